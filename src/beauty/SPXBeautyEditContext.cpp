@@ -1,6 +1,7 @@
 #include "beauty/SPXBeautyEditContext.h"
 
 #include "beauty/SPXBeautyFaceCanvas.h"
+#include "beauty/SPXBeautyImageEditViewDelegate.h"
 #include "beauty/SPXBeautyTouchCanvas.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
@@ -12,4 +13,5 @@ void SPXBeautyEditContext::clear() {
     beautyFaceCanvas_.reset();
     beautyTouchCanvas_.reset();
     viewController_.reset();
+    editViewDelegate_.reset();
 }

@@ -1,7 +1,8 @@
 // SPXBeautyEditContext: the record the beauty screen shares with its tool hub and panels: the
-// photo view, the zoom canvas, the face and touch canvases, and the screen itself. The screen
-// owns it for its whole life and clears it when it goes, so a nil viewController tells a late
-// completion that the screen has gone and no interface work is left to do. Main thread.
+// photo view, the zoom canvas, the face and touch canvases, and the screen itself with its
+// callback interface. The screen owns it for its whole life and clears it when it goes, so a nil
+// viewController tells a late completion that the screen has gone and no interface work is left
+// to do. Main thread.
 #pragma once
 
 #include <memory>
@@ -13,6 +14,7 @@ class ViewController;
 }  // namespace platform::ui
 
 class SPXBeautyFaceCanvas;
+class SPXBeautyImageEditViewDelegate;
 class SPXBeautyTouchCanvas;
 
 class SPXBeautyEditContext {
@@ -30,6 +32,11 @@ public:
     void setViewController(std::weak_ptr<platform::ui::ViewController> controller) {
         viewController_ = std::move(controller);
     }
+    // The screen's callback interface, held weakly.
+    std::shared_ptr<SPXBeautyImageEditViewDelegate> editViewDelegate() const { return editViewDelegate_.lock(); }
+    void setEditViewDelegate(std::weak_ptr<SPXBeautyImageEditViewDelegate> delegate) {
+        editViewDelegate_ = std::move(delegate);
+    }
     // Every field to nil: the screen is going.
     void clear();
 
@@ -39,4 +46,5 @@ private:
     std::shared_ptr<SPXBeautyFaceCanvas> beautyFaceCanvas_;
     std::shared_ptr<SPXBeautyTouchCanvas> beautyTouchCanvas_;
     std::weak_ptr<platform::ui::ViewController> viewController_;
+    std::weak_ptr<SPXBeautyImageEditViewDelegate> editViewDelegate_;
 };

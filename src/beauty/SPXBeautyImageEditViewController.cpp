@@ -8,6 +8,8 @@
 #include "beauty/SPXBeautyFaceRecognitionFailView.h"
 #include "beauty/SPXBeautyFaceSettingMenuView.h"
 #include "beauty/SPXBeautyEditContext.h"
+#include "beauty/SPXBeautyEyesController.h"
+#include "beauty/SPXBeautySkinController.h"
 #include "beauty/SPXBeautyMenu.h"
 #include "beauty/SPXBeautyStaticController.h"
 #include "beauty/SPXBeautyTooltip.h"
@@ -60,16 +62,8 @@ using platform::ui::View;
 
 namespace {
 constexpr float kMenuHeight = SPXBeautyStaticController::kMenuHeight;
-// The two slider rows of a slider panel.
-constexpr float kSliderTopY = 18, kSliderBottomY = 58;
 // The tabs in menu order: three slider panels, the two touch panels, tone.
-constexpr int kTouchTab = 3, kSkinCareTab = 4, kToneTab = 5, kTabCount = 6;
-constexpr int kUndosBeforeReset = 5;
-constexpr double kSliderRestSeconds = 0.5;
-constexpr int kAutoSmoothingLevel = 40;
-// The operation types of the face areas, in area order: head, cheekbone, cheek, chin.
-constexpr int kFaceAreaTypes[4] = {SPXBeautyOperationTypeHead, SPXBeautyOperationTypeCheekbone,
-                                   SPXBeautyOperationTypeFace, SPXBeautyOperationTypeChin};
+constexpr int kTouchTab = 3, kSkinCareTab = 4, kTabCount = 6;
 
 void (*const kToolLooks[6])(const SPXSkinManager::ButtonPtr&) = {
     SPXSkinManager::setBeautyEditTouchButtonSlimming,     SPXSkinManager::setBeautyEditTouchButtonEnlargeEyes,
@@ -84,9 +78,7 @@ bool isUsable(const std::shared_ptr<platform::graphics::Image>& image) {
 SPXBeautyImageEditViewController::SPXBeautyImageEditViewController(ImagePtr cropImage, ObjectPtr filterController)
     : cropImage_(std::move(cropImage)),
       filterController_(std::dynamic_pointer_cast<SPXStaticFilterControllerContract>(filterController)),
-      model_(std::make_shared<SPXOperationModel>()),
-      editContext_(std::make_shared<SPXBeautyEditContext>()),
-      history_(std::make_shared<SPXBeautyHistoryManager>()) {
+      editContext_(std::make_shared<SPXBeautyEditContext>()) {
     canvasSize_ = SPXImageEditUtils::canvasSize();
     if (auto edit = SPXImageEditStatusManager::sharedManager()) {
         auto status = std::dynamic_pointer_cast<SPXBeautyStatusManager>(edit->beautyStatusManager());
@@ -121,7 +113,6 @@ void SPXBeautyImageEditViewController::viewWillAppear(bool animated) {
 void SPXBeautyImageEditViewController::viewDidLoad() {
     SPXBaseViewController::viewDidLoad();
     if (auto status = status_.lock()) status->setDelegate(std::weak_ptr<SPXBeautyStatusManagerDelegate>(selfPtr()));
-    history_->setDelegate(std::weak_ptr<SPXBeautyHistoryManagerDelegate>(selfPtr()));
     // Sounds of the screen mix with what other programs play; failures are of no consequence.
     auto& audio = platform::system::AudioSession::sharedInstance();
     (void)audio.setCategory(platform::system::kAudioSessionCategoryAmbient);
@@ -165,16 +156,13 @@ void SPXBeautyImageEditViewController::setupStage() {
     faceCanvas_->setStagePhotoView(photoView_);
     faceCanvas_->setGestureView(faceCanvas_);
     faceCanvas_->setIsGesturesEnabled(false);
-    faceCanvas_->setDelegate(std::weak_ptr<SPXBeautyFaceCanvasDelegate>(selfPtr()));
     stageView_->addSubview(faceCanvas_);
     editContext_->setStagePhotoView(photoView_);
     editContext_->setCanvasScrollView(scrollView_);
     editContext_->setBeautyFaceCanvas(faceCanvas_);
     editContext_->setBeautyTouchCanvas(touchCanvas_);
     editContext_->setViewController(std::weak_ptr<platform::ui::ViewController>(selfPtr()));
-    touchController_ = std::make_shared<SPXBeautyTouchCorrectionController>();
-    touchController_->setDelegate(std::weak_ptr<SPXBeautyTouchCorrectionControllerDelegate>(selfPtr()));
-    touchCanvas_->setDelegate(std::weak_ptr<SPXBeautyTouchCanvasDelegate>(touchController_));
+    editContext_->setEditViewDelegate(std::weak_ptr<SPXBeautyImageEditViewDelegate>(selfPtr()));
     if (isUsable(cropImage_)) {
         const auto size = cropImage_->size();
         const Size fit = SPXMath::maxSizeInSize_innerRatio(canvasSize_, size.width / size.height);
@@ -197,134 +185,30 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
     closeButton_ = staticController_->closeButton();
     doneButton_ = staticController_->doneButton();
     tabButtons_ = mainMenu_->buttons();
-    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
-
-    // Each slider panel holds two sliders in the 107-point panel area.
-    for (int i = 0; i < 3; ++i) {
-        auto panel = std::make_shared<View>(Rect{0, 0, screen.width, SPXBeautyStaticController::kPanelHeight});
-        panels_.push_back(panel);
-    }
-    // Every slider change re-reads all four pairs of the panels: the model follows the sliders.
-    auto addSlider = [&](int panel, const char* key, float y, float initial) {
-        auto label = std::make_shared<platform::ui::Label>(Rect{10, y, 105, 30});
-        label->setText(SPXLocalizedString(key));
-        // The panel caption's skin look: it reads on the skin's panel background.
-        SPXSkinManager::setBeautyEditLabel(label);
-        label->setAdjustsFontSizeToFitWidth(true);
-        panels_[panel]->addSubview(label);
-        auto slider = std::make_shared<Slider>(Rect{120, y, screen.width - 135, 30});
-        slider->setMinimumValue(0);
-        slider->setMaximumValue(100);
-        slider->setValue(initial);
-        const std::string sliderKey = key;
-        auto changed = [weak, panel, sliderKey](bool ended) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (panel == 0) {
-                const bool whitening = sliderKey == "beauty_skin_whitening";
-                auto& s = whitening ? self->whiteningSlider_ : self->smoothingSlider_;
-                const int level = static_cast<int>(std::lround(s->value()));
-                if (whitening) self->brightenSkinWithLevel_isSliderTouchEnded(level, ended);
-                else self->smoothenSkinWithLevel_isSliderTouchEnded(level, ended);
-                return;
-            }
-            if (panel == 1 && self->faceSlimSelectView_) {
-                // Touching a face slider confirms the open chooser; an empty choice holds it.
-                auto chooser = self->faceSlimSelectView_;
-                chooser->tapCloseButton(nullptr);
-                if (chooser->isSlimmingAreaEmpmty()) {
-                    self->updateSlidersFromModel();
-                    return;
-                }
-            }
-            auto& balance = panel == 1 ? self->faceBalanceSlider_ : self->eyesBalanceSlider_;
-            // The balance snaps to its centre within three points of it.
-            if (balance->value() > 47 && balance->value() < 53) balance->setValue_animated(50, true);
-            if (panel == 1)
-                self->slimmingFaceWithSlimming_balance_isSliderTouchEnded(self->slimmingSlider_->value(),
-                                                                          balance->value(), ended);
-            else
-                self->enlargeEyesWithEnlarging_balance_isSliderTouchEnded(self->enlargeEyesSlider_->value(),
-                                                                          balance->value(), ended);
-        };
-        slider->addTarget_action_forControlEvents(
-            selfPtr(), "sliderValueChanged:", [changed](platform::ui::Control&, platform::ui::Event*) { changed(false); },
-            platform::ui::kControlEventValueChanged);
-        slider->addTarget_action_forControlEvents(
-            selfPtr(), "sliderTouchEnded:", [changed](platform::ui::Control&, platform::ui::Event*) { changed(true); },
-            platform::ui::kControlEventTouchUpInside | platform::ui::kControlEventTouchUpOutside);
-        panels_[panel]->addSubview(slider);
-        return slider;
-    };
-    whiteningSlider_ = addSlider(0, "beauty_skin_whitening", kSliderTopY, 0);
-    smoothingSlider_ = addSlider(0, "beauty_skin_smoothing", kSliderBottomY, 0);
-    slimmingSlider_ = addSlider(1, "beauty_face_slimming", kSliderTopY, 0);
-    faceBalanceSlider_ = addSlider(1, "beauty_face_slimming_balance", kSliderBottomY, 50);
-    setupFaceFigure(panels_[1]);
-    enlargeEyesSlider_ = addSlider(2, "beauty_eyes_big", kSliderTopY, 0);
-    eyesBalanceSlider_ = addSlider(2, "beauty_eyes_big_balance", kSliderBottomY, 50);
-
-    auto makeButton = [&](const std::string& title, Rect frame, std::function<void(SPXBeautyImageEditViewController&)> action,
-                          const std::string& selector) {
-        auto button = Button::buttonWithType(platform::ui::ButtonType::Custom);
-        button->setFrame(frame);
-        button->setTitle_forState(title, platform::ui::kControlStateNormal);
-        button->setTitleColor_forState(Color::whiteColor(), platform::ui::kControlStateNormal);
-        button->setTitleColor_forState(Color::rgb(0.45f, 0.45f, 0.45f), platform::ui::kControlStateDisabled);
-        button->setTitleColor_forState(Color::rgb(1.0f, 0.55f, 0.6f), platform::ui::kControlStateSelected);
-        button->addTarget_action_forControlEvents(
-            selfPtr(), selector, [weak, action](platform::ui::Control&, platform::ui::Event*) {
-                if (auto self = weak.lock()) action(*self);
-            },
-            platform::ui::kControlEventTouchUpInside);
-        return button;
-    };
-    // The tone panel: its own menu view, and a Reset button over the stage while it shows.
-    toneController_ = std::make_shared<SPXBeautyToneController>();
-    toneController_->setupView(menuView_, view());
-    toneController_->setMenuDelegate(std::weak_ptr<SPXBeautyToneMenuViewDelegate>(selfPtr()));
+    // The beauty controller builds the panels and the floating controls, on the row 50 points
+    // above the bottom menu (or the canvas's foot, whichever is higher).
+    beautyController_ = SPXBeautyController::create(editContext_, staticController_);
+    beautyController_->setBeautyHelper(helper_);
+    touchCanvas_->setDelegate(std::weak_ptr<SPXBeautyTouchCanvasDelegate>(beautyController_->touchCorrectionController()));
+    const float historyY = std::min(canvasSize_.height, menuView_->frame().origin.y) - 50;
+    beautyController_->setupSubMenuViews(menuView_, historyY);
+    panels_ = {beautyController_->skinController()->skinMenuView(), beautyController_->faceController()->faceMenuView(),
+               beautyController_->eyesController()->eyesMenuView()};
     for (int i = kTouchTab; i <= kSkinCareTab; ++i)
         panels_.push_back(std::make_shared<View>(Rect{0, 0, screen.width, SPXBeautyStaticController::kPanelHeight}));
-    panels_.push_back(toneController_->toneMenuView());
+    panels_.push_back(beautyController_->toneController()->toneMenuView());
     for (int mode = 0; mode < kTabCount; ++mode) staticController_->setSubMenuView_forMode(panels_[mode], mode);
-    const float historyY = std::min(canvasSize_.height, menuView_->frame().origin.y) - 50;
-    undoButton_ = makeButton(SPXLocalizedString("Undo"), Rect{10, historyY, 80, 44},
-                             [](SPXBeautyImageEditViewController& self) { self.handleUndoButton(); }, "undo");
-    redoButton_ = makeButton(SPXLocalizedString("Redo"), Rect{95, historyY, 80, 44},
-                             [](SPXBeautyImageEditViewController& self) { self.handleRedoButton(); }, "redo");
-    for (const auto& button : {undoButton_, redoButton_}) {
-        button->setEnabled(false);
-        view()->addSubview(button);
-    }
-    // Holding undo offers the reset of all changes at once.
-    {
-        auto press = std::make_shared<platform::ui::LongPressGestureRecognizer>(
-            weak, "handleUndoButtonLongPress:", [weak](platform::ui::GestureRecognizer& recognizer) {
-                if (auto self = weak.lock()) self->handleUndoButtonLongPress(recognizer);
-            });
-        press->setMinimumPressDuration(0.3);
-        undoButton_->addGestureRecognizer(press);
-    }
-    // Reset of all changes: offered after five undos in a row, beside redo.
-    resetButton_ = makeButton(SPXLocalizedString("Reset"), Rect{180, historyY, 48, 44},
-                              [](SPXBeautyImageEditViewController& self) { self.handleBeautyInitializationButton(); },
-                              "resetAll");
-    resetButton_->titleLabel()->setAdjustsFontSizeToFitWidth(true);
-    resetButton_->titleLabel()->setMinimumScaleFactor(0.5f);
-    resetButton_->setHidden(true);
-    view()->addSubview(resetButton_);
     setupTouchPanels(panels_[kTouchTab], panels_[kSkinCareTab]);
-    setupFloatingControls(historyY);
+    setupZoomControls();
     // The skin panel slides in with the first tab.
     staticController_->selectFirstTab();
     view()->bringSubviewToFront(menuView_);
 }
 
-void SPXBeautyImageEditViewController::setupFloatingControls(float rowY) {
+void SPXBeautyImageEditViewController::setupZoomControls() {
     std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
     const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
-    auto makeButton = [&](const std::string& title, Rect frame, const std::string& selector, unsigned events,
-                          std::function<void(SPXBeautyImageEditViewController&)> action) {
+    auto makeButton = [&](const std::string& title, Rect frame, const std::string& selector, bool zoomIn) {
         auto button = Button::buttonWithType(platform::ui::ButtonType::Custom);
         button->setFrame(frame);
         button->setTitle_forState(title, platform::ui::kControlStateNormal);
@@ -333,57 +217,19 @@ void SPXBeautyImageEditViewController::setupFloatingControls(float rowY) {
         button->setBackgroundColor(Color::rgb(0, 0, 0, 0.45f));
         button->setExclusiveTouch(true);
         button->addTarget_action_forControlEvents(
-            selfPtr(), selector, [weak, action](platform::ui::Control&, platform::ui::Event*) {
-                if (auto self = weak.lock()) action(*self);
+            weak, selector,
+            [weak, zoomIn](platform::ui::Control&, platform::ui::Event*) {
+                if (auto self = weak.lock()) self->handleZoomInOut(zoomIn);
             },
-            events);
+            platform::ui::kControlEventTouchUpInside | platform::ui::kControlEventTouchUpOutside);
         return button;
     };
-    // Show original: at least 54 wide, 7 points from the right edge.
-    const std::string original = SPXLocalizedString("beauty_original");
-    const float textWidth =
-        NSStringSPXAdditions::compatibleSizeWithFont(original, platform::graphics::Font::systemFontOfSize(15)).width;
-    const float originalWidth = std::max(54.0f, textWidth + 20);
-    showOriginalButton_ = makeButton(original, Rect{width - 7 - originalWidth, rowY + 6, originalWidth, 32}, "originalDown",
-                                     platform::ui::kControlEventTouchDown,
-                                     [](SPXBeautyImageEditViewController& self) { self.handleShowOriginalButtonDown(); });
-    showOriginalButton_->addTarget_action_forControlEvents(
-        selfPtr(), "originalUp",
-        [weak](platform::ui::Control&, platform::ui::Event*) {
-            if (auto self = weak.lock()) self->handleShowOriginalButtonUp();
-        },
-        platform::ui::kControlEventTouchUpInside | platform::ui::kControlEventTouchUpOutside);
-    view()->addSubview(showOriginalButton_);
-
-    // The face control at the left of the row: marks the face by hand.
-    faceControlButton_ = makeButton("", Rect{7, rowY - 32, 32, 32}, "handleFaceControlButton:",
-                                    platform::ui::kControlEventTouchUpInside,
-                                    [](SPXBeautyImageEditViewController& self) { self.handleFaceControlButton(); });
-    faceControlButton_->setBackgroundColor(Color::clear());
-    SPXSkinManager::setBeautyEditButtonFaceSetting(faceControlButton_);
-    setFaceControlImage(false);
-    faceControlButton_->setHidden(true);
-    view()->addSubview(faceControlButton_);
-
-    // The move area (touch tools only): while selected, one finger moves the photo instead of
-    // touching it up.
-    moveAreaButton_ = makeButton("", Rect{7, rowY - 32, 32, 32}, "handleMoveAreaButton:",
-                                 platform::ui::kControlEventTouchUpInside,
-                                 [](SPXBeautyImageEditViewController& self) { self.handleMoveAreaButton(); });
-    moveAreaButton_->setBackgroundColor(Color::clear());
-    SPXSkinManager::setBeautyEditButtonMove(moveAreaButton_);
-    moveAreaButton_->setHidden(true);
-    view()->addSubview(moveAreaButton_);
-
     // The zoom pair at the top right and the large scale label over the canvas.
     zoomWrapper_ = std::make_shared<View>(Rect{width - 83, 7, 76.5f, 32});
     zoomWrapper_->setUserInteractionEnabled(true);
     view()->addSubview(zoomWrapper_);
-    const unsigned upEvents = platform::ui::kControlEventTouchUpInside | platform::ui::kControlEventTouchUpOutside;
-    zoomOutButton_ = makeButton("-", Rect{0, 0, 38, 32}, "zoomOut", upEvents,
-                                [](SPXBeautyImageEditViewController& self) { self.handleZoomInOut(false); });
-    zoomInButton_ = makeButton("+", Rect{38.5f, 0, 38, 32}, "zoomIn", upEvents,
-                               [](SPXBeautyImageEditViewController& self) { self.handleZoomInOut(true); });
+    zoomOutButton_ = makeButton("-", Rect{0, 0, 38, 32}, "zoomOut", false);
+    zoomInButton_ = makeButton("+", Rect{38.5f, 0, 38, 32}, "zoomIn", true);
     zoomWrapper_->addSubview(zoomOutButton_);
     zoomWrapper_->addSubview(zoomInButton_);
     for (bool zoomIn : {false, true}) {
@@ -405,41 +251,44 @@ void SPXBeautyImageEditViewController::setupFloatingControls(float rowY) {
     updateZoomInOutButton();
 }
 
-void SPXBeautyImageEditViewController::handleShowOriginalButtonDown() {
-    static const char* areas[] = {"bty_skn", "bty_fac", "bty_eye", "bty_tch", "bty_skc", "bty_col"};
-    if (selectedTab_ >= 0 && selectedTab_ < kTabCount && !touchMode_)
-        TapsyTracker::didClickWithAreaId_action(areas[selectedTab_], "originalbutton");
-    showOriginalStartTime_ = platform::dispatch::Clock::now();
-    undoButton_->setHidden(true);
-    redoButton_->setHidden(true);
-    resetButton_->setHidden(true);
-    toneController_->resetButton()->setHidden(true);
-    if (!tempDisplayEditImage_) tempDisplayEditImage_ = photoView_->image();
-    photoView_->setImage(cropImage_);
-    touchCanvas_->setUserInteractionEnabled(false);
+const SPXBeautyImageEditViewController::SliderPtr& SPXBeautyImageEditViewController::whiteningSlider() const {
+    return beautyController_->skinController()->skinMenuView()->brightenSlider();
 }
 
-void SPXBeautyImageEditViewController::handleShowOriginalButtonUp() {
-    if (!tempDisplayEditImage_) return;
-    const double held = platform::dispatch::Clock::now() - showOriginalStartTime_;
-    showOriginalTapCount_ = held < 0.3 ? showOriginalTapCount_ + 1 : 0;
-    const bool toneTab = selectedTab_ == kToneTab;
-    undoButton_->setHidden(toneTab);
-    redoButton_->setHidden(toneTab);
-    toneController_->resetButton()->setHidden(!toneTab);
-    photoView_->setImage(tempDisplayEditImage_);
-    tempDisplayEditImage_.reset();
-    checkBeautyInitializedButtonEnabled();
-    if (touchMode_) touchCanvas_->setUserInteractionEnabled(true);
-    // Quick taps instead of holding: the guide to holding, three times a visit at most.
-    if (SPXTooltipManager::isAvailableBeautyTooltipShowOriginal() && showOriginalTapCount_ >= 2 &&
-        showOriginalTooltipCount_ <= 2) {
-        const platform::graphics::Rect b = touchCanvas_->bounds();
-        SPXBeautyTooltip::sharedObject()->presentModeType_sender_positionFromSender_align_exceptView(
-            8, view(), Point{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2}, 0, showOriginalButton_);
-        showOriginalTapCount_ = 0;
-        ++showOriginalTooltipCount_;
-    }
+const SPXBeautyImageEditViewController::SliderPtr& SPXBeautyImageEditViewController::smoothingSlider() const {
+    return beautyController_->skinController()->skinMenuView()->smoothenSlider();
+}
+
+const SPXBeautyImageEditViewController::SliderPtr& SPXBeautyImageEditViewController::slimmingSlider() const {
+    return beautyController_->faceController()->faceMenuView()->slimmingSlider();
+}
+
+const SPXBeautyImageEditViewController::SliderPtr& SPXBeautyImageEditViewController::faceBalanceSlider() const {
+    return beautyController_->faceController()->faceMenuView()->lRStrengthSlider();
+}
+
+const SPXBeautyImageEditViewController::SliderPtr& SPXBeautyImageEditViewController::enlargeEyesSlider() const {
+    return beautyController_->eyesController()->eyesMenuView()->enlargeEyesSlider();
+}
+
+const SPXBeautyImageEditViewController::SliderPtr& SPXBeautyImageEditViewController::eyesBalanceSlider() const {
+    return beautyController_->eyesController()->eyesMenuView()->eyesLrStrengthSlider();
+}
+
+const std::array<bool, 4>& SPXBeautyImageEditViewController::faceSlimSelection() const {
+    return beautyController_->faceController()->faceSlimSelection();
+}
+
+const std::shared_ptr<SPXBeautyFaceMenuFaceSlimSelectView>& SPXBeautyImageEditViewController::faceSlimSelectView() const {
+    return beautyController_->faceController()->faceSlimSelectView();
+}
+
+const SPXBeautyImageEditViewController::ButtonPtr& SPXBeautyImageEditViewController::faceslimSelectButton() const {
+    return beautyController_->faceController()->faceMenuView()->faceslimSelectBtn();
+}
+
+void SPXBeautyImageEditViewController::bringEditMenuViewToFront() {
+    if (menuView_) view()->bringSubviewToFront(menuView_);
 }
 
 float SPXBeautyImageEditViewController::zoomStepTarget(float zoomScale, bool zoomIn) {
@@ -493,7 +342,7 @@ void SPXBeautyImageEditViewController::handleZoomInOut(bool zoomIn) {
     showZoomScaleLabel(true);
     scrollView_->setZoomScale_animated(t, true);
     touchCanvas_->setZoomScale(t);
-    touchController_->setZoomScale(t);
+    touchController()->setZoomScale(t);
 }
 
 platform::graphics::EdgeInsets SPXBeautyImageEditViewController::touchToolTitleInsets(int mode,
@@ -571,9 +420,9 @@ void SPXBeautyImageEditViewController::showTouchApplyDetailView(int mode) {
     // Done are the tool's Cancel and OK.
     auto page = std::make_shared<SPXBeautyTouchApplyDetailViewController>();
     page->setCurrentBeautyTouchMode(mode);
-    page->setShowApplyStrength(touchController_->isShowApplyStrength());
-    page->setApplyRangeValue(touchController_->rangeForMode(mode));
-    page->setApplyStrengthValue(static_cast<unsigned>(std::lround(touchController_->strengthForMode(mode))));
+    page->setShowApplyStrength(touchController()->isShowApplyStrength());
+    page->setApplyRangeValue(touchController()->rangeForMode(mode));
+    page->setApplyStrengthValue(static_cast<unsigned>(std::lround(touchController()->strengthForMode(mode))));
     page->setDelegate(std::weak_ptr<SPXBeautyTouchApplyDetailViewControllerDelegate>(selfPtr()));
     page->setPopupHostView(view());
     page->loadViewIfNeeded();
@@ -583,6 +432,7 @@ void SPXBeautyImageEditViewController::showTouchApplyDetailView(int mode) {
     view()->addSubview(page->view());
     touchOkButton_ = page->okButton();
     touchCancelButton_ = page->closeButton();
+    beautyController_->setTouchOkButton(touchOkButton_);
     touchApplyDetailPage_ = page;
     // The tool's help shows by itself the first time the tool is used.
     if (SPXTooltipManager::isAvailableBeautyTooltipOnetimeModeType(mode)) {
@@ -605,17 +455,17 @@ void SPXBeautyImageEditViewController::hideTouchApplyDetailView() {
 
 void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewController_didValueChangedRange_strength(
     SPXBeautyTouchApplyDetailViewController&, unsigned range, float strength) {
-    touchController_->didValueChangedRange_strength(range, strength);
-    touchCanvas_->setTargetWidth(touchController_->getTargetPreview());
+    touchController()->didValueChangedRange_strength(range, strength);
+    touchCanvas_->setTargetWidth(touchController()->getTargetPreview());
 }
 
 void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewController_didOk(SPXBeautyTouchApplyDetailViewController&) {
-    touchController_->didTapOK();
+    touchController()->didTapOK();
 }
 
 void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewController_didCancel(
     SPXBeautyTouchApplyDetailViewController&) {
-    touchController_->didTapCancel();
+    touchController()->didTapCancel();
 }
 
 void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewControllerWillShowAnimation(
@@ -625,94 +475,14 @@ void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewControllerWillS
 
 void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewControllerDidRemoveAnimation(
     SPXBeautyTouchApplyDetailViewController&) {
-    if (touchMode_) touchCanvas_->setUserInteractionEnabled(!moveAreaButton_->isSelected());
+    if (isBeautyTouchMode()) touchCanvas_->setUserInteractionEnabled(!moveAreaButton()->isSelected());
 }
 
-void SPXBeautyImageEditViewController::handleMoveAreaButton() {
-    if (!touchMode_) return;
-    if (!moveAreaButton_->isSelected()) {
-        const Rect b = touchCanvas_->bounds();
-        SPXBeautyTooltip::sharedObject()->presentModeType_sender_positionFromSender(
-            7, view(), Point{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2});
-        moveAreaButton_->setSelected(true);
-        for (const auto& b2 : {undoButton_, redoButton_, showOriginalButton_, resetButton_}) b2->setHidden(true);
-        // One finger scrolls the photo; the touch canvas takes nothing.
-        scrollView_->setScrollEnabled(true);
-        touchCanvas_->setUserInteractionEnabled(false);
-        if (scrollView_->zoomScale() == scrollView_->minimumZoomScale()) {
-            const Size frame = scrollView_->frame().size;
-            scrollView_->setContentSize(Size{frame.width, 2 * frame.height - scrollView_->contentSize().height});
-        }
-        return;
-    }
-    leaveMoveArea();
-}
-
-void SPXBeautyImageEditViewController::leaveMoveArea() {
-    if (!moveAreaButton_->isSelected()) return;
-    moveAreaButton_->setSelected(false);
-    undoButton_->setHidden(false);
-    redoButton_->setHidden(false);
-    showOriginalButton_->setHidden(false);
-    scrollView_->setScrollEnabled(false);
-    if (touchMode_) touchCanvas_->setUserInteractionEnabled(true);
-    checkBeautyInitializedButtonEnabled();
-}
-
-void SPXBeautyImageEditViewController::chooseTouchTool(int mode) {
-    if (handingBack_ || touchMode_ || !helper_) return;
-    touchController_->didTapMenuButton(mode);
-}
-
-bool SPXBeautyImageEditViewController::loadBaseImage(unsigned index) {
-    if (index == baseIndex_) return true;
-    auto image = sourceImageForIndex(index);
-    if (!isUsable(image)) {
-        platform::foundation::log("SPXBeautyImageEditViewController: base image " + std::to_string(index) +
-                                  " is missing or unreadable; keeping the current photo");
-        return false;
-    }
-    (void)helper_->waitUntilAllOperationsAreFinished();
-    helper_->setImage(image);
-    baseIndex_ = index;
-    return true;
-}
-
-SPXBeautyImageEditViewController::ImagePtr SPXBeautyImageEditViewController::sourceImageForIndex(unsigned index) const {
-    return index == 0 ? cropImage_ : SPXUtility::getBeautyTempImageWithIndex(index);
-}
-
-void SPXBeautyImageEditViewController::beautyTouchController_didTapMenuButton(SPXBeautyTouchCorrectionController&,
-                                                                            int mode) {
-    // The touch menu's first four tools are counted by name; blemishes and dark circle are not.
-    switch (mode) {
-        case 0: TapsyTracker::didClickWithAreaId_action("bty_tch", "slimmingbutton"); break;
-        case 1: TapsyTracker::didClickWithAreaId_action("bty_tch", "enlargeeyesbutton"); break;
-        case 2: TapsyTracker::didClickWithAreaId_action("bty_tch", "volumizebutton"); break;
-        case 3: TapsyTracker::didClickWithAreaId_action("bty_tch", "nosebutton"); break;
-        default: break;
-    }
-    touchMode_ = true;
-    updateFaceControlButton();
-    touchRequestCount_ = 0;
-    touchAppliedCount_ = 0;
-    continuousUndoCount_ = 0;
-    // A pending reset waits while the tool is open: OK makes it final, Cancel brings it back.
-    wasBeautyInitializedBackup_ = wasBeautyInitialized_;
-    wasBeautyInitialized_ = false;
-    checkBeautyInitializedButtonEnabled();
-    ++restGeneration_;  // a waiting level render would land on the touch base
-    history_->initTouchHistory();
-    undoButton_->setEnabled(false);
-    redoButton_->setEnabled(false);
-    const auto image = helper_->beautyAppliedImage() ? helper_->beautyAppliedImage() : cropImage_;
-    const Size imageSize = image ? image->size() : Size{};
-    touchController_->setImageSize_imageScale_canvasSize(imageSize, image ? image->scale() : 1,
-                                                         touchCanvas_->frame().size);
-    touchController_->setZoomScale(scrollView_->zoomScale());
+void SPXBeautyImageEditViewController::beautyTouchControllerDidChangeTouchMode(int mode) {
+    auto controller = touchController();
     touchCanvas_->setBeautyTouchMode(mode);
     touchCanvas_->setZoomScale(scrollView_->zoomScale());
-    touchCanvas_->setTargetWidth(touchController_->getTargetPreview());
+    touchCanvas_->setTargetWidth(controller->getTargetPreview());
     touchCanvas_->setHidden(false);
     touchCanvas_->setUserInteractionEnabled(true);
     // The photo stays put under the finger while a tool is armed.
@@ -725,46 +495,12 @@ void SPXBeautyImageEditViewController::beautyTouchController_didTapMenuButton(SP
     closeButton_->setHidden(true);
 }
 
-void SPXBeautyImageEditViewController::beautyTouchController_didTouchWithList_mode_firstTouchChecked(
-    SPXBeautyTouchCorrectionController&, const std::shared_ptr<SPXOperationModel::TouchList>& list, int mode,
-    bool firstTouchChecked) {
-    if (!firstTouchChecked) {
-        // The first touch since the tool opened: the current result becomes the touch base.
-        prevOperationModel_ = model_;
-        model_ = std::make_shared<SPXOperationModel>();
-        model_->setBeautyOriginalImageIndex(baseIndex_);
-        (void)helper_->waitUntilAllOperationsAreFinished();
-        helper_->setImage(helper_->beautyAppliedImage() ? helper_->beautyAppliedImage() : cropImage_);
-        touchOkButton_->setEnabled(true);
-    }
-    model_->touchSlim_withType(list, SPXBeautyTouchCorrectionController::touchParamsTypeForMode(mode));
-}
+void SPXBeautyImageEditViewController::beautyTouchControllerDidCancelTouchMode(int mode) { leaveTouchStage(mode, 1); }
 
-void SPXBeautyImageEditViewController::beautyTouchControllerDidFinishTouch(SPXBeautyTouchCorrectionController&) {
-    initializeUndoCount();
-    model_->setBeautyOriginalImageIndex(baseIndex_);
-    history_->addHistory_isBeautyTouchMode(model_, true);
-    // A request still waiting is dropped for this one; its strokes ride along so none is lost.
-    // A running one draws on the last render and keeps its own.
-    const int dropped = std::max(0, helper_->cancelQueuedRetouch());
-    auto request = std::make_shared<SPXOperationModel>();
-    request->setTouches(std::make_shared<SPXOperationModel::TouchList>());
-    history_->mergeUnrequestOperation_requestCount(request, dropped + 1);
-    request->setTouchRequestCount(dropped + 1);
-    ++touchRequestCount_;
-    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
-    helper_->applyFilterForOpertion_touchCached_completionBlock(request, true, [weak](ImagePtr image, int count) {
-        if (auto self = weak.lock()) {
-            self->touchAppliedCount_ += count;
-            ++self->renderCount_;
-            self->showRetouchedImage(image);
-        }
-    });
-}
+void SPXBeautyImageEditViewController::beautyTouchControllerDidFinishTouchMode(int mode) { leaveTouchStage(mode, 2); }
 
-void SPXBeautyImageEditViewController::leaveTouchMode() {
-    touchMode_ = false;
-    updateFaceControlButton();
+void SPXBeautyImageEditViewController::leaveTouchStage(int mode, int zoomEvent) {
+    zoomForTouchTool(mode, zoomEvent);
     touchCanvas_->setHidden(true);
     touchCanvas_->setUserInteractionEnabled(false);
     scrollView_->setScrollEnabled(true);
@@ -773,67 +509,11 @@ void SPXBeautyImageEditViewController::leaveTouchMode() {
     for (const auto& button : tabButtons_) button->setEnabled(true);
     doneButton_->setHidden(false);
     closeButton_->setHidden(false);
-    history_->initTouchHistory();
-    history_->historyIndex(false) > 0 ? undoButton_->setEnabled(true) : undoButton_->setEnabled(false);
-    redoButton_->setEnabled(history_->historyIndex(false) + 1 < history_->historyCount(false));
 }
 
-void SPXBeautyImageEditViewController::beautyTouchController_didTapOK(SPXBeautyTouchCorrectionController&) {
-    if (!touchMode_) return;
-    zoomForTouchTool(touchCanvas_->beautyTouchMode(), 2);
-    const bool touched = touchController_->isFirstTouchChecked();
-    if (!touched) {
-        leaveTouchMode();
-        return;
-    }
-    // The touched photo becomes base image n + 1; its strokes form one normal history entry.
-    ++baseIndex_;
-    auto commit = std::make_shared<SPXOperationModel>();
-    commit->setTouches(std::make_shared<SPXOperationModel::TouchList>());
-    history_->addRemovedOperation(commit);
-    history_->mergeUnrequestOperation_requestCount(commit, history_->historyIndex(true));
-    commit->setBeautyOriginalImageIndex(baseIndex_);
-    leaveTouchMode();
-    // A reset pending when the tool opened becomes final: the history restarts from the commit.
-    wasBeautyInitialized_ = false;
-    if (wasBeautyInitializedBackup_) history_->removeAllHistory(false);
-    wasBeautyInitializedBackup_ = false;
-    history_->addHistory_isBeautyTouchMode(commit, false);
-    model_ = std::make_shared<SPXOperationModel>();
-    model_->setBeautyOriginalImageIndex(baseIndex_);
-    updateSlidersFromModel();
-    SPXActivityHUD::showInCenter(view());
-    Application::sharedApplication().beginIgnoringInteractionEvents();
-    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
-    const unsigned index = baseIndex_;
-    helper_->saveBeautyAppliedImage_completionBlock(index, [weak](ImagePtr image) {
-        SPXActivityHUD::dismiss();
-        Application::sharedApplication().endIgnoringInteractionEvents();
-        auto self = weak.lock();
-        if (!self || !image) return;
-        self->helper_->setImage(image);
-        self->helper_->setBeautyAppliedImage(image);
-        self->showRetouchedImage(image);
-    });
-}
-
-void SPXBeautyImageEditViewController::beautyTouchController_didTapCancel_isChanged(SPXBeautyTouchCorrectionController&,
-                                                                                  bool isChanged) {
-    if (!touchMode_) return;
-    zoomForTouchTool(touchCanvas_->beautyTouchMode(), 1);
-    leaveTouchMode();
-    wasBeautyInitialized_ = wasBeautyInitializedBackup_;
-    wasBeautyInitializedBackup_ = false;
-    // Strokes all undone leave no question to ask, but the bridge still holds the touch base
-    // (levels baked in) and the model only the touches: the levels and base come back as after
-    // a change, or the next level change would apply them twice and Done would see no retouch.
-    if (!isChanged && !prevOperationModel_) return;
-    // Back to the photo and levels from before the tool: the base image with the kept levels.
-    model_ = prevOperationModel_ ? prevOperationModel_ : std::make_shared<SPXOperationModel>();
-    prevOperationModel_.reset();
-    if (auto base = sourceImageForIndex(baseIndex_)) helper_->setImage(base);
-    updateSlidersFromModel();
-    applyBeautyFilter(false);
+void SPXBeautyImageEditViewController::chooseTouchTool(int mode) {
+    if (handingBack_ || isBeautyTouchMode() || !helper_) return;
+    touchController()->didTapMenuButton(mode);
 }
 
 void SPXBeautyImageEditViewController::selectTab(int tab) {
@@ -842,38 +522,26 @@ void SPXBeautyImageEditViewController::selectTab(int tab) {
 }
 
 bool SPXBeautyImageEditViewController::beautyStaticController_canChangeMode(SPXBeautyStaticController&, int mode) {
-    return mode >= 0 && mode < static_cast<int>(panels_.size()) && !touchMode_;
+    return mode >= 0 && mode < static_cast<int>(panels_.size()) && !isBeautyTouchMode();
 }
 
 void SPXBeautyImageEditViewController::beautyStaticController_handleEditMenuPreprocessing(SPXBeautyStaticController&,
                                                                                          int mode) {
-    toneController_->handleEditMenuPreprocessing();
-    // Another tab closes the face area chooser at once, discarding what it shows.
-    if (mode != 1) showFaceslimSelectMenuView_animated_isSlimmingAreaChanged(false, false, false);
+    beautyController_->handleEditMenuPreprocessing(mode);
 }
 
 void SPXBeautyImageEditViewController::beautyStaticController_handleEditMenuChanged(SPXBeautyStaticController&,
                                                                                    int tab) {
-    static const char* actions[] = {"skinbutton",  "facebutton",     "eyesbutton",
-                                    "touchbutton", "skincarebutton", "colorbutton"};
-    if (tab == kToneTab) toneController_->handleEditMenuChanged();
-    else TapsyTracker::didClickWithAreaId_action("bty_mnu", actions[tab]);
-    // Tone is outside the history: undo and redo have nothing to do there.
-    undoButton_->setHidden(tab == kToneTab);
-    redoButton_->setHidden(tab == kToneTab);
-    selectedTab_ = tab;
-    checkBeautyInitializedButtonEnabled();
-    updateFaceControlButton();
-    if (tab == kTouchTab && openingFinished_) zoomToFaceAnimated(true);
-    // The first visit of the face tab without a face goes straight to marking it by hand.
-    auto status = status_.lock();
-    if (tab == 1 && status && !status->isFaceRecognized() && status->isFirstFaceRecognitionFail())
-        showFaceSettingMenu_animated(true, true);
+    beautyController_->handleEditMenuChanged(tab);
+}
+
+void SPXBeautyImageEditViewController::beautyController_didSelectBeautyControllerMode(SPXBeautyController&, int mode) {
+    if (mode == kTouchTab && openingFinished_) zoomToFaceAnimated(true);
 }
 
 bool SPXBeautyImageEditViewController::beautyStaticControllerIsBeautyEdited(SPXBeautyStaticController&) {
     // Done hands back a retouch: any level set (the opening's own included) or any tone.
-    return (model_ && !model_->isEmptyModel()) || (toneController_ && toneController_->isBeautyEdited());
+    return beautyController_ && beautyController_->isBeautyEdited();
 }
 
 void SPXBeautyImageEditViewController::beautyStaticControllerDidTapDoneButton(SPXBeautyStaticController&) {
@@ -882,170 +550,6 @@ void SPXBeautyImageEditViewController::beautyStaticControllerDidTapDoneButton(SP
 
 void SPXBeautyImageEditViewController::beautyStaticControllerDidTapCloseButton(SPXBeautyStaticController&) {
     beautyStaticControllerDidTapCloseButton();
-}
-
-void SPXBeautyImageEditViewController::setFaceControlImage(bool faceSet) {
-    if (faceSet) SPXSkinManager::setBeautyEditButtonFaceSettingSuccess(faceControlButton_);
-    else SPXSkinManager::setBeautyEditButtonFaceSettingFail(faceControlButton_);
-}
-
-void SPXBeautyImageEditViewController::updateFaceControlButton() {
-    if (moveAreaButton_) {
-        if (!touchMode_) leaveMoveArea();
-        moveAreaButton_->setHidden(!touchMode_);
-    }
-    if (!faceControlButton_) return;
-    faceControlButton_->setHidden(faceSettingShown_ || touchMode_ || selectedTab_ > 2);
-}
-
-int SPXBeautyImageEditViewController::calculateLeftLevel(float strength, float balance) {
-    return static_cast<int>(std::lround(balance <= 50 ? strength + (50 - balance) : strength));
-}
-
-int SPXBeautyImageEditViewController::calculateRightLevel(float strength, float balance) {
-    return static_cast<int>(std::lround(balance > 50 ? strength + (balance - 50) : strength));
-}
-
-void SPXBeautyImageEditViewController::slimmingFaceWithSlimming_balance_isSliderTouchEnded(float slimming,
-                                                                                         float balance,
-                                                                                         bool touchEnded) {
-    (void)slimming, (void)balance;
-    writeSlimmingLevels();
-    levelsChanged(touchEnded);
-}
-
-void SPXBeautyImageEditViewController::writeSlimmingLevels() {
-    const float slimming = slimmingSlider_->value(), balance = faceBalanceSlider_->value();
-    const int left = calculateLeftLevel(slimming, balance);
-    const int right = calculateRightLevel(slimming, balance);
-    for (int i = 0; i < 4; ++i)
-        model_->setLeftLevel_rightLevel_forOperationType(faceSlimSelect_[i] ? left : 0, faceSlimSelect_[i] ? right : 0,
-                                                         kFaceAreaTypes[i]);
-}
-
-void SPXBeautyImageEditViewController::setupFaceFigure(const std::shared_ptr<View>& panel) {
-    // The sliders make room for the face figure at the panel's right.
-    const float W = panel->bounds().size.width;
-    for (const auto& slider : {slimmingSlider_, faceBalanceSlider_}) {
-        Rect f = slider->frame();
-        f.size.width -= 70;
-        slider->setFrame(f);
-    }
-    const float x = W - 78;
-    faceslimSelectBtn_ = Button::buttonWithType(platform::ui::ButtonType::Custom);
-    faceslimSelectBtn_->setFrame(Rect{x, 13, 70, 80});
-    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
-    faceslimSelectBtn_->addTarget_action_forControlEvents(
-        weak, "tapFaceslimSelectBtn:", [weak](platform::ui::Control&, platform::ui::Event*) {
-            auto self = weak.lock();
-            if (!self) return;
-            TapsyTracker::didClickWithAreaId_action("bty_fac", "facialpartsbutton");
-            self->showFaceslimSelectMenuView_animated_isSlimmingAreaChanged(!self->faceSlimSelectView_, true, false);
-        },
-        platform::ui::kControlEventTouchUpInside);
-    // Four pieces stacked into a face: head, cheekbone, cheek, chin.
-    const platform::graphics::Size sizes[4] = {{30, 10}, {36, 13}, {33, 13}, {20, 10}};
-    float y = 8;
-    for (int i = 0; i < 4; ++i) {
-        auto piece = std::make_shared<ImageView>(Rect{(70 - sizes[i].width) / 2, y, sizes[i].width, sizes[i].height});
-        piece->setUserInteractionEnabled(false);
-        faceslimSelectBtn_->addSubview(piece);
-        faceFigure_[i] = piece;
-        y += sizes[i].height + 1;
-    }
-    auto caption = std::make_shared<platform::ui::Label>(Rect{0, y + 4, 70, 12});
-    caption->setText(SPXLocalizedString("beauty_part_of_face"));
-    caption->setTextColor(Color::whiteColor());
-    caption->setFont(platform::graphics::Font::systemFontOfSize(10));
-    caption->setTextAlignment(platform::graphics::TextAlignment::Center);
-    caption->setAdjustsFontSizeToFitWidth(true);
-    caption->setUserInteractionEnabled(false);
-    faceslimSelectBtn_->addSubview(caption);
-    panel->addSubview(faceslimSelectBtn_);
-    updateFaceFigure();
-}
-
-void SPXBeautyImageEditViewController::updateFaceFigure() {
-    for (int i = 0; i < 4; ++i)
-        if (faceFigure_[i]) SPXSkinManager::setBeautyEditFaceFacialParts_isSelected(i + 1, faceFigure_[i], faceSlimSelect_[i]);
-}
-
-void SPXBeautyImageEditViewController::showFaceslimSelectMenuView_animated_isSlimmingAreaChanged(bool show, bool animated,
-                                                                                               bool changed) {
-    const Size screen = view()->bounds().size;
-    const float W = screen.width, Y = screen.height - 354;
-    const float h = SPXBeautyFaceMenuFaceSlimSelectView::kHeight;
-    if (show) {
-        if (faceSlimSelectView_ || handingBack_) return;
-        faceSlimSelectView_ = SPXBeautyFaceMenuFaceSlimSelectView::create(Rect{0, Y + h, W, h});
-        faceSlimSelectView_->setAlpha(0);
-        faceSlimSelectView_->setDelegate(std::weak_ptr<SPXBeautyFaceMenuFaceSlimSelectViewDelegate>(selfPtr()));
-        faceSlimSelectView_->setFaceSlimSelectStatus(faceSlimSelect_);
-        // Behind the tool menu, so it slides up from under it.
-        view()->insertSubview_belowSubview(faceSlimSelectView_, menuView_);
-        for (const auto& b : {undoButton_, redoButton_, showOriginalButton_, faceControlButton_}) b->setHidden(true);
-    } else if (!faceSlimSelectView_) {
-        return;
-    }
-    auto chooser = faceSlimSelectView_;
-    if (!show) faceSlimSelectView_ = nullptr;
-    auto change = [chooser, show, W, Y, h] {
-        chooser->setFrame(Rect{0, show ? Y : Y + h, W, h});
-        chooser->setAlpha(show ? 1 : 0);
-    };
-    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
-    auto completion = [weak, chooser, show, changed](bool) {
-        if (show) return;
-        chooser->removeFromSuperview();
-        auto self = weak.lock();
-        if (!self) return;
-        if (changed) self->beautyFaceControllerDidChangeSlimmingFaceArea();
-        for (const auto& b : {self->undoButton_, self->redoButton_}) b->setHidden(self->selectedTab_ == kToneTab);
-        self->showOriginalButton_->setHidden(false);
-        self->updateFaceControlButton();
-    };
-    if (!animated) {
-        change();
-        completion(true);
-        return;
-    }
-    View::animateWithDuration_delay_options_animations_completion(0.4, 0, 256, change, completion);
-}
-
-void SPXBeautyImageEditViewController::beautyFaceMenuFaceSlimSelectView_didChageFaceSlimSelection(
-    SPXBeautyFaceMenuFaceSlimSelectView&, const std::array<bool, 4>& selection) {
-    faceSlimSelect_ = selection;
-    updateFaceFigure();
-}
-
-void SPXBeautyImageEditViewController::beautyFaceMenuFaceSlimSelectView_didTapCloseBtn_isSlimmingAreaChanged(
-    SPXBeautyFaceMenuFaceSlimSelectView&, platform::ui::Button*, bool changed) {
-    showFaceslimSelectMenuView_animated_isSlimmingAreaChanged(false, true, changed);
-}
-
-void SPXBeautyImageEditViewController::beautyFaceControllerDidChangeSlimmingFaceArea() {
-    // The current levels move to the chosen areas; with slimming set, the photo follows.
-    writeSlimmingLevels();
-    if (slimmingSlider_->value() != 0 || faceBalanceSlider_->value() != 50) levelsChanged(true);
-}
-
-void SPXBeautyImageEditViewController::enlargeEyesWithEnlarging_balance_isSliderTouchEnded(float enlarging,
-                                                                                         float balance,
-                                                                                         bool touchEnded) {
-    model_->setLeftLevel_rightLevel_forOperationType(calculateLeftLevel(enlarging, balance),
-                                                     calculateRightLevel(enlarging, balance),
-                                                     SPXBeautyOperationTypeEyes);
-    levelsChanged(touchEnded);
-}
-
-void SPXBeautyImageEditViewController::levelsChanged(bool touchEnded) {
-    if (touchEnded) {
-        initializeUndoCount();
-        ++restGeneration_;
-        applyBeautyFilter(true);
-    } else {
-        scheduleRestRender();
-    }
 }
 
 void SPXBeautyImageEditViewController::scrollViewDidZoom(ScrollView& scrollView) {
@@ -1059,7 +563,7 @@ void SPXBeautyImageEditViewController::scrollViewDidZoom(ScrollView& scrollView)
         zoomScaleLabel_->setText(zoomScaleText(z));
         showZoomScaleLabel(true);
     }
-    if (touchController_) touchController_->setZoomScale(z);
+    if (beautyController_) touchController()->setZoomScale(z);
     updateZoomInOutButton();
 }
 
@@ -1067,121 +571,21 @@ std::optional<std::shared_ptr<View>> SPXBeautyImageEditViewController::viewForZo
     return std::optional<std::shared_ptr<View>>(stageView_);
 }
 
-int SPXBeautyImageEditViewController::getWhiteningValue(const ImagePtr& image) {
-    if (!image) return 20;
-    const Color c = UIImageSPXAdditions::mostColor(image);
-    const float luma = 0.299f * c.red() + 0.587f * c.green() + 0.114f * c.blue();
-    if (luma >= 0.7f) return 10;
-    if (luma >= 0.3f) return 20;
-    return 30;
-}
-
 void SPXBeautyImageEditViewController::startVisit() {
-    auto status = status_.lock();
-    if (!isUsable(cropImage_) || !helper_ || !status) {
+    if (!isUsable(cropImage_) || !helper_ || !status_.lock()) {
         platform::foundation::log("SPXBeautyImageEditViewController: no working image, bridge or status; closing");
         endOpening();
         handingBack_ = true;
+        beautyController_->setIsClosing(true);
         Application::sharedApplication().beginIgnoringInteractionEvents();
         handBack(nullptr);
         return;
     }
-    helper_->setImage(cropImage_);
-    helper_->setBeautyAppliedImage(cropImage_);
-    bool detectedNow = false;
-    if (!status->isFaceRecognized() && status->faceCenterPoint() == platform::graphics::Point{}) {
-        status->setFaceRecognized(helper_->faceRecognize());
-        detectedNow = status->isFaceRecognized();
-    }
-    if (!status->isFaceRecognized()) showFaceRecognitionFailViews();
-    for (int tab : {1, 2}) setWarningIcon_isShow(tab, !status->isFaceRecognized());
-    setFaceControlImage(status->isFaceRecognized());
-    if (detectedNow) {
-        _facePosition position = helper_->facePosition();
-        position.mouth.size.height *= 0.7f;
-        helper_->setFaceRecognize(position);
-        status->setFacePosition(position);
-    } else if (status->isFaceRecognized()) {
-        // A later visit of the same edit keeps the layout the status holds (detected and
-        // adjusted once, or marked by hand): the mouth is not shortened again.
-        helper_->setFaceRecognize(status->facePosition());
-    }
-    if (status->isBeautified()) {
-        // A photo retouched earlier in this edit starts from itself, without new levels.
-        openingModel_ = model_->copy();
-        setBeautyFilteredImage_completion(cropImage_, nullptr);
-        return;
-    }
-    const int whitening = getWhiteningValue(cropImage_);
-    whiteningSlider_->setValue(static_cast<float>(whitening));
-    smoothingSlider_->setValue(static_cast<float>(kAutoSmoothingLevel));
-    model_->setLeftLevel_rightLevel_forOperationType(0, whitening, SPXBeautyOperationTypeWhitening);
-    model_->setLeftLevel_rightLevel_forOperationType(0, kAutoSmoothingLevel, SPXBeautyOperationTypeSmoothing);
-    openingModel_ = model_->copy();
-    applyBeautyFilter(true);
-    // A photo's first visit opened the tab strip at its far end; it now slides back to the start.
-    if (status->isFirstBeautifying()) {
-        status->setFirstBeautifying(false);
-        staticController_->beautyControllerAnimateMainMenu();
-    }
+    beautyController_->setCropImage(cropImage_);
 }
 
 void SPXBeautyImageEditViewController::setWarningIcon_isShow(unsigned index, bool show) {
     if (staticController_) staticController_->setWarningIcon_isShow(index, show);
-}
-
-void SPXBeautyImageEditViewController::showFaceRecognitionFailViews() {
-    // Face and eye shaping need a face: their sliders are covered, once each.
-    for (int tab : {1, 2}) {
-        const auto& panel = panels_[tab];
-        if (panel->viewWithTag(SPXBeautyFaceRecognitionFailView::kTag)) continue;
-        auto fail = SPXBeautyFaceRecognitionFailView::create(Rect{0, 0, panel->bounds().size.width, panel->bounds().size.height});
-        fail->setDelegate(std::weak_ptr<SPXBeautyFaceRecognitionFailViewDelegate>(selfPtr()));
-        panel->addSubview(fail);
-    }
-}
-
-void SPXBeautyImageEditViewController::applyBeautyFilter(bool addHistory, bool touchCached) {
-    if (!helper_) return;
-    if (addHistory) {
-        model_->setBeautyOriginalImageIndex(baseIndex_);
-        history_->addHistory_isBeautyTouchMode(model_, false);
-    }
-    if (staticController_) staticController_->beautyControllerDidStartApplyingFilter();
-    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
-    helper_->applyFilterForOpertion_touchCached_completionBlock(model_, touchCached, [weak](ImagePtr image, int count) {
-        // Completions after the screen has gone do nothing.
-        if (auto self = weak.lock()) {
-            self->touchAppliedCount_ += count;
-            ++self->renderCount_;
-            self->showRetouchedImage(image);
-        }
-    });
-}
-
-void SPXBeautyImageEditViewController::showRetouchedImage(const ImagePtr& image) {
-    if (!image || !toneController_->isBeautyEdited()) {
-        setBeautyFilteredImage_completion(image, nullptr);
-        return;
-    }
-    const auto info = toneController_->getBeautyToneInfo();
-    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
-    helper_->applyToneFilter_saturation_contrast_completionBlock(
-        info.tone, info.saturation, info.contrast, [weak](const ImagePtr& toned) {
-            if (auto self = weak.lock()) self->setBeautyFilteredImage_completion(toned, nullptr);
-        });
-}
-
-void SPXBeautyImageEditViewController::beautyToneMenuView_didValueChangedTone_saturation_contrast(
-    SPXBeautyToneMenuView&, float tone, float saturation, float contrast) {
-    if (!helper_ || handingBack_) return;
-    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
-    // A newer change cancels the waiting one, whose completion brings nil: the shown image stays.
-    helper_->applyToneFilter_saturation_contrast_completionBlock(tone, saturation, contrast,
-                                                                 [weak](const ImagePtr& toned) {
-                                                                     if (auto self = weak.lock())
-                                                                         self->setBeautyFilteredImage_completion(toned, nullptr);
-                                                                 });
 }
 
 void SPXBeautyImageEditViewController::setBeautyFilteredImage_completion(const ImagePtr& image, Completion completion) {
@@ -1364,216 +768,14 @@ void SPXBeautyImageEditViewController::zoomForTouchTool(int mode, int event) {
 void SPXBeautyImageEditViewController::endOpening() {
     if (openingFinished_) return;
     openingFinished_ = true;
-    updateFaceControlButton();
+    if (beautyController_) beautyController_->updateFaceControlButton();
     SPXActivityHUD::dismiss();
     Application::sharedApplication().endIgnoringInteractionEvents();
 }
 
-void SPXBeautyImageEditViewController::brightenSkinWithLevel_isSliderTouchEnded(int level, bool touchEnded) {
-    model_->setLeftLevel_rightLevel_forOperationType(0, level, SPXBeautyOperationTypeWhitening);
-    levelsChanged(touchEnded);
-}
-
-void SPXBeautyImageEditViewController::smoothenSkinWithLevel_isSliderTouchEnded(int level, bool touchEnded) {
-    model_->setLeftLevel_rightLevel_forOperationType(0, level, SPXBeautyOperationTypeSmoothing);
-    levelsChanged(touchEnded);
-}
-
-void SPXBeautyImageEditViewController::scheduleRestRender() {
-    const std::uint64_t generation = ++restGeneration_;
-    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
-    DispatchQueue::main()->after(kSliderRestSeconds, [weak, generation] {
-        auto self = weak.lock();
-        if (self && self->restGeneration_ == generation) self->applyBeautyFilter(false);
-    });
-}
-
-void SPXBeautyImageEditViewController::applyModel(const std::shared_ptr<SPXOperationModel>& model) {
-    if (!model) return;
-    ++restGeneration_;  // a waiting slider rest would render the old levels
-    model_ = model;
-    updateSlidersFromModel();
-    applyBeautyFilter(false);
-}
-
-void SPXBeautyImageEditViewController::updateSlidersFromModel() {
-    auto level = [this](bool left, int type) {
-        return static_cast<float>(left ? model_->getLeftLevelForOperationType(type)
-                                       : model_->getRightLevelForOperationType(type));
-    };
-    whiteningSlider_->setValue(level(false, SPXBeautyOperationTypeWhitening));
-    smoothingSlider_->setValue(level(false, SPXBeautyOperationTypeSmoothing));
-    // A pair (l, r) came from strength min(l, r) and a balance moved by their difference.
-    auto setPair = [&](const std::shared_ptr<Slider>& strength, const std::shared_ptr<Slider>& balance, int type) {
-        const float l = level(true, type), r = level(false, type);
-        strength->setValue(std::min(l, r));
-        balance->setValue(50 + (r - l));
-    };
-    // The slimmed areas are those with levels; with none slimmed, the choice stays as it is.
-    std::array<bool, 4> slimmed{};
-    int slimType = -1;
-    for (int i = 0; i < 4; ++i) {
-        slimmed[i] = level(true, kFaceAreaTypes[i]) != 0 || level(false, kFaceAreaTypes[i]) != 0;
-        if (slimmed[i] && slimType < 0) slimType = kFaceAreaTypes[i];
-    }
-    if (slimType >= 0) {
-        faceSlimSelect_ = slimmed;
-        updateFaceFigure();
-    } else {
-        slimType = SPXBeautyOperationTypeFace;
-    }
-    setPair(slimmingSlider_, faceBalanceSlider_, slimType);
-    setPair(enlargeEyesSlider_, eyesBalanceSlider_, SPXBeautyOperationTypeEyes);
-}
-
-void SPXBeautyImageEditViewController::handleUndoButton() {
-    if (handingBack_) return;
-    TapsyTracker::didClickWithAreaId_action("bty_und", "undobutton");
-    if (touchMode_) {
-        // The remaining strokes again from the touch base, those pushed out of the history first.
-        auto remaining = history_->undo(true);
-        auto request = std::make_shared<SPXOperationModel>();
-        request->setTouches(std::make_shared<SPXOperationModel::TouchList>());
-        history_->addRemovedOperation(request);
-        if (remaining->touches())
-            for (const auto& t : *remaining->touches()) request->touches()->push_back(t);
-        request->setTouchParamsType(remaining->touchParamsType());
-        request->setBeautyOriginalImageIndex(baseIndex_);
-        touchRequestCount_ = history_->historyIndex(true);
-        request->setTouchRequestCount(touchRequestCount_);
-        model_ = request;
-        if (!history_->isTouchApplied()) touchOkButton_->setEnabled(false);
-        touchController_->setOkButtonEnabled(history_->isTouchApplied());
-        ++continuousUndoCount_;
-        checkBeautyInitializedButtonEnabled();
-        applyBeautyFilter(false, false);
-        return;
-    }
-    auto entry = history_->undo(false);
-    if (!entry || !loadBaseImage(entry->beautyOriginalImageIndex())) return;
-    ++continuousUndoCount_;
-    checkBeautyInitializedButtonEnabled();
-    // A touch commit's entry is its base image with no levels on it.
-    if (entry->touches() && !entry->touches()->empty()) entry = std::make_shared<SPXOperationModel>();
-    applyModel(entry);
-}
-
-void SPXBeautyImageEditViewController::handleRedoButton() {
-    if (handingBack_) return;
-    TapsyTracker::didClickWithAreaId_action("bty_und", "redobutton");
-    // Right after a confirmed reset, redo takes the reset back.
-    const bool afterReset = wasBeautyInitialized_;
-    if (touchMode_) {
-        auto stroke = history_->redoAfterBeautyInitialized_isBeautyTouchMode(afterReset, true);
-        if (!stroke) return;
-        model_ = stroke;
-        touchRequestCount_ = history_->historyIndex(true);
-        model_->setTouchRequestCount(1);
-        touchOkButton_->setEnabled(true);
-        touchController_->setOkButtonEnabled(true);
-        redoDone();
-        applyBeautyFilter(false, true);
-        return;
-    }
-    auto entry = history_->redoAfterBeautyInitialized_isBeautyTouchMode(afterReset, false);
-    if (!entry) return;
-    if (!loadBaseImage(entry->beautyOriginalImageIndex())) return;
-    redoDone();
-    if (entry->touches() && !entry->touches()->empty()) entry = std::make_shared<SPXOperationModel>();
-    applyModel(entry);
-}
-
-void SPXBeautyImageEditViewController::redoDone() {
-    continuousUndoCount_ = 0;
-    wasBeautyInitialized_ = false;
-    checkBeautyInitializedButtonEnabled();
-}
-
-void SPXBeautyImageEditViewController::checkBeautyInitializedButtonEnabled() {
-    if (!resetButton_) return;
-    // Never over the tone tab, whose own Reset takes that row, nor while the original is shown.
-    const bool offered = continuousUndoCount_ >= kUndosBeforeReset && selectedTab_ != kToneTab && !tempDisplayEditImage_ &&
-                         !faceSettingShown_;
-    resetButton_->setHidden(!offered);
-}
-
-void SPXBeautyImageEditViewController::initializeUndoCount() {
-    if (resetButton_ && !resetButton_->isHidden()) {
-        resetButton_->setHidden(true);
-        continuousUndoCount_ = 0;
-    }
-    if (wasBeautyInitialized_) {
-        // A confirmed reset becomes final with the next change: the history starts again.
-        redoButton_->setEnabled(false);
-        history_->removeAllHistory(touchMode_);
-        wasBeautyInitialized_ = false;
-    }
-}
-
-void SPXBeautyImageEditViewController::handleUndoButtonLongPress(platform::ui::GestureRecognizer& recognizer) {
-    TapsyTracker::didClickWithAreaId_action(touchMode_ ? "bty_tsu" : "bty_und", "undolongpress");
-    if (recognizer.state() != platform::ui::GestureRecognizerState::Began || handingBack_) return;
-    continuousUndoCount_ = kUndosBeforeReset;
-    checkBeautyInitializedButtonEnabled();
-}
-
-void SPXBeautyImageEditViewController::handleBeautyInitializationButton() {
-    if (handingBack_) return;
-    const char* area = touchMode_ ? "bty_tsu" : "bty_und";
-    TapsyTracker::didClickWithAreaId_action(area, "resetbutton");
-    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
-    auto alert = SPXCustomAlertView::initWithStyle(2);
-    alert->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
-        SPXLocalizedString("beauty_popup_message_undo_all"), SPXLocalizedString("alert_no_cancel"),
-        [] { TapsyTracker::didClickWithAreaId_action("bty_rst", "resetnobutton"); },
-        SPXLocalizedString("beauty_popup_button_undo_all"),
-        [weak] {
-            TapsyTracker::didClickWithAreaId_action("bty_rst", "resetokbutton");
-            if (auto self = weak.lock()) self->resetAllChanges();
-        },
-        true);
-}
-
-void SPXBeautyImageEditViewController::resetAllChanges() {
-    if (handingBack_ || !helper_) return;
-    wasBeautyInitialized_ = true;
-    continuousUndoCount_ = 0;
-    resetButton_->setHidden(true);
-    baseIndex_ = 0;
-    if (!touchMode_) {
-        (void)helper_->waitUntilAllOperationsAreFinished();
-        helper_->setImage(cropImage_);
-        helper_->setBeautyAppliedImage(cropImage_);
-    }
-    ++restGeneration_;  // a waiting slider rest would render the old levels
-    model_ = std::make_shared<SPXOperationModel>();
-    updateSlidersFromModel();
-    applyBeautyFilter(false);
-    staticController_->beautyControllerDidResetAllChanges();
-    // The history stays until the next change, so that redo can take the reset back.
-    undoButton_->setEnabled(false);
-    redoButton_->setEnabled(true);
-    if (touchMode_) {
-        touchOkButton_->setEnabled(false);
-        touchController_->setOkButtonEnabled(false);
-    }
-}
-
-void SPXBeautyImageEditViewController::beautyHistoryManager_enableUndoButton(SPXBeautyHistoryManager*, bool enabled) {
-    if (undoButton_) undoButton_->setEnabled(enabled);
-}
-
-void SPXBeautyImageEditViewController::beautyHistoryManager_enableRedoButton(SPXBeautyHistoryManager*, bool enabled) {
-    if (redoButton_) redoButton_->setEnabled(enabled);
-}
-
-bool SPXBeautyImageEditViewController::isBeautyEdited() const {
-    if (toneController_ && toneController_->isBeautyEdited()) return true;
-    return openingModel_ && !model_->isEqual(openingModel_.get());
-}
-
 void SPXBeautyImageEditViewController::leave(double delay, std::function<void()> afterReset) {
     handingBack_ = true;
+    beautyController_->setIsClosing(true);
     Application::sharedApplication().beginIgnoringInteractionEvents();
     auto scroll = scrollView_;
     // The hand-back follows the zoom reset whether or not its animation finished.
@@ -1595,7 +797,7 @@ void SPXBeautyImageEditViewController::beautyStaticControllerDidTapDoneButton() 
         if (!self) return;
         SPXActivityHUD::showInView(self->view());
         auto helper = self->helper_;
-        const auto tone = self->toneController_->getBeautyToneInfo();
+        const auto tone = self->toneController()->getBeautyToneInfo();
         DispatchQueue::global()->async([weak, helper, tone] {
             // Beauty and tone at the working size; the editor's filter is not applied here.
             ImagePtr result;
@@ -1640,120 +842,6 @@ void SPXBeautyImageEditViewController::handBack(const ImagePtr& image) {
         // Nobody takes the screen down: end the block the hand-back started.
         Application::sharedApplication().endIgnoringInteractionEvents();
     }
-}
-
-void SPXBeautyImageEditViewController::faceRecognitionFailView_didTappedFaceSetButton(SPXBeautyFaceRecognitionFailView&,
-                                                                                   platform::ui::Button&) {
-    TapsyTracker::didClickWithAreaId_action("bty_fac", "facefailsetbutton");
-    showFaceSettingMenu_animated(true, true);
-}
-
-void SPXBeautyImageEditViewController::handleFaceControlButton() {
-    static const char* areas[] = {"bty_skn", "bty_fac", "bty_eye"};
-    if (selectedTab_ >= 0 && selectedTab_ <= 2) TapsyTracker::didClickWithAreaId_action(areas[selectedTab_], "facesetbutton");
-    if (!faceControlButton_->isSelected()) {
-        resetButton_->setHidden(true);
-        showFaceSettingMenu_animated(true, true);
-    }
-    faceCanvas_->showLayerHandler();
-}
-
-void SPXBeautyImageEditViewController::showFaceSettingMenu_animated(bool show, bool animated) {
-    auto status = status_.lock();
-    if (!status || !faceCanvas_ || handingBack_ || touchMode_ || show == faceSettingShown_) return;
-    const Size screen = view()->bounds().size;
-    resetButton_->setHidden(true);
-    if (!faceSettingMenu_) {
-        faceSettingMenu_ = SPXBeautyFaceSettingMenuView::create(
-            Rect{screen.width, screen.height - kMenuHeight, screen.width, kMenuHeight}, view(), faceCanvas_->frame(),
-            std::weak_ptr<SPXBeautyCommonControlDelegate>(selfPtr()));
-        faceSettingMenu_->setHidden(true);
-        view()->addSubview(faceSettingMenu_);
-    }
-    faceSettingShown_ = show;
-    if (show) {
-        faceCanvas_->setImageSize(status->fitImageSize());
-        const _facePosition position = status->isFaceRecognized() ? status->facePosition() : helper_->facePosition();
-        faceCanvas_->setupFaceWithPosition_isFaceRecognized(position, status->isFaceRecognized());
-        faceCanvas_->setZoomScale(scrollView_->zoomScale());
-        faceCanvas_->setHidden(false);
-        faceCanvas_->setIsGesturesEnabled(true);
-        // One finger belongs to the marks while they are placed.
-        scrollView_->setScrollEnabled(false);
-        for (const auto& b : {undoButton_, redoButton_, showOriginalButton_}) b->setHidden(true);
-        faceControlButton_->setSelected(true);
-        updateFaceControlButton();
-        faceSettingMenu_->updateMenuText();
-        faceSettingMenu_->enableOKButton(false);
-        if (status->isFirstFaceRecognitionFail()) {
-            faceSettingMenu_->showFaceRecognizeFailPopup();
-            faceCanvas_->showLayerHandler();
-            status->setFirstFaceRecognitionFail(false);
-        } else {
-            const Rect b = faceCanvas_->bounds();
-            SPXBeautyTooltip::sharedObject()->presentModeType_sender_positionFromSender(
-                6, view(), Point{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2});
-        }
-    }
-    const float W = screen.width, top = screen.height - kMenuHeight;
-    auto menu = faceSettingMenu_;
-    if (show) {
-        menu->setFrame(Rect{W, top, W, kMenuHeight});
-        menu->setHidden(false);
-    }
-    auto animations = [menu, show, W, top] { menu->setFrame(Rect{show ? 0 : W, top, W, kMenuHeight}); };
-    auto completion = [menu, show](bool) {
-        if (!show) menu->setHidden(true);
-    };
-    if (!animated) {
-        animations();
-        completion(true);
-        return;
-    }
-    Application::sharedApplication().beginIgnoringInteractionEvents();
-    View::animateWithDuration_delay_options_animations_completion(0.4, 0, 256, animations, [completion](bool finished) {
-        completion(finished);
-        Application::sharedApplication().endIgnoringInteractionEvents();
-    });
-}
-
-void SPXBeautyImageEditViewController::endFaceSetting() {
-    faceCanvas_->deselectLayer();
-    faceCanvas_->setIsGesturesEnabled(false);
-    faceCanvas_->setHidden(true);
-    scrollView_->setScrollEnabled(true);
-    faceControlButton_->setSelected(false);
-    undoButton_->setHidden(selectedTab_ == kToneTab);
-    redoButton_->setHidden(selectedTab_ == kToneTab);
-    showOriginalButton_->setHidden(false);
-    showFaceSettingMenu_animated(false, true);
-    updateFaceControlButton();
-    checkBeautyInitializedButtonEnabled();
-}
-
-void SPXBeautyImageEditViewController::beautyFaceSettingMenuView_didTapCancelFaceSetting(SPXBeautyFaceSettingMenuView&) {
-    endFaceSetting();
-}
-
-void SPXBeautyImageEditViewController::beautyFaceSettingMenuView_didTapOkFaceSetting(SPXBeautyFaceSettingMenuView&) {
-    auto status = status_.lock();
-    if (status && helper_) {
-        status->setFacePosition(faceCanvas_->facePosition());
-        // The engine gets the face rectangle the status derives from the marks, so the face-wide
-        // retouches (smoothing's face mask) centre on the marked face rather than the whole photo.
-        helper_->setFaceRecognize(status->facePosition());
-        status->setFaceRecognized(true);
-        setFaceControlImage(true);
-        for (int tab : {1, 2}) {
-            setWarningIcon_isShow(tab, false);
-            if (auto fail = panels_[tab]->viewWithTag(SPXBeautyFaceRecognitionFailView::kTag)) fail->removeFromSuperview();
-        }
-    }
-    endFaceSetting();
-}
-
-void SPXBeautyImageEditViewController::beautyFaceCanvas_didChangeLayer(SPXBeautyFaceCanvas&, SPXBeautyFaceCanvasTargetLayer*) {
-    if (faceSettingMenu_) faceSettingMenu_->enableOKButton(true);
 }
 
 void SPXBeautyImageEditViewController::beautyStatusManager_facePositionDidSetup(SPXBeautyStatusManager*,

@@ -1,9 +1,11 @@
-// SPXBeautyImageEditViewController: the beauty screen over the editor's working image. Opening
-// finds the face (unless this photo's status already knows it), shows a first automatic retouch
-// (whitening by the photo's dominant luma, smoothing 40) and then ends the activity indicator and
-// the touch block the router started. The skin panel's sliders re-render through the bridge; Done
-// hands the retouched image (beauty and tone, without the editor's filter) to the delegate, Close
-// hands back nil (asking first when something was changed).
+// SPXBeautyImageEditViewController: the beauty screen over the editor's working image. It builds
+// the stage (zoom canvas, photo, touch and face canvases), the tool hub with its bottom menu and
+// the beauty controller, which owns the panels, the history and the floating controls and starts
+// the visit (face detection, the first automatic retouch). The screen shows each preview, ends the
+// activity indicator and the touch block the router started at the first one, zooms (buttons,
+// automatic zooms to the face and eyes), sets the stage up for the touch tools with their size
+// and strength page, and hands back: Done the retouched image (beauty and tone, without the
+// editor's filter), Close nil (asking first when something was changed).
 // Previews are shown through the editor's filter when one is set. The bridge and the status
 // belong to the editor and outlive the screen.
 // Tests: tests/beauty/SPXBeautyImageEditViewControllerTest.cpp
@@ -18,16 +20,11 @@
 #include <vector>
 
 #include "app/SPXBaseViewController.h"
-#include "beauty/SPXBeautyCommonControlDelegate.h"
-#include "beauty/SPXBeautyFaceCanvasDelegate.h"
-#include "beauty/SPXBeautyFaceMenuFaceSlimSelectView.h"
-#include "beauty/SPXBeautyFaceRecognitionFailView.h"
-#include "beauty/SPXBeautyHistoryManager.h"
+#include "beauty/SPXBeautyController.h"
+#include "beauty/SPXBeautyImageEditViewDelegate.h"
 #include "beauty/SPXBeautyStaticController.h"
 #include "beauty/SPXBeautyStatusManager.h"
-#include "beauty/SPXBeautyToneMenuView.h"
 #include "beauty/SPXBeautyTouchApplyDetailViewController.h"
-#include "beauty/SPXBeautyTouchCorrectionController.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ScrollViewDelegate.h"
 
@@ -70,21 +67,17 @@ public:
 #include "platform/ui/GestureRecognizer.h"
 
 class SPXBeautyImageEditViewController : public SPXBaseViewController,
+                                         public SPXBeautyImageEditViewDelegate,
                                          public SPXBeautyStatusManagerDelegate,
                                          public platform::ui::ScrollViewDelegate,
-                                         public SPXBeautyHistoryManagerDelegate,
-                                         public SPXBeautyToneMenuViewDelegate,
-                                         public SPXBeautyTouchCorrectionControllerDelegate,
                                          public SPXBeautyTouchApplyDetailViewControllerDelegate,
-                                         public SPXBeautyCommonControlDelegate,
-                                         public SPXBeautyFaceCanvasDelegate,
-                                         public SPXBeautyFaceRecognitionFailViewDelegate,
-                                         public SPXBeautyFaceMenuFaceSlimSelectViewDelegate,
                                          public SPXBeautyStaticControllerDelegate {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using ObjectPtr = std::shared_ptr<platform::foundation::Object>;
     using Completion = std::function<void()>;
+    using ButtonPtr = std::shared_ptr<platform::ui::Button>;
+    using SliderPtr = std::shared_ptr<platform::ui::Slider>;
 
     // initWithCropImage:filterController:
     SPXBeautyImageEditViewController(ImagePtr cropImage, ObjectPtr filterController);
@@ -102,62 +95,80 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
+    // ---- What the beauty controller and the panels ask of the screen ----
+    // Records the presented edit mode (0 opening ... 8 tone).
+    void setEditMode(SPXBeautyEditMode mode) override { editMode_ = mode; }
+    SPXBeautyEditMode editMode() const { return editMode_; }
+    void bringEditMenuViewToFront() override;
     // A new preview: shown through the editor's filter when one is set. The first one ends the
     // opening (indicator and touch block), a nil one too, keeping the previous image.
-    void setBeautyFilteredImage_completion(const ImagePtr& image, Completion completion);
+    void setBeautyFilteredImage_completion(const ImagePtr& image, Completion completion) override;
+    // A touch tool opened: the touch canvas is armed, the tool's page covers the bottom menu, the
+    // stage zooms as the tool needs and the tabs, Done and Close wait. Cancel and OK undo that.
+    void beautyTouchControllerDidChangeTouchMode(int touchMode) override;
+    void beautyTouchControllerDidCancelTouchMode(int touchMode) override;
+    void beautyTouchControllerDidFinishTouchMode(int touchMode) override;
+    // The touch correction tab zooms to the face once the opening has ended.
+    void beautyController_didSelectBeautyControllerMode(SPXBeautyController& controller, int mode) override;
 
-    // The skin panel: whitening and smoothing levels (0..100). While the finger rests on a slider
-    // the preview follows after 0.5 s of rest; lifting the finger renders at once.
-    void brightenSkinWithLevel_isSliderTouchEnded(int level, bool touchEnded);
-    void smoothenSkinWithLevel_isSliderTouchEnded(int level, bool touchEnded);
+    // The tool core: panels, history, model and floating controls (nil before the view loads).
+    const std::shared_ptr<SPXBeautyController>& beautyController() const { return beautyController_; }
+    const std::shared_ptr<SPXBeautyHistoryManager>& historyManager() const { return beautyController_->historyManager(); }
+    const std::shared_ptr<SPXBeautyToneController>& toneController() const { return beautyController_->toneController(); }
+    // The model a change would render from; its levels as the panels set them.
+    const std::shared_ptr<SPXOperationModel>& operationModel() const { return beautyController_->operationModel(); }
+    // The user changed a level since the opening's automatic retouch, or the tone.
+    bool isBeautyEdited() const { return beautyController_->isChangedSinceOpening(); }
+    int renderCount() const { return beautyController_ ? beautyController_->renderCount() : 0; }
+    bool isOpeningFinished() const { return openingFinished_; }
+    static int getWhiteningValue(const ImagePtr& image) { return SPXBeautyController::getWhiteningValue(image); }
+    static int calculateLeftLevel(float strength, float balance) {
+        return SPXBeautyFaceMenuView::calculateLeftLevel(strength, balance);
+    }
+    static int calculateRightLevel(float strength, float balance) {
+        return SPXBeautyFaceMenuView::calculateRightLevel(strength, balance);
+    }
 
-    // Undo and redo over the visit's history; the opening's automatic levels are its second
-    // entry, so undo can take them back to the untouched photo.
-    void handleUndoButton();
-    void handleRedoButton();
-    const std::shared_ptr<SPXBeautyHistoryManager>& historyManager() const { return history_; }
-    void beautyHistoryManager_enableUndoButton(SPXBeautyHistoryManager* manager, bool enabled) override;
-    void beautyHistoryManager_enableRedoButton(SPXBeautyHistoryManager* manager, bool enabled) override;
+    // The panels' sliders.
+    const SliderPtr& whiteningSlider() const;
+    const SliderPtr& smoothingSlider() const;
+    const SliderPtr& slimmingSlider() const;
+    const SliderPtr& faceBalanceSlider() const;
+    const SliderPtr& enlargeEyesSlider() const;
+    const SliderPtr& eyesBalanceSlider() const;
+    // The face areas the slimming works on (head, cheekbone, cheek, chin) and their chooser.
+    const std::array<bool, 4>& faceSlimSelection() const;
+    const std::shared_ptr<SPXBeautyFaceMenuFaceSlimSelectView>& faceSlimSelectView() const;
+    const ButtonPtr& faceslimSelectButton() const;
 
-    // The face panel: slimming s and balance b (0..100, centre 50) for the chosen areas (cheek
-    // and chin by default); the eyes panel: enlarging and balance.
-    void slimmingFaceWithSlimming_balance_isSliderTouchEnded(float slimming, float balance, bool touchEnded);
-    void enlargeEyesWithEnlarging_balance_isSliderTouchEnded(float enlarging, float balance, bool touchEnded);
-    // The face areas the slimming works on: head, cheekbone, cheek, chin (cheek and chin at
-    // first). The face figure on the face panel opens the chooser above the panel; a confirmed
-    // change writes the current levels into the chosen areas and 0 into the others, and renders
-    // when the slimming is set. Touching a face slider while the chooser is open confirms it.
-    void showFaceslimSelectMenuView_animated_isSlimmingAreaChanged(bool show, bool animated, bool changed);
-    const std::array<bool, 4>& faceSlimSelection() const { return faceSlimSelect_; }
-    const std::shared_ptr<SPXBeautyFaceMenuFaceSlimSelectView>& faceSlimSelectView() const { return faceSlimSelectView_; }
-    const std::shared_ptr<platform::ui::Button>& faceslimSelectButton() const { return faceslimSelectBtn_; }
-    void beautyFaceMenuFaceSlimSelectView_didChageFaceSlimSelection(SPXBeautyFaceMenuFaceSlimSelectView& view,
-                                                                    const std::array<bool, 4>& selection) override;
-    void beautyFaceMenuFaceSlimSelectView_didTapCloseBtn_isSlimmingAreaChanged(SPXBeautyFaceMenuFaceSlimSelectView& view,
-                                                                              platform::ui::Button* button,
-                                                                              bool changed) override;
-    // Left level s + (50 - b) when b <= 50, else s; right level s + (b - 50) when b > 50, else s;
-    // each rounded half away from zero.
-    static int calculateLeftLevel(float strength, float balance);
-    static int calculateRightLevel(float strength, float balance);
-    // The tone panel: every change re-tones the retouched image at once (no rest delay); later
-    // retouch renders keep the tone. Tone is not part of the undo history.
-    void beautyToneMenuView_didValueChangedTone_saturation_contrast(SPXBeautyToneMenuView& view, float tone,
-                                                                     float saturation, float contrast) override;
-    const std::shared_ptr<SPXBeautyToneController>& toneController() const { return toneController_; }
-    // The touch tools (tab 4). Choosing a tool arms the touch canvas and opens a touch history;
-    // each finished touch renders on the last result; OK makes the touched photo the new base
-    // (base image saved in Caches, levels back to zero, one history entry); Cancel goes back to
-    // the photo and levels from before the tool.
+    // The floating controls over the photo.
+    const ButtonPtr& undoButton() const { return beautyController_->undoButton(); }
+    const ButtonPtr& redoButton() const { return beautyController_->redoButton(); }
+    const ButtonPtr& resetButton() const { return beautyController_->beautyInitializationButton(); }
+    const ButtonPtr& showOriginalButton() const { return beautyController_->showOriginalButton(); }
+    const ButtonPtr& faceControlButton() const { return beautyController_->faceControlButton(); }
+    const ButtonPtr& moveAreaButton() const { return beautyController_->moveAreaButton(); }
+    int showOriginalButtonTapCount() const { return beautyController_->showOriginalButtonTapCount(); }
+    int showOriginalTooltipCount() const { return beautyController_->showOriginalTooltipCount(); }
+    void handleBeautyInitializationButton() { beautyController_->handleBeautyInitializationButton(); }
+    const std::shared_ptr<SPXBeautyFaceSettingMenuView>& faceSettingMenuView() const {
+        return beautyController_->faceSettingMenuView();
+    }
+    bool isFaceSettingMenuShown() const { return beautyController_->isFaceSettingMenuShown(); }
+
+    // The touch tools (tabs 3 and 4). Choosing a tool arms the touch canvas; OK makes the touched
+    // photo the new base, Cancel goes back to the photo and levels from before the tool.
     void chooseTouchTool(int mode);
-    bool isBeautyTouchMode() const { return touchMode_; }
-    const std::shared_ptr<SPXBeautyTouchCorrectionController>& touchController() const { return touchController_; }
+    bool isBeautyTouchMode() const { return beautyController_ && beautyController_->isBeautyTouchMode(); }
+    const std::shared_ptr<SPXBeautyTouchCorrectionController>& touchController() const {
+        return beautyController_->touchCorrectionController();
+    }
     const std::shared_ptr<SPXBeautyTouchCanvas>& touchCanvas() const { return touchCanvas_; }
     // A touch tool's title insets under its icon: top 39, spread sideways for the languages whose
     // titles are too long for the 47-point button (skin care's two always are).
     static platform::graphics::EdgeInsets touchToolTitleInsets(int mode, const std::string& language);
     // The six touch tools, modes 0 to 5 (tags 100 to 105).
-    const std::vector<std::shared_ptr<platform::ui::Button>>& touchToolButtons() const { return touchToolButtons_; }
+    const std::vector<ButtonPtr>& touchToolButtons() const { return touchToolButtons_; }
     // The open tool's size and strength page (nil without a tool); its Done and Close are the
     // tool's OK and Cancel.
     const std::shared_ptr<SPXBeautyTouchApplyDetailViewController>& touchApplyDetailPage() const {
@@ -169,23 +180,9 @@ public:
     void beautyTouchApplyDetailViewController_didCancel(SPXBeautyTouchApplyDetailViewController& page) override;
     void beautyTouchApplyDetailViewControllerWillShowAnimation(SPXBeautyTouchApplyDetailViewController& page) override;
     void beautyTouchApplyDetailViewControllerDidRemoveAnimation(SPXBeautyTouchApplyDetailViewController& page) override;
-    const std::shared_ptr<platform::ui::Button>& touchOkButton() const { return touchOkButton_; }
-    const std::shared_ptr<platform::ui::Button>& touchCancelButton() const { return touchCancelButton_; }
-    void beautyTouchController_didTapMenuButton(SPXBeautyTouchCorrectionController& controller, int mode) override;
-    void beautyTouchController_didTouchWithList_mode_firstTouchChecked(
-        SPXBeautyTouchCorrectionController& controller, const std::shared_ptr<SPXOperationModel::TouchList>& list,
-        int mode, bool firstTouchChecked) override;
-    void beautyTouchControllerDidFinishTouch(SPXBeautyTouchCorrectionController& controller) override;
-    void beautyTouchController_didTapOK(SPXBeautyTouchCorrectionController& controller) override;
-    void beautyTouchController_didTapCancel_isChanged(SPXBeautyTouchCorrectionController& controller,
-                                                      bool isChanged) override;
-    // Show original: while held the photo view shows the working photo; on release the
-    // retouched preview comes back. A press under 0.3 s counts as a quick tap.
-    void handleShowOriginalButtonDown();
-    void handleShowOriginalButtonUp();
-    const std::shared_ptr<platform::ui::Button>& showOriginalButton() const { return showOriginalButton_; }
-    int showOriginalButtonTapCount() const { return showOriginalTapCount_; }
-    int showOriginalTooltipCount() const { return showOriginalTooltipCount_; }
+    const ButtonPtr& touchOkButton() const { return touchOkButton_; }
+    const ButtonPtr& touchCancelButton() const { return touchCancelButton_; }
+
     // The zoom buttons step to the next half (out: 2.3 to 2.0, 2.0 to 1.5; in: 1.2 to 1.5),
     // from the scale taken to the nearest tenth; a target beyond the range is ignored.
     static float zoomStepTarget(float zoomScale, bool zoomIn);
@@ -200,17 +197,14 @@ public:
     // Holding a zoom button (0.2 s) steps the zoom by 0.1 twenty times a second until released.
     void handleContinuousZoomInOut(bool zoomIn, platform::ui::GestureRecognizerState state);
     void updateZoomInOutButton();
-    const std::shared_ptr<platform::ui::Button>& zoomInButton() const { return zoomInButton_; }
-    const std::shared_ptr<platform::ui::Button>& zoomOutButton() const { return zoomOutButton_; }
+    const ButtonPtr& zoomInButton() const { return zoomInButton_; }
+    const ButtonPtr& zoomOutButton() const { return zoomOutButton_; }
     const std::shared_ptr<platform::ui::Label>& zoomScaleLabel() const { return zoomScaleLabel_; }
+
     // Opens a tab as a tap on it would: 0 skin, 1 face, 2 eyes, 3 touch correction, 4 skin care,
     // 5 tone (undo and redo hide there). Refused while a touch tool is open.
     void selectTab(int tab);
-    int selectedTab() const { return selectedTab_; }
-    const std::shared_ptr<platform::ui::Slider>& slimmingSlider() const { return slimmingSlider_; }
-    const std::shared_ptr<platform::ui::Slider>& faceBalanceSlider() const { return faceBalanceSlider_; }
-    const std::shared_ptr<platform::ui::Slider>& enlargeEyesSlider() const { return enlargeEyesSlider_; }
-    const std::shared_ptr<platform::ui::Slider>& eyesBalanceSlider() const { return eyesBalanceSlider_; }
+    int selectedTab() const { return staticController_ ? staticController_->currentBeautyControllerMode() : -1; }
 
     void beautyStaticControllerDidTapDoneButton();
     void beautyStaticControllerDidTapCloseButton();
@@ -224,55 +218,15 @@ public:
     void beautyStaticController_handleEditMenuChanged(SPXBeautyStaticController& hub, int mode) override;
     bool beautyStaticControllerIsBeautyEdited(SPXBeautyStaticController& hub) override;
 
-    // The model a change would render from; its levels as the panels set them.
-    const std::shared_ptr<SPXOperationModel>& operationModel() const { return model_; }
-    // The user changed a level since the opening's automatic retouch, or the tone.
-    bool isBeautyEdited() const;
-    bool isOpeningFinished() const { return openingFinished_; }
-    int renderCount() const { return renderCount_; }
-
-    // The whitening level for an image: 10, 20 or 30 by the luma of its dominant colour.
-    static int getWhiteningValue(const ImagePtr& image);
-
     const std::shared_ptr<platform::ui::ImageView>& photoView() const { return photoView_; }
-    const std::shared_ptr<platform::ui::Slider>& whiteningSlider() const { return whiteningSlider_; }
-    const std::shared_ptr<platform::ui::Slider>& smoothingSlider() const { return smoothingSlider_; }
-    const std::shared_ptr<platform::ui::Button>& doneButton() const { return doneButton_; }
-    const std::shared_ptr<platform::ui::Button>& closeButton() const { return closeButton_; }
-    const std::shared_ptr<platform::ui::Button>& undoButton() const { return undoButton_; }
-    const std::shared_ptr<platform::ui::Button>& resetButton() const { return resetButton_; }
-    // Asks whether to reset every change of this visit; on OK the untouched photo returns, and
-    // redo can take the reset back until the next change.
-    void handleBeautyInitializationButton();
+    const ButtonPtr& doneButton() const { return doneButton_; }
+    const ButtonPtr& closeButton() const { return closeButton_; }
     // Shows or hides the warning mark of a tab (a subview tagged the tab's tag + 200).
     void setWarningIcon_isShow(unsigned index, bool show);
-    const std::vector<std::shared_ptr<platform::ui::Button>>& tabButtons() const { return tabButtons_; }
+    const std::vector<ButtonPtr>& tabButtons() const { return tabButtons_; }
     const std::shared_ptr<SPXBeautyMenu>& mainMenu() const { return mainMenu_; }
-    // Holding undo for 0.3 s offers the reset at once.
-    void handleUndoButtonLongPress(platform::ui::GestureRecognizer& recognizer);
-    const std::shared_ptr<platform::ui::Button>& redoButton() const { return redoButton_; }
     const std::shared_ptr<platform::ui::ScrollView>& canvasScrollView() const { return scrollView_; }
-
-    // Face marks by hand: the face control button (skin, face and eyes tabs) or the no-face
-    // view's face-set button opens the face setting menu over the tool menu, with the marks on
-    // the face canvas; OK hands the marks to the engine and the status (the face then counts as
-    // known), Cancel leaves both as they were. Setting the face renders nothing by itself.
-    void handleFaceControlButton();
-    void showFaceSettingMenu_animated(bool show, bool animated) override;
-    void beautyFaceSettingMenuView_didTapCancelFaceSetting(SPXBeautyFaceSettingMenuView& menu) override;
-    void beautyFaceSettingMenuView_didTapOkFaceSetting(SPXBeautyFaceSettingMenuView& menu) override;
-    void beautyFaceCanvas_didChangeLayer(SPXBeautyFaceCanvas& canvas, SPXBeautyFaceCanvasTargetLayer* layer) override;
-    void faceRecognitionFailView_didTappedFaceSetButton(SPXBeautyFaceRecognitionFailView& view,
-                                                        platform::ui::Button& button) override;
     const std::shared_ptr<SPXBeautyFaceCanvas>& faceCanvas() const { return faceCanvas_; }
-    // Nil until the face setting menu first opens.
-    const std::shared_ptr<SPXBeautyFaceSettingMenuView>& faceSettingMenuView() const { return faceSettingMenu_; }
-    const std::shared_ptr<platform::ui::Button>& faceControlButton() const { return faceControlButton_; }
-    // The move area (touch tools only): selected, one finger moves the photo and the touch
-    // canvas takes nothing; the help bubble says so.
-    void handleMoveAreaButton();
-    const std::shared_ptr<platform::ui::Button>& moveAreaButton() const { return moveAreaButton_; }
-    bool isFaceSettingMenuShown() const { return faceSettingShown_; }
 
     void beautyStatusManager_facePositionDidSetup(SPXBeautyStatusManager* manager,
                                                   const _facePosition& position) override;
@@ -286,8 +240,6 @@ private:
     std::shared_ptr<SPXBeautyImageEditViewController> selfPtr();
     void setupStage();
     void setupSkinMenu();
-    void updateSlidersFromModel();
-    void levelsChanged(bool touchEnded);
     void startVisit();
     void endOpening();
     // Once per visit with the first preview: 1.1 about the face's centre, or about the canvas's
@@ -297,38 +249,16 @@ private:
     void suspendZoomLabel(double seconds);
     void zoomToPoint_withScale_animated(platform::graphics::Point centre, float scale, bool animated);
     void zoomForTouchTool(int mode, int event);
-    void applyBeautyFilter(bool addHistory, bool touchCached = false);
-    void resetAllChanges();
-    void showFaceRecognitionFailViews();
     void showTouchApplyDetailView(int mode);
     void hideTouchApplyDetailView();
-    void redoDone();
-    void checkBeautyInitializedButtonEnabled();
-    void initializeUndoCount();
     void setupTouchPanels(const std::shared_ptr<platform::ui::View>& touchPanel,
                           const std::shared_ptr<platform::ui::View>& skinCarePanel);
-    void setupFloatingControls(float rowY);
+    void setupZoomControls();
     void showZoomScaleLabel(bool show);
-    void leaveTouchMode();
-    // The base image of an index: the working image for 0, else the one saved in Caches.
-    ImagePtr sourceImageForIndex(unsigned index) const;
-    // Gives the bridge the base image of an index; NO (logged, nothing changed) when it is missing.
-    bool loadBaseImage(unsigned index);
-    void applyModel(const std::shared_ptr<SPXOperationModel>& model);
-    // Shows a retouch render, toned first when the tone panel is off neutral.
-    void showRetouchedImage(const ImagePtr& image);
-    void scheduleRestRender();
+    // The stage after a touch tool closed (Cancel or OK): zoom, canvas, page, tabs, Done, Close.
+    void leaveTouchStage(int touchMode, int zoomEvent);
     void handBack(const ImagePtr& image);
     void leave(double delay, std::function<void()> afterReset);
-    void endFaceSetting();
-    void setupFaceFigure(const std::shared_ptr<platform::ui::View>& panel);
-    void updateFaceFigure();
-    void writeSlimmingLevels();
-    void beautyFaceControllerDidChangeSlimmingFaceArea();
-    void updateFaceControlButton();
-    void leaveMoveArea();
-    // The face control's icon: the face known (set) or not.
-    void setFaceControlImage(bool faceSet);
 
     ImagePtr cropImage_;
     std::shared_ptr<SPXStaticFilterControllerContract> filterController_;
@@ -336,63 +266,31 @@ private:
     std::weak_ptr<SPXBeautyStatusManager> status_;
     std::weak_ptr<SPXBeautyImageEditViewControllerDelegate> delegate_;
     std::weak_ptr<SPXBeautyImageEditViewControllerDataSource> dataSource_;
-    std::shared_ptr<SPXOperationModel> model_;
-    std::shared_ptr<SPXOperationModel> openingModel_;
     platform::graphics::Size canvasSize_{};
     std::shared_ptr<SPXBeautyEditContext> editContext_;
     std::shared_ptr<SPXBeautyStaticController> staticController_;
+    std::shared_ptr<SPXBeautyController> beautyController_;
+    SPXBeautyEditMode editMode_ = 0;
 
     std::shared_ptr<platform::ui::View> canvasView_;
     std::shared_ptr<platform::ui::ScrollView> scrollView_;
     std::shared_ptr<platform::ui::View> stageView_;
     std::shared_ptr<platform::ui::ImageView> photoView_;
     std::shared_ptr<platform::ui::View> menuView_;
-    std::shared_ptr<platform::ui::Slider> whiteningSlider_;
-    std::shared_ptr<platform::ui::Slider> smoothingSlider_;
-    std::shared_ptr<platform::ui::Slider> slimmingSlider_;
-    std::shared_ptr<platform::ui::Slider> faceBalanceSlider_;
-    std::shared_ptr<platform::ui::Slider> enlargeEyesSlider_;
-    std::shared_ptr<platform::ui::Slider> eyesBalanceSlider_;
     std::vector<std::shared_ptr<platform::ui::View>> panels_;
     std::shared_ptr<SPXBeautyMenu> mainMenu_;
-    std::vector<std::shared_ptr<platform::ui::Button>> tabButtons_;
-    int selectedTab_ = 0;
-    std::shared_ptr<platform::ui::Button> doneButton_;
-    std::shared_ptr<platform::ui::Button> closeButton_;
-    std::shared_ptr<platform::ui::Button> undoButton_;
-    std::shared_ptr<platform::ui::Button> resetButton_;
+    std::vector<ButtonPtr> tabButtons_;
+    ButtonPtr doneButton_;
+    ButtonPtr closeButton_;
     std::shared_ptr<SPXBeautyTouchApplyDetailViewController> touchApplyDetailPage_;
-    std::shared_ptr<platform::ui::Button> redoButton_;
-    std::shared_ptr<SPXBeautyHistoryManager> history_;
-    std::shared_ptr<SPXBeautyToneController> toneController_;
-    std::shared_ptr<SPXBeautyTouchCorrectionController> touchController_;
     std::shared_ptr<SPXBeautyTouchCanvas> touchCanvas_;
-    std::vector<std::shared_ptr<platform::ui::Button>> touchToolButtons_;
-    std::shared_ptr<platform::ui::Button> touchOkButton_;
-    std::shared_ptr<platform::ui::Button> touchCancelButton_;
-    std::shared_ptr<SPXOperationModel> prevOperationModel_;
-    std::shared_ptr<platform::ui::Button> showOriginalButton_;
-    std::shared_ptr<platform::ui::Button> faceControlButton_;
-    std::shared_ptr<platform::ui::Button> moveAreaButton_;
-    std::array<bool, 4> faceSlimSelect_{false, false, true, true};
-    std::shared_ptr<SPXBeautyFaceMenuFaceSlimSelectView> faceSlimSelectView_;
-    std::shared_ptr<platform::ui::Button> faceslimSelectBtn_;
-    std::array<std::shared_ptr<platform::ui::ImageView>, 4> faceFigure_;
     std::shared_ptr<SPXBeautyFaceCanvas> faceCanvas_;
-    std::shared_ptr<SPXBeautyFaceSettingMenuView> faceSettingMenu_;
-    bool faceSettingShown_ = false;
-    ImagePtr tempDisplayEditImage_;
-    double showOriginalStartTime_ = 0;
-    int showOriginalTapCount_ = 0;
-    int showOriginalTooltipCount_ = 0;
-    // Undos since the last change or redo; five or more offer the reset of all changes.
-    int continuousUndoCount_ = 0;
-    // A confirmed reset not yet made final by a change, and its value while a touch tool is open.
-    bool wasBeautyInitialized_ = false;
-    bool wasBeautyInitializedBackup_ = false;
+    std::vector<ButtonPtr> touchToolButtons_;
+    ButtonPtr touchOkButton_;
+    ButtonPtr touchCancelButton_;
     std::shared_ptr<platform::ui::View> zoomWrapper_;
-    std::shared_ptr<platform::ui::Button> zoomInButton_;
-    std::shared_ptr<platform::ui::Button> zoomOutButton_;
+    ButtonPtr zoomInButton_;
+    ButtonPtr zoomOutButton_;
     std::shared_ptr<platform::ui::Label> zoomScaleLabel_;
     std::uint64_t zoomLabelGeneration_ = 0;
     std::uint64_t autoZoomGeneration_ = 0;
@@ -400,15 +298,7 @@ private:
     bool showZoomLabelOnZoom_ = true;
     // The repeating step of a held zoom button while it is held.
     std::shared_ptr<std::function<void()>> continuousZoomStep_;
-    bool touchMode_ = false;
-    int touchRequestCount_ = 0;
-    int touchAppliedCount_ = 0;
-    // The base image the levels apply to: 0 the working image, n the n-th touch commit.
-    unsigned baseIndex_ = 0;
 
     bool openingFinished_ = false;
     bool handingBack_ = false;
-    int renderCount_ = 0;
-    // Bumped by every slider change; a rest timer renders only when nothing newer came.
-    std::uint64_t restGeneration_ = 0;
 };

@@ -1,0 +1,1020 @@
+#include "beauty/SPXBeautyController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "beauty/SPXBeautyEditContext.h"
+#include "beauty/SPXBeautyEyesController.h"
+#include "beauty/SPXBeautyFaceCanvas.h"
+#include "beauty/SPXBeautyFaceSettingMenuView.h"
+#include "beauty/SPXBeautyImageEditViewDelegate.h"
+#include "beauty/SPXBeautySkinController.h"
+#include "beauty/SPXBeautyStaticController.h"
+#include "beauty/SPXBeautyStatusManager.h"
+#include "beauty/SPXBeautyToneController.h"
+#include "beauty/SPXBeautyTooltip.h"
+#include "beauty/SPXBeautyTouchCanvas.h"
+#include "beauty/SPXImageBeautyHelper.h"
+#include "beauty/SPXOperationModel.h"
+#include "beauty/SPXSkinManager+Beauty.h"
+#include "editor/SPXImageEditStatusManager.h"
+#include "foundation/NSStringSPXAdditions+Drawing.h"
+#include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXUtility.h"
+#include "foundation/SPXUtility+TempImage.h"
+#include "foundation/UIImageSPXAdditions.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/foundation/Log.h"
+#include "platform/graphics/Font.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "stats/TapsyTracker.h"
+#include "ui/SPXActivityHUD.h"
+#include "ui/SPXCustomAlertView.h"
+#include "ui/SPXTooltipManager.h"
+
+using platform::graphics::Color;
+using platform::graphics::Point;
+using platform::graphics::Rect;
+using platform::graphics::Size;
+using platform::ui::Application;
+using platform::ui::Button;
+using platform::ui::View;
+
+namespace {
+constexpr int kTouchTab = 3, kSkinCareTab = 4, kToneTab = 5, kTabCount = 6;
+constexpr float kMenuHeight = 160;
+// The face areas in area order (head, cheekbone, cheek, chin) and their operation types.
+constexpr int kFaceAreaTypes[4] = {SPXBeautyOperationTypeHead, SPXBeautyOperationTypeCheekbone,
+                                   SPXBeautyOperationTypeFace, SPXBeautyOperationTypeChin};
+const char* const kPanelAreas[kTabCount] = {"bty_skn", "bty_fac", "bty_eye", "bty_tch", "bty_skc", "bty_col"};
+
+bool isUsable(const std::shared_ptr<platform::graphics::Image>& image) {
+    return image && image->size().width > 0 && image->size().height > 0;
+}
+
+Point centreOf(const Rect& r) { return Point{r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2}; }
+}  // namespace
+
+SPXBeautyController::SPXBeautyController(std::weak_ptr<SPXBeautyEditContext> editContext,
+                                         std::weak_ptr<SPXBeautyStaticController> controlDelegate)
+    : editContext_(std::move(editContext)),
+      controlDelegate_(std::move(controlDelegate)),
+      model_(std::make_shared<SPXOperationModel>()) {
+    if (auto edit = SPXImageEditStatusManager::sharedManager())
+        status_ = std::dynamic_pointer_cast<SPXBeautyStatusManager>(edit->beautyStatusManager());
+}
+
+std::shared_ptr<SPXBeautyController> SPXBeautyController::create(std::weak_ptr<SPXBeautyEditContext> editContext,
+                                                                 std::weak_ptr<SPXBeautyStaticController> controlDelegate) {
+    auto controller = std::make_shared<SPXBeautyController>(std::move(editContext), std::move(controlDelegate));
+    controller->init();
+    return controller;
+}
+
+SPXBeautyController::~SPXBeautyController() { helper_.reset(); }
+
+void SPXBeautyController::init() {
+    auto self = selfPtr();
+    auto context = editContext_.lock();
+    if (auto canvas = context ? context->beautyFaceCanvas() : nullptr)
+        canvas->setDelegate(std::weak_ptr<SPXBeautyFaceCanvasDelegate>(self));
+    std::weak_ptr<SPXBeautyCommonControlDelegate> common = self;
+    skinController_ = std::make_shared<SPXBeautySkinController>(editContext_, controlDelegate_, common);
+    faceController_ = std::make_shared<SPXBeautyFaceController>(editContext_, controlDelegate_, common);
+    faceController_->setDelegate(std::weak_ptr<SPXBeautyFaceControllerDelegate>(self));
+    eyesController_ = std::make_shared<SPXBeautyEyesController>(editContext_, controlDelegate_, common);
+    touchController_ = std::make_shared<SPXBeautyTouchCorrectionController>();
+    touchController_->setDelegate(std::weak_ptr<SPXBeautyTouchCorrectionControllerDelegate>(self));
+    toneController_ = std::make_shared<SPXBeautyToneController>();
+    history_ = std::make_shared<SPXBeautyHistoryManager>();
+    history_->setDelegate(std::weak_ptr<SPXBeautyHistoryManagerDelegate>(self));
+}
+
+std::shared_ptr<SPXBeautyController> SPXBeautyController::selfPtr() {
+    return std::static_pointer_cast<SPXBeautyController>(shared_from_this());
+}
+
+std::shared_ptr<SPXBeautyImageEditViewDelegate> SPXBeautyController::screen() const {
+    auto context = editContext_.lock();
+    return context && context->viewController() ? context->editViewDelegate() : nullptr;
+}
+
+SPXBeautyController::ViewPtr SPXBeautyController::rootView() const {
+    auto context = editContext_.lock();
+    auto controller = context ? context->viewController() : nullptr;
+    return controller ? controller->view() : nullptr;
+}
+
+std::shared_ptr<platform::ui::ScrollView> SPXBeautyController::scrollView() const {
+    auto context = editContext_.lock();
+    return context ? context->canvasScrollView() : nullptr;
+}
+
+std::shared_ptr<platform::ui::ImageView> SPXBeautyController::photoView() const {
+    auto context = editContext_.lock();
+    return context ? context->stagePhotoView() : nullptr;
+}
+
+void SPXBeautyController::setBeautyHelper(std::shared_ptr<SPXImageBeautyHelper> helper) {
+    helper_ = std::move(helper);
+    if (!helper_) return;
+    // The bridge maps the face between engine pixels and canvas points through the photo's
+    // fitted size; without it every face rectangle collapses to nothing.
+    if (auto status = status_.lock(); status && status->fitImageSize().width > 0)
+        helper_->setFitImageSize(status->fitImageSize());
+}
+
+// ---- Views ----
+
+void SPXBeautyController::setupSubMenuViews(const ViewPtr& container, float rowY) {
+    auto self = selfPtr();
+    skinController_->setupView(container);
+    faceController_->setupView(container);
+    eyesController_->setupView(container);
+    skinController_->skinMenuView()->setDelegate(std::weak_ptr<SPXBeautySkinMenuViewDelegate>(self));
+    faceController_->faceMenuView()->setDelegate(std::weak_ptr<SPXBeautyFaceMenuViewDelegate>(self));
+    eyesController_->eyesMenuView()->setDelegate(std::weak_ptr<SPXBeautyEyesMenuViewDelegate>(self));
+    auto root = rootView();
+    // The tone panel: its own menu view, and a Reset button over the stage while it shows.
+    toneController_->setupView(container, root);
+    toneController_->setMenuDelegate(std::weak_ptr<SPXBeautyToneMenuViewDelegate>(self));
+    if (root) setupFloatingControls(root, rowY);
+}
+
+void SPXBeautyController::setupFloatingControls(const ViewPtr& root, float rowY) {
+    std::weak_ptr<SPXBeautyController> weak = selfPtr();
+    auto makeButton = [&](const std::string& title, Rect frame, const std::string& selector, unsigned events,
+                          std::function<void(SPXBeautyController&)> action) {
+        auto button = Button::buttonWithType(platform::ui::ButtonType::Custom);
+        button->setFrame(frame);
+        button->setTitle_forState(title, platform::ui::kControlStateNormal);
+        button->setTitleColor_forState(Color::whiteColor(), platform::ui::kControlStateNormal);
+        button->setTitleColor_forState(Color::rgb(0.45f, 0.45f, 0.45f), platform::ui::kControlStateDisabled);
+        button->addTarget_action_forControlEvents(
+            weak, selector, [weak, action](platform::ui::Control&, platform::ui::Event*) {
+                if (auto self = weak.lock()) action(*self);
+            },
+            events);
+        return button;
+    };
+    const unsigned upInside = platform::ui::kControlEventTouchUpInside;
+    // Undo and redo over the left of the menu; holding undo offers the reset of all changes.
+    undoButton_ = makeButton(SPXLocalizedString("Undo"), Rect{10, rowY, 80, 44}, "handleUndoButton:", upInside,
+                             [](SPXBeautyController& self) { self.handleUndoButton(); });
+    redoButton_ = makeButton(SPXLocalizedString("Redo"), Rect{95, rowY, 80, 44}, "handleRedoButton:", upInside,
+                             [](SPXBeautyController& self) { self.handleRedoButton(); });
+    for (const auto& button : {undoButton_, redoButton_}) {
+        button->setTitleColor_forState(Color::rgb(1.0f, 0.55f, 0.6f), platform::ui::kControlStateSelected);
+        button->setEnabled(false);
+        root->addSubview(button);
+    }
+    auto press = std::make_shared<platform::ui::LongPressGestureRecognizer>(
+        weak, "handleUndoButtonLongPress:", [weak](platform::ui::GestureRecognizer& recognizer) {
+            if (auto self = weak.lock()) self->handleUndoButtonLongPress(recognizer);
+        });
+    press->setMinimumPressDuration(0.3);
+    undoButton_->addGestureRecognizer(press);
+    // Reset of all changes: offered after five undos in a row, beside redo.
+    resetButton_ = makeButton(SPXLocalizedString("Reset"), Rect{180, rowY, 48, 44}, "handleBeautyInitializationButton:",
+                              upInside, [](SPXBeautyController& self) { self.handleBeautyInitializationButton(); });
+    resetButton_->setTitleColor_forState(Color::rgb(1.0f, 0.55f, 0.6f), platform::ui::kControlStateSelected);
+    resetButton_->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+    resetButton_->titleLabel()->setMinimumScaleFactor(0.5f);
+    resetButton_->setHidden(true);
+    root->addSubview(resetButton_);
+
+    const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    auto floating = [&](const std::string& title, Rect frame, const std::string& selector, unsigned events,
+                        std::function<void(SPXBeautyController&)> action) {
+        auto button = makeButton(title, frame, selector, events, std::move(action));
+        button->setBackgroundColor(Color::rgb(0, 0, 0, 0.45f));
+        button->setExclusiveTouch(true);
+        return button;
+    };
+    // Show original: at least 54 wide, 7 points from the right edge.
+    const std::string original = SPXLocalizedString("beauty_original");
+    const float textWidth =
+        NSStringSPXAdditions::compatibleSizeWithFont(original, platform::graphics::Font::systemFontOfSize(15)).width;
+    const float originalWidth = std::max(54.0f, textWidth + 20);
+    showOriginalButton_ =
+        floating(original, Rect{width - 7 - originalWidth, rowY + 6, originalWidth, 32}, "handleShowOriginalButtonDown:",
+                 platform::ui::kControlEventTouchDown, [](SPXBeautyController& self) { self.handleShowOriginalButtonDown(); });
+    showOriginalButton_->addTarget_action_forControlEvents(
+        weak, "handleShowOriginalButtonUp:",
+        [weak](platform::ui::Control&, platform::ui::Event*) {
+            if (auto self = weak.lock()) self->handleShowOriginalButtonUp();
+        },
+        platform::ui::kControlEventTouchUpInside | platform::ui::kControlEventTouchUpOutside);
+    root->addSubview(showOriginalButton_);
+
+    // The face control at the left of the row: marks the face by hand.
+    faceControlButton_ = floating("", Rect{7, rowY - 32, 32, 32}, "handleFaceControlButton:", upInside,
+                                  [](SPXBeautyController& self) { self.handleFaceControlButton(); });
+    faceControlButton_->setBackgroundColor(Color::clear());
+    SPXSkinManager::setBeautyEditButtonFaceSetting(faceControlButton_);
+    setFaceControlImage(false);
+    faceControlButton_->setHidden(true);
+    root->addSubview(faceControlButton_);
+
+    // The move area (touch tools only): while selected, one finger moves the photo instead of
+    // touching it up.
+    moveAreaButton_ = floating("", Rect{7, rowY - 32, 32, 32}, "handleMoveAreaButton:", upInside,
+                               [](SPXBeautyController& self) { self.handleMoveAreaButton(); });
+    moveAreaButton_->setBackgroundColor(Color::clear());
+    SPXSkinManager::setBeautyEditButtonMove(moveAreaButton_);
+    moveAreaButton_->setHidden(true);
+    root->addSubview(moveAreaButton_);
+}
+
+void SPXBeautyController::setUndoRedoHidden(bool hidden) {
+    if (undoButton_) undoButton_->setHidden(hidden);
+    if (redoButton_) redoButton_->setHidden(hidden);
+}
+
+int SPXBeautyController::currentBeautyControllerMode() const {
+    auto h = hub();
+    return h ? h->currentBeautyControllerMode() : -1;
+}
+
+int SPXBeautyController::imageEditModeForControllerMode(int mode) {
+    static const int kModes[kTabCount] = {1, 2, 4, 5, 7, 8};
+    return mode >= 0 && mode < kTabCount ? kModes[mode] : 1;
+}
+
+void SPXBeautyController::updateMenuText() {
+    skinController_->updateMenuText();
+    faceController_->updateMenuText();
+    eyesController_->updateMenuText();
+    toneController_->updateMenuText();
+}
+
+void SPXBeautyController::handleEditMenuPreprocessing(int mode) {
+    toneController_->handleEditMenuPreprocessing();
+    // Another tab closes the face area chooser at once, discarding what it shows.
+    if (mode != 1) faceController_->handleEditMenuPreprocessing();
+}
+
+void SPXBeautyController::handleEditMenuChanged(int mode) {
+    // Tone is outside the history: undo and redo have nothing to do there.
+    setUndoRedoHidden(mode == kToneTab);
+    checkBeautyInitialzedButtonEnabled();
+    updateFaceControlButton();
+    switch (mode) {
+        case 0: skinController_->handleEditMenuChanged(); break;
+        case 1: faceController_->handleEditMenuChanged(); break;
+        case 2: eyesController_->handleEditMenuChanged(); break;
+        case kTouchTab:
+        case kSkinCareTab:
+            TapsyTracker::didClickWithAreaId_action("bty_mnu", mode == kTouchTab ? "touchbutton" : "skincarebutton");
+            if (auto s = screen()) {
+                s->setEditMode(imageEditModeForControllerMode(mode));
+                if (mode == kTouchTab) s->beautyController_didSelectBeautyControllerMode(*this, mode);
+            }
+            break;
+        case kToneTab:
+            toneController_->handleEditMenuChanged();
+            if (auto s = screen()) s->setEditMode(imageEditModeForControllerMode(mode));
+            break;
+        default: break;
+    }
+}
+
+// ---- The visit ----
+
+void SPXBeautyController::setCropImage(const ImagePtr& image) {
+    auto status = status_.lock();
+    if (!isUsable(image) || !helper_ || !status) return;
+    cropImage_ = image;
+    helper_->setImage(cropImage_);
+    helper_->setBeautyAppliedImage(cropImage_);
+    bool detectedNow = false;
+    if (!status->isFaceRecognized() && status->faceCenterPoint() == Point{}) {
+        status->setFaceRecognized(helper_->faceRecognize());
+        detectedNow = status->isFaceRecognized();
+    }
+    const bool recognized = status->isFaceRecognized();
+    faceController_->setFaceRecognition(recognized);
+    eyesController_->setFaceRecognition(recognized);
+    if (auto h = hub())
+        for (int tab : {1, 2}) h->setWarningIcon_isShow(tab, !recognized);
+    setFaceControlImage(recognized);
+    if (detectedNow) {
+        _facePosition position = helper_->facePosition();
+        position.mouth.size.height *= 0.7f;
+        helper_->setFaceRecognize(position);
+        status->setFacePosition(position);
+    } else if (recognized) {
+        // A later visit of the same edit keeps the layout the status holds (detected and
+        // adjusted once, or marked by hand): the mouth is not shortened again.
+        helper_->setFaceRecognize(status->facePosition());
+    }
+    if (status->isBeautified()) {
+        // A photo retouched earlier in this edit starts from itself, without new levels.
+        openingModel_ = model_->copy();
+        if (auto s = screen()) s->setBeautyFilteredImage_completion(cropImage_, nullptr);
+        return;
+    }
+    const int whitening = getWhiteningValue(cropImage_);
+    skinController_->skinMenuView()->updateBrightenSlider(whitening);
+    skinController_->skinMenuView()->updateSmoothenSlider(kAutoSmoothingLevel);
+    model_->setLeftLevel_rightLevel_forOperationType(0, whitening, SPXBeautyOperationTypeWhitening);
+    model_->setLeftLevel_rightLevel_forOperationType(0, kAutoSmoothingLevel, SPXBeautyOperationTypeSmoothing);
+    openingModel_ = model_->copy();
+    applyBeautyFilter(true);
+    // A photo's first visit opened the tab strip at its far end; it now slides back to the start.
+    if (status->isFirstBeautifying()) {
+        status->setFirstBeautifying(false);
+        if (auto h = hub()) h->beautyControllerAnimateMainMenu();
+    }
+}
+
+int SPXBeautyController::getWhiteningValue(const ImagePtr& image) {
+    if (!image) return 20;
+    const Color c = UIImageSPXAdditions::mostColor(image);
+    const float luma = 0.299f * c.red() + 0.587f * c.green() + 0.114f * c.blue();
+    if (luma >= 0.7f) return 10;
+    if (luma >= 0.3f) return 20;
+    return 30;
+}
+
+SPXBeautyController::ImagePtr SPXBeautyController::getSourceImage(unsigned index) const {
+    return index == 0 ? cropImage_ : SPXUtility::getBeautyTempImageWithIndex(index);
+}
+
+bool SPXBeautyController::loadBaseImage(unsigned index) {
+    if (index == baseIndex_) return true;
+    auto image = getSourceImage(index);
+    if (!isUsable(image)) {
+        platform::foundation::log("SPXBeautyController: base image " + std::to_string(index) +
+                                  " is missing or unreadable; keeping the current photo");
+        return false;
+    }
+    (void)helper_->waitUntilAllOperationsAreFinished();
+    helper_->setImage(image);
+    baseIndex_ = index;
+    return true;
+}
+
+// ---- Levels ----
+
+void SPXBeautyController::brightenSkinWithLeftLevel_rightStrength_isSliderTouchEnded(int leftLevel, int rightStrength,
+                                                                                    bool touchEnded) {
+    model_->setLeftLevel_rightLevel_forOperationType(leftLevel, rightStrength, SPXBeautyOperationTypeWhitening);
+    levelsChanged(touchEnded);
+}
+
+void SPXBeautyController::smoothenSkinWithLeftLevel_rightStrength_isSliderTouchEnded(int leftLevel, int rightStrength,
+                                                                                    bool touchEnded) {
+    model_->setLeftLevel_rightLevel_forOperationType(leftLevel, rightStrength, SPXBeautyOperationTypeSmoothing);
+    levelsChanged(touchEnded);
+}
+
+void SPXBeautyController::slimmingFaceWithLeftLevel_rightLevel_operationTypes_isSliderTouchEnded(
+    int leftLevel, int rightLevel, const std::vector<int>& operationTypes, bool touchEnded) {
+    // The chosen areas get the levels; the others none, so only what the figure shows is slimmed.
+    for (int type : kFaceAreaTypes) {
+        const bool chosen = std::find(operationTypes.begin(), operationTypes.end(), type) != operationTypes.end();
+        model_->setLeftLevel_rightLevel_forOperationType(chosen ? leftLevel : 0, chosen ? rightLevel : 0, type);
+    }
+    levelsChanged(touchEnded);
+}
+
+void SPXBeautyController::enlargeEyesWithLeftLevel_rightLevel_isSliderTouchEnded(int leftLevel, int rightLevel,
+                                                                                bool touchEnded) {
+    model_->setLeftLevel_rightLevel_forOperationType(leftLevel, rightLevel, SPXBeautyOperationTypeEyes);
+    levelsChanged(touchEnded);
+}
+
+void SPXBeautyController::levelsChanged(bool touchEnded) {
+    if (closing_ || !helper_) return;
+    if (touchEnded) initializeUndoCount();
+    applyBeautyFilter(touchEnded);
+}
+
+void SPXBeautyController::beautyFaceControllerDidChangeSlimmingFaceArea(SPXBeautyFaceController&) {
+    // The current levels move to the chosen areas; with slimming set, the photo follows.
+    auto menu = faceController_->faceMenuView();
+    const auto types = menu->selectedOperationTypes();
+    for (int type : kFaceAreaTypes) {
+        const bool chosen = std::find(types.begin(), types.end(), type) != types.end();
+        model_->setLeftLevel_rightLevel_forOperationType(chosen ? menu->calculateLeftLevel() : 0,
+                                                         chosen ? menu->calculateRightLevel() : 0, type);
+    }
+    if (menu->isSliderChanged()) levelsChanged(true);
+}
+
+void SPXBeautyController::beautyFaceControllerWillOpenMenu(SPXBeautyFaceController&) {
+    setUndoRedoHidden(true);
+    for (const auto& b : {showOriginalButton_, faceControlButton_})
+        if (b) b->setHidden(true);
+}
+
+void SPXBeautyController::beautyFaceControllerDidCloseMenu(SPXBeautyFaceController&) {
+    setUndoRedoHidden(currentBeautyControllerMode() == kToneTab);
+    if (showOriginalButton_) showOriginalButton_->setHidden(false);
+    updateFaceControlButton();
+}
+
+void SPXBeautyController::beautyToneMenuView_didValueChangedTone_saturation_contrast(SPXBeautyToneMenuView&, float tone,
+                                                                                   float saturation, float contrast) {
+    if (!helper_ || closing_) return;
+    std::weak_ptr<SPXBeautyController> weak = selfPtr();
+    // A newer change cancels the waiting one, whose completion brings nil: the shown image stays.
+    helper_->applyToneFilter_saturation_contrast_completionBlock(tone, saturation, contrast, [weak](const ImagePtr& toned) {
+        auto self = weak.lock();
+        if (auto s = self ? self->screen() : nullptr) s->setBeautyFilteredImage_completion(toned, nullptr);
+    });
+}
+
+// ---- Applying ----
+
+void SPXBeautyController::applyBeautyFilter(bool addHistory, bool touchCached) {
+    if (!helper_) return;
+    if (addHistory) {
+        model_->setBeautyOriginalImageIndex(baseIndex_);
+        history_->addHistory_isBeautyTouchMode(model_, false);
+    }
+    if (auto h = hub()) h->beautyControllerDidStartApplyingFilter();
+    std::weak_ptr<SPXBeautyController> weak = selfPtr();
+    helper_->applyFilterForOpertion_touchCached_completionBlock(model_, touchCached, [weak](ImagePtr image, int count) {
+        // Completions after the screen has gone do nothing.
+        if (auto self = weak.lock()) {
+            self->touchAppliedCount_ += count;
+            ++self->renderCount_;
+            self->showRetouchedImage(image);
+        }
+    });
+}
+
+void SPXBeautyController::showRetouchedImage(const ImagePtr& image) {
+    auto s = screen();
+    if (!s) return;
+    if (!image || !toneController_->isBeautyEdited()) {
+        s->setBeautyFilteredImage_completion(image, nullptr);
+        return;
+    }
+    const auto info = toneController_->getBeautyToneInfo();
+    std::weak_ptr<SPXBeautyController> weak = selfPtr();
+    helper_->applyToneFilter_saturation_contrast_completionBlock(
+        info.tone, info.saturation, info.contrast, [weak](const ImagePtr& toned) {
+            auto self = weak.lock();
+            if (auto s = self ? self->screen() : nullptr) s->setBeautyFilteredImage_completion(toned, nullptr);
+        });
+}
+
+void SPXBeautyController::cancelDelayedSliderCalls() {
+    skinController_->skinMenuView()->cancelDelayedSliderCalls();
+    faceController_->faceMenuView()->cancelDelayedSliderCalls();
+    eyesController_->eyesMenuView()->cancelDelayedSliderCalls();
+}
+
+void SPXBeautyController::applyModel(const std::shared_ptr<SPXOperationModel>& model) {
+    if (!model) return;
+    cancelDelayedSliderCalls();  // a waiting slider rest would render the old levels
+    model_ = model;
+    updateBeautyAutoFilterForOpeartionModel(model_);
+    applyBeautyFilter(false);
+}
+
+void SPXBeautyController::updateBeautyAutoFilterForOpeartionModel(const std::shared_ptr<SPXOperationModel>& model) {
+    auto level = [&model](bool left, int type) {
+        if (!model) return 0;
+        return left ? model->getLeftLevelForOperationType(type) : model->getRightLevelForOperationType(type);
+    };
+    auto skin = skinController_->skinMenuView();
+    skin->brightenSlider()->setValue(static_cast<float>(level(false, SPXBeautyOperationTypeWhitening)));
+    skin->smoothenSlider()->setValue(static_cast<float>(level(false, SPXBeautyOperationTypeSmoothing)));
+    // A pair (l, r) came from strength min(l, r) and a balance moved by their difference.
+    auto strength = [&](int type) { return std::min(level(true, type), level(false, type)); };
+    auto balance = [&](int type) { return 50 + (level(false, type) - level(true, type)); };
+    // The slimmed areas are those with levels; with none slimmed, the choice stays as it is.
+    std::array<bool, 4> slimmed{};
+    int slimType = -1;
+    for (int i = 0; i < 4; ++i) {
+        slimmed[i] = level(true, kFaceAreaTypes[i]) != 0 || level(false, kFaceAreaTypes[i]) != 0;
+        if (slimmed[i] && slimType < 0) slimType = kFaceAreaTypes[i];
+    }
+    if (slimType >= 0) faceController_->updateSlimmingAreaForSelect(slimmed);
+    else slimType = SPXBeautyOperationTypeFace;
+    auto face = faceController_->faceMenuView();
+    face->updateSlimmingSliderValue(strength(slimType));
+    face->updateLRStrengthSlider(balance(slimType));
+    auto eyes = eyesController_->eyesMenuView();
+    eyes->updateEnlargeEyesSliderValue(strength(SPXBeautyOperationTypeEyes));
+    eyes->updateEyesLrStrengthSliderValue(balance(SPXBeautyOperationTypeEyes));
+}
+
+// ---- History ----
+
+void SPXBeautyController::handleUndoButton() {
+    if (closing_ || !helper_) return;
+    TapsyTracker::didClickWithAreaId_action("bty_und", "undobutton");
+    if (touchMode_) {
+        // The remaining strokes again from the touch base, those pushed out of the history first.
+        auto remaining = history_->undo(true);
+        auto request = std::make_shared<SPXOperationModel>();
+        request->setTouches(std::make_shared<SPXOperationModel::TouchList>());
+        history_->addRemovedOperation(request);
+        if (remaining && remaining->touches())
+            for (const auto& t : *remaining->touches()) request->touches()->push_back(t);
+        if (remaining) request->setTouchParamsType(remaining->touchParamsType());
+        request->setBeautyOriginalImageIndex(baseIndex_);
+        touchRequestCount_ = history_->historyIndex(true);
+        request->setTouchRequestCount(touchRequestCount_);
+        model_ = request;
+        touchSetOkButtonEnabled(history_->isTouchApplied());
+        ++continuousUndoCount_;
+        checkBeautyInitialzedButtonEnabled();
+        applyBeautyFilter(false, false);
+        return;
+    }
+    auto entry = history_->undo(false);
+    if (!entry || !loadBaseImage(entry->beautyOriginalImageIndex())) return;
+    ++continuousUndoCount_;
+    checkBeautyInitialzedButtonEnabled();
+    // A touch commit's entry is its base image with no levels on it.
+    if (entry->touches() && !entry->touches()->empty()) entry = std::make_shared<SPXOperationModel>();
+    applyModel(entry);
+}
+
+void SPXBeautyController::handleRedoButton() {
+    if (closing_ || !helper_) return;
+    TapsyTracker::didClickWithAreaId_action("bty_und", "redobutton");
+    // Right after a confirmed reset, redo takes the reset back.
+    const bool afterReset = wasBeautyInitialized_;
+    if (touchMode_) {
+        auto stroke = history_->redoAfterBeautyInitialized_isBeautyTouchMode(afterReset, true);
+        if (!stroke) return;
+        model_ = stroke;
+        touchRequestCount_ = history_->historyIndex(true);
+        model_->setTouchRequestCount(1);
+        touchSetOkButtonEnabled(true);
+        redoDone();
+        applyBeautyFilter(false, true);
+        return;
+    }
+    auto entry = history_->redoAfterBeautyInitialized_isBeautyTouchMode(afterReset, false);
+    if (!entry) return;
+    if (!loadBaseImage(entry->beautyOriginalImageIndex())) return;
+    redoDone();
+    if (entry->touches() && !entry->touches()->empty()) entry = std::make_shared<SPXOperationModel>();
+    applyModel(entry);
+}
+
+void SPXBeautyController::redoDone() {
+    continuousUndoCount_ = 0;
+    wasBeautyInitialized_ = false;
+    checkBeautyInitialzedButtonEnabled();
+}
+
+void SPXBeautyController::checkBeautyInitialzedButtonEnabled() {
+    if (!resetButton_) return;
+    // Never over the tone tab, whose own Reset takes that row, nor while the original is shown.
+    const bool offered = continuousUndoCount_ >= kUndosBeforeReset && currentBeautyControllerMode() != kToneTab &&
+                         !tempDisplayEditImage_ && !faceSettingShown_;
+    resetButton_->setHidden(!offered);
+}
+
+void SPXBeautyController::initializeUndoCount() {
+    if (resetButton_ && !resetButton_->isHidden()) {
+        resetButton_->setHidden(true);
+        continuousUndoCount_ = 0;
+    }
+    if (wasBeautyInitialized_) {
+        // A confirmed reset becomes final with the next change: the history starts again.
+        if (redoButton_) redoButton_->setEnabled(false);
+        history_->removeAllHistory(touchMode_);
+        wasBeautyInitialized_ = false;
+    }
+}
+
+void SPXBeautyController::handleUndoButtonLongPress(platform::ui::GestureRecognizer& recognizer) {
+    TapsyTracker::didClickWithAreaId_action(touchMode_ ? "bty_tsu" : "bty_und", "undolongpress");
+    if (recognizer.state() != platform::ui::GestureRecognizerState::Began || closing_) return;
+    continuousUndoCount_ = kUndosBeforeReset;
+    checkBeautyInitialzedButtonEnabled();
+}
+
+void SPXBeautyController::handleBeautyInitializationButton() {
+    if (closing_) return;
+    TapsyTracker::didClickWithAreaId_action(touchMode_ ? "bty_tsu" : "bty_und", "resetbutton");
+    std::weak_ptr<SPXBeautyController> weak = selfPtr();
+    auto alert = SPXCustomAlertView::initWithStyle(2);
+    alert->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
+        SPXLocalizedString("beauty_popup_message_undo_all"), SPXLocalizedString("alert_no_cancel"),
+        [] { TapsyTracker::didClickWithAreaId_action("bty_rst", "resetnobutton"); },
+        SPXLocalizedString("beauty_popup_button_undo_all"),
+        [weak] {
+            TapsyTracker::didClickWithAreaId_action("bty_rst", "resetokbutton");
+            if (auto self = weak.lock()) self->resetAllChanges();
+        },
+        true);
+}
+
+void SPXBeautyController::resetAllChanges() {
+    if (closing_ || !helper_) return;
+    wasBeautyInitialized_ = true;
+    continuousUndoCount_ = 0;
+    if (resetButton_) resetButton_->setHidden(true);
+    baseIndex_ = 0;
+    if (!touchMode_) {
+        (void)helper_->waitUntilAllOperationsAreFinished();
+        helper_->setImage(cropImage_);
+        helper_->setBeautyAppliedImage(cropImage_);
+    }
+    cancelDelayedSliderCalls();  // a waiting slider rest would render the old levels
+    model_ = std::make_shared<SPXOperationModel>();
+    updateBeautyAutoFilterForOpeartionModel(nullptr);
+    applyBeautyFilter(false);
+    if (auto h = hub()) h->beautyControllerDidResetAllChanges();
+    // The history stays until the next change, so that redo can take the reset back.
+    if (undoButton_) undoButton_->setEnabled(false);
+    if (redoButton_) redoButton_->setEnabled(true);
+    if (touchMode_) touchSetOkButtonEnabled(false);
+}
+
+void SPXBeautyController::beautyHistoryManager_enableUndoButton(SPXBeautyHistoryManager*, bool enabled) {
+    if (undoButton_) undoButton_->setEnabled(enabled);
+}
+
+void SPXBeautyController::beautyHistoryManager_enableRedoButton(SPXBeautyHistoryManager*, bool enabled) {
+    if (redoButton_) redoButton_->setEnabled(enabled);
+}
+
+bool SPXBeautyController::isBeautyEdited() const {
+    return (model_ && !model_->isEmptyModel()) || toneController_->isBeautyEdited();
+}
+
+bool SPXBeautyController::isChangedSinceOpening() const {
+    if (toneController_->isBeautyEdited()) return true;
+    return openingModel_ && !model_->isEqual(openingModel_.get());
+}
+
+// ---- Show original ----
+
+void SPXBeautyController::handleShowOriginalButtonDown() {
+    const int mode = currentBeautyControllerMode();
+    if (mode >= 0 && mode < kTabCount && !touchMode_)
+        TapsyTracker::didClickWithAreaId_action(kPanelAreas[mode], "originalbutton");
+    showOriginalStartTime_ = platform::dispatch::Clock::now();
+    setUndoRedoHidden(true);
+    if (resetButton_) resetButton_->setHidden(true);
+    toneController_->resetButton()->setHidden(true);
+    auto photo = photoView();
+    if (!photo) return;
+    if (!tempDisplayEditImage_) tempDisplayEditImage_ = photo->image();
+    photo->setImage(cropImage_);
+    auto context = editContext_.lock();
+    if (auto canvas = context ? context->beautyTouchCanvas() : nullptr) canvas->setUserInteractionEnabled(false);
+}
+
+void SPXBeautyController::handleShowOriginalButtonUp() {
+    if (!tempDisplayEditImage_) return;
+    const double held = platform::dispatch::Clock::now() - showOriginalStartTime_;
+    showOriginalTapCount_ = held < 0.3 ? showOriginalTapCount_ + 1 : 0;
+    const bool toneTab = currentBeautyControllerMode() == kToneTab;
+    setUndoRedoHidden(toneTab);
+    toneController_->resetButton()->setHidden(!toneTab);
+    if (auto photo = photoView()) photo->setImage(tempDisplayEditImage_);
+    tempDisplayEditImage_.reset();
+    checkBeautyInitialzedButtonEnabled();
+    auto context = editContext_.lock();
+    auto canvas = context ? context->beautyTouchCanvas() : nullptr;
+    if (touchMode_ && canvas) canvas->setUserInteractionEnabled(true);
+    // Quick taps instead of holding: the guide to holding, three times a visit at most.
+    if (canvas && SPXTooltipManager::isAvailableBeautyTooltipShowOriginal() && showOriginalTapCount_ >= 2 &&
+        showOriginalTooltipCount_ <= 2) {
+        SPXBeautyTooltip::sharedObject()->presentModeType_sender_positionFromSender_align_exceptView(
+            8, rootView(), centreOf(canvas->bounds()), 0, showOriginalButton_);
+        showOriginalTapCount_ = 0;
+        ++showOriginalTooltipCount_;
+    }
+}
+
+// ---- Face control and move area ----
+
+void SPXBeautyController::setFaceControlImage(bool faceSet) {
+    if (!faceControlButton_) return;
+    if (faceSet) SPXSkinManager::setBeautyEditButtonFaceSettingSuccess(faceControlButton_);
+    else SPXSkinManager::setBeautyEditButtonFaceSettingFail(faceControlButton_);
+}
+
+void SPXBeautyController::updateFaceControlButton() {
+    if (moveAreaButton_) {
+        if (!touchMode_) leaveMoveArea();
+        moveAreaButton_->setHidden(!touchMode_);
+    }
+    if (!faceControlButton_) return;
+    faceControlButton_->setHidden(faceSettingShown_ || touchMode_ || currentBeautyControllerMode() > 2);
+}
+
+void SPXBeautyController::handleMoveAreaButton() {
+    auto scroll = scrollView();
+    auto context = editContext_.lock();
+    auto canvas = context ? context->beautyTouchCanvas() : nullptr;
+    if (!touchMode_ || !scroll || !canvas) return;
+    if (!moveAreaButton_->isSelected()) {
+        SPXBeautyTooltip::sharedObject()->presentModeType_sender_positionFromSender(7, rootView(),
+                                                                                   centreOf(canvas->bounds()));
+        moveAreaButton_->setSelected(true);
+        setUndoRedoHidden(true);
+        for (const auto& b : {showOriginalButton_, resetButton_}) b->setHidden(true);
+        // One finger scrolls the photo; the touch canvas takes nothing.
+        scroll->setScrollEnabled(true);
+        canvas->setUserInteractionEnabled(false);
+        if (scroll->zoomScale() == scroll->minimumZoomScale()) {
+            const Size frame = scroll->frame().size;
+            scroll->setContentSize(Size{frame.width, 2 * frame.height - scroll->contentSize().height});
+        }
+        return;
+    }
+    leaveMoveArea();
+}
+
+void SPXBeautyController::leaveMoveArea() {
+    if (!moveAreaButton_ || !moveAreaButton_->isSelected()) return;
+    moveAreaButton_->setSelected(false);
+    setUndoRedoHidden(false);
+    showOriginalButton_->setHidden(false);
+    if (auto scroll = scrollView()) scroll->setScrollEnabled(false);
+    auto context = editContext_.lock();
+    if (auto canvas = context ? context->beautyTouchCanvas() : nullptr; canvas && touchMode_)
+        canvas->setUserInteractionEnabled(true);
+    checkBeautyInitialzedButtonEnabled();
+}
+
+// ---- Face setting ----
+
+void SPXBeautyController::handleFaceControlButton() {
+    const int mode = currentBeautyControllerMode();
+    if (mode >= 0 && mode <= 2) TapsyTracker::didClickWithAreaId_action(kPanelAreas[mode], "facesetbutton");
+    if (!faceControlButton_->isSelected()) {
+        resetButton_->setHidden(true);
+        showFaceSettingMenu_animated(true, true);
+    }
+    auto context = editContext_.lock();
+    if (auto canvas = context ? context->beautyFaceCanvas() : nullptr) canvas->showLayerHandler();
+}
+
+void SPXBeautyController::showFaceSettingMenu_animated(bool show, bool animated) {
+    auto status = status_.lock();
+    auto context = editContext_.lock();
+    auto faceCanvas = context ? context->beautyFaceCanvas() : nullptr;
+    auto root = rootView();
+    auto scroll = scrollView();
+    if (!status || !faceCanvas || !root || !scroll || closing_ || touchMode_ || show == faceSettingShown_) return;
+    const Size screenSize = root->bounds().size;
+    if (resetButton_) resetButton_->setHidden(true);
+    if (!faceSettingMenu_) {
+        faceSettingMenu_ = SPXBeautyFaceSettingMenuView::create(
+            Rect{screenSize.width, screenSize.height - kMenuHeight, screenSize.width, kMenuHeight}, root,
+            faceCanvas->frame(), std::weak_ptr<SPXBeautyCommonControlDelegate>(selfPtr()));
+        faceSettingMenu_->setHidden(true);
+        root->addSubview(faceSettingMenu_);
+    }
+    faceSettingShown_ = show;
+    if (show) {
+        faceCanvas->setImageSize(status->fitImageSize());
+        const _facePosition position =
+            status->isFaceRecognized() || !helper_ ? status->facePosition() : helper_->facePosition();
+        faceCanvas->setupFaceWithPosition_isFaceRecognized(position, status->isFaceRecognized());
+        faceCanvas->setZoomScale(scroll->zoomScale());
+        faceCanvas->setHidden(false);
+        faceCanvas->setIsGesturesEnabled(true);
+        // One finger belongs to the marks while they are placed.
+        scroll->setScrollEnabled(false);
+        setUndoRedoHidden(true);
+        showOriginalButton_->setHidden(true);
+        faceControlButton_->setSelected(true);
+        updateFaceControlButton();
+        if (auto s = screen()) s->setEditMode(3);
+        faceSettingMenu_->updateMenuText();
+        faceSettingMenu_->enableOKButton(false);
+        if (status->isFirstFaceRecognitionFail()) {
+            faceSettingMenu_->showFaceRecognizeFailPopup();
+            faceCanvas->showLayerHandler();
+            status->setFirstFaceRecognitionFail(false);
+        } else {
+            SPXBeautyTooltip::sharedObject()->presentModeType_sender_positionFromSender(6, root,
+                                                                                       centreOf(faceCanvas->bounds()));
+        }
+    }
+    const float W = screenSize.width, top = screenSize.height - kMenuHeight;
+    auto menu = faceSettingMenu_;
+    if (show) {
+        menu->setFrame(Rect{W, top, W, kMenuHeight});
+        menu->setHidden(false);
+    }
+    auto animations = [menu, show, W, top] { menu->setFrame(Rect{show ? 0 : W, top, W, kMenuHeight}); };
+    auto completion = [menu, show](bool) {
+        if (!show) menu->setHidden(true);
+    };
+    if (!animated) {
+        animations();
+        completion(true);
+        return;
+    }
+    Application::sharedApplication().beginIgnoringInteractionEvents();
+    View::animateWithDuration_delay_options_animations_completion(0.4, 0, 256, animations, [completion](bool finished) {
+        completion(finished);
+        Application::sharedApplication().endIgnoringInteractionEvents();
+    });
+}
+
+void SPXBeautyController::endFaceSetting() {
+    auto context = editContext_.lock();
+    if (auto canvas = context ? context->beautyFaceCanvas() : nullptr) {
+        canvas->deselectLayer();
+        canvas->setIsGesturesEnabled(false);
+        canvas->setHidden(true);
+    }
+    if (auto scroll = scrollView()) scroll->setScrollEnabled(true);
+    faceControlButton_->setSelected(false);
+    setUndoRedoHidden(currentBeautyControllerMode() == kToneTab);
+    showOriginalButton_->setHidden(false);
+    if (auto s = screen()) s->setEditMode(currentImageEditMode());
+    showFaceSettingMenu_animated(false, true);
+    updateFaceControlButton();
+    checkBeautyInitialzedButtonEnabled();
+}
+
+void SPXBeautyController::beautyFaceSettingMenuView_didTapCancelFaceSetting(SPXBeautyFaceSettingMenuView&) {
+    endFaceSetting();
+}
+
+void SPXBeautyController::beautyFaceSettingMenuView_didTapOkFaceSetting(SPXBeautyFaceSettingMenuView&) {
+    auto status = status_.lock();
+    auto context = editContext_.lock();
+    auto canvas = context ? context->beautyFaceCanvas() : nullptr;
+    if (status && helper_ && canvas) {
+        status->setFacePosition(canvas->facePosition());
+        // The engine gets the face rectangle the status derives from the marks, so the face-wide
+        // retouches (smoothing's face mask) centre on the marked face rather than the whole photo.
+        helper_->setFaceRecognize(status->facePosition());
+        status->setFaceRecognized(true);
+        setFaceControlImage(true);
+        if (auto h = hub())
+            for (int tab : {1, 2}) h->setWarningIcon_isShow(tab, false);
+        faceController_->setFaceRecognition(true);
+        eyesController_->setFaceRecognition(true);
+    }
+    endFaceSetting();
+}
+
+void SPXBeautyController::beautyFaceCanvas_didChangeLayer(SPXBeautyFaceCanvas&, SPXBeautyFaceCanvasTargetLayer*) {
+    if (faceSettingMenu_) faceSettingMenu_->enableOKButton(true);
+}
+
+// ---- Touch tools ----
+
+void SPXBeautyController::touchSetOkButtonEnabled(bool enabled) {
+    touchController_->setOkButtonEnabled(enabled);
+    if (auto ok = touchOkButton_.lock()) ok->setEnabled(enabled);
+}
+
+bool SPXBeautyController::beautyTouchController_shouldReceiveTouch(SPXBeautyTouchCorrectionController&) {
+    auto scroll = scrollView();
+    return !scroll || scroll->zoomScale() >= scroll->minimumZoomScale();
+}
+
+void SPXBeautyController::beautyTouchController_didTapMenuButton(SPXBeautyTouchCorrectionController& controller,
+                                                                int mode) {
+    if (closing_ || touchMode_ || !helper_) return;
+    // The touch menu's first four tools are counted by name; blemishes and dark circle are not.
+    static const char* const kToolActions[4] = {"slimmingbutton", "enlargeeyesbutton", "volumizebutton", "nosebutton"};
+    if (mode >= 0 && mode < 4) TapsyTracker::didClickWithAreaId_action("bty_tch", kToolActions[mode]);
+    touchMode_ = true;
+    updateFaceControlButton();
+    touchRequestCount_ = 0;
+    touchAppliedCount_ = 0;
+    continuousUndoCount_ = 0;
+    // A pending reset waits while the tool is open: OK makes it final, Cancel brings it back.
+    wasBeautyInitializedBackup_ = wasBeautyInitialized_;
+    wasBeautyInitialized_ = false;
+    checkBeautyInitialzedButtonEnabled();
+    cancelDelayedSliderCalls();  // a waiting level render would land on the touch base
+    history_->initTouchHistory();
+    undoButton_->setEnabled(false);
+    redoButton_->setEnabled(false);
+    const auto image = helper_->beautyAppliedImage() ? helper_->beautyAppliedImage() : cropImage_;
+    auto context = editContext_.lock();
+    auto canvas = context ? context->beautyTouchCanvas() : nullptr;
+    controller.setImageSize_imageScale_canvasSize(image ? image->size() : Size{}, image ? image->scale() : 1,
+                                                  canvas ? canvas->frame().size : Size{});
+    if (auto scroll = scrollView()) controller.setZoomScale(scroll->zoomScale());
+    if (auto s = screen()) s->beautyTouchControllerDidChangeTouchMode(mode);
+}
+
+void SPXBeautyController::beautyTouchController_didTouchWithList_mode_firstTouchChecked(
+    SPXBeautyTouchCorrectionController&, const std::shared_ptr<SPXOperationModel::TouchList>& list, int mode,
+    bool firstTouchChecked) {
+    if (!helper_) return;
+    if (!firstTouchChecked) {
+        // The first touch since the tool opened: the current result becomes the touch base.
+        prevOperationModel_ = model_;
+        model_ = std::make_shared<SPXOperationModel>();
+        model_->setBeautyOriginalImageIndex(baseIndex_);
+        (void)helper_->waitUntilAllOperationsAreFinished();
+        helper_->setImage(helper_->beautyAppliedImage() ? helper_->beautyAppliedImage() : cropImage_);
+        if (auto ok = touchOkButton_.lock()) ok->setEnabled(true);
+    }
+    model_->touchSlim_withType(list, SPXBeautyTouchCorrectionController::touchParamsTypeForMode(mode));
+}
+
+void SPXBeautyController::beautyTouchControllerDidFinishTouch(SPXBeautyTouchCorrectionController&) {
+    if (!helper_) return;
+    initializeUndoCount();
+    model_->setBeautyOriginalImageIndex(baseIndex_);
+    history_->addHistory_isBeautyTouchMode(model_, true);
+    // A request still waiting is dropped for this one; its strokes ride along so none is lost.
+    // A running one draws on the last render and keeps its own.
+    const int dropped = std::max(0, helper_->cancelQueuedRetouch());
+    auto request = std::make_shared<SPXOperationModel>();
+    request->setTouches(std::make_shared<SPXOperationModel::TouchList>());
+    history_->mergeUnrequestOperation_requestCount(request, dropped + 1);
+    request->setTouchRequestCount(dropped + 1);
+    ++touchRequestCount_;
+    std::weak_ptr<SPXBeautyController> weak = selfPtr();
+    helper_->applyFilterForOpertion_touchCached_completionBlock(request, true, [weak](ImagePtr image, int count) {
+        if (auto self = weak.lock()) {
+            self->touchAppliedCount_ += count;
+            ++self->renderCount_;
+            self->showRetouchedImage(image);
+        }
+    });
+}
+
+void SPXBeautyController::leaveTouchMode(bool finished) {
+    touchMode_ = false;
+    updateFaceControlButton();
+    if (auto s = screen()) {
+        const int mode = touchController_->currentBeautyTouchMode();
+        if (finished) s->beautyTouchControllerDidFinishTouchMode(mode);
+        else s->beautyTouchControllerDidCancelTouchMode(mode);
+    }
+    history_->initTouchHistory();
+    undoButton_->setEnabled(history_->historyIndex(false) > 0);
+    redoButton_->setEnabled(history_->historyIndex(false) + 1 < history_->historyCount(false));
+}
+
+void SPXBeautyController::beautyTouchController_didTapOK(SPXBeautyTouchCorrectionController& controller) {
+    if (!touchMode_ || !helper_) return;
+    if (!controller.isFirstTouchChecked()) {
+        leaveTouchMode(true);
+        return;
+    }
+    // The touched photo becomes base image n + 1; its strokes form one normal history entry.
+    ++baseIndex_;
+    auto commit = std::make_shared<SPXOperationModel>();
+    commit->setTouches(std::make_shared<SPXOperationModel::TouchList>());
+    history_->addRemovedOperation(commit);
+    history_->mergeUnrequestOperation_requestCount(commit, history_->historyIndex(true));
+    commit->setBeautyOriginalImageIndex(baseIndex_);
+    leaveTouchMode(true);
+    // A reset pending when the tool opened becomes final: the history restarts from the commit.
+    wasBeautyInitialized_ = false;
+    if (wasBeautyInitializedBackup_) history_->removeAllHistory(false);
+    wasBeautyInitializedBackup_ = false;
+    history_->addHistory_isBeautyTouchMode(commit, false);
+    model_ = std::make_shared<SPXOperationModel>();
+    model_->setBeautyOriginalImageIndex(baseIndex_);
+    updateBeautyAutoFilterForOpeartionModel(model_);
+    SPXActivityHUD::showInCenter(rootView());
+    Application::sharedApplication().beginIgnoringInteractionEvents();
+    std::weak_ptr<SPXBeautyController> weak = selfPtr();
+    helper_->saveBeautyAppliedImage_completionBlock(baseIndex_, [weak](ImagePtr image) {
+        SPXActivityHUD::dismiss();
+        Application::sharedApplication().endIgnoringInteractionEvents();
+        auto self = weak.lock();
+        if (!self || !image || !self->helper_) return;
+        self->helper_->setImage(image);
+        self->helper_->setBeautyAppliedImage(image);
+        self->showRetouchedImage(image);
+    });
+}
+
+void SPXBeautyController::beautyTouchController_didTapCancel_isChanged(SPXBeautyTouchCorrectionController&,
+                                                                       bool isChanged) {
+    if (!touchMode_ || !helper_) return;
+    leaveTouchMode(false);
+    wasBeautyInitialized_ = wasBeautyInitializedBackup_;
+    wasBeautyInitializedBackup_ = false;
+    // Strokes all undone leave no question to ask, but the bridge still holds the touch base
+    // (levels baked in) and the model only the touches: the levels and base come back as after
+    // a change, or the next level change would apply them twice and Done would see no retouch.
+    if (!isChanged && !prevOperationModel_) return;
+    // Back to the photo and levels from before the tool: the base image with the kept levels.
+    model_ = prevOperationModel_ ? prevOperationModel_ : std::make_shared<SPXOperationModel>();
+    prevOperationModel_.reset();
+    if (auto base = getSourceImage(baseIndex_)) helper_->setImage(base);
+    updateBeautyAutoFilterForOpeartionModel(model_);
+    applyBeautyFilter(false);
+}
