@@ -425,6 +425,7 @@ void SPXBeautyImageEditViewController::showTouchApplyDetailView(int mode) {
     page->setApplyStrengthValue(static_cast<unsigned>(std::lround(touchController()->strengthForMode(mode))));
     page->setDelegate(std::weak_ptr<SPXBeautyTouchApplyDetailViewControllerDelegate>(selfPtr()));
     page->setPopupHostView(view());
+    page->setBeautyTouchCanvas(touchCanvas_);
     page->loadViewIfNeeded();
     const Size screen = view()->bounds().size;
     page->view()->setFrame(Rect{0, screen.height - SPXBeautyTouchApplyDetailViewController::kHeight, screen.width,
@@ -501,11 +502,11 @@ void SPXBeautyImageEditViewController::beautyTouchControllerDidFinishTouchMode(i
 
 void SPXBeautyImageEditViewController::leaveTouchStage(int mode, int zoomEvent) {
     zoomForTouchTool(mode, zoomEvent);
+    hideTouchApplyDetailView();
     touchCanvas_->setHidden(true);
     touchCanvas_->setUserInteractionEnabled(false);
     scrollView_->setScrollEnabled(true);
     for (const auto& button : touchToolButtons_) button->setHidden(false);
-    hideTouchApplyDetailView();
     for (const auto& button : tabButtons_) button->setEnabled(true);
     doneButton_->setHidden(false);
     closeButton_->setHidden(false);

@@ -5,6 +5,7 @@
 
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
+#include "foundation/UIImageSPXAdditions+View.h"
 #include "foundation/UIImageViewSPXAdditions.h"
 #include "foundation/SPXUtility.h"
 #include "platform/graphics/Font.h"
@@ -245,6 +246,8 @@ void SPXBeautyTouchApplyDetailViewController::showHelpAnimationPopup(bool fromHe
     if (helpPopupBgView_) return;
     if (fromHelpButton) TapsyTracker::didClickWithAreaId_action(clickAreaForMode(mode_), "helpbutton");
     if (auto delegate = delegate_.lock()) delegate->beautyTouchApplyDetailViewControllerWillShowAnimation(*this);
+    if (auto canvas = touchCanvas_.lock()) canvas->setUserInteractionEnabled(false);
+    helpPopupClosing_ = false;
     auto host = popupHost_.lock();
     if (!host) host = view()->superview() ? view()->superview() : view();
     const auto bounds = host->bounds();
@@ -286,7 +289,6 @@ void SPXBeautyTouchApplyDetailViewController::showHelpAnimationPopup(bool fromHe
             const Sequence& seq = sequences[mode_];
             UIImageViewSPXAdditions::setAnimationImagesWithNameFormat_indexStart_indexEnd_duration_timeline_timelineLength(
                 *animationImageView_, seq.format, 1, seq.frames, seq.duration, seq.repeats, seq.repeats.size());
-            animationImageView_->startAnimating();
         }
         popup->addSubview(animationImageView_);
     }
@@ -313,16 +315,78 @@ void SPXBeautyTouchApplyDetailViewController::showHelpAnimationPopup(bool fromHe
         platform::ui::kControlEventTouchUpInside);
     popup->addSubview(ok);
     helpPopupBgView_->addSubview(popup);
+
+    // The growth: a snapshot of the popup from the help button's frame to the popup's; then the
+    // popup itself shows and its pictures start moving.
+    auto snapshot = std::make_shared<ImageView>(helpButtonFrameInView(*host));
+    snapshot->setTag(kHelpPopupSnapshotTag);
+    snapshot->setImage(UIImageSPXAdditions::imageFromView(popup));
+    popup->setHidden(true);
+    helpPopupBgView_->addSubview(snapshot);
+    const Rect target = popup->frame();
+    auto background = helpPopupBgView_;
+    View::animateWithDuration_delay_options_animations_completion(
+        kHelpPopupAnimationSeconds, 0, platform::ui::kViewAnimationOptionLayoutSubviews,
+        [snapshot, target] { snapshot->setFrame(target); },
+        [weak, background, popup, snapshot](bool) {
+            auto self = weak.lock();
+            // Closed (or replaced) while growing: the shrink owns the snapshot now.
+            if (!self || self->helpPopupBgView_ != background || self->helpPopupClosing_) return;
+            popup->setHidden(false);
+            snapshot->setHidden(true);
+            if (self->animationImageView_) self->animationImageView_->startAnimating();
+        });
+}
+
+Rect SPXBeautyTouchApplyDetailViewController::helpButtonFrameInView(const View& host) const {
+    if (!helpButton_ || !helpButton_->superview()) {
+        const Rect b = host.bounds();
+        return Rect{b.size.width / 2, b.size.height / 2, 0, 0};
+    }
+    return helpButton_->convertRect_toView(helpButton_->bounds(), &host);
 }
 
 void SPXBeautyTouchApplyDetailViewController::tapHelpOkButton() {
-    if (!helpPopupBgView_) return;
+    if (!helpPopupBgView_ || helpPopupClosing_) return;
+    helpPopupClosing_ = true;
+    // The photo takes touches again at once; the closing popup lets them through.
+    if (auto canvas = touchCanvas_.lock()) canvas->setUserInteractionEnabled(true);
+    auto background = helpPopupBgView_;
+    background->setUserInteractionEnabled(false);
     if (animationImageView_) {
         // The frame shown when stopped stays as the still picture.
+        const auto shown = animationImageView_->displayedImage();
         animationImageView_->stopAnimating();
+        if (shown) animationImageView_->setImage(shown);
         animationImageView_.reset();
     }
-    helpPopupBgView_->removeFromSuperview();
-    helpPopupBgView_.reset();
-    if (auto delegate = delegate_.lock()) delegate->beautyTouchApplyDetailViewControllerDidRemoveAnimation(*this);
+    auto popup = background->viewWithTag(9988);
+    auto snapshot = background->viewWithTag(kHelpPopupSnapshotTag);
+    auto image = std::dynamic_pointer_cast<ImageView>(snapshot);
+    if (popup && image) {
+        // The snapshot again from the popup as it stands, shrinking back to the help button.
+        popup->setHidden(false);
+        image->setImage(UIImageSPXAdditions::imageFromView(popup));
+        popup->setHidden(true);
+        image->setHidden(false);
+    }
+    auto host = background->superview();
+    const Rect back = host ? helpButtonFrameInView(*host) : Rect{};
+    std::weak_ptr<SPXBeautyTouchApplyDetailViewController> weak = selfPtr();
+    View::animateWithDuration_delay_options_animations_completion(
+        kHelpPopupAnimationSeconds, 0, platform::ui::kViewAnimationOptionLayoutSubviews,
+        [snapshot, back] {
+            if (snapshot) snapshot->setFrame(back);
+        },
+        [weak, background](bool) {
+            // The popup goes even when the page went first.
+            background->setHidden(true);
+            background->removeFromSuperview();
+            auto self = weak.lock();
+            if (!self || self->helpPopupBgView_ != background) return;
+            self->helpPopupBgView_.reset();
+            self->helpPopupClosing_ = false;
+            if (auto delegate = self->delegate_.lock())
+                delegate->beautyTouchApplyDetailViewControllerDidRemoveAnimation(*self);
+        });
 }

@@ -48,6 +48,8 @@ public:
     void setApplyStrengthValue(unsigned strength) { originalStrength_ = strength_ = static_cast<int>(strength); }
     // Where the help popup goes (the screen's view); the page's own superview when unset.
     void setPopupHostView(std::weak_ptr<platform::ui::View> host) { popupHost_ = std::move(host); }
+    // The touch canvas, which takes no touches while the help popup is open.
+    void setBeautyTouchCanvas(std::weak_ptr<platform::ui::View> canvas) { touchCanvas_ = std::move(canvas); }
 
     void viewDidLoad() override;
 
@@ -69,8 +71,14 @@ public:
     void selectRangeAtTrackX(float x, bool ended);
     // The strength slider moved (no sender: the size changed).
     void changeApplyStrength(bool fromSlider);
+    // The help popup grows in 0.5 s from the help button to the middle of the host view (a
+    // snapshot of it, tag 9989, grows; the popup and its frame animation follow); OK shrinks it
+    // back in 0.5 s, letting touches through at once, and then takes it away. One at a time.
+    static constexpr double kHelpPopupAnimationSeconds = 0.5;
+    static constexpr int kHelpPopupSnapshotTag = 9989;
     void showHelpAnimationPopup(bool fromHelpButton);
     void tapHelpOkButton();
+    // From the opening until the shrink has ended.
     bool isHelpPopupShown() const { return helpPopupBgView_ != nullptr; }
 
     const std::shared_ptr<platform::ui::Button>& okButton() const { return okButton_; }
@@ -87,6 +95,8 @@ public:
 
 private:
     void showRangeCircle();
+    // The help button's frame in the host view: where the popup grows from and shrinks to.
+    platform::graphics::Rect helpButtonFrameInView(const platform::ui::View& host) const;
     std::shared_ptr<SPXBeautyTouchApplyDetailViewController> selfPtr();
 
     std::weak_ptr<SPXBeautyTouchApplyDetailViewControllerDelegate> delegate_;
@@ -101,4 +111,6 @@ private:
     std::shared_ptr<platform::ui::View> rangeGestureView_;
     std::shared_ptr<platform::ui::View> helpPopupBgView_;
     std::shared_ptr<platform::ui::ImageView> animationImageView_;
+    std::weak_ptr<platform::ui::View> touchCanvas_;
+    bool helpPopupClosing_ = false;
 };

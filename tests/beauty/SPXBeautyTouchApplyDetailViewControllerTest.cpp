@@ -8,10 +8,17 @@
 #include <vector>
 
 #include "foundation/SPXUtility.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 #include "ui/SPXPinSlider.h"
+
+using platform::dispatch::RunLoop;
 
 namespace {
 
@@ -54,9 +61,17 @@ std::shared_ptr<SPXBeautyTouchApplyDetailViewController> openPage(int mode, bool
 class SPXBeautyTouchApplyDetailViewControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        platform::dispatch::Clock::setClock(clock);
         ASSERT_EQ(SPXUtility::screenBoundsFixedToPortraitOrientation().size.width, 320)
             << "the positions below are the 320-point screen's";
     }
+    void TearDown() override {
+        platform::ui::ViewAnimation::resetForTesting();
+        platform::ui::Application::sharedApplication().resetForTesting();
+        RunLoop::resetForTesting();
+        platform::dispatch::Clock::resetForTesting();
+    }
+    std::shared_ptr<platform::dispatch::ManualClock> clock = std::make_shared<platform::dispatch::ManualClock>();
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
     std::shared_ptr<platform::ui::View> host = std::make_shared<platform::ui::View>(platform::graphics::Rect{0, 0, 320, 568});
 };
@@ -115,8 +130,11 @@ TEST_F(SPXBeautyTouchApplyDetailViewControllerTest, ASizeStepMovesTheStrengthToI
     EXPECT_EQ(recorder->reports.back().strength, 0);
 }
 
-TEST_F(SPXBeautyTouchApplyDetailViewControllerTest, OneHelpPopupAtATime) {
+TEST_F(SPXBeautyTouchApplyDetailViewControllerTest, OneHelpPopupGrowingFromTheHelpButtonAndShrinkingBack) {
     auto page = openPage(4, true, recorder, host);
+    auto canvas = std::make_shared<platform::ui::View>(platform::graphics::Rect{0, 0, 320, 408});
+    canvas->setUserInteractionEnabled(true);
+    page->setBeautyTouchCanvas(canvas);
     const auto before = host->subviews().size();
     page->showHelpAnimationPopup(true);
     page->showHelpAnimationPopup(true);  // a second tap while it shows does nothing
@@ -124,14 +142,47 @@ TEST_F(SPXBeautyTouchApplyDetailViewControllerTest, OneHelpPopupAtATime) {
     EXPECT_EQ(recorder->shown, 1);
     ASSERT_TRUE(page->isHelpPopupShown());
     EXPECT_EQ(page->helpPopupBgView()->superview(), host);
-    // The blemish tool's frame animation: 12 pictures, 25 tenths of a second in all.
+    EXPECT_FALSE(canvas->isUserInteractionEnabled()) << "the photo takes no touches under the popup";
+    // The growth: a snapshot from the help button's frame to the popup's, the popup hidden.
+    const auto& bg = page->helpPopupBgView();
+    const auto popup = bg->viewWithTag(9988);
+    const auto snapshot = bg->viewWithTag(SPXBeautyTouchApplyDetailViewController::kHelpPopupSnapshotTag);
+    ASSERT_TRUE(popup && snapshot);
+    const auto helpFrame = page->helpButton()->convertRect_toView(page->helpButton()->bounds(), host.get());
+    EXPECT_EQ(snapshot->layer()->presentationLayer()->frame(), helpFrame);
+    EXPECT_EQ(snapshot->frame(), popup->frame()) << "where it grows to";
+    EXPECT_TRUE(popup->isHidden());
     const auto animation = page->animationImageView();
     ASSERT_TRUE(animation);
+    EXPECT_FALSE(animation->isAnimating()) << "the pictures wait for the growth";
+    RunLoop::main().runFor(0.3);
+    EXPECT_TRUE(popup->isHidden()) << "still growing";
+    const auto halfway = snapshot->layer()->presentationLayer()->frame();
+    EXPECT_GT(halfway.size.width, helpFrame.size.width);
+    EXPECT_LT(halfway.size.width, popup->frame().size.width);
+    RunLoop::main().runFor(0.3);
+    EXPECT_FALSE(popup->isHidden());
+    EXPECT_TRUE(snapshot->isHidden());
+    EXPECT_EQ(snapshot->frame(), popup->frame());
+    // The blemish tool's frame animation: 12 pictures, 25 tenths of a second in all.
     EXPECT_EQ(animation->animationImages().size(), 25u);
     EXPECT_FLOAT_EQ(animation->animationDuration(), 2.5f);
     EXPECT_TRUE(animation->isAnimating());
+
+    // OK: the pictures stop and the photo takes touches at once; the snapshot shrinks back to
+    // the help button in 0.5 s, and only then the popup goes.
     page->tapHelpOkButton();
+    page->tapHelpOkButton();  // a second OK while it shrinks does nothing
     EXPECT_FALSE(animation->isAnimating());
+    EXPECT_TRUE(animation->image()) << "the picture shown when stopped stays";
+    EXPECT_TRUE(canvas->isUserInteractionEnabled());
+    EXPECT_FALSE(bg->isUserInteractionEnabled()) << "touches pass the closing popup";
+    EXPECT_TRUE(popup->isHidden());
+    EXPECT_FALSE(snapshot->isHidden());
+    EXPECT_TRUE(page->isHelpPopupShown());
+    EXPECT_EQ(recorder->removed, 0);
+    RunLoop::main().runFor(0.6);
+    EXPECT_EQ(snapshot->frame(), helpFrame);
     EXPECT_FALSE(page->isHelpPopupShown());
     EXPECT_EQ(host->subviews().size(), before);
     EXPECT_EQ(recorder->removed, 1);

@@ -169,10 +169,12 @@ bool stageBeauty(const fs::path& outDir, StageReport& report) {
     // The skin-care tab: two blemish taps on the face, then OK (the touched photo becomes a new base).
     beauty->selectTab(4);
     beauty->chooseTouchTool(SPXBeautyTouchModeBlemishes);
-    // The tool's first use shows its help over the screen; OK closes it.
-    loop.runFor(0.3);
+    // The tool's first use shows its help over the screen, grown from the help button; OK
+    // shrinks it back.
+    loop.runFor(0.7);
     if (!shoot("beauty-touch-help.png")) return false;
     if (const auto& page = beauty->touchApplyDetailPage()) page->tapHelpOkButton();
+    loop.runFor(0.6);
     {
         const auto& canvas = beauty->touchCanvas();
         const auto area = beauty->touchController()->getImageAreaRectForImageSize(editor->cropImageForBeauty()->size());
