@@ -910,6 +910,7 @@ void SPXBeautyController::beautyTouchController_didTapMenuButton(SPXBeautyTouchC
     controller.setImageSize_imageScale_canvasSize(image ? image->size() : Size{}, image ? image->scale() : 1,
                                                   canvas ? canvas->frame().size : Size{});
     if (auto scroll = scrollView()) controller.setZoomScale(scroll->zoomScale());
+    if (auto h = hub()) h->beautyController_didSelectBeautyTouchMode(mode);
     if (auto s = screen()) s->beautyTouchControllerDidChangeTouchMode(mode);
 }
 

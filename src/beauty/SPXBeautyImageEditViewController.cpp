@@ -39,6 +39,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Slider.h"
@@ -490,6 +491,7 @@ void SPXBeautyImageEditViewController::beautyTouchControllerDidChangeTouchMode(i
     scrollView_->setScrollEnabled(false);
     for (const auto& button : touchToolButtons_) button->setHidden(true);
     showTouchApplyDetailView(mode);
+    setZoomForTouchToolPage();
     zoomForTouchTool(mode, 0);
     for (const auto& button : tabButtons_) button->setEnabled(false);
     doneButton_->setHidden(true);
@@ -501,6 +503,11 @@ void SPXBeautyImageEditViewController::beautyTouchControllerDidCancelTouchMode(i
 void SPXBeautyImageEditViewController::beautyTouchControllerDidFinishTouchMode(int mode) { leaveTouchStage(mode, 2); }
 
 void SPXBeautyImageEditViewController::leaveTouchStage(int mode, int zoomEvent) {
+    // The panels' minimum zoom of 1.0 comes back, and the stage its own size.
+    scrollView_->setMinimumZoomScale(1.0f);
+    scrollView_->setContentInset(platform::graphics::EdgeInsets{});
+    if (scrollView_->zoomScale() < 1.0f) scrollView_->setZoomScale_animated(1.0f, false);
+    adjustTransform(true);
     zoomForTouchTool(mode, zoomEvent);
     hideTouchApplyDetailView();
     touchCanvas_->setHidden(true);
@@ -556,6 +563,16 @@ void SPXBeautyImageEditViewController::beautyStaticControllerDidTapCloseButton(S
 void SPXBeautyImageEditViewController::scrollViewDidZoom(ScrollView& scrollView) {
     if (&scrollView != scrollView_.get()) return;
     const float z = scrollView.zoomScale();
+    if (hasReducedMinimumZoom()) {
+        const bool grown = z > prevZoomScale_;
+        const double d = z;
+        if ((grown && d > 0.95 && d < 1.0) || (!grown && d > 1.0 && d < 1.2)) {
+            scrollView.setZoomScale_animated(1.0f, false);
+            adjustCenterPosition();
+        }
+        prevZoomScale_ = z;
+        if (scrollView.zoomScale() != z) return;  // the snap reported its own zoom
+    }
     if (touchCanvas_) touchCanvas_->setZoomScale(z);
     if (faceCanvas_) faceCanvas_->setZoomScale(z);
     // A pinch shows the scale; the automatic zooms and a held button handle the label themselves.
@@ -566,6 +583,95 @@ void SPXBeautyImageEditViewController::scrollViewDidZoom(ScrollView& scrollView)
     }
     if (beautyController_) touchController()->setZoomScale(z);
     updateZoomInOutButton();
+}
+
+bool SPXBeautyImageEditViewController::hasReducedMinimumZoom() const {
+    return scrollView_ && std::fabs(scrollView_->minimumZoomScale() - 0.9f) < 1e-4f;
+}
+
+void SPXBeautyImageEditViewController::scrollViewDidScroll(ScrollView& scrollView) {
+    if (&scrollView != scrollView_.get() || !stageView_) return;
+    const float z = scrollView.zoomScale();
+    const double d = z;
+    if (!hasReducedMinimumZoom() || d <= 0.95 || d >= 1.2 || z <= 0) {
+        if (stageCompensated_) adjustTransform(true);
+        if (z < scrollView.minimumZoomScale()) adjustTransform(false);
+        return;
+    }
+    const Size frame = scrollView.frame().size;
+    const Point offset = scrollView.contentOffset();
+    const Point centre{(offset.x + frame.width / 2) / z, (offset.y + frame.height / 2) / z};
+    for (const auto& subview : stageView_->subviews()) {
+        auto layer = subview->layer();
+        layer->removeAllAnimations();
+        const auto& t = layer->transform();
+        const float sx = t.scaleX(), sy = t.scaleY();
+        if (sx != 0 && sy != 0) layer->setTransform(t.scaled((1 / z) / sx, (1 / z) / sy));
+        layer->setPosition(centre);
+    }
+    stageCompensated_ = true;
+    if (zoomScaleLabel_) zoomScaleLabel_->setText("x1.0");
+}
+
+void SPXBeautyImageEditViewController::scrollViewDidEndZooming_withView_atScale(ScrollView& scrollView, View*,
+                                                                                platform::graphics::CGFloat) {
+    if (&scrollView != scrollView_.get()) return;
+    const float z = scrollView.zoomScale();
+    if (faceCanvas_) faceCanvas_->setZoomScale(z);
+    if (touchCanvas_) touchCanvas_->setZoomScale(z);
+    if (stageView_) {
+        stageView_->bringSubviewToFront(faceCanvas_);
+        stageView_->bringSubviewToFront(touchCanvas_);
+    }
+    auto move = beautyController_ ? beautyController_->moveAreaButton() : nullptr;
+    if (move && move->isSelected() && z == scrollView.minimumZoomScale()) {
+        const Size frame = scrollView.frame().size;
+        scrollView.setContentSize(Size{frame.width, 2 * frame.height - scrollView.contentSize().height});
+    }
+    adjustTransform(true);
+}
+
+void SPXBeautyImageEditViewController::scrollViewDidEndDecelerating(ScrollView& scrollView) {
+    if (&scrollView != scrollView_.get()) return;
+    auto move = beautyController_ ? beautyController_->moveAreaButton() : nullptr;
+    if (move && move->isSelected() && scrollView.zoomScale() == scrollView.minimumZoomScale())
+        scrollView.setContentOffset_animated(Point{-0.05f * scrollView.frame().size.width, 0}, true);
+}
+
+void SPXBeautyImageEditViewController::adjustTransform(bool center) {
+    if (!stageView_ || !scrollView_) return;
+    const Size frame = scrollView_->frame().size;
+    for (const auto& subview : stageView_->subviews()) {
+        auto layer = subview->layer();
+        layer->removeAllAnimations();
+        const auto& t = layer->transform();
+        const float sx = t.scaleX(), sy = t.scaleY();
+        if (sx != 0 && sy != 0 && (sx != 1 || sy != 1)) layer->setTransform(t.scaled(1 / sx, 1 / sy));
+        if (subview == photoView_) {
+            const Rect canvas{0, 0, canvasSize_.width, canvasSize_.height};
+            subview->setFrame(canvas);
+            subview->setBounds(canvas);
+        }
+        if (center) layer->setPosition(Point{frame.width / 2, frame.height / 2});
+    }
+    stageCompensated_ = false;
+}
+
+void SPXBeautyImageEditViewController::adjustCenterPosition() {
+    if (!stageView_ || !scrollView_) return;
+    const Size frame = scrollView_->frame().size;
+    for (const auto& subview : stageView_->subviews()) subview->layer()->setPosition(Point{frame.width / 2, frame.height / 2});
+}
+
+void SPXBeautyImageEditViewController::setZoomForTouchToolPage() {
+    if (!isUsable(cropImage_) || canvasSize_.height <= 0) return;
+    const Size image = cropImage_->size();
+    if (image.width / image.height >= canvasSize_.width / canvasSize_.height) {
+        prevZoomScale_ = scrollView_->zoomScale();
+        staticController_->downZoomScaleTo(0.9f);
+    } else if (scrollView_->minimumZoomScale() != 1.0f) {
+        resetZoomScaleAnimated(true);
+    }
 }
 
 std::optional<std::shared_ptr<View>> SPXBeautyImageEditViewController::viewForZoomingInScrollView(ScrollView&) {

@@ -232,7 +232,19 @@ public:
                                                   const _facePosition& position) override;
 
     // Any zoom (pinch, buttons, automatic) keeps the touch radius and ring, and the buttons, in step.
+    // While a touch tool's page lowers the minimum zoom to 0.9 (photos at least as wide as the
+    // canvas, making room for the page), a pinch passing near 1.0 snaps to 1.0: growing between
+    // 0.95 and 1.0, shrinking between 1.0 and 1.2.
     void scrollViewDidZoom(platform::ui::ScrollView& scrollView) override;
+    // With that 0.9 minimum and a zoom between 0.95 and 1.2, the stage's views are shown at their
+    // own size, centred in the visible area (the photo does not creep at near-unit zooms); outside
+    // that band they are put back. The touch canvas goes with the photo so touches stay on it.
+    void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
+    void scrollViewDidEndZooming_withView_atScale(platform::ui::ScrollView& scrollView, platform::ui::View* view,
+                                                  platform::graphics::CGFloat scale) override;
+    // With the move area on at the 0.9 minimum, the narrower photo settles centred.
+    void scrollViewDidEndDecelerating(platform::ui::ScrollView& scrollView) override;
+    bool isStageCompensatedForTesting() const { return stageCompensated_; }
     std::optional<std::shared_ptr<platform::ui::View>> viewForZoomingInScrollView(
         platform::ui::ScrollView& scrollView) override;
 
@@ -255,6 +267,12 @@ private:
                           const std::shared_ptr<platform::ui::View>& skinCarePanel);
     void setupZoomControls();
     void showZoomScaleLabel(bool show);
+    bool hasReducedMinimumZoom() const;
+    // Every stage view back to its own scale 1; centred on the visible area when asked.
+    void adjustTransform(bool center);
+    void adjustCenterPosition();
+    // The touch tool page's room: the 0.9 minimum for photos at least as wide as the canvas.
+    void setZoomForTouchToolPage();
     // The stage after a touch tool closed (Cancel or OK): zoom, canvas, page, tabs, Done, Close.
     void leaveTouchStage(int touchMode, int zoomEvent);
     void handBack(const ImagePtr& image);
@@ -296,6 +314,9 @@ private:
     std::uint64_t autoZoomGeneration_ = 0;
     std::uint64_t continuousZoomGeneration_ = 0;
     bool showZoomLabelOnZoom_ = true;
+    // The last zoom seen while the minimum is 0.9, and whether the stage is compensated.
+    float prevZoomScale_ = 1;
+    bool stageCompensated_ = false;
     // The repeating step of a held zoom button while it is held.
     std::shared_ptr<std::function<void()>> continuousZoomStep_;
 

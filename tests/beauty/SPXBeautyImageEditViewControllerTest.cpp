@@ -31,6 +31,7 @@
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/ViewAnimation.h"
@@ -270,6 +271,63 @@ TEST_F(SPXBeautyImageEditViewControllerTest, ToneTabTonesPreviewsAndDoneKeepsThe
     EXPECT_TRUE(samePixels(editor->cropImage(), toned)) << "Done hands back beauty and tone";
     EXPECT_FALSE(samePixels(editor->cropImage(), lastRender));
     EXPECT_EQ(ignoreCount(), ignoreBefore);
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, ATouchToolsPageLowersTheMinimumZoomWhereNearUnitZoomsSnapAndKeepThePhotoSize) {
+    openEditor(portrait());  // square: at least as wide as the canvas, so the page makes room
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    beauty->selectTab(3);
+    run(0.4);
+    beauty->chooseTouchTool(SPXBeautyTouchModeSlimming);
+    ASSERT_TRUE(beauty->isBeautyTouchMode());
+    beauty->touchApplyDetailPage()->tapHelpOkButton();
+    run(1.0);
+    const auto& scroll = beauty->canvasScrollView();
+    EXPECT_FLOAT_EQ(scroll->minimumZoomScale(), 0.9f);
+    EXPECT_FLOAT_EQ(scroll->contentInset().left, 16) << "5 % of the canvas width";
+
+    // A pinch passing 0.97 while growing, or 1.15 while shrinking, lands on 1.0; others stay.
+    struct Step {
+        float from, to, expected;
+    };
+    for (const Step& step : {Step{0.9f, 0.97f, 1.0f}, Step{1.3f, 1.15f, 1.0f}, Step{1.3f, 1.25f, 1.25f},
+                             Step{0.9f, 0.94f, 0.94f}, Step{1.0f, 1.1f, 1.1f}}) {
+        SCOPED_TRACE(testing::Message() << step.from << " to " << step.to);
+        scroll->setZoomScale_animated(step.from, false);
+        scroll->setZoomScale_animated(step.to, false);
+        EXPECT_FLOAT_EQ(scroll->zoomScale(), step.expected);
+    }
+    // At 1.1 the stage's views show at their own size, centred on the visible area, the touch
+    // canvas with the photo; at 1.5 they are back to the zoom.
+    const auto offset = scroll->contentOffset();
+    scroll->setContentOffset(platform::graphics::Point{offset.x + 4, offset.y + 2});
+    ASSERT_TRUE(beauty->isStageCompensatedForTesting());
+    const auto visible = scroll->contentOffset();
+    const platform::graphics::Point centre{(visible.x + 160) / 1.1f, (visible.y + 204) / 1.1f};
+    for (const auto& view : {std::static_pointer_cast<platform::ui::View>(beauty->photoView()),
+                             std::static_pointer_cast<platform::ui::View>(beauty->touchCanvas())}) {
+        EXPECT_NEAR(view->layer()->transform().scaleX(), 1 / 1.1f, 1e-4);
+        EXPECT_NEAR(view->layer()->position().x, centre.x, 1e-3);
+        EXPECT_NEAR(view->layer()->position().y, centre.y, 1e-3);
+    }
+    EXPECT_EQ(beauty->zoomScaleLabel()->text(), "x1.0");
+    scroll->setZoomScale_animated(1.5f, false);
+    scroll->setContentOffset(scroll->contentOffset());
+    EXPECT_FALSE(beauty->isStageCompensatedForTesting());
+    EXPECT_FLOAT_EQ(beauty->photoView()->layer()->transform().scaleX(), 1);
+    EXPECT_EQ(beauty->photoView()->frame(), (Rect{0, 0, 320, 408}));
+
+    // Leaving the tool brings the panels' minimum of 1.0 back; near-unit zooms no longer snap.
+    beauty->touchCancelButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    run(1.0);
+    ASSERT_FALSE(beauty->isBeautyTouchMode());
+    EXPECT_FLOAT_EQ(scroll->minimumZoomScale(), 1.0f);
+    EXPECT_FLOAT_EQ(scroll->contentInset().left, 0);
+    scroll->setZoomScale_animated(1.3f, false);
+    scroll->setZoomScale_animated(1.15f, false);
+    EXPECT_FLOAT_EQ(scroll->zoomScale(), 1.15f);
+    EXPECT_FALSE(beauty->isStageCompensatedForTesting());
 }
 
 TEST_F(SPXBeautyImageEditViewControllerTest, TouchToolStrokesUndoRedoAndOkMakeANewBase) {
