@@ -171,7 +171,9 @@ bool stageBeauty(const fs::path& outDir, StageReport& report) {
     beauty->chooseTouchTool(SPXBeautyTouchModeBlemishes);
     // The tool's first use shows its help over the screen, grown from the help button; OK
     // shrinks it back.
-    loop.runFor(0.7);
+    loop.runFor(0.25);
+    if (!shoot("beauty-touch-help-growing.png")) return false;
+    loop.runFor(0.45);
     if (!shoot("beauty-touch-help.png")) return false;
     if (const auto& page = beauty->touchApplyDetailPage()) page->tapHelpOkButton();
     loop.runFor(0.6);
