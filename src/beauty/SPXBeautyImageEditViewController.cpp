@@ -5,8 +5,6 @@
 #include <cstdio>
 
 #include "beauty/SPXBeautyFaceCanvas.h"
-#include "beauty/SPXBeautyFaceRecognitionFailView.h"
-#include "beauty/SPXBeautyFaceSettingMenuView.h"
 #include "beauty/SPXBeautyEditContext.h"
 #include "beauty/SPXBeautyEyesController.h"
 #include "beauty/SPXBeautySkinController.h"
@@ -18,21 +16,17 @@
 #include "beauty/SPXBeautyTouchApplyDetailViewController.h"
 #include "beauty/SPXBeautyTouchCanvas.h"
 #include "beauty/SPXImageBeautyHelper.h"
-#include "beauty/SPXOperationModel.h"
 #include "editor/SPXImageEditStatusManager.h"
 #include "editor/SPXImageEditUtils.h"
 #include "filters/SPXStaticFilterControllerContract.h"
 #include "foundation/SPXLocalizedString.h"
-#include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXMath.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/SPXUtility+TempImage.h"
-#include "foundation/UIImageSPXAdditions.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/graphics/Font.h"
-#include "platform/graphics/StringDrawing.h"
 #include "platform/foundation/Log.h"
 #include "platform/system/AudioSession.h"
 #include "platform/ui/Application.h"
@@ -42,7 +36,6 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
-#include "platform/ui/Slider.h"
 #include "platform/ui/View.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXActivityHUD.h"
@@ -58,11 +51,9 @@ using platform::ui::Application;
 using platform::ui::Button;
 using platform::ui::ImageView;
 using platform::ui::ScrollView;
-using platform::ui::Slider;
 using platform::ui::View;
 
 namespace {
-constexpr float kMenuHeight = SPXBeautyStaticController::kMenuHeight;
 // The tabs in menu order: three slider panels, the two touch panels, tone.
 constexpr int kTouchTab = 3, kSkinCareTab = 4, kTabCount = 6;
 
