@@ -394,7 +394,8 @@ void SPXBeautyController::enlargeEyesWithLeftLevel_rightLevel_isSliderTouchEnded
 }
 
 void SPXBeautyController::levelsChanged(bool touchEnded) {
-    if (closing_ || !helper_) return;
+    if (closing_) return;
+    // A new change: the reset offer and a pending reset end here.
     if (touchEnded) initializeUndoCount();
     applyBeautyFilter(touchEnded);
 }
@@ -679,7 +680,8 @@ void SPXBeautyController::handleShowOriginalButtonDown() {
 void SPXBeautyController::handleShowOriginalButtonUp() {
     if (!tempDisplayEditImage_) return;
     const double held = platform::dispatch::Clock::now() - showOriginalStartTime_;
-    showOriginalTapCount_ = held < 0.3 ? showOriginalTapCount_ + 1 : 0;
+    // Under 0.3 s is a quick press; exactly 0.3 s is a hold (clock readings are not exact sums).
+    showOriginalTapCount_ = held < 0.3 - 1e-9 ? showOriginalTapCount_ + 1 : 0;
     const bool toneTab = currentBeautyControllerMode() == kToneTab;
     setUndoRedoHidden(toneTab);
     toneController_->resetButton()->setHidden(!toneTab);

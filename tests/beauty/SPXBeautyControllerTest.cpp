@@ -13,10 +13,18 @@
 #include "beauty/SPXBeautyFaceMenuView.h"
 #include "beauty/SPXBeautySkinController.h"
 #include "beauty/SPXBeautySkinMenuView.h"
+#include "beauty/SPXBeautyStaticController.h"
+#include "beauty/SPXBeautyToneController.h"
 #include "beauty/SPXOperationModel.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/ViewAnimation.h"
 
@@ -121,4 +129,111 @@ TEST_F(SPXBeautyControllerTest, SlidersReturnToWhereARestoredModelsLevelsCameFro
     EXPECT_EQ(face()->lRStrengthSlider()->value(), 50);
     EXPECT_EQ(eyes()->eyesLrStrengthSlider()->value(), 50);
     EXPECT_EQ(controller->faceController()->faceSlimSelection(), (std::array<bool, 4>{false, true, false, false}));
+}
+
+namespace {
+
+// The controller on a screen's root view with the real tool hub, no bridge: what the floating
+// controls do as tabs change, undo is held and the original is shown.
+class SPXBeautyControllerOnScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::dispatch::Clock::setClock(clock);
+        screen->view()->setFrame(Rect{0, 0, 320, 568});
+        context->setViewController(screen);
+        context->setStagePhotoView(photo);
+        hub = std::make_shared<SPXBeautyStaticController>(context, std::weak_ptr<SPXBeautyStatusManager>{});
+        hub->setupMenuInView(screen->view());
+        controller = SPXBeautyController::create(context, hub);
+        controller->setupSubMenuViews(hub->editMenuView(), 358);
+    }
+    void TearDown() override {
+        controller.reset();
+        hub.reset();
+        platform::ui::ViewAnimation::resetForTesting();
+        platform::ui::Application::sharedApplication().resetForTesting();
+        platform::dispatch::RunLoop::resetForTesting();
+        platform::dispatch::Clock::resetForTesting();
+    }
+    void openTab(int mode) {
+        controller->handleEditMenuPreprocessing(mode);
+        hub->changeSubMenu_animated(mode, false);
+        controller->handleEditMenuChanged(mode);
+    }
+    void holdUndo() {
+        auto press = std::make_shared<platform::ui::LongPressGestureRecognizer>(
+            std::weak_ptr<platform::foundation::Object>{}, "handleUndoButtonLongPress:",
+            [](platform::ui::GestureRecognizer&) {});
+        press->setState(platform::ui::GestureRecognizerState::Began);
+        controller->handleUndoButtonLongPress(*press);
+    }
+
+    std::shared_ptr<platform::dispatch::ManualClock> clock = std::make_shared<platform::dispatch::ManualClock>();
+    std::shared_ptr<platform::ui::ViewController> screen = std::make_shared<platform::ui::ViewController>();
+    std::shared_ptr<platform::ui::ImageView> photo = std::make_shared<platform::ui::ImageView>(Rect{0, 0, 320, 408});
+    std::shared_ptr<SPXBeautyEditContext> context = std::make_shared<SPXBeautyEditContext>();
+    std::shared_ptr<SPXBeautyStaticController> hub;
+    std::shared_ptr<SPXBeautyController> controller;
+};
+
+}  // namespace
+
+TEST_F(SPXBeautyControllerOnScreenTest, TabsDecideWhichFloatingControlsShow) {
+    struct Case {
+        int mode;
+        bool undoShown, faceControlShown;
+    };
+    for (const Case& c : {Case{0, true, true}, Case{1, true, true}, Case{2, true, true}, Case{3, true, false},
+                          Case{4, true, false}, Case{5, false, false}, Case{0, true, true}}) {
+        SCOPED_TRACE(c.mode);
+        openTab(c.mode);
+        EXPECT_EQ(controller->currentBeautyControllerMode(), c.mode);
+        EXPECT_EQ(!controller->undoButton()->isHidden(), c.undoShown);
+        EXPECT_EQ(!controller->redoButton()->isHidden(), c.undoShown);
+        EXPECT_EQ(!controller->faceControlButton()->isHidden(), c.faceControlShown);
+        EXPECT_TRUE(controller->moveAreaButton()->isHidden()) << "only with a touch tool";
+    }
+}
+
+TEST_F(SPXBeautyControllerOnScreenTest, HeldUndoOffersTheResetExceptOverToneUntilTheNextChange) {
+    openTab(0);
+    EXPECT_TRUE(controller->beautyInitializationButton()->isHidden());
+    holdUndo();
+    EXPECT_EQ(controller->continuousUndoCount(), SPXBeautyController::kUndosBeforeReset);
+    EXPECT_FALSE(controller->beautyInitializationButton()->isHidden());
+    openTab(5);  // tone has its own Reset in that row
+    EXPECT_TRUE(controller->beautyInitializationButton()->isHidden());
+    openTab(1);
+    EXPECT_FALSE(controller->beautyInitializationButton()->isHidden());
+    // A level set by lifting a finger is a new change: the offer and the count end.
+    const auto slider = controller->faceController()->faceMenuView()->slimmingSlider();
+    slider->setValue(10);
+    slider->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    EXPECT_TRUE(controller->beautyInitializationButton()->isHidden());
+    EXPECT_EQ(controller->continuousUndoCount(), 0);
+}
+
+TEST_F(SPXBeautyControllerOnScreenTest, ShowOriginalSwapsThePhotoWhileHeldAndCountsQuickPresses) {
+    openTab(0);
+    const auto retouched =
+        platform::graphics::Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(4, 4, 0xff808080));
+    photo->setImage(retouched);
+    controller->handleShowOriginalButtonDown();
+    EXPECT_NE(photo->image(), retouched) << "the working photo while held";
+    EXPECT_TRUE(controller->undoButton()->isHidden());
+    controller->handleShowOriginalButtonUp();
+    EXPECT_EQ(photo->image(), retouched);
+    EXPECT_FALSE(controller->undoButton()->isHidden());
+    EXPECT_EQ(controller->showOriginalButtonTapCount(), 1);
+    // A press of 0.3 s or longer is a hold, not a quick press: the count starts again.
+    controller->handleShowOriginalButtonDown();
+    clock->advance(0.3);
+    controller->handleShowOriginalButtonUp();
+    EXPECT_EQ(controller->showOriginalButtonTapCount(), 0);
+    // Over the tone tab undo and redo stay hidden after the release.
+    openTab(5);
+    controller->handleShowOriginalButtonDown();
+    controller->handleShowOriginalButtonUp();
+    EXPECT_TRUE(controller->undoButton()->isHidden());
+    EXPECT_FALSE(controller->toneController()->resetButton()->isHidden());
 }
