@@ -3,7 +3,8 @@
 // slimming 60 on the face tab, enlarging 70 at balance 60 on the eyes tab, warm 20 on the tone
 // tab, two blemish taps committed with OK, two undos, show-original held, Done back in
 // the editor; then the editor on the coffee photo, which has no face, opened the same way: the
-// eyes tab's no-face panel, the face tab's face setting menu with its popup, the mouth mark
+// eyes tab's first visit opening the face setting menu with its popup, Cancel showing the eyes
+// tab's no-face panel, the face tab's no-face view leading to the marks again, the mouth mark
 // dragged and confirmed, slimming 60 on the marked face, and Done. Figures: whether a face was found, the automatic whitening, the
 // history's length, the time from a slider release to its preview, the handed-back size, and the
 // application's ignore count after the roads (0: every road ends its touch block).
@@ -17,6 +18,7 @@
 #include "TourSupport.h"
 #include "app/SPXNavigationController.h"
 #include "beauty/SPXBeautyFaceCanvas.h"
+#include "beauty/SPXBeautyFaceRecognitionFailView.h"
 #include "beauty/SPXBeautyFaceSettingMenuView.h"
 #include "beauty/SPXBeautyImageEditViewController.h"
 #include "beauty/SPXBeautyStatusManager.h"
@@ -232,16 +234,23 @@ bool stageBeauty(const fs::path& outDir, StageReport& report) {
         report.message = "the beauty screen did not open on the coffee photo";
         return false;
     }
-    // The eyes tab: no face, so its panel says so.
+    // The eyes tab's first visit without a face opens the face setting menu with its popup.
     beauty->selectTab(2);
-    loop.runFor(0.3);
-    if (!shoot("beauty-no-face.png")) return false;
-    // The face tab's first visit opens the face setting menu with its popup; the mouth mark is
-    // dragged down and the marks confirmed.
-    beauty->selectTab(1);
     loop.runFor(0.6);
     if (!shoot("beauty-face-setting.png")) return false;
     loop.runFor(3.5);  // the popup goes by itself
+    // Cancel: the eyes panel says there is no face.
+    if (const auto& menu = beauty->faceSettingMenuView()) tap(menu->cancelButton());
+    loop.runFor(0.6);
+    if (!shoot("beauty-no-face.png")) return false;
+    // The face tab's no-face view leads to the marks again; the mouth mark is dragged down and
+    // the marks confirmed.
+    beauty->selectTab(1);
+    loop.runFor(0.4);
+    if (auto fail = std::dynamic_pointer_cast<SPXBeautyFaceRecognitionFailView>(
+            beauty->slimmingSlider()->superview()->viewWithTag(SPXBeautyFaceRecognitionFailView::kTag)))
+        tap(fail->faceSetButton());
+    loop.runFor(0.6);
     if (const auto& canvas = beauty->faceCanvas()) {
         const auto mouth = canvas->facePosition().mouth;
         const platform::graphics::Point from{mouth.origin.x + mouth.size.width / 2, mouth.origin.y + mouth.size.height / 2};
