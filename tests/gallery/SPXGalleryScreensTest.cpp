@@ -2,6 +2,12 @@
 // list and the grid, a tap picks, a multi-pick across two albums stops at its limit, no reload
 // under a pressed thumbnail, access refused or undecided, the albums rows and the preheat band.
 #include <gtest/gtest.h>
+
+#include "platform/dispatch/RunLoop.h"
+
+#include "platform/ui/Animation.h"
+
+#include "gallery/SPXGalleryViewUtil.h"
 #include <thread>
 #include <chrono>
 
@@ -178,7 +184,20 @@ protected:
 };
 
 TEST_F(SPXGalleryScreensTest, DoorOpensAlbumsAndAllPhotosAndATapPicksOnePhoto) {
-    launch(config());
+    door->launchGalleryWithConfig(config());
+    // The grid's first photos fade in over 0.2 s.
+    std::shared_ptr<platform::ui::Animation> reveal;
+    platform::dispatch::RunLoop::main().runUntil(
+        [&] {
+            run(0.02);
+            auto grid = topGrid();
+            auto view = grid ? grid->collectionView() : nullptr;
+            if (view) reveal = view->layer()->animationForKey(SPXGalleryViewUtil::kReloadTransitionKey);
+            return reveal != nullptr;
+        },
+        10);
+    ASSERT_TRUE(reveal) << "the grid showed its first photos without fading them in";
+    EXPECT_NEAR(reveal->duration(), 0.2, 1e-6);
     auto p = picker();
     ASSERT_EQ(p->viewControllers().size(), 2u);
     EXPECT_TRUE(std::dynamic_pointer_cast<SPXGalleryAlbumsViewController>(p->viewControllers()[0]));
