@@ -507,6 +507,33 @@ TEST_F(SPXGalleryScreensTest, QuickThumbnailTapsAfterACheckBoxTapCheckPhotoAfter
     EXPECT_NE(topViewer(), nullptr);
 }
 
+// Picked photos that leave the library leave the pick, and the grid's bar follows the change
+// at once: its strip no longer shows them.
+TEST_F(SPXGalleryScreensTest, PickedPhotosThatLeaveTheLibraryLeaveTheBarsStrip) {
+    launch(config(true, 3));
+    ASSERT_TRUE(waitForGrid(9));
+    for (std::size_t n : {0u, 1u}) {
+        auto cell = visibleCell(n);
+        ASSERT_TRUE(cell && cell->checkButton());
+        EventInjector::tap(centerOf(cell->checkButton()), window);
+        run(1);  // past the rapid-check window
+    }
+    auto bar = topGrid()->menuBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->thumbnailsView()->tiles().size(), 2u);
+
+    // Every photo goes from the library while the grid shows.
+    for (const char* album : {"Pets", "Trips"})
+        for (const auto& entry : fs::directory_iterator(platform::photos::PhotoStore::defaultRoot() / album))
+            if (entry.path().extension() == ".jpg") fs::remove(entry.path());
+    platform::photos::PhotoStore::shared()->refresh();
+    platform::photos::PhotoLibrary::sharedPhotoLibrary()->queue()->sync([] {});
+    ASSERT_TRUE(topGrid()->dataController()->waitUntilIdleForTesting(10));
+    run(0.5);
+    EXPECT_TRUE(SPXGalleryAssetsSelectionManager::sharedInstance()->selectedAssets().empty());
+    EXPECT_TRUE(bar->thumbnailsView()->tiles().empty()) << "the bar still shows photos that left the library";
+}
+
 TEST_F(SPXGalleryScreensTest, NoReloadUnderAPressedThumbnail) {
     launch(config());
     ASSERT_TRUE(waitForGrid(9));
