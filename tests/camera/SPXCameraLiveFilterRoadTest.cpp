@@ -226,6 +226,10 @@ TEST_F(SPXCameraLiveFilterRoadTest, TheOutFocusButtonPlacesTheOverlayAndBlursThr
     EXPECT_EQ(overlay->superview(), camera->view());
     EXPECT_TRUE(camera->isOutFocusLayerShowing());
     EXPECT_GT(state->outFocusRadius(), 0);
+    // A swipe down while the area shows belongs to the area: no camera switch (checked below,
+    // once a switch would have happened behind the curtain).
+    const auto position = state->devicePositionMode();
+    camera->handleSwipeDown();
     ASSERT_TRUE(RunLoop::main().runUntil(
         [&] {
             source->deliverFrame(scene);
@@ -263,6 +267,16 @@ TEST_F(SPXCameraLiveFilterRoadTest, TheOutFocusButtonPlacesTheOverlayAndBlursThr
     // The reset re-lays the viewfinder out, ignoring touches for 0.3 s; let that end here, or
     // the next test's touches would be ignored.
     RunLoop::main().runFor(0.5);
+    EXPECT_EQ(state->devicePositionMode(), position) << "the swipe over the area switched cameras";
+    // With the area off, a swipe down switches cameras.
+    camera->handleSwipeDown();
+    EXPECT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            source->deliverFrame(scene);
+            return state->devicePositionMode() != position && !camera->isShowingShutter() && !camera->isShutterAnimating();
+        },
+        10))
+        << "no switch with the area off";
     EXPECT_FALSE(platform::ui::Application::sharedApplication().isIgnoringInteractionEvents());
 }
 

@@ -626,7 +626,7 @@ TEST_F(SPXLiveStampControllerTest, DrawOpensTheStampMakerWhoseDoneLeavesTheStamp
     auto maker = std::dynamic_pointer_cast<SPXPostBrushStampViewController>(screen->presentedViewController());
     ASSERT_TRUE(maker);
     // From the camera there is no photo to draw on: white, grey and black only.
-    EXPECT_EQ(maker->backgroundMenuView()->subviews().size(), 3u);
+    EXPECT_EQ(maker->backgroundChoices().size(), 3u);
     auto live = std::dynamic_pointer_cast<SPXBrushDrawingCanvas>(maker->editContext()->brushDrawingCanvas);
     ASSERT_TRUE(live);
     auto touches = platform::ui::EventInjector::touchDown({live->convertPoint_toView({60, 100}, nullptr)});

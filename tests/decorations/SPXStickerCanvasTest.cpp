@@ -249,6 +249,44 @@ TEST_F(SPXStickerCanvasTest, WidthDragThroughTheCentreMirrorsAndReselectingKeeps
     EXPECT_EQ(layer->transform(), mirrored);
 }
 
+// An item turned upside down by dragging its height handle through the centre: the
+// rotate-and-scale handle still turns it by exactly the angle the finger turns about its centre,
+// without a half turn on top (the platform reads such a transform as mirrored left to right and
+// turned half round, so the handle's angle comes back half a turn off).
+TEST_F(SPXStickerCanvasTest, TheHandleTurnsAVerticallyMirroredItemByTheFingersAngle) {
+    auto layer = place(Point(150, 150));
+    canvas->selectLayer(layer);
+    canvas->updatePositionAndScaleOfHandlersForLayer(layer);
+    const Point height = canvas->heightResizingView()->layer()->position();
+    const Point centre = layer->position();
+    // 130 points from the handle towards and past the centre: 1.6 times as tall, upside down.
+    const float hx = centre.x - height.x, hy = centre.y - height.y, hn = std::hypot(hx, hy);
+    canvas->setPrevLocation(height);
+    canvas->processHandlingLayerHeight_point(layer, Point(height.x + hx / hn * 130, height.y + hy / hn * 130));
+    ASSERT_LT(canvas->scaleY(), 0);
+    ASSERT_GT(canvas->scaleX(), 0);
+    canvas->updatePositionAndScaleOfHandlersForLayer(layer);
+    const auto before = layer->transform();
+
+    // The finger takes the handle 20 degrees clockwise about the centre, at the same distance.
+    const Point handle = canvas->handlerImageView()->layer()->position();
+    const double from = std::atan2(handle.y - centre.y, handle.x - centre.x);
+    const double reach = std::hypot(handle.x - centre.x, handle.y - centre.y), turn = 20 * kPi / 180;
+    canvas->setPrevLocation(handle);
+    canvas->processHandlingLayer_point(
+        layer, Point(static_cast<float>(centre.x + reach * std::cos(from + turn)), static_cast<float>(centre.y + reach * std::sin(from + turn))));
+    const auto after = layer->transform();
+
+    // Each of the item's own axes, as drawn, turned by 20 degrees: still upside down, not turned
+    // half round as well.
+    auto turned = [](double x0, double y0, double x1, double y1) {
+        return std::remainder(std::atan2(y1, x1) - std::atan2(y0, x0), 2 * kPi) * 180 / kPi;
+    };
+    EXPECT_NEAR(turned(before.m11, before.m12, after.m11, after.m12), 20, 0.5) << "the item's width axis";
+    EXPECT_NEAR(turned(before.m21, before.m22, after.m21, after.m22), 20, 0.5) << "the item's height axis";
+    EXPECT_LT(canvas->scaleY(), 0) << "still upside down";
+}
+
 TEST_F(SPXStickerCanvasTest, AStretchedItemRecreatedAtTheLeftTurnKeepsItsShapeOnScreen) {
     // An item stretched twice as wide is loaded back and made again with the device turned to
     // 270 degrees: its x and y scales change places before the turn, so it stays twice as wide

@@ -2,6 +2,12 @@
 // list and the grid, a tap picks, a multi-pick across two albums stops at its limit, no reload
 // under a pressed thumbnail, access refused or undecided, the albums rows and the preheat band.
 #include <gtest/gtest.h>
+
+#include "platform/dispatch/RunLoop.h"
+
+#include "platform/ui/Animation.h"
+
+#include "gallery/SPXGalleryViewUtil.h"
 #include <thread>
 #include <chrono>
 
@@ -178,7 +184,20 @@ protected:
 };
 
 TEST_F(SPXGalleryScreensTest, DoorOpensAlbumsAndAllPhotosAndATapPicksOnePhoto) {
-    launch(config());
+    door->launchGalleryWithConfig(config());
+    // The grid's first photos fade in over 0.2 s.
+    std::shared_ptr<platform::ui::Animation> reveal;
+    platform::dispatch::RunLoop::main().runUntil(
+        [&] {
+            run(0.02);
+            auto grid = topGrid();
+            auto view = grid ? grid->collectionView() : nullptr;
+            if (view) reveal = view->layer()->animationForKey(SPXGalleryViewUtil::kReloadTransitionKey);
+            return reveal != nullptr;
+        },
+        10);
+    ASSERT_TRUE(reveal) << "the grid showed its first photos without fading them in";
+    EXPECT_NEAR(reveal->duration(), 0.2, 1e-6);
     auto p = picker();
     ASSERT_EQ(p->viewControllers().size(), 2u);
     EXPECT_TRUE(std::dynamic_pointer_cast<SPXGalleryAlbumsViewController>(p->viewControllers()[0]));
@@ -486,6 +505,33 @@ TEST_F(SPXGalleryScreensTest, QuickThumbnailTapsAfterACheckBoxTapCheckPhotoAfter
     run(0.5);
     EXPECT_EQ(selection->selectedAssets().size(), 2u);
     EXPECT_NE(topViewer(), nullptr);
+}
+
+// Picked photos that leave the library leave the pick, and the grid's bar follows the change
+// at once: its strip no longer shows them.
+TEST_F(SPXGalleryScreensTest, PickedPhotosThatLeaveTheLibraryLeaveTheBarsStrip) {
+    launch(config(true, 3));
+    ASSERT_TRUE(waitForGrid(9));
+    for (std::size_t n : {0u, 1u}) {
+        auto cell = visibleCell(n);
+        ASSERT_TRUE(cell && cell->checkButton());
+        EventInjector::tap(centerOf(cell->checkButton()), window);
+        run(1);  // past the rapid-check window
+    }
+    auto bar = topGrid()->menuBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->thumbnailsView()->tiles().size(), 2u);
+
+    // Every photo goes from the library while the grid shows.
+    for (const char* album : {"Pets", "Trips"})
+        for (const auto& entry : fs::directory_iterator(platform::photos::PhotoStore::defaultRoot() / album))
+            if (entry.path().extension() == ".jpg") fs::remove(entry.path());
+    platform::photos::PhotoStore::shared()->refresh();
+    platform::photos::PhotoLibrary::sharedPhotoLibrary()->queue()->sync([] {});
+    ASSERT_TRUE(topGrid()->dataController()->waitUntilIdleForTesting(10));
+    run(0.5);
+    EXPECT_TRUE(SPXGalleryAssetsSelectionManager::sharedInstance()->selectedAssets().empty());
+    EXPECT_TRUE(bar->thumbnailsView()->tiles().empty()) << "the bar still shows photos that left the library";
 }
 
 TEST_F(SPXGalleryScreensTest, NoReloadUnderAPressedThumbnail) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "app/AppTestSupport.h"
 #include "foundation/SPXSettings.h"
@@ -13,7 +15,9 @@
 #include "home/SPXSkinSampleHomeView.h"
 #include "home/SPXSkinSettingViewController.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/OutlinedLabel.h"
@@ -76,6 +80,26 @@ TEST_F(HomeDesignTest, PreviewsAndMenuFitTheScreen) {
     screen->settingMenuView()->setFrame({0, 0, 1, 1});
     platform::foundation::NotificationCenter::defaultCenter().post(platform::ui::kUIApplicationWillChangeStatusBarFrameNotification);
     EXPECT_EQ(screen->settingMenuView()->frame(), (platform::graphics::Rect{0, 568 - 295, 320, 295}));
+}
+
+// A skin picked on the screen changes the home preview inside one 0.3 s animation, not at once.
+TEST_F(HomeDesignTest, APickedSkinChangesThePreviewInsideAThreeTenthsAnimation) {
+    auto screen = open();
+    ASSERT_TRUE(screen);
+    run(1);
+    std::function<void(const std::shared_ptr<platform::ui::Layer>&, std::vector<double>&)> collect =
+        [&](const std::shared_ptr<platform::ui::Layer>& layer, std::vector<double>& durations) {
+            for (const auto& key : layer->animationKeys())
+                if (auto animation = layer->animationForKey(key)) durations.push_back(animation->duration());
+            for (const auto& sub : layer->sublayers()) collect(sub, durations);
+        };
+    std::vector<double> durations;
+    collect(screen->skinSampleHomeView()->layer(), durations);
+    ASSERT_TRUE(durations.empty()) << "the preview is still animating before the pick";
+    screen->skinSelectView_didSelectSkin(4);
+    collect(screen->skinSampleHomeView()->layer(), durations);
+    ASSERT_FALSE(durations.empty()) << "the preview changed at once";
+    for (const double duration : durations) EXPECT_NEAR(duration, 0.3, 1e-6);
 }
 
 TEST_F(HomeDesignTest, LeavingStoresEverythingAndReportsTheChange) {

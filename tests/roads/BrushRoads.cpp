@@ -30,6 +30,11 @@ constexpr steps::Place kStampDrawButton{159, 458};
 constexpr steps::Place kMakerDoneButton{272, 541};
 // The zoom-in half of the maker's zoom control (top right).
 constexpr steps::Place kMakerZoomInButton{294, 23};
+// The maker's Background button (top left), the photo's choice in its opened menu, and the inside
+// of the swatch the closed button shows.
+constexpr steps::Place kMakerBackgroundButton{40, 23};
+constexpr steps::Place kMakerPhotoChoice{213, 23};
+constexpr snapora::roads::Region kMakerSwatch{103, 13, 22, 20};
 
 bool openEditor(Road& road) {
     if (!steps::addLibraryPhoto(road, 1) || !steps::firstLaunchToHome(road)) return false;
@@ -151,6 +156,36 @@ TEST(BrushRoads, AStampDrawnOnTheMakerIsPlacedOnThePhoto) {
 
 // Holding the maker's zoom-in button zooms the drawing in while it is held: the stroke shows
 // larger, with the zoom factor written large over it.
+TEST(BrushRoads, TheMakersPhotoBackgroundShowsOnTheBoardAndInTheSwatch) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(openEditor(road));
+    steps::tap(road, kStampSegment);
+    road.waitForIdle();
+    steps::tap(road, kStampDrawButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    const snapora::roads::Region board{0, 60, 320, 280};
+    const Picture whiteBoard = road.picture(board), whiteSwatch = road.picture(kMakerSwatch);
+    steps::tap(road, kMakerBackgroundButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("maker-backgrounds");
+    steps::tap(road, kMakerPhotoChoice);
+    road.waitForIdle();
+    EXPECT_GT(road.picture(board).difference(whiteBoard), 30) << "the board does not show the photo";
+    // The menu's title closes it: the button's swatch now shows the photo, in its colours.
+    steps::tap(road, kMakerBackgroundButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("maker-photo-background");
+    const Picture swatch = road.picture(kMakerSwatch);
+    EXPECT_GT(swatch.difference(whiteSwatch), 30) << "the swatch still shows white";
+    const auto seen = swatch.meanColour(), photo = steps::roadPhoto().meanColour();
+    for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(seen[c], photo[c], 40) << "channel " << c;
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
 TEST(BrushRoads, HoldingTheMakersZoomButtonZoomsTheDrawing) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();

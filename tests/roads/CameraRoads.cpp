@@ -1,4 +1,5 @@
-// The camera's own roads: a photo picked from the camera's album opens in the editor; a tap on
+// The camera's own roads: a photo picked from the camera's album opens in the editor, from the
+// direct camera and from the camera opened from home; a tap on
 // the preview shows the focus mark there, and once the phone moves (F4) focus goes back to
 // continuous, its mark at the preview's centre; the vignetting button darkens the preview's
 // corners and a second tap takes it off. (A shot's thumbnail on the recent-photo button is
@@ -38,33 +39,46 @@ double brightness(const Picture& picture) {
 
 }  // namespace
 
+// Both ways into the camera: the direct camera of the first launch opens the editor itself; the
+// camera opened from home (start type 1) hands the picked photo to its own crop step first, which
+// passes it on when it is big enough.
 TEST(CameraRoads, APhotoPickedFromTheCamerasAlbumOpensInTheEditor) {
-    Road road;
-    ASSERT_TRUE(road.error().empty()) << road.error();
-    const Picture photo = steps::roadPhoto();
-    ASSERT_FALSE(photo.empty());
-    ASSERT_TRUE(steps::addLibraryPhoto(road, 6));
-    ASSERT_TRUE(steps::firstLaunchToCamera(road));
+    for (const bool fromHome : {false, true}) {
+        SCOPED_TRACE(fromHome ? "camera opened from home" : "direct camera");
+        Road road;
+        ASSERT_TRUE(road.error().empty()) << road.error();
+        const Picture photo = steps::roadPhoto();
+        ASSERT_FALSE(photo.empty());
+        ASSERT_TRUE(steps::addLibraryPhoto(road, 6));
+        if (fromHome) {
+            ASSERT_TRUE(steps::firstLaunchToHome(road));
+            steps::tap(road, steps::kHomeCameraButton);
+            road.waitForIdle();
+            ASSERT_TRUE(steps::cameraShows(road));
+        } else {
+            ASSERT_TRUE(steps::firstLaunchToCamera(road));
+        }
 
-    // The recent-photo button opens the album on the newest photo, upright in the viewer.
-    steps::tap(road, steps::kCameraRecentPhoto);
-    road.waitForIdle();
-    road.waitForStill(steps::kWholeScreen);
-    road.step("album");
-    const auto viewer = steps::uprightness(road.picture(steps::kViewerLandscapePhoto), photo);
-    EXPECT_TRUE(viewer.isUpright(kSamePhoto)) << "the album does not show the newest photo upright: " << viewer.upright
-                                              << " upright, " << viewer.bestOther << " another way";
+        // The recent-photo button opens the album on the newest photo, upright in the viewer.
+        steps::tap(road, steps::kCameraRecentPhoto);
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
+        road.step(fromHome ? "home-camera-album" : "album");
+        const auto viewer = steps::uprightness(road.picture(steps::kViewerLandscapePhoto), photo);
+        EXPECT_TRUE(viewer.isUpright(kSamePhoto)) << "the album does not show the newest photo upright: " << viewer.upright
+                                                  << " upright, " << viewer.bestOther << " another way";
 
-    steps::tap(road, steps::kViewerDesignButton);
-    road.waitForIdle();
-    steps::tap(road, steps::kEditorLooksSegment);
-    road.waitForIdle();
-    road.waitForStill(steps::kWholeScreen);
-    road.step("editor");
-    const auto editor = steps::uprightness(road.picture(steps::kEditorLandscapePhoto), photo);
-    EXPECT_TRUE(editor.isUpright(kSamePhoto)) << "the editor does not show the picked photo: " << editor.upright << " upright, "
-                                              << editor.bestOther << " another way";
-    steps::expectNoUnavailableBuiltScreens(road);
+        steps::tap(road, steps::kViewerDesignButton);
+        road.waitForIdle();
+        steps::tap(road, steps::kEditorLooksSegment);
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
+        road.step(fromHome ? "home-camera-editor" : "editor");
+        const auto editor = steps::uprightness(road.picture(steps::kEditorLandscapePhoto), photo);
+        EXPECT_TRUE(editor.isUpright(kSamePhoto)) << "the editor does not show the picked photo: " << editor.upright
+                                                  << " upright, " << editor.bestOther << " another way";
+        steps::expectNoUnavailableBuiltScreens(road);
+    }
 }
 
 TEST(CameraRoads, ATapFocusesThereAndAMovedPhoneFocusesContinuouslyAgain) {

@@ -227,8 +227,11 @@ bool stageBrushes(const fs::path& outDir, StageReport& report) {
         report.message = "Draw did not open the stamp maker";
         return false;
     }
-    auto black = maker->backgroundMenuView()->subviews().size() > 2 ? maker->backgroundMenuView()->subviews()[2] : nullptr;
-    maker->handleBackgroundButton(dynamic_cast<platform::ui::Button*>(black.get()));
+    if (maker->backgroundChoices().size() < 3) {
+        report.message = "the stamp maker offers no black background";
+        return false;
+    }
+    maker->handleBackgroundButton(maker->backgroundChoices()[2].get());
     auto makerLive = std::dynamic_pointer_cast<SPXBrushDrawingCanvas>(maker->editContext()->brushDrawingCanvas);
     const auto board = makerLive->bounds().size;
     std::vector<Point> zigzag;

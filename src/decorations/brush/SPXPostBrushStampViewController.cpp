@@ -144,28 +144,49 @@ void SPXPostBrushStampViewController::setupCommonArea() {
     // The button is as wide as its title in the skin's font (key 11), plus the swatch.
     const auto titleFont = SPXSkinManager::fontFromFontKey(11);
     const float L = std::ceil(NSStringSPXAdditions::compatibleSizeWithFont(title, titleFont).width);
-    backgroundButton_ = std::make_shared<Button>(Rect{7, 7, L + 5 + 5 + 32 + 2, 32});
-    auto label = std::make_shared<Label>(Rect{5, 0, L, 32});
-    label->setText(title);
-    label->setFont(titleFont);
-    if (auto colour = SPXSkinManager::colorFromColorKey(57)) label->setTextColor(*colour);
-    label->setAdjustsFontSizeToFitWidth(true);
-    label->setUserInteractionEnabled(false);
-    backgroundButton_->addSubview(label);
-    backgroundSwatch_ = std::make_shared<View>(Rect{L + 10, 3, 30, 26});
-    backgroundSwatch_->setTag(kSwatchTag);
-    backgroundSwatch_->setBackgroundColor(Color::whiteColor());
-    backgroundSwatch_->layer()->setCornerRadius(2);
-    backgroundSwatch_->setUserInteractionEnabled(false);
-    backgroundButton_->addSubview(backgroundSwatch_);
-    SPXSkinManager::setEditStampPaintButtonBackgroundSetting(backgroundButton_);
+    backgroundTitleWidth_ = L;
+    auto makeTitle = [&] {
+        auto label = std::make_shared<Label>(Rect{5, 0, L, 32});
+        label->setText(title);
+        label->setFont(titleFont);
+        if (auto colour = SPXSkinManager::colorFromColorKey(57)) label->setTextColor(*colour);
+        label->setBackgroundColor(Color::clear());
+        label->setAdjustsFontSizeToFitWidth(true);
+        label->setMinimumScaleFactor(2.0 / 3.0);
+        label->setUserInteractionEnabled(false);
+        return label;
+    };
+    auto makeSwatch = [](const Rect& frame) {
+        auto swatch = std::make_shared<ImageView>(frame);
+        swatch->setBackgroundColor(Color::whiteColor());
+        swatch->setContentMode(ContentMode::ScaleAspectFill);
+        swatch->setClipsToBounds(true);
+        swatch->layer()->setCornerRadius(2);
+        swatch->setUserInteractionEnabled(false);
+        return swatch;
+    };
     std::weak_ptr<SPXPostBrushStampViewController> weak = self;
-    backgroundButton_->addTarget_action_forControlEvents(
-        self, "handleBGMenuButton:",
-        [weak](Control& control, Event*) {
-            if (auto screen = weak.lock()) screen->handleBGMenuButton(dynamic_cast<Button*>(&control));
-        },
-        kControlEventTouchUpInside);
+    auto opensMenu = [&](const std::shared_ptr<Button>& button) {
+        button->addTarget_action_forControlEvents(
+            self, "handleBGMenuButton:",
+            [weak](Control& control, Event*) {
+                if (auto screen = weak.lock()) screen->handleBGMenuButton(dynamic_cast<Button*>(&control));
+            },
+            kControlEventTouchUpInside);
+    };
+    backgroundButton_ = std::make_shared<Button>(Rect{7, 7, L + 5 + 5 + 32 + 2, 32});
+    backgroundButton_->setBackgroundColor(Color::clear());
+    SPXSkinManager::setEditStampPaintButtonBackgroundSetting(backgroundButton_);
+    opensMenu(backgroundButton_);
+    // From the back: the button's plate, the swatch, its frame, the title.
+    backgroundSwatch_ = makeSwatch({L + 10, 3, 30, 26});
+    backgroundSwatch_->setTag(kSwatchTag);
+    backgroundButton_->addSubview(backgroundSwatch_);
+    auto swatchFrame = std::make_shared<ImageView>(Rect{L + 9, 2, 32, 28});
+    swatchFrame->setUserInteractionEnabled(false);
+    UIViewSkin::applySkin(swatchFrame, SPXSkinModel::skinModelWithImageName(std::string("stamp_background_selected"))->color(10));
+    backgroundButton_->addSubview(swatchFrame);
+    backgroundButton_->addSubview(makeTitle());
     view()->addSubview(backgroundButton_);
 
     backgroundMenuView_ = std::make_shared<ImageView>(backgroundButton_->frame());
@@ -173,19 +194,27 @@ void SPXPostBrushStampViewController::setupCommonArea() {
     backgroundMenuView_->setClipsToBounds(true);
     backgroundMenuView_->setHidden(true);
     SPXSkinManager::setEditStampPaintViewBackgroundSetting(backgroundMenuView_);
+    // The menu's own title button closes it again.
+    auto menuTitle = std::make_shared<Button>(Rect{0, 0, backgroundButton_->frame().size.width, 32});
+    menuTitle->setBackgroundColor(Color::clear());
+    menuTitle->addSubview(makeTitle());
+    opensMenu(menuTitle);
+    backgroundMenuView_->addSubview(menuTitle);
     const int choices = bgThumbnailImage_ ? 4 : 3;
-    const Color swatches[3] = {Color::whiteColor(), Color::rgb(125 / 255.0f, 125 / 255.0f, 125 / 255.0f), Color::black()};
+    const Color colours[3] = {Color::whiteColor(), Color::rgb(125 / 255.0f, 125 / 255.0f, 125 / 255.0f), Color::black()};
     for (int i = 0; i < choices; ++i) {
+        auto swatch = makeSwatch({L + 10 + 33.0f * i, 3, 30, 26});
+        if (i < 3) {
+            swatch->setBackgroundColor(colours[i]);
+        } else {
+            swatch->setImage(bgThumbnailImage_);
+        }
+        backgroundMenuView_->addSubview(swatch);
         auto choice = std::make_shared<Button>(Rect{L + 9 + 33.0f * i, 2, 32, 28});
         choice->setTag(i);
+        choice->setBackgroundColor(Color::clear());
         choice->setShowsTouchWhenHighlighted(true);
-        if (i < 3) {
-            choice->setBackgroundColor(swatches[i]);
-        } else {
-            choice->setImage_forState(bgThumbnailImage_, kControlStateNormal);
-            choice->setClipsToBounds(true);
-        }
-        choice->layer()->setCornerRadius(2);
+        setupBGButtonImage(choice);
         choice->setSelected(i == 0);
         choice->addTarget_action_forControlEvents(
             self, "handleBackgroundButton:",
@@ -199,6 +228,26 @@ void SPXPostBrushStampViewController::setupCommonArea() {
     view()->addSubview(backgroundMenuView_);
 }
 
+void SPXPostBrushStampViewController::setupBGButtonImage(const std::shared_ptr<Button>& button) {
+    auto frame = [](const char* name, std::uint32_t key) {
+        return SPXSkinModel::skinModelWithImageName(std::string(name))->color(key);
+    };
+    UIViewSkin::applySkin(button, frame("stamp_background_normal", 56)->alpha(0.2f)->state(kControlStateNormal));
+    UIViewSkin::applySkin(button, frame("stamp_background_pressed", 30)->state(kControlStateHighlighted));
+    UIViewSkin::applySkin(button, frame("stamp_background_selected", 10)->state(kControlStateSelected));
+}
+
+void SPXPostBrushStampViewController::showBackgroundInSwatch(const std::shared_ptr<ImageView>& swatch, int type) const {
+    if (!swatch) return;
+    if (type == 3 && bgThumbnailImage_) {
+        swatch->setImage(bgThumbnailImage_);
+        swatch->setBackgroundColor(Color::clear());
+        return;
+    }
+    swatch->setImage(nullptr);
+    swatch->setBackgroundColor(getCurrentBackgroundColor(type));
+}
+
 void SPXPostBrushStampViewController::setupBrushMenu() {
     const float S = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
     const float H = viewSize_.height;
@@ -206,6 +255,12 @@ void SPXPostBrushStampViewController::setupBrushMenu() {
     panel->setTag(kBrushPanelTag);
     panel->setUserInteractionEnabled(true);
     skinColour(panel, 30);
+    // Hairlines along the panel's top and above its lower row.
+    for (const float y : {0.0f, 106.5f}) {
+        auto line = std::make_shared<View>(Rect{0, y, S, 0.5f});
+        skinColour(line, 40);
+        panel->addSubview(line);
+    }
     view()->addSubview(panel);
     auto self = std::static_pointer_cast<SPXPostBrushStampViewController>(shared_from_this());
     brushDrawMenuView_ = SPXStaticBrushDrawMenuView::create(panel->frame(), editContext_,
@@ -322,7 +377,7 @@ void SPXPostBrushStampViewController::handleBGMenuButton(Button*) {
 }
 
 void SPXPostBrushStampViewController::showBackgroundMenuView_animated(bool show, bool animated) {
-    const float L = 70;
+    const float L = backgroundTitleWidth_;
     if (show) {
         backgroundButton_->setHidden(true);
         backgroundMenuView_->setHidden(false);
@@ -365,7 +420,7 @@ void SPXPostBrushStampViewController::showBackgroundMenuView_animated(bool show,
         if (!screen) return;
         screen->backgroundButton_->setHidden(false);
         screen->backgroundMenuView_->setHidden(true);
-        screen->backgroundSwatch_->setBackgroundColor(getCurrentBackgroundColor(screen->backgroundType_));
+        screen->showBackgroundInSwatch(screen->backgroundSwatch_, screen->backgroundType_);
     };
     if (animated) {
         View::animateWithDuration_animations_completion(0.3, collapse, done);

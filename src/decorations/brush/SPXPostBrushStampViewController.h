@@ -69,6 +69,10 @@ public:
     const std::shared_ptr<platform::ui::View>& historyButtonView() const { return historyButtonView_; }
     const std::shared_ptr<platform::ui::ImageView>& backgroundMenuView() const { return backgroundMenuView_; }
     const std::shared_ptr<platform::ui::Button>& backgroundButton() const { return backgroundButton_; }
+    // The menu's choice buttons, tagged with their background type.
+    const std::vector<std::shared_ptr<platform::ui::Button>>& backgroundChoices() const { return backgroundChoices_; }
+    // The swatch inside the collapsed background button: the chosen colour, or the photo.
+    const std::shared_ptr<platform::ui::ImageView>& backgroundSwatch() const { return backgroundSwatch_; }
     const std::shared_ptr<platform::ui::Button>& zoomInButton() const { return zoomInButton_; }
     const std::shared_ptr<platform::ui::Button>& zoomOutButton() const { return zoomOutButton_; }
     std::shared_ptr<SPXCanvasScrollView> canvasScrollView() const;
@@ -134,6 +138,10 @@ private:
     void setupBrushMenu();
     void setupBottomMenuBar();
     void setupZoomScale();
+    // The three looks of a background choice button: its frame normal, pressed and selected.
+    void setupBGButtonImage(const std::shared_ptr<platform::ui::Button>& button);
+    // The swatch of a background type: its colour, or the photo thumbnail for the photo.
+    void showBackgroundInSwatch(const std::shared_ptr<platform::ui::ImageView>& swatch, int type) const;
     void setEditMode(std::int32_t mode);
     void finishAndDismiss();
     void setScrollEnabled(bool enabled);
@@ -159,7 +167,8 @@ private:
     std::shared_ptr<platform::ui::Button> backgroundButton_;
     std::shared_ptr<platform::ui::ImageView> backgroundMenuView_;
     std::vector<std::shared_ptr<platform::ui::Button>> backgroundChoices_;
-    std::shared_ptr<platform::ui::View> backgroundSwatch_;
+    std::shared_ptr<platform::ui::ImageView> backgroundSwatch_;
+    float backgroundTitleWidth_ = 0;  // the width of "Background" in the chooser's font
     std::shared_ptr<platform::ui::View> zoomWrapperView_;
     std::shared_ptr<platform::ui::Button> zoomInButton_, zoomOutButton_;
     std::shared_ptr<SPXStrokeLabel> zoomScaleLabel_;

@@ -20,11 +20,15 @@
 #include "decorations/brush/SPXPostBrushTableViewController.h"
 #include "decorations/brush/SPXPostBrushStampViewController.h"
 #include "ui/SPXStrokeLabel.h"
+#include "skin/SPXSkinManager.h"
+#include <array>
+#include <cmath>
 #include "decorations/brush/SPXSplinePath.h"
 #include "decorations/brush/SPXStaticBrushController.h"
 #include "decorations/brush/SPXStaticBrushDrawMenuView.h"
 #include "editor/SPXImageEditChangeManager.h"
 #include "foundation/UIImageSPXAdditions.h"
+#include "foundation/UIImageSPXAdditions+View.h"
 #include "platform/ui/ImageView.h"
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewController.h"
@@ -70,6 +74,16 @@ struct Owner : SPXImageEditViewControllerDelegate {
 
 int channel(std::uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
 
+// An opaque picture whose left half is one colour and right half another.
+std::shared_ptr<Bitmap> twoTone(int width, int height, std::uint32_t left, std::uint32_t right) {
+    std::vector<std::uint8_t> data(Bitmap::strideForWidth(width, Bitmap::Format::ARGB32) * height);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data.data() + y * Bitmap::strideForWidth(width, Bitmap::Format::ARGB32));
+        for (int x = 0; x < width; ++x) row[x] = x < width / 2 ? left : right;
+    }
+    return Bitmap::create(width, height, Bitmap::Format::ARGB32, std::move(data));
+}
+
 class SPXBrushToolRoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -106,14 +120,14 @@ protected:
         run(0.5);
     }
 
-    // The editor on a grey photo, in brush mode.
-    std::shared_ptr<SPXStaticBrushController> openBrushTool() {
+    // The editor on a grey photo (or the one given), in brush mode.
+    std::shared_ptr<SPXStaticBrushController> openBrushTool(std::shared_ptr<Bitmap> photo = nullptr) {
         editor = std::make_shared<SPXImageEditViewController>();
         editor->init();
         editor->setDelegate(owner);
         editor->setIsAlbumImage(true);
-        editor->setSaveSourceImage(Image::imageWithCGImage(Bitmap::createFilled(800, 600, 0xff808080)));
-        editor->setCropImage(Image::imageWithCGImage(Bitmap::createFilled(320, 240, 0xff808080)));
+        editor->setSaveSourceImage(Image::imageWithCGImage(photo ? photo : Bitmap::createFilled(800, 600, 0xff808080)));
+        editor->setCropImage(Image::imageWithCGImage(photo ? photo : Bitmap::createFilled(320, 240, 0xff808080)));
         window->setRootViewController(editor);
         editor->loadViewIfNeeded();
         settle();
@@ -311,12 +325,12 @@ TEST_F(SPXBrushToolRoadTest, TheStampMenusDrawButtonOpensTheMakerWhoseDoneMakesA
     auto maker = std::dynamic_pointer_cast<SPXPostBrushStampViewController>(editor->presentedViewController());
     ASSERT_TRUE(maker);
     EXPECT_FALSE(maker->doneButton()->isEnabled());
-    EXPECT_EQ(maker->backgroundMenuView()->subviews().size(), 4u);  // white, grey, black and the photo
+    EXPECT_EQ(maker->backgroundChoices().size(), 4u);  // white, grey, black and the photo
     auto live = std::dynamic_pointer_cast<SPXBrushDrawingCanvas>(maker->editContext()->brushDrawingCanvas);
     ASSERT_TRUE(live);
     EXPECT_EQ(live->currentBrushIndex(), 11);  // the black default brush
     // The black background gives the white brush until a brush is picked.
-    maker->handleBackgroundButton(dynamic_cast<platform::ui::Button*>(maker->backgroundMenuView()->subviews()[2].get()));
+    maker->handleBackgroundButton(maker->backgroundChoices()[2].get());
     EXPECT_EQ(maker->backgroundType(), 2);
     EXPECT_EQ(live->currentBrushIndex(), 0);
 
@@ -641,6 +655,96 @@ TEST_F(SPXBrushToolRoadTest, APickedRollerOnSevenZeroTwoGetsAdjustedImagesAtOnce
         panel->handleCloseButton();
         settle();
         editor.reset();
+    }
+}
+
+// The maker's chooser: the menu opens wide enough for its four swatches, the photo's swatch and
+// then the collapsed button's show the photo itself, a colour takes the photo out again; the
+// brush panel shows its two hairlines.
+TEST_F(SPXBrushToolRoadTest, TheMakersChooserShowsThePhotoAndItsPanelItsHairlines) {
+    SPXPostBrushHistory::sharedHistory()->setUserHash("snapora");
+    constexpr std::uint32_t kRed = 0xffd02020, kBlue = 0xff2020d0;
+    auto tool = openBrushTool(twoTone(320, 240, kRed, kBlue));
+    ASSERT_TRUE(tool);
+    editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentStamp);
+    settle();
+    auto stamps = std::dynamic_pointer_cast<SPXStaticStampController>(editor->staticController()->staticStampController());
+    ASSERT_TRUE(stamps);
+    stamps->staticStampMenuView()->stickerMenuViewDidTapDraw(stamps->staticStampMenuView()->drawButton().get());
+    settle();
+    auto maker = std::dynamic_pointer_cast<SPXPostBrushStampViewController>(editor->presentedViewController());
+    ASSERT_TRUE(maker);
+    ASSERT_EQ(maker->backgroundChoices().size(), 4u);
+
+    // Reddish on the left of a swatch, bluish on its right: the two-tone photo, aspect filled.
+    auto showsThePhoto = [](const std::shared_ptr<platform::ui::View>& swatch) {
+        auto picture = UIImageSPXAdditions::imageFromView(swatch);
+        if (!picture) return ::testing::AssertionFailure() << "nothing rendered";
+        const auto& pixels = *picture->CGImage();
+        const int y = pixels.height() / 2;
+        const std::uint32_t left = pixels.pixelAt(pixels.width() / 5, y);
+        const std::uint32_t right = pixels.pixelAt(pixels.width() * 4 / 5, y);
+        if (channel(left, 16) > 150 && channel(left, 0) < 80 && channel(right, 0) > 150 && channel(right, 16) < 80)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << std::hex << "left 0x" << left << ", right 0x" << right;
+    };
+
+    // The menu is as wide as the measured title plus four swatches, and holds the last one.
+    maker->handleBGMenuButton(maker->backgroundButton().get());
+    settle();
+    const auto menu = maker->backgroundMenuView()->frame();
+    EXPECT_FLOAT_EQ(menu.size.width, maker->backgroundButton()->frame().size.width - 44 + 5 + 5 + 96 + 4 + 32);
+    const auto photoChoice = maker->backgroundChoices()[3];
+    EXPECT_LE(photoChoice->frame().origin.x + photoChoice->frame().size.width, menu.size.width);
+    bool menuShowsPhoto = false;
+    for (const auto& view : maker->backgroundMenuView()->subviews()) {
+        if (view->frame().origin.x > photoChoice->frame().origin.x && showsThePhoto(view)) menuShowsPhoto = true;
+    }
+    EXPECT_TRUE(menuShowsPhoto) << "the photo choice's swatch does not show the photo";
+
+    // The photo chosen and the menu closed: the collapsed swatch shows it too.
+    maker->handleBackgroundButton(photoChoice.get());
+    EXPECT_EQ(maker->backgroundType(), 3);
+    maker->handleBGMenuButton(maker->backgroundButton().get());
+    settle();
+    ASSERT_TRUE(maker->backgroundMenuView()->isHidden());
+    EXPECT_EQ(maker->backgroundSwatch()->tag(), 70);
+    EXPECT_TRUE(showsThePhoto(maker->backgroundSwatch()));
+    // White again: the swatch is white, no photo left in it.
+    maker->handleBGMenuButton(maker->backgroundButton().get());
+    settle();
+    maker->handleBackgroundButton(maker->backgroundChoices()[0].get());
+    maker->handleBGMenuButton(maker->backgroundButton().get());
+    settle();
+    EXPECT_FALSE(maker->backgroundSwatch()->image());
+    auto white = UIImageSPXAdditions::imageFromView(maker->backgroundSwatch());
+    ASSERT_TRUE(white);
+    EXPECT_EQ(white->CGImage()->pixelAt(white->CGImage()->width() / 5, white->CGImage()->height() / 2), 0xffffffffu);
+
+    // The brush panel's hairlines (0.5 point, colour key 40) at its top and 106.5 points down,
+    // with the panel's own colour (key 30) between them, as the screen shows them.
+    auto screen = UIImageSPXAdditions::imageFromView(maker->view());
+    ASSERT_TRUE(screen);
+    const auto& pixels = *screen->CGImage();
+    const float scale = static_cast<float>(screen->scale());
+    auto panel = maker->view()->viewWithTag(17);
+    ASSERT_TRUE(panel);
+    const auto line = SPXSkinManager::colorFromColorKey(40), plate = SPXSkinManager::colorFromColorKey(30);
+    ASSERT_TRUE(line && plate);
+    auto rgb = [](const platform::graphics::Color& colour) {
+        return std::array<int, 3>{static_cast<int>(std::lround(colour.red() * 255)), static_cast<int>(std::lround(colour.green() * 255)),
+                                  static_cast<int>(std::lround(colour.blue() * 255))};
+    };
+    ASSERT_NE(rgb(*line), rgb(*plate));
+    const int x = static_cast<int>(2 * scale);  // clear of the bar's buttons
+    const int top = static_cast<int>(panel->frame().origin.y * scale);
+    for (const auto& [row, expected] : {std::pair{top, *line}, std::pair{top + static_cast<int>(106.5f * scale), *line},
+                                        std::pair{top + static_cast<int>(107.5f * scale), *plate}}) {
+        const auto pixel = pixels.pixelAt(x, row);
+        const auto want = rgb(expected);
+        EXPECT_NEAR(channel(pixel, 16), want[0], 2) << "row " << row - top;
+        EXPECT_NEAR(channel(pixel, 8), want[1], 2) << "row " << row - top;
+        EXPECT_NEAR(channel(pixel, 0), want[2], 2) << "row " << row - top;
     }
 }
 
