@@ -8,7 +8,10 @@
 //   libx264, the same settings) fed the same frames from memory;
 // - reading the fixture clip through RastelMovie beside the asset reader (libavcodec and
 //   libswscale) with the frames turned to BGRA by OpenCV.
-// Goals: each filter under 33 ms a frame on 2 cores; writing within 1.3x; reading within 1.5x.
+// - a 10 s live recording of 1280 x 720 frames handed over at 30 a second, dropped frames counted;
+// - a pass-through draw of the frame: the floor every filter pass pays on this GPU.
+// Goals: each filter under 33 ms a frame on 2 cores; writing within 1.3x; reading within 1.5x; the
+// live recording drops no frame on 8 cores.
 // Threads: bench/BenchThreads.h.
 #include <benchmark/benchmark.h>
 
@@ -20,6 +23,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -27,6 +31,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "BenchThreads.h"
 #include "gpu/RastelContext.h"
@@ -100,6 +105,10 @@ void runReference(benchmark::State& state, const std::string& name, const std::f
     }
     gMilliseconds[name + " CPU"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / std::max<std::int64_t>(1, runs);
 }
+
+// The floor of a frame on this GPU: one pass-through draw of the same frame, waited for the same
+// way. A filter's frame costs at least its passes times this.
+void BM_Passthrough_GPU(benchmark::State& s) { runFilter(s, "pass-through", [] { return RastelMake<RastelFilter>(); }); }
 
 void BM_Sobel_GPU(benchmark::State& s) { runFilter(s, "Sobel", [] { return RastelMake<RastelSobelEdgeDetectionFilter>(); }); }
 void BM_Sobel_OpenCV(benchmark::State& s) {
@@ -179,6 +188,7 @@ void BM_AverageColor_OpenCV(benchmark::State& s) {
     runReference(s, "average colour", [](const cv::Mat& frame) { benchmark::DoNotOptimize(cv::mean(frame)); });
 }
 
+BENCHMARK(BM_Passthrough_GPU)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sobel_GPU)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sobel_OpenCV)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Median_GPU)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -259,6 +269,41 @@ void BM_Write150Frames_libavcodec(benchmark::State& state) {
     gMilliseconds["write CPU"] = total / std::max(1, runs);
 }
 
+// A live recording: 300 frames handed to a live writer at 30 a second, as a camera would, each
+// at its own time on the clock. A frame the source could not hand over (the previous one was
+// still on its way) counts as dropped, as does one the writer dropped.
+void BM_LiveRecording10s_RastelMovieWriter(benchmark::State& state) {
+    if (platform::gl::GLContext::unavailableReason()) {
+        state.SkipWithError("no OpenGL ES");
+        return;
+    }
+    long dropped = 0, written = 0;
+    for (auto _ : state) {
+        const auto path = scratch("live.mov");
+        auto writer = std::make_shared<RastelMovieWriter>(path.string(), platform::graphics::Size(kWidth, kHeight));
+        auto input = RastelMake<RastelRawDataInput>(frameBytes().data(), platform::graphics::Size(kWidth, kHeight));
+        input->addTarget(writer);
+        writer->startRecording();
+        long refused = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (int n = 0; n < 300; ++n) {
+            std::this_thread::sleep_until(start + std::chrono::microseconds(n * 1000000LL / 30));
+            if (!input->processDataForTimestamp(MediaTime::make(n, 30))) ++refused;
+        }
+        RastelRunOnProcessingQueueSync([] {});
+        std::promise<void> done;
+        writer->finishRecordingWithCompletionHandler([&] { done.set_value(); });
+        done.get_future().wait();
+        dropped += refused + writer->droppedFrames();
+        written += writer->assetWriter() ? writer->assetWriter()->videoFramesWritten() : 0;
+        fs::remove(path);
+    }
+    state.counters["dropped"] = static_cast<double>(dropped);
+    state.counters["written"] = static_cast<double>(written);
+    gMilliseconds["live dropped"] = static_cast<double>(dropped);
+    gMilliseconds["live written"] = static_cast<double>(written);
+}
+
 std::string clipPath() { return std::string(SNAPORA_BENCH_SOURCE_DIR) + "/tests/fixtures/gpu/clip-bt709-full.mov"; }
 
 void BM_ReadClip_RastelMovie(benchmark::State& state) {
@@ -307,6 +352,7 @@ void BM_ReadClip_libavcodec(benchmark::State& state) {
 
 BENCHMARK(BM_Write150Frames_RastelMovieWriter)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Write150Frames_libavcodec)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LiveRecording10s_RastelMovieWriter)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReadClip_RastelMovie)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadClip_libavcodec)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -334,6 +380,13 @@ int main(int argc, char** argv) {
     };
     ratio("writing 150 frames", "write GPU", "write CPU", 1.3);
     ratio("reading the clip", "read GPU", "read CPU", 1.5);
+    if (gMilliseconds.count("live written")) {
+        const long dropped = std::lround(gMilliseconds["live dropped"]);
+        std::printf("GpuPeriphery live recording 10 s at 30 fps on %d threads: %ld frames written, %ld dropped; goal no "
+                    "frame dropped on 8 cores: %s\n",
+                    snapora::bench::benchThreadCount(), std::lround(gMilliseconds["live written"]), dropped,
+                    verdict(dropped == 0));
+    }
     benchmark::Shutdown();
     return 0;
 }
