@@ -20,6 +20,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -75,6 +76,16 @@ std::vector<std::uint8_t>& frameBytes() {
 
 cv::Mat frameMat() { return cv::Mat(kHeight, kWidth, CV_8UC4, frameBytes().data()); }
 
+// CPU time of every thread of the process so far (the software GPU's rasteriser threads among
+// them): on a shared machine a frame's wall time includes waiting for a core, its CPU time does
+// not, and CPU time over the thread count is the wall time the frame would take on idle cores.
+double processCpuMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 // One filter of a family over the frame on the GPU, each frame finished before the next.
 void runFilter(benchmark::State& state, const std::string& name, const std::function<std::shared_ptr<RastelOutput>()>& make) {
     if (platform::gl::GLContext::unavailableReason()) {
@@ -85,14 +96,19 @@ void runFilter(benchmark::State& state, const std::string& name, const std::func
     auto filter = make();
     input->addTarget(std::dynamic_pointer_cast<RastelInput>(filter));
     std::int64_t frame = 0;
+    const double cpuStart = processCpuMilliseconds();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         input->processDataForTimestamp(MediaTime::make(++frame, 30));
         RastelRunOnProcessingQueueSync([] { glFinish(); });
     }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / std::max<std::int64_t>(1, frame);
+    const double frames = static_cast<double>(std::max<std::int64_t>(1, frame));
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+    const double cpu = (processCpuMilliseconds() - cpuStart) / frames;
     state.counters["ms"] = ms;
+    state.counters["cpu_ms"] = cpu;
     gMilliseconds[name + " GPU"] = ms;
+    gMilliseconds[name + " GPU cpu"] = cpu;
 }
 
 void runReference(benchmark::State& state, const std::string& name, const std::function<void(const cv::Mat&)>& work) {
@@ -365,11 +381,19 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
-    for (const char* name : {"Sobel", "median 3x3", "dilation 2", "box 8", "Lanczos 640x360", "RGB histogram", "average colour"}) {
+    for (const char* name : {"pass-through", "Sobel", "median 3x3", "dilation 2", "box 8", "Lanczos 640x360", "RGB histogram", "average colour"}) {
         const double gpu = gMilliseconds[std::string(name) + " GPU"], cpu = gMilliseconds[std::string(name) + " CPU"];
-        if (gpu <= 0 || cpu <= 0) continue;
-        std::printf("GpuPeriphery %s: GPU %.2f ms, OpenCV %.2f ms, ratio %.2f; goal under 33 ms a frame: %s\n", name, gpu, cpu,
-                    gpu / cpu, verdict(gpu < 33));
+        if (gpu <= 0) continue;
+        const double threads = snapora::bench::benchThreadCount();
+        const double gpuCpu = gMilliseconds[std::string(name) + " GPU cpu"];
+        if (cpu <= 0) {
+            std::printf("GpuPeriphery %s (the floor of a pass): GPU %.2f ms (CPU %.1f ms, %.2f ms a thread)\n", name, gpu, gpuCpu,
+                        gpuCpu / threads);
+            continue;
+        }
+        std::printf("GpuPeriphery %s: GPU %.2f ms (CPU %.1f ms, %.2f ms a thread), OpenCV %.2f ms, ratio %.2f; goal under 33 ms "
+                    "a frame: %s\n",
+                    name, gpu, gpuCpu, gpuCpu / threads, cpu, gpu / cpu, verdict(gpu < 33));
     }
     const auto ratio = [](const char* what, const char* gpuKey, const char* cpuKey, double goal) {
         const double gpu = gMilliseconds[gpuKey], cpu = gMilliseconds[cpuKey];
