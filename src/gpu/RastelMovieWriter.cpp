@@ -15,6 +15,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/PixelBuffer.h"
+#include "platform/gl/PixelTransfer.h"
 #include "platform/gl/TextureCache.h"
 #include "platform/media/AssetWriter.h"
 #include "platform/media/AssetWriterInput.h"
@@ -411,6 +412,10 @@ void RastelMovieWriter::destroyDataFBO() {
             glDeleteFramebuffers(1, &movieFramebuffer);
             movieFramebuffer = 0;
         }
+        if (inputReadFramebuffer) {
+            glDeleteFramebuffers(1, &inputReadFramebuffer);
+            inputReadFramebuffer = 0;
+        }
         renderTexture.reset();
         renderTarget.reset();
     });
@@ -427,6 +432,24 @@ void RastelMovieWriter::renderAtInternalSizeUsingFramebuffer(
     if (!movieWriterContext_->context() || !colorSwizzlingProgram) return;
     movieWriterContext_->useAsCurrentContext();
     setFilterFBO();
+    if (inputFramebufferToUse && renderTarget && inputFramebufferToUse->size() == videoSize &&
+        inputRotation.load() == kRastelNoRotation && renderTarget->width() == static_cast<int>(videoSize.width) &&
+        renderTarget->height() == static_cast<int>(videoSize.height)) {
+        // The pass-through draw would copy the frame texel for texel: its bytes go to the pixel
+        // buffer as they are (BGRA), read from the frame's own texture.
+        if (!inputReadFramebuffer) glGenFramebuffers(1, &inputReadFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, inputReadFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, inputFramebufferToUse->texture(), 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
+            platform::gl::readPixels(0, 0, renderTarget->width(), renderTarget->height(), GL_BGRA_EXT,
+                                     renderTarget->baseAddress(), renderTarget->bytesPerRow())) {
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+            glBindFramebuffer(GL_FRAMEBUFFER, movieFramebuffer);
+            return;
+        }
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, movieFramebuffer);
+    }
     movieWriterContext_->setContextShaderProgram(colorSwizzlingProgram);
     glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -441,8 +464,7 @@ void RastelMovieWriter::renderAtInternalSizeUsingFramebuffer(
                               textureCoordinates);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
-    glFinish();
-    // The encoder reads the pixel buffer: one read-back per frame.
+    // The encoder reads the pixel buffer: one read-back per frame (which waits for the draw).
     if (renderTexture) renderTexture->readBack();
 }
 

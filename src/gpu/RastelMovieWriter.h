@@ -156,6 +156,9 @@ private:
     // Set by the source's thread, read by the writer's queue when it draws a frame.
     std::atomic<RastelRotationMode> inputRotation{kRastelNoRotation};
     GLuint movieFramebuffer = 0;
+    // Frames already at the movie size and upright are read straight from their own texture
+    // through this framebuffer, with no draw: the draw would copy them unchanged.
+    GLuint inputReadFramebuffer = 0;
     std::shared_ptr<GLProgram> colorSwizzlingProgram;
     GLint colorSwizzlingPositionAttribute = 0, colorSwizzlingTextureCoordinateAttribute = 0,
           colorSwizzlingInputTextureUniform = 0;
