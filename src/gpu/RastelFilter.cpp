@@ -142,7 +142,13 @@ void RastelFilter::renderToTextureWithVertices_textureCoordinates(const GLfloat*
     // Without a program (it failed to link) or an input, the frame is the background colour.
     if (bindInputsForDrawing(vertices, textureCoordinates)) {
         glActiveTexture(GL_TEXTURE2);
-        const bool nearest = sampleInputNearestForDraw(0, *firstInputFramebuffer, sizeOfFBO());
+        // The pass-through program over the whole frame, in one of the rotation tables, copies
+        // texel for texel as well.
+        const bool plainCopy = vertices == kImageVertices && textureCoordinates >= &kRotationCoordinates[0][0] &&
+                               textureCoordinates <= &kRotationCoordinates[7][0] &&
+                               vertexShaderString_ == kRastelVertexShaderString &&
+                               fragmentShaderString_ == kRastelPassthroughFragmentShaderString;
+        const bool nearest = sampleInputNearestForDraw(0, *firstInputFramebuffer, sizeOfFBO(), plainCopy);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         if (nearest) restoreInputSampling(*firstInputFramebuffer);
     }
@@ -178,9 +184,10 @@ bool RastelFilter::bindInputsForDrawing(const GLfloat* vertices, const GLfloat* 
 
 void RastelFilter::unlockInputFramebuffers() { unlockFirstInputFramebuffer(); }
 
-bool RastelFilter::sampleInputNearestForDraw(GLuint programIndex, const RastelFramebuffer& input, CGSize drawSize) {
+bool RastelFilter::sampleInputNearestForDraw(GLuint programIndex, const RastelFramebuffer& input, CGSize drawSize,
+                                             bool readsCentres) {
     if (input.textureOptions().minFilter == GL_NEAREST && input.textureOptions().magFilter == GL_NEAREST) return false;
-    if (!samplesInputTexelCentres(programIndex)) return false;
+    if (!readsCentres && !samplesInputTexelCentres(programIndex)) return false;
     // A quarter turn exchanges the sides and still maps centres onto centres.
     const CGSize inputSize = input.size();
     const bool sameSize = inputSize == drawSize || (RastelRotationSwapsWidthAndHeight(inputRotation) &&

@@ -115,8 +115,14 @@ private:
     bool readerHasCompleted() const;
     // Whether the free-running loop may go on (an ended repeating pass stops).
     bool keepReading() const;
+    // Waits until the frame handed to the processing queue without waiting has been drawn.
+    void waitForFrameInFlight();
 
     std::atomic<bool> audioEncodingIsFinished_{false}, videoEncodingIsFinished_{false};
+    // The free-running loop hands each frame over without waiting and decodes the next one while
+    // it is drawn, one frame at a time (reading thread only).
+    bool overlapFrames_ = false;
+    bool frameInFlight_ = false;
     std::shared_ptr<RastelMovieWriter> synchronizedMovieWriter;
     mutable std::mutex mutex_;
     std::shared_ptr<AssetReader> reader;

@@ -367,8 +367,10 @@ void RastelMovieWriter::writeFrame(std::shared_ptr<RastelFramebuffer> inputFrame
     }
     if (renderTarget) renderTarget->unlockBaseAddress(0);
     {
+        // Never back: frames arriving while this one was written have moved it on already, and
+        // taking it back would let a repeat of the latest frame through to the encoder.
         std::lock_guard lock(mutex_);
-        previousFrameTime = frameTime;
+        if (previousFrameTime < frameTime) previousFrameTime = frameTime;
     }
     release();
 }
