@@ -293,7 +293,7 @@ void BM_LiveRecording10s_RastelMovieWriter(benchmark::State& state) {
         state.SkipWithError("no OpenGL ES");
         return;
     }
-    long dropped = 0, written = 0;
+    long dropped = 0, written = 0, refusedTotal = 0;
     for (auto _ : state) {
         const auto path = scratch("live.mov");
         auto writer = std::make_shared<RastelMovieWriter>(path.string(), platform::graphics::Size(kWidth, kHeight));
@@ -311,11 +311,13 @@ void BM_LiveRecording10s_RastelMovieWriter(benchmark::State& state) {
         writer->finishRecordingWithCompletionHandler([&] { done.set_value(); });
         done.get_future().wait();
         dropped += refused + writer->droppedFrames();
+        refusedTotal += refused;
         written += writer->assetWriter() ? writer->assetWriter()->videoFramesWritten() : 0;
         fs::remove(path);
     }
     state.counters["dropped"] = static_cast<double>(dropped);
     state.counters["written"] = static_cast<double>(written);
+    state.counters["refused"] = static_cast<double>(refusedTotal);
     gMilliseconds["live dropped"] = static_cast<double>(dropped);
     gMilliseconds["live written"] = static_cast<double>(written);
 }

@@ -27,6 +27,11 @@ using platform::media::AssetWriterStatus;
 
 namespace {
 
+// The encoder's queue, as the writer sees it: busy with three frames in flight, the one being
+// written and two waiting. A live frame then finds it busy and is dropped; a slow frame (a key
+// frame, a moment without a core) costs none. Offline reading stays as close to the encoder.
+constexpr int kFramesInFlightWhenBusy = 3;
+
 std::string orNull(const std::optional<std::string>& text) { return text ? *text : "(null)"; }
 
 const platform::foundation::Value* valueFor(const platform::foundation::Dictionary& dictionary, const char* key) {
@@ -300,8 +305,8 @@ void RastelMovieWriter::newFrameReadyAtTime_atIndex(MediaTime frameTime, int) {
             assetWriter_->startSessionAtSourceTime(frameTime);
         });
     }
-    // Live recording never waits: a frame finding the previous one still being written is dropped.
-    if (encodingLiveVideo_ && framesInFlight_.load() > 0) {
+    // Live recording never waits: a frame finding the encoder busy is dropped.
+    if (encodingLiveVideo_ && framesInFlight_.load() >= kFramesInFlightWhenBusy) {
         release();
         log("1: Had to drop a video frame: " + frameTime.description());
         ++droppedFrames_;
@@ -581,12 +586,12 @@ void RastelMovieWriter::enableSynchronizationCallbacks() {
             }
             // Frames waiting to be written count against readiness, so the reader stays close
             // to the encoder; while they wait the step rests a moment instead of spinning.
-            if (self->framesInFlight_.load() >= 2) {
+            if (self->framesInFlight_.load() >= kFramesInFlightWhenBusy) {
                 sleepSeconds(0.001);
                 return;
             }
             while (self->assetWriterVideoInput->isReadyForMoreMediaData() && !self->paused_ &&
-                   self->framesInFlight_.load() < 2) {
+                   self->framesInFlight_.load() < kFramesInFlightWhenBusy) {
                 std::function<bool()> callback;
                 {
                     std::lock_guard lock(self->mutex_);
