@@ -45,7 +45,7 @@ public:
 
 // Each frame is drawn at the movie size, in the writer's own GL context (sharing objects with the
 // pipeline's) on its own queue, into one BGRA pixel buffer read back and appended with the
-// frame's time. Live recording (the default) never waits for the encoder: a frame arriving while
+// frame's time; a frame already at the movie size and upright is read into it as it is. Live recording (the default) never waits for the encoder: a frame arriving while
 // three are in flight (one being written, two waiting: the encoder's queue) is dropped and
 // reported. Offline recording waits on the writing thread, 0.1 s at a time for video and 0.5 s
 // for audio, never on the caller's.
