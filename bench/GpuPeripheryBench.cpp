@@ -8,7 +8,10 @@
 //   libx264, the same settings) fed the same frames from memory;
 // - reading the fixture clip through RastelMovie beside the asset reader (libavcodec and
 //   libswscale) with the frames turned to BGRA by OpenCV.
-// Goals: each filter under 33 ms a frame on 2 cores; writing within 1.3x; reading within 1.5x.
+// - a 10 s live recording of 1280 x 720 frames handed over at 30 a second, dropped frames counted;
+// - a pass-through draw of the frame: the floor every filter pass pays on this GPU.
+// Goals: each filter under 33 ms a frame on 2 cores; writing within 1.3x; reading within 1.5x; the
+// live recording drops no frame on 8 cores.
 // Threads: bench/BenchThreads.h.
 #include <benchmark/benchmark.h>
 
@@ -17,9 +20,11 @@
 
 #include <GLES2/gl2.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -27,6 +32,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "BenchThreads.h"
 #include "gpu/RastelContext.h"
@@ -70,6 +76,16 @@ std::vector<std::uint8_t>& frameBytes() {
 
 cv::Mat frameMat() { return cv::Mat(kHeight, kWidth, CV_8UC4, frameBytes().data()); }
 
+// CPU time of every thread of the process so far (the software GPU's rasteriser threads among
+// them): on a shared machine a frame's wall time includes waiting for a core, its CPU time does
+// not, and CPU time over the thread count is the wall time the frame would take on idle cores.
+double processCpuMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 // One filter of a family over the frame on the GPU, each frame finished before the next.
 void runFilter(benchmark::State& state, const std::string& name, const std::function<std::shared_ptr<RastelOutput>()>& make) {
     if (platform::gl::GLContext::unavailableReason()) {
@@ -80,14 +96,19 @@ void runFilter(benchmark::State& state, const std::string& name, const std::func
     auto filter = make();
     input->addTarget(std::dynamic_pointer_cast<RastelInput>(filter));
     std::int64_t frame = 0;
+    const double cpuStart = processCpuMilliseconds();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         input->processDataForTimestamp(MediaTime::make(++frame, 30));
         RastelRunOnProcessingQueueSync([] { glFinish(); });
     }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / std::max<std::int64_t>(1, frame);
+    const double frames = static_cast<double>(std::max<std::int64_t>(1, frame));
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+    const double cpu = (processCpuMilliseconds() - cpuStart) / frames;
     state.counters["ms"] = ms;
+    state.counters["cpu_ms"] = cpu;
     gMilliseconds[name + " GPU"] = ms;
+    gMilliseconds[name + " GPU cpu"] = cpu;
 }
 
 void runReference(benchmark::State& state, const std::string& name, const std::function<void(const cv::Mat&)>& work) {
@@ -100,6 +121,10 @@ void runReference(benchmark::State& state, const std::string& name, const std::f
     }
     gMilliseconds[name + " CPU"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / std::max<std::int64_t>(1, runs);
 }
+
+// The floor of a frame on this GPU: one pass-through draw of the same frame, waited for the same
+// way. A filter's frame costs at least its passes times this.
+void BM_Passthrough_GPU(benchmark::State& s) { runFilter(s, "pass-through", [] { return RastelMake<RastelFilter>(); }); }
 
 void BM_Sobel_GPU(benchmark::State& s) { runFilter(s, "Sobel", [] { return RastelMake<RastelSobelEdgeDetectionFilter>(); }); }
 void BM_Sobel_OpenCV(benchmark::State& s) {
@@ -179,6 +204,7 @@ void BM_AverageColor_OpenCV(benchmark::State& s) {
     runReference(s, "average colour", [](const cv::Mat& frame) { benchmark::DoNotOptimize(cv::mean(frame)); });
 }
 
+BENCHMARK(BM_Passthrough_GPU)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sobel_GPU)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sobel_OpenCV)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Median_GPU)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -259,6 +285,43 @@ void BM_Write150Frames_libavcodec(benchmark::State& state) {
     gMilliseconds["write CPU"] = total / std::max(1, runs);
 }
 
+// A live recording: 300 frames handed to a live writer at 30 a second, as a camera would, each
+// at its own time on the clock. A frame the source could not hand over (the previous one was
+// still on its way) counts as dropped, as does one the writer dropped.
+void BM_LiveRecording10s_RastelMovieWriter(benchmark::State& state) {
+    if (platform::gl::GLContext::unavailableReason()) {
+        state.SkipWithError("no OpenGL ES");
+        return;
+    }
+    long dropped = 0, written = 0, refusedTotal = 0;
+    for (auto _ : state) {
+        const auto path = scratch("live.mov");
+        auto writer = std::make_shared<RastelMovieWriter>(path.string(), platform::graphics::Size(kWidth, kHeight));
+        auto input = RastelMake<RastelRawDataInput>(frameBytes().data(), platform::graphics::Size(kWidth, kHeight));
+        input->addTarget(writer);
+        writer->startRecording();
+        long refused = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (int n = 0; n < 300; ++n) {
+            std::this_thread::sleep_until(start + std::chrono::microseconds(n * 1000000LL / 30));
+            if (!input->processDataForTimestamp(MediaTime::make(n, 30))) ++refused;
+        }
+        RastelRunOnProcessingQueueSync([] {});
+        std::promise<void> done;
+        writer->finishRecordingWithCompletionHandler([&] { done.set_value(); });
+        done.get_future().wait();
+        dropped += refused + writer->droppedFrames();
+        refusedTotal += refused;
+        written += writer->assetWriter() ? writer->assetWriter()->videoFramesWritten() : 0;
+        fs::remove(path);
+    }
+    state.counters["dropped"] = static_cast<double>(dropped);
+    state.counters["written"] = static_cast<double>(written);
+    state.counters["refused"] = static_cast<double>(refusedTotal);
+    gMilliseconds["live dropped"] = static_cast<double>(dropped);
+    gMilliseconds["live written"] = static_cast<double>(written);
+}
+
 std::string clipPath() { return std::string(SNAPORA_BENCH_SOURCE_DIR) + "/tests/fixtures/gpu/clip-bt709-full.mov"; }
 
 void BM_ReadClip_RastelMovie(benchmark::State& state) {
@@ -307,6 +370,7 @@ void BM_ReadClip_libavcodec(benchmark::State& state) {
 
 BENCHMARK(BM_Write150Frames_RastelMovieWriter)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Write150Frames_libavcodec)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LiveRecording10s_RastelMovieWriter)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReadClip_RastelMovie)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadClip_libavcodec)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -319,11 +383,19 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
-    for (const char* name : {"Sobel", "median 3x3", "dilation 2", "box 8", "Lanczos 640x360", "RGB histogram", "average colour"}) {
+    for (const char* name : {"pass-through", "Sobel", "median 3x3", "dilation 2", "box 8", "Lanczos 640x360", "RGB histogram", "average colour"}) {
         const double gpu = gMilliseconds[std::string(name) + " GPU"], cpu = gMilliseconds[std::string(name) + " CPU"];
-        if (gpu <= 0 || cpu <= 0) continue;
-        std::printf("GpuPeriphery %s: GPU %.2f ms, OpenCV %.2f ms, ratio %.2f; goal under 33 ms a frame: %s\n", name, gpu, cpu,
-                    gpu / cpu, verdict(gpu < 33));
+        if (gpu <= 0) continue;
+        const double threads = snapora::bench::benchThreadCount();
+        const double gpuCpu = gMilliseconds[std::string(name) + " GPU cpu"];
+        if (cpu <= 0) {
+            std::printf("GpuPeriphery %s (the floor of a pass): GPU %.2f ms (CPU %.1f ms, %.2f ms a thread)\n", name, gpu, gpuCpu,
+                        gpuCpu / threads);
+            continue;
+        }
+        std::printf("GpuPeriphery %s: GPU %.2f ms (CPU %.1f ms, %.2f ms a thread), OpenCV %.2f ms, ratio %.2f; goal under 33 ms "
+                    "a frame: %s\n",
+                    name, gpu, gpuCpu, gpuCpu / threads, cpu, gpu / cpu, verdict(gpu < 33));
     }
     const auto ratio = [](const char* what, const char* gpuKey, const char* cpuKey, double goal) {
         const double gpu = gMilliseconds[gpuKey], cpu = gMilliseconds[cpuKey];
@@ -334,6 +406,13 @@ int main(int argc, char** argv) {
     };
     ratio("writing 150 frames", "write GPU", "write CPU", 1.3);
     ratio("reading the clip", "read GPU", "read CPU", 1.5);
+    if (gMilliseconds.count("live written")) {
+        const long dropped = std::lround(gMilliseconds["live dropped"]);
+        std::printf("GpuPeriphery live recording 10 s at 30 fps on %d threads: %ld frames written, %ld dropped; goal no "
+                    "frame dropped on 8 cores: %s\n",
+                    snapora::bench::benchThreadCount(), std::lround(gMilliseconds["live written"]), dropped,
+                    verdict(dropped == 0));
+    }
     benchmark::Shutdown();
     return 0;
 }

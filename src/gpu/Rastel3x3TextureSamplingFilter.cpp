@@ -55,6 +55,10 @@ Rastel3x3TextureSamplingFilter::Rastel3x3TextureSamplingFilter(std::string verte
 Rastel3x3TextureSamplingFilter::Rastel3x3TextureSamplingFilter(std::string fragmentShaderString)
     : Rastel3x3TextureSamplingFilter(kRastelNearbyTexelSamplingVertexShaderString, std::move(fragmentShaderString)) {}
 
+bool Rastel3x3TextureSamplingFilter::samplesInputTexelCentres(GLuint) {
+    return !hasOverriddenImageSizeFactor && vertexShaderString_ == kRastelNearbyTexelSamplingVertexShaderString;
+}
+
 void Rastel3x3TextureSamplingFilter::init() {
     RastelFilter::init();
     RastelRunOnProcessingQueueSync([this] {

@@ -32,6 +32,9 @@ public:
     void setTexelHeight(float newValue);
 
 protected:
+    // The nearby-texel vertex shader steps whole texels unless a texel size was set by hand.
+    bool samplesInputTexelCentres(GLuint programIndex) override;
+
     GLint texelWidthUniform = -1;
     GLint texelHeightUniform = -1;
     bool hasOverriddenImageSizeFactor = false;

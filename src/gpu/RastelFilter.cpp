@@ -140,7 +140,18 @@ void RastelFilter::renderToTextureWithVertices_textureCoordinates(const GLfloat*
                                                                   const GLfloat* textureCoordinates) {
     if (!beginRender()) return;
     // Without a program (it failed to link) or an input, the frame is the background colour.
-    if (bindInputsForDrawing(vertices, textureCoordinates)) glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    if (bindInputsForDrawing(vertices, textureCoordinates)) {
+        glActiveTexture(GL_TEXTURE2);
+        // The pass-through program over the whole frame, in one of the rotation tables, copies
+        // texel for texel as well.
+        const bool plainCopy = vertices == kImageVertices && textureCoordinates >= &kRotationCoordinates[0][0] &&
+                               textureCoordinates <= &kRotationCoordinates[7][0] &&
+                               vertexShaderString_ == kRastelVertexShaderString &&
+                               fragmentShaderString_ == kRastelPassthroughFragmentShaderString;
+        const bool nearest = sampleInputNearestForDraw(0, *firstInputFramebuffer, sizeOfFBO(), plainCopy);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        if (nearest) restoreInputSampling(*firstInputFramebuffer);
+    }
     endRender();
 }
 
@@ -172,6 +183,25 @@ bool RastelFilter::bindInputsForDrawing(const GLfloat* vertices, const GLfloat* 
 }
 
 void RastelFilter::unlockInputFramebuffers() { unlockFirstInputFramebuffer(); }
+
+bool RastelFilter::sampleInputNearestForDraw(GLuint programIndex, const RastelFramebuffer& input, CGSize drawSize,
+                                             bool readsCentres) {
+    if (input.textureOptions().minFilter == GL_NEAREST && input.textureOptions().magFilter == GL_NEAREST) return false;
+    if (!readsCentres && !samplesInputTexelCentres(programIndex)) return false;
+    // A quarter turn exchanges the sides and still maps centres onto centres.
+    const CGSize inputSize = input.size();
+    const bool sameSize = inputSize == drawSize || (RastelRotationSwapsWidthAndHeight(inputRotation) &&
+                                                    inputSize == CGSize(drawSize.height, drawSize.width));
+    if (!sameSize) return false;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return true;
+}
+
+void RastelFilter::restoreInputSampling(const RastelFramebuffer& input) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(input.textureOptions().minFilter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(input.textureOptions().magFilter));
+}
 
 void RastelFilter::endRender() {
     unlockInputFramebuffers();

@@ -167,6 +167,19 @@ protected:
     // Releases the inputs and signals a requested capture.
     void endRender();
 
+    // Whether pass programIndex reads its input only at the centres of the input's texels (the
+    // pixel drawn and whole-texel steps from it), so that at the input's own size nearest and
+    // linear sampling give the same values. Off unless a filter knows its program does.
+    virtual bool samplesInputTexelCentres(GLuint programIndex) { return false; }
+    // Before one draw of pass programIndex into drawSize: when that pass reads texel centres (or
+    // the caller knows this draw does: readsCentres) and
+    // the input (bound on the active unit) has the draw's size, samples it nearest, which a
+    // software GPU does for a fraction of a linear fetch's cost. Answers whether it switched;
+    // restoreInputSampling then puts back the input's own filters, as other readers expect them.
+    bool sampleInputNearestForDraw(GLuint programIndex, const RastelFramebuffer& input, CGSize drawSize,
+                                   bool readsCentres = false);
+    static void restoreInputSampling(const RastelFramebuffer& input);
+
     // Unlocks firstInputFramebuffer if this filter still holds its lock (the reference stays).
     void unlockFirstInputFramebuffer();
     // Runs a setter's GL step on the processing queue, with the filter alive.

@@ -233,10 +233,13 @@ void RastelMovie::processAsset() {
         return;
     }
 
+    overlapFrames_ = true;
     while (readerIsReading() && keepReading()) {
         readNextVideoFrameFromOutput(readerVideoTrackOutput);
         if (readerAudioTrackOutput && !audioEncodingIsFinished_) readNextAudioSampleFromOutput(readerAudioTrackOutput);
     }
+    waitForFrameInFlight();
+    overlapFrames_ = false;
     if (readerHasCompleted()) {
         newReader->cancelReading();
         if (keepLooping) {
@@ -252,6 +255,12 @@ void RastelMovie::processAsset() {
             endProcessing();
         }
     }
+}
+
+void RastelMovie::waitForFrameInFlight() {
+    if (!frameInFlight_) return;
+    RastelRunOnProcessingQueueSync([] {});
+    frameInFlight_ = false;
 }
 
 bool RastelMovie::readNextVideoFrameFromOutput(const std::shared_ptr<AssetReaderTrackOutput>& readerVideoTrackOutput) {
@@ -271,13 +280,27 @@ bool RastelMovie::readNextVideoFrameFromOutput(const std::shared_ptr<AssetReader
                 previousFrameTime = currentSampleTime;
                 previousActualFrameTime = absoluteTime();
             }
+            if (overlapFrames_) {
+                // The previous frame is drawn by now; this one is drawn while the next decodes.
+                waitForFrameInFlight();
+                frameInFlight_ = true;
+                std::weak_ptr<RastelMovie> weakSelf = std::static_pointer_cast<RastelMovie>(shared_from_this());
+                RastelRunOnProcessingQueueAsync([weakSelf, sampleBufferRef] {
+                    if (auto self = weakSelf.lock()) self->processMovieFrame(sampleBufferRef);
+                    sampleBufferRef->invalidate();
+                });
+                return true;
+            }
             RastelRunOnProcessingQueueSync([&] { processMovieFrame(sampleBufferRef); });
             sampleBufferRef->invalidate();
             return true;
         }
         if (!keepLooping) {
             videoEncodingIsFinished_ = true;
-            if (audioEncodingIsFinished_) endProcessing();
+            if (audioEncodingIsFinished_) {
+                waitForFrameInFlight();
+                endProcessing();
+            }
         }
     } else if (synchronizedMovieWriter && readerHasCompleted()) {
         endProcessing();
@@ -294,7 +317,10 @@ bool RastelMovie::readNextAudioSampleFromOutput(const std::shared_ptr<AssetReade
         }
         if (!keepLooping) {
             audioEncodingIsFinished_ = true;
-            if (videoEncodingIsFinished_) endProcessing();
+            if (videoEncodingIsFinished_) {
+                waitForFrameInFlight();
+                endProcessing();
+            }
         }
     } else if (synchronizedMovieWriter) {
         auto current = assetReader();
@@ -351,6 +377,10 @@ void RastelMovie::processMovieFrame_withSampleTime(const std::shared_ptr<platfor
         glBindTexture(GL_TEXTURE_2D, luminanceTexture);
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        // The conversion draws at the frame's own size: luminance is read at its texels'
+        // centres, where nearest sampling gives the linear values for less work.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
         glActiveTexture(GL_TEXTURE5);
         err = textureCache->createTextureFromImage(movieFrame, GL_TEXTURE_2D, GL_LUMINANCE_ALPHA, bufferWidth / 2,

@@ -39,8 +39,10 @@ public:
 
 // Reading: from a file URL, startProcessing loads the file's tracks on a global queue and reads
 // there; from an asset, it reads on the caller's thread. Each frame is converted and handed to the
-// targets synchronously on the processing queue, so a pass advances one frame at a time. Frames
-// use the matrix they are tagged with (BT.709 or BT.601, full range).
+// targets on the processing queue, one frame at a time: the free-running pass decodes the next
+// frame while the last is drawn and ends only once it has been; frames pulled by a synchronised
+// writer or read one by one are handed over before the read returns. Frames use the matrix they
+// are tagged with (BT.709 or BT.601, full range).
 //
 // Looping (shouldRepeat) applies to the URL path only: at the end of a pass the file is opened
 // afresh from the main queue. An asset reader plays once.
@@ -115,8 +117,14 @@ private:
     bool readerHasCompleted() const;
     // Whether the free-running loop may go on (an ended repeating pass stops).
     bool keepReading() const;
+    // Waits until the frame handed to the processing queue without waiting has been drawn.
+    void waitForFrameInFlight();
 
     std::atomic<bool> audioEncodingIsFinished_{false}, videoEncodingIsFinished_{false};
+    // The free-running loop hands each frame over without waiting and decodes the next one while
+    // it is drawn, one frame at a time (reading thread only).
+    bool overlapFrames_ = false;
+    bool frameInFlight_ = false;
     std::shared_ptr<RastelMovieWriter> synchronizedMovieWriter;
     mutable std::mutex mutex_;
     std::shared_ptr<AssetReader> reader;

@@ -15,6 +15,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/PixelBuffer.h"
+#include "platform/gl/PixelTransfer.h"
 #include "platform/gl/TextureCache.h"
 #include "platform/media/AssetWriter.h"
 #include "platform/media/AssetWriterInput.h"
@@ -25,6 +26,11 @@ using platform::foundation::log;
 using platform::media::AssetWriterStatus;
 
 namespace {
+
+// The encoder's queue, as the writer sees it: busy with three frames in flight, the one being
+// written and two waiting. A live frame then finds it busy and is dropped; a slow frame (a key
+// frame, a moment without a core) costs none. Offline reading stays as close to the encoder.
+constexpr int kFramesInFlightWhenBusy = 3;
 
 std::string orNull(const std::optional<std::string>& text) { return text ? *text : "(null)"; }
 
@@ -299,8 +305,8 @@ void RastelMovieWriter::newFrameReadyAtTime_atIndex(MediaTime frameTime, int) {
             assetWriter_->startSessionAtSourceTime(frameTime);
         });
     }
-    // Live recording never waits: a frame finding the previous one still being written is dropped.
-    if (encodingLiveVideo_ && framesInFlight_.load() > 0) {
+    // Live recording never waits: a frame finding the encoder busy is dropped.
+    if (encodingLiveVideo_ && framesInFlight_.load() >= kFramesInFlightWhenBusy) {
         release();
         log("1: Had to drop a video frame: " + frameTime.description());
         ++droppedFrames_;
@@ -366,8 +372,10 @@ void RastelMovieWriter::writeFrame(std::shared_ptr<RastelFramebuffer> inputFrame
     }
     if (renderTarget) renderTarget->unlockBaseAddress(0);
     {
+        // Never back: frames arriving while this one was written have moved it on already, and
+        // taking it back would let a repeat of the latest frame through to the encoder.
         std::lock_guard lock(mutex_);
-        previousFrameTime = frameTime;
+        if (previousFrameTime < frameTime) previousFrameTime = frameTime;
     }
     release();
 }
@@ -411,6 +419,10 @@ void RastelMovieWriter::destroyDataFBO() {
             glDeleteFramebuffers(1, &movieFramebuffer);
             movieFramebuffer = 0;
         }
+        if (inputReadFramebuffer) {
+            glDeleteFramebuffers(1, &inputReadFramebuffer);
+            inputReadFramebuffer = 0;
+        }
         renderTexture.reset();
         renderTarget.reset();
     });
@@ -427,6 +439,24 @@ void RastelMovieWriter::renderAtInternalSizeUsingFramebuffer(
     if (!movieWriterContext_->context() || !colorSwizzlingProgram) return;
     movieWriterContext_->useAsCurrentContext();
     setFilterFBO();
+    if (inputFramebufferToUse && renderTarget && inputFramebufferToUse->size() == videoSize &&
+        inputRotation.load() == kRastelNoRotation && renderTarget->width() == static_cast<int>(videoSize.width) &&
+        renderTarget->height() == static_cast<int>(videoSize.height)) {
+        // The pass-through draw would copy the frame texel for texel: its bytes go to the pixel
+        // buffer as they are (BGRA), read from the frame's own texture.
+        if (!inputReadFramebuffer) glGenFramebuffers(1, &inputReadFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, inputReadFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, inputFramebufferToUse->texture(), 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
+            platform::gl::readPixels(0, 0, renderTarget->width(), renderTarget->height(), GL_BGRA_EXT,
+                                     renderTarget->baseAddress(), renderTarget->bytesPerRow())) {
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+            glBindFramebuffer(GL_FRAMEBUFFER, movieFramebuffer);
+            return;
+        }
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, movieFramebuffer);
+    }
     movieWriterContext_->setContextShaderProgram(colorSwizzlingProgram);
     glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -441,8 +471,7 @@ void RastelMovieWriter::renderAtInternalSizeUsingFramebuffer(
                               textureCoordinates);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
-    glFinish();
-    // The encoder reads the pixel buffer: one read-back per frame.
+    // The encoder reads the pixel buffer: one read-back per frame (which waits for the draw).
     if (renderTexture) renderTexture->readBack();
 }
 
@@ -557,12 +586,12 @@ void RastelMovieWriter::enableSynchronizationCallbacks() {
             }
             // Frames waiting to be written count against readiness, so the reader stays close
             // to the encoder; while they wait the step rests a moment instead of spinning.
-            if (self->framesInFlight_.load() >= 2) {
+            if (self->framesInFlight_.load() >= kFramesInFlightWhenBusy) {
                 sleepSeconds(0.001);
                 return;
             }
             while (self->assetWriterVideoInput->isReadyForMoreMediaData() && !self->paused_ &&
-                   self->framesInFlight_.load() < 2) {
+                   self->framesInFlight_.load() < kFramesInFlightWhenBusy) {
                 std::function<bool()> callback;
                 {
                     std::lock_guard lock(self->mutex_);

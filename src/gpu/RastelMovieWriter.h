@@ -45,9 +45,10 @@ public:
 
 // Each frame is drawn at the movie size, in the writer's own GL context (sharing objects with the
 // pipeline's) on its own queue, into one BGRA pixel buffer read back and appended with the
-// frame's time. Live recording (the default) never waits for the encoder: a frame arriving while
-// the previous one is still being written is dropped and reported. Offline recording waits on the
-// writing thread, 0.1 s at a time for video and 0.5 s for audio, never on the caller's.
+// frame's time; a frame already at the movie size and upright is read into it as it is. Live recording (the default) never waits for the encoder: a frame arriving while
+// three are in flight (one being written, two waiting: the encoder's queue) is dropped and
+// reported. Offline recording waits on the writing thread, 0.1 s at a time for video and 0.5 s
+// for audio, never on the caller's.
 //
 // Pausing cuts the paused span out of the video's timeline: frames paused from a (first) to b
 // (last) and a frame resumed at c make c and every later frame b - a earlier. Audio times are not
@@ -156,6 +157,9 @@ private:
     // Set by the source's thread, read by the writer's queue when it draws a frame.
     std::atomic<RastelRotationMode> inputRotation{kRastelNoRotation};
     GLuint movieFramebuffer = 0;
+    // Frames already at the movie size and upright are read straight from their own texture
+    // through this framebuffer, with no draw: the draw would copy them unchanged.
+    GLuint inputReadFramebuffer = 0;
     std::shared_ptr<GLProgram> colorSwizzlingProgram;
     GLint colorSwizzlingPositionAttribute = 0, colorSwizzlingTextureCoordinateAttribute = 0,
           colorSwizzlingInputTextureUniform = 0;

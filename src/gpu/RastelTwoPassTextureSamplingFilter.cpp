@@ -2,6 +2,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <cmath>
+
 #include "gpu/GLProgram.h"
 #include "gpu/RastelContext.h"
 
@@ -42,6 +44,11 @@ void RastelTwoPassTextureSamplingFilter::setupFilterForSize(CGSize filterFrameSi
         horizontalPassTexelWidthOffset = horizontalTexelSpacing_ / filterFrameSize.width;
         horizontalPassTexelHeightOffset = 0.0f;
     });
+}
+
+bool RastelTwoPassTextureSamplingFilter::samplesInputTexelCentres(GLuint) {
+    const auto whole = [](float spacing) { return spacing == std::floor(spacing); };
+    return samplesWholeOffsets_ && whole(verticalTexelSpacing_) && whole(horizontalTexelSpacing_);
 }
 
 void RastelTwoPassTextureSamplingFilter::setUniformsForProgramAtIndex(GLuint programIndex) {

@@ -38,6 +38,10 @@ public:
     GLfloat horizontalPassTexelHeightOffsetValue() const { return horizontalPassTexelHeightOffset; }
 
 protected:
+    // Both passes read texel centres when the programs sample only at the offsets' whole
+    // multiples (set by such filters) and both spacings are whole numbers of texels.
+    bool samplesInputTexelCentres(GLuint programIndex) override;
+
     // Looks up the offset uniforms of both programs (processing queue).
     void lookUpTexelOffsetUniforms();
 
@@ -51,4 +55,6 @@ protected:
     GLfloat horizontalPassTexelHeightOffset = 0;
     float verticalTexelSpacing_ = 1.0f;
     float horizontalTexelSpacing_ = 1.0f;
+    // Set by filters whose programs sample only at whole multiples of the offsets.
+    bool samplesWholeOffsets_ = false;
 };

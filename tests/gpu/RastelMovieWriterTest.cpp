@@ -155,6 +155,46 @@ TEST_F(RastelMovieWriterTest, AWrittenMovieReadsBackAsItsFrames) {
     }
 }
 
+// Frames at the movie size and upright are read from their own texture; others are drawn at the
+// movie size first: a frame turned 180 degrees (and told so) and one at twice the size (each pixel
+// a 2 x 2 block) both come out as the frame itself.
+TEST_F(RastelMovieWriterTest, FramesOfAnotherSizeOrTurnedAreDrawnAtTheMovieSize) {
+    const auto frame = frameBytes(0);
+    std::vector<std::uint8_t> turned(frame.size()), doubled;
+    for (std::size_t i = 0; i < frame.size() / 4; ++i) {
+        std::copy_n(frame.begin() + static_cast<long>(i * 4), 4, turned.end() - static_cast<long>((i + 1) * 4));
+    }
+    for (int y = 0; y < kHeight * 2; ++y)
+        for (int x = 0; x < kWidth * 2; ++x) {
+            const auto from = frame.begin() + static_cast<long>(((y / 2) * kWidth + x / 2) * 4);
+            doubled.insert(doubled.end(), from, from + 4);
+        }
+    struct Case {
+        const char* name;
+        const std::vector<std::uint8_t>& bytes;
+        Size size;
+        RastelRotationMode rotation;
+    };
+    const Case cases[] = {
+        {"turned", turned, Size(kWidth, kHeight), kRastelRotate180},
+        {"twice the size", doubled, Size(kWidth * 2, kHeight * 2), kRastelNoRotation},
+        {"as it is", frame, Size(kWidth, kHeight), kRastelNoRotation},
+    };
+    for (const Case& c : cases) {
+        auto writer = offlineWriter(std::string(c.name) + ".mov");
+        auto input = RastelMake<RastelRawDataInput>(c.bytes.data(), c.size, platform::gl::kGL_RGBA);
+        input->addTarget(writer);
+        writer->setInputRotation_atIndex(c.rotation, 0);
+        writer->startRecording();
+        ASSERT_TRUE(input->processDataForTimestamp(MediaTime::make(0, 600)));
+        drainProcessingQueue();
+        finish(*writer);
+        const auto frames = readMovie((folder / (std::string(c.name) + ".mov")).string());
+        ASSERT_EQ(frames.size(), 1u) << c.name;
+        EXPECT_GT(psnr(frame, frames[0].rgb), 30.0) << c.name;
+    }
+}
+
 TEST_F(RastelMovieWriterTest, PausedSpansAreCutOutOfTheTimeline) {
     auto writer = offlineWriter("paused.mov");
     auto first = frameBytes(0);

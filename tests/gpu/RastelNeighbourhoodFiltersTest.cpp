@@ -115,6 +115,43 @@ TEST_F(RastelNeighbourhoodFiltersTest, MorphologyMatchesOpenCV) {
     }
 }
 
+// Filters reading only texel centres sample their input nearest, for their own draw only: a
+// later reader of the same frame that samples between texels (a 2x enlargement of a black and
+// white step) still gets blends at the step, and the neighbourhood filters still match OpenCV.
+TEST_F(RastelNeighbourhoodFiltersTest, NearestSamplingIsTheCentreReadersOwn) {
+    std::vector<std::uint8_t> bytes;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const std::uint8_t v = x < 4 ? 0 : 255;
+            bytes.insert(bytes.end(), {v, v, v, 255});
+        }
+    auto source = RastelMake<TestImageSource>(Bitmap::create(8, 4, Bitmap::Format::ARGB32, std::move(bytes)));
+    struct Case {
+        const char* name;
+        std::shared_ptr<RastelFilter> first;
+    };
+    const Case cases[] = {
+        {"median", RastelMake<RastelMedianFilter>()},
+        {"dilation", RastelMake<RastelDilationFilter>(1u)},
+        {"Laplacian", RastelMake<RastelLaplacianFilter>()},
+    };
+    for (const Case& c : cases) {
+        auto enlarge = RastelMake<RastelFilter>();
+        enlarge->forceProcessingAtSize({16, 8});
+        source->removeAllTargets();
+        source->addTarget(c.first);
+        source->addTarget(enlarge);
+        auto output = captureFrame(*enlarge, *source);
+        ASSERT_TRUE(output) << c.name;
+        int blends = 0;
+        for (int x = 0; x < 16; ++x) {
+            const int v = pixelOf(*output, x, 4).r;
+            blends += v > 10 && v < 245;
+        }
+        EXPECT_GE(blends, 2) << c.name;
+    }
+}
+
 TEST_F(RastelNeighbourhoodFiltersTest, OneWhitePixel) {
     std::vector<std::uint8_t> bytes(9 * 9 * 4, 0);
     for (std::size_t i = 3; i < bytes.size(); i += 4) bytes[i] = 255;

@@ -77,9 +77,12 @@ void RastelAverageColor::setColorAverageProcessingFinishedBlock(ColorAverageProc
     colorAverageProcessingFinishedBlock = std::move(block);
 }
 
-std::vector<std::uint8_t> RastelAverageColor::readTexture(GLuint texture, int width, int height) {
-    if (!texture || width < 1 || height < 1) return {};
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) * height * 4);
+void RastelAverageColor::readTexture(GLuint texture, int width, int height, std::vector<std::uint8_t>& bytes) {
+    if (!texture || width < 1 || height < 1) {
+        bytes.clear();
+        return;
+    }
+    bytes.resize(static_cast<std::size_t>(width) * height * 4);
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     GLuint framebuffer = 0;
@@ -89,7 +92,6 @@ std::vector<std::uint8_t> RastelAverageColor::readTexture(GLuint texture, int wi
     if (!platform::gl::readPixels(0, 0, width, height, GL_RGBA, bytes.data())) bytes.clear();
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     glDeleteFramebuffers(1, &framebuffer);
-    return bytes;
 }
 
 void RastelAverageColor::renderToTextureWithVertices_textureCoordinates(const GLfloat* vertices,
@@ -133,7 +135,8 @@ void RastelAverageColor::renderToTextureWithVertices_textureCoordinates(const GL
     }
     if (!stageDrawn_) {
         // Too small to reduce: the input's own pixels, averaged here.
-        const auto bytes = readTexture(firstInputFramebuffer->texture(), static_cast<int>(w), static_cast<int>(h));
+        std::vector<std::uint8_t> bytes;
+        readTexture(firstInputFramebuffer->texture(), static_cast<int>(w), static_cast<int>(h), bytes);
         const std::size_t pixels = bytes.size() / 4;
         std::array<std::uint64_t, 4> sums{};
         for (std::size_t i = 0; i < bytes.size(); ++i) sums[i % 4] += bytes[i];

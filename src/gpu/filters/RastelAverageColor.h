@@ -26,9 +26,10 @@ public:
     void setColorAverageProcessingFinishedBlock(ColorAverageProcessingFinishedBlock block);
     CGSize finalStageSize() const { return finalStageSize_; }
 
-    // The RGBA bytes of a texture of width x height (drawn into a framebuffer of its own for the
-    // read); empty without a texture. Processing queue.
-    static std::vector<std::uint8_t> readTexture(GLuint texture, int width, int height);
+    // The RGBA bytes of a texture of width x height into bytes (attached to a framebuffer of its
+    // own for the read); empty without a texture. A buffer of the frame's size is reused as it
+    // is: a filter reading every frame keeps one, with no allocation per frame. Processing queue.
+    static void readTexture(GLuint texture, int width, int height, std::vector<std::uint8_t>& bytes);
 
 protected:
     // The channel means (0-1) of the last stage, or of the input when no stage was drawn.

@@ -63,4 +63,7 @@ RastelDilationFilter::RastelDilationFilter(unsigned dilationRadius)
     : RastelTwoPassTextureSamplingFilter(vertexShaderForSteps(stepsForRadius(dilationRadius)),
                                          fragmentShaderForSteps(stepsForRadius(dilationRadius), "max", false),
                                          vertexShaderForSteps(stepsForRadius(dilationRadius)),
-                                         fragmentShaderForSteps(stepsForRadius(dilationRadius), "max", false)) {}
+                                         fragmentShaderForSteps(stepsForRadius(dilationRadius), "max", false)) {
+    // Each pass takes the samples at whole steps from the pixel drawn.
+    samplesWholeOffsets_ = true;
+}

@@ -7,4 +7,7 @@ RastelErosionFilter::RastelErosionFilter(unsigned radius)
           RastelDilationFilter::vertexShaderForSteps(RastelDilationFilter::stepsForRadius(radius)),
           RastelDilationFilter::fragmentShaderForSteps(RastelDilationFilter::stepsForRadius(radius), "min", false),
           RastelDilationFilter::vertexShaderForSteps(RastelDilationFilter::stepsForRadius(radius)),
-          RastelDilationFilter::fragmentShaderForSteps(RastelDilationFilter::stepsForRadius(radius), "min", false)) {}
+          RastelDilationFilter::fragmentShaderForSteps(RastelDilationFilter::stepsForRadius(radius), "min", false)) {
+    // Each pass takes the samples at whole steps from the pixel drawn.
+    samplesWholeOffsets_ = true;
+}

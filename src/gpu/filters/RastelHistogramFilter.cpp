@@ -138,9 +138,11 @@ void RastelHistogramFilter::renderToTextureWithVertices_textureCoordinates(const
     const int width = static_cast<int>(inputTextureSize.width), height = static_cast<int>(inputTextureSize.height);
     // The input is read from its own texture, whatever framebuffer its producer left bound; the
     // buffer follows the frame's size.
-    vertexSamplingCoordinates =
-        firstInputFramebuffer ? RastelAverageColor::readTexture(firstInputFramebuffer->texture(), width, height)
-                              : std::vector<std::uint8_t>{};
+    if (firstInputFramebuffer) {
+        RastelAverageColor::readTexture(firstInputFramebuffer->texture(), width, height, vertexSamplingCoordinates);
+    } else {
+        vertexSamplingCoordinates.clear();
+    }
     outputFramebuffer = RastelContext::sharedFramebufferCache()->fetchFramebufferForSize_textureOptions_onlyTexture(
         sizeOfFBO(), outputTextureOptions_, false);
     outputFramebuffer->activateFramebuffer();

@@ -79,7 +79,7 @@ void RastelParallelCoordinateLineTransformFilter::renderToTextureWithVertices_te
     glFinish();
     const int width = static_cast<int>(inputTextureSize.width), height = static_cast<int>(inputTextureSize.height);
     // Read from the input's own texture, whatever its producer left bound.
-    if (firstInputFramebuffer) rawImagePixels = RastelAverageColor::readTexture(firstInputFramebuffer->texture(), width, height);
+    if (firstInputFramebuffer) RastelAverageColor::readTexture(firstInputFramebuffer->texture(), width, height, rawImagePixels);
     linePairsToRender_ = 0;
     std::size_t position = 0;
     // A capacity of 0 (an input under 4 pixels) draws nothing: the frame goes on cleared.

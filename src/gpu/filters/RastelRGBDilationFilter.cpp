@@ -7,4 +7,7 @@ RastelRGBDilationFilter::RastelRGBDilationFilter(unsigned radius)
           RastelDilationFilter::vertexShaderForSteps(RastelDilationFilter::stepsForRadius(radius)),
           RastelDilationFilter::fragmentShaderForSteps(RastelDilationFilter::stepsForRadius(radius), "max", true),
           RastelDilationFilter::vertexShaderForSteps(RastelDilationFilter::stepsForRadius(radius)),
-          RastelDilationFilter::fragmentShaderForSteps(RastelDilationFilter::stepsForRadius(radius), "max", true)) {}
+          RastelDilationFilter::fragmentShaderForSteps(RastelDilationFilter::stepsForRadius(radius), "max", true)) {
+    // Each pass takes the samples at whole steps from the pixel drawn.
+    samplesWholeOffsets_ = true;
+}

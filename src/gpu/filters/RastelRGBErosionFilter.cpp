@@ -7,4 +7,7 @@ RastelRGBErosionFilter::RastelRGBErosionFilter(unsigned radius)
           RastelDilationFilter::vertexShaderForSteps(RastelDilationFilter::stepsForRadius(radius)),
           RastelDilationFilter::fragmentShaderForSteps(RastelDilationFilter::stepsForRadius(radius), "min", true),
           RastelDilationFilter::vertexShaderForSteps(RastelDilationFilter::stepsForRadius(radius)),
-          RastelDilationFilter::fragmentShaderForSteps(RastelDilationFilter::stepsForRadius(radius), "min", true)) {}
+          RastelDilationFilter::fragmentShaderForSteps(RastelDilationFilter::stepsForRadius(radius), "min", true)) {
+    // Each pass takes the samples at whole steps from the pixel drawn.
+    samplesWholeOffsets_ = true;
+}

@@ -64,6 +64,10 @@ RastelSobelEdgeDetectionFilter::RastelSobelEdgeDetectionFilter(std::string secon
     : RastelTwoPassFilter(kRastelVertexShaderString, kLuminanceFragmentShaderString,
                           kRastelNearbyTexelSamplingVertexShaderString, std::move(secondStageFragmentShaderString)) {}
 
+bool RastelSobelEdgeDetectionFilter::samplesInputTexelCentres(GLuint programIndex) {
+    return programIndex == 0 || !hasOverriddenImageSizeFactor;
+}
+
 void RastelSobelEdgeDetectionFilter::init() {
     RastelTwoPassFilter::init();
     hasOverriddenImageSizeFactor = false;

@@ -30,6 +30,9 @@ public:
 protected:
     // initWithFragmentShaderFromString: the second pass's shader.
     explicit RastelSobelEdgeDetectionFilter(std::string secondStageFragmentShaderString);
+    // The luminance pass copies texel for texel; the neighbourhood pass steps whole texels unless
+    // a step was set by hand.
+    bool samplesInputTexelCentres(GLuint programIndex) override;
 
     GLint texelWidthUniform = -1, texelHeightUniform = -1, edgeStrengthUniform = -1;
     bool hasOverriddenImageSizeFactor = false;
