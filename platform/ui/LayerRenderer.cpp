@@ -543,6 +543,7 @@ void LayerRenderer::drawOwnDrawing(BitmapContext& context, const Layer& layer) {
         key.interpolationQuality = static_cast<int>(context.interpolationQuality());
         key.antialias = layer.edgeAntialiasingMask() != 0;
         key.delegate = layer.delegate().get();
+        key.values = layer.ownDrawingValues();
         kept = cache->lookup(key);
     }
     std::shared_ptr<const Bitmap> image = kept.picture;
