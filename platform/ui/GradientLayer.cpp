@@ -59,6 +59,13 @@ std::vector<CGFloat> GradientLayer::ownDrawingValues() const {
     return values;
 }
 
+bool GradientLayer::drawsOpaqueBounds() const {
+    if (gradient_.colors.empty() || cornerRadius() > 0) return false;
+    for (const Color& color : gradient_.colors)
+        if (color.isPattern() || color.alpha() < 1) return false;
+    return true;
+}
+
 bool GradientLayer::drawsContent() const { return !gradient_.colors.empty() || Layer::drawsContent(); }
 
 void GradientLayer::drawInContext(graphics::BitmapContext& context) const {

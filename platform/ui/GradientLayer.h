@@ -35,6 +35,8 @@ public:
     // pattern colours are drawn on every render.
     bool cachesOwnDrawing() const override;
     std::vector<CGFloat> ownDrawingValues() const override;
+    // Opaque colours without rounded corners fill the bounds (the end colours reach the edges).
+    bool drawsOpaqueBounds() const override;
     bool drawsContent() const override;
     std::shared_ptr<Layer> clone() const override;
 

@@ -129,8 +129,26 @@ void gaussianBlur(std::vector<float>& plane, int w, int h, double sigma) {
     }
 }
 
-// The blurred, coloured shadow bitmap of an alpha picture (margin pixels larger on each side).
-std::shared_ptr<Bitmap> makeShadowBitmap(const Bitmap& alphaSource, int margin, double sigma, const Color& color, float opacity) {
+// A finished shadow: the blurred, coloured bitmap cut to the part that holds paint (with a
+// transparent border, so that a placement between pixels samples the same values), and where
+// that part lies in the whole shadow picture.
+struct ShadowPicture {
+    std::shared_ptr<Bitmap> bitmap;  // nullptr when the shadow holds no paint
+    int left = 0, top = 0;           // of the cut part in the whole picture, rows from the top
+    int width = 0, height = 0;       // of the whole picture
+
+    // The cut part's rectangle for the whole picture drawn at whole (y up, as device space).
+    Rect partOf(const Rect& whole) const {
+        const CGFloat sx = whole.width() / static_cast<CGFloat>(width), sy = whole.height() / static_cast<CGFloat>(height);
+        const CGFloat bw = static_cast<CGFloat>(bitmap->width()), bh = static_cast<CGFloat>(bitmap->height());
+        return Rect(whole.minX() + static_cast<CGFloat>(left) * sx,
+                    whole.maxY() - (static_cast<CGFloat>(top) + bh) * sy, bw * sx, bh * sy);
+    }
+};
+
+// The blurred, coloured shadow of an alpha picture (margin pixels larger on each side).
+std::shared_ptr<const ShadowPicture> makeShadow(const Bitmap& alphaSource, int margin, double sigma, const Color& color,
+                                                float opacity) {
     const int w = alphaSource.width() + 2 * margin, h = alphaSource.height() + 2 * margin;
     std::vector<float> plane(static_cast<std::size_t>(w) * h, 0.0f);
     for (int y = 0; y < alphaSource.height(); ++y)
@@ -144,23 +162,54 @@ std::shared_ptr<Bitmap> makeShadowBitmap(const Bitmap& alphaSource, int margin, 
     // Every value here is at least 0, where adding a half and truncating rounds as lround does.
     const auto round = [](double v) { return static_cast<std::uint8_t>(v + 0.5); };
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
-    for (std::size_t i = 0; i < plane.size(); ++i) {
-        double a = std::clamp<double>(plane[i], 0, 1) * alpha;
-        pixels[i * 4 + 0] = round(b * a * 255);
-        pixels[i * 4 + 1] = round(g * a * 255);
-        pixels[i * 4 + 2] = round(r * a * 255);
-        pixels[i * 4 + 3] = round(a * 255);
+    int minX = w, minY = h, maxX = -1, maxY = -1;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * w + x;
+            double a = std::clamp<double>(plane[i], 0, 1) * alpha;
+            pixels[i * 4 + 0] = round(b * a * 255);
+            pixels[i * 4 + 1] = round(g * a * 255);
+            pixels[i * 4 + 2] = round(r * a * 255);
+            pixels[i * 4 + 3] = round(a * 255);
+            if (pixels[i * 4 + 0] | pixels[i * 4 + 1] | pixels[i * 4 + 2] | pixels[i * 4 + 3]) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+        }
     }
-    return Bitmap::create(w, h, Bitmap::Format::ARGB32, std::move(pixels));
+    auto shadow = std::make_shared<ShadowPicture>();
+    shadow->width = w;
+    shadow->height = h;
+    if (maxX < 0) return shadow;
+    // Most of a blurred outline's picture is the room left for the blur: only the painted part
+    // (and two clear pixels around it) is kept and laid over on each draw.
+    constexpr int kBorder = 2;
+    const int x0 = std::max(0, minX - kBorder), y0 = std::max(0, minY - kBorder);
+    const int x1 = std::min(w, maxX + 1 + kBorder), y1 = std::min(h, maxY + 1 + kBorder);
+    if (x0 == 0 && y0 == 0 && x1 == w && y1 == h) {
+        shadow->bitmap = Bitmap::create(w, h, Bitmap::Format::ARGB32, std::move(pixels));
+    } else {
+        const int cw = x1 - x0, ch = y1 - y0;
+        std::vector<std::uint8_t> part(static_cast<std::size_t>(cw) * ch * 4);
+        for (int y = 0; y < ch; ++y)
+            std::memcpy(&part[static_cast<std::size_t>(y) * cw * 4], &pixels[(static_cast<std::size_t>(y + y0) * w + x0) * 4],
+                        static_cast<std::size_t>(cw) * 4);
+        shadow->bitmap = Bitmap::create(cw, ch, Bitmap::Format::ARGB32, std::move(part));
+        shadow->left = x0;
+        shadow->top = y0;
+    }
+    return shadow->bitmap ? shadow : nullptr;
 }
 
 // Shadows drawn again and again (a table's thumbnails, each frame of a scroll) are blurred once: a
-// small most-recently-used cache of finished shadow bitmaps by what makes them. Any thread.
+// small most-recently-used cache of finished shadows by what makes them. Any thread.
 template <class Key>
 class ShadowCache {
 public:
     template <class Make>
-    std::shared_ptr<Bitmap> find(const Key& key, Make make) {
+    std::shared_ptr<const ShadowPicture> find(const Key& key, Make make) {
         {
             std::lock_guard<std::mutex> guard(lock_);
             for (auto it = entries_.begin(); it != entries_.end(); ++it)
@@ -169,7 +218,7 @@ public:
                     return entries_.front().second;
                 }
         }
-        std::shared_ptr<Bitmap> made = make();
+        std::shared_ptr<const ShadowPicture> made = make();
         if (!made) return nullptr;
         std::lock_guard<std::mutex> guard(lock_);
         entries_.emplace_front(key, made);
@@ -180,7 +229,7 @@ public:
 private:
     static constexpr std::size_t kCapacity = 64;
     std::mutex lock_;
-    std::list<std::pair<Key, std::shared_ptr<Bitmap>>> entries_;
+    std::list<std::pair<Key, std::shared_ptr<const ShadowPicture>>> entries_;
 };
 
 // The look of a shadow: blur, colour and opacity.
@@ -239,12 +288,47 @@ void drawAlphaShadow(BitmapContext& context, const Bitmap& alphaSource, const Re
     if (!Bitmap::isAcceptableSize(w, h)) return;
     const AlphaShadowKey key{alphaHash(alphaSource), alphaSource.width(), alphaSource.height(), margin,
                              ShadowLook{sigma, color.red(), color.green(), color.blue(), color.alpha(), opacity}};
-    std::shared_ptr<Bitmap> shadow =
-        alphaShadowCache().find(key, [&] { return makeShadowBitmap(alphaSource, margin, sigma, color, opacity); });
-    if (!shadow) return;
-    context.drawImage(Rect(deviceRect.origin.x - margin + offset.width, deviceRect.origin.y - margin + offset.height,
-                           static_cast<CGFloat>(w), static_cast<CGFloat>(h)),
-                      *shadow);
+    std::shared_ptr<const ShadowPicture> shadow =
+        alphaShadowCache().find(key, [&] { return makeShadow(alphaSource, margin, sigma, color, opacity); });
+    if (!shadow || !shadow->bitmap) return;
+    const Rect whole(deviceRect.origin.x - margin + offset.width, deviceRect.origin.y - margin + offset.height,
+                     static_cast<CGFloat>(w), static_cast<CGFloat>(h));
+    context.drawImage(shadow->partOf(whole), *shadow->bitmap);
+}
+
+bool opaqueColor(const std::optional<Color>& c) { return c && !c->isPattern() && c->alpha() >= 1; }
+
+// The largest rectangle, in the node's bounds space, that the node's drawing surely paints fully
+// opaque: an opaque background or own drawing without rounded corners, or such a rectangle of a
+// sublayer placed without a turn (a few levels down); null when none is known.
+Rect opaqueArea(const RenderSnapshot::Node& node, int depth) {
+    const Layer& layer = *node.layer;
+    if (layer.isHidden() || layer.opacity() < 1 || node.mask) return Rect::null();
+    const Rect bounds = layer.bounds().standardized();
+    if (!drawableBounds(bounds)) return Rect::null();
+    const bool square = !(layer.cornerRadius() > 0);
+    Rect best = Rect::null();
+    const auto consider = [&best](const Rect& r) {
+        if (r.isNull() || r.isEmpty()) return;
+        if (best.isNull() || r.width() * r.height() > best.width() * best.height()) best = r;
+    };
+    if (square && (opaqueColor(layer.backgroundColor()) || (layer.drawsOpaqueBounds() && layer.drawsContent())))
+        consider(bounds);
+    if (depth >= 3 || (layer.masksToBounds() && !square)) return best;
+    for (const RenderSnapshot::Node& child : node.sublayers) {
+        const Transform3D placement = child.layer->transformInSuperlayer(layer.sublayerTransform(), layer.anchorInBounds());
+        if (!placement.isFinite()) continue;
+        const Projective p = Projective::from(placement);
+        if (!p.isAffine()) continue;
+        const AffineTransform t = p.affine();
+        if (t.b != 0 || t.c != 0) continue;
+        Rect area = opaqueArea(child, depth + 1);
+        if (area.isNull()) continue;
+        area = mapRect(area, t);
+        if (layer.masksToBounds()) area = area.intersection(bounds);
+        consider(area);
+    }
+    return best;
 }
 
 // A premultiplied BGRA sample of a bitmap at a fractional pixel position (bilinear, transparent
@@ -391,7 +475,7 @@ void LayerRenderer::drawNode(BitmapContext& context, const Node& node, int depth
         return;
     }
     GStateScope scope(context);
-    if (shadow) drawPathShadow(context, layer, opacity);
+    if (shadow) drawPathShadow(context, layer, opacity, opacity >= 1 ? opaqueArea(node, 0) : Rect::null());
     if (opacity < 1) context.setAlpha(opacity);
     drawContent(context, node, depth);
 }
@@ -435,7 +519,7 @@ void LayerRenderer::drawGrouped(BitmapContext& context, const Node& node, int de
     if (!image) return;
 
     const bool shadow = layer.shadowOpacity() > 0 && visibleColor(layer.shadowColor());
-    if (shadow && layer.shadowPath()) drawPathShadow(context, layer, layer.opacity());
+    if (shadow && layer.shadowPath()) drawPathShadow(context, layer, layer.opacity(), Rect::null());
     GStateScope scope(context);
     enterDeviceSpace(context);
     if (shadow && !layer.shadowPath()) {
@@ -449,7 +533,7 @@ void LayerRenderer::drawGrouped(BitmapContext& context, const Node& node, int de
     context.drawImage(device, *image);
 }
 
-void LayerRenderer::drawPathShadow(BitmapContext& context, const Layer& layer, float opacity) {
+void LayerRenderer::drawPathShadow(BitmapContext& context, const Layer& layer, float opacity, const Rect& hidden) {
     const Path& path = *layer.shadowPath();
     const AffineTransform ctm = context.getCTM();
     const CGFloat grow = std::fabs(layer.shadowRadius()) * 2 + 2;
@@ -477,22 +561,42 @@ void LayerRenderer::drawPathShadow(BitmapContext& context, const Layer& layer, f
     const auto q = [](double v) { return std::round(v * 256) / 256; };
     const PathShadowKey key{path.elements(), q(toAlpha.a), q(toAlpha.b), q(toAlpha.c), q(toAlpha.d), q(toAlpha.tx), q(toAlpha.ty),
                             w, h, ShadowLook{sigma, color.red(), color.green(), color.blue(), color.alpha(), shadowOpacity}};
-    std::shared_ptr<Bitmap> shadow = pathShadowCache().find(key, [&]() -> std::shared_ptr<Bitmap> {
+    std::shared_ptr<const ShadowPicture> shadow = pathShadowCache().find(key, [&]() -> std::shared_ptr<const ShadowPicture> {
         std::shared_ptr<BitmapContext> alpha = BitmapContext::create(w, h);
         if (!alpha) return nullptr;
         alpha->concatCTM(toAlpha);
         alpha->setFillColor(Color::black());
         alpha->fillPath(path, graphics::FillRule::NonZero);
         std::shared_ptr<Bitmap> image = alpha->makeImage();
-        return image ? makeShadowBitmap(*image, margin, sigma, color, shadowOpacity) : nullptr;
+        return image ? makeShadow(*image, margin, sigma, color, shadowOpacity) : nullptr;
     });
-    if (!shadow) return;
+    if (!shadow || !shadow->bitmap) return;
+    const Rect part = shadow->partOf(Rect(source.origin.x - margin + offset.width, source.origin.y - margin + offset.height,
+                                          static_cast<CGFloat>(w + 2 * margin), static_cast<CGFloat>(h + 2 * margin)));
+    // The whole device pixels that the layer's opaque drawing paints over afterwards (a pixel
+    // short of each edge, where antialiasing may leave them partly covered).
+    Rect hole = Rect::null();
+    if (!hidden.isNull() && ctm.b == 0 && ctm.c == 0) {
+        const Rect covered = mapRect(hidden, ctm);
+        const CGFloat x0 = std::ceil(covered.minX()) + 1, x1 = std::floor(covered.maxX()) - 1;
+        const CGFloat y0 = std::ceil(covered.minY()) + 1, y1 = std::floor(covered.maxY()) - 1;
+        if (x1 > x0 && y1 > y0) hole = Rect(x0, y0, x1 - x0, y1 - y0).intersection(part);
+    }
     GStateScope scope(context);
     enterDeviceSpace(context);
     context.setAlpha(opacity);
-    context.drawImage(Rect(source.origin.x - margin + offset.width, source.origin.y - margin + offset.height,
-                           static_cast<CGFloat>(w + 2 * margin), static_cast<CGFloat>(h + 2 * margin)),
-                      *shadow);
+    if (hole.isNull() || hole.isEmpty()) {
+        context.drawImage(part, *shadow->bitmap);
+        return;
+    }
+    // Only the ring around the hidden part (a clip of whole pixels, so every pixel of the ring is
+    // laid over exactly as in a whole draw).
+    Path ring = Path::withRect(part.integral());
+    ring.appendPath(Path::withRect(hole));
+    context.beginPath();
+    context.addPath(ring);
+    context.eoClip();
+    context.drawImage(part, *shadow->bitmap);
 }
 
 void LayerRenderer::drawContent(BitmapContext& context, const Node& node, int depth) {
