@@ -589,14 +589,21 @@ void LayerRenderer::drawPathShadow(BitmapContext& context, const Layer& layer, f
         context.drawImage(part, *shadow->bitmap);
         return;
     }
-    // Only the ring around the hidden part (a clip of whole pixels, so every pixel of the ring is
-    // laid over exactly as in a whole draw).
-    Path ring = Path::withRect(part.integral());
-    ring.appendPath(Path::withRect(hole));
-    context.beginPath();
-    context.addPath(ring);
-    context.eoClip();
-    context.drawImage(part, *shadow->bitmap);
+    // Only the ring around the hidden part, as four strips (clips of whole pixels, so every
+    // pixel of the ring is laid over exactly as in a whole draw; one even-odd clip of the ring
+    // costs Cairo more than the four).
+    const Rect strips[] = {
+        Rect(part.minX(), hole.maxY(), part.width(), part.maxY() - hole.maxY()),
+        Rect(part.minX(), part.minY(), part.width(), hole.minY() - part.minY()),
+        Rect(part.minX(), hole.minY(), hole.minX() - part.minX(), hole.height()),
+        Rect(hole.maxX(), hole.minY(), part.maxX() - hole.maxX(), hole.height()),
+    };
+    for (const Rect& strip : strips) {
+        if (!(strip.width() > 0) || !(strip.height() > 0)) continue;
+        GStateScope stripScope(context);
+        context.clipToRect(strip);
+        context.drawImage(part, *shadow->bitmap);
+    }
 }
 
 void LayerRenderer::drawContent(BitmapContext& context, const Node& node, int depth) {
@@ -627,8 +634,17 @@ void LayerRenderer::drawContent(BitmapContext& context, const Node& node, int de
 
 void LayerRenderer::drawOwnDrawing(BitmapContext& context, const Layer& layer) {
     const Rect bounds = layer.bounds().standardized();
-    const Rect device = deviceRectFor(context, layer.clipsDrawingToBounds() ? bounds : Rect::infinite());
+    Rect device = deviceRectFor(context, layer.clipsDrawingToBounds() ? bounds : Rect::infinite());
     if (device.isNull()) return;
+    if (layer.cachesOwnDrawing() && layer.clipsDrawingToBounds()) {
+        // A layer partly out of the clip (a row at the edge of a scrolling table) is drawn whole,
+        // so that every scroll position reuses one kept picture instead of a new cut each; the
+        // clip cuts it when it is laid over.
+        const Rect whole = mapRect(bounds, context.getCTM()).insetBy(-2, -2).integral();
+        if (finiteRect(whole) && !whole.isEmpty() && whole.width() <= static_cast<CGFloat>(context.width()) &&
+            whole.height() <= static_cast<CGFloat>(context.height()))
+            device = whole;
+    }
     const int width = static_cast<int>(device.width()), height = static_cast<int>(device.height());
     const AffineTransform pictureTransform =
         context.getCTM().concat(AffineTransform::makeTranslation(-device.minX(), -device.minY()));
