@@ -137,6 +137,22 @@ struct ShadowPicture {
     int left = 0, top = 0;           // of the cut part in the whole picture, rows from the top
     int width = 0, height = 0;       // of the whole picture
 
+    // The bitmap with a rectangle of its pixels (x, y from the top left, width, height) made
+    // clear, kept for the last rectangle asked: a shadow under opaque drawing is laid over in one
+    // draw, and Pixman passes over clear pixels without blending them.
+    std::shared_ptr<const Bitmap> withClearRect(int x, int y, int w, int h) const {
+        std::lock_guard<std::mutex> guard(holedLock_);
+        if (holed_ && holedRect_ == std::array<int, 4>{x, y, w, h}) return holed_;
+        std::vector<std::uint8_t> pixels = bitmap->copyData();
+        const std::size_t stride = static_cast<std::size_t>(bitmap->width()) * 4;
+        for (int row = y; row < y + h; ++row)
+            std::memset(&pixels[static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(x) * 4], 0,
+                        static_cast<std::size_t>(w) * 4);
+        holed_ = Bitmap::create(bitmap->width(), bitmap->height(), Bitmap::Format::ARGB32, std::move(pixels));
+        holedRect_ = {x, y, w, h};
+        return holed_;
+    }
+
     // The cut part's rectangle for the whole picture drawn at whole (y up, as device space).
     Rect partOf(const Rect& whole) const {
         const CGFloat sx = whole.width() / static_cast<CGFloat>(width), sy = whole.height() / static_cast<CGFloat>(height);
@@ -144,6 +160,11 @@ struct ShadowPicture {
         return Rect(whole.minX() + static_cast<CGFloat>(left) * sx,
                     whole.maxY() - (static_cast<CGFloat>(top) + bh) * sy, bw * sx, bh * sy);
     }
+
+private:
+    mutable std::mutex holedLock_;
+    mutable std::shared_ptr<const Bitmap> holed_;
+    mutable std::array<int, 4> holedRect_{};
 };
 
 // The blurred, coloured shadow of an alpha picture (margin pixels larger on each side).
@@ -588,6 +609,18 @@ void LayerRenderer::drawPathShadow(BitmapContext& context, const Layer& layer, f
     if (hole.isNull() || hole.isEmpty()) {
         context.drawImage(part, *shadow->bitmap);
         return;
+    }
+    if (part.origin.x == std::floor(part.origin.x) && part.origin.y == std::floor(part.origin.y) &&
+        part.width() == static_cast<CGFloat>(shadow->bitmap->width()) &&
+        part.height() == static_cast<CGFloat>(shadow->bitmap->height())) {
+        // Placed on whole pixels: the bitmap with the hidden pixels made clear, in one draw.
+        const int x = static_cast<int>(hole.minX() - part.minX());
+        const int y = static_cast<int>(part.maxY() - hole.maxY());  // rows from the top
+        if (std::shared_ptr<const Bitmap> holed =
+                shadow->withClearRect(x, y, static_cast<int>(hole.width()), static_cast<int>(hole.height()))) {
+            context.drawImage(part, *holed);
+            return;
+        }
     }
     // Only the ring around the hidden part, as four strips (clips of whole pixels, so every
     // pixel of the ring is laid over exactly as in a whole draw; one even-odd clip of the ring
