@@ -197,13 +197,16 @@ const cairo_user_data_key_t kSurfaceMemoryKey{};
 // allocator clears a reused block by handing its pages back to the kernel, so every picture
 // faulted all its pages in again (a third of a home screen's first render); a cleared block
 // of warm memory costs a fraction of that. The surface frees the memory when it ends.
-SurfacePtr createClearedSurface(cairo_format_t format, int width, int height) {
+// With leftUnclear set, our own memory is handed out as it is and leftUnclear says whether it
+// still has to be cleared (Cairo's own surfaces come cleared).
+SurfacePtr createSurface(cairo_format_t format, int width, int height, bool* leftUnclear) {
+    if (leftUnclear) *leftUnclear = false;
     const int stride = cairo_format_stride_for_width(format, width);
     if (stride <= 0 || height <= 0) return SurfacePtr(cairo_image_surface_create(format, width, height));
     const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
     auto memory = std::make_unique<PixelMemory>(PixelMemory::allocate(bytes));
     if (memory->empty()) return SurfacePtr(cairo_image_surface_create(format, width, height));
-    std::memset(memory->data(), 0, bytes);
+    if (!leftUnclear) std::memset(memory->data(), 0, bytes);
     SurfacePtr s(cairo_image_surface_create_for_data(memory->data(), format, width, height, stride));
     if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return s;
     if (cairo_surface_set_user_data(s.get(), &kSurfaceMemoryKey, memory.get(),
@@ -211,7 +214,12 @@ SurfacePtr createClearedSurface(cairo_format_t format, int width, int height) {
         return SurfacePtr(cairo_image_surface_create(format, width, height));
     }
     memory.release();
+    if (leftUnclear) *leftUnclear = true;
     return s;
+}
+
+SurfacePtr createClearedSurface(cairo_format_t format, int width, int height) {
+    return createSurface(format, width, height, nullptr);
 }
 
 SurfacePtr makeSurface(cairo_format_t format, const PixelRect& region) {
@@ -322,6 +330,9 @@ struct BitmapContext::Impl {
     SurfacePtr surface;
     CairoPtr cr;
     bool touched = false;  // something reached the surface (render) or data() was handed out
+    // The surface's memory is cleared when something first reaches it: many pictures (views
+    // without a drawing of their own) never receive paint, and their clearing was most of their cost.
+    bool uncleared = false;
     int width = 0;
     int height = 0;
     bool gray = false;
@@ -330,6 +341,14 @@ struct BitmapContext::Impl {
     GState state;
     std::vector<GState> stack;
     Path path;  // the current path, in device space
+
+    void clearIfNeeded() {
+        if (!uncleared) return;
+        uncleared = false;
+        std::memset(cairo_image_surface_get_data(surface.get()), 0,
+                    static_cast<std::size_t>(cairo_image_surface_get_stride(surface.get())) * static_cast<std::size_t>(height));
+        cairo_surface_mark_dirty(surface.get());
+    }
 
     cairo_antialias_t antialias() const {
         return state.antialias && state.allowsAntialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE;
@@ -428,6 +447,7 @@ void BitmapContext::Impl::render(const Shape& shape, const Source& source) {
     }
     if (region.empty()) return;
     touched = true;
+    clearIfNeeded();
 
     bool solid = source.solid.has_value();
     bool fast = !state.shadow && !state.clipMask && !needsCoverageMask(state.blend) &&
@@ -599,7 +619,7 @@ std::unique_ptr<BitmapContext::Impl> BitmapContext::makeImpl(int width, int heig
         return nullptr;
     }
     auto impl = std::make_unique<BitmapContext::Impl>();
-    impl->surface = createClearedSurface(CAIRO_FORMAT_ARGB32, width, height);
+    impl->surface = createSurface(CAIRO_FORMAT_ARGB32, width, height, &impl->uncleared);
     if (cairo_surface_status(impl->surface.get()) != CAIRO_STATUS_SUCCESS) {
         foundation::log("BitmapContext: out of memory for a " + std::to_string(width) + " x " +
                         std::to_string(height) + " pixel context");
@@ -608,6 +628,7 @@ std::unique_ptr<BitmapContext::Impl> BitmapContext::makeImpl(int width, int heig
     impl->cr.reset(cairo_create(impl->surface.get()));
     impl->width = width;
     impl->height = height;
+    if (blackBackground) impl->clearIfNeeded();
     impl->scale = scale;
     impl->yDown = yDown;
     if (blackBackground) {
@@ -660,6 +681,7 @@ bool BitmapContext::isUntouched() const { return !impl_->touched; }
 
 std::uint8_t* BitmapContext::data() {
     impl_->touched = true;
+    impl_->clearIfNeeded();
     cairo_surface_flush(impl_->surface.get());
     return cairo_image_surface_get_data(impl_->surface.get());
 }

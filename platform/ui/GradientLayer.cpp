@@ -31,6 +31,41 @@ void GradientLayer::setEndPoint(Point point) {
     changeProperty("endPoint", [&] { gradient_.endPoint = point; });
 }
 
+bool GradientLayer::cachesOwnDrawing() const {
+    for (const Color& color : gradient_.colors)
+        if (color.isPattern()) return false;
+    return true;
+}
+
+std::vector<CGFloat> GradientLayer::ownDrawingValues() const {
+    const std::size_t locationCount = gradient_.locations ? gradient_.locations->size() : 0;
+    std::vector<CGFloat> values;
+    values.reserve(7 + gradient_.colors.size() * 4 + locationCount);
+    values.push_back(gradient_.startPoint.x);
+    values.push_back(gradient_.startPoint.y);
+    values.push_back(gradient_.endPoint.x);
+    values.push_back(gradient_.endPoint.y);
+    values.push_back(cornerRadius());
+    values.push_back(static_cast<CGFloat>(gradient_.colors.size()));
+    for (const Color& color : gradient_.colors) {
+        CGFloat c[4] = {0, 0, 0, 0};
+        color.getRed_green_blue_alpha(&c[0], &c[1], &c[2], &c[3]);
+        values.insert(values.end(), c, c + 4);
+    }
+    // Absent locations and an empty list both spread the colours evenly, as do locations of
+    // another count; the count keeps [0.5] and [0.5, 1] apart.
+    values.push_back(static_cast<CGFloat>(locationCount));
+    if (gradient_.locations) values.insert(values.end(), gradient_.locations->begin(), gradient_.locations->end());
+    return values;
+}
+
+bool GradientLayer::drawsOpaqueBounds() const {
+    if (gradient_.colors.empty() || cornerRadius() > 0) return false;
+    for (const Color& color : gradient_.colors)
+        if (color.isPattern() || color.alpha() < 1) return false;
+    return true;
+}
+
 bool GradientLayer::drawsContent() const { return !gradient_.colors.empty() || Layer::drawsContent(); }
 
 void GradientLayer::drawInContext(graphics::BitmapContext& context) const {

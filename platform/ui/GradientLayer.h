@@ -5,7 +5,7 @@
 //   (0.5, 1): top to bottom), the end colours extended to the bounds' edges; the gradient follows
 //   the corner radius like a background; "startPoint" and "endPoint" are key paths and animate.
 // Left out: the radial and conic kinds (no caller uses them).
-// Tests: tests/platform/ui/LayerRenderTest.cpp
+// Tests: tests/platform/ui/LayerRenderTest.cpp, LayerDrawingCacheTest.cpp
 #pragma once
 
 #include <memory>
@@ -30,8 +30,13 @@ public:
     void setEndPoint(Point point);
 
     void drawInContext(graphics::BitmapContext& context) const override;
-    // Its drawing reads its own (animatable) values: drawn on every render.
-    bool cachesOwnDrawing() const override { return false; }
+    // The picture is kept between renders while the colours, locations, points, corner radius,
+    // size and scale stay the same (drawn anew for each change, and for animated points);
+    // pattern colours are drawn on every render.
+    bool cachesOwnDrawing() const override;
+    std::vector<CGFloat> ownDrawingValues() const override;
+    // Opaque colours without rounded corners fill the bounds (the end colours reach the edges).
+    bool drawsOpaqueBounds() const override;
     bool drawsContent() const override;
     std::shared_ptr<Layer> clone() const override;
 

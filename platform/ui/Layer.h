@@ -276,6 +276,14 @@ public:
     // (see LayerDrawingCache.h). Subclasses whose drawInContext reads values of their own answer
     // false: a presentation copy with those values animated shares the original's cache.
     virtual bool cachesOwnDrawing() const { return true; }
+    // The values of its own that drawInContext reads (colours, points, radii), for layers whose
+    // drawing follows such values rather than setNeedsDisplay: the kept picture serves only a
+    // render with the same values, so a presentation copy with animated values, which shares the
+    // cache, never shows the model's picture. Empty for layers drawn by a delegate.
+    virtual std::vector<CGFloat> ownDrawingValues() const { return {}; }
+    // Whether drawInContext surely paints every point of the bounds fully opaque (with square
+    // corners): renderers then skip what it hides, such as the inside of the layer's own shadow.
+    virtual bool drawsOpaqueBounds() const { return false; }
     // The kept picture of the own drawing, shared by this layer and its copies.
     const std::shared_ptr<LayerDrawingCache>& drawingCache() const { return drawingCache_; }
     // Drawing happens at render time at the target's resolution; the picture is kept while its

@@ -4,9 +4,9 @@
 //
 // A layer and every copy taken of it (clone(), render snapshots, presentation copies) share one
 // cache. An entry is found only for the same key: the picture's device transform and size, the
-// layer's bounds and contents scale, the context's interpolation and antialiasing and the drawing
-// delegate; anything else that changes the drawing must go through setNeedsDisplay, which calls
-// invalidate(). A picture that holds no paint is kept as "empty" without pixels.
+// layer's bounds and contents scale, the context's interpolation and antialiasing, the drawing
+// delegate and the values of its own the layer's drawing reads (a gradient's colours); anything
+// else that changes the drawing must go through setNeedsDisplay, which calls invalidate(). A picture that holds no paint is kept as "empty" without pixels.
 // setNeedsDisplayInRect calls invalidateRect(): the picture is kept with the changed rectangle,
 // and the next render of the same key redraws only that rectangle of it (as the phone's backing
 // store does), cleared and clipped.
@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Geometry.h"
@@ -36,6 +37,8 @@ public:
         int interpolationQuality = 0;
         bool antialias = true;
         const void* delegate = nullptr;
+        // The layer's own values its drawing reads (Layer::ownDrawingValues).
+        std::vector<graphics::CGFloat> values;
 
         bool operator==(const Key& other) const = default;
     };

@@ -129,8 +129,47 @@ void gaussianBlur(std::vector<float>& plane, int w, int h, double sigma) {
     }
 }
 
-// The blurred, coloured shadow bitmap of an alpha picture (margin pixels larger on each side).
-std::shared_ptr<Bitmap> makeShadowBitmap(const Bitmap& alphaSource, int margin, double sigma, const Color& color, float opacity) {
+// A finished shadow: the blurred, coloured bitmap cut to the part that holds paint (with a
+// transparent border, so that a placement between pixels samples the same values), and where
+// that part lies in the whole shadow picture.
+struct ShadowPicture {
+    std::shared_ptr<Bitmap> bitmap;  // nullptr when the shadow holds no paint
+    int left = 0, top = 0;           // of the cut part in the whole picture, rows from the top
+    int width = 0, height = 0;       // of the whole picture
+
+    // The bitmap with a rectangle of its pixels (x, y from the top left, width, height) made
+    // clear, kept for the last rectangle asked: a shadow under opaque drawing is laid over in one
+    // draw, and Pixman passes over clear pixels without blending them.
+    std::shared_ptr<const Bitmap> withClearRect(int x, int y, int w, int h) const {
+        std::lock_guard<std::mutex> guard(holedLock_);
+        if (holed_ && holedRect_ == std::array<int, 4>{x, y, w, h}) return holed_;
+        std::vector<std::uint8_t> pixels = bitmap->copyData();
+        const std::size_t stride = static_cast<std::size_t>(bitmap->width()) * 4;
+        for (int row = y; row < y + h; ++row)
+            std::memset(&pixels[static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(x) * 4], 0,
+                        static_cast<std::size_t>(w) * 4);
+        holed_ = Bitmap::create(bitmap->width(), bitmap->height(), Bitmap::Format::ARGB32, std::move(pixels));
+        holedRect_ = {x, y, w, h};
+        return holed_;
+    }
+
+    // The cut part's rectangle for the whole picture drawn at whole (y up, as device space).
+    Rect partOf(const Rect& whole) const {
+        const CGFloat sx = whole.width() / static_cast<CGFloat>(width), sy = whole.height() / static_cast<CGFloat>(height);
+        const CGFloat bw = static_cast<CGFloat>(bitmap->width()), bh = static_cast<CGFloat>(bitmap->height());
+        return Rect(whole.minX() + static_cast<CGFloat>(left) * sx,
+                    whole.maxY() - (static_cast<CGFloat>(top) + bh) * sy, bw * sx, bh * sy);
+    }
+
+private:
+    mutable std::mutex holedLock_;
+    mutable std::shared_ptr<const Bitmap> holed_;
+    mutable std::array<int, 4> holedRect_{};
+};
+
+// The blurred, coloured shadow of an alpha picture (margin pixels larger on each side).
+std::shared_ptr<const ShadowPicture> makeShadow(const Bitmap& alphaSource, int margin, double sigma, const Color& color,
+                                                float opacity) {
     const int w = alphaSource.width() + 2 * margin, h = alphaSource.height() + 2 * margin;
     std::vector<float> plane(static_cast<std::size_t>(w) * h, 0.0f);
     for (int y = 0; y < alphaSource.height(); ++y)
@@ -144,23 +183,54 @@ std::shared_ptr<Bitmap> makeShadowBitmap(const Bitmap& alphaSource, int margin, 
     // Every value here is at least 0, where adding a half and truncating rounds as lround does.
     const auto round = [](double v) { return static_cast<std::uint8_t>(v + 0.5); };
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
-    for (std::size_t i = 0; i < plane.size(); ++i) {
-        double a = std::clamp<double>(plane[i], 0, 1) * alpha;
-        pixels[i * 4 + 0] = round(b * a * 255);
-        pixels[i * 4 + 1] = round(g * a * 255);
-        pixels[i * 4 + 2] = round(r * a * 255);
-        pixels[i * 4 + 3] = round(a * 255);
+    int minX = w, minY = h, maxX = -1, maxY = -1;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * w + x;
+            double a = std::clamp<double>(plane[i], 0, 1) * alpha;
+            pixels[i * 4 + 0] = round(b * a * 255);
+            pixels[i * 4 + 1] = round(g * a * 255);
+            pixels[i * 4 + 2] = round(r * a * 255);
+            pixels[i * 4 + 3] = round(a * 255);
+            if (pixels[i * 4 + 0] | pixels[i * 4 + 1] | pixels[i * 4 + 2] | pixels[i * 4 + 3]) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+        }
     }
-    return Bitmap::create(w, h, Bitmap::Format::ARGB32, std::move(pixels));
+    auto shadow = std::make_shared<ShadowPicture>();
+    shadow->width = w;
+    shadow->height = h;
+    if (maxX < 0) return shadow;
+    // Most of a blurred outline's picture is the room left for the blur: only the painted part
+    // (and two clear pixels around it) is kept and laid over on each draw.
+    constexpr int kBorder = 2;
+    const int x0 = std::max(0, minX - kBorder), y0 = std::max(0, minY - kBorder);
+    const int x1 = std::min(w, maxX + 1 + kBorder), y1 = std::min(h, maxY + 1 + kBorder);
+    if (x0 == 0 && y0 == 0 && x1 == w && y1 == h) {
+        shadow->bitmap = Bitmap::create(w, h, Bitmap::Format::ARGB32, std::move(pixels));
+    } else {
+        const int cw = x1 - x0, ch = y1 - y0;
+        std::vector<std::uint8_t> part(static_cast<std::size_t>(cw) * ch * 4);
+        for (int y = 0; y < ch; ++y)
+            std::memcpy(&part[static_cast<std::size_t>(y) * cw * 4], &pixels[(static_cast<std::size_t>(y + y0) * w + x0) * 4],
+                        static_cast<std::size_t>(cw) * 4);
+        shadow->bitmap = Bitmap::create(cw, ch, Bitmap::Format::ARGB32, std::move(part));
+        shadow->left = x0;
+        shadow->top = y0;
+    }
+    return shadow->bitmap ? shadow : nullptr;
 }
 
 // Shadows drawn again and again (a table's thumbnails, each frame of a scroll) are blurred once: a
-// small most-recently-used cache of finished shadow bitmaps by what makes them. Any thread.
+// small most-recently-used cache of finished shadows by what makes them. Any thread.
 template <class Key>
 class ShadowCache {
 public:
     template <class Make>
-    std::shared_ptr<Bitmap> find(const Key& key, Make make) {
+    std::shared_ptr<const ShadowPicture> find(const Key& key, Make make) {
         {
             std::lock_guard<std::mutex> guard(lock_);
             for (auto it = entries_.begin(); it != entries_.end(); ++it)
@@ -169,7 +239,7 @@ public:
                     return entries_.front().second;
                 }
         }
-        std::shared_ptr<Bitmap> made = make();
+        std::shared_ptr<const ShadowPicture> made = make();
         if (!made) return nullptr;
         std::lock_guard<std::mutex> guard(lock_);
         entries_.emplace_front(key, made);
@@ -180,7 +250,7 @@ public:
 private:
     static constexpr std::size_t kCapacity = 64;
     std::mutex lock_;
-    std::list<std::pair<Key, std::shared_ptr<Bitmap>>> entries_;
+    std::list<std::pair<Key, std::shared_ptr<const ShadowPicture>>> entries_;
 };
 
 // The look of a shadow: blur, colour and opacity.
@@ -239,12 +309,47 @@ void drawAlphaShadow(BitmapContext& context, const Bitmap& alphaSource, const Re
     if (!Bitmap::isAcceptableSize(w, h)) return;
     const AlphaShadowKey key{alphaHash(alphaSource), alphaSource.width(), alphaSource.height(), margin,
                              ShadowLook{sigma, color.red(), color.green(), color.blue(), color.alpha(), opacity}};
-    std::shared_ptr<Bitmap> shadow =
-        alphaShadowCache().find(key, [&] { return makeShadowBitmap(alphaSource, margin, sigma, color, opacity); });
-    if (!shadow) return;
-    context.drawImage(Rect(deviceRect.origin.x - margin + offset.width, deviceRect.origin.y - margin + offset.height,
-                           static_cast<CGFloat>(w), static_cast<CGFloat>(h)),
-                      *shadow);
+    std::shared_ptr<const ShadowPicture> shadow =
+        alphaShadowCache().find(key, [&] { return makeShadow(alphaSource, margin, sigma, color, opacity); });
+    if (!shadow || !shadow->bitmap) return;
+    const Rect whole(deviceRect.origin.x - margin + offset.width, deviceRect.origin.y - margin + offset.height,
+                     static_cast<CGFloat>(w), static_cast<CGFloat>(h));
+    context.drawImage(shadow->partOf(whole), *shadow->bitmap);
+}
+
+bool opaqueColor(const std::optional<Color>& c) { return c && !c->isPattern() && c->alpha() >= 1; }
+
+// The largest rectangle, in the node's bounds space, that the node's drawing surely paints fully
+// opaque: an opaque background or own drawing without rounded corners, or such a rectangle of a
+// sublayer placed without a turn (a few levels down); null when none is known.
+Rect opaqueArea(const RenderSnapshot::Node& node, int depth) {
+    const Layer& layer = *node.layer;
+    if (layer.isHidden() || layer.opacity() < 1 || node.mask) return Rect::null();
+    const Rect bounds = layer.bounds().standardized();
+    if (!drawableBounds(bounds)) return Rect::null();
+    const bool square = !(layer.cornerRadius() > 0);
+    Rect best = Rect::null();
+    const auto consider = [&best](const Rect& r) {
+        if (r.isNull() || r.isEmpty()) return;
+        if (best.isNull() || r.width() * r.height() > best.width() * best.height()) best = r;
+    };
+    if (square && (opaqueColor(layer.backgroundColor()) || (layer.drawsOpaqueBounds() && layer.drawsContent())))
+        consider(bounds);
+    if (depth >= 3 || (layer.masksToBounds() && !square)) return best;
+    for (const RenderSnapshot::Node& child : node.sublayers) {
+        const Transform3D placement = child.layer->transformInSuperlayer(layer.sublayerTransform(), layer.anchorInBounds());
+        if (!placement.isFinite()) continue;
+        const Projective p = Projective::from(placement);
+        if (!p.isAffine()) continue;
+        const AffineTransform t = p.affine();
+        if (t.b != 0 || t.c != 0) continue;
+        Rect area = opaqueArea(child, depth + 1);
+        if (area.isNull()) continue;
+        area = mapRect(area, t);
+        if (layer.masksToBounds()) area = area.intersection(bounds);
+        consider(area);
+    }
+    return best;
 }
 
 // A premultiplied BGRA sample of a bitmap at a fractional pixel position (bilinear, transparent
@@ -391,7 +496,7 @@ void LayerRenderer::drawNode(BitmapContext& context, const Node& node, int depth
         return;
     }
     GStateScope scope(context);
-    if (shadow) drawPathShadow(context, layer, opacity);
+    if (shadow) drawPathShadow(context, layer, opacity, opacity >= 1 ? opaqueArea(node, 0) : Rect::null());
     if (opacity < 1) context.setAlpha(opacity);
     drawContent(context, node, depth);
 }
@@ -435,7 +540,7 @@ void LayerRenderer::drawGrouped(BitmapContext& context, const Node& node, int de
     if (!image) return;
 
     const bool shadow = layer.shadowOpacity() > 0 && visibleColor(layer.shadowColor());
-    if (shadow && layer.shadowPath()) drawPathShadow(context, layer, layer.opacity());
+    if (shadow && layer.shadowPath()) drawPathShadow(context, layer, layer.opacity(), Rect::null());
     GStateScope scope(context);
     enterDeviceSpace(context);
     if (shadow && !layer.shadowPath()) {
@@ -449,7 +554,7 @@ void LayerRenderer::drawGrouped(BitmapContext& context, const Node& node, int de
     context.drawImage(device, *image);
 }
 
-void LayerRenderer::drawPathShadow(BitmapContext& context, const Layer& layer, float opacity) {
+void LayerRenderer::drawPathShadow(BitmapContext& context, const Layer& layer, float opacity, const Rect& hidden) {
     const Path& path = *layer.shadowPath();
     const AffineTransform ctm = context.getCTM();
     const CGFloat grow = std::fabs(layer.shadowRadius()) * 2 + 2;
@@ -477,22 +582,61 @@ void LayerRenderer::drawPathShadow(BitmapContext& context, const Layer& layer, f
     const auto q = [](double v) { return std::round(v * 256) / 256; };
     const PathShadowKey key{path.elements(), q(toAlpha.a), q(toAlpha.b), q(toAlpha.c), q(toAlpha.d), q(toAlpha.tx), q(toAlpha.ty),
                             w, h, ShadowLook{sigma, color.red(), color.green(), color.blue(), color.alpha(), shadowOpacity}};
-    std::shared_ptr<Bitmap> shadow = pathShadowCache().find(key, [&]() -> std::shared_ptr<Bitmap> {
+    std::shared_ptr<const ShadowPicture> shadow = pathShadowCache().find(key, [&]() -> std::shared_ptr<const ShadowPicture> {
         std::shared_ptr<BitmapContext> alpha = BitmapContext::create(w, h);
         if (!alpha) return nullptr;
         alpha->concatCTM(toAlpha);
         alpha->setFillColor(Color::black());
         alpha->fillPath(path, graphics::FillRule::NonZero);
         std::shared_ptr<Bitmap> image = alpha->makeImage();
-        return image ? makeShadowBitmap(*image, margin, sigma, color, shadowOpacity) : nullptr;
+        return image ? makeShadow(*image, margin, sigma, color, shadowOpacity) : nullptr;
     });
-    if (!shadow) return;
+    if (!shadow || !shadow->bitmap) return;
+    const Rect part = shadow->partOf(Rect(source.origin.x - margin + offset.width, source.origin.y - margin + offset.height,
+                                          static_cast<CGFloat>(w + 2 * margin), static_cast<CGFloat>(h + 2 * margin)));
+    // The whole device pixels that the layer's opaque drawing paints over afterwards (a pixel
+    // short of each edge, where antialiasing may leave them partly covered).
+    Rect hole = Rect::null();
+    if (!hidden.isNull() && ctm.b == 0 && ctm.c == 0) {
+        const Rect covered = mapRect(hidden, ctm);
+        const CGFloat x0 = std::ceil(covered.minX()) + 1, x1 = std::floor(covered.maxX()) - 1;
+        const CGFloat y0 = std::ceil(covered.minY()) + 1, y1 = std::floor(covered.maxY()) - 1;
+        if (x1 > x0 && y1 > y0) hole = Rect(x0, y0, x1 - x0, y1 - y0).intersection(part);
+    }
     GStateScope scope(context);
     enterDeviceSpace(context);
     context.setAlpha(opacity);
-    context.drawImage(Rect(source.origin.x - margin + offset.width, source.origin.y - margin + offset.height,
-                           static_cast<CGFloat>(w + 2 * margin), static_cast<CGFloat>(h + 2 * margin)),
-                      *shadow);
+    if (hole.isNull() || hole.isEmpty()) {
+        context.drawImage(part, *shadow->bitmap);
+        return;
+    }
+    if (part.origin.x == std::floor(part.origin.x) && part.origin.y == std::floor(part.origin.y) &&
+        part.width() == static_cast<CGFloat>(shadow->bitmap->width()) &&
+        part.height() == static_cast<CGFloat>(shadow->bitmap->height())) {
+        // Placed on whole pixels: the bitmap with the hidden pixels made clear, in one draw.
+        const int x = static_cast<int>(hole.minX() - part.minX());
+        const int y = static_cast<int>(part.maxY() - hole.maxY());  // rows from the top
+        if (std::shared_ptr<const Bitmap> holed =
+                shadow->withClearRect(x, y, static_cast<int>(hole.width()), static_cast<int>(hole.height()))) {
+            context.drawImage(part, *holed);
+            return;
+        }
+    }
+    // Only the ring around the hidden part, as four strips (clips of whole pixels, so every
+    // pixel of the ring is laid over exactly as in a whole draw; one even-odd clip of the ring
+    // costs Cairo more than the four).
+    const Rect strips[] = {
+        Rect(part.minX(), hole.maxY(), part.width(), part.maxY() - hole.maxY()),
+        Rect(part.minX(), part.minY(), part.width(), hole.minY() - part.minY()),
+        Rect(part.minX(), hole.minY(), hole.minX() - part.minX(), hole.height()),
+        Rect(hole.maxX(), hole.minY(), part.maxX() - hole.maxX(), hole.height()),
+    };
+    for (const Rect& strip : strips) {
+        if (!(strip.width() > 0) || !(strip.height() > 0)) continue;
+        GStateScope stripScope(context);
+        context.clipToRect(strip);
+        context.drawImage(part, *shadow->bitmap);
+    }
 }
 
 void LayerRenderer::drawContent(BitmapContext& context, const Node& node, int depth) {
@@ -523,8 +667,17 @@ void LayerRenderer::drawContent(BitmapContext& context, const Node& node, int de
 
 void LayerRenderer::drawOwnDrawing(BitmapContext& context, const Layer& layer) {
     const Rect bounds = layer.bounds().standardized();
-    const Rect device = deviceRectFor(context, layer.clipsDrawingToBounds() ? bounds : Rect::infinite());
+    Rect device = deviceRectFor(context, layer.clipsDrawingToBounds() ? bounds : Rect::infinite());
     if (device.isNull()) return;
+    if (layer.cachesOwnDrawing() && layer.clipsDrawingToBounds()) {
+        // A layer partly out of the clip (a row at the edge of a scrolling table) is drawn whole,
+        // so that every scroll position reuses one kept picture instead of a new cut each; the
+        // clip cuts it when it is laid over.
+        const Rect whole = mapRect(bounds, context.getCTM()).insetBy(-2, -2).integral();
+        if (finiteRect(whole) && !whole.isEmpty() && whole.width() <= static_cast<CGFloat>(context.width()) &&
+            whole.height() <= static_cast<CGFloat>(context.height()))
+            device = whole;
+    }
     const int width = static_cast<int>(device.width()), height = static_cast<int>(device.height());
     const AffineTransform pictureTransform =
         context.getCTM().concat(AffineTransform::makeTranslation(-device.minX(), -device.minY()));
@@ -543,6 +696,7 @@ void LayerRenderer::drawOwnDrawing(BitmapContext& context, const Layer& layer) {
         key.interpolationQuality = static_cast<int>(context.interpolationQuality());
         key.antialias = layer.edgeAntialiasingMask() != 0;
         key.delegate = layer.delegate().get();
+        key.values = layer.ownDrawingValues();
         kept = cache->lookup(key);
     }
     std::shared_ptr<const Bitmap> image = kept.picture;

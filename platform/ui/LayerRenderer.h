@@ -40,7 +40,9 @@ private:
     void drawContents(graphics::BitmapContext& context, const Layer& layer);
     void drawBorder(graphics::BitmapContext& context, const Layer& layer);
     void drawGrouped(graphics::BitmapContext& context, const Node& node, int depth);
-    void drawPathShadow(graphics::BitmapContext& context, const Layer& layer, float opacity);
+    // The shadow of the layer's shadow path; hidden, in the bounds space, is what the layer's
+    // own drawing paints opaque afterwards (null for nothing), where no shadow is laid.
+    void drawPathShadow(graphics::BitmapContext& context, const Layer& layer, float opacity, const graphics::Rect& hidden);
     // The layer's own drawing (drawInContext) into a picture of its own, then laid over the
     // context, as a backing store would be: blend modes such as copy or clear in the drawing act
     // on that picture only, never on what lies beneath the layer. The picture is kept in the

@@ -6,11 +6,15 @@
 #include <memory>
 
 #include "RenderTestSupport.h"
+#include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/graphics/BitmapContext.h"
+#include "platform/ui/BasicAnimation.h"
+#include "platform/ui/GradientLayer.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayerDelegate.h"
 #include "platform/ui/LayerDrawingCache.h"
+#include "platform/ui/MediaTimingFunction.h"
 #include "platform/ui/Transaction.h"
 
 using platform::graphics::Bitmap;
@@ -31,6 +35,7 @@ protected:
     void TearDown() override {
         Transaction::resetForTesting();
         platform::dispatch::RunLoop::resetForTesting();
+        platform::dispatch::Clock::resetForTesting();
     }
 };
 
@@ -227,4 +232,115 @@ TEST_F(LayerDrawingCacheTest, AChangedRectangleIsRedrawnAloneAndMatchesAFreshDra
     scene.render();
     EXPECT_EQ(dots->draws, 3);
     EXPECT_EQ(dots->lastClip, whole);
+}
+
+namespace {
+
+// Counts the drawings of a layer and paints nothing: a gradient layer asks its delegate before
+// filling, so the count is the number of times its picture was drawn.
+class CountingDrawer : public LayerDelegate {
+public:
+    void drawLayer_inContext(const Layer&, BitmapContext&) override { ++draws; }
+    std::atomic<int> draws{0};
+};
+
+struct GradientLook {
+    std::vector<Color> colors{Color::rgb(0.9f, 0.2f, 0.1f), Color::rgb(0.1f, 0.3f, 0.9f)};
+    std::optional<std::vector<float>> locations;
+    Point start{0.5f, 0};
+    Point end{0.5f, 1};
+    float cornerRadius = 0;
+    Rect frame{10.5f, 7, 33, 29};
+};
+
+struct GradientScene {
+    std::shared_ptr<Layer> root = Layer::layer();
+    std::shared_ptr<platform::ui::GradientLayer> gradient = platform::ui::GradientLayer::layer();
+    std::shared_ptr<CountingDrawer> counter = std::make_shared<CountingDrawer>();
+
+    explicit GradientScene(const GradientLook& look) {
+        Transaction::setDisableActions(true);
+        root->setBounds(Rect(0, 0, 80, 60));
+        gradient->setDelegate(counter);
+        apply(look);
+        root->addSublayer(gradient);
+    }
+    void apply(const GradientLook& look) {
+        gradient->setColors(look.colors);
+        gradient->setLocations(look.locations);
+        gradient->setStartPoint(look.start);
+        gradient->setEndPoint(look.end);
+        gradient->setCornerRadius(look.cornerRadius);
+        gradient->setFrame(look.frame);
+    }
+    std::shared_ptr<Bitmap> render(float scale, platform::ui::LayerValues values = platform::ui::LayerValues::Model) const {
+        return uitest::render(*root, Size{80, 60}, scale, values);
+    }
+};
+
+}  // namespace
+
+// A gradient is drawn once and laid over from the kept picture while nothing it reads changes;
+// each of its values, its size and the target's scale draw it again, exactly as a fresh layer.
+TEST_F(LayerDrawingCacheTest, AGradientIsKeptUntilItsValuesSizeOrScaleChange) {
+    struct Case {
+        const char* what;
+        std::function<void(GradientLook&)> change;
+        float scale;
+        bool looksDifferent;
+    };
+    const Case cases[] = {
+        {"a colour", [](GradientLook& l) { l.colors[0] = Color::rgb(0.2f, 0.8f, 0.1f); }, 2, true},
+        {"a colour's alpha", [](GradientLook& l) { l.colors[1] = Color::rgb(0.1f, 0.3f, 0.9f, 0.5f); }, 2, true},
+        {"a third colour", [](GradientLook& l) { l.colors.push_back(Color::rgb(1, 1, 0)); }, 2, true},
+        {"locations", [](GradientLook& l) { l.locations = std::vector<float>{0.4f, 0.6f}; }, 2, true},
+        // Spread evenly like no locations at all: drawn again, the same picture.
+        {"locations of another count", [](GradientLook& l) { l.locations = std::vector<float>{0.5f}; }, 2, false},
+        {"start point", [](GradientLook& l) { l.start = Point{0, 0.5f}; }, 2, true},
+        {"end point", [](GradientLook& l) { l.end = Point{1, 0.5f}; }, 2, true},
+        {"corner radius", [](GradientLook& l) { l.cornerRadius = 8; }, 2, true},
+        {"size", [](GradientLook& l) { l.frame.size.height = 40; }, 2, true},
+        {"target scale", [](GradientLook&) {}, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GradientLook look;
+        GradientScene scene(look);
+        auto before = scene.render(2);
+        ASSERT_TRUE(before);
+        EXPECT_TRUE(samePixels(*before, *scene.render(2)));
+        EXPECT_EQ(scene.counter->draws, 1) << "unchanged: laid over from the kept picture";
+
+        c.change(look);
+        scene.apply(look);
+        auto after = scene.render(c.scale);
+        EXPECT_EQ(scene.counter->draws, 2);
+        GradientScene fresh(look);
+        EXPECT_TRUE(samePixels(*after, *fresh.render(c.scale))) << "the same pixels as a layer drawn for the first time";
+        if (c.looksDifferent) EXPECT_FALSE(samePixels(*after, *before));
+    }
+}
+
+// A presentation copy shares the model's cache: while the points animate it shows its own
+// gradient, and the model's render afterwards shows the model's.
+TEST_F(LayerDrawingCacheTest, AnAnimatedGradientNeverShowsTheModelsPicture) {
+    auto clock = std::make_shared<platform::dispatch::ManualClock>(1000.0);
+    platform::dispatch::Clock::setClock(clock);
+    GradientLook look;
+    GradientScene scene(look);
+    auto model = scene.render(2);
+    auto move = platform::ui::BasicAnimation::animationWithKeyPath("startPoint");
+    move->setFromValue(Point{0.5f, 0});
+    move->setToValue(Point{0.5f, 1});
+    move->setDuration(1);
+    move->setTimingFunction(platform::ui::MediaTimingFunction::functionWithName(platform::ui::MediaTimingFunction::Name::Linear));
+    scene.gradient->addAnimation_forKey(move, "move");
+    clock->advance(0.5);
+
+    auto presentation = scene.render(2, platform::ui::LayerValues::Presentation);
+    GradientLook halfway = look;
+    halfway.start = Point{0.5f, 0.5f};
+    EXPECT_TRUE(samePixels(*presentation, *GradientScene(halfway).render(2)));
+    EXPECT_FALSE(samePixels(*presentation, *model));
+    EXPECT_TRUE(samePixels(*scene.render(2), *model));
 }

@@ -201,6 +201,83 @@ TEST_F(LayerRenderTest, GradientLayerRunsTopToBottomWithinItsCorners) {
     EXPECT_TRUE(colorNear(*image, 75, 50, RGBA{127, 0, 128, 255}, 6));
 }
 
+// A shadowed layer whose opaque drawing hides the inside of its shadow lays only the visible ring
+// of the shadow; the picture must be exactly the one of laying the whole shadow first and the
+// drawing over it (two renders into one context), whatever the corners, alpha and pixel phase.
+TEST_F(LayerRenderTest, AShadowHiddenByOpaqueDrawingLooksAsIfLaidWhole) {
+    struct Case {
+        const char* what;
+        Rect frame;
+        Color end;
+        float cornerRadius;
+        bool ownBackground;  // the opaque paint is the shadowed layer's background, not a gradient
+    };
+    const Case cases[] = {
+        {"opaque gradient on whole points", Rect(20, 15, 49, 65), Color::rgb(0, 0, 1), 0, false},
+        {"opaque gradient between pixels", Rect(20.3f, 15.8f, 49.4f, 64.7f), Color::rgb(0, 0, 1), 0, false},
+        {"translucent gradient", Rect(20.3f, 15.8f, 49, 65), Color::rgb(0, 0, 1, 0.6f), 0, false},
+        {"rounded gradient", Rect(20, 15, 49, 65), Color::rgb(0, 0, 1), 9, false},
+        {"own opaque background", Rect(20.3f, 15.8f, 49.4f, 64.7f), Color::rgb(0, 0, 1), 0, true},
+    };
+    const Size size{100, 100};
+    const float scale = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Rect bounds(0, 0, c.frame.width(), c.frame.height());
+        // The paint: a gradient sublayer filling the card, or the card's own background.
+        auto paint = [&](Layer& card) {
+            if (c.ownBackground) {
+                card.setBackgroundColor(Color::rgb(1, 0.5f, 0));
+                return;
+            }
+            auto gradient = GradientLayer::layer();
+            gradient->setFrame(bounds);
+            gradient->setColors({Color::rgb(1, 0.5f, 0), c.end});
+            gradient->setCornerRadius(c.cornerRadius);
+            gradient->setZPosition(-100);
+            card.addSublayer(gradient);
+        };
+        auto shadowed = [&](Layer& card) {
+            card.setShadowPath(Path::withRect(bounds.insetBy(1, 1)));
+            card.setShadowColor(Color::black());
+            card.setShadowOpacity(0.8f);
+            card.setShadowOffset({0, 0});
+            card.setShadowRadius(1.8f);
+        };
+
+        auto root = box(Rect(0, 0, 100, 100), Color::whiteColor());
+        auto card = box(c.frame, std::nullopt);
+        shadowed(*card);
+        paint(*card);
+        root->addSublayer(card);
+        auto once = render(*root, size, scale);
+
+        // The shadow alone, then the paint alone at the same place, into one context.
+        auto context = BitmapContext::createImageContext(size, false, scale);
+        auto shadowRoot = box(Rect(0, 0, 100, 100), Color::whiteColor());
+        auto shadowCard = box(c.frame, std::nullopt);
+        shadowed(*shadowCard);
+        shadowRoot->addSublayer(shadowCard);
+        platform::ui::RenderSnapshot::capture(*shadowRoot)->render(*context);
+        auto paintRoot = box(Rect(0, 0, 100, 100), std::nullopt);
+        auto paintCard = box(c.frame, std::nullopt);
+        paint(*paintCard);
+        paintRoot->addSublayer(paintCard);
+        platform::ui::RenderSnapshot::capture(*paintRoot)->render(*context);
+        auto layered = context->makeImage();
+
+        ASSERT_EQ(once->dataSize(), layered->dataSize());
+        int differing = 0;
+        for (int y = 0; y < once->height(); ++y)
+            for (int x = 0; x < once->width(); ++x)
+                if (once->pixelAt(x, y) != layered->pixelAt(x, y)) ++differing;
+        EXPECT_EQ(differing, 0);
+        // The shadow shows around the card (a pixel left of its left edge).
+        const int left = static_cast<int>(std::floor(c.frame.minX() * scale)) - 1;
+        EXPECT_LT(uitest::rgbaAt(*once, left, static_cast<int>(c.frame.midY() * scale)).r, 250);
+    }
+}
+
 TEST_F(LayerRenderTest, ContentsFollowTheGravityAndTheFinalTransform) {
     // A 20 x 10 bitmap, red on the left half and blue on the right.
     std::vector<std::uint8_t> pixels(20 * 10 * 4);
