@@ -110,6 +110,8 @@ std::vector<std::uint8_t> FilterFioroVignetteFilter::sharedBufferForTesting() {
 
 void FilterFioroVignetteFilter::renderToTextureWithVertices_textureCoordinates(const GLfloat* vertices,
                                                                                const GLfloat* textureCoordinates) {
+    // Without a vignette the picture goes on as it came.
+    if (vignetteIndex_ < 1 && forwardInputAsOutput()) return;
     if (!beginRender()) return;
     if (bindInputsForDrawing(vertices, textureCoordinates)) {
         glEnable(GL_BLEND);

@@ -1,6 +1,7 @@
 // FilterFioroVignetteFilter: copies its input and, when a vignette image is chosen (index 1 or
 // more), multiplies the capture area by that grey image stretched over it. Below full weight the
-// image is lightened towards white: weight x image + (1 - weight) x white.
+// image is lightened towards white: weight x image + (1 - weight) x white. Without a vignette
+// image the input framebuffer is handed on undrawn.
 //
 // One vignette texture serves the whole process (N x N grey, N = 512, or 256 on a low device),
 // rebuilt only when the index, weight or N differs from the last build. A vignette image that
