@@ -1,6 +1,7 @@
 #include "camera/SPXCameraViewController.h"
 
 #include <algorithm>
+#include <future>
 
 #include "app/SPXContractSlot.h"
 #include "camera/SPXCameraFocusView.h"
@@ -2085,15 +2086,22 @@ void SPXCameraViewController::processProcessedImage_shootInfo(ImagePtr image,
     }
     const std::string key = platform::foundation::UUID::create().UUIDString();
     statusManager_->setRecentPhotoThumbnailKey(key);
+    // The photo is encoded on a worker while this thread draws the preview and the thumbnail:
+    // the two take about as long as each other on a full-size still, and neither needs the other.
+    auto encoded = std::make_shared<std::promise<std::optional<platform::foundation::Data>>>();
+    auto data = encoded->get_future();
+    DispatchQueue::global(platform::dispatch::Priority::High)->async(
+        [encoded, image] { encoded->set_value(platform::graphics::imageJPEGRepresentation(*image, 1.0f)); });
     showPreviewAfterShoot(image);
     updateRecentPhoto(image);
     Dictionary metadata = currentCaptureMetaData(image);
-    auto data = platform::graphics::imageJPEGRepresentation(*image, 1.0f);
-    if (!data) {
+    std::optional<platform::foundation::Data> photo;
+    if (data.wait_for(std::chrono::duration<double>(kSaveWait)) == std::future_status::ready) photo = data.get();
+    if (!photo) {
         takeActionFailProcess();
         return;
     }
-    queueSave(std::move(*data), std::move(metadata), key);
+    queueSave(std::move(*photo), std::move(metadata), key);
 }
 
 void SPXCameraViewController::queueSave(platform::foundation::Data data, Dictionary metadata, std::string key) {

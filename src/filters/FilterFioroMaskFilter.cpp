@@ -74,6 +74,8 @@ void FilterFioroMaskFilter::bindMaskTexture() {
 
 void FilterFioroMaskFilter::renderToTextureWithVertices_textureCoordinates(const GLfloat* vertices,
                                                                            const GLfloat* textureCoordinates) {
+    // Nothing to cover: the picture goes on as it came.
+    if (!needMask_ && forwardInputAsOutput()) return;
     if (!beginRender()) return;
     if (bindInputsForDrawing(vertices, textureCoordinates)) {
         glEnable(GL_BLEND);

@@ -1,6 +1,7 @@
 // FilterFioroMaskFilter: copies the picture and covers what lies outside the capture frame with a
 // translucent colour (premultiplied, laid over with its alpha). Only one axis is ever covered: a
-// frame narrower than the picture gets left and right strips, else a shorter one top and bottom.
+// frame narrower than the picture gets left and right strips, else a shorter one top and bottom;
+// a frame that covers the picture hands the input framebuffer on undrawn.
 // Processing queue for rendering; the colour and area may be set from the engine's queue.
 #pragma once
 

@@ -7,6 +7,8 @@
 #include <mutex>
 
 #include "filters/FilterFioroUtils.h"
+#include "gpu/GLProgram.h"
+#include "gpu/RastelContext.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace {
@@ -58,10 +60,43 @@ bool drawGrey(const std::string& name, int n, std::vector<std::uint8_t>& out) {
     return true;
 }
 
+// The picture, multiplied by the vignette image where the output point lies in the area (x, y,
+// width, height in output fractions, the image stretched over it). An area outside the picture
+// makes it a plain copy, which also draws the grey image itself when that is bound as the input.
+const char* const kVignetteFragmentShaderString = R"(
+varying highp vec2 textureCoordinate;
+
+uniform sampler2D inputImageTexture;
+uniform sampler2D vignetteTexture;
+uniform highp vec4 vignetteArea;
+
+void main()
+{
+    lowp vec4 color = texture2D(inputImageTexture, textureCoordinate);
+    highp vec2 inArea = (textureCoordinate - vignetteArea.xy) / vignetteArea.zw;
+    if (all(greaterThanEqual(inArea, vec2(0.0))) && all(lessThan(inArea, vec2(1.0)))) {
+        color.rgb *= texture2D(vignetteTexture, inArea).r;
+    }
+    gl_FragColor = color;
+}
+)";
+
+// An area no output point lies in.
+constexpr GLfloat kNoArea[4] = {2, 2, 1, 1};
+
 }  // namespace
 
 FilterFioroVignetteFilter::FilterFioroVignetteFilter(FilterFioroRecord record, float weight)
-    : record_(std::move(record)), vignetteWeight_(weight) {}
+    : RastelFilter(kVignetteFragmentShaderString), record_(std::move(record)), vignetteWeight_(weight) {}
+
+void FilterFioroVignetteFilter::init() {
+    RastelFilter::init();
+    RastelRunOnProcessingQueueSync([this] {
+        if (!filterProgram) return;
+        vignetteTextureUniform_ = static_cast<GLint>(filterProgram->uniformIndex("vignetteTexture"));
+        vignetteAreaUniform_ = static_cast<GLint>(filterProgram->uniformIndex("vignetteArea"));
+    });
+}
 
 void FilterFioroVignetteFilter::setVignetteArea(CGRect area) {
     vignetteArea_ = area;
@@ -110,21 +145,37 @@ std::vector<std::uint8_t> FilterFioroVignetteFilter::sharedBufferForTesting() {
 
 void FilterFioroVignetteFilter::renderToTextureWithVertices_textureCoordinates(const GLfloat* vertices,
                                                                                const GLfloat* textureCoordinates) {
+    // Without a vignette the picture goes on as it came.
+    if (vignetteIndex_ < 1 && forwardInputAsOutput()) return;
     if (!beginRender()) return;
     if (bindInputsForDrawing(vertices, textureCoordinates)) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ZERO);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        if (vignetteIndex_ >= 1) {
-            glActiveTexture(GL_TEXTURE2);
+        glUniform4fv(vignetteAreaUniform_, 1, kNoArea);
+        if (vignetteIndex_ >= 1 && inputRotation == kRastelNoRotation) {
+            // One draw: the picture with the image multiplied in over the area.
+            glActiveTexture(GL_TEXTURE3);
             if (bindTexture()) {
-                glBlendFunc(GL_DST_COLOR, GL_ZERO);
-                glVertexAttribPointer(static_cast<GLuint>(filterPositionAttribute), 2, GL_FLOAT, GL_FALSE, 0,
-                                      vignetteAreaVertices_);
-                glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+                const GLfloat area[4] = {vignetteArea_.origin.x, vignetteArea_.origin.y, vignetteArea_.size.width,
+                                         vignetteArea_.size.height};
+                glUniform1i(vignetteTextureUniform_, 3);
+                glUniform4fv(vignetteAreaUniform_, 1, area);
+            }
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        } else {
+            // A turned input: the picture, then the image drawn over the area with the turn's own
+            // corner coordinates and multiplied in.
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            if (vignetteIndex_ >= 1) {
+                glActiveTexture(GL_TEXTURE2);
+                if (bindTexture()) {
+                    glEnable(GL_BLEND);
+                    glBlendFunc(GL_DST_COLOR, GL_ZERO);
+                    glVertexAttribPointer(static_cast<GLuint>(filterPositionAttribute), 2, GL_FLOAT, GL_FALSE, 0,
+                                          vignetteAreaVertices_);
+                    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+                    glDisable(GL_BLEND);
+                }
             }
         }
-        glDisable(GL_BLEND);
     }
     endRender();
 }

@@ -1,6 +1,8 @@
 // FilterFioroVignetteFilter: copies its input and, when a vignette image is chosen (index 1 or
 // more), multiplies the capture area by that grey image stretched over it. Below full weight the
-// image is lightened towards white: weight x image + (1 - weight) x white.
+// image is lightened towards white: weight x image + (1 - weight) x white. Without a vignette
+// image the input framebuffer is handed on undrawn. An unturned input is drawn with the image
+// multiplied in by one pass; a turned one is drawn, then the image is laid over the area.
 //
 // One vignette texture serves the whole process (N x N grey, N = 512, or 256 on a low device),
 // rebuilt only when the index, weight or N differs from the last build. A vignette image that
@@ -16,6 +18,7 @@ public:
 
     // initWithWeight: index -1; the record gives the device class.
     FilterFioroVignetteFilter(FilterFioroRecord record, float weight = 1.0f);
+    void init() override;
 
     int vignetteIndex() const { return vignetteIndex_; }
     void setVignetteIndex(int index) { vignetteIndex_ = index; }
@@ -39,4 +42,6 @@ private:
     float vignetteWeight_ = 1.0f;
     CGRect vignetteArea_{0, 0, 1, 1};
     GLfloat vignetteAreaVertices_[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    GLint vignetteTextureUniform_ = -1;
+    GLint vignetteAreaUniform_ = -1;
 };

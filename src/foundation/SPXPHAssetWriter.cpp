@@ -75,7 +75,8 @@ std::optional<platform::foundation::Data> encodeWithMetadata(const platform::fou
 
 // Writes the data under a "velmo<time>.JPG" name nobody holds; the name is reserved under a
 // lock, so two saves within one second never pick the same file. nullopt when it cannot be
-// written (nothing is left behind then).
+// written (nothing is left behind then). The file is not flushed to the disk: it lives only until
+// the library has taken its own flushed copy, and one the library refuses is flushed then.
 std::optional<std::string> stageFile(const std::string& folder, const platform::foundation::Data& data) {
     static std::mutex reserveMutex;
     const FileManager& files = FileManager::defaultManager();
@@ -87,9 +88,9 @@ std::optional<std::string> stageFile(const std::string& folder, const platform::
             path = folder + "/velmo" + stamp + (n == 0 ? "" : "-" + std::to_string(n)) + ".JPG";
             if (!files.fileExistsAtPath(path)) break;
         }
-        if (!files.createFileAtPath(path, nullptr)) return std::nullopt;
+        if (!files.writeDataAtomically(path, {}, nullptr, FileManager::Durability::Deferred)) return std::nullopt;
     }
-    if (!files.writeDataAtomically(path, data)) {
+    if (!files.writeDataAtomically(path, data, nullptr, FileManager::Durability::Deferred)) {
         files.removeItemAtPath(path);
         return std::nullopt;
     }
@@ -147,6 +148,7 @@ void SPXPHAssetWriter::savePhotoData_metaData_photoKey_completion(const Data& ph
                 FileManager::defaultManager().removeItemAtPath(path);
             } else {
                 platform::foundation::log("SPXPHAssetWriter: the photo library refused " + path + "; it is kept");
+                FileManager::defaultManager().syncFileSystemAtPath(path);
             }
             if (completion) completion(*identifier, error);
         });

@@ -110,6 +110,11 @@ bool RastelCropFilter::copyWholePixelRegion() {
         output.height != static_cast<float>(ih)) {
         return false;
     }
+    // The whole input: handed on as it is, without a copy.
+    if (ix == 0 && iy == 0 && iw == static_cast<int>(input.width) && ih == static_cast<int>(input.height) &&
+        forwardInputAsOutput()) {
+        return true;
+    }
     const GPUTextureOptions& from = firstInputFramebuffer->textureOptions();
     if (from.internalFormat != outputTextureOptions_.internalFormat || from.format != outputTextureOptions_.format ||
         from.type != outputTextureOptions_.type) {

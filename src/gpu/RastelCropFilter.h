@@ -38,7 +38,8 @@ public:
     CGSize originallySuppliedInputSize() const { return originallySuppliedInputSize_; }
 
 private:
-    // Copies the region into the output when it lies on whole input pixels; false to draw it.
+    // Copies the region into the output when it lies on whole input pixels (the whole input is
+    // handed on uncopied); false to draw it.
     bool copyWholePixelRegion();
 
     std::array<GLfloat, 8> cropTextureCoordinates_{0, 0, 1, 0, 0, 1, 1, 1};

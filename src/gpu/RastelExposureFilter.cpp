@@ -33,4 +33,11 @@ void RastelExposureFilter::init() {
 void RastelExposureFilter::setExposure(float newValue) {
     exposure_ = newValue;
     setFloat_forUniform_program(exposure_, exposureUniform, filterProgram);
+    runUniformUpdate([newValue](RastelFilter& filter) { static_cast<RastelExposureFilter&>(filter).drawnExposure_ = newValue; });
+}
+
+void RastelExposureFilter::renderToTextureWithVertices_textureCoordinates(const GLfloat* vertices,
+                                                                          const GLfloat* textureCoordinates) {
+    if (drawnExposure_ == 0.0f && forwardInputAsOutput()) return;
+    RastelFilter::renderToTextureWithVertices_textureCoordinates(vertices, textureCoordinates);
 }

@@ -211,6 +211,25 @@ void RastelFilter::endRender() {
     if (usingNextFrameForImageCapture) imageCaptureSemaphore.signal();
 }
 
+bool RastelFilter::forwardInputAsOutput() {
+    if (preventRendering_ || !firstInputFramebuffer || !firstInputFramebufferLocked || inputRotation != kRastelNoRotation) {
+        return false;
+    }
+    if (!(sizeOfFBO() == firstInputFramebuffer->size()) || !(firstInputFramebuffer->textureOptions() == outputTextureOptions_)) {
+        return false;
+    }
+    // The lock taken when the input arrived becomes the output's fetch lock, which
+    // informTargetsAboutNewFrameAtTime gives back once every target holds its own.
+    outputFramebuffer = std::move(firstInputFramebuffer);
+    firstInputFramebufferLocked = false;
+    // As beginRender and endRender do for a drawn output: the capture's own lock, and its signal.
+    if (usingNextFrameForImageCapture) {
+        outputFramebuffer->lock();
+        imageCaptureSemaphore.signal();
+    }
+    return true;
+}
+
 void RastelFilter::informTargetsAboutNewFrameAtTime(MediaTime frameTime) {
     if (frameProcessingCompletionBlock_) {
         frameProcessingCompletionBlock_(std::static_pointer_cast<RastelOutput>(shared_from_this()), frameTime);

@@ -180,6 +180,12 @@ protected:
                                    bool readsCentres = false);
     static void restoreInputSampling(const RastelFramebuffer& input);
 
+    // For a pass that would draw its input unchanged (an identity setting): hands the first input
+    // framebuffer on as this filter's output, with the lock this filter held on it, instead of
+    // drawing a copy; a pending capture takes it as it would take a drawn output. Answers NO,
+    // touching nothing, where a drawing is needed after all: rendering prevented, no input, a
+    // turned input, an output of another size or texture format, or an input that counts no locks.
+    bool forwardInputAsOutput();
     // Unlocks firstInputFramebuffer if this filter still holds its lock (the reference stays).
     void unlockFirstInputFramebuffer();
     // Runs a setter's GL step on the processing queue, with the filter alive.

@@ -83,6 +83,31 @@ TEST_F(FilterFioroStagesTest, VignetteMultipliesItsAreaOnly) {
     }
 }
 
+// The image keeps its way up over an area off the centre: its dark top half lands on the top
+// half of the area, nothing below the area changes.
+TEST_F(FilterFioroStagesTest, VignetteImageLiesUprightOverItsArea) {
+    ResourceFolder resources;
+    std::vector<std::uint8_t> pixels(32 * 32 * 4, 255);
+    for (int i = 0; i < 16 * 32; ++i) std::fill_n(pixels.begin() + 4 * i, 3, std::uint8_t{64});
+    resources.writeImage("FilterFioro.bundle/images/vignette/vignette5.jpg",
+                         *Bitmap::createWithPixels(32, 32, Bitmap::Format::ARGB32, pixels.data(), 32 * 4));
+    auto record = std::make_shared<_tFiterFioroParam>();
+    record->performanceDeviceType = 1;
+    auto vignette = RastelMake<FilterFioroVignetteFilter>(record, 1.0f);
+    vignette->setVignetteIndex(5);
+    vignette->setVignetteArea({0, 0, 1, 0.5f});
+    auto input = ramp(16, 16);
+    auto output = render(vignette, input);
+    ASSERT_TRUE(output);
+    // Rows 0-3 lie in the image's top half, rows 4-7 in its bottom half, rows 8-15 outside.
+    EXPECT_LE(worstAgainst(*input, *output,
+                           [](RGB p, double, double t) {
+                               const double k = t < 0.25 ? 64 / 255.0 : 1.0;
+                               return RGB{p.r * k, p.g * k, p.b * k};
+                           }),
+              kTolerance);
+}
+
 TEST_F(FilterFioroStagesTest, MaskCoversOneAxisOutsideTheFrame) {
     auto mask = RastelMake<FilterFioroMaskFilter>();
     mask->setMaskColor(platform::graphics::Color::rgb(1, 0, 0, 0.5f));

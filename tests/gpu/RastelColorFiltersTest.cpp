@@ -372,3 +372,56 @@ TEST_F(RastelColorFiltersTest, CropPurgesIdleFramebuffersOnlyWhenItsOutputSizeCh
     });
     EXPECT_EQ(cache->idleFramebufferCountForTesting(), 1u);
 }
+
+// ---- Stages that draw nothing new ----
+
+// Exposure 0 and a whole-frame crop hand the framebuffer they were given on undrawn; every lock
+// comes back, a capture at such a stage gets the pixels, and a later exposure draws again.
+TEST_F(RastelColorFiltersTest, IdentityStagesHandTheirInputOnAndGiveEveryLockBack) {
+    auto card = makeTestCard(9, 7);
+    auto source = RastelMake<TestImageSource>(card);
+    // The test source's framebuffer counts no locks, so a drawing stage comes first.
+    auto drawn = RastelMake<RastelFilter>();
+    auto exposure = RastelMake<RastelExposureFilter>();
+    auto crop = RastelMake<RastelCropFilter>();
+    auto first = std::make_shared<RecordingTarget>();
+    auto last = std::make_shared<RecordingTarget>();
+    source->addTarget(drawn);
+    drawn->addTarget(first);
+    drawn->addTarget(exposure);
+    exposure->addTarget(crop);
+    crop->addTarget(last);
+    auto cache = RastelContext::sharedFramebufferCache();
+
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(::testing::Message() << "frame " << frame);
+        source->processFrame();
+        drainProcessingQueue();
+        ASSERT_TRUE(first->lastFramebuffer && last->lastFramebuffer);
+        EXPECT_EQ(last->lastFramebuffer, first->lastFramebuffer);
+        // The two recorders hold it when the frame reaches them; nobody does afterwards.
+        EXPECT_EQ(first->locksWhenFrameArrived, 2u);
+        EXPECT_EQ(last->lastFramebuffer->referenceCount(), 0u);
+    }
+
+    exposure->setExposure(-1.0f);
+    source->processFrame();
+    drainProcessingQueue();
+    EXPECT_NE(last->lastFramebuffer, first->lastFramebuffer);
+    EXPECT_EQ(last->lastFramebuffer->referenceCount(), 0u);
+
+    // A capture at an identity stage keeps the frame it took, with the pixels it was given, until
+    // the picture goes.
+    exposure->setExposure(0.0f);
+    auto captured = captureFrame(*crop, *source);
+    ASSERT_TRUE(captured);
+    EXPECT_LE(maxDifference(*captured, *card), 1);
+    EXPECT_EQ(cache->activeImageCaptureCountForTesting(), 1u);
+    captured.reset();
+    drainProcessingQueue();
+    EXPECT_EQ(cache->activeImageCaptureCountForTesting(), 0u);
+    source->processFrame();
+    drainProcessingQueue();
+    EXPECT_EQ(last->lastFramebuffer, first->lastFramebuffer);
+    EXPECT_EQ(last->lastFramebuffer->referenceCount(), 0u);
+}

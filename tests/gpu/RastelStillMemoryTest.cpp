@@ -68,7 +68,9 @@ TEST(RastelStillMemoryTest, AStillsFramebuffersGoWithItsImageAndWithTheCachesPur
     SKIP_WITHOUT_GL();
     std::shared_ptr<const Bitmap> still = Bitmap::createFilled(64, 48, 0xFF336699);
     auto crop = RastelMake<RastelCropFilter>(platform::graphics::Rect(0, 0.125f, 1, 0.75f));
+    // A stage that draws (an identity setting would hand the crop's output on as its own).
     auto exposure = RastelMake<RastelExposureFilter>();
+    exposure->setExposure(1.0f);
     crop->addTarget(exposure);
     auto picture = RastelPicture::initWithCGImage(still);
     picture->addTarget(crop);
@@ -76,7 +78,7 @@ TEST(RastelStillMemoryTest, AStillsFramebuffersGoWithItsImageAndWithTheCachesPur
     picture->processImage();
     auto image = exposure->newCGImageFromCurrentlyProcessedOutput();
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->pixelAt(63, 35), 0xFF336699u);
+    EXPECT_EQ(image->pixelAt(63, 35), 0xFF66CCFFu);  // each colour doubled
     // The captured framebuffer belongs to the image alone; the filter keeps no hold on it.
     EXPECT_EQ(exposure->framebufferForOutput(), nullptr);
     drainProcessingQueue();
