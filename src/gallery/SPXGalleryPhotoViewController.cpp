@@ -575,7 +575,15 @@ void SPXGalleryPhotoViewController::changeDataSource_withNewIndex(DataSourcePtr 
 }
 
 void SPXGalleryPhotoViewController::reloadAfterChangingAssetsWithNewIndex(std::size_t index) {
-    if (!pagingScrollView_ || !dataSource_) return;
+    if (!dataSource_) return;
+    if (!pagingScrollView_) {
+        // Not on screen yet (the grid under a preview can load first): the page the view opens on
+        // is the new index, else the old one kept within the new photos.
+        const std::size_t count = dataSource_->numberOfAssets();
+        if (index != kNotFound) startIndex_ = index;
+        if (count > 0 && startIndex_ >= count) startIndex_ = count - 1;
+        return;
+    }
     if (dataSource_->numberOfSections() > 0 && dataSource_->numberOfAssets() > 0) {
         const auto bounds = currentBounds();
         pagingScrollView_->setContentSize(Size{bounds.size.width * dataSource_->numberOfAssets(), bounds.size.height});

@@ -9,27 +9,19 @@
 #include "foundation/UIColorSPXAdditions.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
 #include "foundation/UINavigationItemSPXAdditions.h"
-#include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/StringFormat.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
-#include "skin/SPXSkinManager+Common.h"
 #include "stats/TapsyTracker.h"
 #include "store/NSDateStampDownload.h"
-#include "store/SPXButtonFactory.h"
 #include "store/SPXFontDownloadViewControllerContract.h"
 #include "store/SPXManualFontDownloadManager.h"
-#include "store/SPXProgressFactory.h"
-#include "store/SPXSkinManager+Store.h"
 #include "store/SPXStoreNotifications.h"
-#include "ui/SPXCustomAlertView.h"
 
-using platform::dispatch::RunLoop;
 using platform::foundation::Date;
 using platform::graphics::Rect;
 using platform::graphics::Size;
@@ -53,12 +45,6 @@ std::shared_ptr<Label> rowLabel(float size, std::uint32_t colour) {
     label->setTextColor(UIColorSPXAdditions::colorWithRGB(colour));
     label->setNumberOfLines(1);
     return label;
-}
-
-std::optional<std::int64_t> idOf(const platform::foundation::Notification& note) {
-    const auto found = note.userInfo.find(kSPXResIdKey);
-    if (found == note.userInfo.end()) return std::nullopt;
-    return found->second.integerValue();
 }
 
 }  // namespace
@@ -108,26 +94,16 @@ std::string SPXFontDownloadProgressViewController::completionMessage(const SPXCa
 void SPXFontDownloadProgressViewController::viewDidLoad() {
     SPXBaseViewController::viewDidLoad();
     progressPercentage_ = 0;
-    auto root = view();
-    root->setBackgroundColor(UIColorSPXAdditions::colorWithRGB(0xF3F3F3));
+    setupPageAndTitle();
 
     std::weak_ptr<SPXFontDownloadProgressViewController> weakSelf = self();
-    auto item = navigationItem();
     UINavigationItemSPXAdditions::addLeftCloseButtonWithTarget_action(
-        *item, weakSelf, "closeButtonAction", [weakSelf](platform::ui::Control&, platform::ui::Event*) {
+        *navigationItem(), weakSelf, "closeButtonAction", [weakSelf](platform::ui::Control&, platform::ui::Event*) {
             if (auto page = weakSelf.lock()) page->closeButtonAction();
         });
-    auto title = std::make_shared<Label>(Rect(0, 0, 160, 32));
-    title->setText(SPXLocalizedString("Download"));
-    title->setBaselineAdjustment(platform::ui::BaselineAdjustment::AlignCenters);
-    SPXSkinManager::setCommonNavigationTitleLabel(title);
-    item->setTitleView(title);
 
     const float W = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
-    downloadProgressView_ = std::make_shared<platform::ui::ImageView>(Rect(10, 10, W - 20, 0));
-    SPXSkinManager::setShopDetailContentBox(downloadProgressView_);
-    downloadProgressView_->setUserInteractionEnabled(true);
-    root->addSubview(downloadProgressView_);
+    addDownloadProgressView(0);
     const float B = W - 20;
     const float L = B - 24;
     float y = 26;
@@ -164,22 +140,7 @@ void SPXFontDownloadProgressViewController::viewDidLoad() {
     fontCapacityLabel_ = rowLabel(12, 0x8A9099);
     row(fontCapacityLabel_, fileSizeText(font.fileSize), false, 24);
 
-    progressTrackView_ = SPXProgressFactory::getProgressTrackView();
-    progressTrackView_->setFrame(Rect((B - 158 - 3 - 16) / 2, y, 158, 18));
-    downloadProgressView_->addSubview(progressTrackView_);
-    progressBarView_ = SPXProgressFactory::getProgressBarView();
-    progressBarView_->setFrame(Rect(1.5f, 0, 0, 18));
-    progressTrackView_->addSubview(progressBarView_);
-    const Rect track = progressTrackView_->frame();
-    downloadCancelButton_ = SPXButtonFactory::getButtonX();
-    downloadCancelButton_->setFrame(Rect(track.origin.x + track.size.width + 3 - 5, track.origin.y - 5, 26, 28));
-    downloadCancelButton_->addTarget_action_forControlEvents(
-        weakSelf, "tapDownloadCancelButton",
-        [weakSelf](platform::ui::Control&, platform::ui::Event*) {
-            if (auto page = weakSelf.lock()) page->tapDownloadCancelButton();
-        },
-        platform::ui::kControlEventTouchUpInside);
-    downloadProgressView_->addSubview(downloadCancelButton_);
+    addProgressBar(y, "tapDownloadCancelButton");
     y += 28;
     downloadMessageLabel_ = rowLabel(14, 0x939699);
     row(downloadMessageLabel_, SPXLocalizedString("Downloading..."), false, 22);
@@ -187,88 +148,41 @@ void SPXFontDownloadProgressViewController::viewDidLoad() {
     box.size.height = y;
     downloadProgressView_->setFrame(box);
 
-    // The manager's notifications (any thread), filtered by the font id.
-    auto& center = platform::foundation::NotificationCenter::defaultCenter();
-    const std::int64_t id = fontId();
-    observers_.push_back(center.addObserver(
-        FontDownloadProgressChangedNotification, nullptr, [weakSelf, id](const platform::foundation::Notification& note) {
-            if (idOf(note) != id) return;
-            const auto found = note.userInfo.find(kSPXPercentageKey);
-            if (found == note.userInfo.end()) return;
-            if (auto page = weakSelf.lock()) page->updateProgress(static_cast<float>(found->second.doubleValue()));
-        }));
-    observers_.push_back(center.addObserver(
-        FontDownloadStatusChangedNotification, nullptr, [weakSelf, id](const platform::foundation::Notification& note) {
-            if (idOf(note) != id) return;
-            const auto status = note.userInfo.find(kSPXStatusKey);
-            if (status == note.userInfo.end() || status->second.integerValue() != SPXZipDownloadStatusDownloaded) return;
-            auto page = weakSelf.lock();
-            if (!page || !page->fontInfo_) return;
-            const Date valid = SPXFontStateManager::sharedObject()->fontState(id)->useValidDate();
-            const std::string message = completionMessage(*page->fontInfo_, valid);
-            RunLoop::main().post([weakSelf, message] {
-                auto shown = weakSelf.lock();
-                if (!shown || !shown->progressBarView_) return;
-                shown->alertMessage_ = message;
-                shown->showCompletionAlert();
-            });
-        }));
-    observers_.push_back(center.addObserver(
-        FontDownloadCancelNotification, nullptr, [weakSelf, id](const platform::foundation::Notification& note) {
-            if (idOf(note) != id) return;
-            RunLoop::main().post([weakSelf] {
-                if (auto page = weakSelf.lock()) page->dismissPage();
-            });
-        }));
+    observeDownload({FontDownloadProgressChangedNotification, FontDownloadStatusChangedNotification,
+                     FontDownloadCancelNotification, kSPXResIdKey});
 
     if (!fontInfo_) return;
+    const std::int64_t id = fontId();
     const auto state = SPXFontStateManager::sharedObject()->fontState(id);
     if (!state->isDownloaded() && !state->isDownloading())
         SPXManualFontDownloadManager::defaultManager()->startDownloading_resId_withContext(fontInfo_->fontZIPURL(), id,
                                                                                            fontInfo_);
 }
 
-void SPXFontDownloadProgressViewController::viewWillAppear(bool animated) {
-    SPXBaseViewController::viewWillAppear(animated);
-    if (alertMessage_) showCompletionAlert();
+// ---- What the base page asks of a font ----
+
+std::shared_ptr<SPXManualDownloadManager> SPXFontDownloadProgressViewController::downloadManager() const {
+    return SPXManualFontDownloadManager::defaultManager();
 }
 
-// ---- Progress and completion ----
-
-void SPXFontDownloadProgressViewController::updateProgress(float percentage) {
-    const auto tracked = SPXManualFontDownloadManager::defaultManager()->downloadProgress(fontId());
-    if (tracked && progressPercentage_ > percentage) return;
-    progressPercentage_ = percentage;
-    std::weak_ptr<SPXFontDownloadProgressViewController> weakSelf = self();
-    RunLoop::main().post([weakSelf] {
-        if (auto page = weakSelf.lock()) page->drawBar();
-    });
+void SPXFontDownloadProgressViewController::cancelDownload() {
+    SPXManualFontDownloadManager::defaultManager()->cancelDownloading_withContext(fontId(), fontInfo_);
 }
 
-void SPXFontDownloadProgressViewController::drawBar() {
-    if (!progressBarView_ || !progressTrackView_) return;
-    Rect bar = progressBarView_->frame();
-    bar.size.width = progressPercentage_ * (progressTrackView_->frame().size.width - 3);
-    progressBarView_->setFrame(bar);
+std::optional<std::string> SPXFontDownloadProgressViewController::completionMessage() const {
+    if (!fontInfo_) return std::nullopt;
+    const Date valid = SPXFontStateManager::sharedObject()->fontState(fontId())->useValidDate();
+    return completionMessage(*fontInfo_, valid);
 }
 
-void SPXFontDownloadProgressViewController::showCompletionAlert() {
-    SPXCustomAlertView::init()->showTitle_message_withButtonText_action_animated(
-        SPXLocalizedString("Download Complete"), alertMessage_, SPXLocalizedString("OK"),
-        [] {
-            platform::foundation::NotificationCenter::defaultCenter().post(FontDownloadCompleteNotification, nullptr,
-                                                                          platform::foundation::Dictionary{});
-        },
-        true);
+std::function<void()> SPXFontDownloadProgressViewController::completionAction() const {
+    return [] {
+        platform::foundation::NotificationCenter::defaultCenter().post(FontDownloadCompleteNotification, nullptr,
+                                                                      platform::foundation::Dictionary{});
+    };
 }
 
 // ---- Actions ----
-
-void SPXFontDownloadProgressViewController::dismissPage() {
-    std::shared_ptr<platform::ui::ViewController> presented = navigationController();
-    if (!presented) presented = self();
-    presented->dismissViewControllerAnimated_completion(true);
-}
 
 void SPXFontDownloadProgressViewController::closeButtonAction() {
     TapsyTracker::didClickWithAreaId_action_documentId(std::string("cmr_fdc"), std::string("close"),
@@ -279,11 +193,5 @@ void SPXFontDownloadProgressViewController::closeButtonAction() {
 void SPXFontDownloadProgressViewController::tapDownloadCancelButton() {
     TapsyTracker::didClickWithAreaId_action_documentId(std::string("cmr_fdc"), std::string("select"),
                                                        fontInfo_ ? fontInfo_->fileName : std::nullopt);
-    std::weak_ptr<SPXFontDownloadProgressViewController> weakSelf = self();
-    RunLoop::main().post([weakSelf] {
-        auto page = weakSelf.lock();
-        if (!page || !page->progressBarView_) return;
-        SPXManualFontDownloadManager::defaultManager()->cancelDownloading_withContext(page->fontId(), page->fontInfo_);
-        page->dismissPage();
-    });
+    cancelAndDismissOnMain();
 }

@@ -5,23 +5,19 @@
 // broadcasts FontDownloadCompleteNotification, on which the font detail page closes both pages.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "app/SPXBaseViewController.h"
 #include "platform/foundation/Date.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "store/SPXDownloadProgressBaseViewController.h"
 
 class SPXCamFont;
 namespace platform::graphics {
 class Image;
 }
 namespace platform::ui {
-class Button;
 class ImageView;
 class Label;
 }  // namespace platform::ui
@@ -31,7 +27,7 @@ class Label;
 // notification closes the page. The completion alert comes again at every appearance, since
 // alertMessage is kept. Notifications may arrive on any thread; view work runs on the main queue.
 // Tests: tests/store/SPXFontDownloadPagesTest.cpp
-class SPXFontDownloadProgressViewController : public SPXBaseViewController {
+class SPXFontDownloadProgressViewController : public SPXDownloadProgressBaseViewController {
 public:
     SPXFontDownloadProgressViewController();
     ~SPXFontDownloadProgressViewController() override;
@@ -41,13 +37,9 @@ public:
     void setFontInfo(std::shared_ptr<SPXCamFont> font) { fontInfo_ = std::move(font); }
     const std::shared_ptr<platform::graphics::Image>& fontNameImage() const { return fontNameImage_; }
     void setFontNameImage(std::shared_ptr<platform::graphics::Image> image) { fontNameImage_ = std::move(image); }
-    const std::optional<std::string>& alertMessage() const { return alertMessage_; }
-    float progressPercentage() const { return progressPercentage_.load(); }
 
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
 
-    void updateProgress(float percentage);
     void closeButtonAction();
     void tapDownloadCancelButton();
 
@@ -59,28 +51,25 @@ public:
     // The completion message: the name, and below it "Valid until" unless the date is unlimited.
     static std::string completionMessage(const SPXCamFont& font, const platform::foundation::Date& useValidDate);
 
-    const std::shared_ptr<platform::ui::ImageView>& downloadProgressView() const { return downloadProgressView_; }
-    const std::shared_ptr<platform::ui::ImageView>& progressTrackView() const { return progressTrackView_; }
-    const std::shared_ptr<platform::ui::ImageView>& progressBarView() const { return progressBarView_; }
-    const std::shared_ptr<platform::ui::Button>& downloadCancelButton() const { return downloadCancelButton_; }
     const std::shared_ptr<platform::ui::Label>& validForLabel() const { return validForLabel_; }
     const std::shared_ptr<platform::ui::Label>& fontCapacityLabel() const { return fontCapacityLabel_; }
+
+protected:
+    std::int64_t downloadId() const override { return fontId(); }
+    std::shared_ptr<SPXManualDownloadManager> downloadManager() const override;
+    void cancelDownload() override;
+    // nullopt without a font.
+    std::optional<std::string> completionMessage() const override;
+    std::function<void()> completionAction() const override;
+    void didTapDownloadCancelButton() override { tapDownloadCancelButton(); }
 
 private:
     std::shared_ptr<SPXFontDownloadProgressViewController> self();
     std::int64_t fontId() const;
-    void showCompletionAlert();
-    void drawBar();
-    void dismissPage();
 
     std::shared_ptr<SPXCamFont> fontInfo_;
     std::shared_ptr<platform::graphics::Image> fontNameImage_;
-    std::optional<std::string> alertMessage_;
-    std::atomic<float> progressPercentage_{0};
-    std::shared_ptr<platform::ui::ImageView> downloadProgressView_, fontNameImageView_;
+    std::shared_ptr<platform::ui::ImageView> fontNameImageView_;
     std::shared_ptr<platform::ui::Label> supplierLabel_, availableUntilLabel_, validForLabel_, fontCapacityLabel_,
         downloadMessageLabel_;
-    std::shared_ptr<platform::ui::ImageView> progressTrackView_, progressBarView_;
-    std::shared_ptr<platform::ui::Button> downloadCancelButton_;
-    std::vector<platform::foundation::ObserverToken> observers_;
 };

@@ -11,24 +11,16 @@
 #include "frames/SPXFrameSectionStateManager.h"
 #include "net/TQURLImage.h"
 #include "net/TQURLImageButton.h"
-#include "platform/dispatch/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
-#include "skin/SPXSkinManager+Common.h"
 #include "stats/TapsyTracker.h"
-#include "store/SPXButtonFactory.h"
 #include "store/SPXManualFrameDownloadManager.h"
-#include "store/SPXProgressFactory.h"
-#include "store/SPXSkinManager+Store.h"
 #include "store/SPXStampDownloadProgressViewController.h"
 #include "store/SPXStoreNotifications.h"
-#include "ui/SPXCustomAlertView.h"
 
-using platform::dispatch::RunLoop;
 using platform::foundation::Value;
 using platform::graphics::Rect;
 using platform::graphics::Size;
@@ -79,27 +71,18 @@ void SPXFrameDownloadProgressViewController::viewDidLoad() {
     SPXBaseViewController::viewDidLoad();
     progressPercentage_ = 0;
     auto root = view();
-    root->setBackgroundColor(UIColorSPXAdditions::colorWithRGB(0xF3F3F3));
+    setupPageAndTitle();
 
     std::weak_ptr<SPXFrameDownloadProgressViewController> weakSelf = self();
-    auto item = navigationItem();
     UINavigationItemSPXAdditions::addLeftCloseXButtonWithTarget_action_tag(
-        *item, weakSelf, "handleCloseButton:",
+        *navigationItem(), weakSelf, "handleCloseButton:",
         [weakSelf](platform::ui::Control&, platform::ui::Event*) {
             if (auto page = weakSelf.lock()) page->handleCloseButton();
         },
         77);
-    auto title = std::make_shared<Label>(Rect(0, 0, 160, 32));
-    title->setText(SPXLocalizedString("Download"));
-    title->setBaselineAdjustment(platform::ui::BaselineAdjustment::AlignCenters);
-    SPXSkinManager::setCommonNavigationTitleLabel(title);
-    item->setTitleView(title);
 
     const float W = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
-    downloadProgressView_ = std::make_shared<platform::ui::ImageView>(Rect(10, 10, W - 20, 300));
-    SPXSkinManager::setShopDetailContentBox(downloadProgressView_);
-    downloadProgressView_->setUserInteractionEnabled(true);
-    root->addSubview(downloadProgressView_);
+    addDownloadProgressView(300);
     const float B = W - 20;
     const auto& detail = frameDetailInfo_;
 
@@ -150,22 +133,8 @@ void SPXFrameDownloadProgressViewController::viewDidLoad() {
     downloadProgressView_->addSubview(logoImageView_);
     y = logoImageView_->frame().origin.y + 103;
 
-    progressTrackView_ = SPXProgressFactory::getProgressTrackView();
-    progressTrackView_->setFrame(Rect((B - 158 - 3 - 16) / 2, y + 24, 158, 18));
-    downloadProgressView_->addSubview(progressTrackView_);
-    progressBarView_ = SPXProgressFactory::getProgressBarView();
-    progressBarView_->setFrame(Rect(1.5f, 0, 0, 18));
-    progressTrackView_->addSubview(progressBarView_);
+    addProgressBar(y + 24, "handleDownloadCancelButton:");
     const Rect track = progressTrackView_->frame();
-    downloadCancelButton_ = SPXButtonFactory::getButtonX();
-    downloadCancelButton_->setFrame(Rect(track.origin.x + track.size.width + 3 - 5, track.origin.y - 5, 26, 28));
-    downloadCancelButton_->addTarget_action_forControlEvents(
-        weakSelf, "handleDownloadCancelButton:",
-        [weakSelf](platform::ui::Control&, platform::ui::Event*) {
-            if (auto page = weakSelf.lock()) page->handleDownloadCancelButton();
-        },
-        platform::ui::kControlEventTouchUpInside);
-    downloadProgressView_->addSubview(downloadCancelButton_);
 
     auto downloading = rowLabel(UIFontSPXAdditions::normalTextFontOfSize(14), 0x939699, 1);
     downloading->setText(SPXLocalizedString("Downloading..."));
@@ -182,93 +151,47 @@ void SPXFrameDownloadProgressViewController::viewDidLoad() {
     descriptionLabel_->setFrame(Rect(19, box.origin.y + box.size.height + 14, W - 38, std::min<float>(fit.height, 100)));
     root->addSubview(descriptionLabel_);
 
-    // The manager's notifications (any thread).
-    auto& center = platform::foundation::NotificationCenter::defaultCenter();
-    const std::int64_t id = sectionId();
-    const auto sectionOf = [](const platform::foundation::Notification& note) -> std::optional<std::int64_t> {
-        const auto found = note.userInfo.find(kSPXSectionIdKey);
-        if (found == note.userInfo.end()) return std::nullopt;
-        return found->second.integerValue();
-    };
-    observers_.push_back(center.addObserver(
-        ZipChangeDownloadProgressNotification, nullptr, [weakSelf, id, sectionOf](const platform::foundation::Notification& note) {
-            if (sectionOf(note) != id) return;
-            const auto found = note.userInfo.find(kSPXPercentageKey);
-            if (found == note.userInfo.end()) return;
-            if (auto page = weakSelf.lock()) page->updateProgress(static_cast<float>(found->second.doubleValue()));
-        }));
-    observers_.push_back(center.addObserver(
-        ZipChangeDownloadStatusNotification, nullptr, [weakSelf, id, sectionOf](const platform::foundation::Notification& note) {
-            if (sectionOf(note) != id) return;
-            const auto found = note.userInfo.find(kSPXStatusKey);
-            if (found == note.userInfo.end() || found->second.integerValue() != SPXSectionDownloadStatusDownloaded) return;
-            const auto state = SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(id);
-            const std::string validity = SPXStampDownloadProgressViewController::validUntilText(state->useValidDate);
-            RunLoop::main().post([weakSelf, validity] {
-                auto page = weakSelf.lock();
-                if (!page) return;
-                const auto& detail = page->frameDetailInfo_;
-                page->alertMessage_ = (detail ? detail->name.value_or("") : std::string()) + "\n" + validity;
-                page->showCompletionAlert();
-            });
-        }));
-    observers_.push_back(center.addObserver(
-        ZipDownloadCancelNotification, nullptr, [weakSelf, id, sectionOf](const platform::foundation::Notification& note) {
-            if (sectionOf(note) != id) return;
-            RunLoop::main().post([weakSelf] {
-                if (auto page = weakSelf.lock()) page->dismissPage();
-            });
-        }));
-
-    if (const auto recorded = SPXManualFrameDownloadManager::defaultManager()->downloadProgress(id)) updateProgress(*recorded);
+    observeDownload({ZipChangeDownloadProgressNotification, ZipChangeDownloadStatusNotification,
+                     ZipDownloadCancelNotification, kSPXSectionIdKey});
+    if (const auto recorded = SPXManualFrameDownloadManager::defaultManager()->downloadProgress(sectionId()))
+        updateProgress(*recorded);
 }
 
 void SPXFrameDownloadProgressViewController::viewWillAppear(bool animated) {
-    SPXBaseViewController::viewWillAppear(animated);
-    if (alertMessage_) showCompletionAlert();
+    SPXDownloadProgressBaseViewController::viewWillAppear(animated);
     updateProgress(progressPercentage_);
 }
 
-void SPXFrameDownloadProgressViewController::updateProgress(float percentage) {
-    const auto tracked = SPXManualFrameDownloadManager::defaultManager()->downloadProgress(sectionId());
-    if (tracked && percentage < progressPercentage_) return;
-    progressPercentage_ = percentage;
-    std::weak_ptr<SPXFrameDownloadProgressViewController> weakSelf = self();
-    RunLoop::main().post([weakSelf] {
-        if (auto page = weakSelf.lock()) page->drawBar();
-    });
+// ---- What the base page asks of a frame set ----
+
+std::shared_ptr<SPXManualDownloadManager> SPXFrameDownloadProgressViewController::downloadManager() const {
+    return SPXManualFrameDownloadManager::defaultManager();
 }
 
-void SPXFrameDownloadProgressViewController::drawBar() {
-    if (!progressBarView_ || !progressTrackView_) return;
-    Rect bar = progressBarView_->frame();
-    bar.size.width = progressPercentage_ * (progressTrackView_->frame().size.width - 3);
-    progressBarView_->setFrame(bar);
+void SPXFrameDownloadProgressViewController::cancelDownload() {
+    SPXManualFrameDownloadManager::defaultManager()->cancelDownload(sectionId());
 }
 
-void SPXFrameDownloadProgressViewController::showCompletionAlert() {
-    const auto detail = frameDetailInfo_;
+std::optional<std::string> SPXFrameDownloadProgressViewController::completionMessage() const {
+    const auto state = SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(sectionId());
+    const std::string validity = SPXStampDownloadProgressViewController::validUntilText(state->useValidDate);
+    return (frameDetailInfo_ ? frameDetailInfo_->name.value_or("") : std::string()) + "\n" + validity;
+}
+
+std::function<void()> SPXFrameDownloadProgressViewController::completionAction() const {
     const std::int64_t id = sectionId();
-    const std::optional<std::string> saleType = detail ? detail->saleType : std::nullopt;
-    auto alert = SPXCustomAlertView::init();
-    alert->showTitle_message_withButtonText_action_animated(
-        SPXLocalizedString("Download Complete"), alertMessage_, SPXLocalizedString("OK"),
-        [id, saleType] {
-            // A set without a sale type still says which product it is, so that the observers
-            // that sort completions by product see it.
-            platform::foundation::Dictionary info{{kSPXCompleteSectionIdKey, Value(static_cast<std::int64_t>(id))},
-                                                  {kSPXProductTypeKey, Value(std::string("Frame"))}};
-            if (saleType) info.emplace("FrameDownloadType", Value(*saleType));
-            platform::foundation::NotificationCenter::defaultCenter().post(ZipDownloadCompleteNotification, nullptr, info);
-        },
-        true);
+    const std::optional<std::string> saleType = frameDetailInfo_ ? frameDetailInfo_->saleType : std::nullopt;
+    return [id, saleType] {
+        // A set without a sale type still says which product it is, so that the observers that
+        // sort completions by product see it.
+        platform::foundation::Dictionary info{{kSPXCompleteSectionIdKey, Value(static_cast<std::int64_t>(id))},
+                                              {kSPXProductTypeKey, Value(std::string("Frame"))}};
+        if (saleType) info.emplace("FrameDownloadType", Value(*saleType));
+        platform::foundation::NotificationCenter::defaultCenter().post(ZipDownloadCompleteNotification, nullptr, info);
+    };
 }
 
-void SPXFrameDownloadProgressViewController::dismissPage() {
-    std::shared_ptr<platform::ui::ViewController> presented = navigationController();
-    if (!presented) presented = self();
-    presented->dismissViewControllerAnimated_completion(true);
-}
+// ---- Actions ----
 
 void SPXFrameDownloadProgressViewController::handleCloseButton() {
     TapsyTracker::didClickWithAreaId_action_documentId(std::string("cmr_fdw"), std::string("close"),
@@ -279,11 +202,5 @@ void SPXFrameDownloadProgressViewController::handleCloseButton() {
 void SPXFrameDownloadProgressViewController::handleDownloadCancelButton() {
     TapsyTracker::didClickWithAreaId_action_documentId(std::string("cmr_fdw"), std::string("select"),
                                                        std::to_string(sectionId()));
-    std::weak_ptr<SPXFrameDownloadProgressViewController> weakSelf = self();
-    RunLoop::main().post([weakSelf] {
-        auto page = weakSelf.lock();
-        if (!page || !page->progressBarView_) return;
-        SPXManualFrameDownloadManager::defaultManager()->cancelDownload(page->sectionId());
-        page->dismissPage();
-    });
+    cancelAndDismissOnMain();
 }

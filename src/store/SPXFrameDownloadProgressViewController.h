@@ -5,22 +5,14 @@
 // id; the detail page starts the download.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <string>
-#include <vector>
 
-#include "app/SPXBaseViewController.h"
-#include "platform/foundation/Date.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "store/SPXDownloadProgressBaseViewController.h"
 
 class SPXCamFrameSectionDetail;
 class TQURLImageButton;
 namespace platform::ui {
-class Button;
-class ImageView;
 class Label;
 }  // namespace platform::ui
 
@@ -29,7 +21,7 @@ class Label;
 // installed, and each OK posts the completion once more. Notifications may arrive on any thread;
 // view work runs on the main queue.
 // Tests: tests/store/SPXFrameDownloadViewControllerTest.cpp
-class SPXFrameDownloadProgressViewController : public SPXBaseViewController {
+class SPXFrameDownloadProgressViewController : public SPXDownloadProgressBaseViewController {
 public:
     // initWithFrameInfo:
     explicit SPXFrameDownloadProgressViewController(std::shared_ptr<SPXCamFrameSectionDetail> detail);
@@ -42,40 +34,33 @@ public:
     void setBackgroundColor(std::uint32_t color) { backgroundColor_ = color; }
     std::uint32_t endBackgroundColor() const { return endBackgroundColor_; }
     void setEndBackgroundColor(std::uint32_t color) { endBackgroundColor_ = color; }
-    float progressPercentage() const { return progressPercentage_.load(); }
-    const std::optional<std::string>& alertMessage() const { return alertMessage_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
-    void updateProgress(float percentage);
     void handleCloseButton();
     void handleDownloadCancelButton();
 
-    const std::shared_ptr<platform::ui::ImageView>& progressTrackView() const { return progressTrackView_; }
-    const std::shared_ptr<platform::ui::ImageView>& progressBarView() const { return progressBarView_; }
-    const std::shared_ptr<platform::ui::Button>& downloadCancelButton() const { return downloadCancelButton_; }
     const std::shared_ptr<platform::ui::Label>& availableUntilLabel() const { return availableUntilLabel_; }
     const std::shared_ptr<platform::ui::Label>& validForLabel() const { return validForLabel_; }
     const std::shared_ptr<platform::ui::Label>& fileSizeLabel() const { return fileSizeLabel_; }
 
+protected:
+    std::int64_t downloadId() const override { return sectionId(); }
+    std::shared_ptr<SPXManualDownloadManager> downloadManager() const override;
+    void cancelDownload() override;
+    std::optional<std::string> completionMessage() const override;
+    std::function<void()> completionAction() const override;
+    void didTapDownloadCancelButton() override { handleDownloadCancelButton(); }
+
 private:
     std::shared_ptr<SPXFrameDownloadProgressViewController> self();
-    void showCompletionAlert();
-    void drawBar();
-    void dismissPage();
     std::int64_t sectionId() const;
 
     std::shared_ptr<SPXCamFrameSectionDetail> frameDetailInfo_;
     std::uint32_t backgroundColor_ = 0xFFFFFF;
     std::uint32_t endBackgroundColor_ = 0xFFFFFF;
-    std::atomic<float> progressPercentage_{0};
-    std::optional<std::string> alertMessage_;
-    std::shared_ptr<platform::ui::ImageView> downloadProgressView_;
     std::shared_ptr<platform::ui::Label> supplierLabel_, frameNameLabel_, availableUntilLabel_, validForLabel_,
         fileSizeLabel_, descriptionLabel_;
     std::shared_ptr<TQURLImageButton> logoImageView_;
-    std::shared_ptr<platform::ui::ImageView> progressTrackView_, progressBarView_;
-    std::shared_ptr<platform::ui::Button> downloadCancelButton_;
-    std::vector<platform::foundation::ObserverToken> observers_;
 };

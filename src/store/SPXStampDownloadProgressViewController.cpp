@@ -13,7 +13,6 @@
 #include "foundation/UINavigationItemSPXAdditions.h"
 #include "net/TQURLImage.h"
 #include "net/TQURLImageButton.h"
-#include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Locale.h"
@@ -21,19 +20,12 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
-#include "skin/SPXSkinManager+Common.h"
 #include "stats/TapsyTracker.h"
 #include "store/NSDateStampDownload.h"
-#include "store/SPXButtonFactory.h"
 #include "store/SPXManualStampDownloadManager.h"
-#include "store/SPXProgressFactory.h"
-#include "store/SPXSkinManager+Store.h"
 #include "store/SPXStoreNotifications.h"
-#include "ui/SPXCustomAlertView.h"
 
-using platform::dispatch::RunLoop;
 using platform::foundation::Date;
 using platform::foundation::Value;
 using platform::graphics::Rect;
@@ -120,27 +112,18 @@ void SPXStampDownloadProgressViewController::viewDidLoad() {
     SPXBaseViewController::viewDidLoad();
     progressPercentage_ = 0;
     auto root = view();
-    root->setBackgroundColor(UIColorSPXAdditions::colorWithRGB(0xF3F3F3));
+    setupPageAndTitle();
 
     std::weak_ptr<SPXStampDownloadProgressViewController> weakSelf = self();
-    auto item = navigationItem();
     UINavigationItemSPXAdditions::addLeftCloseXButtonWithTarget_action_tag(
-        *item, weakSelf, "closeButtonAction",
+        *navigationItem(), weakSelf, "closeButtonAction",
         [weakSelf](platform::ui::Control&, platform::ui::Event*) {
             if (auto page = weakSelf.lock()) page->closeButtonAction();
         },
         77);
-    auto title = std::make_shared<Label>(Rect(0, 0, 160, 32));
-    title->setText(SPXLocalizedString("Download"));
-    title->setBaselineAdjustment(platform::ui::BaselineAdjustment::AlignCenters);
-    SPXSkinManager::setCommonNavigationTitleLabel(title);
-    item->setTitleView(title);
 
     const float W = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
-    downloadProgressView_ = std::make_shared<platform::ui::ImageView>(Rect(10, 10, W - 20, 300));
-    SPXSkinManager::setShopDetailContentBox(downloadProgressView_);
-    downloadProgressView_->setUserInteractionEnabled(true);
-    root->addSubview(downloadProgressView_);
+    addDownloadProgressView(300);
     const float B = W - 20;
     const auto& detail = stampDetailInfo_;
 
@@ -178,22 +161,8 @@ void SPXStampDownloadProgressViewController::viewDidLoad() {
     downloadProgressView_->addSubview(logoImageView_);
     y = logoImageView_->frame().origin.y + 120;
 
-    progressTrackView_ = SPXProgressFactory::getProgressTrackView();
-    progressTrackView_->setFrame(Rect((B - 158 - 3 - 16) / 2, y + 24, 158, 18));
-    downloadProgressView_->addSubview(progressTrackView_);
-    progressBarView_ = SPXProgressFactory::getProgressBarView();
-    progressBarView_->setFrame(Rect(1.5f, 0, 0, 18));
-    progressTrackView_->addSubview(progressBarView_);
+    addProgressBar(y + 24, "tapDownloadCancelButton");
     const Rect track = progressTrackView_->frame();
-    downloadCancelButton_ = SPXButtonFactory::getButtonX();
-    downloadCancelButton_->setFrame(Rect(track.origin.x + track.size.width + 3 - 5, track.origin.y - 5, 26, 28));
-    downloadCancelButton_->addTarget_action_forControlEvents(
-        weakSelf, "tapDownloadCancelButton",
-        [weakSelf](platform::ui::Control&, platform::ui::Event*) {
-            if (auto page = weakSelf.lock()) page->tapDownloadCancelButton();
-        },
-        platform::ui::kControlEventTouchUpInside);
-    downloadProgressView_->addSubview(downloadCancelButton_);
 
     auto downloading = rowLabel(UIFontSPXAdditions::normalTextFontOfSize(14), 0x939699, 1);
     downloading->setText(SPXLocalizedString("Downloading..."));
@@ -210,96 +179,47 @@ void SPXStampDownloadProgressViewController::viewDidLoad() {
     descriptionLabel_->setFrame(Rect(19, box.origin.y + box.size.height + 14, W - 38, fit.height));
     root->addSubview(descriptionLabel_);
 
-    // The manager's notifications (any thread).
-    auto& center = platform::foundation::NotificationCenter::defaultCenter();
-    const std::int64_t id = sectionId();
-    const auto sectionOf = [](const platform::foundation::Notification& note) -> std::optional<std::int64_t> {
-        const auto found = note.userInfo.find(kSPXSectionIdKey);
-        if (found == note.userInfo.end()) return std::nullopt;
-        return found->second.integerValue();
-    };
-    observers_.push_back(center.addObserver(
-        ZipChangeDownloadProgressNotification, nullptr, [weakSelf, id, sectionOf](const platform::foundation::Notification& note) {
-            if (sectionOf(note) != id) return;
-            const auto found = note.userInfo.find(kSPXPercentageKey);
-            if (found == note.userInfo.end()) return;
-            if (auto page = weakSelf.lock()) page->updateProgress(static_cast<float>(found->second.doubleValue()));
-        }));
-    observers_.push_back(center.addObserver(
-        ZipChangeDownloadStatusNotification, nullptr, [weakSelf, id, sectionOf](const platform::foundation::Notification& note) {
-            if (sectionOf(note) != id) return;
-            const auto found = note.userInfo.find(kSPXStatusKey);
-            if (found == note.userInfo.end() || found->second.integerValue() != SPXZipDownloadStatusDownloaded) return;
-            const auto state = SPXSectionStateManager::sharedObject()->sectionStateInfo(id);
-            const std::string validity = validUntilText(state->useValidDate);
-            RunLoop::main().post([weakSelf, validity] {
-                auto page = weakSelf.lock();
-                if (!page) return;
-                const auto& detail = page->stampDetailInfo_;
-                page->alertMessage_ = (detail && detail->name ? *detail->name : std::string()) + "\n" + validity;
-                page->showCompletionAlert();
-            });
-        }));
-    observers_.push_back(center.addObserver(
-        ZipDownloadCancelNotification, nullptr, [weakSelf, id, sectionOf](const platform::foundation::Notification& note) {
-            if (sectionOf(note) != id) return;
-            RunLoop::main().post([weakSelf] {
-                if (auto page = weakSelf.lock()) page->dismissPage();
-            });
-        }));
-
-    if (const auto recorded = SPXManualStampDownloadManager::defaultManager()->downloadProgress(id)) updateProgress(*recorded);
+    observeDownload({ZipChangeDownloadProgressNotification, ZipChangeDownloadStatusNotification,
+                     ZipDownloadCancelNotification, kSPXSectionIdKey});
+    if (const auto recorded = SPXManualStampDownloadManager::defaultManager()->downloadProgress(sectionId()))
+        updateProgress(*recorded);
 }
 
 void SPXStampDownloadProgressViewController::viewWillAppear(bool animated) {
-    SPXBaseViewController::viewWillAppear(animated);
-    if (alertMessage_) showCompletionAlert();
+    SPXDownloadProgressBaseViewController::viewWillAppear(animated);
     updateProgress(progressPercentage_);
 }
 
-// ---- Progress and completion ----
+// ---- What the base page asks of a stamp set ----
 
-void SPXStampDownloadProgressViewController::updateProgress(float percentage) {
-    const auto tracked = SPXManualStampDownloadManager::defaultManager()->downloadProgress(sectionId());
-    if (tracked && percentage < progressPercentage_) return;
-    progressPercentage_ = percentage;
-    std::weak_ptr<SPXStampDownloadProgressViewController> weakSelf = self();
-    RunLoop::main().post([weakSelf] {
-        if (auto page = weakSelf.lock()) page->drawBar();
-    });
+std::shared_ptr<SPXManualDownloadManager> SPXStampDownloadProgressViewController::downloadManager() const {
+    return SPXManualStampDownloadManager::defaultManager();
 }
 
-void SPXStampDownloadProgressViewController::drawBar() {
-    if (!progressBarView_ || !progressTrackView_) return;
-    Rect bar = progressBarView_->frame();
-    bar.size.width = progressPercentage_ * (progressTrackView_->frame().size.width - 3);
-    progressBarView_->setFrame(bar);
+void SPXStampDownloadProgressViewController::cancelDownload() {
+    SPXManualStampDownloadManager::defaultManager()->cancelDownload(sectionId());
 }
 
-void SPXStampDownloadProgressViewController::showCompletionAlert() {
-    const auto detail = stampDetailInfo_;
+std::optional<std::string> SPXStampDownloadProgressViewController::completionMessage() const {
+    const auto state = SPXSectionStateManager::sharedObject()->sectionStateInfo(sectionId());
+    const std::string validity = validUntilText(state->useValidDate);
+    const auto& detail = stampDetailInfo_;
+    return (detail && detail->name ? *detail->name : std::string()) + "\n" + validity;
+}
+
+std::function<void()> SPXStampDownloadProgressViewController::completionAction() const {
     const std::int64_t id = sectionId();
-    const std::string saleType = detail && detail->saleType ? *detail->saleType : std::string();
-    auto alert = SPXCustomAlertView::init();
-    alert->showTitle_message_withButtonText_action_animated(
-        SPXLocalizedString("Download Complete"), alertMessage_, SPXLocalizedString("OK"),
-        [id, saleType] {
-            platform::foundation::NotificationCenter::defaultCenter().post(
-                ZipDownloadCompleteNotification, nullptr,
-                platform::foundation::Dictionary{{kSPXCompleteSectionIdKey, Value(static_cast<std::int64_t>(id))},
-                                                 {"StampDownloadType", Value(saleType)},
-                                                 {kSPXProductTypeKey, Value(std::string("Stamp"))}});
-        },
-        true);
+    const std::string saleType = stampDetailInfo_ && stampDetailInfo_->saleType ? *stampDetailInfo_->saleType : std::string();
+    return [id, saleType] {
+        platform::foundation::NotificationCenter::defaultCenter().post(
+            ZipDownloadCompleteNotification, nullptr,
+            platform::foundation::Dictionary{{kSPXCompleteSectionIdKey, Value(static_cast<std::int64_t>(id))},
+                                             {"StampDownloadType", Value(saleType)},
+                                             {kSPXProductTypeKey, Value(std::string("Stamp"))}});
+    };
 }
 
 // ---- Actions ----
-
-void SPXStampDownloadProgressViewController::dismissPage() {
-    std::shared_ptr<platform::ui::ViewController> presented = navigationController();
-    if (!presented) presented = self();
-    presented->dismissViewControllerAnimated_completion(true);
-}
 
 void SPXStampDownloadProgressViewController::closeButtonAction() {
     TapsyTracker::didClickWithAreaId_action_documentId(std::string("cmr_sdc"), std::string("close"),
@@ -310,11 +230,5 @@ void SPXStampDownloadProgressViewController::closeButtonAction() {
 void SPXStampDownloadProgressViewController::tapDownloadCancelButton() {
     TapsyTracker::didClickWithAreaId_action_documentId(std::string("cmr_sdc"), std::string("select"),
                                                        std::to_string(sectionId()));
-    std::weak_ptr<SPXStampDownloadProgressViewController> weakSelf = self();
-    RunLoop::main().post([weakSelf] {
-        auto page = weakSelf.lock();
-        if (!page || !page->progressBarView_) return;
-        SPXManualStampDownloadManager::defaultManager()->cancelDownload(page->sectionId());
-        page->dismissPage();
-    });
+    cancelAndDismissOnMain();
 }

@@ -4,22 +4,17 @@
 // notifications, filtered by the set's id; it never starts a download itself.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "app/SPXBaseViewController.h"
 #include "platform/foundation/Date.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "store/SPXDownloadProgressBaseViewController.h"
 
 class SPXCamStampSectionDetail;
 class TQURLImageButton;
 namespace platform::ui {
-class Button;
-class ImageView;
 class Label;
 }  // namespace platform::ui
 
@@ -27,7 +22,7 @@ class Label;
 // after the entry went (cancel, completion) any value is drawn. The completion alert comes again
 // at every appearance once the set was installed. Notifications may arrive on any thread; view
 // work runs on the main queue. Tests: tests/store/SPXStampDownloadProgressViewControllerTest.cpp
-class SPXStampDownloadProgressViewController : public SPXBaseViewController {
+class SPXStampDownloadProgressViewController : public SPXDownloadProgressBaseViewController {
 public:
     // initWithStampInfo:
     explicit SPXStampDownloadProgressViewController(std::shared_ptr<SPXCamStampSectionDetail> detail);
@@ -40,13 +35,10 @@ public:
     // 0xRRGGBB; another value than 0xFFFFFF paints the image's background.
     std::uint32_t backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(std::uint32_t color) { backgroundColor_ = color; }
-    float progressPercentage() const { return progressPercentage_.load(); }
-    const std::optional<std::string>& alertMessage() const { return alertMessage_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
-    void updateProgress(float percentage);
     void closeButtonAction();
     void tapDownloadCancelButton();
 
@@ -59,30 +51,25 @@ public:
     static std::string fileSizeText(std::int32_t fileSize);
     static std::string validUntilText(const std::optional<platform::foundation::Date>& useValidDate);
 
-    const std::shared_ptr<platform::ui::ImageView>& progressTrackView() const { return progressTrackView_; }
-    const std::shared_ptr<platform::ui::ImageView>& progressBarView() const { return progressBarView_; }
-    const std::shared_ptr<platform::ui::Button>& downloadCancelButton() const { return downloadCancelButton_; }
-    const std::shared_ptr<platform::ui::ImageView>& downloadProgressView() const { return downloadProgressView_; }
     const std::shared_ptr<platform::ui::Label>& validForLabel() const { return validForLabel_; }
     const std::shared_ptr<platform::ui::Label>& fileSizeLabel() const { return fileSizeLabel_; }
 
+protected:
+    std::int64_t downloadId() const override { return sectionId(); }
+    std::shared_ptr<SPXManualDownloadManager> downloadManager() const override;
+    void cancelDownload() override;
+    std::optional<std::string> completionMessage() const override;
+    std::function<void()> completionAction() const override;
+    void didTapDownloadCancelButton() override { tapDownloadCancelButton(); }
+
 private:
     std::shared_ptr<SPXStampDownloadProgressViewController> self();
-    void showCompletionAlert();
-    void drawBar();
-    void dismissPage();
     std::int64_t sectionId() const;
 
     std::shared_ptr<SPXCamStampSectionDetail> stampDetailInfo_;
     bool isLiveStampMode_ = false;
     std::uint32_t backgroundColor_ = 0xFFFFFF;
-    std::atomic<float> progressPercentage_{0};
-    std::optional<std::string> alertMessage_;
-    std::shared_ptr<platform::ui::ImageView> downloadProgressView_;
     std::shared_ptr<platform::ui::Label> supplierLabel_, stampNameLabel_, availableUntilLabel_, validForLabel_,
         fileSizeLabel_, descriptionLabel_;
     std::shared_ptr<TQURLImageButton> logoImageView_;
-    std::shared_ptr<platform::ui::ImageView> progressTrackView_, progressBarView_;
-    std::shared_ptr<platform::ui::Button> downloadCancelButton_;
-    std::vector<platform::foundation::ObserverToken> observers_;
 };

@@ -238,6 +238,8 @@ TEST_F(SPXGalleryScreensTest, DoorOpensAlbumsAndAllPhotosAndATapPicksOnePhoto) {
 // The camera's recent-photo button: no remembered photo, the gallery opens on the newest photo
 // of the library in the viewer, with the thumbnails of all photos below it.
 TEST_F(SPXGalleryScreensTest, ImageEndLaunchOpensTheViewerOnTheNewestPhoto) {
+    // Files written within one tick of the file system share a birth time (and then go by name):
+    // the newest one is written a moment after the others.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     writeBytes(platform::photos::PhotoStore::defaultRoot() / "Pets" / "newest.jpg", makeJpeg(200, 300));
     door->launchGalleryWithConfig_asset_atIndex_useAlbumState_shouldShowImageEnd(config(), nullptr, -1, false, true);
@@ -254,6 +256,30 @@ TEST_F(SPXGalleryScreensTest, ImageEndLaunchOpensTheViewerOnTheNewestPhoto) {
     ASSERT_TRUE(shown && shown->originalAsset());
     EXPECT_EQ(shown->originalAsset()->pixelWidth(), 200);
     EXPECT_EQ(shown->originalAsset()->pixelHeight(), 300);
+}
+
+// The grid under a preview can hand over the album's photos before the viewer's view exists:
+// the viewer then opens on the photo's index in them, not on the first photo.
+TEST_F(SPXGalleryScreensTest, ViewerNotYetShownOpensOnTheIndexItWasMovedTo) {
+    using Selected = SPXGalleryPhotoViewSelectedAssetsDataSource;
+    const Selected::Assets photos{gallerytest::wrap("a"), gallerytest::wrap("b"), gallerytest::wrap("c"),
+                                  gallerytest::wrap("d")};
+    struct Case {
+        std::size_t newIndex, opensOn;
+    };
+    const Case cases[] = {{3, 3}, {1, 1}, {SPXGalleryPhotoViewController::kNotFound, 0}};
+    for (const auto& c : cases) {
+        auto viewer = SPXGalleryPhotoViewController::initWithIndexPath_dataSource(
+            platform::ui::IndexPath(0, 0), std::make_shared<SPXGalleryPhotoViewPreviewDataSource>(photos[3]));
+        viewer->changeDataSource_withNewIndex(std::make_shared<Selected>(photos, Selected::Assets{}), c.newIndex);
+        EXPECT_FALSE(viewer->isPreviewStatus());
+        root->addChildViewController(viewer);
+        root->view()->addSubview(viewer->view());
+        EXPECT_EQ(viewer->currentIndex(), c.opensOn) << c.newIndex;
+        EXPECT_EQ(viewer->currentAsset().get(), photos[c.opensOn].get()) << c.newIndex;
+        viewer->view()->removeFromSuperview();
+        viewer->removeFromParentViewController();
+    }
 }
 
 TEST_F(SPXGalleryScreensTest, ViewerBackPopsOrSlidesTheWindowAwayFromItsFirstScreen) {

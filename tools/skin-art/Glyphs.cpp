@@ -1393,8 +1393,15 @@ bool drawOutput(const Row& row, const OutputFile& file, const std::string& path,
             cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
             cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
             Icon icon{cr, weight};
-            if (row.option("enclose") == "ring") {
-                icon.ring(0.5, 0.5, 0.45, 0.8);
+            const std::string enclose = row.option("enclose");
+            if (enclose == "ring" || enclose == "disc") {
+                if (enclose == "ring") {
+                    icon.ring(0.5, 0.5, 0.45, 0.8);
+                } else {
+                    // A filled disc the icon is cut out of: one tint still tells the icon apart.
+                    icon.dot(0.5, 0.5, 0.5);
+                    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+                }
                 cairo_translate(cr, 0.5, 0.5);
                 cairo_scale(cr, 0.66, 0.66);
                 cairo_translate(cr, -0.5, -0.5);

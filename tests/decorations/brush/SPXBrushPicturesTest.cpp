@@ -4,12 +4,15 @@
 
 #include "BrushTestSupport.h"
 #include "decorations/brush/SPXBrushPictureMaker.h"
+#include "decorations/brush/SPXBrushSizeMenuView.h"
+#include "decorations/brush/SPXTextButton.h"
 #include "decorations/brush/SPXCamBrush.h"
 #include "decorations/brush/SPXCamBrushSection.h"
 #include "decorations/brush/SPXPostBrushCell.h"
 #include "decorations/brush/SPXPostBrushList.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/Button.h"
 
 namespace {
 
@@ -96,4 +99,36 @@ TEST(SPXBrushPicturesTest, EveryCatalogueBrushHasItsBuiltPicture) {
             }
     EXPECT_EQ(pictures, 264);
     EXPECT_EQ(icons, 60);
+}
+
+// The skin artwork around the pictures: the size menu's fill box shows a box of its own when
+// checked, and a brush too close to the table's colour stands on its pale plate.
+TEST(SPXBrushPicturesTest, TheCheckedFillBoxAndThePlateUnderPaleBrushesHaveTheirArtwork) {
+    auto menu = SPXBrushSizeMenuView::create({0, 0, 320, 120});
+    auto box = menu->brushFillButton();
+    ASSERT_TRUE(box);
+    auto off = box->imageForState(platform::ui::kControlStateNormal);
+    auto on = box->imageForState(platform::ui::kControlStateSelected);
+    ASSERT_TRUE(off);
+    ASSERT_TRUE(on);
+    EXPECT_FALSE(samePixels(*off, *on));
+
+    auto row = SPXPostBrushCell::create(platform::ui::TableViewCellStyle::Default, "row");
+    ASSERT_FALSE(row->buttonArray().empty());
+    const auto& button = row->buttonArray().front();
+    int pale = 0;
+    for (const auto& tab : SPXPostBrushList::sharedInstance()->categories())
+        for (const auto& section : tab)
+            for (const auto& brush : section->brushList()) {
+                row->updateCellWithBrushArray({brush});
+                auto plate = button->backgroundImageForState(platform::ui::kControlStateNormal);
+                if (!SPXPostBrushCell::isBackgroundColorIsSimilar(*brush)) {
+                    EXPECT_FALSE(plate) << brush->displayImageName();
+                    continue;
+                }
+                ++pale;
+                ASSERT_TRUE(plate) << brush->displayImageName();
+                EXPECT_GT(opaquePixels(*plate, 0), 0);
+            }
+    EXPECT_GT(pale, 0) << "the catalogue holds brushes close to the table's colour";
 }
