@@ -23,13 +23,16 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/StringFormat.h"
+#include "platform/foundation/URL.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/MediaTimingFunction.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Transition.h"
+#include "platform/ui/ViewController.h"
 
 using platform::foundation::Bundle;
 using platform::foundation::Date;
@@ -127,6 +130,40 @@ bool KXUtility::isIOS5EqualOrOver() { return systemVersionAsFloat() >= 5.0f; }
 bool KXUtility::isIOS6EqualOrOver() { return systemVersionAsFloat() >= 6.0f; }
 bool KXUtility::isIOS7EqualOrOver() { return systemVersionAsFloat() >= 7.0f; }
 bool KXUtility::isIOS8EqualOrOver() { return systemVersionAsFloat() >= 8.0f; }
+bool KXUtility::needToIOS5AssetsLibraryNotificationWorkAround() { return isIOS5EqualOrOver() && !isIOS6EqualOrOver(); }
+
+platform::graphics::Size KXUtility::cropImageSizeForDeviceScale() {
+    const float side = 320 * mainScreenScale();
+    return {side, side};
+}
+
+void KXUtility::forceToRotateViewControllerInNavigationController(const std::shared_ptr<platform::ui::ViewController>& screen) {
+    if (!screen) return;
+    auto empty = std::make_shared<platform::ui::NavigationController>();
+    screen->presentViewController_animated_completion(empty, false);
+    screen->dismissViewControllerAnimated_completion(false);
+}
+
+KXUtility::ImagePtr KXUtility::imageWithApplyFilterWithIndex_image(std::int32_t, const ImagePtr&) { return nullptr; }
+
+bool KXUtility::isSafeFilterResponse(const platform::foundation::Data& data) {
+    if (data.empty()) return false;
+    std::string text(data.begin(), data.end());
+    platform::foundation::log("responseString : " + text);
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text.find("<html") != std::string::npos && text.find("</html>") != std::string::npos;
+}
+
+bool KXUtility::canOpenSnapora() {
+    auto url = platform::foundation::URL::URLWithString(kSnaporaScheme);
+    return url && platform::ui::Application::sharedApplication().canOpenURL(*url);
+}
+
+void KXUtility::downloadSnapora() {
+    if (auto url = platform::foundation::URL::URLWithString(kSnaporaStorePageURL))
+        platform::ui::Application::sharedApplication().openURL(*url);
+}
+
 bool KXUtility::isHighResolutionScreen() { return mainScreenScale() > 1; }
 bool KXUtility::isStatusBarOrientationLandscape() {
     const auto orientation = platform::ui::Application::sharedApplication().statusBarOrientation();

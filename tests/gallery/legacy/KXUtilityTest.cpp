@@ -4,9 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "gallery/legacy/KXLogger.h"
 #include "gallery/legacy/KXUtility.h"
+#include "gallery/legacy/KXViewUtil.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/graphics/Font.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -107,6 +115,70 @@ TEST_F(KXUtilityTest, MissingPluralShowsItsKeyInCapitalsWhenAsked) {
     EXPECT_EQ(KXUtility::pluralsStringForKey_bundleName_number("gallery_missing_p", "VomoGallery.bundle", 1),
               "GALLERY_MISSING_P##{ONE}");
     platform::foundation::UserDefaults::standardUserDefaults().setObject({}, "NSShowNonLocalizedStrings");
+}
+
+// The toolbox's small class-level entries: the iOS 5 work-around by version, the crop size by
+// screen scale, the filter response test, and the camera application's scheme and store page.
+TEST_F(KXUtilityTest, VersionScaleResponseAndCameraAppEntries) {
+    const auto saved = platform::foundation::DeviceProfile::current();
+    for (const auto& [version, workAround] : std::vector<std::pair<std::string, bool>>{
+             {"4.3", false}, {"5.0", true}, {"5.1.1", true}, {"6.0", false}, {"7.1", false}}) {
+        auto profile = saved;
+        profile.systemVersion = version;
+        platform::foundation::DeviceProfile::overrideForTesting(profile);
+        EXPECT_EQ(KXUtility::needToIOS5AssetsLibraryNotificationWorkAround(), workAround) << version;
+    }
+    platform::foundation::DeviceProfile::overrideForTesting(saved);
+    const float scale = KXUtility::mainScreenScale();
+    EXPECT_EQ(KXUtility::cropImageSizeForDeviceScale(), (platform::graphics::Size{320 * scale, 320 * scale}));
+
+    struct Row {
+        const char* text;
+        bool safe;
+    } rows[] = {{"", false},
+                {"<HTML><body>ok</body></Html>", true},
+                {"<html><body>cut short", false},
+                {"{\"filter\": 1}", false},
+                {"</html> before <html", true}};
+    for (const auto& row : rows) {
+        const platform::foundation::Data data(row.text, row.text + std::strlen(row.text));
+        EXPECT_EQ(KXUtility::isSafeFilterResponse(data), row.safe) << row.text;
+    }
+
+    auto& application = platform::ui::Application::sharedApplication();
+    application.uninstallURLScheme("snapora");
+    EXPECT_FALSE(KXUtility::canOpenSnapora());
+    application.installURLScheme("snapora");
+    EXPECT_TRUE(KXUtility::canOpenSnapora());
+    application.uninstallURLScheme("snapora");
+    KXUtility::downloadSnapora();
+    ASSERT_FALSE(application.openedURLs().empty());
+    EXPECT_EQ(application.openedURLs().back(), KXUtility::kSnaporaStorePageURL);
+}
+
+// The bar's button helpers: spacing an image and a title, and the sort-option button's look.
+TEST_F(KXUtilityTest, ButtonSpacingAndTheSortOptionButton) {
+    auto button = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+    button->setTitle_forState("Day", platform::ui::kControlStateNormal);
+    button->setContentEdgeInsets({4, 1, 6, 1});
+    button->setTitleEdgeInsets({2, 0, 3, 0});
+    KXViewUtil::resizeButton_imageLeftMargin_titleRightMargin_marginBetweenImageAndTitle(*button, 7, 9, 3);
+    EXPECT_EQ(button->titleEdgeInsets(), (platform::graphics::EdgeInsets{2, 3, 3, -3}));
+    EXPECT_EQ(button->contentEdgeInsets(), (platform::graphics::EdgeInsets{4, 7, 6, 15}));
+    const float titleWidth = button->titleLabel()->sizeThatFits({1000, 100}).width;
+    EXPECT_NEAR(button->frame().size.width, 7 + titleWidth + 15, 1) << "sized to fit";
+
+    auto sort = KXViewUtil::sortOptionButton_backgroundRetinaImageName_contentEdgeInsets_bundleName(
+        "By day", "sort_popover_top", {0, 12, 0, 12}, "VomoGallery_CameraSkin.bundle");
+    EXPECT_EQ(sort->titleForState(platform::ui::kControlStateNormal), "By day");
+    EXPECT_EQ(sort->titleColorForState(platform::ui::kControlStateSelected), KXUtility::colorWithHex(0x7AEE00));
+    EXPECT_EQ(sort->titleColorForState(platform::ui::kControlStateNormal), platform::graphics::Color::whiteColor());
+    EXPECT_EQ(sort->titleShadowColorForState(platform::ui::kControlStateNormal), KXUtility::colorWithHex(0x171717));
+    EXPECT_FLOAT_EQ(sort->titleLabel()->font()->pointSize(), 13);
+    EXPECT_EQ(sort->contentEdgeInsets(), (platform::graphics::EdgeInsets{0, 12, 0, 12}));
+    EXPECT_EQ(sort->autoresizingMask(),
+              platform::ui::kViewAutoresizingFlexibleLeftMargin | platform::ui::kViewAutoresizingFlexibleRightMargin);
+    EXPECT_GT(sort->frame().size.width, 24) << "sized to fit its title";
 }
 
 TEST(KXLoggerTest, LevelNamesAndThreshold) {
