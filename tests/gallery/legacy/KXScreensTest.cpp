@@ -1059,7 +1059,10 @@ TEST_F(KXScreensTest, SendToAlbumButtonHandsThePickOverForTheAlbum) {
     auto first = thumbnail(0, 0);
     ASSERT_NE(first, nullptr);
     tap(first->viewWithTag(KXAssetsCell::kCheckButtonTag));
-    tap(first);
+    ASSERT_EQ(picker()->assetsLibrary()->getCountOfSelectedAssets(), 1u);
+    // In a multiple pick a thumbnail ticks; the screen opens the viewer on request.
+    ASSERT_TRUE(topThumbnails()->showPhotoViewControllerWithSection_row_animated(0, 0, true));
+    run(1);
     auto viewer = topViewer();
     ASSERT_NE(viewer, nullptr);
     auto bar = viewer->bottomMenuBarView();
