@@ -15,6 +15,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/ViewTestSupport.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -179,6 +181,32 @@ TEST_F(KXUtilityTest, ButtonSpacingAndTheSortOptionButton) {
     EXPECT_EQ(sort->autoresizingMask(),
               platform::ui::kViewAutoresizingFlexibleLeftMargin | platform::ui::kViewAutoresizingFlexibleRightMargin);
     EXPECT_GT(sort->frame().size.width, 24) << "sized to fit its title";
+}
+
+// A screen that has come to allow the way the device is held (after a portrait-only screen left
+// it) turns only when the screens are asked again: the forced rotation asks them.
+class KXUtilityScreenTest : public viewtest::UITest {};
+
+TEST_F(KXUtilityScreenTest, ForcedRotationTurnsTheInterfaceToTheDevice) {
+    using platform::ui::InterfaceOrientation;
+    class Screen : public platform::ui::ViewController {
+    public:
+        unsigned mask = platform::ui::kInterfaceOrientationMaskPortrait;
+        unsigned supportedInterfaceOrientations() override { return mask; }
+    };
+    auto& application = platform::ui::Application::sharedApplication();
+    auto screen = std::make_shared<Screen>();
+    window->setRootViewController(screen);
+    EXPECT_FALSE(platform::ui::ViewController::turnDeviceToInterfaceOrientation(InterfaceOrientation::LandscapeRight));
+    screen->mask = platform::ui::kInterfaceOrientationMaskAllButUpsideDown;
+    KXUtility::forceToRotateViewControllerInNavigationController(nullptr);
+    EXPECT_EQ(application.statusBarOrientation(), InterfaceOrientation::Portrait) << "no screen, nothing asked";
+    KXUtility::forceToRotateViewControllerInNavigationController(screen);
+    run(0.5);
+    EXPECT_EQ(application.statusBarOrientation(), InterfaceOrientation::LandscapeRight);
+    EXPECT_EQ(screen->interfaceOrientation(), InterfaceOrientation::LandscapeRight);
+    EXPECT_EQ(screen->presentedViewController(), nullptr) << "the empty screen went again";
+    EXPECT_EQ(screen->view()->superview(), window);
 }
 
 TEST(KXLoggerTest, LevelNamesAndThreshold) {
