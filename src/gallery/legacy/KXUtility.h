@@ -76,7 +76,11 @@ public:
 
     // ---- Images ----
     // "<bundle>/<name>" through the named-image cache ("@2x" files on a scale-2 screen).
+    // On a screen of scale 1, imageNamedWithScale_bundleName instead.
     static ImagePtr imageWithRetinaNamed_bundleName(std::string_view name, std::string_view bundleName);
+    // The scale-1 copy of a bundle image: read from "Caches/VomoGallery3GSImages/1.0/<name>.png",
+    // else drawn once from the bundle's "<name>@2x.png" at half its pixels and kept there.
+    static ImagePtr imageNamedWithScale_bundleName(std::string_view name, std::string_view bundleName);
     // Cap insets top = top, left = left, bottom = height - (top + 1), right = width - (left + 1).
     static ImagePtr image_stretchableImageWithLeftCapWidth_topCapHeight(const ImagePtr& image, int left, int top);
     // The image drawn into a new bitmap of size at scale 1; sides raised to at least 1.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,9 @@
 #include "gallery/legacy/KXUtility.h"
 #include "gallery/legacy/KXViewUtil.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/graphics/PngCodec.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -156,6 +160,33 @@ TEST_F(KXUtilityTest, VersionScaleResponseAndCameraAppEntries) {
     KXUtility::downloadSnapora();
     ASSERT_FALSE(application.openedURLs().empty());
     EXPECT_EQ(application.openedURLs().back(), KXUtility::kSnaporaStorePageURL);
+}
+
+// A screen of scale 1 takes the picker's images at half the double-scale artwork, drawn once and
+// kept in the caches; a copy already there is taken as it stands.
+TEST_F(KXUtilityTest, ScaleOneScreensUseHalfSizeCopiesKeptInTheCaches) {
+    const auto saved = platform::foundation::DeviceProfile::current();
+    auto profile = saved;
+    profile.screenScale = 1;
+    platform::foundation::DeviceProfile::overrideForTesting(profile);
+    const std::string bundle = "VomoGallery_CameraSkin.bundle";
+    const auto folder = std::filesystem::path(platform::foundation::Sandbox::current().caches()) / "VomoGallery3GSImages" / "1.0";
+    std::filesystem::remove_all(folder);
+
+    auto image = KXUtility::imageWithRetinaNamed_bundleName("icon_album", bundle);
+    ASSERT_NE(image, nullptr);
+    EXPECT_FLOAT_EQ(image->scale(), 1);
+    EXPECT_EQ(image->size(), (platform::graphics::Size{24, 24})) << "the 24-point icon at one pixel a point";
+    EXPECT_TRUE(std::filesystem::exists(folder / "icon_album.png"));
+
+    auto png = platform::graphics::PngCodec::encode(*platform::graphics::Bitmap::createFilled(3, 5, 0xFF00FF00));
+    ASSERT_TRUE(png);
+    ASSERT_TRUE(platform::foundation::FileManager::defaultManager().writeDataAtomically((folder / "green_bt.png").string(), *png));
+    auto kept = KXUtility::imageNamedWithScale_bundleName("green_bt", bundle);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->size(), (platform::graphics::Size{3, 5}));
+    EXPECT_EQ(KXUtility::imageNamedWithScale_bundleName("no_such_image", bundle), nullptr);
+    platform::foundation::DeviceProfile::overrideForTesting(saved);
 }
 
 // The bar's button helpers: spacing an image and a title, and the sort-option button's look.
