@@ -194,13 +194,13 @@ void ViewController::presentViewController_animated_completion(const std::shared
 
     auto view = controller->view();
     const Rect bounds = window->bounds();
-    host->beginAppearanceTransition(false, animated);
-    controller->beginAppearanceTransition(true, animated);
     // The presented screen comes up in the interface orientation of the moment, turned with the
-    // window's other screens; when it refuses that orientation (or allows the one the device
-    // was turned to), the interface turns for it.
+    // window's other screens, its size set before it hears it will appear; when it refuses that
+    // orientation (or allows the one the device was turned to), the interface turns for it.
     controller->adoptInterfaceOrientation(Application::sharedApplication().statusBarOrientation());
     orientWindowView(*view, *window, Application::sharedApplication().statusBarOrientation());
+    host->beginAppearanceTransition(false, animated);
+    controller->beginAppearanceTransition(true, animated);
     view->setAlpha(1);
     window->addSubview(view);
     settleInterfaceOrientation(window);

@@ -293,6 +293,22 @@ bool stageLegacyPicker(const fs::path& outDir, StageReport& report) {
         }
         loop.runFor(1.0);
         if (!shoot("legacy-landscape.png")) return false;
+        // A viewer presented over the turned thumbnails (present style 0) comes up turned too.
+        const int style = config->imageEndPresentStyle();
+        config->setImageEndPresentStyle(0);
+        bool viewerTurned = false;
+        if (auto t = thumbnails(); t && t->assetSections() && t->assetSections()->sectionCount() > 0) {
+            t->showPhotoViewControllerWithSection_row_animated(static_cast<std::int64_t>(t->assetSections()->sectionCount()) - 1, 0, false);
+            loop.runFor(1.0);
+            if (auto viewer = std::dynamic_pointer_cast<KXPhotoViewController>(picker()->presentedViewController())) {
+                viewerTurned = viewer->interfaceOrientation() == platform::ui::InterfaceOrientation::LandscapeLeft;
+                if (!shoot("legacy-landscape-viewer.png")) return false;
+                picker()->dismissViewControllerAnimated_completion(false);
+                loop.runFor(0.5);
+            }
+        }
+        config->setImageEndPresentStyle(style);
+        report.figures["presentedViewerTurned"] = viewerTurned;
         platform::ui::ViewController::turnDeviceToInterfaceOrientation(platform::ui::InterfaceOrientation::Portrait);
         config->setSupportedInterfaceOrientationSet(set);
         config->setSupportedInterfaceOrientationMask(mask);

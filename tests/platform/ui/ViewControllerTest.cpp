@@ -273,8 +273,10 @@ TEST_F(ViewControllerTest, PresentedScreensTakeTheInterfaceOrTheDeviceOrientatio
         explicit Turnable(unsigned mask) : mask(mask) {}
         unsigned mask;
         std::vector<InterfaceOrientation> turns;
+        platform::graphics::Size sizeWhenAppearing;
         unsigned supportedInterfaceOrientations() override { return mask; }
         void didRotateFromInterfaceOrientation(InterfaceOrientation) override { turns.push_back(interfaceOrientation()); }
+        void viewWillAppear(bool) override { sizeWhenAppearing = view()->bounds().size; }
         // The view's size and where the window's top left corner falls in it.
         std::string placement(const platform::ui::Window& window) {
             const auto size = view()->bounds().size;
@@ -300,6 +302,8 @@ TEST_F(ViewControllerTest, PresentedScreensTakeTheInterfaceOrTheDeviceOrientatio
     EXPECT_EQ(sideways->placement(*window), turned) << "presented upright while the interface is turned";
     EXPECT_EQ(sideways->interfaceOrientation(), InterfaceOrientation::LandscapeLeft);
     EXPECT_TRUE(sideways->turns.empty()) << "it comes up turned, it is not turned";
+    EXPECT_EQ(sideways->sizeWhenAppearing, (platform::graphics::Size{area.height, area.width}))
+        << "it lays itself out for the turned size when it hears it will appear";
     root->dismissViewControllerAnimated_completion(true);
     run(1.0);
 
