@@ -414,6 +414,7 @@ void Application::resetForTesting() {
     statusBarHidden_ = false;
     lastStatusBarAnimation_ = StatusBarAnimation::None;
     statusBarOrientation_ = InterfaceOrientation::Portrait;
+    deviceOrientation_ = InterfaceOrientation::Portrait;
     state_ = ApplicationState::Inactive;
     badgeNumber_ = 0;
     idleTimerDisabled_ = false;

@@ -139,6 +139,11 @@ public:
     graphics::Rect statusBarFrame() const;
     InterfaceOrientation statusBarOrientation() const { return statusBarOrientation_; }
     void setStatusBarOrientation(InterfaceOrientation orientation) { statusBarOrientation_ = orientation; }
+    // The way the device itself was last turned (the phone's orientation sensor, as an interface
+    // orientation): it differs from the status bar while the screen on show refuses to turn, and
+    // a screen presented or uncovered later that allows it takes it.
+    InterfaceOrientation deviceOrientation() const { return deviceOrientation_; }
+    void setDeviceOrientation(InterfaceOrientation orientation) { deviceOrientation_ = orientation; }
     bool isNetworkActivityIndicatorVisible() const;
     void setNetworkActivityIndicatorVisible(bool visible);
 
@@ -247,6 +252,7 @@ private:
     bool statusBarHidden_ = false;
     StatusBarAnimation lastStatusBarAnimation_ = StatusBarAnimation::None;
     InterfaceOrientation statusBarOrientation_ = InterfaceOrientation::Portrait;
+    InterfaceOrientation deviceOrientation_ = InterfaceOrientation::Portrait;
     ApplicationState state_ = ApplicationState::Inactive;
     std::int64_t badgeNumber_ = 0;
     bool idleTimerDisabled_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/capture/SampleBuffer.h"
 #include "platform/capture/YCbCrConverter.h"
@@ -12,6 +13,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/media/AssetReader.h"
 #include "platform/media/AssetReaderTrackOutput.h"
+#include "platform/media/AudioOutput.h"
 #include "platform/media/URLAsset.h"
 #include "platform/ui/ImageView.h"
 
@@ -41,6 +43,29 @@ struct MoviePlayerController::Decoder {
     }
 };
 
+// The movie's sound track read on from a movie time: 16-bit PCM samples in order.
+struct MoviePlayerController::AudioFeed {
+    std::shared_ptr<media::AssetReader> reader;
+    std::shared_ptr<media::AssetReaderTrackOutput> output;
+    double queuedUntil = 0;  // the movie time up to which sound is queued
+    bool ended = false;
+
+    // nullptr for a movie without a sound track that can be read.
+    static std::unique_ptr<AudioFeed> open(const std::string& path, double from) {
+        auto asset = media::URLAsset::assetWithURL(path);
+        auto tracks = asset->tracksWithMediaType("soun");
+        if (tracks.empty()) return nullptr;
+        auto feed = std::make_unique<AudioFeed>();
+        feed->reader = std::make_shared<media::AssetReader>(asset);
+        feed->output = std::make_shared<media::AssetReaderTrackOutput>(tracks.front(), 0);  // 0: PCM
+        if (!feed->reader->canAddOutput(feed->output)) return nullptr;
+        feed->reader->addOutput(feed->output);
+        if (!feed->reader->startReading()) return nullptr;
+        feed->queuedUntil = from;
+        return feed;
+    }
+};
+
 MoviePlayerController::MoviePlayerController(std::string contentURL) : contentURL_(std::move(contentURL)) {}
 
 MoviePlayerController::~MoviePlayerController() {
@@ -53,6 +78,8 @@ void MoviePlayerController::setContentURL(std::string url) {
     contentURL_ = std::move(url);
     prepared_ = failed_ = false;
     decoder_.reset();
+    audio_.reset();
+    audioOutput_.reset();
     duration_ = position_ = 0;
     if (state_ != MoviePlaybackState::Stopped) setState(MoviePlaybackState::Stopped);
 }
@@ -79,6 +106,7 @@ void MoviePlayerController::prepareToPlay() {
         return;
     }
     duration_ = seconds;
+    audio_ = AudioFeed::open(contentURL_, position_);
     foundation::NotificationCenter::defaultCenter().post(kMovieDurationAvailableNotification, this);
     showFrameAt(position_);
     if (shouldAutoplay_) play();
@@ -87,6 +115,8 @@ void MoviePlayerController::prepareToPlay() {
 void MoviePlayerController::fail() {
     failed_ = true;
     decoder_.reset();
+    audio_.reset();
+    audioOutput_.reset();
     duration_ = 0;
     foundation::NotificationCenter::defaultCenter().post(kMoviePlayerPlaybackDidFinishNotification, this,
                                                          foundation::Dictionary{{kMoviePlayerPlaybackDidFinishReasonUserInfoKey, 1}});
@@ -111,8 +141,14 @@ void MoviePlayerController::play() {
         shouldAutoplay_ = autoplay;
     }
     if (failed_ || state_ == MoviePlaybackState::Playing) return;
-    if (position_ >= duration_) position_ = 0;
+    if (position_ >= duration_) {
+        position_ = 0;
+        restartAudioAt(0);
+    }
     startedAt_ = dispatch::Clock::now();
+    // The sound starts with the picture: queued ahead, then the output runs.
+    feedAudio();
+    if (audioOutput_) audioOutput_->setPaused(false);
     std::weak_ptr<MoviePlayerController> weakSelf = std::static_pointer_cast<MoviePlayerController>(shared_from_this());
     if (timer_) timer_->invalidate();
     timer_ = dispatch::Timer::scheduledTimer(kFrameInterval, true, [weakSelf] {
@@ -126,6 +162,7 @@ void MoviePlayerController::pause() {
     position_ = currentPlaybackTime();
     if (timer_) timer_->invalidate();
     timer_.reset();
+    if (audioOutput_) audioOutput_->setPaused(true);
     setState(MoviePlaybackState::Paused);
 }
 
@@ -133,6 +170,8 @@ void MoviePlayerController::stop() {
     if (timer_) timer_->invalidate();
     timer_.reset();
     position_ = 0;
+    if (audioOutput_) audioOutput_->setPaused(true);
+    if (prepared_ && !failed_) restartAudioAt(0);
     setState(MoviePlaybackState::Stopped);
 }
 
@@ -141,12 +180,63 @@ void MoviePlayerController::setCurrentPlaybackTime(double seconds) {
     seconds = std::clamp(seconds, 0.0, duration_);
     position_ = seconds;
     startedAt_ = dispatch::Clock::now();
-    if (prepared_ && !failed_) showFrameAt(seconds);
+    if (!prepared_ || failed_) return;
+    showFrameAt(seconds);
+    // The sound queued for the old place goes; it is read again from the new one.
+    restartAudioAt(seconds);
+    if (state_ == MoviePlaybackState::Playing) feedAudio();
+}
+
+double MoviePlayerController::audioQueuedUntilForTesting() const { return audio_ ? audio_->queuedUntil : 0; }
+
+void MoviePlayerController::restartAudioAt(double seconds) {
+    if (audioOutput_) audioOutput_->clear();
+    audio_ = AudioFeed::open(contentURL_, seconds);
+}
+
+void MoviePlayerController::feedAudio() {
+    if (!audio_ || audio_->ended) return;
+    const double until = std::min(duration_, currentPlaybackTime() + kAudioLead);
+    while (audio_->queuedUntil < until) {
+        auto sample = audio_->output->copyNextSampleBuffer();
+        if (!sample) {
+            audio_->ended = true;
+            return;
+        }
+        const auto& format = sample->formatDescription();
+        const int channels = format.channelsPerFrame;
+        const double rate = format.sampleRate;
+        const long frames = sample->numSamples();
+        const auto buffers = sample->audioBufferList();
+        if (rate <= 0 || channels < 1 || frames <= 0 || buffers.empty() || !buffers.front().mData) continue;
+        if (!audioOutput_) {
+            audioOutput_ = std::make_shared<media::AudioOutput>(static_cast<int>(std::lround(rate)), channels);
+            audioOutput_->setPaused(state_ != MoviePlaybackState::Playing);
+        }
+        // One output for the movie: a stretch at another rate or channel count is not played.
+        if (audioOutput_->sampleRate() != static_cast<int>(std::lround(rate)) || audioOutput_->channels() != channels) continue;
+        double start = sample->presentationTimeStamp().seconds();
+        if (!std::isfinite(start)) start = audio_->queuedUntil;
+        const double end = start + static_cast<double>(frames) / rate;
+        if (end <= audio_->queuedUntil) continue;  // before the place played from
+        const auto* pcm = static_cast<const std::int16_t*>(buffers.front().mData);
+        long skip = 0;
+        if (start < audio_->queuedUntil) {
+            skip = std::clamp(std::lround((audio_->queuedUntil - start) * rate), 0L, frames);
+        } else if (const long gap = std::lround((start - audio_->queuedUntil) * rate); gap > 0) {
+            // A gap in the track is played as silence, so what follows stays in time.
+            std::vector<std::int16_t> silence(static_cast<std::size_t>(gap) * channels, 0);
+            audioOutput_->enqueue(silence.data(), gap);
+        }
+        audioOutput_->enqueue(pcm + skip * channels, frames - skip);
+        audio_->queuedUntil = end;
+    }
 }
 
 void MoviePlayerController::tick() {
     const double now = currentPlaybackTime();
     const bool more = showFrameAt(now);
+    feedAudio();
     if (now < duration_ && more) return;
     // The end: the last frame stays, the player stops there.
     position_ = duration_;

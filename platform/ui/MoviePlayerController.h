@@ -1,6 +1,8 @@
 // platform::ui::MoviePlayerController: stands in for the phone's movie player controller
 // (MPMoviePlayerController): a movie file played into its view, frames decoded by
-// platform/media (FFmpeg) and paced by the injectable clock; no sound.
+// platform/media (FFmpeg) and paced by the injectable clock; its sound track decoded alongside
+// and fed, a quarter second ahead of the clock, to an audio output (platform/media/AudioOutput:
+// SDL2's audio, or a null sink), paused, dropped and refilled with the picture.
 // Reproduced: the content URL (a file path), prepareToPlay (probes the duration; posts
 //   "MPMovieDurationAvailableNotification"), play, pause, stop, the current playback time
 //   (settable: a seek shows the frame at that time), the duration, the playback states of
@@ -10,7 +12,7 @@
 //   the movie (then stopped) or when it cannot be read (the user info's
 //   "MPMoviePlayerPlaybackDidFinishReasonUserInfoKey" is 1, playback error; duration 0, nothing
 //   plays).
-// Left out: sound, streaming, the platform's own controls (control style is kept, not drawn).
+// Left out: streaming, the platform's own controls (control style is kept, not drawn).
 // Main thread only; notifications are posted with this controller as sender.
 // Tests: tests/platform/ui/MoviePlayerControllerTest.cpp
 #pragma once
@@ -22,6 +24,9 @@
 
 namespace platform::dispatch {
 class Timer;
+}
+namespace platform::media {
+class AudioOutput;
 }
 namespace platform::ui {
 
@@ -38,6 +43,8 @@ enum class MoviePlaybackState { Stopped = 0, Playing = 1, Paused = 2, Interrupte
 class MoviePlayerController : public foundation::Object {
 public:
     static constexpr double kFrameInterval = 1.0 / 30;
+    // How far ahead of the playback time the sound is queued.
+    static constexpr double kAudioLead = 0.25;
 
     explicit MoviePlayerController(std::string contentURL);
     ~MoviePlayerController() override;
@@ -66,9 +73,18 @@ public:
     void setCurrentPlaybackTime(double seconds);
     // The picture on screen (nullptr before the first frame).
     std::shared_ptr<ImageView> imageViewForTesting() const { return imageView_; }
+    // The sound's output (nullptr for a movie without sound, or before its first sound plays).
+    const std::shared_ptr<media::AudioOutput>& audioOutputForTesting() const { return audioOutput_; }
+    // The movie time up to which sound has been queued.
+    double audioQueuedUntilForTesting() const;
 
 private:
     struct Decoder;
+    struct AudioFeed;
+    // Queues the sound up to the playback time plus the lead.
+    void feedAudio();
+    // Drops the queued sound and reads it again from seconds.
+    void restartAudioAt(double seconds);
     void setState(MoviePlaybackState state);
     void tick();
     // Shows the last frame at or before seconds (reading on from the current position, or from
@@ -88,6 +104,8 @@ private:
     std::shared_ptr<View> view_;
     std::shared_ptr<ImageView> imageView_;
     std::unique_ptr<Decoder> decoder_;
+    std::unique_ptr<AudioFeed> audio_;
+    std::shared_ptr<media::AudioOutput> audioOutput_;
     std::shared_ptr<dispatch::Timer> timer_;
 };
 

@@ -12,6 +12,18 @@ namespace platform::ui {
 
 namespace {
 
+// The bar's height for the interface orientation: the phone's compact 32-point bar in landscape.
+CGFloat barHeightForInterface() {
+    const auto orientation = Application::sharedApplication().statusBarOrientation();
+    return orientation == InterfaceOrientation::LandscapeLeft || orientation == InterfaceOrientation::LandscapeRight
+               ? 32
+               : NavigationBar::kHeight;
+}
+
+}  // namespace
+
+namespace {
+
 // The navigation controller's root view: lays out the bar and the top controller's view.
 class NavigationContainerView : public View {
 public:
@@ -230,8 +242,9 @@ void NavigationController::setNavigationBarHidden_animated(bool hidden, bool ani
     }
     auto self = std::static_pointer_cast<NavigationController>(shared_from_this());
     const CGFloat top = Application::sharedApplication().statusBarFrame().size.height;
-    const Rect shown = Rect{0, top, view()->bounds().size.width, NavigationBar::kHeight};
-    const Rect above = Rect{0, -NavigationBar::kHeight, shown.size.width, NavigationBar::kHeight};
+    const CGFloat height = barHeightForInterface();
+    const Rect shown = Rect{0, top, view()->bounds().size.width, height};
+    const Rect above = Rect{0, -height, shown.size.width, height};
     bar->setHidden(false);
     if (!hidden) bar->setFrame(above);
     // The top view moves with the bar only when it is on screen (see layoutContent).
@@ -253,7 +266,7 @@ void NavigationController::setNavigationBarHidden_animated(bool hidden, bool ani
 Rect NavigationController::contentFrame() {
     const Rect box = isViewLoaded() ? view()->bounds() : Screen::mainScreen()->bounds();
     if (barHidden_) return box;
-    const CGFloat top = Application::sharedApplication().statusBarFrame().size.height + NavigationBar::kHeight;
+    const CGFloat top = Application::sharedApplication().statusBarFrame().size.height + barHeightForInterface();
     return Rect{box.origin.x, box.origin.y + top, box.size.width, std::max<CGFloat>(0, box.size.height - top)};
 }
 
@@ -263,7 +276,7 @@ void NavigationController::layoutContent() {
     const CGFloat top = Application::sharedApplication().statusBarFrame().size.height;
     auto bar = navigationBar();
     if (!transitioning_) {
-        bar->setFrame(Rect{box.origin.x, box.origin.y + top, box.size.width, NavigationBar::kHeight});
+        bar->setFrame(Rect{box.origin.x, box.origin.y + top, box.size.width, barHeightForInterface()});
         bar->setHidden(barHidden_);
         bar->setNeedsLayout();  // its backdrop behind the status bar follows its place
     }

@@ -10,7 +10,8 @@
 // hears will-show before and did-show after each change of the top controller. A change asked
 // for while another is animating waits for it to end. Pushing a controller already on the stack
 // or held by another parent is logged and ignored; popping the root does nothing.
-// The bar (kHeight points, below the status bar) can be hidden, with or without an animation, or
+// The bar (kHeight points below the status bar; 32, the compact bar, while the interface is in
+// landscape) can be hidden, with or without an animation, or
 // replaced by a bar of the caller's own (installNavigationBar); the top controller's view fills
 // the rest (the whole view when the bar is hidden).
 // Main thread only. Tests: tests/platform/ui/NavigationControllerTest.cpp

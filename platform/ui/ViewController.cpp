@@ -15,6 +15,25 @@ namespace platform::ui {
 
 namespace {
 
+bool isLandscape(InterfaceOrientation orientation) {
+    return orientation == InterfaceOrientation::LandscapeLeft || orientation == InterfaceOrientation::LandscapeRight;
+}
+
+// A view the window holds directly, in an interface orientation: turned about the window's centre
+// by the quarter turns of the orientation, with width and height exchanged in landscape (the
+// screen itself stays portrait, as on the phone below iOS 8).
+void orientWindowView(View& view, const Window& window, InterfaceOrientation orientation) {
+    const Rect area = window.bounds();
+    const CGFloat turn = orientation == InterfaceOrientation::LandscapeRight  ? static_cast<CGFloat>(M_PI / 2)
+                         : orientation == InterfaceOrientation::LandscapeLeft ? static_cast<CGFloat>(-M_PI / 2)
+                         : orientation == InterfaceOrientation::PortraitUpsideDown ? static_cast<CGFloat>(M_PI)
+                                                                                    : 0;
+    const bool landscape = isLandscape(orientation);
+    view.setTransform(graphics::AffineTransform::makeRotation(turn));
+    view.setBounds(Rect(0, 0, landscape ? area.size.height : area.size.width, landscape ? area.size.width : area.size.height));
+    view.setCenter({area.origin.x + area.size.width / 2, area.origin.y + area.size.height / 2});
+}
+
 // Puts a window's root controller's view in place, with the appearance calls.
 void installRootHook() {
     static std::once_flag once;
@@ -175,11 +194,16 @@ void ViewController::presentViewController_animated_completion(const std::shared
 
     auto view = controller->view();
     const Rect bounds = window->bounds();
+    // The presented screen comes up in the interface orientation of the moment, turned with the
+    // window's other screens, its size set before it hears it will appear; when it refuses that
+    // orientation (or allows the one the device was turned to), the interface turns for it.
+    controller->adoptInterfaceOrientation(Application::sharedApplication().statusBarOrientation());
+    orientWindowView(*view, *window, Application::sharedApplication().statusBarOrientation());
     host->beginAppearanceTransition(false, animated);
     controller->beginAppearanceTransition(true, animated);
-    view->setFrame(bounds);
     view->setAlpha(1);
     window->addSubview(view);
+    settleInterfaceOrientation(window);
 
     auto finish = [host, controller, completion] {
         if (host->presented_ == controller && host->view_ && host->view_->superview()) host->view_->removeFromSuperview();
@@ -238,7 +262,12 @@ void ViewController::dismissViewControllerAnimated_completion(bool animated, Com
     host->beginAppearanceTransition(true, animated);
     auto hostView = host->view();
     if (container && !hostView->superview()) {
-        hostView->setFrame(container->bounds());
+        // Back in the window in the interface orientation of the moment (it may have turned
+        // while the screen was covered).
+        if (auto window = std::dynamic_pointer_cast<Window>(container))
+            orientWindowView(*hostView, *window, Application::sharedApplication().statusBarOrientation());
+        else
+            hostView->setFrame(container->bounds());
         container->insertSubview_belowSubview(hostView, topView);
     }
     // Controllers between the host and the top leave at once, without calls (they are covered).
@@ -258,6 +287,8 @@ void ViewController::dismissViewControllerAnimated_completion(bool animated, Com
         top->endAppearanceTransition();
         host->endAppearanceTransition();
         host->busy_ = false;
+        // The uncovered screen may take the orientation the device was turned to meanwhile.
+        if (host->isViewLoaded()) settleInterfaceOrientation(host->view_->window());
         if (completion) completion();
         host->runAfterTransition();
     };
@@ -307,30 +338,27 @@ bool ViewController::turnDeviceToInterfaceOrientation(InterfaceOrientation orien
     auto window = application.keyWindow();
     auto root = window ? window->rootViewController() : nullptr;
     if (!root || orientation == InterfaceOrientation::Unknown) return false;
-    const auto from = application.statusBarOrientation();
-    if (orientation == from) return true;
+    // The device has turned whether or not the screen follows.
+    application.setDeviceOrientation(orientation);
+    if (orientation == application.statusBarOrientation()) return true;
     auto decider = root->topPresentedViewController();
     if (!decider) decider = root;
     if (!decider->shouldAutorotate() || !decider->shouldAutorotateToInterfaceOrientation(orientation)) return false;
+    turnInterface(window, root, orientation, duration);
+    return true;
+}
+
+void ViewController::turnInterface(const std::shared_ptr<Window>& window, const std::shared_ptr<ViewController>& root,
+                                   InterfaceOrientation orientation, double duration) {
     std::vector<std::shared_ptr<ViewController>> chain;
     collectChain(root, chain);
     for (const auto& controller : chain) controller->willRotateToInterfaceOrientation_duration(orientation, duration);
-    application.setStatusBarOrientation(orientation);
-    const bool landscape = orientation == InterfaceOrientation::LandscapeLeft || orientation == InterfaceOrientation::LandscapeRight;
-    const Rect area = window->bounds();
-    const CGFloat turn = orientation == InterfaceOrientation::LandscapeRight  ? static_cast<CGFloat>(M_PI / 2)
-                         : orientation == InterfaceOrientation::LandscapeLeft ? static_cast<CGFloat>(-M_PI / 2)
-                         : orientation == InterfaceOrientation::PortraitUpsideDown ? static_cast<CGFloat>(M_PI)
-                                                                                    : 0;
+    Application::sharedApplication().setStatusBarOrientation(orientation);
     for (const auto& controller : chain) {
         if (!controller->isViewLoaded() || controller->view_->superview().get() != window.get()) continue;
-        auto view = controller->view_;
-        view->setTransform(graphics::AffineTransform::makeRotation(turn));
-        view->setBounds(Rect(0, 0, landscape ? area.size.height : area.size.width,
-                             landscape ? area.size.width : area.size.height));
-        view->setCenter({area.origin.x + area.size.width / 2, area.origin.y + area.size.height / 2});
+        orientWindowView(*controller->view_, *window, orientation);
         // The screens inside take their new sizes before they are told to lay out for the turn.
-        view->layoutIfNeeded();
+        controller->view_->layoutIfNeeded();
     }
     for (const auto& controller : chain) controller->willAnimateRotationToInterfaceOrientation_duration(orientation, duration);
     for (const auto& controller : chain) {
@@ -338,7 +366,36 @@ bool ViewController::turnDeviceToInterfaceOrientation(InterfaceOrientation orien
         controller->orientation_ = orientation;
         controller->didRotateFromInterfaceOrientation(previous);
     }
-    return true;
+}
+
+void ViewController::settleInterfaceOrientation(const std::shared_ptr<Window>& window) {
+    auto& application = Application::sharedApplication();
+    if (!window || window != application.keyWindow()) return;
+    auto root = window->rootViewController();
+    if (!root) return;
+    auto decider = root->topPresentedViewController();
+    const auto current = application.statusBarOrientation();
+    const auto device = application.deviceOrientation();
+    auto target = current;
+    if (device != current && device != InterfaceOrientation::Unknown && decider->shouldAutorotate() &&
+        decider->shouldAutorotateToInterfaceOrientation(device)) {
+        target = device;
+    } else if (!decider->shouldAutorotateToInterfaceOrientation(current)) {
+        // A screen that refuses the orientation of the moment comes up in the first it allows.
+        for (auto allowed : {InterfaceOrientation::Portrait, InterfaceOrientation::LandscapeRight,
+                             InterfaceOrientation::LandscapeLeft, InterfaceOrientation::PortraitUpsideDown}) {
+            if (decider->shouldAutorotateToInterfaceOrientation(allowed)) {
+                target = allowed;
+                break;
+            }
+        }
+    }
+    if (target != current) turnInterface(window, root, target, 0);
+}
+
+void ViewController::adoptInterfaceOrientation(InterfaceOrientation orientation) {
+    orientation_ = orientation;
+    for (const auto& child : children_) child->adoptInterfaceOrientation(orientation);
 }
 
 bool ViewController::rotateToInterfaceOrientation(InterfaceOrientation orientation, double duration) {

@@ -13,7 +13,10 @@
 //   removeFromParentViewController calls didMoveToParentViewController(nullptr); the other two
 //   calls are the caller's, as on the phone.
 // Presentation: the presented controller's view covers the window of the presenting one (a
-//   presentation asked of a child is made by its top ancestor); animated ones slide up from the
+//   presentation asked of a child is made by its top ancestor), turned to the interface
+//   orientation of the moment; a screen that refuses it turns the interface to one it allows,
+//   and a screen presented or uncovered that allows the device's own orientation turns the
+//   interface to it (the phone's attempt to rotate to the device orientation); animated ones slide up from the
 //   bottom (cross-dissolve fades) in kTransitionDuration on the run loop's clock. The completion
 //   runs after the did-appear / did-disappear calls. A presentation or dismissal asked for while
 //   another is underway waits for it to end, then runs. Presenting from a controller already
@@ -37,6 +40,7 @@ namespace platform::ui {
 
 class NavigationController;
 class NavigationItem;
+class Window;
 
 // The phone's rectangle edges (UIRectEdge), for edgesForExtendedLayout.
 enum RectEdge : unsigned {
@@ -141,6 +145,8 @@ public:
     // are turned a quarter turn about the window's centre with their width and height exchanged
     // (the screen itself stays portrait, as on the phone below iOS 8); then willAnimateRotation
     // and didRotate. False, with nothing changed, when there is no key window or it refuses.
+    // The device's orientation is kept (Application::deviceOrientation) even when the screen
+    // refuses to turn.
     static bool turnDeviceToInterfaceOrientation(InterfaceOrientation orientation, double duration = 0.3);
     virtual bool prefersStatusBarHidden() { return false; }
     virtual StatusBarStyle preferredStatusBarStyle() { return StatusBarStyle::Default; }
@@ -167,6 +173,17 @@ private:
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
     std::shared_ptr<ViewController> self();
     void runAfterTransition();
+    // Turns the interface of a window's chain to an orientation: willRotate, the status bar and
+    // the window's screens turned, willAnimateRotation, didRotate.
+    static void turnInterface(const std::shared_ptr<Window>& window, const std::shared_ptr<ViewController>& root,
+                              InterfaceOrientation orientation, double duration);
+    // After a presentation or dismissal in the key window: the screen now on top takes the
+    // orientation the device was turned to when it allows it; one refusing the interface's
+    // orientation turns the interface to the first it allows (portrait first).
+    static void settleInterfaceOrientation(const std::shared_ptr<Window>& window);
+    // The controller and its children take an orientation without rotation calls (a presented
+    // screen comes up in the orientation of the moment).
+    void adoptInterfaceOrientation(InterfaceOrientation orientation);
 
     std::shared_ptr<View> view_;
     std::string title_;

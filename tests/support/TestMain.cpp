@@ -120,6 +120,8 @@ int main(int argc, char** argv) {
     setenv("SNAPORA_KEYCHAIN", (home / "keychain.plist").c_str(), 1);
     setenv("SNAPORA_RESOURCES", SNAPORA_TEST_RESOURCES, 0);
     setenv("SNAPORA_CONFIG", (home / "no-config.json").c_str(), 0);
+    // Movies play their sound into SDL's silent driver, which consumes it in real time.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     std::filesystem::create_directories(home / "home");
 
     ::testing::UnitTest::GetInstance()->listeners().Append(

@@ -5,6 +5,7 @@
 // bar. Figures: the album rows, the last two day
 // headings, the camera roll's count, the picked asset URLs and the camera state a cancel from the
 // viewer leaves.
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +48,7 @@
 #include "platform/photos/PhotoStore.h"
 #include "platform/gl/PixelBuffer.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/capture/SampleBuffer.h"
 #include "platform/media/AssetWriter.h"
 #include "platform/media/AssetWriterInput.h"
 #include "platform/media/AssetWriterInputPixelBufferAdaptor.h"
@@ -152,8 +154,8 @@ private:
 };
 
 
-// A 3-second 160 x 120 movie of drawn frames (a bar sweeping across a colour that shifts), for
-// the movie player's screenshot.
+// A 3-second 160 x 120 movie of drawn frames (a bar sweeping across a colour that shifts) with a
+// 440 Hz tone for its sound track, for the movie player's screenshot and sound.
 bool writeTourClip(const fs::path& path) {
     using platform::gl::MediaTime;
     auto writer = platform::media::AssetWriter::create(path.string(), platform::media::kAVFileTypeQuickTimeMovie, nullptr);
@@ -164,8 +166,20 @@ bool writeTourClip(const fs::path& path) {
     auto input = platform::media::AssetWriterInput::videoInput(video);
     auto adaptor = std::make_shared<platform::media::AssetWriterInputPixelBufferAdaptor>(input, 160, 120);
     writer->addInput(input);
+    platform::media::AudioSettings audio;
+    auto sound = platform::media::AssetWriterInput::audioInput(audio);
+    writer->addInput(sound);
     if (!writer->startWriting()) return false;
     writer->startSessionAtSourceTime(MediaTime::zero());
+    constexpr int kRate = 44100, kChunk = 1024;
+    for (int start = 0; start < 3 * kRate; start += kChunk) {
+        std::vector<std::int16_t> tone(kChunk);
+        for (int i = 0; i < kChunk; ++i)
+            tone[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(6000 * std::sin(2 * M_PI * 440 * (start + i) / kRate));
+        if (!sound->appendSampleBuffer(
+                platform::capture::SampleBuffer::createForAudio(tone.data(), kChunk, 1, kRate, MediaTime::make(start, kRate))))
+            return false;
+    }
     for (int n = 0; n < 45; ++n) {
         const auto shade = static_cast<std::uint32_t>(60 + n * 4);
         std::vector<std::uint32_t> pixels(160 * 120, 0xff000000u | (shade << 16) | (80u << 8) | (200u - shade / 2));
@@ -279,6 +293,22 @@ bool stageLegacyPicker(const fs::path& outDir, StageReport& report) {
         }
         loop.runFor(1.0);
         if (!shoot("legacy-landscape.png")) return false;
+        // A viewer presented over the turned thumbnails (present style 0) comes up turned too.
+        const int style = config->imageEndPresentStyle();
+        config->setImageEndPresentStyle(0);
+        bool viewerTurned = false;
+        if (auto t = thumbnails(); t && t->assetSections() && t->assetSections()->sectionCount() > 0) {
+            t->showPhotoViewControllerWithSection_row_animated(static_cast<std::int64_t>(t->assetSections()->sectionCount()) - 1, 0, false);
+            loop.runFor(1.0);
+            if (auto viewer = std::dynamic_pointer_cast<KXPhotoViewController>(picker()->presentedViewController())) {
+                viewerTurned = viewer->interfaceOrientation() == platform::ui::InterfaceOrientation::LandscapeLeft;
+                if (!shoot("legacy-landscape-viewer.png")) return false;
+                picker()->dismissViewControllerAnimated_completion(false);
+                loop.runFor(0.5);
+            }
+        }
+        config->setImageEndPresentStyle(style);
+        report.figures["presentedViewerTurned"] = viewerTurned;
         platform::ui::ViewController::turnDeviceToInterfaceOrientation(platform::ui::InterfaceOrientation::Portrait);
         config->setSupportedInterfaceOrientationSet(set);
         config->setSupportedInterfaceOrientationMask(mask);
@@ -462,6 +492,8 @@ bool stageLegacyPicker(const fs::path& outDir, StageReport& report) {
                 movieDuration = player->totalVideoTime();
                 EventInjector::tap(centreInWindow(player->movieMenuBarView()->playButton()), window);
                 loop.runFor(1.0);
+                // The sound queued to the audio output a little ahead of the picture.
+                report.figures["movieSoundQueuedSeconds"] = player->moviePlayer()->audioQueuedUntilForTesting();
                 if (!shoot("legacy-movie.png")) return false;
                 player->moviePlayer()->stop();
             }

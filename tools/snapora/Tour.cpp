@@ -59,6 +59,9 @@ int runTour(const std::filesystem::path& outDir, const std::vector<std::string>&
     // The tour's app data lives in the output folder unless the caller chose a home.
     if (!std::getenv("SNAPORA_HOME")) setenv("SNAPORA_HOME", (outDir / "home").c_str(), 1);
     if (!std::getenv("SNAPORA_KEYCHAIN")) setenv("SNAPORA_KEYCHAIN", (outDir / "keychain.plist").c_str(), 1);
+    // The tour runs on a manual clock: its movies play their sound into SDL's silent driver
+    // unless the caller chose one.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
 
     Array stages;
     bool allOk = true;

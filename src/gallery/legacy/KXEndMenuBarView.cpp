@@ -7,6 +7,7 @@
 #include "platform/graphics/Font.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 using platform::graphics::Rect;
 using Registry = KXClassRegistry<KXEndMenuBarView, Rect>;
@@ -181,6 +182,43 @@ void KXEndMenuBarView::addShareButton() {
     addSubview(shareButton_);
 }
 
+void KXEndMenuBarView::addSendToVomoAlbumButton(const std::string& bundleName) {
+    if (sendToVomoAlbumButton_) return;
+    const Rect select = selectButton_->frame();
+    sendToVomoAlbumButton_ = makeBarButton(std::static_pointer_cast<platform::ui::View>(shared_from_this()),
+                                           Rect(select.origin.x - 59, 5, 48, 42), "didSelectSendToVomoAlbumButton:", delegate_,
+                                           &KXEndMenuBarViewDelegate::didSelectSendToVomoAlbumButton);
+    sendToVomoAlbumButton_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleLeftMargin);
+    auto background = [&](const char* name) {
+        return KXUtility::image_stretchableImageWithLeftCapWidth_topCapHeight(
+            KXUtility::imageWithRetinaNamed_bundleName(name, bundleName), 8, 7);
+    };
+    sendToVomoAlbumButton_->setBackgroundImage_forState(background("green_bt"), platform::ui::kControlStateNormal);
+    sendToVomoAlbumButton_->setBackgroundImage_forState(background("green_bt_tap"), platform::ui::kControlStateHighlighted);
+    sendToVomoAlbumButton_->setImage_forState(KXUtility::imageWithRetinaNamed_bundleName("icon_album", bundleName),
+                                              platform::ui::kControlStateNormal);
+    addSubview(sendToVomoAlbumButton_);
+    if (!isMultipleSelection_) return;
+    // The second count, on the send-to-album button's right edge.
+    albumBadgeLabel_ = std::make_shared<platform::ui::Label>(Rect(0, 0, 25, 25));
+    albumBadgeLabel_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleLeftMargin);
+    albumBadgeLabel_->setFont(platform::graphics::Font::boldSystemFontOfSize(15));
+    albumBadgeLabel_->setTextAlignment(platform::graphics::TextAlignment::Center);
+    SPXSkinManager::setGalleryEndCheckedBadgeLabel(albumBadgeLabel_);
+    albumBadgeLabel_->setText(badgeLabel_->text());
+    addSubview(albumBadgeLabel_);
+    placeAlbumBadge(std::atoi(badgeLabel_->text().c_str()));
+}
+
+void KXEndMenuBarView::placeAlbumBadge(long count) {
+    if (!albumBadgeLabel_ || !sendToVomoAlbumButton_) return;
+    const Rect button = sendToVomoAlbumButton_->frame();
+    const float right = button.origin.x + button.size.width;
+    // One digit sits 20 points into the button's right edge; two or more take 32 points, 29 in.
+    albumBadgeLabel_->setFrame(count >= 10 ? Rect(right - 29, 0, 32, 25) : Rect(right - 20, 0, 25, 25));
+    albumBadgeLabel_->setHidden(count == 0);
+}
+
 void KXEndMenuBarView::setSelectTitle(const std::string& title) {
     selectButton_->setTitle_forState(title, platform::ui::kControlStateNormal);
 }
@@ -188,4 +226,8 @@ void KXEndMenuBarView::setSelectTitle(const std::string& title) {
 void KXEndMenuBarView::setCheckedBadgeCount_animated(std::uint32_t count, bool) {
     badgeLabel_->setText(std::to_string(count));
     badgeLabel_->setHidden(!isMultipleSelection_ || count == 0);
+    if (albumBadgeLabel_) {
+        albumBadgeLabel_->setText(std::to_string(count));
+        placeAlbumBadge(count);
+    }
 }

@@ -3,7 +3,9 @@
 // pick; at its left the info button (configurations without the edit group) or the edit group
 // (the edit button over its pressed background and the rotate button), the share button
 // of skip-crop configurations and the trash button (iOS 8 and later, single selection, and only
-// while the viewer browses an album; the viewer removes it otherwise). Made through the class registry by the configuration's name for "KXEndMenuBarView".
+// while the viewer browses an album; the viewer removes it otherwise); with the configuration's
+// usingSendToVomoAlbum, the send-to-album button left of the select button, carrying the same
+// count as the select button in a multiple pick. Made through the class registry by the configuration's name for "KXEndMenuBarView".
 // Main thread.
 // Tests: tests/gallery/legacy/KXScreensTest.cpp
 #pragma once
@@ -26,6 +28,7 @@ public:
     virtual void didSelectedTrashButton(platform::ui::Button*) {}
     virtual void didSelectedEditButton(platform::ui::Button*) {}
     virtual void didSelectedRotateButton(platform::ui::Button*) {}
+    virtual void didSelectSendToVomoAlbumButton(platform::ui::Button*) {}
 };
 
 class KXEndMenuBarView : public platform::ui::View {
@@ -51,6 +54,13 @@ public:
     // The trash button right of the info and share buttons; only once.
     void addTrashButton();
     void removeTrashButton();
+    // The send-to-album button: 59 points left of the select button's left edge, 48 by 42, its
+    // green background ("green_bt", "green_bt_tap", stretchable at 8, 7) and image "icon_album"
+    // from the bundle, sending didSelectSendToVomoAlbumButton; in a multiple pick with its count
+    // badge at its right edge. Only once.
+    void addSendToVomoAlbumButton(const std::string& bundleName);
+    const std::shared_ptr<platform::ui::Button>& sendToVomoAlbumButton() const { return sendToVomoAlbumButton_; }
+    const std::shared_ptr<platform::ui::Label>& albumBadgeLabel() const { return albumBadgeLabel_; }
     // The edit group of edit-mode configurations, images from the configuration's bundle: the
     // pressed background (0 wide), the edit button at x 10 and the rotate button 22 points right
     // of it. Only once.
@@ -77,6 +87,9 @@ protected:
     std::weak_ptr<KXEndMenuBarViewDelegate> delegate() const { return delegate_; }
 
 private:
+    // The album count's frame for a count, hidden at 0.
+    void placeAlbumBadge(long count);
+
     bool isMultipleSelection_ = false;
     std::shared_ptr<platform::ui::View> bgView_;
     std::shared_ptr<platform::ui::ImageView> editButtonBGImageView_;
@@ -88,5 +101,7 @@ private:
     std::shared_ptr<platform::ui::Button> shareButton_;
     std::shared_ptr<platform::ui::Button> infoButton_;
     std::shared_ptr<platform::ui::Button> trashButton_;
+    std::shared_ptr<platform::ui::Button> sendToVomoAlbumButton_;
+    std::shared_ptr<platform::ui::Label> albumBadgeLabel_;
     std::weak_ptr<KXEndMenuBarViewDelegate> delegate_;
 };

@@ -168,6 +168,33 @@ void KXImagePickerController::resumeWindowLayerAnimationIfNeeded() {
     if (window && window->layer()->speed() == 0) KXUtility::resumeLayer(*window->layer());
 }
 
+void KXImagePickerController::viewDidAppear(bool animated) {
+    NavigationController::viewDidAppear(animated);
+    savedAlbumAssetsRefreshedMonitoringDate_.reset();
+}
+
+void KXImagePickerController::resolveEditedImage_originalAssetURL(const std::shared_ptr<platform::graphics::Image>&,
+                                                                  const std::optional<platform::foundation::URL>&) {}
+
+void KXImagePickerController::editWithSnapora(const std::shared_ptr<platform::graphics::Image>&) {}
+
+void KXImagePickerController::showCropViewController_cropSize_bundleName_imagePickerDelegate_navigationController(
+    const std::shared_ptr<platform::graphics::Image>&, platform::graphics::Size, const std::string&,
+    const std::weak_ptr<KXImagePickerDelegate>&, const std::shared_ptr<platform::ui::NavigationController>&) {}
+
+void KXImagePickerController::
+    showFilterPhotoViewController_maxSize_bundleName_imagePickerDelegate_navigationController_imageEndPresentStyle_canMultiSelect_hiddenEditMode_isSupportedRedesign_editingMediaInfo(
+        const std::shared_ptr<platform::graphics::Image>&, std::int32_t, const std::string&,
+        const std::weak_ptr<KXImagePickerDelegate>&, const std::shared_ptr<platform::ui::NavigationController>&, std::int32_t,
+        bool, bool, bool, const std::shared_ptr<KXMediaInfo>&) {}
+
+void KXImagePickerController::showFilterPhotoViewController_maxSize_bundleName_imagePickerDelegate_navigationController(
+    const std::shared_ptr<platform::graphics::Image>& image, std::int32_t maxSize, const std::string& bundleName,
+    const std::weak_ptr<KXImagePickerDelegate>& delegate, const std::shared_ptr<platform::ui::NavigationController>& navigation) {
+    showFilterPhotoViewController_maxSize_bundleName_imagePickerDelegate_navigationController_imageEndPresentStyle_canMultiSelect_hiddenEditMode_isSupportedRedesign_editingMediaInfo(
+        image, maxSize, bundleName, delegate, navigation, 1, false, false, false, nullptr);
+}
+
 void KXImagePickerController::addRightTransitionAnimationToWindowLayer(
     std::weak_ptr<platform::ui::AnimationDelegate> delegate) {
     SPXGalleryViewUtil::addRightTransitionAnimationToWindowLayer(std::move(delegate));

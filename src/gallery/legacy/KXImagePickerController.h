@@ -17,6 +17,7 @@
 #include <vector>
 #include <string>
 
+#include "platform/foundation/Date.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/AnimationDelegate.h"
 #include "platform/ui/NavigationController.h"
@@ -26,9 +27,14 @@ class KXAssetsViewController;
 class KXConfig;
 class KXAsset;
 class KXPhotoViewController;
+namespace platform::graphics {
+class Image;
+}
 namespace platform::photos {
 class AssetsLibraryAsset;
 }
+class KXImagePickerDelegate;
+class KXMediaInfo;
 
 class KXImagePickerController : public platform::ui::NavigationController {
 public:
@@ -76,6 +82,41 @@ public:
     // animating the window's next change, with the delegate (may be null).
     static void addRightTransitionAnimationToWindowLayer(std::weak_ptr<platform::ui::AnimationDelegate> delegate);
 
+    // ---- Kept for the host ----
+    // Cleared each time the picker comes on screen; nothing in the picker sets it.
+    const std::optional<platform::foundation::Date>& savedAlbumAssetsRefreshedMonitoringDate() const {
+        return savedAlbumAssetsRefreshedMonitoringDate_;
+    }
+    void setSavedAlbumAssetsRefreshedMonitoringDate(std::optional<platform::foundation::Date> date) {
+        savedAlbumAssetsRefreshedMonitoringDate_ = date;
+    }
+    bool disableUpdatingForNotification() const { return disableUpdatingForNotification_; }
+    void setDisableUpdatingForNotification(bool flag) { disableUpdatingForNotification_ = flag; }
+    // Set by the viewer's send-to-album button while it hands the pick over.
+    bool didSelectedSendToVomoAlbum() const { return didSelectedSendToVomoAlbum_; }
+    void setDidSelectedSendToVomoAlbum(bool flag) { didSelectedSendToVomoAlbum_ = flag; }
+    void viewDidAppear(bool animated) override;
+
+    // ---- Class-level entries kept for hosts of the library; this system's picker has no
+    // editor, crop or filter screens of its own, so they do nothing ----
+    static void resolveEditedImage_originalAssetURL(const std::shared_ptr<platform::graphics::Image>& image,
+                                                    const std::optional<platform::foundation::URL>& originalAssetURL);
+    static void editWithSnapora(const std::shared_ptr<platform::graphics::Image>& image);
+    static void showCropViewController_cropSize_bundleName_imagePickerDelegate_navigationController(
+        const std::shared_ptr<platform::graphics::Image>& image, platform::graphics::Size cropSize, const std::string& bundleName,
+        const std::weak_ptr<KXImagePickerDelegate>& delegate, const std::shared_ptr<platform::ui::NavigationController>& navigation);
+    static void
+    showFilterPhotoViewController_maxSize_bundleName_imagePickerDelegate_navigationController_imageEndPresentStyle_canMultiSelect_hiddenEditMode_isSupportedRedesign_editingMediaInfo(
+        const std::shared_ptr<platform::graphics::Image>& image, std::int32_t maxSize, const std::string& bundleName,
+        const std::weak_ptr<KXImagePickerDelegate>& delegate, const std::shared_ptr<platform::ui::NavigationController>& navigation,
+        std::int32_t imageEndPresentStyle, bool canMultiSelect, bool hiddenEditMode, bool isSupportedRedesign,
+        const std::shared_ptr<KXMediaInfo>& editingMediaInfo);
+    // The long form with present style 1, single selection, edit mode shown, no redesign and no
+    // media info.
+    static void showFilterPhotoViewController_maxSize_bundleName_imagePickerDelegate_navigationController(
+        const std::shared_ptr<platform::graphics::Image>& image, std::int32_t maxSize, const std::string& bundleName,
+        const std::weak_ptr<KXImagePickerDelegate>& delegate, const std::shared_ptr<platform::ui::NavigationController>& navigation);
+
     // ---- The gallery door's click mapping ----
     static void sendTapsyDidClickWithAreaId_action(const std::string& areaId, const std::string& action);
     static void sendCollageTapsyDidClickWithAreaId_action(const std::string& areaId, const std::string& action);
@@ -98,4 +139,7 @@ private:
 
     std::shared_ptr<KXConfig> pickerConfig_;
     std::shared_ptr<KXAssetsLibrary> assetsLibrary_;
+    std::optional<platform::foundation::Date> savedAlbumAssetsRefreshedMonitoringDate_;
+    bool disableUpdatingForNotification_ = false;
+    bool didSelectedSendToVomoAlbum_ = false;
 };

@@ -29,7 +29,12 @@ public:
     std::string className() const override { return "KXMoviePlayerViewController"; }
 
     void viewDidLoad() override;
+    // Portrait only: presented while the phone is on its side, it turns the interface upright.
     bool shouldAutorotate() override { return false; }
+    unsigned supportedInterfaceOrientations() override { return platform::ui::kInterfaceOrientationMaskPortrait; }
+    bool shouldAutorotateToInterfaceOrientation(platform::ui::InterfaceOrientation orientation) override {
+        return orientation == platform::ui::InterfaceOrientation::Portrait;
+    }
 
     // "m:ss" below an hour, "h:mm:ss" from an hour on, after truncating to whole seconds; with
     // the minus sign in front when asked.

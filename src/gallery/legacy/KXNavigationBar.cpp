@@ -3,7 +3,9 @@
 #include <cmath>
 #include <functional>
 
+#include "gallery/SPXSkinManager+Gallery.h"
 #include "gallery/legacy/KXUtility.h"
+#include "platform/foundation/Log.h"
 
 void KXNavigationBar::layoutSubviews() {
     NavigationBar::layoutSubviews();
@@ -26,4 +28,24 @@ void KXNavigationBar::layoutSubviews() {
         }
     };
     visit(std::static_pointer_cast<platform::ui::View>(shared_from_this()));
+}
+
+std::shared_ptr<platform::graphics::Image> KXNavigationBar::backgroundImageForBarPosition_barMetrics(
+    int, platform::ui::BarMetrics metrics) const {
+    auto image = backgroundImageForBarMetrics(metrics);
+    std::string text = "(null)";
+    if (image) {
+        const auto size = image->size();
+        text = "<UIImage " + std::to_string(static_cast<int>(size.width)) + "x" + std::to_string(static_cast<int>(size.height)) + ">";
+    }
+    platform::foundation::log("iiiiiiiiii ; " + text);
+    return image;
+}
+
+std::shared_ptr<platform::graphics::Image> KXNavigationBar::defautThemeImage() const {
+    return SPXSkinManager::galleryNavigationBarBackgroundImage();
+}
+
+std::shared_ptr<platform::graphics::Image> KXNavigationBar::defaultThemelandscapeImage() const {
+    return KXUtility::imageWithRetinaNamed_bundleName("navi", bundleName_);
 }

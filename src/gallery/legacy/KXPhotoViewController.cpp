@@ -171,6 +171,7 @@ void KXPhotoViewController::viewDidLoad() {
         if (!config || !config->usingEdit()) bottomMenuBarView_->addInfoButton();
         else if (!config->hiddenEditMode()) bottomMenuBarView_->addEditButtons(bundleName());
         if (config && config->skipCrop()) bottomMenuBarView_->addShareButton();
+        if (config && config->usingSendToVomoAlbum()) bottomMenuBarView_->addSendToVomoAlbumButton(bundleName());
         // Deleting needs the newer photo framework, a single pick, and an album to remove from.
         if (KXUtility::isIOS8EqualOrOver() && !isMultipleSelection() &&
             std::dynamic_pointer_cast<KXAssetsViewController>(photoDataSource_))
@@ -511,22 +512,35 @@ void KXPhotoViewController::didTapRightButtonInMenuBar(platform::ui::Button* sen
 
 void KXPhotoViewController::didSelectedSelectButton(platform::ui::Button*) {
     didClickWithAreaId_action(std::string("pht"), std::string("attachbtn"));
+    if (handOverSelection()) return;
+    if (topMenuBarView_ && !topMenuBarView_->leftButton()->isHidden())
+        topMenuBarView_->leftButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+}
+
+bool KXPhotoViewController::handOverSelection() {
     setModalTransitionStyle(platform::ui::ModalTransitionStyle::CoverVertical);
     auto asset = currentGalleryAsset();
     auto library = assetsLibrary();
-    if (!library) return;
+    if (!library) return false;
     if (isMultipleSelection()) {
         if (library->getCountOfSelectedAssets() == 0) {
-            if (!asset || !canSelectAssetForRatio(*asset)) return;
+            if (!asset || !canSelectAssetForRatio(*asset)) return false;
             library->toggleAssetSelection(asset);
         }
     } else {
-        if (!asset || !canSelectAssetForRatio(*asset)) return;
+        if (!asset || !canSelectAssetForRatio(*asset)) return false;
         library->toggleAssetSelection(asset);
     }
-    if (library->didFinishPicking(imagePickerController().get())) return;
-    if (topMenuBarView_ && !topMenuBarView_->leftButton()->isHidden())
-        topMenuBarView_->leftButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    return library->didFinishPicking(imagePickerController().get());
+}
+
+void KXPhotoViewController::didSelectSendToVomoAlbumButton(platform::ui::Button*) {
+    didClickWithAreaId_action(std::string("pht"), std::string("albumbtn"));
+    auto picker = imagePickerController();
+    if (!picker) return;
+    // Set while the pick is handed over, so the host reads where it goes.
+    picker->setDidSelectedSendToVomoAlbum(true);
+    if (!handOverSelection()) picker->setDidSelectedSendToVomoAlbum(false);
 }
 
 void KXPhotoViewController::didTapShareButton(platform::ui::Button*) {

@@ -76,11 +76,18 @@ public:
     bool getSection_row_forIndex(std::int64_t& section, std::int64_t& row, std::int64_t index) const;
     bool isPreviewStatus() const;
     std::string titleText() const;
+    // Selects the photo shown when the pick needs it and hands the selection to the delegate;
+    // false when nothing was handed over.
+    bool handOverSelection();
 
     // ---- Actions ----
     void didTapLeftButtonInMenuBar(platform::ui::Button* sender) override;
     void didTapRightButtonInMenuBar(platform::ui::Button* sender) override;
     void didSelectedSelectButton(platform::ui::Button* sender) override;
+    // Send to the messenger's album: the pick is handed over as with the select button, with the
+    // picker's didSelectedSendToVomoAlbum set for the host to read (cleared again when nothing
+    // was handed over; the viewer then stays).
+    void didSelectSendToVomoAlbumButton(platform::ui::Button* sender) override;
     // The current photo's full-resolution image (screen scale, its orientation) to the delegate.
     void didTapShareButton(platform::ui::Button* sender) override;
     // Slides the information panel in (nothing while one is open, or for a photo without data).

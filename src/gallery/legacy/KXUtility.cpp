@@ -16,6 +16,7 @@
 #include "gallery/legacy/KXLogger.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -23,13 +24,17 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/StringFormat.h"
+#include "platform/foundation/URL.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/graphics/PngCodec.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/MediaTimingFunction.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Transition.h"
+#include "platform/ui/ViewController.h"
 
 using platform::foundation::Bundle;
 using platform::foundation::Date;
@@ -127,6 +132,40 @@ bool KXUtility::isIOS5EqualOrOver() { return systemVersionAsFloat() >= 5.0f; }
 bool KXUtility::isIOS6EqualOrOver() { return systemVersionAsFloat() >= 6.0f; }
 bool KXUtility::isIOS7EqualOrOver() { return systemVersionAsFloat() >= 7.0f; }
 bool KXUtility::isIOS8EqualOrOver() { return systemVersionAsFloat() >= 8.0f; }
+bool KXUtility::needToIOS5AssetsLibraryNotificationWorkAround() { return isIOS5EqualOrOver() && !isIOS6EqualOrOver(); }
+
+platform::graphics::Size KXUtility::cropImageSizeForDeviceScale() {
+    const float side = 320 * mainScreenScale();
+    return {side, side};
+}
+
+void KXUtility::forceToRotateViewControllerInNavigationController(const std::shared_ptr<platform::ui::ViewController>& screen) {
+    if (!screen) return;
+    auto empty = std::make_shared<platform::ui::NavigationController>();
+    screen->presentViewController_animated_completion(empty, false);
+    screen->dismissViewControllerAnimated_completion(false);
+}
+
+KXUtility::ImagePtr KXUtility::imageWithApplyFilterWithIndex_image(std::int32_t, const ImagePtr&) { return nullptr; }
+
+bool KXUtility::isSafeFilterResponse(const platform::foundation::Data& data) {
+    if (data.empty()) return false;
+    std::string text(data.begin(), data.end());
+    platform::foundation::log("responseString : " + text);
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text.find("<html") != std::string::npos && text.find("</html>") != std::string::npos;
+}
+
+bool KXUtility::canOpenSnapora() {
+    auto url = platform::foundation::URL::URLWithString(kSnaporaScheme);
+    return url && platform::ui::Application::sharedApplication().canOpenURL(*url);
+}
+
+void KXUtility::downloadSnapora() {
+    if (auto url = platform::foundation::URL::URLWithString(kSnaporaStorePageURL))
+        platform::ui::Application::sharedApplication().openURL(*url);
+}
+
 bool KXUtility::isHighResolutionScreen() { return mainScreenScale() > 1; }
 bool KXUtility::isStatusBarOrientationLandscape() {
     const auto orientation = platform::ui::Application::sharedApplication().statusBarOrientation();
@@ -173,7 +212,33 @@ void KXUtility::addReloadFadeToLayer(platform::ui::Layer& layer, double duration
 
 KXUtility::ImagePtr KXUtility::imageWithRetinaNamed_bundleName(std::string_view name, std::string_view bundleName) {
     if (name.empty()) return nullptr;
+    if (!isHighResolutionScreen()) return imageNamedWithScale_bundleName(name, bundleName);
     return Image::imageNamed(std::string(bundleName) + "/" + std::string(name));
+}
+
+KXUtility::ImagePtr KXUtility::imageNamedWithScale_bundleName(std::string_view name, std::string_view bundleName) {
+    if (name.empty()) return nullptr;
+    const std::filesystem::path folder =
+        std::filesystem::path(platform::foundation::Sandbox::current().caches()) / "VomoGallery3GSImages" / "1.0";
+    const std::string cached = (folder / (std::string(name) + ".png")).string();
+    if (auto image = Image::imageWithContentsOfFile(cached)) return image;
+    // The double-scale artwork drawn at its point size on a scale-1 bitmap.
+    const auto source = platform::foundation::Bundle::mainBundle()->pathForResource(
+        std::string(bundleName) + "/" + std::string(name) + "@2x", "png");
+    auto large = source ? Image::imageWithContentsOfFile(*source) : nullptr;
+    if (!large) return nullptr;
+    const Size size = large->size();
+    auto small = scaleImage_toSize(large, Size(std::round(size.width / (large->scale() > 1 ? 1 : 2)),
+                                               std::round(size.height / (large->scale() > 1 ? 1 : 2))));
+    auto bitmap = small ? small->CGImage() : nullptr;
+    auto png = bitmap ? platform::graphics::PngCodec::encode(*bitmap) : std::nullopt;
+    if (!png) return small;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) KXLogger::log(KXLogger::kDebug, "createDirectoryAtPath error : " + error.message());
+    if (!platform::foundation::FileManager::defaultManager().writeDataAtomically(cached, *png)) return small;
+    auto written = Image::imageWithContentsOfFile(cached);
+    return written ? written : small;
 }
 
 KXUtility::ImagePtr KXUtility::image_stretchableImageWithLeftCapWidth_topCapHeight(const ImagePtr& image, int left,

@@ -23,6 +23,7 @@ class AssetRepresentation;
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Object.h"
+#include "platform/foundation/Value.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
@@ -33,6 +34,7 @@ class DateFormatter;
 namespace platform::ui {
 class BarButtonItem;
 class Layer;
+class ViewController;
 }  // namespace platform::ui
 
 class KXUtility {
@@ -50,6 +52,8 @@ public:
     static bool isIOS6EqualOrOver();
     static bool isIOS7EqualOrOver();
     static bool isIOS8EqualOrOver();
+    // iOS 5.x only.
+    static bool needToIOS5AssetsLibraryNotificationWorkAround();
     static bool isHighResolutionScreen();
     static bool isStatusBarOrientationLandscape();
     static float statusBarHeight();
@@ -57,6 +61,11 @@ public:
     static float screenWidth();
     static float screenHeight();
     static float mainScreenScale();
+    // 320 x scale by 320 x scale.
+    static platform::graphics::Size cropImageSizeForDeviceScale();
+    // Presents an empty navigation controller without animation and dismisses it at once, so the
+    // screens are asked again for their orientations (nothing without a screen).
+    static void forceToRotateViewControllerInNavigationController(const std::shared_ptr<platform::ui::ViewController>& screen);
     static void pauseLayer(platform::ui::Layer& layer);
     static void resumeLayer(platform::ui::Layer& layer);
     // The fade with which a reloaded table reveals its new rows: added to the layer under
@@ -67,7 +76,11 @@ public:
 
     // ---- Images ----
     // "<bundle>/<name>" through the named-image cache ("@2x" files on a scale-2 screen).
+    // On a screen of scale 1, imageNamedWithScale_bundleName instead.
     static ImagePtr imageWithRetinaNamed_bundleName(std::string_view name, std::string_view bundleName);
+    // The scale-1 copy of a bundle image: read from "Caches/VomoGallery3GSImages/1.0/<name>.png",
+    // else drawn once from the bundle's "<name>@2x.png" at half its pixels and kept there.
+    static ImagePtr imageNamedWithScale_bundleName(std::string_view name, std::string_view bundleName);
     // Cap insets top = top, left = left, bottom = height - (top + 1), right = width - (left + 1).
     static ImagePtr image_stretchableImageWithLeftCapWidth_topCapHeight(const ImagePtr& image, int left, int top);
     // The image drawn into a new bitmap of size at scale 1; sides raised to at least 1.
@@ -87,6 +100,8 @@ public:
         std::uint32_t turns = 0);
     // The image redrawn with its orientation up (the same image when already up).
     static ImagePtr fixImageOrientation(const ImagePtr& image);
+    // No filter is applied in this system: always nullptr.
+    static ImagePtr imageWithApplyFilterWithIndex_image(std::int32_t index, const ImagePtr& image);
 
     // ---- Bar items, colours, formatting ----
     static std::shared_ptr<platform::ui::BarButtonItem> actionButtonItemWithText_target_action_bundleName(
@@ -107,6 +122,14 @@ public:
     static std::shared_ptr<platform::foundation::DateFormatter> photoInfoDateFormatter(bool withSeconds);
     // "<temporary folder>/<seconds since the reference date>.jpg"
     static std::string tempFilePath();
+    // The data read as text (written to the log) holds both "<html" and "</html>", letter case
+    // ignored; NO for empty data.
+    static bool isSafeFilterResponse(const platform::foundation::Data& data);
+    // The camera application: whether its "snapora://" scheme opens, and its store page.
+    static constexpr const char* kSnaporaScheme = "snapora://";
+    static constexpr const char* kSnaporaStorePageURL = "https://apps.apple.com/app/id1000000002";
+    static bool canOpenSnapora();
+    static void downloadSnapora();
 
     // ---- Localisation ----
     static std::string localizedStringForKey_bundleName(std::string_view key, std::string_view bundleName);

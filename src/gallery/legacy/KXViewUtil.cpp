@@ -2,8 +2,11 @@
 
 #include "gallery/legacy/KXUtility.h"
 
+#include "platform/graphics/Font.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -12,6 +15,39 @@ namespace KXViewUtil {
 float navigatinoBarHeightForOrientation() { return KXUtility::isStatusBarOrientationLandscape() ? 32 : 44; }
 float navigatinoBarButtonHeightForOrientation() { return KXUtility::isStatusBarOrientationLandscape() ? 26 : 30; }
 float navigatinoBarLabelFontSizeForOrientation() { return KXUtility::isStatusBarOrientationLandscape() ? 17 : 20; }
+
+void resizeButton_imageLeftMargin_titleRightMargin_marginBetweenImageAndTitle(platform::ui::Button& button,
+                                                                             int imageLeftMargin, int titleRightMargin,
+                                                                             int margin) {
+    auto title = button.titleEdgeInsets();
+    title.left = static_cast<float>(margin);
+    title.right = static_cast<float>(-margin);
+    button.setTitleEdgeInsets(title);
+    auto content = button.contentEdgeInsets();
+    content.left = static_cast<float>(imageLeftMargin);
+    content.right = static_cast<float>(titleRightMargin + 2 * margin);
+    button.setContentEdgeInsets(content);
+    button.sizeToFit();
+}
+
+std::shared_ptr<platform::ui::Button> sortOptionButton_backgroundRetinaImageName_contentEdgeInsets_bundleName(
+    const std::string& title, const std::string& imageName, const platform::graphics::EdgeInsets& insets,
+    const std::string& bundleName) {
+    auto button = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+    button->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleLeftMargin | platform::ui::kViewAutoresizingFlexibleRightMargin);
+    button->setTitle_forState(title, platform::ui::kControlStateNormal);
+    button->setBackgroundImage_forState(
+        KXUtility::image_stretchableImageWithLeftCapWidth_topCapHeight(KXUtility::imageWithRetinaNamed_bundleName(imageName, bundleName), 9, 0),
+        platform::ui::kControlStateNormal);
+    button->setContentEdgeInsets(insets);
+    button->setTitleColor_forState(platform::graphics::Color::whiteColor(), platform::ui::kControlStateNormal);
+    button->setTitleColor_forState(KXUtility::colorWithHex(0x7AEE00), platform::ui::kControlStateSelected);
+    button->setTitleShadowColor_forState(KXUtility::colorWithHex(0x171717), platform::ui::kControlStateNormal);
+    button->titleLabel()->setShadowOffset({0, -1});
+    button->titleLabel()->setFont(platform::graphics::Font::boldSystemFontOfSize(13));
+    button->sizeToFit();
+    return button;
+}
 
 std::shared_ptr<platform::ui::AlertView> alertWithMessage_delegate_cancelButtonTitle_otherButtonTitles(
     const std::string& message, std::weak_ptr<platform::ui::AlertViewDelegate> delegate,

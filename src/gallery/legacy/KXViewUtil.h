@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
+namespace platform::graphics {
+struct EdgeInsets;
+}
 namespace platform::ui {
 class AlertView;
 class AlertViewDelegate;
+class Button;
 class Window;
 }  // namespace platform::ui
 
@@ -29,6 +33,20 @@ float navigatinoBarLabelFontSizeForOrientation();
 std::shared_ptr<platform::ui::AlertView> alertWithMessage_delegate_cancelButtonTitle_otherButtonTitles(
     const std::string& message, std::weak_ptr<platform::ui::AlertViewDelegate> delegate,
     std::optional<std::string> cancelButtonTitle, const std::vector<std::string>& otherButtonTitles);
+
+// Spaces a button's image and title: title insets left = margin, right = -margin; content insets
+// left = imageLeftMargin, right = titleRightMargin + 2 x margin (tops and bottoms kept); then the
+// button is sized to fit.
+void resizeButton_imageLeftMargin_titleRightMargin_marginBetweenImageAndTitle(platform::ui::Button& button,
+                                                                             int imageLeftMargin, int titleRightMargin,
+                                                                             int margin);
+
+// A sort-option button: the title in bold 13 points, white (RGB 7A EE 00 selected) with a dark
+// shadow one point up, over the bundle image stretched from 9 points in, the content insets,
+// flexible side margins, sized to fit.
+std::shared_ptr<platform::ui::Button> sortOptionButton_backgroundRetinaImageName_contentEdgeInsets_bundleName(
+    const std::string& title, const std::string& imageName, const platform::graphics::EdgeInsets& insets,
+    const std::string& bundleName);
 
 // From the last window to the first: the first that is not an alert overlay, is not hidden and
 // covers the main screen; the first window when none does; nullptr without windows.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "LegacyFixtures.h"
 #include "camera/SPXCameraStatusManager.h"
@@ -987,6 +988,107 @@ TEST_F(KXScreensTest, MoviePlaysSeeksAndIsPickedOnlyWithinTheMaximum) {
         root->dismissViewControllerAnimated_completion(false);
         run(0.5);
     }
+}
+
+// A picker that allows landscape, turned on its side: the movie player (portrait only) comes up
+// upright with the interface turned for it, and closing it turns the thumbnails back to the way
+// the phone is held; the viewer presented over them (present style 0) comes up turned.
+TEST_F(KXScreensTest, ScreensPresentedWhileTurnedTakeTheirOrientation) {
+    using platform::ui::InterfaceOrientation;
+    using platform::ui::ViewController;
+    std::filesystem::create_directories(platform::photos::PhotoStore::defaultRoot());
+    std::filesystem::copy_file(snapora::testing::fixturePath("gpu/clip-bt601.mov"),
+                               platform::photos::PhotoStore::defaultRoot() / "clip.mov");
+    auto& application = platform::ui::Application::sharedApplication();
+    const float W = KXUtility::screenWidth(), H = KXUtility::screenHeight();
+    struct Row {
+        const char* note;
+        int pickerType;
+        InterfaceOrientation presentedAs;
+    } rows[] = {{"movie player: portrait only", 1, InterfaceOrientation::Portrait},
+                {"viewer presented over the photos", 0, InterfaceOrientation::LandscapeLeft}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.note);
+        auto c = config();
+        c->legacyConfig()->setPickerType(row.pickerType);
+        c->legacyConfig()->setImageEndPresentStyle(0);
+        launch(c);
+        ASSERT_TRUE(waitForThumbnails(row.pickerType == 1 ? 1 : 6));
+        c->legacyConfig()->setSupportedInterfaceOrientationSet(std::set<int>{1, 4, 3});
+        c->legacyConfig()->setSupportedInterfaceOrientationMask(26);
+        ASSERT_TRUE(ViewController::turnDeviceToInterfaceOrientation(InterfaceOrientation::LandscapeLeft));
+        run(0.3);
+        scrollToTop();
+        tap(thumbnail(0, 0));
+        run(0.5);
+        auto shown = picker()->presentedViewController();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(application.statusBarOrientation(), row.presentedAs);
+        EXPECT_EQ(shown->interfaceOrientation(), row.presentedAs);
+        const bool landscape = row.presentedAs != InterfaceOrientation::Portrait;
+        EXPECT_EQ(shown->view()->bounds().size, (platform::graphics::Size{landscape ? H : W, landscape ? W : H}));
+        // Whatever way it came up, it covers the screen.
+        const auto frame = shown->view()->frame();
+        EXPECT_NEAR(frame.origin.x, 0, 0.01);
+        EXPECT_NEAR(frame.origin.y, 0, 0.01);
+        EXPECT_NEAR(frame.size.width, W, 0.01);
+        EXPECT_NEAR(frame.size.height, H, 0.01);
+
+        picker()->dismissViewControllerAnimated_completion(false);
+        run(0.5);
+        EXPECT_EQ(application.statusBarOrientation(), InterfaceOrientation::LandscapeLeft);
+        EXPECT_EQ(topThumbnails()->tableViewOrientation(), InterfaceOrientation::LandscapeLeft);
+        EXPECT_FLOAT_EQ(topThumbnails()->tableView()->bounds().size.width, H);
+        ASSERT_TRUE(ViewController::turnDeviceToInterfaceOrientation(InterfaceOrientation::Portrait));
+        root->dismissViewControllerAnimated_completion(false);
+        run(0.5);
+    }
+}
+
+// The viewer's send-to-album button (usingSendToVomoAlbum): left of the select button, with the
+// pick's count on its right edge; it hands the pick over as the select button does, the picker
+// telling the host that it goes to the album.
+TEST_F(KXScreensTest, SendToAlbumButtonHandsThePickOverForTheAlbum) {
+    auto c = config();
+    c->legacyConfig()->setUsingSendToVomoAlbum(true);
+    c->legacyConfig()->setCanMultiSelect(true);
+    c->legacyConfig()->setMaxSelectCount(20);
+    launch(c);
+    ASSERT_TRUE(waitForThumbnails(6));
+    scrollToTop();
+    auto first = thumbnail(0, 0);
+    ASSERT_NE(first, nullptr);
+    tap(first->viewWithTag(KXAssetsCell::kCheckButtonTag));
+    ASSERT_EQ(picker()->assetsLibrary()->getCountOfSelectedAssets(), 1u);
+    // In a multiple pick a thumbnail ticks; the screen opens the viewer on request.
+    ASSERT_TRUE(topThumbnails()->showPhotoViewControllerWithSection_row_animated(0, 0, true));
+    run(1);
+    auto viewer = topViewer();
+    ASSERT_NE(viewer, nullptr);
+    auto bar = viewer->bottomMenuBarView();
+    auto send = bar->sendToVomoAlbumButton();
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ(send->frame(), (platform::graphics::Rect(bar->selectButton()->frame().origin.x - 59, 5, 48, 42)));
+    EXPECT_NE(send->currentImage(), nullptr) << "the album icon";
+    const float edge = send->frame().origin.x + send->frame().size.width;
+    auto badge = bar->albumBadgeLabel();
+    ASSERT_NE(badge, nullptr);
+    EXPECT_FALSE(badge->isHidden());
+    EXPECT_EQ(badge->text(), "1");
+    EXPECT_EQ(badge->frame(), (platform::graphics::Rect(edge - 20, 0, 25, 25)));
+    bar->setCheckedBadgeCount_animated(12, false);
+    EXPECT_EQ(badge->frame(), (platform::graphics::Rect(edge - 29, 0, 32, 25)));
+    EXPECT_EQ(badge->text(), "12");
+    bar->setCheckedBadgeCount_animated(0, false);
+    EXPECT_TRUE(badge->isHidden());
+    bar->setCheckedBadgeCount_animated(1, false);
+
+    auto p = picker();
+    EXPECT_FALSE(p->didSelectedSendToVomoAlbum());
+    tap(send);
+    ASSERT_EQ(delegate->finished.size(), 1u);
+    EXPECT_EQ(delegate->finished.front().size(), 1u);
+    EXPECT_TRUE(p->didSelectedSendToVomoAlbum());
 }
 
 TEST(KXErrorViewTest, KindsChooseMessageAndButton) {

@@ -177,4 +177,19 @@ TEST_F(KXAlbumRowsTest, BarButtonsMoveToFivePointsFromTheNearerEdge) {
     }
 }
 
+// The picker bar's two theme backgrounds: the skin's 44-point gallery bar for the portrait bar and
+// the bundle's 32-point "navi" for the compact landscape bar.
+TEST_F(KXAlbumRowsTest, ThemeImagesFitThePortraitAndTheLandscapeBar) {
+    auto bar = std::make_shared<KXNavigationBar>("VomoGallery_CameraSkin.bundle");
+    auto portrait = bar->defautThemeImage();
+    auto landscape = bar->defaultThemelandscapeImage();
+    ASSERT_NE(portrait, nullptr);
+    ASSERT_NE(landscape, nullptr) << "the bundle has no \"navi\"";
+    EXPECT_FLOAT_EQ(portrait->size().height, 44);
+    EXPECT_FLOAT_EQ(landscape->size().height, 32);
+    bar->setBackgroundImage_forBarMetrics(landscape, platform::ui::BarMetrics::Compact);
+    EXPECT_EQ(bar->backgroundImageForBarPosition_barMetrics(0, platform::ui::BarMetrics::Compact), landscape);
+    EXPECT_EQ(bar->backgroundImageForBarPosition_barMetrics(0, platform::ui::BarMetrics::Default), nullptr);
+}
+
 }  // namespace

@@ -4,9 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "gallery/legacy/KXLogger.h"
 #include "gallery/legacy/KXUtility.h"
+#include "gallery/legacy/KXViewUtil.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/graphics/PngCodec.h"
+#include "platform/graphics/Font.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/ViewTestSupport.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -107,6 +121,123 @@ TEST_F(KXUtilityTest, MissingPluralShowsItsKeyInCapitalsWhenAsked) {
     EXPECT_EQ(KXUtility::pluralsStringForKey_bundleName_number("gallery_missing_p", "VomoGallery.bundle", 1),
               "GALLERY_MISSING_P##{ONE}");
     platform::foundation::UserDefaults::standardUserDefaults().setObject({}, "NSShowNonLocalizedStrings");
+}
+
+// The toolbox's small class-level entries: the iOS 5 work-around by version, the crop size by
+// screen scale, the filter response test, and the camera application's scheme and store page.
+TEST_F(KXUtilityTest, VersionScaleResponseAndCameraAppEntries) {
+    const auto saved = platform::foundation::DeviceProfile::current();
+    for (const auto& [version, workAround] : std::vector<std::pair<std::string, bool>>{
+             {"4.3", false}, {"5.0", true}, {"5.1.1", true}, {"6.0", false}, {"7.1", false}}) {
+        auto profile = saved;
+        profile.systemVersion = version;
+        platform::foundation::DeviceProfile::overrideForTesting(profile);
+        EXPECT_EQ(KXUtility::needToIOS5AssetsLibraryNotificationWorkAround(), workAround) << version;
+    }
+    platform::foundation::DeviceProfile::overrideForTesting(saved);
+    const float scale = KXUtility::mainScreenScale();
+    EXPECT_EQ(KXUtility::cropImageSizeForDeviceScale(), (platform::graphics::Size{320 * scale, 320 * scale}));
+
+    struct Row {
+        const char* text;
+        bool safe;
+    } rows[] = {{"", false},
+                {"<HTML><body>ok</body></Html>", true},
+                {"<html><body>cut short", false},
+                {"{\"filter\": 1}", false},
+                {"</html> before <html", true}};
+    for (const auto& row : rows) {
+        const platform::foundation::Data data(row.text, row.text + std::strlen(row.text));
+        EXPECT_EQ(KXUtility::isSafeFilterResponse(data), row.safe) << row.text;
+    }
+
+    auto& application = platform::ui::Application::sharedApplication();
+    application.uninstallURLScheme("snapora");
+    EXPECT_FALSE(KXUtility::canOpenSnapora());
+    application.installURLScheme("snapora");
+    EXPECT_TRUE(KXUtility::canOpenSnapora());
+    application.uninstallURLScheme("snapora");
+    KXUtility::downloadSnapora();
+    ASSERT_FALSE(application.openedURLs().empty());
+    EXPECT_EQ(application.openedURLs().back(), KXUtility::kSnaporaStorePageURL);
+}
+
+// A screen of scale 1 takes the picker's images at half the double-scale artwork, drawn once and
+// kept in the caches; a copy already there is taken as it stands.
+TEST_F(KXUtilityTest, ScaleOneScreensUseHalfSizeCopiesKeptInTheCaches) {
+    const auto saved = platform::foundation::DeviceProfile::current();
+    auto profile = saved;
+    profile.screenScale = 1;
+    platform::foundation::DeviceProfile::overrideForTesting(profile);
+    const std::string bundle = "VomoGallery_CameraSkin.bundle";
+    const auto folder = std::filesystem::path(platform::foundation::Sandbox::current().caches()) / "VomoGallery3GSImages" / "1.0";
+    std::filesystem::remove_all(folder);
+
+    auto image = KXUtility::imageWithRetinaNamed_bundleName("icon_album", bundle);
+    ASSERT_NE(image, nullptr);
+    EXPECT_FLOAT_EQ(image->scale(), 1);
+    EXPECT_EQ(image->size(), (platform::graphics::Size{24, 24})) << "the 24-point icon at one pixel a point";
+    EXPECT_TRUE(std::filesystem::exists(folder / "icon_album.png"));
+
+    auto png = platform::graphics::PngCodec::encode(*platform::graphics::Bitmap::createFilled(3, 5, 0xFF00FF00));
+    ASSERT_TRUE(png);
+    ASSERT_TRUE(platform::foundation::FileManager::defaultManager().writeDataAtomically((folder / "green_bt.png").string(), *png));
+    auto kept = KXUtility::imageNamedWithScale_bundleName("green_bt", bundle);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->size(), (platform::graphics::Size{3, 5}));
+    EXPECT_EQ(KXUtility::imageNamedWithScale_bundleName("no_such_image", bundle), nullptr);
+    platform::foundation::DeviceProfile::overrideForTesting(saved);
+}
+
+// The bar's button helpers: spacing an image and a title, and the sort-option button's look.
+TEST_F(KXUtilityTest, ButtonSpacingAndTheSortOptionButton) {
+    auto button = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+    button->setTitle_forState("Day", platform::ui::kControlStateNormal);
+    button->setContentEdgeInsets({4, 1, 6, 1});
+    button->setTitleEdgeInsets({2, 0, 3, 0});
+    KXViewUtil::resizeButton_imageLeftMargin_titleRightMargin_marginBetweenImageAndTitle(*button, 7, 9, 3);
+    EXPECT_EQ(button->titleEdgeInsets(), (platform::graphics::EdgeInsets{2, 3, 3, -3}));
+    EXPECT_EQ(button->contentEdgeInsets(), (platform::graphics::EdgeInsets{4, 7, 6, 15}));
+    const float titleWidth = button->titleLabel()->sizeThatFits({1000, 100}).width;
+    EXPECT_NEAR(button->frame().size.width, 7 + titleWidth + 15, 1) << "sized to fit";
+
+    auto sort = KXViewUtil::sortOptionButton_backgroundRetinaImageName_contentEdgeInsets_bundleName(
+        "By day", "sort_popover_top", {0, 12, 0, 12}, "VomoGallery_CameraSkin.bundle");
+    EXPECT_EQ(sort->titleForState(platform::ui::kControlStateNormal), "By day");
+    EXPECT_EQ(sort->titleColorForState(platform::ui::kControlStateSelected), KXUtility::colorWithHex(0x7AEE00));
+    EXPECT_EQ(sort->titleColorForState(platform::ui::kControlStateNormal), platform::graphics::Color::whiteColor());
+    EXPECT_EQ(sort->titleShadowColorForState(platform::ui::kControlStateNormal), KXUtility::colorWithHex(0x171717));
+    EXPECT_FLOAT_EQ(sort->titleLabel()->font()->pointSize(), 13);
+    EXPECT_EQ(sort->contentEdgeInsets(), (platform::graphics::EdgeInsets{0, 12, 0, 12}));
+    EXPECT_EQ(sort->autoresizingMask(),
+              platform::ui::kViewAutoresizingFlexibleLeftMargin | platform::ui::kViewAutoresizingFlexibleRightMargin);
+    EXPECT_GT(sort->frame().size.width, 24) << "sized to fit its title";
+}
+
+// A screen that has come to allow the way the device is held (after a portrait-only screen left
+// it) turns only when the screens are asked again: the forced rotation asks them.
+class KXUtilityScreenTest : public viewtest::UITest {};
+
+TEST_F(KXUtilityScreenTest, ForcedRotationTurnsTheInterfaceToTheDevice) {
+    using platform::ui::InterfaceOrientation;
+    class Screen : public platform::ui::ViewController {
+    public:
+        unsigned mask = platform::ui::kInterfaceOrientationMaskPortrait;
+        unsigned supportedInterfaceOrientations() override { return mask; }
+    };
+    auto& application = platform::ui::Application::sharedApplication();
+    auto screen = std::make_shared<Screen>();
+    window->setRootViewController(screen);
+    EXPECT_FALSE(platform::ui::ViewController::turnDeviceToInterfaceOrientation(InterfaceOrientation::LandscapeRight));
+    screen->mask = platform::ui::kInterfaceOrientationMaskAllButUpsideDown;
+    KXUtility::forceToRotateViewControllerInNavigationController(nullptr);
+    EXPECT_EQ(application.statusBarOrientation(), InterfaceOrientation::Portrait) << "no screen, nothing asked";
+    KXUtility::forceToRotateViewControllerInNavigationController(screen);
+    run(0.5);
+    EXPECT_EQ(application.statusBarOrientation(), InterfaceOrientation::LandscapeRight);
+    EXPECT_EQ(screen->interfaceOrientation(), InterfaceOrientation::LandscapeRight);
+    EXPECT_EQ(screen->presentedViewController(), nullptr) << "the empty screen went again";
+    EXPECT_EQ(screen->view()->superview(), window);
 }
 
 TEST(KXLoggerTest, LevelNamesAndThreshold) {

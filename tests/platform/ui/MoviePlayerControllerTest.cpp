@@ -2,10 +2,13 @@
 // a file that cannot be read fails without playing.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "ViewTestSupport.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/media/AudioOutput.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventInjector.h"
@@ -80,6 +83,52 @@ TEST_F(MoviePlayerControllerTest, AMovieThatCannotBeReadLastsNothingAndReportsAn
     EXPECT_EQ(movie->playbackState(), MoviePlaybackState::Stopped);
     EXPECT_EQ(finishReasons, std::vector<std::int64_t>{1});
     EXPECT_TRUE(states.empty());
+}
+
+// The sound track plays with the picture: queued a quarter second ahead of the playback time on
+// the audio output (SDL's silent driver here, which consumes it in real time), paused with the
+// picture, dropped and read again from the new place at a seek, and started over after the end.
+TEST_F(MoviePlayerControllerTest, SoundPlaysWithThePicturePausesAndFollowsASeek) {
+    auto movie = player(snapora::testing::fixturePath("gpu/clip-bt601.mov").string());  // AAC, mono, 44.1 kHz
+    movie->setShouldAutoplay(false);
+    movie->prepareToPlay();
+    movie->play();
+    auto output = movie->audioOutputForTesting();
+    ASSERT_NE(output, nullptr) << "the clip's sound track did not reach an output";
+    EXPECT_EQ(output->deviceName(), "sdl:dummy");
+    EXPECT_EQ(output->sampleRate(), 44100);
+    EXPECT_EQ(output->channels(), 1);
+    EXPECT_FALSE(output->isPaused());
+    EXPECT_NEAR(movie->audioQueuedUntilForTesting(), MoviePlayerController::kAudioLead, 0.03);
+    EXPECT_NEAR(output->queuedFrames(), MoviePlayerController::kAudioLead * 44100, 0.03 * 44100);
+
+    run(1.0);
+    EXPECT_NEAR(movie->audioQueuedUntilForTesting(), 1.0 + MoviePlayerController::kAudioLead, 0.05)
+        << "the sound keeps its lead over the picture";
+    // The device consumes what was queued: the audio clock advances.
+    for (int i = 0; i < 100 && output->playedFrames() < 2205; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(output->playedFrames(), 2205) << "no sound was played";
+
+    movie->pause();
+    EXPECT_TRUE(output->isPaused());
+    const double queuedUntil = movie->audioQueuedUntilForTesting();
+    run(1.0);
+    EXPECT_DOUBLE_EQ(movie->audioQueuedUntilForTesting(), queuedUntil) << "nothing is queued while paused";
+
+    movie->setCurrentPlaybackTime(0.5);
+    EXPECT_EQ(output->queuedFrames(), 0) << "the sound of the old place is dropped";
+    EXPECT_DOUBLE_EQ(movie->audioQueuedUntilForTesting(), 0.5);
+    movie->play();
+    EXPECT_NEAR(movie->audioQueuedUntilForTesting(), 0.5 + MoviePlayerController::kAudioLead, 0.03);
+    run(2.0);
+    EXPECT_EQ(movie->playbackState(), MoviePlaybackState::Stopped);
+    EXPECT_NEAR(movie->audioQueuedUntilForTesting(), movie->duration(), 0.05) << "the sound runs to the end";
+
+    movie->play();  // from the start again
+    EXPECT_NEAR(movie->audioQueuedUntilForTesting(), MoviePlayerController::kAudioLead, 0.03);
+    movie->stop();
+    EXPECT_TRUE(output->isPaused());
+    EXPECT_EQ(output->queuedFrames(), 0);
 }
 
 // The plain movie screen: plays once on show, pauses and resumes by its toggle, and goes away by

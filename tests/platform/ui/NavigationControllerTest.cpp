@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "support/TestSupport.h"
+#include "RenderTestSupport.h"
 #include "ViewTestSupport.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Display.h"
@@ -190,6 +192,37 @@ TEST_F(NavigationControllerTest, HiddenBarGivesTheWholeViewAndACustomBarTakesIts
     EXPECT_EQ(custom->topItem(), root->navigationItem());
     EXPECT_EQ(custom->frame(), (Rect{0, 20, window->bounds().size.width, NavigationBar::kHeight}));
     EXPECT_EQ(root->view()->frame().origin.y, 20 + NavigationBar::kHeight);
+}
+
+// The phone on its side: the bar becomes the compact 32-point bar, showing its compact background
+// (or the default one when it has none), and the screen below it grows by the 12 points.
+TEST_F(NavigationControllerTest, LandscapeInterfaceGivesTheCompactBarAndItsBackground) {
+    auto bar = navigation->navigationBar();
+    auto solid = [](platform::graphics::Color colour) {
+        auto context = platform::graphics::BitmapContext::createImageContext({4, 4}, false, 1);
+        context->setFillColor(colour);
+        context->fillRect(Rect{0, 0, 4, 4});
+        return platform::graphics::Image::imageWithCGImage(context->makeImage());
+    };
+    bar->setBackgroundImage_forBarMetrics(solid(platform::graphics::Color::rgb(1, 0, 0)), platform::ui::BarMetrics::Default);
+    auto pixel = [&] {
+        auto bitmap = uitest::render(*bar->layer(), bar->bounds().size);
+        return uitest::colorNear(*bitmap, 10, 10, {0, 0, 255, 255}, 2);
+    };
+    const float screenHeight = window->bounds().size.height, screenWidth = window->bounds().size.width;
+    ASSERT_TRUE(ViewController::turnDeviceToInterfaceOrientation(platform::ui::InterfaceOrientation::LandscapeRight));
+    EXPECT_EQ(bar->frame(), (Rect{0, 20, screenHeight, 32}));
+    EXPECT_EQ(root->view()->frame(), (Rect{0, 52, screenHeight, screenWidth - 52}));
+    EXPECT_TRUE(uitest::colorNear(*uitest::render(*bar->layer(), bar->bounds().size), 10, 10, {255, 0, 0, 255}, 2))
+        << "a compact bar without its own image shows the default one";
+    bar->setBackgroundImage_forBarMetrics(solid(platform::graphics::Color::rgb(0, 0, 1)), platform::ui::BarMetrics::Compact);
+    bar->layoutIfNeeded();
+    EXPECT_TRUE(pixel()) << "the compact image shows on the compact bar";
+
+    ASSERT_TRUE(ViewController::turnDeviceToInterfaceOrientation(platform::ui::InterfaceOrientation::Portrait));
+    EXPECT_EQ(bar->frame(), (Rect{0, 20, screenWidth, NavigationBar::kHeight}));
+    EXPECT_EQ(root->view()->frame().origin.y, 20 + NavigationBar::kHeight);
+    EXPECT_FALSE(pixel()) << "the portrait bar shows the default image again";
 }
 
 // A screen with a bar (settings) popped back to one without: the bar is hidden right after the pop

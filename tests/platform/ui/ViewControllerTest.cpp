@@ -2,6 +2,8 @@
 // presentation and dismissal on the manual clock, orientations.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "support/TestSupport.h"
 #include "ViewTestSupport.h"
 #include "platform/ui/Layer.h"
@@ -259,6 +261,77 @@ TEST_F(ViewControllerTest, TurningTheDeviceTurnsTheWindowsViewsWhenTheTopControl
     EXPECT_EQ(modal->view()->bounds().size, area);
     EXPECT_EQ(platform::ui::Application::sharedApplication().statusBarOrientation(), InterfaceOrientation::Portrait);
     root->dismissViewControllerAnimated_completion(false);
+}
+
+// Presenting and dismissing while the phone is on its side: a screen presented in landscape
+// comes up turned with the interface; one that refuses landscape turns the interface upright for
+// itself, and dismissing it turns the interface back to the way the device is held; a screen
+// presented after the device turned under a portrait-only screen takes the device's way.
+TEST_F(ViewControllerTest, PresentedScreensTakeTheInterfaceOrTheDeviceOrientation) {
+    class Turnable : public ViewController {
+    public:
+        explicit Turnable(unsigned mask) : mask(mask) {}
+        unsigned mask;
+        std::vector<InterfaceOrientation> turns;
+        platform::graphics::Size sizeWhenAppearing;
+        unsigned supportedInterfaceOrientations() override { return mask; }
+        void didRotateFromInterfaceOrientation(InterfaceOrientation) override { turns.push_back(interfaceOrientation()); }
+        void viewWillAppear(bool) override { sizeWhenAppearing = view()->bounds().size; }
+        // The view's size and where the window's top left corner falls in it.
+        std::string placement(const platform::ui::Window& window) {
+            const auto size = view()->bounds().size;
+            const auto corner = window.convertPoint_toView({1, 1}, view().get());
+            return std::to_string(static_cast<int>(size.width)) + "x" + std::to_string(static_cast<int>(size.height)) + " @" +
+                   std::to_string(static_cast<int>(std::lround(corner.x))) + "," +
+                   std::to_string(static_cast<int>(std::lround(corner.y)));
+        }
+    };
+    auto& application = platform::ui::Application::sharedApplication();
+    const auto area = window->bounds().size;
+    const auto W = static_cast<int>(area.width), H = static_cast<int>(area.height);
+    const std::string upright = std::to_string(W) + "x" + std::to_string(H) + " @1,1";
+    // Home button on the left: the window's top left corner is the turned view's top right.
+    const std::string turned = std::to_string(H) + "x" + std::to_string(W) + " @" + std::to_string(H - 1) + ",1";
+    auto root = std::make_shared<Turnable>(platform::ui::kInterfaceOrientationMaskAllButUpsideDown);
+    window->setRootViewController(root);
+    ASSERT_TRUE(ViewController::turnDeviceToInterfaceOrientation(InterfaceOrientation::LandscapeLeft));
+
+    auto sideways = std::make_shared<Turnable>(platform::ui::kInterfaceOrientationMaskAllButUpsideDown);
+    root->presentViewController_animated_completion(sideways, true);
+    run(1.0);
+    EXPECT_EQ(sideways->placement(*window), turned) << "presented upright while the interface is turned";
+    EXPECT_EQ(sideways->interfaceOrientation(), InterfaceOrientation::LandscapeLeft);
+    EXPECT_TRUE(sideways->turns.empty()) << "it comes up turned, it is not turned";
+    EXPECT_EQ(sideways->sizeWhenAppearing, (platform::graphics::Size{area.height, area.width}))
+        << "it lays itself out for the turned size when it hears it will appear";
+    root->dismissViewControllerAnimated_completion(true);
+    run(1.0);
+
+    auto portrait = std::make_shared<Turnable>(platform::ui::kInterfaceOrientationMaskPortrait);
+    root->presentViewController_animated_completion(portrait, false);
+    EXPECT_EQ(application.statusBarOrientation(), InterfaceOrientation::Portrait);
+    EXPECT_EQ(portrait->placement(*window), upright);
+    EXPECT_EQ(portrait->interfaceOrientation(), InterfaceOrientation::Portrait);
+    root->dismissViewControllerAnimated_completion(false);
+    EXPECT_EQ(application.statusBarOrientation(), InterfaceOrientation::LandscapeLeft) << "the device is still on its side";
+    EXPECT_EQ(root->placement(*window), turned);
+    EXPECT_EQ(root->interfaceOrientation(), InterfaceOrientation::LandscapeLeft);
+
+    // Upright again; the device turns under a portrait-only screen, which stays upright; the
+    // next screen that allows landscape comes up turned, and the interface stays so after it.
+    ASSERT_TRUE(ViewController::turnDeviceToInterfaceOrientation(InterfaceOrientation::Portrait));
+    root->presentViewController_animated_completion(portrait, false);
+    EXPECT_FALSE(ViewController::turnDeviceToInterfaceOrientation(InterfaceOrientation::LandscapeRight));
+    EXPECT_EQ(application.deviceOrientation(), InterfaceOrientation::LandscapeRight);
+    EXPECT_EQ(portrait->placement(*window), upright);
+    auto later = std::make_shared<Turnable>(platform::ui::kInterfaceOrientationMaskAllButUpsideDown);
+    portrait->presentViewController_animated_completion(later, false);
+    EXPECT_EQ(application.statusBarOrientation(), InterfaceOrientation::LandscapeRight);
+    EXPECT_EQ(later->interfaceOrientation(), InterfaceOrientation::LandscapeRight);
+    EXPECT_EQ(later->view()->bounds().size, (platform::graphics::Size{area.height, area.width}));
+    root->dismissViewControllerAnimated_completion(false);
+    EXPECT_EQ(application.statusBarOrientation(), InterfaceOrientation::LandscapeRight);
+    EXPECT_EQ(root->interfaceOrientation(), InterfaceOrientation::LandscapeRight);
 }
 
 TEST_F(ViewControllerTest, MemoryWarningsReachLoadedControllers) {

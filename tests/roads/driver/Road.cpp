@@ -231,6 +231,8 @@ bool Road::launch() {
     auto& env = child.environment;
     env["DISPLAY"] = x_->display();
     env["WAYLAND_DISPLAY"] = "";
+    // The app's movies play their sound into SDL's silent driver.
+    env["SDL_AUDIODRIVER"] = "dummy";
     env["SNAPORA_HOME"] = home().string();
     env["SNAPORA_KEYCHAIN"] = (directory_ / "keychain.plist").string();
     env["SNAPORA_RESOURCES"] = snapora::testing::buildResourcesPath().string();
