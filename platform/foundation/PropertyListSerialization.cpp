@@ -291,13 +291,23 @@ private:
                 if (!copied(extent->count)) return std::nullopt;
                 const auto* begin = bytes_.data() + extent->refsStart;
                 if (extent->type == 0x4) return Value(Data(begin, begin + extent->count));
-                return Value(std::string(reinterpret_cast<const char*>(begin), extent->count));
+                std::string text(reinterpret_cast<const char*>(begin), extent->count);
+                // A string the writer refuses would read, then fail every save of what holds it.
+                if (text.find('\0') != std::string::npos) {
+                    problem = "string holds a zero character";
+                    return std::nullopt;
+                }
+                return Value(std::move(text));
             }
             case 0x6: {
                 if (!copied(extent->count * 2)) return std::nullopt;
                 std::u16string units(extent->count, u'\0');
                 for (std::uint64_t i = 0; i < extent->count; ++i) {
                     units[i] = static_cast<char16_t>(readBigEndian(extent->refsStart + i * 2, 2));
+                    if (units[i] == 0) {
+                        problem = "string holds a zero character";
+                        return std::nullopt;
+                    }
                 }
                 return Value(utf8FromUTF16(units));
             }

@@ -288,38 +288,43 @@ Exiv2::TypeId typeForTag(const Property& p) {
     return key.defaultTypeId();
 }
 
-void setTag(Exiv2::ExifData& exif, const Property& p, const Value& value) {
+// Answers whether the tag was set (a null value removes it; a value of the wrong kind is skipped).
+bool setTag(Exiv2::ExifData& exif, const Property& p, const Value& value) {
     Exiv2::ExifKey key(p.tag);
     auto existing = exif.findKey(key);
     if (value.isNull()) {
         if (existing != exif.end()) exif.erase(existing);
-        return;
+        return false;
     }
     std::optional<std::string> text = textForValue(value, p.kind);
-    if (!text) return;
+    if (!text) return false;
     Exiv2::TypeId type = typeForTag(p);
     if (p.kind == Kind::Comment) type = Exiv2::comment;
     if (p.kind == Kind::Text) type = Exiv2::asciiString;
     Exiv2::Value::AutoPtr v = Exiv2::Value::create(type);
-    if (v->read(*text) != 0) return;
+    if (v->read(*text) != 0) return false;
     if (existing != exif.end()) exif.erase(existing);
     exif.add(key, v.get());
+    return true;
 }
 
-void applyProperties(Exiv2::ExifData& exif, const Dictionary& properties) {
+// Merges the properties into `exif`; answers the keys of the tags it set.
+std::vector<std::string> applyProperties(Exiv2::ExifData& exif, const Dictionary& properties) {
+    std::vector<std::string> set;
     for (const Property& p : kProperties) {
         auto group = properties.find(p.group);
         if (group == properties.end() || !group->second.isDictionary()) continue;
         const Dictionary& dict = *group->second.asDictionary();
         auto item = dict.find(p.key);
         if (item == dict.end()) continue;
-        setTag(exif, p, item->second);
+        if (setTag(exif, p, item->second)) set.emplace_back(p.tag);
     }
     if (auto orientation = properties.find(kImagePropertyOrientation); orientation != properties.end()) {
         static const Property kOrientation{kImagePropertyTIFFDictionary, "Orientation", "Exif.Image.Orientation",
                                            Kind::Integer};
-        setTag(exif, kOrientation, orientation->second);
+        if (setTag(exif, kOrientation, orientation->second)) set.emplace_back(kOrientation.tag);
     }
+    return set;
 }
 
 // The facts that come from the pixels rather than from the metadata.
@@ -418,13 +423,11 @@ int ImageMetadata::orientation(const std::uint8_t* data, std::size_t size) {
 
 namespace {
 
-// The image's bytes with `properties` merged into its EXIF; throws Exiv2's errors.
-foundation::Data mergedImage(const foundation::Data& imageData, const Dictionary& properties) {
+// The image's bytes with `exif` as its EXIF; throws Exiv2's errors.
+foundation::Data withExif(const foundation::Data& imageData, const Exiv2::ExifData& exif) {
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(imageData.data(), static_cast<long>(imageData.size()));
     if (!image.get()) throw Exiv2::Error(Exiv2::kerMemoryContainsUnknownImageType);
     image->readMetadata();
-    Exiv2::ExifData exif = image->exifData();
-    applyProperties(exif, properties);
     image->setExifData(exif);
     image->writeMetadata();
     Exiv2::BasicIo& io = image->io();
@@ -436,6 +439,37 @@ foundation::Data mergedImage(const foundation::Data& imageData, const Dictionary
     io.close();
     if (got != size) throw Exiv2::Error(Exiv2::kerFailedToReadImageData);
     return out;
+}
+
+// Whether every one of `keys` is among the EXIF tags of the image's bytes.
+bool carriesTags(const foundation::Data& imageData, const std::vector<std::string>& keys) {
+    if (keys.empty()) return true;
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(imageData.data(), static_cast<long>(imageData.size()));
+    if (!image.get()) return false;
+    image->readMetadata();
+    const Exiv2::ExifData& exif = image->exifData();
+    return std::all_of(keys.begin(), keys.end(),
+                       [&](const std::string& key) { return exif.findKey(Exiv2::ExifKey(key)) != exif.end(); });
+}
+
+// The image's bytes with `properties` merged into its EXIF; throws Exiv2's errors, and throws when
+// the written image does not carry the tags set.
+foundation::Data mergedImage(const foundation::Data& imageData, const Dictionary& properties) {
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(imageData.data(), static_cast<long>(imageData.size()));
+    if (!image.get()) throw Exiv2::Error(Exiv2::kerMemoryContainsUnknownImageType);
+    image->readMetadata();
+    Exiv2::ExifData exif = image->exifData();
+    const std::vector<std::string> set = applyProperties(exif, properties);
+    foundation::Data merged = withExif(imageData, exif);
+    if (carriesTags(merged, set)) return merged;
+    // Exiv2 silently leaves out an EXIF block it cannot encode again (a damaged one read from the
+    // image): the properties then go into a block of their own, rather than being lost while the
+    // write reports success.
+    Exiv2::ExifData fresh;
+    applyProperties(fresh, properties);
+    merged = withExif(imageData, fresh);
+    if (!carriesTags(merged, set)) throw Exiv2::Error(Exiv2::kerImageWriteFailed);
+    return merged;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/graphics/PngCodec.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -10,6 +11,18 @@
 namespace platform::graphics {
 
 namespace {
+
+// libpng allocates an ancillary chunk (text, profile) at the length the file claims before it
+// reads it, whatever its own chunk limit says: a damaged length asks for up to 2 GB. No block a
+// sound file needs comes near this size (a row of the widest image allowed is 8 MB), so a larger
+// request is refused: the chunk is skipped, or the read fails.
+constexpr png_alloc_size_t kMaxAllocationBytes = 64u << 20;
+
+png_voidp boundedMalloc(png_structp, png_alloc_size_t size) {
+    return size > kMaxAllocationBytes ? nullptr : std::malloc(size);
+}
+
+void freeMemory(png_structp, png_voidp block) { std::free(block); }
 
 // Everything the codec changes after setjmp lives here, outside the jumping frame.
 struct PngState {
@@ -63,7 +76,7 @@ void readHeader(PngState& s) {
 }
 
 bool runDecode(PngState& s, bool headerOnly) {
-    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, onError, onWarning);
+    s.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &s, onError, onWarning, nullptr, boundedMalloc, freeMemory);
     if (!s.png) return false;
     s.info = png_create_info_struct(s.png);
     if (!s.info || setjmp(png_jmpbuf(s.png))) {

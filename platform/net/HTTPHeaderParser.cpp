@@ -44,7 +44,10 @@ bool HTTPHeaderParser::addLine(std::string_view line) {
     auto found = headers_.find(name);
     if (found == headers_.end()) {
         headers_.emplace(std::move(name), std::string(value));
-    } else {
+    } else if (found->second.empty()) {
+        found->second = value;
+    } else if (!value.empty()) {
+        // An empty repeat adds no element: joined, it would leave a dangling ", ".
         found->second += ", ";
         found->second += value;
     }

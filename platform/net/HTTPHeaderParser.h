@@ -1,6 +1,6 @@
 // platform::net::HTTPHeaderParser: reads an HTTP answer's head one line at a time, as the transfer
 // hands its header lines over: the status line (a new one, after an interim 1xx answer, starts
-// again), the header fields (repeated names joined with ", ", names compared without case, values
+// again), the header fields (repeated names joined with ", ", empty repeats adding nothing, names compared without case, values
 // without surrounding blanks, Set-Cookie lines kept one by one as well), and the blank line that
 // ends the head of a final (2xx and above) answer. Lines without a colon, with an empty name or
 // starting with a blank (obsolete folding) are skipped. Any bytes: never fails.

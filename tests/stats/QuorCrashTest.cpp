@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -52,6 +53,9 @@ protected:
         if (child == 0) {
             const rlimit noCore{0, 0};
             ::setrlimit(RLIMIT_CORE, &noCore);
+            // The capture hands a fault back to the handler it found; a sanitizer's handler would
+            // report the fault and exit instead of letting the child die of its signal.
+            for (int fault : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS}) ::signal(fault, SIG_DFL);
             setNetwork(network);
             if (!startClient()) ::_exit(3);
             for (const auto& message : queued) QuorLog::info_withMessage(std::nullopt, message);

@@ -348,6 +348,9 @@ TEST(PropertyListSerialization, HostileBinaryInputIsRefused) {
          binaryList({Data{0xD1, 0, 1, 0, 2}, Data{0x62, 0x51, 0x44, 0x00, 0x00}, kIntegerOne}, 0), false},
         {"ASCII key holding a zero byte", binaryList({Data{0xD1, 0, 1, 0, 2}, Data{0x52, 'a', 0x00}, kIntegerOne}, 0), false},
         {"UTF-16 key", binaryList({Data{0xD1, 0, 1, 0, 2}, Data{0x61, 0x51, 0x44}, kIntegerOne}, 0), true},
+        // Strings the writer refuses: a cache holding one would read, then fail every save.
+        {"ASCII string holding a zero byte", binaryList({arrayObject({1}), Data{0x52, 'a', 0x00}}, 0), false},
+        {"UTF-16 string holding a zero character", binaryList({arrayObject({1}), Data{0x62, 0x51, 0x44, 0x00, 0x00}}, 0), false},
         {"string longer than the file", binaryList({Data{0x5F, 0x10, 0xFF, 'a'}}, 0), false},
         {"unknown object type", binaryList({Data{0x70}}, 0), false},
         {"header only", bytesOf("bplist00"), false},

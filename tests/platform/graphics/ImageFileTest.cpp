@@ -73,6 +73,29 @@ TEST(ImageFileTest, PngRoundTripIsExactWithAlpha) {
     EXPECT_EQ(PngCodec::decode(rgb->data(), rgb->size())->copyData(), opaque->copyData());
 }
 
+TEST(ImageFileTest, APngTextChunkIsNeverAllocatedAtADamagedLength) {
+    // A text chunk after the header claims `claimed` bytes and holds `held`; its checksum is left
+    // zero, so a chunk that reads whole is dropped as damaged and the pixels still decode.
+    struct Case {
+        std::uint32_t claimed;
+        std::uint32_t held;
+        bool decodes;
+    } cases[] = {{0x6C626C65u, 8, false}, {9u << 20, 9u << 20, true}};
+    const auto opaque = halves(8, 4);
+    const auto png = *PngCodec::encode(*opaque);
+    for (const auto& c : cases) {
+        Data file(png.begin(), png.begin() + 33);  // the signature and the header chunk
+        for (int shift = 24; shift >= 0; shift -= 8) file.push_back(static_cast<std::uint8_t>(c.claimed >> shift));
+        file.insert(file.end(), {'t', 'E', 'X', 't'});
+        file.insert(file.end(), c.held, 'a');
+        if (c.held == c.claimed) file.insert(file.end(), 4, 0);
+        file.insert(file.end(), png.begin() + 33, png.end());
+        const auto decoded = PngCodec::decode(file.data(), file.size());
+        EXPECT_EQ(decoded != nullptr, c.decodes) << c.claimed;
+        if (decoded) EXPECT_EQ(decoded->copyData(), opaque->copyData());
+    }
+}
+
 TEST(ImageFileTest, JpegRoundTripStaysCloseAndQualityTradesSize) {
     auto ctx = BitmapContext::create(64, 64);
     auto gradient = Gradient::create({Color::rgb(1, 0.5f, 0), Color::rgb(0, 0.3f, 1)});

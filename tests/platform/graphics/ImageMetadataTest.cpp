@@ -5,6 +5,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/foundation/FileManager.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/ImageDestination.h"
 #include "platform/graphics/ImageMetadata.h"
@@ -205,4 +206,23 @@ TEST(ImageMetadataTest, MissingOrUnreadableMetadataIsReportedNotThrown) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, 512);
     EXPECT_EQ(log.lines().size(), 3u);
+}
+
+TEST(ImageMetadataTest, AWriteWhoseResultLacksThePropertiesIsReportedAsFailed) {
+    // Exiv2 rewrites this damaged JPEG (found by fuzzing) without any EXIF block and no error.
+    const auto damaged = platform::foundation::FileManager::defaultManager().contentsAtPath(
+        snapora::testing::fixturePath("images/exif-dropped-on-write.jpg").string());
+    ASSERT_TRUE(damaged);
+    ASSERT_TRUE(ImageMetadata::read(damaged->data(), damaged->size()));
+    snapora::testing::LogCapture log;
+    const auto written = ImageMetadata::write(*damaged, cameraProperties());
+    if (written) {
+        EXPECT_EQ(ImageMetadata::orientation(written->data(), written->size()), 6);
+    } else {
+        EXPECT_EQ(log.lines().size(), 1u);
+    }
+    // A sound image still takes every property.
+    const auto plain = ImageMetadata::write(plainJpeg(), cameraProperties());
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(ImageMetadata::orientation(plain->data(), plain->size()), 6);
 }

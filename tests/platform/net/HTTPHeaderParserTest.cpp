@@ -1,5 +1,5 @@
-// The head of an HTTP answer read line by line: interim answers start over, repeated fields join,
-// cookies are kept one by one, odd lines are skipped and an outsized status cannot overflow.
+// The head of an HTTP answer read line by line: interim answers start over, repeated fields join
+// (empty repeats adding nothing), cookies are kept one by one, odd lines are skipped and an outsized status cannot overflow.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,5 +46,19 @@ TEST(HTTPHeaderParserTest, OddLinesAreSkippedAndStatusesStayThreeDigits) {
         EXPECT_EQ(parser.status(), c.status) << c.statusLine;
         EXPECT_EQ(parser.headers().size(), 1u) << c.statusLine;
         EXPECT_EQ(parser.isComplete(), c.status >= 200) << c.statusLine;
+    }
+}
+
+TEST(HTTPHeaderParserTest, EmptyRepeatsOfAFieldAddNothingToItsValue) {
+    struct Case {
+        std::vector<std::string> values;
+        const char* joined;
+    } cases[] = {{{"one", ""}, "one"}, {{"", "two"}, "two"}, {{"one", "", "three"}, "one, three"}, {{"", ""}, ""}};
+    for (const auto& c : cases) {
+        std::vector<std::string> lines{"HTTP/1.1 200 OK\r\n"};
+        for (const auto& value : c.values) lines.push_back("X-Many: " + value + "\r\n");
+        lines.push_back("\r\n");
+        const auto parser = parse(lines);
+        EXPECT_EQ(parser.headers().at("X-Many"), c.joined) << c.joined;
     }
 }
