@@ -17,6 +17,7 @@
 #include "beauty/SPXImageBeautyHelper.h"
 #include "beauty/SPXOperationModel.h"
 #include "beauty/SPXSkinManager+Beauty.h"
+#include "editor/SPXCanvasScrollView.h"
 #include "editor/SPXImageEditStatusManager.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
@@ -113,7 +114,7 @@ SPXBeautyController::ViewPtr SPXBeautyController::rootView() const {
     return controller ? controller->view() : nullptr;
 }
 
-std::shared_ptr<platform::ui::ScrollView> SPXBeautyController::scrollView() const {
+std::shared_ptr<SPXCanvasScrollView> SPXBeautyController::scrollView() const {
     auto context = editContext_.lock();
     return context ? context->canvasScrollView() : nullptr;
 }
@@ -731,6 +732,7 @@ void SPXBeautyController::handleMoveAreaButton() {
         for (const auto& b : {showOriginalButton_, resetButton_}) b->setHidden(true);
         // One finger scrolls the photo; the touch canvas takes nothing.
         scroll->setScrollEnabled(true);
+        scroll->setRequiredNumberOfTouchesForScroll(1);
         canvas->setUserInteractionEnabled(false);
         if (scroll->zoomScale() == scroll->minimumZoomScale()) {
             const Size frame = scroll->frame().size;
@@ -746,7 +748,8 @@ void SPXBeautyController::leaveMoveArea() {
     moveAreaButton_->setSelected(false);
     setUndoRedoHidden(false);
     showOriginalButton_->setHidden(false);
-    if (auto scroll = scrollView()) scroll->setScrollEnabled(false);
+    // Two fingers move the photo again; one belongs to the touch canvas.
+    if (auto scroll = scrollView()) scroll->setRequiredNumberOfTouchesForScroll(2);
     auto context = editContext_.lock();
     if (auto canvas = context ? context->beautyTouchCanvas() : nullptr; canvas && touchMode_)
         canvas->setUserInteractionEnabled(true);
@@ -791,8 +794,6 @@ void SPXBeautyController::showFaceSettingMenu_animated(bool show, bool animated)
         faceCanvas->setZoomScale(scroll->zoomScale());
         faceCanvas->setHidden(false);
         faceCanvas->setIsGesturesEnabled(true);
-        // One finger belongs to the marks while they are placed.
-        scroll->setScrollEnabled(false);
         setUndoRedoHidden(true);
         showOriginalButton_->setHidden(true);
         faceControlButton_->setSelected(true);

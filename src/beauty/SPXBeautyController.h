@@ -47,6 +47,7 @@ class SPXBeautyFaceSettingMenuView;
 class SPXBeautyImageEditViewDelegate;
 class SPXBeautySkinController;
 class SPXBeautyStaticController;
+class SPXCanvasScrollView;
 class SPXBeautyStatusManager;
 class SPXBeautyToneController;
 class SPXImageBeautyHelper;
@@ -207,7 +208,7 @@ private:
     std::shared_ptr<SPXBeautyController> selfPtr();
     std::shared_ptr<SPXBeautyImageEditViewDelegate> screen() const;
     ViewPtr rootView() const;
-    std::shared_ptr<platform::ui::ScrollView> scrollView() const;
+    std::shared_ptr<SPXCanvasScrollView> scrollView() const;
     std::shared_ptr<platform::ui::ImageView> photoView() const;
     std::shared_ptr<SPXBeautyStaticController> hub() const { return controlDelegate_.lock(); }
     void setupFloatingControls(const ViewPtr& root, float rowY);

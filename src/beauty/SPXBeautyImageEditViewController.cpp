@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "beauty/SPXBeautyFaceCanvas.h"
+#include "beauty/SPXBeautyFaceSettingMenuView.h"
 #include "beauty/SPXBeautyEditContext.h"
 #include "beauty/SPXBeautyEyesController.h"
 #include "beauty/SPXBeautySkinController.h"
@@ -16,6 +17,7 @@
 #include "beauty/SPXBeautyTouchApplyDetailViewController.h"
 #include "beauty/SPXBeautyTouchCanvas.h"
 #include "beauty/SPXImageBeautyHelper.h"
+#include "editor/SPXCanvasScrollView.h"
 #include "editor/SPXImageEditStatusManager.h"
 #include "editor/SPXImageEditUtils.h"
 #include "filters/SPXStaticFilterControllerContract.h"
@@ -123,7 +125,7 @@ void SPXBeautyImageEditViewController::setupStage() {
     canvasView_ = std::make_shared<View>(canvas);
     canvasView_->setBackgroundColor(Color::black());
     view()->addSubview(canvasView_);
-    scrollView_ = std::make_shared<ScrollView>(canvas);
+    scrollView_ = std::make_shared<SPXCanvasScrollView>(canvas);
     scrollView_->setContentSize(canvasSize_);
     scrollView_->setMinimumZoomScale(1.0f);
     scrollView_->setMaximumZoomScale(4.0f);
@@ -184,6 +186,7 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
     touchCanvas_->setDelegate(std::weak_ptr<SPXBeautyTouchCanvasDelegate>(beautyController_->touchCorrectionController()));
     const float historyY = std::min(canvasSize_.height, menuView_->frame().origin.y) - 50;
     beautyController_->setupSubMenuViews(menuView_, historyY);
+    staticController_->setFloatingButtons(beautyController_->moveAreaButton(), beautyController_->showOriginalButton());
     panels_ = {beautyController_->skinController()->skinMenuView(), beautyController_->faceController()->faceMenuView(),
                beautyController_->eyesController()->eyesMenuView()};
     for (int i = kTouchTab; i <= kSkinCareTab; ++i)
@@ -279,8 +282,75 @@ const SPXBeautyImageEditViewController::ButtonPtr& SPXBeautyImageEditViewControl
     return beautyController_->faceController()->faceMenuView()->faceslimSelectBtn();
 }
 
+void SPXBeautyImageEditViewController::setEditMode(SPXBeautyEditMode mode) {
+    editMode_ = mode;
+    if (!staticController_ || !canvasView_ || !stageView_) return;
+    staticController_->updateBeforeEditProcess();
+    canvasView_->setHidden(false);
+    view()->sendSubviewToBack(canvasView_);
+    stageView_->bringSubviewToFront(photoView_);
+    bringEditMenuViewToFront();
+    processEditMode(mode);
+}
+
+void SPXBeautyImageEditViewController::processEditMode(SPXBeautyEditMode mode) {
+    staticController_->updateForEditProcess();
+    // Both marker canvases go behind the photo; a mode that needs one brings it forward.
+    stageView_->sendSubviewToBack(faceCanvas_);
+    stageView_->sendSubviewToBack(touchCanvas_);
+    if (mode < 1 || mode > 8) return;
+    if (mode != 3 && mode != 6) {
+        // The panels: one finger moves a zoomed photo.
+        showOriginalButton()->setHidden(false);
+        scrollView_->setGesturesEnabled(true);
+        scrollView_->setScrollEnabled(true);
+        scrollView_->setRequiredNumberOfTouchesForScroll(1);
+        scrollView_->setMinimumZoomScale(1.0f);
+        if (mode == 1 || mode == 8) {
+            scrollView_->setZoomScale_animated(1.1f, true);
+            updateZoomInOutButton();
+        } else if (mode != 5) {
+            zoomToFaceAnimated(true);
+        }
+        hideZoomLabelAfterAutomaticZoom();
+        return;
+    }
+    // The marks and the touch tools: one finger belongs to the canvas, two move the photo.
+    scrollView_->setGesturesEnabled(true);
+    scrollView_->setScrollEnabled(true);
+    scrollView_->setRequiredNumberOfTouchesForScroll(2);
+    if (mode == 3) {
+        zoomToFaceAnimated(true);
+        faceCanvas_->setIsGesturesEnabled(true);
+        faceCanvas_->setHidden(false);
+        stageView_->bringSubviewToFront(faceCanvas_);
+        return;
+    }
+    showOriginalButton()->setHidden(false);
+    moveAreaButton()->setHidden(false);
+    suspendZoomLabel(0.5);
+    setZoomForTouchToolPage();
+    touchCanvas_->setUserInteractionEnabled(true);
+    touchCanvas_->setHidden(false);
+    stageView_->bringSubviewToFront(touchCanvas_);
+}
+
+void SPXBeautyImageEditViewController::hideZoomLabelAfterAutomaticZoom() {
+    if (scrollView_->zoomScale() == scrollView_->minimumZoomScale()) return;
+    zoomScaleLabel_->setHidden(true);
+    suspendZoomLabel(0.5);
+}
+
 void SPXBeautyImageEditViewController::bringEditMenuViewToFront() {
     if (menuView_) view()->bringSubviewToFront(menuView_);
+    // The menus that slide over the bottom menu stay over it: the face setting menu and a touch
+    // tool's page. The zoom label stays above everything.
+    if (beautyController_) {
+        if (auto faceSetting = beautyController_->faceSettingMenuView()) view()->bringSubviewToFront(faceSetting);
+    }
+    if (touchApplyDetailPage_ && touchApplyDetailPage_->isViewLoaded())
+        view()->bringSubviewToFront(touchApplyDetailPage_->view());
+    if (zoomScaleLabel_) view()->bringSubviewToFront(zoomScaleLabel_);
 }
 
 float SPXBeautyImageEditViewController::zoomStepTarget(float zoomScale, bool zoomIn) {
@@ -476,13 +546,11 @@ void SPXBeautyImageEditViewController::beautyTouchControllerDidChangeTouchMode(i
     touchCanvas_->setBeautyTouchMode(mode);
     touchCanvas_->setZoomScale(scrollView_->zoomScale());
     touchCanvas_->setTargetWidth(controller->getTargetPreview());
-    touchCanvas_->setHidden(false);
-    touchCanvas_->setUserInteractionEnabled(true);
-    // The photo stays put under the finger while a tool is armed.
-    scrollView_->setScrollEnabled(false);
     for (const auto& button : touchToolButtons_) button->setHidden(true);
+    // The touch canvas in front, taking one finger; two fingers move the photo. The page comes
+    // after: its first-use help holds the canvas's touches until closed.
+    setEditMode(6);
     showTouchApplyDetailView(mode);
-    setZoomForTouchToolPage();
     zoomForTouchTool(mode, 0);
     for (const auto& button : tabButtons_) button->setEnabled(false);
     doneButton_->setHidden(true);
@@ -499,11 +567,10 @@ void SPXBeautyImageEditViewController::leaveTouchStage(int mode, int zoomEvent) 
     scrollView_->setContentInset(platform::graphics::EdgeInsets{});
     if (scrollView_->zoomScale() < 1.0f) scrollView_->setZoomScale_animated(1.0f, false);
     adjustTransform(true);
+    // Back to the tool's panel (the same mode for both touch panels): the canvas hides.
+    setEditMode(5);
     zoomForTouchTool(mode, zoomEvent);
     hideTouchApplyDetailView();
-    touchCanvas_->setHidden(true);
-    touchCanvas_->setUserInteractionEnabled(false);
-    scrollView_->setScrollEnabled(true);
     for (const auto& button : touchToolButtons_) button->setHidden(false);
     for (const auto& button : tabButtons_) button->setEnabled(true);
     doneButton_->setHidden(false);

@@ -38,6 +38,7 @@ class View;
 }  // namespace platform::ui
 
 class SPXBeautyEditContext;
+class SPXCanvasScrollView;
 class SPXBeautyFaceCanvas;
 class SPXBeautyMenu;
 class SPXBeautyFaceSettingMenuView;
@@ -96,8 +97,11 @@ public:
     void viewWillAppear(bool animated) override;
 
     // ---- What the beauty controller and the panels ask of the screen ----
-    // Records the presented edit mode (0 opening ... 8 tone).
-    void setEditMode(SPXBeautyEditMode mode) override { editMode_ = mode; }
+    // Presents an edit mode (0 opening ... 8 tone): the canvas's gestures, fingers to scroll and
+    // minimum zoom, the zoom (1.1 for skin and tone, the face for face, face setting, eyes and
+    // skin care, the touch page's room for 6), which marker canvas is armed in front of the photo
+    // (the face canvas in 3, the touch canvas in 6), and the show-original and move area buttons.
+    void setEditMode(SPXBeautyEditMode mode) override;
     SPXBeautyEditMode editMode() const { return editMode_; }
     void bringEditMenuViewToFront() override;
     // A new preview: shown through the editor's filter when one is set. The first one ends the
@@ -225,7 +229,7 @@ public:
     void setWarningIcon_isShow(unsigned index, bool show);
     const std::vector<ButtonPtr>& tabButtons() const { return tabButtons_; }
     const std::shared_ptr<SPXBeautyMenu>& mainMenu() const { return mainMenu_; }
-    const std::shared_ptr<platform::ui::ScrollView>& canvasScrollView() const { return scrollView_; }
+    const std::shared_ptr<SPXCanvasScrollView>& canvasScrollView() const { return scrollView_; }
     const std::shared_ptr<SPXBeautyFaceCanvas>& faceCanvas() const { return faceCanvas_; }
 
     void beautyStatusManager_facePositionDidSetup(SPXBeautyStatusManager* manager,
@@ -251,6 +255,9 @@ public:
 private:
     std::shared_ptr<SPXBeautyImageEditViewController> selfPtr();
     void setupStage();
+    void processEditMode(SPXBeautyEditMode mode);
+    // After an automatic zoom request: the label hides and waits while the zoom runs.
+    void hideZoomLabelAfterAutomaticZoom();
     void setupSkinMenu();
     void startVisit();
     void endOpening();
@@ -291,7 +298,7 @@ private:
     SPXBeautyEditMode editMode_ = 0;
 
     std::shared_ptr<platform::ui::View> canvasView_;
-    std::shared_ptr<platform::ui::ScrollView> scrollView_;
+    std::shared_ptr<SPXCanvasScrollView> scrollView_;
     std::shared_ptr<platform::ui::View> stageView_;
     std::shared_ptr<platform::ui::ImageView> photoView_;
     std::shared_ptr<platform::ui::View> menuView_;

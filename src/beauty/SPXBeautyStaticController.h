@@ -77,6 +77,18 @@ public:
     // An edit step's zoom: s as the minimum zoom, a left inset of 5 % of the canvas width; the
     // zoom itself goes to s unless the face is known and the touch tool is not volumize.
     void downZoomScaleTo(float scale);
+    // Before an edit step: the canvas's gestures and scrolling off, clipping on, one finger to
+    // scroll; the step then turns on what it needs.
+    void updateBeforeEditProcess();
+    // An edit step clears the stage: both marker canvases stop taking gestures and hide, the
+    // move area button hides deselected and the show-original button hides.
+    void updateForEditProcess();
+    // The floating buttons updateForEditProcess hides (the beauty controller's).
+    void setFloatingButtons(std::weak_ptr<platform::ui::Button> moveAreaButton,
+                            std::weak_ptr<platform::ui::Button> showOriginalButton) {
+        moveAreaButton_ = std::move(moveAreaButton);
+        showOriginalButton_ = std::move(showOriginalButton);
+    }
 
     int currentBeautyControllerMode() const { return currentEditMode_; }
     // Moves the whole bottom menu off the screen to the left, or back to x 0. show is not read.
@@ -110,6 +122,8 @@ private:
     std::shared_ptr<platform::ui::Button> doneButton_;
     std::array<std::weak_ptr<platform::ui::View>, kModeCount> panels_;
     std::weak_ptr<platform::ui::View> currentSubMenuView_;
+    std::weak_ptr<platform::ui::Button> moveAreaButton_;
+    std::weak_ptr<platform::ui::Button> showOriginalButton_;
     int currentEditMode_ = -1;
     int beautyTouchMode_ = 0;
 };

@@ -18,6 +18,7 @@
 #include "beauty/SPXImageBeautyHelper.h"
 #include "beauty/SPXOperationModel.h"
 #include "decorations/SPXStickerCanvasContract.h"
+#include "editor/SPXCanvasScrollView.h"
 #include "editor/SPXImageEditStatusManager.h"
 #include "editor/SPXImageEditViewController.h"
 #include "foundation/SPXUtility.h"
@@ -1071,6 +1072,65 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchToolsZoomToTheFaceAndWithoutAF
     EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), 1.0f, 0.01) << "finishing volumize resets the zoom";
 }
 
+TEST_F(SPXBeautyImageEditViewControllerTest, EachEditModePresentsItsCanvasesButtonsScrollingAndZoom) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    auto scroll = beauty->canvasScrollView();
+    const float faceZoom = std::clamp(status()->faceZoomScale(), 1.0f, 4.0f);
+    ASSERT_GT(std::fabs(faceZoom - 2.0f), 0.05f) << "the fixture must tell the face zoom from the starting zoom";
+    const auto image = beauty->photoView()->image()->size();
+    const auto canvas = scroll->frame().size;
+    const float pageMinimum = image.width / image.height >= canvas.width / canvas.height ? 0.9f : 1.0f;
+    constexpr float kUnchanged = -1, kFace = -2;
+    struct Row {
+        int mode;
+        bool showOriginal, moveArea, gestures;
+        unsigned fingers;
+        float zoom;
+        const char* canvasInFront;  // "face", "touch" or "" (neither shown)
+    };
+    const Row rows[] = {
+        {1, true, false, true, 1, 1.1f, ""},       {2, true, false, true, 1, kFace, ""},
+        {3, false, false, true, 2, kFace, "face"}, {4, true, false, true, 1, kFace, ""},
+        {5, true, false, true, 1, kUnchanged, ""}, {6, true, true, true, 2, kUnchanged, "touch"},
+        {7, true, false, true, 1, kFace, ""},      {8, true, false, true, 1, 1.1f, ""},
+        {0, false, false, false, 1, kUnchanged, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mode);
+        beauty->setEditMode(1);
+        run(0.6);
+        scroll->setZoomScale_animated(2.0f, false);
+        beauty->setEditMode(row.mode);
+        // The order right away (a zoom's end brings both canvases forward, hidden or not).
+        const std::string front = row.canvasInFront;
+        const auto* top = beauty->photoView()->superview()->subviews().back().get();
+        if (front == "face") EXPECT_EQ(top, beauty->faceCanvas().get());
+        else if (front == "touch") EXPECT_EQ(top, beauty->touchCanvas().get());
+        else EXPECT_EQ(top, beauty->photoView().get()) << "the marker canvases lie behind the photo";
+        run(0.6);
+        EXPECT_EQ(beauty->showOriginalButton()->isHidden(), !row.showOriginal);
+        EXPECT_EQ(beauty->moveAreaButton()->isHidden(), !row.moveArea);
+        EXPECT_FALSE(beauty->moveAreaButton()->isSelected());
+        EXPECT_EQ(scroll->gesturesEnabled(), row.gestures);
+        EXPECT_EQ(scroll->isScrollEnabled(), row.gestures);
+        EXPECT_EQ(scroll->requiredNumberOfTouchesForScroll(), row.fingers);
+        EXPECT_EQ(beauty->faceCanvas()->isHidden(), front != "face");
+        EXPECT_EQ(beauty->faceCanvas()->isGesturesEnabled(), front == "face");
+        EXPECT_EQ(beauty->touchCanvas()->isHidden(), front != "touch");
+        EXPECT_EQ(beauty->touchCanvas()->isUserInteractionEnabled(), front == "touch");
+        if (row.mode == 6) {
+            EXPECT_NEAR(scroll->minimumZoomScale(), pageMinimum, 1e-4) << "room for the touch page";
+        } else if (row.mode != 0 && row.mode != 3) {
+            EXPECT_NEAR(scroll->minimumZoomScale(), 1.0f, 1e-4);
+        }
+        const float expected = row.zoom == kUnchanged ? 2.0f : row.zoom == kFace ? faceZoom : row.zoom;
+        EXPECT_NEAR(scroll->zoomScale(), expected, 0.01);
+    }
+    EXPECT_EQ(ignoreCount(), ignoreBefore);
+}
+
 TEST_F(SPXBeautyImageEditViewControllerTest, TheMoveAreaLetsOneFingerMoveThePhotoWhileATouchToolIsOpen) {
     SPXTooltipManager::resetTooltipManager_isSync(true, true);
     openEditor(portrait());
@@ -1084,9 +1144,11 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TheMoveAreaLetsOneFingerMoveThePhot
     const auto move = beauty->moveAreaButton();
     ASSERT_FALSE(move->isHidden());
     EXPECT_TRUE(beauty->faceControlButton()->isHidden()) << "the move button takes its place";
+    ASSERT_EQ(beauty->canvasScrollView()->requiredNumberOfTouchesForScroll(), 2u) << "one finger is the tool's";
     move->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
     EXPECT_TRUE(move->isSelected());
     EXPECT_TRUE(beauty->canvasScrollView()->isScrollEnabled());
+    EXPECT_EQ(beauty->canvasScrollView()->requiredNumberOfTouchesForScroll(), 1u);
     EXPECT_FALSE(beauty->touchCanvas()->isUserInteractionEnabled());
     EXPECT_TRUE(beauty->undoButton()->isHidden());
     auto& tooltip = *SPXBeautyTooltip::sharedObject();
@@ -1096,7 +1158,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TheMoveAreaLetsOneFingerMoveThePhot
 
     move->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
     EXPECT_FALSE(move->isSelected());
-    EXPECT_FALSE(beauty->canvasScrollView()->isScrollEnabled());
+    EXPECT_EQ(beauty->canvasScrollView()->requiredNumberOfTouchesForScroll(), 2u);
     EXPECT_TRUE(beauty->touchCanvas()->isUserInteractionEnabled());
     EXPECT_FALSE(beauty->undoButton()->isHidden());
 

@@ -1,6 +1,7 @@
 // The beauty screen as a person uses it: a portrait from the library opened in the editor, the
-// beauty button, smoothing and eye enlargement turned up, the touch tools zooming to the face, a
-// slim stroke drawn on the cheek and undone, the touch tool left, Done back in the editor and Next saving: the saved photo's face
+// beauty button, smoothing turned up, the eyes panel zooming to the face and eye enlargement
+// turned up, the touch tools zooming to the face again after a zoom out, a slim stroke drawn on
+// the cheek and undone, the touch tool left, Done back in the editor and Next saving: the saved photo's face
 // differs from the original while what lies away from it does not. And a photo without a face:
 // the face tab asks for the face to be marked by hand, the marks are moved and confirmed, and
 // smoothing and slimming then change the marked area of the saved photo.
@@ -41,8 +42,11 @@ constexpr Region kStagePhoto{0, 80, 320, 250};
 constexpr Region kStageMarkedFace{100, 160, 120, 150};
 // The face on the beauty screen's stage, and the cheek a slim stroke pushes in.
 constexpr Region kStageFace{85, 50, 110, 120};
-// Both eyes on the stage: enlarging them moves only a few pixels of the whole face.
-constexpr Region kStageEyes{125, 90, 60, 28};
+// Both eyes on the stage zoomed to the face: enlarging them moves only a few pixels of the
+// whole face.
+constexpr Region kFaceZoomEyes{125, 146, 72, 28};
+// The zoom-out button of the pair at the top right.
+constexpr steps::Place kZoomOutButton{256, 23};
 
 // A part of a picture given in fractions of its size, scaled to w x h for comparisons.
 Picture part(const Picture& picture, double x0, double y0, double x1, double y1, int w = 64, int h = 64) {
@@ -101,25 +105,31 @@ TEST(BeautyRoad, APortraitRetouchedBySlidersAndTouchIsSavedWithItsFaceChanged) {
     // Smoothing to its end: the face on the stage changes. The eyes enlarged after it.
     dragAndSettle(road, 196, kSmoothingY, 300, kSmoothingY);
     road.step("smoothing");
-    const Picture smoothed = road.picture(kStageFace), smoothedEyes = road.picture(kStageEyes);
+    const Picture smoothed = road.picture(kStageFace);
     EXPECT_GT(smoothed.difference(opened), 0.3) << "smoothing changed nothing on the face";
+    // The eyes panel zooms the stage to the face; the enlargement is measured from there.
     tapAndSettle(road, kEyesTab);
+    road.step("eyes-tab");
+    const Picture eyesPanel = road.picture(kStageFace), faceEyes = road.picture(kFaceZoomEyes);
+    EXPECT_GT(eyesPanel.difference(smoothed), 1.0) << "the eyes panel did not zoom to the face";
     dragAndSettle(road, 134, kEnlargeY, 250, kEnlargeY);
     road.step("eyes");
-    const Picture enlarged = road.picture(kStageFace);
-    EXPECT_GT(enlarged.difference(smoothed), 0.1) << "enlarging the eyes changed nothing on the face";
-    EXPECT_GT(road.picture(kStageEyes).difference(smoothedEyes), 0.3) << "enlarging the eyes changed nothing on them";
+    EXPECT_GT(road.picture(kStageFace).difference(eyesPanel), 0.1) << "enlarging the eyes changed nothing on the face";
+    EXPECT_GT(road.picture(kFaceZoomEyes).difference(faceEyes), 0.3) << "enlarging the eyes changed nothing on them";
 
-    // A slim stroke across the cheek changes the face; Undo takes it back.
+    // Zoomed back out, the touch tools zoom to the face again. A slim stroke across the cheek
+    // changes the face; Undo takes it back.
+    tapAndSettle(road, kZoomOutButton);
+    road.step("zoomed-out");
+    const Picture zoomedOut = road.picture(kStageFace);
     tapAndSettle(road, kTouchTab);
     road.step("touch-tools");
     tapAndSettle(road, kSlimTool);
     road.step("slim-help");
     tapAndSettle(road, kHelpOk);
-    // The touch tools zoom the stage to the face; the stroke is measured from there.
     road.step("slim-armed");
     const Picture armed = road.picture(kStageFace);
-    EXPECT_GT(armed.difference(enlarged), 1.0) << "the touch tools did not zoom to the face";
+    EXPECT_GT(armed.difference(zoomedOut), 1.0) << "the touch tools did not zoom to the face";
     dragAndSettle(road, 105, 135, 130, 135);
     road.step("slim-stroke");
     EXPECT_GT(road.picture(kStageFace).difference(armed), 0.3) << "the slim stroke changed nothing";
