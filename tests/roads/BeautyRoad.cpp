@@ -32,7 +32,10 @@ constexpr steps::Place kEyesTab{173, 541}, kTouchTab{222, 541}, kSlimTool{50, 46
 constexpr steps::Place kUndoButton{60, 380}, kTouchCancel{48, 542}, kBeautyDone{294, 541};
 // OK of a tool's help popup, which its first use shows in the middle of the screen.
 constexpr steps::Place kHelpOk{160, 420};
-constexpr int kSmoothingY = 481, kEnlargeY = 441, kSlimmingY = 441;
+// The panels' sliders run from x 84 (22 high at y 19 and 62 of the panel): the thumb of a slider
+// at 0 is centred at x 97, the smoothing thumb at its automatic 40 near x 175.
+constexpr int kSmoothingY = 481, kEnlargeY = 438, kSlimmingY = 438;
+constexpr int kSliderAtZeroX = 97, kSmoothingAt40X = 175;
 constexpr steps::Place kSkinTab{75, 541}, kFaceTab{124, 541};
 // OK of the face setting menu, and the default mouth mark on the stage of a 3:2 photo (the
 // stage zoomed 1.1 about its centre).
@@ -103,7 +106,7 @@ TEST(BeautyRoad, APortraitRetouchedBySlidersAndTouchIsSavedWithItsFaceChanged) {
     const Picture opened = road.picture(kStageFace);
 
     // Smoothing to its end: the face on the stage changes. The eyes enlarged after it.
-    dragAndSettle(road, 196, kSmoothingY, 300, kSmoothingY);
+    dragAndSettle(road, kSmoothingAt40X, kSmoothingY, 300, kSmoothingY);
     road.step("smoothing");
     const Picture smoothed = road.picture(kStageFace);
     EXPECT_GT(smoothed.difference(opened), 0.3) << "smoothing changed nothing on the face";
@@ -112,7 +115,7 @@ TEST(BeautyRoad, APortraitRetouchedBySlidersAndTouchIsSavedWithItsFaceChanged) {
     road.step("eyes-tab");
     const Picture eyesPanel = road.picture(kStageFace), faceEyes = road.picture(kFaceZoomEyes);
     EXPECT_GT(eyesPanel.difference(smoothed), 1.0) << "the eyes panel did not zoom to the face";
-    dragAndSettle(road, 134, kEnlargeY, 250, kEnlargeY);
+    dragAndSettle(road, kSliderAtZeroX, kEnlargeY, 230, kEnlargeY);
     road.step("eyes");
     EXPECT_GT(road.picture(kStageFace).difference(eyesPanel), 0.1) << "enlarging the eyes changed nothing on the face";
     EXPECT_GT(road.picture(kFaceZoomEyes).difference(faceEyes), 0.3) << "enlarging the eyes changed nothing on them";
@@ -186,12 +189,12 @@ TEST(BeautyRoad, APhotoWithoutAFaceIsMarkedByHandAndRetouchedWhereTheMarksAre) {
     const Picture marked = road.picture(kStageMarkedFace);
 
     // The face panel is usable now: slimming to its end. Then smoothing to its end.
-    dragAndSettle(road, 122, kSlimmingY, 300, kSlimmingY);
+    dragAndSettle(road, kSliderAtZeroX, kSlimmingY, 300, kSlimmingY);
     road.step("slimmed");
     const Picture slimmed = road.picture(kStageMarkedFace);
     EXPECT_GT(slimmed.difference(marked), 0.3) << "slimming changed nothing where the face is marked";
     tapAndSettle(road, kSkinTab);
-    dragAndSettle(road, 196, kSmoothingY, 300, kSmoothingY);
+    dragAndSettle(road, kSmoothingAt40X, kSmoothingY, 300, kSmoothingY);
     road.step("smoothed");
     EXPECT_GT(road.picture(kStageMarkedFace).difference(slimmed), 0.1) << "smoothing changed nothing where the face is marked";
     tapAndSettle(road, kBeautyDone);
