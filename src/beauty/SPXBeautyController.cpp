@@ -8,6 +8,7 @@
 #include "beauty/SPXBeautyFaceCanvas.h"
 #include "beauty/SPXBeautyFaceSettingMenuView.h"
 #include "beauty/SPXBeautyImageEditViewDelegate.h"
+#include "beauty/SPXBeautySkinCareController.h"
 #include "beauty/SPXBeautySkinController.h"
 #include "beauty/SPXBeautyStaticController.h"
 #include "beauty/SPXBeautyStatusManager.h"
@@ -92,8 +93,11 @@ void SPXBeautyController::init() {
     faceController_ = std::make_shared<SPXBeautyFaceController>(editContext_, controlDelegate_, common);
     faceController_->setDelegate(std::weak_ptr<SPXBeautyFaceControllerDelegate>(self));
     eyesController_ = std::make_shared<SPXBeautyEyesController>(editContext_, controlDelegate_, common);
-    touchController_ = std::make_shared<SPXBeautyTouchCorrectionController>();
+    touchController_ = std::make_shared<SPXBeautyTouchCorrectionController>(editContext_, controlDelegate_, common);
     touchController_->setDelegate(std::weak_ptr<SPXBeautyTouchCorrectionControllerDelegate>(self));
+    skinCareController_ = std::make_shared<SPXBeautySkinCareController>(editContext_, controlDelegate_, common);
+    skinCareController_->setDelegate(std::weak_ptr<SPXBeautyTouchCorrectionControllerDelegate>(self));
+    activeTouchController_ = touchController_;
     toneController_ = std::make_shared<SPXBeautyToneController>();
     history_ = std::make_shared<SPXBeautyHistoryManager>();
     history_->setDelegate(std::weak_ptr<SPXBeautyHistoryManagerDelegate>(self));
@@ -140,6 +144,8 @@ void SPXBeautyController::setupSubMenuViews(const ViewPtr& container, float rowY
     skinController_->setupView(container);
     faceController_->setupView(container);
     eyesController_->setupView(container);
+    touchController_->setupView(container);
+    skinCareController_->setupView(container);
     skinController_->skinMenuView()->setDelegate(std::weak_ptr<SPXBeautySkinMenuViewDelegate>(self));
     faceController_->faceMenuView()->setDelegate(std::weak_ptr<SPXBeautyFaceMenuViewDelegate>(self));
     eyesController_->eyesMenuView()->setDelegate(std::weak_ptr<SPXBeautyEyesMenuViewDelegate>(self));
@@ -254,6 +260,8 @@ void SPXBeautyController::updateMenuText() {
     skinController_->updateMenuText();
     faceController_->updateMenuText();
     eyesController_->updateMenuText();
+    touchController_->updateMenuText();
+    skinCareController_->updateMenuText();
     toneController_->updateMenuText();
 }
 
@@ -273,13 +281,10 @@ void SPXBeautyController::handleEditMenuChanged(int mode) {
         case 1: faceController_->handleEditMenuChanged(); break;
         case 2: eyesController_->handleEditMenuChanged(); break;
         case kTouchTab:
-        case kSkinCareTab:
-            TapsyTracker::didClickWithAreaId_action("bty_mnu", mode == kTouchTab ? "touchbutton" : "skincarebutton");
-            if (auto s = screen()) {
-                s->setEditMode(imageEditModeForControllerMode(mode));
-                if (mode == kTouchTab) s->beautyController_didSelectBeautyControllerMode(*this, mode);
-            }
+            touchController_->handleEditMenuChanged();
+            if (auto s = screen()) s->beautyController_didSelectBeautyControllerMode(*this, mode);
             break;
+        case kSkinCareTab: skinCareController_->handleEditMenuChanged(); break;
         case kToneTab:
             toneController_->handleEditMenuChanged();
             if (auto s = screen()) s->setEditMode(imageEditModeForControllerMode(mode));
@@ -879,7 +884,7 @@ void SPXBeautyController::beautyFaceCanvas_didChangeLayer(SPXBeautyFaceCanvas&, 
 // ---- Touch tools ----
 
 void SPXBeautyController::touchSetOkButtonEnabled(bool enabled) {
-    touchController_->setOkButtonEnabled(enabled);
+    activeTouchController_->setOkButtonEnabled(enabled);
     if (auto ok = touchOkButton_.lock()) ok->setEnabled(enabled);
 }
 
@@ -891,9 +896,8 @@ bool SPXBeautyController::beautyTouchController_shouldReceiveTouch(SPXBeautyTouc
 void SPXBeautyController::beautyTouchController_didTapMenuButton(SPXBeautyTouchCorrectionController& controller,
                                                                 int mode) {
     if (closing_ || touchMode_ || !helper_) return;
-    // The touch menu's first four tools are counted by name; blemishes and dark circle are not.
-    static const char* const kToolActions[4] = {"slimmingbutton", "enlargeeyesbutton", "volumizebutton", "nosebutton"};
-    if (mode >= 0 && mode < 4) TapsyTracker::didClickWithAreaId_action("bty_tch", kToolActions[mode]);
+    // The panel whose tool was chosen handles the touches, the page and OK or Cancel.
+    activeTouchController_ = std::static_pointer_cast<SPXBeautyTouchCorrectionController>(controller.shared_from_this());
     touchMode_ = true;
     updateFaceControlButton();
     touchRequestCount_ = 0;
@@ -912,6 +916,7 @@ void SPXBeautyController::beautyTouchController_didTapMenuButton(SPXBeautyTouchC
     auto canvas = context ? context->beautyTouchCanvas() : nullptr;
     controller.setImageSize_imageScale_canvasSize(image ? image->size() : Size{}, image ? image->scale() : 1,
                                                   canvas ? canvas->frame().size : Size{});
+    if (canvas) canvas->setDelegate(std::weak_ptr<SPXBeautyTouchCanvasDelegate>(activeTouchController_));
     if (auto scroll = scrollView()) controller.setZoomScale(scroll->zoomScale());
     if (auto h = hub()) h->beautyController_didSelectBeautyTouchMode(mode);
     if (auto s = screen()) s->beautyTouchControllerDidChangeTouchMode(mode);
@@ -960,7 +965,7 @@ void SPXBeautyController::leaveTouchMode(bool finished) {
     touchMode_ = false;
     updateFaceControlButton();
     if (auto s = screen()) {
-        const int mode = touchController_->currentBeautyTouchMode();
+        const int mode = activeTouchController_->currentBeautyTouchMode();
         if (finished) s->beautyTouchControllerDidFinishTouchMode(mode);
         else s->beautyTouchControllerDidCancelTouchMode(mode);
     }

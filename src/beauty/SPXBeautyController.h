@@ -46,6 +46,7 @@ class SPXBeautyEyesController;
 class SPXBeautyFaceSettingMenuView;
 class SPXBeautyImageEditViewDelegate;
 class SPXBeautySkinController;
+class SPXBeautySkinCareController;
 class SPXBeautyStaticController;
 class SPXCanvasScrollView;
 class SPXBeautyStatusManager;
@@ -183,9 +184,13 @@ public:
     const std::shared_ptr<SPXBeautyFaceController>& faceController() const { return faceController_; }
     const std::shared_ptr<SPXBeautyEyesController>& eyesController() const { return eyesController_; }
     const std::shared_ptr<SPXBeautyToneController>& toneController() const { return toneController_; }
+    // The touch controller of the tool in use (or last used): the touch panel's or skin care's.
     const std::shared_ptr<SPXBeautyTouchCorrectionController>& touchCorrectionController() const {
-        return touchController_;
+        return activeTouchController_;
     }
+    // The two panels' own controllers.
+    const std::shared_ptr<SPXBeautyTouchCorrectionController>& touchPanelController() const { return touchController_; }
+    const std::shared_ptr<SPXBeautySkinCareController>& skinCareController() const { return skinCareController_; }
     const std::shared_ptr<SPXBeautyHistoryManager>& historyManager() const { return history_; }
     const std::shared_ptr<SPXOperationModel>& operationModel() const { return model_; }
     const std::shared_ptr<SPXBeautyFaceSettingMenuView>& faceSettingMenuView() const { return faceSettingMenu_; }
@@ -236,6 +241,8 @@ private:
     std::shared_ptr<SPXBeautyEyesController> eyesController_;
     std::shared_ptr<SPXBeautyToneController> toneController_;
     std::shared_ptr<SPXBeautyTouchCorrectionController> touchController_;
+    std::shared_ptr<SPXBeautySkinCareController> skinCareController_;
+    std::shared_ptr<SPXBeautyTouchCorrectionController> activeTouchController_;
     std::shared_ptr<SPXBeautyHistoryManager> history_;
     std::shared_ptr<SPXOperationModel> model_;
     // The model of the opening's automatic retouch, against which a change is measured.

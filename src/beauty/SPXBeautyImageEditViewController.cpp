@@ -8,6 +8,7 @@
 #include "beauty/SPXBeautyFaceSettingMenuView.h"
 #include "beauty/SPXBeautyEditContext.h"
 #include "beauty/SPXBeautyEyesController.h"
+#include "beauty/SPXBeautySkinCareController.h"
 #include "beauty/SPXBeautySkinController.h"
 #include "beauty/SPXBeautyMenu.h"
 #include "beauty/SPXBeautyStaticController.h"
@@ -57,12 +58,7 @@ using platform::ui::View;
 
 namespace {
 // The tabs in menu order: three slider panels, the two touch panels, tone.
-constexpr int kTouchTab = 3, kSkinCareTab = 4, kTabCount = 6;
-
-void (*const kToolLooks[6])(const SPXSkinManager::ButtonPtr&) = {
-    SPXSkinManager::setBeautyEditTouchButtonSlimming,     SPXSkinManager::setBeautyEditTouchButtonEnlargeEyes,
-    SPXSkinManager::setBeautyEditTouchButtonVolumize,     SPXSkinManager::setBeautyEditTouchButtonNoseReshaping,
-    SPXSkinManager::setBeautyEditSkinCareButtonBlemishes, SPXSkinManager::setBeautyEditSkinCareButtonDarkCircle};
+constexpr int kTouchTab = 3, kTabCount = 6;
 
 bool isUsable(const std::shared_ptr<platform::graphics::Image>& image) {
     return image && image->size().width > 0 && image->size().height > 0;
@@ -169,7 +165,6 @@ void SPXBeautyImageEditViewController::setupStage() {
 }
 
 void SPXBeautyImageEditViewController::setupSkinMenu() {
-    const Size screen = view()->bounds().size;
     // The tool hub builds the bottom menu: the panel area over the row of Close, tabs and Done.
     staticController_ = std::make_shared<SPXBeautyStaticController>(editContext_, status_);
     staticController_->setDelegate(std::weak_ptr<SPXBeautyStaticControllerDelegate>(selfPtr()));
@@ -189,11 +184,14 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
     staticController_->setFloatingButtons(beautyController_->moveAreaButton(), beautyController_->showOriginalButton());
     panels_ = {beautyController_->skinController()->skinMenuView(), beautyController_->faceController()->faceMenuView(),
                beautyController_->eyesController()->eyesMenuView()};
-    for (int i = kTouchTab; i <= kSkinCareTab; ++i)
-        panels_.push_back(std::make_shared<View>(Rect{0, 0, screen.width, SPXBeautyStaticController::kPanelHeight}));
+    const auto& touchMenu = beautyController_->touchPanelController()->touchCorrectionMenuView();
+    const auto& skinCareMenu = beautyController_->skinCareController()->skinCareMenuView();
+    panels_.push_back(touchMenu);
+    panels_.push_back(skinCareMenu);
     panels_.push_back(beautyController_->toneController()->toneMenuView());
     for (int mode = 0; mode < kTabCount; ++mode) staticController_->setSubMenuView_forMode(panels_[mode], mode);
-    setupTouchPanels(panels_[kTouchTab], panels_[kSkinCareTab]);
+    touchToolButtons_.assign(touchMenu->buttons().begin(), touchMenu->buttons().end());
+    touchToolButtons_.insert(touchToolButtons_.end(), skinCareMenu->buttons().begin(), skinCareMenu->buttons().end());
     setupZoomControls();
     // The skin panel slides in with the first tab.
     staticController_->selectFirstTab();
@@ -407,76 +405,6 @@ void SPXBeautyImageEditViewController::handleZoomInOut(bool zoomIn) {
     touchController()->setZoomScale(t);
 }
 
-platform::graphics::EdgeInsets SPXBeautyImageEditViewController::touchToolTitleInsets(int mode,
-                                                                                   const std::string& language) {
-    // Skin care's two titles always spread past their buttons.
-    if (mode >= 4) return platform::graphics::EdgeInsets{39, -16, 0, -17};
-    struct Spread {
-        long languageKey;
-        float left, right;
-    };
-    // Per tool, the languages whose long titles need room beyond the button; the first match wins.
-    static const std::vector<Spread> kSpreads[4] = {
-        {{15, -10, -11}, {11, -1, -2}},                            // slimming: ms, ru
-        {{16, -2, -3}, {13, -3, -4}, {14, -1, -2}, {12, -1, -2}},  // enlarge eyes: vi, hi, it, de
-        {{16, -3, -4}, {12, -3, -4}},                              // volumize: vi, de
-        {{5, -16, -17}, {15, -6, -7}, {9, -1, -2}},                // nose: th, ms, pt
-    };
-    if (mode >= 0)
-        for (const Spread& spread : kSpreads[mode])
-            if (language == SPXUtility::languageCodeWithLanguageKey(spread.languageKey))
-                return platform::graphics::EdgeInsets{39, spread.left, 0, spread.right};
-    return platform::graphics::EdgeInsets{39, 1, 0, 0};
-}
-
-void SPXBeautyImageEditViewController::setupTouchPanels(const std::shared_ptr<View>& touchPanel,
-                                                       const std::shared_ptr<View>& skinCarePanel) {
-    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
-    const float width = touchPanel->bounds().size.width;
-    std::shared_ptr<View> panel = touchPanel;
-    const char* titles[] = {"beauty_touch_slimming", "beauty_touch_magnify_eyes", "beauty_touch_magnify",
-                            "beauty_touch_shrink",   "beauty_touch_smoothing",    "beauty_touch_dark_circle"};
-    auto makeButton = [&](const std::string& title, Rect frame, const std::string& selector,
-                          std::function<void(SPXBeautyImageEditViewController&)> action) {
-        auto button = Button::buttonWithType(platform::ui::ButtonType::Custom);
-        button->setFrame(frame);
-        button->setTitle_forState(title, platform::ui::kControlStateNormal);
-        button->setTitleColor_forState(Color::whiteColor(), platform::ui::kControlStateNormal);
-        button->setTitleColor_forState(Color::rgb(0.45f, 0.45f, 0.45f), platform::ui::kControlStateDisabled);
-        button->titleLabel()->setFont(platform::graphics::Font::systemFontOfSize(12));
-        button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
-        button->titleLabel()->setMinimumScaleFactor(0.5f);
-        button->setExclusiveTouch(true);
-        button->addTarget_action_forControlEvents(
-            selfPtr(), selector, [weak, action](platform::ui::Control&, platform::ui::Event*) {
-                if (auto self = weak.lock()) action(*self);
-            },
-            platform::ui::kControlEventTouchUpInside);
-        panel->addSubview(button);
-        return button;
-    };
-    // The touch panel: four 47 x 59 tools in one row, spread by an integer gap (27, 100, 173 and
-    // 246 at 320 points). The skin-care panel: its two tools centred in thirds of the width.
-    const int gap = static_cast<int>((width - 188 - 2) / 5);
-    const float third = (width - 94 - 1) / 3;
-    for (int m = 0; m < SPXBeautyTouchCorrectionController::kModeCount; ++m) {
-        Rect frame{0, 24, 47, 59};
-        if (m < 4) {
-            frame.origin.x = static_cast<float>(gap + 1 + m * (gap + 47));
-        } else {
-            frame.origin.x = m == 4 ? third + 4 : third + (third + 4 + 47) - 7;
-            panel = skinCarePanel;
-        }
-        auto button = makeButton(SPXLocalizedString(titles[m]), frame, titles[m],
-                                 [m](SPXBeautyImageEditViewController& self) { self.chooseTouchTool(m); });
-        button->setTag(100 + m);
-        // The tool's picture over its title, which sits below the 34-point icon.
-        kToolLooks[m](button);
-        button->setTitleEdgeInsets(touchToolTitleInsets(m, SPXSettings::getQBLanguageCode()));
-        touchToolButtons_.push_back(button);
-    }
-}
-
 void SPXBeautyImageEditViewController::showTouchApplyDetailView(int mode) {
     // The size and strength page covers the bottom menu while the tool is in use; its Close and
     // Done are the tool's Cancel and OK.
@@ -578,8 +506,10 @@ void SPXBeautyImageEditViewController::leaveTouchStage(int mode, int zoomEvent) 
 }
 
 void SPXBeautyImageEditViewController::chooseTouchTool(int mode) {
-    if (handingBack_ || isBeautyTouchMode() || !helper_) return;
-    touchController()->didTapMenuButton(mode);
+    if (handingBack_ || isBeautyTouchMode() || !helper_ || mode < 0 || mode >= 6) return;
+    // As a tap on the tool's button in its panel's menu.
+    if (mode < 4) beautyController_->touchPanelController()->touchCorrectionMenuView()->tapButton(100 + mode);
+    else beautyController_->skinCareController()->skinCareMenuView()->tapButton(100 + mode);
 }
 
 void SPXBeautyImageEditViewController::selectTab(int tab) {

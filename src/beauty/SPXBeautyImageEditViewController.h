@@ -168,9 +168,6 @@ public:
         return beautyController_->touchCorrectionController();
     }
     const std::shared_ptr<SPXBeautyTouchCanvas>& touchCanvas() const { return touchCanvas_; }
-    // A touch tool's title insets under its icon: top 39, spread sideways for the languages whose
-    // titles are too long for the 47-point button (skin care's two always are).
-    static platform::graphics::EdgeInsets touchToolTitleInsets(int mode, const std::string& language);
     // The six touch tools, modes 0 to 5 (tags 100 to 105).
     const std::vector<ButtonPtr>& touchToolButtons() const { return touchToolButtons_; }
     // The open tool's size and strength page (nil without a tool); its Done and Close are the
@@ -270,8 +267,6 @@ private:
     void zoomForTouchTool(int mode, int event);
     void showTouchApplyDetailView(int mode);
     void hideTouchApplyDetailView();
-    void setupTouchPanels(const std::shared_ptr<platform::ui::View>& touchPanel,
-                          const std::shared_ptr<platform::ui::View>& skinCarePanel);
     void setupZoomControls();
     void showZoomScaleLabel(bool show);
     bool hasReducedMinimumZoom() const;

@@ -15,6 +15,7 @@
 #include "beauty/SPXBeautyTooltip.h"
 #include "beauty/SPXBeautyToneMenuView.h"
 #include "beauty/SPXBeautyTouchCanvas.h"
+#include "beauty/SPXBeautyTouchCorrectionMenuView.h"
 #include "beauty/SPXImageBeautyHelper.h"
 #include "beauty/SPXOperationModel.h"
 #include "decorations/SPXStickerCanvasContract.h"
@@ -1204,7 +1205,7 @@ TEST(SPXBeautyImageEditViewControllerTitles, TouchToolTitlesSpreadForLongLanguag
                          Case{1, "de", -1, -2}, Case{2, "vi", -3, -4}, Case{2, "ms", 1, 0}, Case{3, "th", -16, -17},
                          Case{3, "pt", -1, -2}, Case{3, "pt-PT", 1, 0}, Case{4, "en", -16, -17}, Case{5, "ja", -16, -17}}) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + c.language);
-        const auto insets = SPXBeautyImageEditViewController::touchToolTitleInsets(c.mode, c.language);
+        const auto insets = SPXBeautyTouchCorrectionMenuView::titleInsets(c.mode, c.language);
         EXPECT_EQ(insets, (platform::graphics::EdgeInsets{39, c.left, 0, c.right}));
     }
 }
