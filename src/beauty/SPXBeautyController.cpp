@@ -10,7 +10,8 @@
 #include "beauty/SPXBeautyImageEditViewDelegate.h"
 #include "beauty/SPXBeautySkinCareController.h"
 #include "beauty/SPXBeautySkinController.h"
-#include "beauty/SPXBeautyStaticController.h"
+#include "beauty/SPXBeautyControllerDelegate.h"
+#include "beauty/SPXBeautyStaticControlDelegate.h"
 #include "beauty/SPXBeautyStatusManager.h"
 #include "beauty/SPXBeautyToneController.h"
 #include "beauty/SPXBeautyTooltip.h"
@@ -66,7 +67,7 @@ Point centreOf(const Rect& r) { return Point{r.origin.x + r.size.width / 2, r.or
 }  // namespace
 
 SPXBeautyController::SPXBeautyController(std::weak_ptr<SPXBeautyEditContext> editContext,
-                                         std::weak_ptr<SPXBeautyStaticController> controlDelegate)
+                                         std::weak_ptr<SPXBeautyStaticControlDelegate> controlDelegate)
     : editContext_(std::move(editContext)),
       controlDelegate_(std::move(controlDelegate)),
       model_(std::make_shared<SPXOperationModel>()) {
@@ -75,7 +76,7 @@ SPXBeautyController::SPXBeautyController(std::weak_ptr<SPXBeautyEditContext> edi
 }
 
 std::shared_ptr<SPXBeautyController> SPXBeautyController::create(std::weak_ptr<SPXBeautyEditContext> editContext,
-                                                                 std::weak_ptr<SPXBeautyStaticController> controlDelegate) {
+                                                                 std::weak_ptr<SPXBeautyStaticControlDelegate> controlDelegate) {
     auto controller = std::make_shared<SPXBeautyController>(std::move(editContext), std::move(controlDelegate));
     controller->init();
     return controller;
@@ -338,7 +339,7 @@ void SPXBeautyController::setCropImage(const ImagePtr& image) {
     // A photo's first visit opened the tab strip at its far end; it now slides back to the start.
     if (status->isFirstBeautifying()) {
         status->setFirstBeautifying(false);
-        if (auto h = hub()) h->beautyControllerAnimateMainMenu();
+        if (auto d = delegate()) d->beautyControllerAnimateMainMenu(*this);
     }
 }
 
@@ -449,7 +450,7 @@ void SPXBeautyController::applyBeautyFilter(bool addHistory, bool touchCached) {
         model_->setBeautyOriginalImageIndex(baseIndex_);
         history_->addHistory_isBeautyTouchMode(model_, false);
     }
-    if (auto h = hub()) h->beautyControllerDidStartApplyingFilter();
+    if (auto d = delegate()) d->beautyControllerDidStartApplyingFilter(*this);
     std::weak_ptr<SPXBeautyController> weak = selfPtr();
     helper_->applyFilterForOpertion_touchCached_completionBlock(model_, touchCached, [weak](ImagePtr image, int count) {
         // Completions after the screen has gone do nothing.
@@ -641,7 +642,7 @@ void SPXBeautyController::resetAllChanges() {
     model_ = std::make_shared<SPXOperationModel>();
     updateBeautyAutoFilterForOpeartionModel(nullptr);
     applyBeautyFilter(false);
-    if (auto h = hub()) h->beautyControllerDidResetAllChanges();
+    if (auto d = delegate()) d->beautyControllerDidResetAllChanges(*this);
     // The history stays until the next change, so that redo can take the reset back.
     if (undoButton_) undoButton_->setEnabled(false);
     if (redoButton_) redoButton_->setEnabled(true);
@@ -918,7 +919,7 @@ void SPXBeautyController::beautyTouchController_didTapMenuButton(SPXBeautyTouchC
                                                   canvas ? canvas->frame().size : Size{});
     if (canvas) canvas->setDelegate(std::weak_ptr<SPXBeautyTouchCanvasDelegate>(activeTouchController_));
     if (auto scroll = scrollView()) controller.setZoomScale(scroll->zoomScale());
-    if (auto h = hub()) h->beautyController_didSelectBeautyTouchMode(mode);
+    if (auto d = delegate()) d->beautyController_didSelectBeautyTouchMode(*this, mode);
     if (auto s = screen()) s->beautyTouchControllerDidChangeTouchMode(mode);
 }
 

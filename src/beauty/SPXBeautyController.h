@@ -47,7 +47,8 @@ class SPXBeautyFaceSettingMenuView;
 class SPXBeautyImageEditViewDelegate;
 class SPXBeautySkinController;
 class SPXBeautySkinCareController;
-class SPXBeautyStaticController;
+class SPXBeautyControllerDelegate;
+class SPXBeautyStaticControlDelegate;
 class SPXCanvasScrollView;
 class SPXBeautyStatusManager;
 class SPXBeautyToneController;
@@ -74,10 +75,12 @@ public:
     // initWithImageEditContext:controlDelegate:. create() also makes the panels (they need the
     // controller as their delegate) and the history.
     SPXBeautyController(std::weak_ptr<SPXBeautyEditContext> editContext,
-                        std::weak_ptr<SPXBeautyStaticController> controlDelegate);
+                        std::weak_ptr<SPXBeautyStaticControlDelegate> controlDelegate);
     static std::shared_ptr<SPXBeautyController> create(std::weak_ptr<SPXBeautyEditContext> editContext,
-                                                       std::weak_ptr<SPXBeautyStaticController> controlDelegate);
+                                                       std::weak_ptr<SPXBeautyStaticControlDelegate> controlDelegate);
     ~SPXBeautyController() override;
+    // The tool hub, told of renders, resets, a chosen touch tool and the first retouch.
+    void setDelegate(std::weak_ptr<SPXBeautyControllerDelegate> delegate) { delegate_ = std::move(delegate); }
     std::string className() const override { return "SPXBeautyController"; }
 
     // The bridge; it gets the status's fitted size and the touch history's limit.
@@ -215,7 +218,8 @@ private:
     ViewPtr rootView() const;
     std::shared_ptr<SPXCanvasScrollView> scrollView() const;
     std::shared_ptr<platform::ui::ImageView> photoView() const;
-    std::shared_ptr<SPXBeautyStaticController> hub() const { return controlDelegate_.lock(); }
+    std::shared_ptr<SPXBeautyStaticControlDelegate> hub() const { return controlDelegate_.lock(); }
+    std::shared_ptr<SPXBeautyControllerDelegate> delegate() const { return delegate_.lock(); }
     void setupFloatingControls(const ViewPtr& root, float rowY);
     void levelsChanged(bool touchEnded);
     void cancelDelayedSliderCalls();
@@ -232,7 +236,8 @@ private:
     void setUndoRedoHidden(bool hidden);
 
     std::weak_ptr<SPXBeautyEditContext> editContext_;
-    std::weak_ptr<SPXBeautyStaticController> controlDelegate_;
+    std::weak_ptr<SPXBeautyStaticControlDelegate> controlDelegate_;
+    std::weak_ptr<SPXBeautyControllerDelegate> delegate_;
     std::weak_ptr<SPXBeautyStatusManager> status_;
     std::shared_ptr<SPXImageBeautyHelper> helper_;
     ImagePtr cropImage_;

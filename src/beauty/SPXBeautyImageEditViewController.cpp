@@ -177,6 +177,7 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
     // The beauty controller builds the panels and the floating controls, on the row 50 points
     // above the bottom menu (or the canvas's foot, whichever is higher).
     beautyController_ = SPXBeautyController::create(editContext_, staticController_);
+    beautyController_->setDelegate(std::weak_ptr<SPXBeautyControllerDelegate>(staticController_));
     beautyController_->setBeautyHelper(helper_);
     touchCanvas_->setDelegate(std::weak_ptr<SPXBeautyTouchCanvasDelegate>(beautyController_->touchCorrectionController()));
     const float historyY = std::min(canvasSize_.height, menuView_->frame().origin.y) - 50;

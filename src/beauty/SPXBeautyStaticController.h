@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "beauty/SPXBeautyControllerDelegate.h"
+#include "beauty/SPXBeautyStaticControlDelegate.h"
 #include "platform/foundation/Object.h"
 
 namespace platform::ui {
@@ -38,7 +40,9 @@ public:
     virtual bool beautyStaticControllerIsBeautyEdited(SPXBeautyStaticController& hub) = 0;
 };
 
-class SPXBeautyStaticController : public platform::foundation::Object {
+class SPXBeautyStaticController : public platform::foundation::Object,
+                                  public SPXBeautyStaticControlDelegate,
+                                  public SPXBeautyControllerDelegate {
 public:
     using ViewPtr = std::shared_ptr<platform::ui::View>;
     static constexpr int kModeCount = 6;
@@ -90,10 +94,10 @@ public:
         showOriginalButton_ = std::move(showOriginalButton);
     }
 
-    int currentBeautyControllerMode() const { return currentEditMode_; }
+    int currentBeautyControllerMode() const override { return currentEditMode_; }
     // Moves the whole bottom menu off the screen to the left, or back to x 0. show is not read.
-    void transitMainMenuHorizontal_show(bool horizontal, bool show);
-    void setWarningIcon_isShow(unsigned index, bool show);
+    void transitMainMenuHorizontal_show(bool horizontal, bool show) override;
+    void setWarningIcon_isShow(unsigned index, bool show) override;
 
     // What the beauty controller reports: a render started or ended, everything was reset, a
     // touch tool was chosen, the first automatic retouch ended on a first visit.
@@ -102,6 +106,14 @@ public:
     void beautyControllerDidResetAllChanges();
     void beautyController_didSelectBeautyTouchMode(int touchMode) { beautyTouchMode_ = touchMode; }
     void beautyControllerAnimateMainMenu();
+    // The same reports as the beauty controller sends them.
+    void beautyControllerAnimateMainMenu(SPXBeautyController&) override { beautyControllerAnimateMainMenu(); }
+    void beautyControllerDidStartApplyingFilter(SPXBeautyController&) override { beautyControllerDidStartApplyingFilter(); }
+    void beautyControllerDidEndApplyingFilter(SPXBeautyController&) override { beautyControllerDidEndApplyingFilter(); }
+    void beautyController_didSelectBeautyTouchMode(SPXBeautyController&, int touchMode) override {
+        beautyController_didSelectBeautyTouchMode(touchMode);
+    }
+    void beautyControllerDidResetAllChanges(SPXBeautyController&) override { beautyControllerDidResetAllChanges(); }
 
     const std::shared_ptr<platform::ui::ImageView>& editMenuView() const { return editMenuView_; }
     const std::shared_ptr<SPXBeautyMenu>& mainMenu() const { return mainMenu_; }

@@ -35,7 +35,7 @@ SPXBeautyTouchCorrectionController::SPXBeautyTouchCorrectionController()
     : SPXBeautyTouchCorrectionController({}, {}, {}) {}
 
 SPXBeautyTouchCorrectionController::SPXBeautyTouchCorrectionController(
-    std::weak_ptr<SPXBeautyEditContext> editContext, std::weak_ptr<SPXBeautyStaticController> controlDelegate,
+    std::weak_ptr<SPXBeautyEditContext> editContext, std::weak_ptr<SPXBeautyStaticControlDelegate> controlDelegate,
     std::weak_ptr<SPXBeautyCommonControlDelegate> beautyDelegate)
     : SPXBeautyBaseController(std::move(editContext), std::move(controlDelegate), std::move(beautyDelegate)),
       touchList_(std::make_shared<SPXOperationModel::TouchList>()) {

@@ -58,7 +58,7 @@ public:
     SPXBeautyTouchCorrectionController();
     // initWithImageEditContext:controlDelegate:beautyDelegate:
     SPXBeautyTouchCorrectionController(std::weak_ptr<SPXBeautyEditContext> editContext,
-                                       std::weak_ptr<SPXBeautyStaticController> controlDelegate,
+                                       std::weak_ptr<SPXBeautyStaticControlDelegate> controlDelegate,
                                        std::weak_ptr<SPXBeautyCommonControlDelegate> beautyDelegate);
     std::string className() const override { return "SPXBeautyTouchCorrectionController"; }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "beauty/SPXBeautyEditContext.h"
+#include "beauty/SPXBeautyStaticControlDelegate.h"
 #include "beauty/SPXBeautyEyesController.h"
 #include "beauty/SPXBeautyEyesMenuView.h"
 #include "beauty/SPXBeautyFaceController.h"
@@ -347,7 +348,7 @@ TEST_F(SPXBeautyPanelsTest, TheFaceControllerOpensOneChooserAndClosesItOnAnother
     screen->view()->setFrame(Rect{0, 0, 320, 568});
     auto context = std::make_shared<SPXBeautyEditContext>();
     context->setViewController(screen);
-    auto face = std::make_shared<SPXBeautyFaceController>(context, std::weak_ptr<SPXBeautyStaticController>{},
+    auto face = std::make_shared<SPXBeautyFaceController>(context, std::weak_ptr<SPXBeautyStaticControlDelegate>{},
                                                           std::weak_ptr<SPXBeautyCommonControlDelegate>{});
     auto calls = std::make_shared<FaceControllerRecorder>();
     face->setDelegate(calls);
@@ -384,9 +385,9 @@ TEST_F(SPXBeautyPanelsTest, TheFaceControllerOpensOneChooserAndClosesItOnAnother
 
 TEST_F(SPXBeautyPanelsTest, NoFaceCoversTheFaceAndEyesPanelsOnce) {
     auto context = std::make_shared<SPXBeautyEditContext>();
-    auto face = std::make_shared<SPXBeautyFaceController>(context, std::weak_ptr<SPXBeautyStaticController>{},
+    auto face = std::make_shared<SPXBeautyFaceController>(context, std::weak_ptr<SPXBeautyStaticControlDelegate>{},
                                                           std::weak_ptr<SPXBeautyCommonControlDelegate>{});
-    auto eyes = std::make_shared<SPXBeautyEyesController>(context, std::weak_ptr<SPXBeautyStaticController>{},
+    auto eyes = std::make_shared<SPXBeautyEyesController>(context, std::weak_ptr<SPXBeautyStaticControlDelegate>{},
                                                           std::weak_ptr<SPXBeautyCommonControlDelegate>{});
     auto container = std::make_shared<platform::ui::View>(Rect{0, 0, 320, 107});
     face->setupView(container);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "beauty/SPXBeautyEditContext.h"
+#include "beauty/SPXBeautyStaticControlDelegate.h"
 #include "beauty/SPXBeautyImageEditViewDelegate.h"
 #include "beauty/SPXBeautySkinCareController.h"
 #include "beauty/SPXBeautySkinCareMenuView.h"
@@ -122,9 +123,9 @@ TEST_F(SPXBeautyTouchMenusTest, EachPanelsTabRecordsItsClickAndAsksForItsEditMod
     auto container = std::make_shared<platform::ui::View>(Rect{0, 0, 320, 160});
     auto other = std::make_shared<platform::ui::View>(Rect{0, 0, 320, 107});
     container->addSubview(other);
-    auto touch = std::make_shared<SPXBeautyTouchCorrectionController>(context, std::weak_ptr<SPXBeautyStaticController>{},
+    auto touch = std::make_shared<SPXBeautyTouchCorrectionController>(context, std::weak_ptr<SPXBeautyStaticControlDelegate>{},
                                                                       std::weak_ptr<SPXBeautyCommonControlDelegate>{});
-    auto care = std::make_shared<SPXBeautySkinCareController>(context, std::weak_ptr<SPXBeautyStaticController>{},
+    auto care = std::make_shared<SPXBeautySkinCareController>(context, std::weak_ptr<SPXBeautyStaticControlDelegate>{},
                                                               std::weak_ptr<SPXBeautyCommonControlDelegate>{});
     touch->setDelegate(recorder);
     care->setDelegate(recorder);
