@@ -283,7 +283,7 @@ const SPXBeautyImageEditViewController::ButtonPtr& SPXBeautyImageEditViewControl
 
 void SPXBeautyImageEditViewController::setEditMode(SPXBeautyEditMode mode) {
     editMode_ = mode;
-    if (!staticController_ || !canvasView_ || !stageView_) return;
+    if (!staticController_ || !beautyController_ || !canvasView_ || !stageView_) return;
     staticController_->updateBeforeEditProcess();
     canvasView_->setHidden(false);
     view()->sendSubviewToBack(canvasView_);
