@@ -38,6 +38,9 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/PinchGestureRecognizer.h"
+#include "platform/ui/RotationGestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 #include "stats/TapsyTracker.h"
@@ -147,6 +150,14 @@ void SPXBeautyImageEditViewController::setupStage() {
     faceCanvas_->setGestureView(faceCanvas_);
     faceCanvas_->setIsGesturesEnabled(false);
     stageView_->addSubview(faceCanvas_);
+    // A two-finger pinch or turn of a mark belongs to the mark: the stage scrolls and zooms only
+    // once the face canvas's pinch and rotation have failed (they fail at once off the marks).
+    const std::shared_ptr<platform::ui::GestureRecognizer> stageGestures[] = {scrollView_->panGestureRecognizer(),
+                                                                              scrollView_->pinchGestureRecognizer()};
+    const std::shared_ptr<platform::ui::GestureRecognizer> markGestures[] = {faceCanvas_->rotationGesture(),
+                                                                             faceCanvas_->pinchGesture()};
+    for (const auto& stage : stageGestures)
+        for (const auto& mark : markGestures) stage->requireGestureRecognizerToFail(mark);
     editContext_->setStagePhotoView(photoView_);
     editContext_->setCanvasScrollView(scrollView_);
     editContext_->setBeautyFaceCanvas(faceCanvas_);

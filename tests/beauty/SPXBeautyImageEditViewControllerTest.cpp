@@ -1132,6 +1132,39 @@ TEST_F(SPXBeautyImageEditViewControllerTest, EachEditModePresentsItsCanvasesButt
     EXPECT_EQ(ignoreCount(), ignoreBefore);
 }
 
+TEST_F(SPXBeautyImageEditViewControllerTest, InFaceSettingAPinchOnTheSelectedMarkScalesItAndLeavesTheZoom) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    beauty->selectTab(1);
+    run(0.6);
+    beauty->faceControlButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    run(0.6);
+    ASSERT_TRUE(beauty->isFaceSettingMenuShown());
+    auto canvas = beauty->faceCanvas();
+    auto scroll = beauty->canvasScrollView();
+    auto centreOf = [&](const Rect& r) {
+        return canvas->convertPoint_toView({r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2}, nullptr);
+    };
+    const Rect eye = canvas->facePosition().rEye;
+    platform::ui::EventInjector::tap(centreOf(eye), window);
+    run(0.5);
+    ASSERT_TRUE(canvas->handlingLayer());
+
+    // On the selected mark the pinch is the mark's: the stage waits for it and does not zoom.
+    const float zoom = scroll->zoomScale();
+    platform::ui::EventInjector::pinch(centreOf(canvas->facePosition().rEye), 20, 40, 0.3, window);
+    run(0.6);
+    EXPECT_GT(canvas->facePosition().rEye.size.width, eye.size.width + 1) << "the mark grows";
+    EXPECT_NEAR(scroll->zoomScale(), zoom, 1e-3) << "the stage keeps its zoom";
+
+    // Off the marks the face canvas takes no part and the stage zooms.
+    platform::ui::EventInjector::pinch({40, 90}, 30, 15, 0.3, window);
+    run(0.6);
+    EXPECT_LT(scroll->zoomScale(), zoom - 0.05f);
+    EXPECT_EQ(ignoreCount(), ignoreBefore);
+}
+
 TEST_F(SPXBeautyImageEditViewControllerTest, TheMoveAreaLetsOneFingerMoveThePhotoWhileATouchToolIsOpen) {
     SPXTooltipManager::resetTooltipManager_isSync(true, true);
     openEditor(portrait());
