@@ -63,12 +63,16 @@ void SPXBeautyEyesMenuView::updateEyesLrStrengthSliderValue(int value) {
     eyesLrStrengthSlider_->setValue(static_cast<float>(value));
 }
 
+void SPXBeautyEyesMenuView::valueTrackingSlider_didEndTracking(SPXPinSlider& slider, bool) {
+    const int tag = slider.tag();
+    if (tag == kEnlargeTag || tag == kBalanceTag)
+        TapsyTracker::didClickWithAreaId_action("bty_eye", tag == kEnlargeTag ? "slimslider" : "strengthslider");
+}
+
 void SPXBeautyEyesMenuView::touchSlider_touchEnded(platform::ui::Slider& slider, bool touchEnded) {
     const int tag = slider.tag();
     if (tag != kEnlargeTag && tag != kBalanceTag) return;
     if (tag == kBalanceTag && layout::snapsToCentre(slider.value())) slider.setValue_animated(50, true);
-    if (touchEnded)
-        TapsyTracker::didClickWithAreaId_action("bty_eye", tag == kEnlargeTag ? "slimslider" : "strengthslider");
     auto delegate = delegate_.lock();
     if (!delegate) return;
     const float enlarging = enlargeEyesSlider_->value(), balance = eyesLrStrengthSlider_->value();

@@ -41,6 +41,8 @@ public:
     void updateEyesLrStrengthSliderValue(int value);
     void touchSlider_touchEnded(platform::ui::Slider& slider, bool touchEnded) override;
     std::optional<std::string> pinTextWithValueTrackingSlider(SPXPinSlider& slider) override;
+    // The click record of a slider whose touch ended, was cancelled or tapped its track.
+    void valueTrackingSlider_didEndTracking(SPXPinSlider& slider, bool ended) override;
     // The sliders' length: the portrait screen width less 98.
     float sliderLength() const { return sliderLength_; }
 

@@ -206,12 +206,16 @@ void SPXBeautyFaceMenuView::handleTouchSlider_touchEnded(const std::shared_ptr<p
     SPXBeautyBaseMenuView::handleTouchSlider_touchEnded(slider, touchEnded);
 }
 
+void SPXBeautyFaceMenuView::valueTrackingSlider_didEndTracking(SPXPinSlider& slider, bool) {
+    const int tag = slider.tag();
+    if (tag == kSlimmingTag || tag == kBalanceTag)
+        TapsyTracker::didClickWithAreaId_action("bty_fac", tag == kSlimmingTag ? "slimslider" : "strengthslider");
+}
+
 void SPXBeautyFaceMenuView::touchSlider_touchEnded(platform::ui::Slider& slider, bool touchEnded) {
     const int tag = slider.tag();
     if (tag != kSlimmingTag && tag != kBalanceTag) return;
     if (tag == kBalanceTag && layout::snapsToCentre(slider.value())) slider.setValue_animated(50, true);
-    if (touchEnded)
-        TapsyTracker::didClickWithAreaId_action("bty_fac", tag == kSlimmingTag ? "slimslider" : "strengthslider");
     rememberSliderValues();
     if (auto delegate = delegate_.lock())
         delegate->slimmingFaceWithLeftLevel_rightLevel_operationTypes_isSliderTouchEnded(

@@ -79,6 +79,8 @@ public:
     void handleTouchSlider_touchEnded(const std::shared_ptr<platform::ui::Slider>& slider, bool touchEnded) override;
     void touchSlider_touchEnded(platform::ui::Slider& slider, bool touchEnded) override;
     std::optional<std::string> pinTextWithValueTrackingSlider(SPXPinSlider& slider) override;
+    // The click record of a slider whose touch ended, was cancelled or tapped its track.
+    void valueTrackingSlider_didEndTracking(SPXPinSlider& slider, bool ended) override;
     // The panel's slider length: the portrait screen width less 164 (the sliders are 4 longer).
     float sliderLength() const { return sliderLength_; }
 

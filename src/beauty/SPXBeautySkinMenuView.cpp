@@ -57,11 +57,15 @@ void SPXBeautySkinMenuView::updateSmoothenSlider(int value) {
     smoothenSlider_->setValue_animated(static_cast<float>(value), true);
 }
 
+void SPXBeautySkinMenuView::valueTrackingSlider_didEndTracking(SPXPinSlider& slider, bool) {
+    const int tag = slider.tag();
+    if (tag == kBrightenTag || tag == kSmoothenTag)
+        TapsyTracker::didClickWithAreaId_action("bty_skn", tag == kBrightenTag ? "brightenslider" : "smoothenslider");
+}
+
 void SPXBeautySkinMenuView::touchSlider_touchEnded(platform::ui::Slider& slider, bool touchEnded) {
     const int tag = slider.tag();
     if (tag != kBrightenTag && tag != kSmoothenTag) return;
-    if (touchEnded)
-        TapsyTracker::didClickWithAreaId_action("bty_skn", tag == kBrightenTag ? "brightenslider" : "smoothenslider");
     auto delegate = delegate_.lock();
     if (!delegate) return;
     const int level = layout::level(slider.value());

@@ -46,6 +46,8 @@ public:
     void touchSlider_touchEnded(platform::ui::Slider& slider, bool touchEnded) override;
     // "<caption> <level>%" for the two sliders; nil for any other.
     std::optional<std::string> pinTextWithValueTrackingSlider(SPXPinSlider& slider) override;
+    // The click record of a slider whose touch ended, was cancelled or tapped its track.
+    void valueTrackingSlider_didEndTracking(SPXPinSlider& slider, bool ended) override;
 
     const std::shared_ptr<platform::ui::Slider>& brightenSlider() const { return brightenSlider_; }
     const std::shared_ptr<platform::ui::Slider>& smoothenSlider() const { return smoothenSlider_; }

@@ -3,6 +3,7 @@
 // caption's per-language layout, and the face controller's chooser and no-face cover.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "beauty/SPXBeautyFaceMenuView.h"
 #include "beauty/SPXBeautyFaceRecognitionFailView.h"
 #include "beauty/SPXBeautySkinMenuView.h"
+#include "beauty/SPXBeautyTouchApplyDetailViewController.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -29,6 +31,7 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ViewController.h"
+#include "stats/TapsyTracker.h"
 
 using platform::dispatch::RunLoop;
 using platform::graphics::Rect;
@@ -127,6 +130,50 @@ TEST_F(SPXBeautyPanelsTest, ASliderSendsAfterHalfASecondOfRestOrAtOnceWhenLifted
     EXPECT_TRUE(recorder->sent[1].ended);
     run(1.0);
     EXPECT_EQ(recorder->sent.size(), 2u);
+}
+
+TEST_F(SPXBeautyPanelsTest, SliderClicksAreRecordedOnceWhenTheSliderEndsTracking) {
+    TapsyTracker::resetForTesting();
+    std::error_code ignored;
+    std::filesystem::remove(TapsyTracker::talloFilePath(), ignored);
+    TapsyTracker::sharedInstance()->setIsNotReachable(true);
+    auto clicks = [](const std::string& key) {
+        auto tracker = TapsyTracker::sharedInstance();
+        EXPECT_TRUE(tracker->waitUntilIdleForTesting(30));
+        int count = 0;
+        for (const auto& line : tracker->clickArray()) {
+            const auto at = line.find(key);
+            if (at != std::string::npos && (at + key.size() == line.size() || line[at + key.size()] == '&')) ++count;
+        }
+        return count;
+    };
+    auto skin = SPXBeautySkinMenuView::create(panel);
+    auto face = SPXBeautyFaceMenuView::create(panel);
+    auto eyes = SPXBeautyEyesMenuView::create(panel);
+    auto page = std::make_shared<SPXBeautyTouchApplyDetailViewController>();
+    page->setCurrentBeautyTouchMode(0);
+    page->setShowApplyStrength(true);
+    page->loadViewIfNeeded();
+    const std::vector<std::pair<std::shared_ptr<platform::ui::Slider>, std::string>> cases = {
+        {skin->brightenSlider(), "_skn.brightenslider"},   {skin->smoothenSlider(), "_skn.smoothenslider"},
+        {face->slimmingSlider(), "_fac.slimslider"},        {face->lRStrengthSlider(), "_fac.strengthslider"},
+        {eyes->enlargeEyesSlider(), "_eye.slimslider"},     {eyes->eyesLrStrengthSlider(), "_eye.strengthslider"},
+        {page->applyStrengthSlider(), "_tsl.strengthslider"},
+    };
+    for (const auto& [slider, key] : cases) {
+        SCOPED_TRACE(key);
+        auto pin = std::dynamic_pointer_cast<SPXPinSlider>(slider);
+        ASSERT_TRUE(pin);
+        // The touch-up events bring the levels, not the record: one lift, one record.
+        lift(slider, 60);
+        EXPECT_EQ(clicks(key), 0);
+        auto delegate = pin->delegate().lock();
+        ASSERT_TRUE(delegate);
+        delegate->valueTrackingSlider_didEndTracking(*pin, true);
+        EXPECT_EQ(clicks(key), 1);
+    }
+    run(1.0);
+    TapsyTracker::resetForTesting();
 }
 
 TEST_F(SPXBeautyPanelsTest, SlidersDebounceApartAndRestoredSlidersSendNothing) {
