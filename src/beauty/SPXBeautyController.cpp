@@ -464,9 +464,15 @@ void SPXBeautyController::applyBeautyFilter(bool addHistory, bool touchCached) {
 
 void SPXBeautyController::showRetouchedImage(const ImagePtr& image) {
     auto s = screen();
-    if (!s) return;
-    if (!image || !toneController_->isBeautyEdited()) {
+    if (!s || !image) {
+        // A nil render still ends the opening; either way the render is over.
+        if (s) s->setBeautyFilteredImage_completion(nullptr, nullptr);
+        afterStepForBeautyFilter();
+        return;
+    }
+    if (!toneController_->isBeautyEdited()) {
         s->setBeautyFilteredImage_completion(image, nullptr);
+        afterStepForBeautyFilter();
         return;
     }
     const auto info = toneController_->getBeautyToneInfo();
@@ -474,8 +480,16 @@ void SPXBeautyController::showRetouchedImage(const ImagePtr& image) {
     helper_->applyToneFilter_saturation_contrast_completionBlock(
         info.tone, info.saturation, info.contrast, [weak](const ImagePtr& toned) {
             auto self = weak.lock();
-            if (auto s = self ? self->screen() : nullptr) s->setBeautyFilteredImage_completion(toned, nullptr);
+            if (!self) return;
+            if (auto s = self->screen()) s->setBeautyFilteredImage_completion(toned, nullptr);
+            // A tone pass a newer tone change cancelled brings nil; the render is over all the
+            // same, and Close must not stay disabled.
+            self->afterStepForBeautyFilter();
         });
+}
+
+void SPXBeautyController::afterStepForBeautyFilter() {
+    if (auto d = delegate()) d->beautyControllerDidEndApplyingFilter(*this);
 }
 
 void SPXBeautyController::cancelDelayedSliderCalls() {

@@ -225,6 +225,8 @@ private:
     void cancelDelayedSliderCalls();
     // Shows a retouch render, toned first when the tone panel is off neutral.
     void showRetouchedImage(const ImagePtr& image);
+    // A render is over (shown, dropped or empty): the hub enables Close and, with changes, Done.
+    void afterStepForBeautyFilter();
     // Gives the bridge the base image of an index; NO (logged, nothing changed) when it is missing.
     bool loadBaseImage(unsigned index);
     void applyModel(const std::shared_ptr<SPXOperationModel>& model);

@@ -697,6 +697,8 @@ void SPXBeautyImageEditViewController::setWarningIcon_isShow(unsigned index, boo
 
 void SPXBeautyImageEditViewController::setBeautyFilteredImage_completion(const ImagePtr& image, Completion completion) {
     if (image) {
+        // Done comes back with every preview while there are changes to hand back.
+        if (staticController_) staticController_->setDoneButtonEnabled(true);
         ImagePtr shown = image;
         if (filterController_ && filterController_->isFilterEdited()) {
             ImagePtr filtered;
@@ -712,7 +714,6 @@ void SPXBeautyImageEditViewController::setBeautyFilteredImage_completion(const I
         startBeautyZoomAnimation();
     }
     endOpening();
-    if (staticController_) staticController_->beautyControllerDidEndApplyingFilter();
     if (image && completion) completion();
 }
 

@@ -594,6 +594,35 @@ TEST_F(SPXBeautyImageEditViewControllerTest, SliderRestRendersOnceAfterHalfASeco
     EXPECT_EQ(beauty->operationModel()->getRightLevelForOperationType(SPXBeautyOperationTypeWhitening), 70);
 }
 
+TEST_F(SPXBeautyImageEditViewControllerTest, APreviewEnablesDoneButOnlyTheRendersEndGivesCloseBack) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    release(beauty->smoothingSlider(), 90);
+    ASSERT_TRUE(waitForRenders(2));
+    run(0.5);
+    ASSERT_TRUE(beauty->isBeautyEdited());
+    EXPECT_TRUE(beauty->closeButton()->isEnabled());
+    EXPECT_TRUE(beauty->doneButton()->isEnabled());
+
+    // A render under way holds both; a preview meanwhile (a tone change) gives Done back, not Close.
+    auto hub = beauty->staticController();
+    hub->beautyControllerDidStartApplyingFilter();
+    EXPECT_FALSE(beauty->closeButton()->isEnabled());
+    EXPECT_FALSE(beauty->doneButton()->isEnabled());
+    beauty->setBeautyFilteredImage_completion(beauty->photoView()->image(), nullptr);
+    EXPECT_TRUE(beauty->doneButton()->isEnabled());
+    EXPECT_FALSE(beauty->closeButton()->isEnabled()) << "a preview is not the end of a render";
+
+    // The controller reports the end of its next render.
+    release(beauty->smoothingSlider(), 70);
+    ASSERT_TRUE(waitForRenders(3));
+    run(0.5);
+    EXPECT_TRUE(beauty->closeButton()->isEnabled());
+    EXPECT_TRUE(beauty->doneButton()->isEnabled());
+    EXPECT_EQ(ignoreCount(), ignoreBefore);
+}
+
 TEST_F(SPXBeautyImageEditViewControllerTest, CloseHandsBackNothingAndAsksOnlyAfterAChange) {
     auto photo = portrait();
     openEditor(photo);
