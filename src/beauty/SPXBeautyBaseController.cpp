@@ -10,7 +10,7 @@
 #include "platform/ui/View.h"
 
 SPXBeautyBaseController::SPXBeautyBaseController(std::weak_ptr<SPXBeautyEditContext> editContext,
-                                                 std::weak_ptr<SPXBeautyStaticController> controlDelegate,
+                                                 std::weak_ptr<SPXBeautyStaticControlDelegate> controlDelegate,
                                                  std::weak_ptr<SPXBeautyCommonControlDelegate> beautyDelegate)
     : editContext_(std::move(editContext)),
       controlDelegate_(std::move(controlDelegate)),

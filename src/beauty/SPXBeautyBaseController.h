@@ -19,7 +19,7 @@ class View;
 class SPXBeautyCommonControlDelegate;
 class SPXBeautyEditContext;
 class SPXBeautyFaceRecognitionFailViewDelegate;
-class SPXBeautyStaticController;
+class SPXBeautyStaticControlDelegate;
 class SPXBeautyStatusManager;
 
 class SPXBeautyBaseController : public platform::foundation::Object {
@@ -30,7 +30,7 @@ public:
 
     // initWithImageEditContext:controlDelegate:beautyDelegate:
     SPXBeautyBaseController(std::weak_ptr<SPXBeautyEditContext> editContext,
-                            std::weak_ptr<SPXBeautyStaticController> controlDelegate,
+                            std::weak_ptr<SPXBeautyStaticControlDelegate> controlDelegate,
                             std::weak_ptr<SPXBeautyCommonControlDelegate> beautyDelegate);
     ~SPXBeautyBaseController() override;
     std::string className() const override { return "SPXBeautyBaseController"; }
@@ -39,7 +39,7 @@ public:
     virtual void setEditContext(std::weak_ptr<SPXBeautyEditContext> context) { editContext_ = std::move(context); }
     std::shared_ptr<SPXBeautyStatusManager> beautyStatusManager() const { return beautyStatusManager_.lock(); }
     void setBeautyStatusManager(std::weak_ptr<SPXBeautyStatusManager> status) { beautyStatusManager_ = std::move(status); }
-    std::shared_ptr<SPXBeautyStaticController> controlDelegate() const { return controlDelegate_.lock(); }
+    std::shared_ptr<SPXBeautyStaticControlDelegate> controlDelegate() const { return controlDelegate_.lock(); }
     std::shared_ptr<SPXBeautyCommonControlDelegate> beautyDelegate() const { return beautyDelegate_.lock(); }
 
     virtual void setupView(const ViewPtr& container);
@@ -66,6 +66,6 @@ protected:
 private:
     std::weak_ptr<SPXBeautyEditContext> editContext_;
     std::weak_ptr<SPXBeautyStatusManager> beautyStatusManager_;
-    std::weak_ptr<SPXBeautyStaticController> controlDelegate_;
+    std::weak_ptr<SPXBeautyStaticControlDelegate> controlDelegate_;
     std::weak_ptr<SPXBeautyCommonControlDelegate> beautyDelegate_;
 };

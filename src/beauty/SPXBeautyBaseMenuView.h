@@ -11,12 +11,14 @@
 #include <memory>
 
 #include "platform/ui/View.h"
+#include "ui/SPXPinSliderDelegate.h"
 
 namespace platform::ui {
 class Slider;
 }
 
-class SPXBeautyBaseMenuView : public platform::ui::View {
+// The menus' sliders are pin sliders: the menu gives their pin texts and hears their tracking.
+class SPXBeautyBaseMenuView : public platform::ui::View, public SPXPinSliderDataSource, public SPXPinSliderDelegate {
 public:
     static constexpr double kSliderRestSeconds = 0.5;
 
@@ -39,6 +41,9 @@ public:
     static bool isLongTextLanguage();
 
 protected:
+    std::weak_ptr<SPXBeautyBaseMenuView> weakMenu() {
+        return std::static_pointer_cast<SPXBeautyBaseMenuView>(shared_from_this());
+    }
     // Wires a slider's value-changed and touch-up events to handleTouchSlider_touchEnded.
     void addSliderActions(const std::shared_ptr<platform::ui::Slider>& slider);
 

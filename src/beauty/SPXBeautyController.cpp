@@ -8,8 +8,10 @@
 #include "beauty/SPXBeautyFaceCanvas.h"
 #include "beauty/SPXBeautyFaceSettingMenuView.h"
 #include "beauty/SPXBeautyImageEditViewDelegate.h"
+#include "beauty/SPXBeautySkinCareController.h"
 #include "beauty/SPXBeautySkinController.h"
-#include "beauty/SPXBeautyStaticController.h"
+#include "beauty/SPXBeautyControllerDelegate.h"
+#include "beauty/SPXBeautyStaticControlDelegate.h"
 #include "beauty/SPXBeautyStatusManager.h"
 #include "beauty/SPXBeautyToneController.h"
 #include "beauty/SPXBeautyTooltip.h"
@@ -17,6 +19,7 @@
 #include "beauty/SPXImageBeautyHelper.h"
 #include "beauty/SPXOperationModel.h"
 #include "beauty/SPXSkinManager+Beauty.h"
+#include "editor/SPXCanvasScrollView.h"
 #include "editor/SPXImageEditStatusManager.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
@@ -64,7 +67,7 @@ Point centreOf(const Rect& r) { return Point{r.origin.x + r.size.width / 2, r.or
 }  // namespace
 
 SPXBeautyController::SPXBeautyController(std::weak_ptr<SPXBeautyEditContext> editContext,
-                                         std::weak_ptr<SPXBeautyStaticController> controlDelegate)
+                                         std::weak_ptr<SPXBeautyStaticControlDelegate> controlDelegate)
     : editContext_(std::move(editContext)),
       controlDelegate_(std::move(controlDelegate)),
       model_(std::make_shared<SPXOperationModel>()) {
@@ -73,7 +76,7 @@ SPXBeautyController::SPXBeautyController(std::weak_ptr<SPXBeautyEditContext> edi
 }
 
 std::shared_ptr<SPXBeautyController> SPXBeautyController::create(std::weak_ptr<SPXBeautyEditContext> editContext,
-                                                                 std::weak_ptr<SPXBeautyStaticController> controlDelegate) {
+                                                                 std::weak_ptr<SPXBeautyStaticControlDelegate> controlDelegate) {
     auto controller = std::make_shared<SPXBeautyController>(std::move(editContext), std::move(controlDelegate));
     controller->init();
     return controller;
@@ -91,8 +94,11 @@ void SPXBeautyController::init() {
     faceController_ = std::make_shared<SPXBeautyFaceController>(editContext_, controlDelegate_, common);
     faceController_->setDelegate(std::weak_ptr<SPXBeautyFaceControllerDelegate>(self));
     eyesController_ = std::make_shared<SPXBeautyEyesController>(editContext_, controlDelegate_, common);
-    touchController_ = std::make_shared<SPXBeautyTouchCorrectionController>();
+    touchController_ = std::make_shared<SPXBeautyTouchCorrectionController>(editContext_, controlDelegate_, common);
     touchController_->setDelegate(std::weak_ptr<SPXBeautyTouchCorrectionControllerDelegate>(self));
+    skinCareController_ = std::make_shared<SPXBeautySkinCareController>(editContext_, controlDelegate_, common);
+    skinCareController_->setDelegate(std::weak_ptr<SPXBeautyTouchCorrectionControllerDelegate>(self));
+    activeTouchController_ = touchController_;
     toneController_ = std::make_shared<SPXBeautyToneController>();
     history_ = std::make_shared<SPXBeautyHistoryManager>();
     history_->setDelegate(std::weak_ptr<SPXBeautyHistoryManagerDelegate>(self));
@@ -113,7 +119,7 @@ SPXBeautyController::ViewPtr SPXBeautyController::rootView() const {
     return controller ? controller->view() : nullptr;
 }
 
-std::shared_ptr<platform::ui::ScrollView> SPXBeautyController::scrollView() const {
+std::shared_ptr<SPXCanvasScrollView> SPXBeautyController::scrollView() const {
     auto context = editContext_.lock();
     return context ? context->canvasScrollView() : nullptr;
 }
@@ -139,6 +145,8 @@ void SPXBeautyController::setupSubMenuViews(const ViewPtr& container, float rowY
     skinController_->setupView(container);
     faceController_->setupView(container);
     eyesController_->setupView(container);
+    touchController_->setupView(container);
+    skinCareController_->setupView(container);
     skinController_->skinMenuView()->setDelegate(std::weak_ptr<SPXBeautySkinMenuViewDelegate>(self));
     faceController_->faceMenuView()->setDelegate(std::weak_ptr<SPXBeautyFaceMenuViewDelegate>(self));
     eyesController_->eyesMenuView()->setDelegate(std::weak_ptr<SPXBeautyEyesMenuViewDelegate>(self));
@@ -253,6 +261,8 @@ void SPXBeautyController::updateMenuText() {
     skinController_->updateMenuText();
     faceController_->updateMenuText();
     eyesController_->updateMenuText();
+    touchController_->updateMenuText();
+    skinCareController_->updateMenuText();
     toneController_->updateMenuText();
 }
 
@@ -272,13 +282,10 @@ void SPXBeautyController::handleEditMenuChanged(int mode) {
         case 1: faceController_->handleEditMenuChanged(); break;
         case 2: eyesController_->handleEditMenuChanged(); break;
         case kTouchTab:
-        case kSkinCareTab:
-            TapsyTracker::didClickWithAreaId_action("bty_mnu", mode == kTouchTab ? "touchbutton" : "skincarebutton");
-            if (auto s = screen()) {
-                s->setEditMode(imageEditModeForControllerMode(mode));
-                if (mode == kTouchTab) s->beautyController_didSelectBeautyControllerMode(*this, mode);
-            }
+            touchController_->handleEditMenuChanged();
+            if (auto s = screen()) s->beautyController_didSelectBeautyControllerMode(*this, mode);
             break;
+        case kSkinCareTab: skinCareController_->handleEditMenuChanged(); break;
         case kToneTab:
             toneController_->handleEditMenuChanged();
             if (auto s = screen()) s->setEditMode(imageEditModeForControllerMode(mode));
@@ -332,7 +339,7 @@ void SPXBeautyController::setCropImage(const ImagePtr& image) {
     // A photo's first visit opened the tab strip at its far end; it now slides back to the start.
     if (status->isFirstBeautifying()) {
         status->setFirstBeautifying(false);
-        if (auto h = hub()) h->beautyControllerAnimateMainMenu();
+        if (auto d = delegate()) d->beautyControllerAnimateMainMenu(*this);
     }
 }
 
@@ -443,7 +450,7 @@ void SPXBeautyController::applyBeautyFilter(bool addHistory, bool touchCached) {
         model_->setBeautyOriginalImageIndex(baseIndex_);
         history_->addHistory_isBeautyTouchMode(model_, false);
     }
-    if (auto h = hub()) h->beautyControllerDidStartApplyingFilter();
+    if (auto d = delegate()) d->beautyControllerDidStartApplyingFilter(*this);
     std::weak_ptr<SPXBeautyController> weak = selfPtr();
     helper_->applyFilterForOpertion_touchCached_completionBlock(model_, touchCached, [weak](ImagePtr image, int count) {
         // Completions after the screen has gone do nothing.
@@ -457,9 +464,15 @@ void SPXBeautyController::applyBeautyFilter(bool addHistory, bool touchCached) {
 
 void SPXBeautyController::showRetouchedImage(const ImagePtr& image) {
     auto s = screen();
-    if (!s) return;
-    if (!image || !toneController_->isBeautyEdited()) {
+    if (!s || !image) {
+        // A nil render still ends the opening; either way the render is over.
+        if (s) s->setBeautyFilteredImage_completion(nullptr, nullptr);
+        afterStepForBeautyFilter();
+        return;
+    }
+    if (!toneController_->isBeautyEdited()) {
         s->setBeautyFilteredImage_completion(image, nullptr);
+        afterStepForBeautyFilter();
         return;
     }
     const auto info = toneController_->getBeautyToneInfo();
@@ -467,8 +480,16 @@ void SPXBeautyController::showRetouchedImage(const ImagePtr& image) {
     helper_->applyToneFilter_saturation_contrast_completionBlock(
         info.tone, info.saturation, info.contrast, [weak](const ImagePtr& toned) {
             auto self = weak.lock();
-            if (auto s = self ? self->screen() : nullptr) s->setBeautyFilteredImage_completion(toned, nullptr);
+            if (!self) return;
+            if (auto s = self->screen()) s->setBeautyFilteredImage_completion(toned, nullptr);
+            // A tone pass a newer tone change cancelled brings nil; the render is over all the
+            // same, and Close must not stay disabled.
+            self->afterStepForBeautyFilter();
         });
+}
+
+void SPXBeautyController::afterStepForBeautyFilter() {
+    if (auto d = delegate()) d->beautyControllerDidEndApplyingFilter(*this);
 }
 
 void SPXBeautyController::cancelDelayedSliderCalls() {
@@ -635,7 +656,7 @@ void SPXBeautyController::resetAllChanges() {
     model_ = std::make_shared<SPXOperationModel>();
     updateBeautyAutoFilterForOpeartionModel(nullptr);
     applyBeautyFilter(false);
-    if (auto h = hub()) h->beautyControllerDidResetAllChanges();
+    if (auto d = delegate()) d->beautyControllerDidResetAllChanges(*this);
     // The history stays until the next change, so that redo can take the reset back.
     if (undoButton_) undoButton_->setEnabled(false);
     if (redoButton_) redoButton_->setEnabled(true);
@@ -731,6 +752,7 @@ void SPXBeautyController::handleMoveAreaButton() {
         for (const auto& b : {showOriginalButton_, resetButton_}) b->setHidden(true);
         // One finger scrolls the photo; the touch canvas takes nothing.
         scroll->setScrollEnabled(true);
+        scroll->setRequiredNumberOfTouchesForScroll(1);
         canvas->setUserInteractionEnabled(false);
         if (scroll->zoomScale() == scroll->minimumZoomScale()) {
             const Size frame = scroll->frame().size;
@@ -746,7 +768,8 @@ void SPXBeautyController::leaveMoveArea() {
     moveAreaButton_->setSelected(false);
     setUndoRedoHidden(false);
     showOriginalButton_->setHidden(false);
-    if (auto scroll = scrollView()) scroll->setScrollEnabled(false);
+    // Two fingers move the photo again; one belongs to the touch canvas.
+    if (auto scroll = scrollView()) scroll->setRequiredNumberOfTouchesForScroll(2);
     auto context = editContext_.lock();
     if (auto canvas = context ? context->beautyTouchCanvas() : nullptr; canvas && touchMode_)
         canvas->setUserInteractionEnabled(true);
@@ -791,8 +814,6 @@ void SPXBeautyController::showFaceSettingMenu_animated(bool show, bool animated)
         faceCanvas->setZoomScale(scroll->zoomScale());
         faceCanvas->setHidden(false);
         faceCanvas->setIsGesturesEnabled(true);
-        // One finger belongs to the marks while they are placed.
-        scroll->setScrollEnabled(false);
         setUndoRedoHidden(true);
         showOriginalButton_->setHidden(true);
         faceControlButton_->setSelected(true);
@@ -878,7 +899,7 @@ void SPXBeautyController::beautyFaceCanvas_didChangeLayer(SPXBeautyFaceCanvas&, 
 // ---- Touch tools ----
 
 void SPXBeautyController::touchSetOkButtonEnabled(bool enabled) {
-    touchController_->setOkButtonEnabled(enabled);
+    activeTouchController_->setOkButtonEnabled(enabled);
     if (auto ok = touchOkButton_.lock()) ok->setEnabled(enabled);
 }
 
@@ -890,9 +911,8 @@ bool SPXBeautyController::beautyTouchController_shouldReceiveTouch(SPXBeautyTouc
 void SPXBeautyController::beautyTouchController_didTapMenuButton(SPXBeautyTouchCorrectionController& controller,
                                                                 int mode) {
     if (closing_ || touchMode_ || !helper_) return;
-    // The touch menu's first four tools are counted by name; blemishes and dark circle are not.
-    static const char* const kToolActions[4] = {"slimmingbutton", "enlargeeyesbutton", "volumizebutton", "nosebutton"};
-    if (mode >= 0 && mode < 4) TapsyTracker::didClickWithAreaId_action("bty_tch", kToolActions[mode]);
+    // The panel whose tool was chosen handles the touches, the page and OK or Cancel.
+    activeTouchController_ = std::static_pointer_cast<SPXBeautyTouchCorrectionController>(controller.shared_from_this());
     touchMode_ = true;
     updateFaceControlButton();
     touchRequestCount_ = 0;
@@ -911,8 +931,9 @@ void SPXBeautyController::beautyTouchController_didTapMenuButton(SPXBeautyTouchC
     auto canvas = context ? context->beautyTouchCanvas() : nullptr;
     controller.setImageSize_imageScale_canvasSize(image ? image->size() : Size{}, image ? image->scale() : 1,
                                                   canvas ? canvas->frame().size : Size{});
+    if (canvas) canvas->setDelegate(std::weak_ptr<SPXBeautyTouchCanvasDelegate>(activeTouchController_));
     if (auto scroll = scrollView()) controller.setZoomScale(scroll->zoomScale());
-    if (auto h = hub()) h->beautyController_didSelectBeautyTouchMode(mode);
+    if (auto d = delegate()) d->beautyController_didSelectBeautyTouchMode(*this, mode);
     if (auto s = screen()) s->beautyTouchControllerDidChangeTouchMode(mode);
 }
 
@@ -959,7 +980,7 @@ void SPXBeautyController::leaveTouchMode(bool finished) {
     touchMode_ = false;
     updateFaceControlButton();
     if (auto s = screen()) {
-        const int mode = touchController_->currentBeautyTouchMode();
+        const int mode = activeTouchController_->currentBeautyTouchMode();
         if (finished) s->beautyTouchControllerDidFinishTouchMode(mode);
         else s->beautyTouchControllerDidCancelTouchMode(mode);
     }

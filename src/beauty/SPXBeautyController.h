@@ -46,7 +46,10 @@ class SPXBeautyEyesController;
 class SPXBeautyFaceSettingMenuView;
 class SPXBeautyImageEditViewDelegate;
 class SPXBeautySkinController;
-class SPXBeautyStaticController;
+class SPXBeautySkinCareController;
+class SPXBeautyControllerDelegate;
+class SPXBeautyStaticControlDelegate;
+class SPXCanvasScrollView;
 class SPXBeautyStatusManager;
 class SPXBeautyToneController;
 class SPXImageBeautyHelper;
@@ -72,10 +75,12 @@ public:
     // initWithImageEditContext:controlDelegate:. create() also makes the panels (they need the
     // controller as their delegate) and the history.
     SPXBeautyController(std::weak_ptr<SPXBeautyEditContext> editContext,
-                        std::weak_ptr<SPXBeautyStaticController> controlDelegate);
+                        std::weak_ptr<SPXBeautyStaticControlDelegate> controlDelegate);
     static std::shared_ptr<SPXBeautyController> create(std::weak_ptr<SPXBeautyEditContext> editContext,
-                                                       std::weak_ptr<SPXBeautyStaticController> controlDelegate);
+                                                       std::weak_ptr<SPXBeautyStaticControlDelegate> controlDelegate);
     ~SPXBeautyController() override;
+    // The tool hub, told of renders, resets, a chosen touch tool and the first retouch.
+    void setDelegate(std::weak_ptr<SPXBeautyControllerDelegate> delegate) { delegate_ = std::move(delegate); }
     std::string className() const override { return "SPXBeautyController"; }
 
     // The bridge; it gets the status's fitted size and the touch history's limit.
@@ -182,9 +187,13 @@ public:
     const std::shared_ptr<SPXBeautyFaceController>& faceController() const { return faceController_; }
     const std::shared_ptr<SPXBeautyEyesController>& eyesController() const { return eyesController_; }
     const std::shared_ptr<SPXBeautyToneController>& toneController() const { return toneController_; }
+    // The touch controller of the tool in use (or last used): the touch panel's or skin care's.
     const std::shared_ptr<SPXBeautyTouchCorrectionController>& touchCorrectionController() const {
-        return touchController_;
+        return activeTouchController_;
     }
+    // The two panels' own controllers.
+    const std::shared_ptr<SPXBeautyTouchCorrectionController>& touchPanelController() const { return touchController_; }
+    const std::shared_ptr<SPXBeautySkinCareController>& skinCareController() const { return skinCareController_; }
     const std::shared_ptr<SPXBeautyHistoryManager>& historyManager() const { return history_; }
     const std::shared_ptr<SPXOperationModel>& operationModel() const { return model_; }
     const std::shared_ptr<SPXBeautyFaceSettingMenuView>& faceSettingMenuView() const { return faceSettingMenu_; }
@@ -207,14 +216,17 @@ private:
     std::shared_ptr<SPXBeautyController> selfPtr();
     std::shared_ptr<SPXBeautyImageEditViewDelegate> screen() const;
     ViewPtr rootView() const;
-    std::shared_ptr<platform::ui::ScrollView> scrollView() const;
+    std::shared_ptr<SPXCanvasScrollView> scrollView() const;
     std::shared_ptr<platform::ui::ImageView> photoView() const;
-    std::shared_ptr<SPXBeautyStaticController> hub() const { return controlDelegate_.lock(); }
+    std::shared_ptr<SPXBeautyStaticControlDelegate> hub() const { return controlDelegate_.lock(); }
+    std::shared_ptr<SPXBeautyControllerDelegate> delegate() const { return delegate_.lock(); }
     void setupFloatingControls(const ViewPtr& root, float rowY);
     void levelsChanged(bool touchEnded);
     void cancelDelayedSliderCalls();
     // Shows a retouch render, toned first when the tone panel is off neutral.
     void showRetouchedImage(const ImagePtr& image);
+    // A render is over (shown, dropped or empty): the hub enables Close and, with changes, Done.
+    void afterStepForBeautyFilter();
     // Gives the bridge the base image of an index; NO (logged, nothing changed) when it is missing.
     bool loadBaseImage(unsigned index);
     void applyModel(const std::shared_ptr<SPXOperationModel>& model);
@@ -226,7 +238,8 @@ private:
     void setUndoRedoHidden(bool hidden);
 
     std::weak_ptr<SPXBeautyEditContext> editContext_;
-    std::weak_ptr<SPXBeautyStaticController> controlDelegate_;
+    std::weak_ptr<SPXBeautyStaticControlDelegate> controlDelegate_;
+    std::weak_ptr<SPXBeautyControllerDelegate> delegate_;
     std::weak_ptr<SPXBeautyStatusManager> status_;
     std::shared_ptr<SPXImageBeautyHelper> helper_;
     ImagePtr cropImage_;
@@ -235,6 +248,8 @@ private:
     std::shared_ptr<SPXBeautyEyesController> eyesController_;
     std::shared_ptr<SPXBeautyToneController> toneController_;
     std::shared_ptr<SPXBeautyTouchCorrectionController> touchController_;
+    std::shared_ptr<SPXBeautySkinCareController> skinCareController_;
+    std::shared_ptr<SPXBeautyTouchCorrectionController> activeTouchController_;
     std::shared_ptr<SPXBeautyHistoryManager> history_;
     std::shared_ptr<SPXOperationModel> model_;
     // The model of the opening's automatic retouch, against which a change is measured.

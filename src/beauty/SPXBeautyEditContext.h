@@ -9,10 +9,10 @@
 
 namespace platform::ui {
 class ImageView;
-class ScrollView;
 class ViewController;
 }  // namespace platform::ui
 
+class SPXCanvasScrollView;
 class SPXBeautyFaceCanvas;
 class SPXBeautyImageEditViewDelegate;
 class SPXBeautyTouchCanvas;
@@ -21,8 +21,8 @@ class SPXBeautyEditContext {
 public:
     const std::shared_ptr<platform::ui::ImageView>& stagePhotoView() const { return stagePhotoView_; }
     void setStagePhotoView(std::shared_ptr<platform::ui::ImageView> view) { stagePhotoView_ = std::move(view); }
-    const std::shared_ptr<platform::ui::ScrollView>& canvasScrollView() const { return canvasScrollView_; }
-    void setCanvasScrollView(std::shared_ptr<platform::ui::ScrollView> view) { canvasScrollView_ = std::move(view); }
+    const std::shared_ptr<SPXCanvasScrollView>& canvasScrollView() const { return canvasScrollView_; }
+    void setCanvasScrollView(std::shared_ptr<SPXCanvasScrollView> view) { canvasScrollView_ = std::move(view); }
     const std::shared_ptr<SPXBeautyFaceCanvas>& beautyFaceCanvas() const { return beautyFaceCanvas_; }
     void setBeautyFaceCanvas(std::shared_ptr<SPXBeautyFaceCanvas> canvas) { beautyFaceCanvas_ = std::move(canvas); }
     const std::shared_ptr<SPXBeautyTouchCanvas>& beautyTouchCanvas() const { return beautyTouchCanvas_; }
@@ -42,7 +42,7 @@ public:
 
 private:
     std::shared_ptr<platform::ui::ImageView> stagePhotoView_;
-    std::shared_ptr<platform::ui::ScrollView> canvasScrollView_;
+    std::shared_ptr<SPXCanvasScrollView> canvasScrollView_;
     std::shared_ptr<SPXBeautyFaceCanvas> beautyFaceCanvas_;
     std::shared_ptr<SPXBeautyTouchCanvas> beautyTouchCanvas_;
     std::weak_ptr<platform::ui::ViewController> viewController_;

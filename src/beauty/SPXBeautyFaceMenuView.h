@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,6 @@ class SPXBeautyFaceMenuView : public SPXBeautyBaseMenuView {
 public:
     static constexpr int kSlimmingTag = 11;
     static constexpr int kBalanceTag = 12;
-    // The face figure's width at the right of the panel; the sliders end before it.
-    static constexpr float kFigureWidth = 70;
     // The operation types of the areas, in area order: head, cheekbone, cheek, chin.
     static constexpr int kAreaTypes[4] = {5, 6, 3, 7};
 
@@ -79,17 +78,25 @@ public:
 
     void handleTouchSlider_touchEnded(const std::shared_ptr<platform::ui::Slider>& slider, bool touchEnded) override;
     void touchSlider_touchEnded(platform::ui::Slider& slider, bool touchEnded) override;
+    std::optional<std::string> pinTextWithValueTrackingSlider(SPXPinSlider& slider) override;
+    // The click record of a slider whose touch ended, was cancelled or tapped its track.
+    void valueTrackingSlider_didEndTracking(SPXPinSlider& slider, bool ended) override;
+    // The panel's slider length: the portrait screen width less 164 (the sliders are 4 longer).
+    float sliderLength() const { return sliderLength_; }
 
     const std::shared_ptr<platform::ui::Slider>& slimmingSlider() const { return slimmingSlider_; }
     const std::shared_ptr<platform::ui::Slider>& lRStrengthSlider() const { return lRStrengthSlider_; }
     const std::shared_ptr<platform::ui::Button>& faceslimSelectBtn() const { return faceslimSelectBtn_; }
     const std::shared_ptr<platform::ui::Label>& faceSelectLabel() const { return faceSelectLabel_; }
     const std::shared_ptr<platform::ui::Label>& lrStrengthLabel() const { return lrStrengthLabel_; }
+    const std::shared_ptr<platform::ui::Label>& slimmingLabel() const { return slimmingLabel_; }
+    // The marks under the balance slider: left, middle, right.
+    const std::array<std::shared_ptr<platform::ui::Label>, 3>& balanceMarks() const { return marks_; }
     const std::array<std::shared_ptr<platform::ui::ImageView>, 4>& faceSlimSelectImageViews() const { return pieces_; }
 
 private:
-    void setupSlimmingSliderArea(float sliderWidth);
-    void setupLRStrengthSliderArea(float sliderWidth);
+    void setupSlimmingSliderArea();
+    void setupLRStrengthSliderArea();
     void setupFaceSlimSelectArea();
     // The figure caption's font, rows and frame for the application language.
     void layoutFaceSelectLabel();
@@ -107,6 +114,7 @@ private:
     std::array<bool, 4> selection_{false, false, true, true};
     // Where the sliders stood before the current move: a refused move returns there.
     float restingSlimming_ = 0, restingBalance_ = 50;
-    // The top of the figure caption's single row.
-    float captionTop_ = 0;
+    std::array<std::shared_ptr<platform::ui::Label>, 3> marks_;
+    std::shared_ptr<platform::ui::ImageView> divider_;
+    float sliderLength_ = 0;
 };

@@ -5,8 +5,10 @@
 #include <cstdio>
 
 #include "beauty/SPXBeautyFaceCanvas.h"
+#include "beauty/SPXBeautyFaceSettingMenuView.h"
 #include "beauty/SPXBeautyEditContext.h"
 #include "beauty/SPXBeautyEyesController.h"
+#include "beauty/SPXBeautySkinCareController.h"
 #include "beauty/SPXBeautySkinController.h"
 #include "beauty/SPXBeautyMenu.h"
 #include "beauty/SPXBeautyStaticController.h"
@@ -16,6 +18,7 @@
 #include "beauty/SPXBeautyTouchApplyDetailViewController.h"
 #include "beauty/SPXBeautyTouchCanvas.h"
 #include "beauty/SPXImageBeautyHelper.h"
+#include "editor/SPXCanvasScrollView.h"
 #include "editor/SPXImageEditStatusManager.h"
 #include "editor/SPXImageEditUtils.h"
 #include "filters/SPXStaticFilterControllerContract.h"
@@ -35,6 +38,9 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/PinchGestureRecognizer.h"
+#include "platform/ui/RotationGestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 #include "stats/TapsyTracker.h"
@@ -55,12 +61,7 @@ using platform::ui::View;
 
 namespace {
 // The tabs in menu order: three slider panels, the two touch panels, tone.
-constexpr int kTouchTab = 3, kSkinCareTab = 4, kTabCount = 6;
-
-void (*const kToolLooks[6])(const SPXSkinManager::ButtonPtr&) = {
-    SPXSkinManager::setBeautyEditTouchButtonSlimming,     SPXSkinManager::setBeautyEditTouchButtonEnlargeEyes,
-    SPXSkinManager::setBeautyEditTouchButtonVolumize,     SPXSkinManager::setBeautyEditTouchButtonNoseReshaping,
-    SPXSkinManager::setBeautyEditSkinCareButtonBlemishes, SPXSkinManager::setBeautyEditSkinCareButtonDarkCircle};
+constexpr int kTouchTab = 3, kTabCount = 6;
 
 bool isUsable(const std::shared_ptr<platform::graphics::Image>& image) {
     return image && image->size().width > 0 && image->size().height > 0;
@@ -123,7 +124,7 @@ void SPXBeautyImageEditViewController::setupStage() {
     canvasView_ = std::make_shared<View>(canvas);
     canvasView_->setBackgroundColor(Color::black());
     view()->addSubview(canvasView_);
-    scrollView_ = std::make_shared<ScrollView>(canvas);
+    scrollView_ = std::make_shared<SPXCanvasScrollView>(canvas);
     scrollView_->setContentSize(canvasSize_);
     scrollView_->setMinimumZoomScale(1.0f);
     scrollView_->setMaximumZoomScale(4.0f);
@@ -149,6 +150,14 @@ void SPXBeautyImageEditViewController::setupStage() {
     faceCanvas_->setGestureView(faceCanvas_);
     faceCanvas_->setIsGesturesEnabled(false);
     stageView_->addSubview(faceCanvas_);
+    // A two-finger pinch or turn of a mark belongs to the mark: the stage scrolls and zooms only
+    // once the face canvas's pinch and rotation have failed (they fail at once off the marks).
+    const std::shared_ptr<platform::ui::GestureRecognizer> stageGestures[] = {scrollView_->panGestureRecognizer(),
+                                                                              scrollView_->pinchGestureRecognizer()};
+    const std::shared_ptr<platform::ui::GestureRecognizer> markGestures[] = {faceCanvas_->rotationGesture(),
+                                                                             faceCanvas_->pinchGesture()};
+    for (const auto& stage : stageGestures)
+        for (const auto& mark : markGestures) stage->requireGestureRecognizerToFail(mark);
     editContext_->setStagePhotoView(photoView_);
     editContext_->setCanvasScrollView(scrollView_);
     editContext_->setBeautyFaceCanvas(faceCanvas_);
@@ -167,7 +176,6 @@ void SPXBeautyImageEditViewController::setupStage() {
 }
 
 void SPXBeautyImageEditViewController::setupSkinMenu() {
-    const Size screen = view()->bounds().size;
     // The tool hub builds the bottom menu: the panel area over the row of Close, tabs and Done.
     staticController_ = std::make_shared<SPXBeautyStaticController>(editContext_, status_);
     staticController_->setDelegate(std::weak_ptr<SPXBeautyStaticControllerDelegate>(selfPtr()));
@@ -180,17 +188,22 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
     // The beauty controller builds the panels and the floating controls, on the row 50 points
     // above the bottom menu (or the canvas's foot, whichever is higher).
     beautyController_ = SPXBeautyController::create(editContext_, staticController_);
+    beautyController_->setDelegate(std::weak_ptr<SPXBeautyControllerDelegate>(staticController_));
     beautyController_->setBeautyHelper(helper_);
     touchCanvas_->setDelegate(std::weak_ptr<SPXBeautyTouchCanvasDelegate>(beautyController_->touchCorrectionController()));
     const float historyY = std::min(canvasSize_.height, menuView_->frame().origin.y) - 50;
     beautyController_->setupSubMenuViews(menuView_, historyY);
+    staticController_->setFloatingButtons(beautyController_->moveAreaButton(), beautyController_->showOriginalButton());
     panels_ = {beautyController_->skinController()->skinMenuView(), beautyController_->faceController()->faceMenuView(),
                beautyController_->eyesController()->eyesMenuView()};
-    for (int i = kTouchTab; i <= kSkinCareTab; ++i)
-        panels_.push_back(std::make_shared<View>(Rect{0, 0, screen.width, SPXBeautyStaticController::kPanelHeight}));
+    const auto& touchMenu = beautyController_->touchPanelController()->touchCorrectionMenuView();
+    const auto& skinCareMenu = beautyController_->skinCareController()->skinCareMenuView();
+    panels_.push_back(touchMenu);
+    panels_.push_back(skinCareMenu);
     panels_.push_back(beautyController_->toneController()->toneMenuView());
     for (int mode = 0; mode < kTabCount; ++mode) staticController_->setSubMenuView_forMode(panels_[mode], mode);
-    setupTouchPanels(panels_[kTouchTab], panels_[kSkinCareTab]);
+    touchToolButtons_.assign(touchMenu->buttons().begin(), touchMenu->buttons().end());
+    touchToolButtons_.insert(touchToolButtons_.end(), skinCareMenu->buttons().begin(), skinCareMenu->buttons().end());
     setupZoomControls();
     // The skin panel slides in with the first tab.
     staticController_->selectFirstTab();
@@ -279,8 +292,75 @@ const SPXBeautyImageEditViewController::ButtonPtr& SPXBeautyImageEditViewControl
     return beautyController_->faceController()->faceMenuView()->faceslimSelectBtn();
 }
 
+void SPXBeautyImageEditViewController::setEditMode(SPXBeautyEditMode mode) {
+    editMode_ = mode;
+    if (!staticController_ || !beautyController_ || !canvasView_ || !stageView_) return;
+    staticController_->updateBeforeEditProcess();
+    canvasView_->setHidden(false);
+    view()->sendSubviewToBack(canvasView_);
+    stageView_->bringSubviewToFront(photoView_);
+    bringEditMenuViewToFront();
+    processEditMode(mode);
+}
+
+void SPXBeautyImageEditViewController::processEditMode(SPXBeautyEditMode mode) {
+    staticController_->updateForEditProcess();
+    // Both marker canvases go behind the photo; a mode that needs one brings it forward.
+    stageView_->sendSubviewToBack(faceCanvas_);
+    stageView_->sendSubviewToBack(touchCanvas_);
+    if (mode < 1 || mode > 8) return;
+    if (mode != 3 && mode != 6) {
+        // The panels: one finger moves a zoomed photo.
+        showOriginalButton()->setHidden(false);
+        scrollView_->setGesturesEnabled(true);
+        scrollView_->setScrollEnabled(true);
+        scrollView_->setRequiredNumberOfTouchesForScroll(1);
+        scrollView_->setMinimumZoomScale(1.0f);
+        if (mode == 1 || mode == 8) {
+            scrollView_->setZoomScale_animated(1.1f, true);
+            updateZoomInOutButton();
+        } else if (mode != 5) {
+            zoomToFaceAnimated(true);
+        }
+        hideZoomLabelAfterAutomaticZoom();
+        return;
+    }
+    // The marks and the touch tools: one finger belongs to the canvas, two move the photo.
+    scrollView_->setGesturesEnabled(true);
+    scrollView_->setScrollEnabled(true);
+    scrollView_->setRequiredNumberOfTouchesForScroll(2);
+    if (mode == 3) {
+        zoomToFaceAnimated(true);
+        faceCanvas_->setIsGesturesEnabled(true);
+        faceCanvas_->setHidden(false);
+        stageView_->bringSubviewToFront(faceCanvas_);
+        return;
+    }
+    showOriginalButton()->setHidden(false);
+    moveAreaButton()->setHidden(false);
+    suspendZoomLabel(0.5);
+    setZoomForTouchToolPage();
+    touchCanvas_->setUserInteractionEnabled(true);
+    touchCanvas_->setHidden(false);
+    stageView_->bringSubviewToFront(touchCanvas_);
+}
+
+void SPXBeautyImageEditViewController::hideZoomLabelAfterAutomaticZoom() {
+    if (scrollView_->zoomScale() == scrollView_->minimumZoomScale()) return;
+    zoomScaleLabel_->setHidden(true);
+    suspendZoomLabel(0.5);
+}
+
 void SPXBeautyImageEditViewController::bringEditMenuViewToFront() {
     if (menuView_) view()->bringSubviewToFront(menuView_);
+    // The menus that slide over the bottom menu stay over it: the face setting menu and a touch
+    // tool's page. The zoom label stays above everything.
+    if (beautyController_) {
+        if (auto faceSetting = beautyController_->faceSettingMenuView()) view()->bringSubviewToFront(faceSetting);
+    }
+    if (touchApplyDetailPage_ && touchApplyDetailPage_->isViewLoaded())
+        view()->bringSubviewToFront(touchApplyDetailPage_->view());
+    if (zoomScaleLabel_) view()->bringSubviewToFront(zoomScaleLabel_);
 }
 
 float SPXBeautyImageEditViewController::zoomStepTarget(float zoomScale, bool zoomIn) {
@@ -335,76 +415,6 @@ void SPXBeautyImageEditViewController::handleZoomInOut(bool zoomIn) {
     scrollView_->setZoomScale_animated(t, true);
     touchCanvas_->setZoomScale(t);
     touchController()->setZoomScale(t);
-}
-
-platform::graphics::EdgeInsets SPXBeautyImageEditViewController::touchToolTitleInsets(int mode,
-                                                                                   const std::string& language) {
-    // Skin care's two titles always spread past their buttons.
-    if (mode >= 4) return platform::graphics::EdgeInsets{39, -16, 0, -17};
-    struct Spread {
-        long languageKey;
-        float left, right;
-    };
-    // Per tool, the languages whose long titles need room beyond the button; the first match wins.
-    static const std::vector<Spread> kSpreads[4] = {
-        {{15, -10, -11}, {11, -1, -2}},                            // slimming: ms, ru
-        {{16, -2, -3}, {13, -3, -4}, {14, -1, -2}, {12, -1, -2}},  // enlarge eyes: vi, hi, it, de
-        {{16, -3, -4}, {12, -3, -4}},                              // volumize: vi, de
-        {{5, -16, -17}, {15, -6, -7}, {9, -1, -2}},                // nose: th, ms, pt
-    };
-    if (mode >= 0)
-        for (const Spread& spread : kSpreads[mode])
-            if (language == SPXUtility::languageCodeWithLanguageKey(spread.languageKey))
-                return platform::graphics::EdgeInsets{39, spread.left, 0, spread.right};
-    return platform::graphics::EdgeInsets{39, 1, 0, 0};
-}
-
-void SPXBeautyImageEditViewController::setupTouchPanels(const std::shared_ptr<View>& touchPanel,
-                                                       const std::shared_ptr<View>& skinCarePanel) {
-    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
-    const float width = touchPanel->bounds().size.width;
-    std::shared_ptr<View> panel = touchPanel;
-    const char* titles[] = {"beauty_touch_slimming", "beauty_touch_magnify_eyes", "beauty_touch_magnify",
-                            "beauty_touch_shrink",   "beauty_touch_smoothing",    "beauty_touch_dark_circle"};
-    auto makeButton = [&](const std::string& title, Rect frame, const std::string& selector,
-                          std::function<void(SPXBeautyImageEditViewController&)> action) {
-        auto button = Button::buttonWithType(platform::ui::ButtonType::Custom);
-        button->setFrame(frame);
-        button->setTitle_forState(title, platform::ui::kControlStateNormal);
-        button->setTitleColor_forState(Color::whiteColor(), platform::ui::kControlStateNormal);
-        button->setTitleColor_forState(Color::rgb(0.45f, 0.45f, 0.45f), platform::ui::kControlStateDisabled);
-        button->titleLabel()->setFont(platform::graphics::Font::systemFontOfSize(12));
-        button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
-        button->titleLabel()->setMinimumScaleFactor(0.5f);
-        button->setExclusiveTouch(true);
-        button->addTarget_action_forControlEvents(
-            selfPtr(), selector, [weak, action](platform::ui::Control&, platform::ui::Event*) {
-                if (auto self = weak.lock()) action(*self);
-            },
-            platform::ui::kControlEventTouchUpInside);
-        panel->addSubview(button);
-        return button;
-    };
-    // The touch panel: four 47 x 59 tools in one row, spread by an integer gap (27, 100, 173 and
-    // 246 at 320 points). The skin-care panel: its two tools centred in thirds of the width.
-    const int gap = static_cast<int>((width - 188 - 2) / 5);
-    const float third = (width - 94 - 1) / 3;
-    for (int m = 0; m < SPXBeautyTouchCorrectionController::kModeCount; ++m) {
-        Rect frame{0, 24, 47, 59};
-        if (m < 4) {
-            frame.origin.x = static_cast<float>(gap + 1 + m * (gap + 47));
-        } else {
-            frame.origin.x = m == 4 ? third + 4 : third + (third + 4 + 47) - 7;
-            panel = skinCarePanel;
-        }
-        auto button = makeButton(SPXLocalizedString(titles[m]), frame, titles[m],
-                                 [m](SPXBeautyImageEditViewController& self) { self.chooseTouchTool(m); });
-        button->setTag(100 + m);
-        // The tool's picture over its title, which sits below the 34-point icon.
-        kToolLooks[m](button);
-        button->setTitleEdgeInsets(touchToolTitleInsets(m, SPXSettings::getQBLanguageCode()));
-        touchToolButtons_.push_back(button);
-    }
 }
 
 void SPXBeautyImageEditViewController::showTouchApplyDetailView(int mode) {
@@ -476,13 +486,11 @@ void SPXBeautyImageEditViewController::beautyTouchControllerDidChangeTouchMode(i
     touchCanvas_->setBeautyTouchMode(mode);
     touchCanvas_->setZoomScale(scrollView_->zoomScale());
     touchCanvas_->setTargetWidth(controller->getTargetPreview());
-    touchCanvas_->setHidden(false);
-    touchCanvas_->setUserInteractionEnabled(true);
-    // The photo stays put under the finger while a tool is armed.
-    scrollView_->setScrollEnabled(false);
     for (const auto& button : touchToolButtons_) button->setHidden(true);
+    // The touch canvas in front, taking one finger; two fingers move the photo. The page comes
+    // after: its first-use help holds the canvas's touches until closed.
+    setEditMode(6);
     showTouchApplyDetailView(mode);
-    setZoomForTouchToolPage();
     zoomForTouchTool(mode, 0);
     for (const auto& button : tabButtons_) button->setEnabled(false);
     doneButton_->setHidden(true);
@@ -499,11 +507,10 @@ void SPXBeautyImageEditViewController::leaveTouchStage(int mode, int zoomEvent) 
     scrollView_->setContentInset(platform::graphics::EdgeInsets{});
     if (scrollView_->zoomScale() < 1.0f) scrollView_->setZoomScale_animated(1.0f, false);
     adjustTransform(true);
+    // Back to the tool's panel (the same mode for both touch panels): the canvas hides.
+    setEditMode(5);
     zoomForTouchTool(mode, zoomEvent);
     hideTouchApplyDetailView();
-    touchCanvas_->setHidden(true);
-    touchCanvas_->setUserInteractionEnabled(false);
-    scrollView_->setScrollEnabled(true);
     for (const auto& button : touchToolButtons_) button->setHidden(false);
     for (const auto& button : tabButtons_) button->setEnabled(true);
     doneButton_->setHidden(false);
@@ -511,8 +518,10 @@ void SPXBeautyImageEditViewController::leaveTouchStage(int mode, int zoomEvent) 
 }
 
 void SPXBeautyImageEditViewController::chooseTouchTool(int mode) {
-    if (handingBack_ || isBeautyTouchMode() || !helper_) return;
-    touchController()->didTapMenuButton(mode);
+    if (handingBack_ || isBeautyTouchMode() || !helper_ || mode < 0 || mode >= 6) return;
+    // As a tap on the tool's button in its panel's menu.
+    if (mode < 4) beautyController_->touchPanelController()->touchCorrectionMenuView()->tapButton(100 + mode);
+    else beautyController_->skinCareController()->skinCareMenuView()->tapButton(100 + mode);
 }
 
 void SPXBeautyImageEditViewController::selectTab(int tab) {
@@ -688,6 +697,8 @@ void SPXBeautyImageEditViewController::setWarningIcon_isShow(unsigned index, boo
 
 void SPXBeautyImageEditViewController::setBeautyFilteredImage_completion(const ImagePtr& image, Completion completion) {
     if (image) {
+        // Done comes back with every preview while there are changes to hand back.
+        if (staticController_) staticController_->setDoneButtonEnabled(true);
         ImagePtr shown = image;
         if (filterController_ && filterController_->isFilterEdited()) {
             ImagePtr filtered;
@@ -703,7 +714,6 @@ void SPXBeautyImageEditViewController::setBeautyFilteredImage_completion(const I
         startBeautyZoomAnimation();
     }
     endOpening();
-    if (staticController_) staticController_->beautyControllerDidEndApplyingFilter();
     if (image && completion) completion();
 }
 

@@ -38,6 +38,7 @@ class View;
 }  // namespace platform::ui
 
 class SPXBeautyEditContext;
+class SPXCanvasScrollView;
 class SPXBeautyFaceCanvas;
 class SPXBeautyMenu;
 class SPXBeautyFaceSettingMenuView;
@@ -96,8 +97,11 @@ public:
     void viewWillAppear(bool animated) override;
 
     // ---- What the beauty controller and the panels ask of the screen ----
-    // Records the presented edit mode (0 opening ... 8 tone).
-    void setEditMode(SPXBeautyEditMode mode) override { editMode_ = mode; }
+    // Presents an edit mode (0 opening ... 8 tone): the canvas's gestures, fingers to scroll and
+    // minimum zoom, the zoom (1.1 for skin and tone, the face for face, face setting, eyes and
+    // skin care, the touch page's room for 6), which marker canvas is armed in front of the photo
+    // (the face canvas in 3, the touch canvas in 6), and the show-original and move area buttons.
+    void setEditMode(SPXBeautyEditMode mode) override;
     SPXBeautyEditMode editMode() const { return editMode_; }
     void bringEditMenuViewToFront() override;
     // A new preview: shown through the editor's filter when one is set. The first one ends the
@@ -164,9 +168,6 @@ public:
         return beautyController_->touchCorrectionController();
     }
     const std::shared_ptr<SPXBeautyTouchCanvas>& touchCanvas() const { return touchCanvas_; }
-    // A touch tool's title insets under its icon: top 39, spread sideways for the languages whose
-    // titles are too long for the 47-point button (skin care's two always are).
-    static platform::graphics::EdgeInsets touchToolTitleInsets(int mode, const std::string& language);
     // The six touch tools, modes 0 to 5 (tags 100 to 105).
     const std::vector<ButtonPtr>& touchToolButtons() const { return touchToolButtons_; }
     // The open tool's size and strength page (nil without a tool); its Done and Close are the
@@ -225,7 +226,7 @@ public:
     void setWarningIcon_isShow(unsigned index, bool show);
     const std::vector<ButtonPtr>& tabButtons() const { return tabButtons_; }
     const std::shared_ptr<SPXBeautyMenu>& mainMenu() const { return mainMenu_; }
-    const std::shared_ptr<platform::ui::ScrollView>& canvasScrollView() const { return scrollView_; }
+    const std::shared_ptr<SPXCanvasScrollView>& canvasScrollView() const { return scrollView_; }
     const std::shared_ptr<SPXBeautyFaceCanvas>& faceCanvas() const { return faceCanvas_; }
 
     void beautyStatusManager_facePositionDidSetup(SPXBeautyStatusManager* manager,
@@ -251,6 +252,9 @@ public:
 private:
     std::shared_ptr<SPXBeautyImageEditViewController> selfPtr();
     void setupStage();
+    void processEditMode(SPXBeautyEditMode mode);
+    // After an automatic zoom request: the label hides and waits while the zoom runs.
+    void hideZoomLabelAfterAutomaticZoom();
     void setupSkinMenu();
     void startVisit();
     void endOpening();
@@ -263,8 +267,6 @@ private:
     void zoomForTouchTool(int mode, int event);
     void showTouchApplyDetailView(int mode);
     void hideTouchApplyDetailView();
-    void setupTouchPanels(const std::shared_ptr<platform::ui::View>& touchPanel,
-                          const std::shared_ptr<platform::ui::View>& skinCarePanel);
     void setupZoomControls();
     void showZoomScaleLabel(bool show);
     bool hasReducedMinimumZoom() const;
@@ -291,7 +293,7 @@ private:
     SPXBeautyEditMode editMode_ = 0;
 
     std::shared_ptr<platform::ui::View> canvasView_;
-    std::shared_ptr<platform::ui::ScrollView> scrollView_;
+    std::shared_ptr<SPXCanvasScrollView> scrollView_;
     std::shared_ptr<platform::ui::View> stageView_;
     std::shared_ptr<platform::ui::ImageView> photoView_;
     std::shared_ptr<platform::ui::View> menuView_;

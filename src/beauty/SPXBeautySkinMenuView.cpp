@@ -2,11 +2,15 @@
 
 #include "beauty/SPXBeautyPanelLayout.h"
 #include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXUtility.h"
+#include "skin/SPXSkinManager+Common.h"
+#include "ui/SPXPinSlider.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
 #include "stats/TapsyTracker.h"
 
 namespace layout = SPXBeautyPanelLayout;
+using platform::graphics::Rect;
 
 std::shared_ptr<SPXBeautySkinMenuView> SPXBeautySkinMenuView::create(const platform::graphics::Rect& frame) {
     auto view = std::make_shared<SPXBeautySkinMenuView>(frame);
@@ -15,18 +19,29 @@ std::shared_ptr<SPXBeautySkinMenuView> SPXBeautySkinMenuView::create(const platf
 }
 
 void SPXBeautySkinMenuView::initView() {
-    const float sliderWidth = bounds().size.width - layout::kSliderX - layout::kSliderRightMargin;
-    brightenLabel_ = layout::makeCaption(layout::kTopRowY);
+    const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width - 98;
+    brightenLabel_ = layout::makeCaption(Rect{layout::kCaptionX, layout::kTopCaptionY, layout::kCaptionWidth,
+                                              layout::kCaptionHeight});
     addSubview(brightenLabel_);
-    smoothenLabel_ = layout::makeCaption(layout::kBottomRowY);
+    smoothenLabel_ = layout::makeCaption(Rect{layout::kCaptionX, layout::kBottomCaptionY, layout::kCaptionWidth,
+                                              layout::kCaptionHeight});
     addSubview(smoothenLabel_);
-    brightenSlider_ = layout::makeSlider(layout::kTopRowY, sliderWidth, 0, kBrightenTag);
+    auto self = weakMenu();
+    brightenSlider_ = layout::makeSlider(Rect{layout::kSliderX, layout::kTopSliderY, width, layout::kSliderHeight}, 0,
+                                         kBrightenTag, self, self, SPXSkinManager::setBeautyEditSliderImage);
     addSliderActions(brightenSlider_);
     addSubview(brightenSlider_);
-    smoothenSlider_ = layout::makeSlider(layout::kBottomRowY, sliderWidth, 0, kSmoothenTag);
+    smoothenSlider_ = layout::makeSlider(Rect{layout::kSliderX, layout::kBottomSliderY, width, layout::kSliderHeight},
+                                         0, kSmoothenTag, self, self, SPXSkinManager::setBeautyEditSliderImage);
     addSliderActions(smoothenSlider_);
     addSubview(smoothenSlider_);
     updateMenuText();
+}
+
+std::optional<std::string> SPXBeautySkinMenuView::pinTextWithValueTrackingSlider(SPXPinSlider& slider) {
+    if (slider.tag() == kBrightenTag) return layout::levelPinText(SPXLocalizedString("beauty_skin_whitening"), slider.value());
+    if (slider.tag() == kSmoothenTag) return layout::levelPinText(SPXLocalizedString("beauty_skin_smoothing"), slider.value());
+    return std::nullopt;
 }
 
 void SPXBeautySkinMenuView::updateMenuText() {
@@ -42,11 +57,15 @@ void SPXBeautySkinMenuView::updateSmoothenSlider(int value) {
     smoothenSlider_->setValue_animated(static_cast<float>(value), true);
 }
 
+void SPXBeautySkinMenuView::valueTrackingSlider_didEndTracking(SPXPinSlider& slider, bool) {
+    const int tag = slider.tag();
+    if (tag == kBrightenTag || tag == kSmoothenTag)
+        TapsyTracker::didClickWithAreaId_action("bty_skn", tag == kBrightenTag ? "brightenslider" : "smoothenslider");
+}
+
 void SPXBeautySkinMenuView::touchSlider_touchEnded(platform::ui::Slider& slider, bool touchEnded) {
     const int tag = slider.tag();
     if (tag != kBrightenTag && tag != kSmoothenTag) return;
-    if (touchEnded)
-        TapsyTracker::didClickWithAreaId_action("bty_skn", tag == kBrightenTag ? "brightenslider" : "smoothenslider");
     auto delegate = delegate_.lock();
     if (!delegate) return;
     const int level = layout::level(slider.value());

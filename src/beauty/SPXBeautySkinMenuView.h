@@ -1,5 +1,6 @@
 // SPXBeautySkinMenuView: the skin panel's two level sliders, whitening (tag 1000) and smoothing
-// (tag 2000), 0 to 100, each with its caption. A settled slider (see SPXBeautyBaseMenuView) sends
+// (tag 2000), 0 to 100, each with its caption at x 16 and the slider from x 84; the pin reads the
+// caption and the level. A settled slider (see SPXBeautyBaseMenuView) sends
 // its level, the value rounded half away from zero, to the delegate as the right strength with a
 // left level of 0; the level becomes a history entry only when the finger lifted. The beauty
 // controller moves the sliders with the update calls, which send nothing.
@@ -7,6 +8,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "beauty/SPXBeautyBaseMenuView.h"
 
@@ -41,6 +44,10 @@ public:
     void updateBrightenSlider(int value);
     void updateSmoothenSlider(int value);
     void touchSlider_touchEnded(platform::ui::Slider& slider, bool touchEnded) override;
+    // "<caption> <level>%" for the two sliders; nil for any other.
+    std::optional<std::string> pinTextWithValueTrackingSlider(SPXPinSlider& slider) override;
+    // The click record of a slider whose touch ended, was cancelled or tapped its track.
+    void valueTrackingSlider_didEndTracking(SPXPinSlider& slider, bool ended) override;
 
     const std::shared_ptr<platform::ui::Slider>& brightenSlider() const { return brightenSlider_; }
     const std::shared_ptr<platform::ui::Slider>& smoothenSlider() const { return smoothenSlider_; }

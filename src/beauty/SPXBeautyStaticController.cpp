@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "beauty/SPXBeautyEditContext.h"
+#include "beauty/SPXBeautyFaceCanvas.h"
+#include "beauty/SPXBeautyTouchCanvas.h"
 #include "beauty/SPXBeautyMenu.h"
 #include "beauty/SPXBeautyStatusManager.h"
 #include "beauty/SPXSkinManager+Beauty.h"
+#include "editor/SPXCanvasScrollView.h"
 #include "editor/SPXSkinManager+EditorTools.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
@@ -252,6 +255,35 @@ void SPXBeautyStaticController::downZoomScaleTo(float scale) {
     auto status = beautyStatusManager_.lock();
     if (status && status->isFaceRecognized() && beautyTouchMode_ != kVolumizeTouchMode) return;
     scrollView->setZoomScale_animated(scale, true);
+}
+
+void SPXBeautyStaticController::updateBeforeEditProcess() {
+    auto context = editContext_.lock();
+    auto scrollView = context ? context->canvasScrollView() : nullptr;
+    if (!scrollView) return;
+    scrollView->setGesturesEnabled(false);
+    scrollView->setScrollEnabled(false);
+    scrollView->setClipsToBounds(true);
+    scrollView->setRequiredNumberOfTouchesForScroll(1);
+}
+
+void SPXBeautyStaticController::updateForEditProcess() {
+    auto context = editContext_.lock();
+    auto face = context ? context->beautyFaceCanvas() : nullptr;
+    auto touch = context ? context->beautyTouchCanvas() : nullptr;
+    if (face) {
+        face->setIsGesturesEnabled(false);
+        face->setHidden(true);
+    }
+    if (touch) {
+        touch->setUserInteractionEnabled(false);
+        touch->setHidden(true);
+    }
+    if (auto move = moveAreaButton_.lock()) {
+        move->setHidden(true);
+        move->setSelected(false);
+    }
+    if (auto original = showOriginalButton_.lock()) original->setHidden(true);
 }
 
 void SPXBeautyStaticController::transitMainMenuHorizontal_show(bool horizontal, bool) {

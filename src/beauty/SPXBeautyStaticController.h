@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "beauty/SPXBeautyControllerDelegate.h"
+#include "beauty/SPXBeautyStaticControlDelegate.h"
 #include "platform/foundation/Object.h"
 
 namespace platform::ui {
@@ -38,7 +40,9 @@ public:
     virtual bool beautyStaticControllerIsBeautyEdited(SPXBeautyStaticController& hub) = 0;
 };
 
-class SPXBeautyStaticController : public platform::foundation::Object {
+class SPXBeautyStaticController : public platform::foundation::Object,
+                                  public SPXBeautyStaticControlDelegate,
+                                  public SPXBeautyControllerDelegate {
 public:
     using ViewPtr = std::shared_ptr<platform::ui::View>;
     static constexpr int kModeCount = 6;
@@ -77,11 +81,23 @@ public:
     // An edit step's zoom: s as the minimum zoom, a left inset of 5 % of the canvas width; the
     // zoom itself goes to s unless the face is known and the touch tool is not volumize.
     void downZoomScaleTo(float scale);
+    // Before an edit step: the canvas's gestures and scrolling off, clipping on, one finger to
+    // scroll; the step then turns on what it needs.
+    void updateBeforeEditProcess();
+    // An edit step clears the stage: both marker canvases stop taking gestures and hide, the
+    // move area button hides deselected and the show-original button hides.
+    void updateForEditProcess();
+    // The floating buttons updateForEditProcess hides (the beauty controller's).
+    void setFloatingButtons(std::weak_ptr<platform::ui::Button> moveAreaButton,
+                            std::weak_ptr<platform::ui::Button> showOriginalButton) {
+        moveAreaButton_ = std::move(moveAreaButton);
+        showOriginalButton_ = std::move(showOriginalButton);
+    }
 
-    int currentBeautyControllerMode() const { return currentEditMode_; }
+    int currentBeautyControllerMode() const override { return currentEditMode_; }
     // Moves the whole bottom menu off the screen to the left, or back to x 0. show is not read.
-    void transitMainMenuHorizontal_show(bool horizontal, bool show);
-    void setWarningIcon_isShow(unsigned index, bool show);
+    void transitMainMenuHorizontal_show(bool horizontal, bool show) override;
+    void setWarningIcon_isShow(unsigned index, bool show) override;
 
     // What the beauty controller reports: a render started or ended, everything was reset, a
     // touch tool was chosen, the first automatic retouch ended on a first visit.
@@ -90,6 +106,14 @@ public:
     void beautyControllerDidResetAllChanges();
     void beautyController_didSelectBeautyTouchMode(int touchMode) { beautyTouchMode_ = touchMode; }
     void beautyControllerAnimateMainMenu();
+    // The same reports as the beauty controller sends them.
+    void beautyControllerAnimateMainMenu(SPXBeautyController&) override { beautyControllerAnimateMainMenu(); }
+    void beautyControllerDidStartApplyingFilter(SPXBeautyController&) override { beautyControllerDidStartApplyingFilter(); }
+    void beautyControllerDidEndApplyingFilter(SPXBeautyController&) override { beautyControllerDidEndApplyingFilter(); }
+    void beautyController_didSelectBeautyTouchMode(SPXBeautyController&, int touchMode) override {
+        beautyController_didSelectBeautyTouchMode(touchMode);
+    }
+    void beautyControllerDidResetAllChanges(SPXBeautyController&) override { beautyControllerDidResetAllChanges(); }
 
     const std::shared_ptr<platform::ui::ImageView>& editMenuView() const { return editMenuView_; }
     const std::shared_ptr<SPXBeautyMenu>& mainMenu() const { return mainMenu_; }
@@ -110,6 +134,8 @@ private:
     std::shared_ptr<platform::ui::Button> doneButton_;
     std::array<std::weak_ptr<platform::ui::View>, kModeCount> panels_;
     std::weak_ptr<platform::ui::View> currentSubMenuView_;
+    std::weak_ptr<platform::ui::Button> moveAreaButton_;
+    std::weak_ptr<platform::ui::Button> showOriginalButton_;
     int currentEditMode_ = -1;
     int beautyTouchMode_ = 0;
 };

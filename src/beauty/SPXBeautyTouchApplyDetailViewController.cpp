@@ -202,14 +202,14 @@ void SPXBeautyTouchApplyDetailViewController::viewDidLoad() {
                 if (auto self = weak.lock()) self->changeApplyStrength(true);
             },
             platform::ui::kControlEventValueChanged);
-        slider_->addTarget_action_forControlEvents(
-            weak, "strengthSliderEnded:", [weak](platform::ui::Control&, platform::ui::Event*) {
-                if (auto self = weak.lock())
-                    TapsyTracker::didClickWithAreaId_action(clickAreaForMode(self->mode_), "strengthslider");
-            },
-            platform::ui::kControlEventTouchUpInside | platform::ui::kControlEventTouchUpOutside);
+        slider_->setDelegate(std::weak_ptr<SPXPinSliderDelegate>(selfPtr()));
         view()->addSubview(slider_);
     }
+}
+
+void SPXBeautyTouchApplyDetailViewController::valueTrackingSlider_didEndTracking(SPXPinSlider& slider, bool ended) {
+    if (ended && &slider == slider_.get())
+        TapsyTracker::didClickWithAreaId_action(clickAreaForMode(mode_), "strengthslider");
 }
 
 void SPXBeautyTouchApplyDetailViewController::showRangeCircle() {

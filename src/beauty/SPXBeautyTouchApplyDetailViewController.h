@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/ui/ViewController.h"
+#include "ui/SPXPinSliderDelegate.h"
 
 namespace platform::ui {
 class Button;
@@ -18,7 +19,6 @@ class ImageView;
 class Label;
 class View;
 }  // namespace platform::ui
-class SPXPinSlider;
 class SPXBeautyTouchApplyDetailViewController;
 
 class SPXBeautyTouchApplyDetailViewControllerDelegate {
@@ -33,7 +33,7 @@ public:
     virtual void beautyTouchApplyDetailViewControllerDidRemoveAnimation(SPXBeautyTouchApplyDetailViewController&) {}
 };
 
-class SPXBeautyTouchApplyDetailViewController : public platform::ui::ViewController {
+class SPXBeautyTouchApplyDetailViewController : public platform::ui::ViewController, public SPXPinSliderDelegate {
 public:
     static constexpr float kHeight = 160;
 
@@ -85,6 +85,8 @@ public:
     const std::shared_ptr<platform::ui::Button>& closeButton() const { return closeButton_; }
     const std::shared_ptr<platform::ui::Button>& helpButton() const { return helpButton_; }
     const std::shared_ptr<SPXPinSlider>& applyStrengthSlider() const { return slider_; }
+    // As the strength slider's delegate: the tool's "strengthslider" click when its touch ends.
+    void valueTrackingSlider_didEndTracking(SPXPinSlider& slider, bool ended) override;
     // The five step circles; only the current step's shows.
     const std::shared_ptr<platform::ui::ImageView>& rangeCircle(unsigned step) const { return circles_[step - 1]; }
     const std::shared_ptr<platform::ui::View>& rangeGestureView() const { return rangeGestureView_; }

@@ -32,11 +32,37 @@ bool validMode(int mode) { return mode >= 0 && mode < SPXBeautyTouchCorrectionCo
 }  // namespace
 
 SPXBeautyTouchCorrectionController::SPXBeautyTouchCorrectionController()
-    : touchList_(std::make_shared<SPXOperationModel::TouchList>()) {
+    : SPXBeautyTouchCorrectionController({}, {}, {}) {}
+
+SPXBeautyTouchCorrectionController::SPXBeautyTouchCorrectionController(
+    std::weak_ptr<SPXBeautyEditContext> editContext, std::weak_ptr<SPXBeautyStaticControlDelegate> controlDelegate,
+    std::weak_ptr<SPXBeautyCommonControlDelegate> beautyDelegate)
+    : SPXBeautyBaseController(std::move(editContext), std::move(controlDelegate), std::move(beautyDelegate)),
+      touchList_(std::make_shared<SPXOperationModel::TouchList>()) {
     for (int m = 0; m < kModeCount; ++m) {
         ranges_[m] = kTools[m].defaultRange;
         strengths_[m] = kTools[m].defaultStrength;
     }
+}
+
+void SPXBeautyTouchCorrectionController::setupView(const ViewPtr& container) {
+    touchCorrectionMenuView_ = SPXBeautyTouchCorrectionMenuView::create(menuViewFrame());
+    touchCorrectionMenuView_->setDelegate(std::static_pointer_cast<SPXBeautyTouchCorrectionController>(shared_from_this()));
+    subMenuView_ = touchCorrectionMenuView_;
+    addMenuView(container, subMenuView_);
+}
+
+void SPXBeautyTouchCorrectionController::handleEditMenuChanged() {
+    TapsyTracker::didClickWithAreaId_action("bty_mnu", "touchbutton");
+    sendEditMode(5);
+}
+
+void SPXBeautyTouchCorrectionController::updateMenuText() {
+    if (subMenuView_) subMenuView_->updateMenuText();
+}
+
+void SPXBeautyTouchCorrectionController::beautyTouchCorrectionMenuView_didTapButton(SPXBeautyBaseMenuView&, int mode) {
+    didTapMenuButton(mode);
 }
 
 void SPXBeautyTouchCorrectionController::setImageSize_imageScale_canvasSize(Size imageSize, float imageScale,

@@ -11,7 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "beauty/SPXBeautyBaseController.h"
 #include "beauty/SPXBeautyTouchCanvasDelegate.h"
+#include "beauty/SPXBeautyTouchCorrectionMenuView.h"
 #include "beauty/SPXOperationModel.h"
 #include "platform/foundation/Object.h"
 #include "platform/graphics/Geometry.h"
@@ -46,12 +48,33 @@ public:
     virtual void beautyTouchController_didTapCancel_isChanged(SPXBeautyTouchCorrectionController&, bool isChanged) {}
 };
 
-class SPXBeautyTouchCorrectionController : public platform::foundation::Object, public SPXBeautyTouchCanvasDelegate {
+class SPXBeautyTouchCorrectionController : public SPXBeautyBaseController,
+                                           public SPXBeautyTouchCanvasDelegate,
+                                           public SPXBeautyTouchCorrectionMenuDelegate {
 public:
     static constexpr int kModeCount = 6;
 
+    // A controller outside a screen (no context, hub or beauty delegate).
     SPXBeautyTouchCorrectionController();
+    // initWithImageEditContext:controlDelegate:beautyDelegate:
+    SPXBeautyTouchCorrectionController(std::weak_ptr<SPXBeautyEditContext> editContext,
+                                       std::weak_ptr<SPXBeautyStaticControlDelegate> controlDelegate,
+                                       std::weak_ptr<SPXBeautyCommonControlDelegate> beautyDelegate);
     std::string className() const override { return "SPXBeautyTouchCorrectionController"; }
+
+    // The panel's menu in container (hidden, at the back), the controller its delegate; the
+    // tool hub shows it when the panel's tab opens.
+    void setupView(const ViewPtr& container) override;
+    // The tab opened: its click, then the screen shows the touch panel (edit mode 5).
+    void handleEditMenuChanged() override;
+    void updateMenuText() override;
+    const std::shared_ptr<SPXBeautyTouchCorrectionMenuView>& touchCorrectionMenuView() const {
+        return touchCorrectionMenuView_;
+    }
+    // The panel's menu, whichever kind.
+    const std::shared_ptr<SPXBeautyBaseMenuView>& subMenuView() const { return subMenuView_; }
+    // A menu's tool button: the tool is chosen.
+    void beautyTouchCorrectionMenuView_didTapButton(SPXBeautyBaseMenuView& menu, int mode) override;
 
     void setDelegate(std::weak_ptr<SPXBeautyTouchCorrectionControllerDelegate> delegate) {
         delegate_ = std::move(delegate);
@@ -107,8 +130,13 @@ public:
     void didTapOK();
     void didTapCancel();
 
+protected:
+    std::shared_ptr<SPXBeautyBaseMenuView> subMenuView_;
+
 private:
     void append(platform::graphics::Point point, int mode);
+
+    std::shared_ptr<SPXBeautyTouchCorrectionMenuView> touchCorrectionMenuView_;
 
     std::weak_ptr<SPXBeautyTouchCorrectionControllerDelegate> delegate_;
     std::array<unsigned, kModeCount> ranges_{};

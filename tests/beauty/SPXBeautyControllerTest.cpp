@@ -3,6 +3,9 @@
 // in the chosen areas, eyes as a pair), the face areas changing under set levels, and the
 // sliders put back where a restored model's levels came from.
 #include "beauty/SPXBeautyController.h"
+#include "beauty/SPXBeautyControllerDelegate.h"
+#include "beauty/SPXBeautySkinCareController.h"
+#include "beauty/SPXBeautyStaticControlDelegate.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +70,21 @@ TEST(SPXBeautyControllerModes, EachPanelPresentsItsEditMode) {
     const int expected[][2] = {{0, 1}, {1, 2}, {2, 4}, {3, 5}, {4, 7}, {5, 8}, {7, 1}, {-1, 1}};
     for (const auto& row : expected)
         EXPECT_EQ(SPXBeautyController::imageEditModeForControllerMode(row[0]), row[1]) << "controller mode " << row[0];
+}
+
+TEST(SPXBeautyControllerHub, AnyHubAnsweringTheControlInterfaceServesTheControllerAndItsPanels) {
+    struct Hub : SPXBeautyStaticControlDelegate {
+        int currentBeautyControllerMode() const override { return 4; }
+        void transitMainMenuHorizontal_show(bool, bool) override {}
+        void setWarningIcon_isShow(unsigned, bool) override {}
+    };
+    auto hub = std::make_shared<Hub>();
+    auto context = std::make_shared<SPXBeautyEditContext>();
+    auto controller = SPXBeautyController::create(context, hub);
+    EXPECT_EQ(controller->currentBeautyControllerMode(), 4);
+    EXPECT_EQ(controller->skinController()->controlDelegate(), hub);
+    EXPECT_EQ(controller->skinCareController()->controlDelegate(), hub);
+    EXPECT_EQ(controller->touchPanelController()->controlDelegate(), hub);
 }
 
 TEST_F(SPXBeautyControllerTest, PanelSlidersWriteTheirLevelsIntoTheModel) {
@@ -145,6 +163,7 @@ protected:
         hub = std::make_shared<SPXBeautyStaticController>(context, std::weak_ptr<SPXBeautyStatusManager>{});
         hub->setupMenuInView(screen->view());
         controller = SPXBeautyController::create(context, hub);
+        controller->setDelegate(std::weak_ptr<SPXBeautyControllerDelegate>(hub));
         controller->setupSubMenuViews(hub->editMenuView(), 358);
     }
     void TearDown() override {

@@ -15,9 +15,11 @@
 #include "beauty/SPXBeautyTooltip.h"
 #include "beauty/SPXBeautyToneMenuView.h"
 #include "beauty/SPXBeautyTouchCanvas.h"
+#include "beauty/SPXBeautyTouchCorrectionMenuView.h"
 #include "beauty/SPXImageBeautyHelper.h"
 #include "beauty/SPXOperationModel.h"
 #include "decorations/SPXStickerCanvasContract.h"
+#include "editor/SPXCanvasScrollView.h"
 #include "editor/SPXImageEditStatusManager.h"
 #include "editor/SPXImageEditViewController.h"
 #include "foundation/SPXUtility.h"
@@ -592,6 +594,35 @@ TEST_F(SPXBeautyImageEditViewControllerTest, SliderRestRendersOnceAfterHalfASeco
     EXPECT_EQ(beauty->operationModel()->getRightLevelForOperationType(SPXBeautyOperationTypeWhitening), 70);
 }
 
+TEST_F(SPXBeautyImageEditViewControllerTest, APreviewEnablesDoneButOnlyTheRendersEndGivesCloseBack) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    release(beauty->smoothingSlider(), 90);
+    ASSERT_TRUE(waitForRenders(2));
+    run(0.5);
+    ASSERT_TRUE(beauty->isBeautyEdited());
+    EXPECT_TRUE(beauty->closeButton()->isEnabled());
+    EXPECT_TRUE(beauty->doneButton()->isEnabled());
+
+    // A render under way holds both; a preview meanwhile (a tone change) gives Done back, not Close.
+    auto hub = beauty->staticController();
+    hub->beautyControllerDidStartApplyingFilter();
+    EXPECT_FALSE(beauty->closeButton()->isEnabled());
+    EXPECT_FALSE(beauty->doneButton()->isEnabled());
+    beauty->setBeautyFilteredImage_completion(beauty->photoView()->image(), nullptr);
+    EXPECT_TRUE(beauty->doneButton()->isEnabled());
+    EXPECT_FALSE(beauty->closeButton()->isEnabled()) << "a preview is not the end of a render";
+
+    // The controller reports the end of its next render.
+    release(beauty->smoothingSlider(), 70);
+    ASSERT_TRUE(waitForRenders(3));
+    run(0.5);
+    EXPECT_TRUE(beauty->closeButton()->isEnabled());
+    EXPECT_TRUE(beauty->doneButton()->isEnabled());
+    EXPECT_EQ(ignoreCount(), ignoreBefore);
+}
+
 TEST_F(SPXBeautyImageEditViewControllerTest, CloseHandsBackNothingAndAsksOnlyAfterAChange) {
     auto photo = portrait();
     openEditor(photo);
@@ -1071,6 +1102,98 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchToolsZoomToTheFaceAndWithoutAF
     EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), 1.0f, 0.01) << "finishing volumize resets the zoom";
 }
 
+TEST_F(SPXBeautyImageEditViewControllerTest, EachEditModePresentsItsCanvasesButtonsScrollingAndZoom) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    auto scroll = beauty->canvasScrollView();
+    const float faceZoom = std::clamp(status()->faceZoomScale(), 1.0f, 4.0f);
+    ASSERT_GT(std::fabs(faceZoom - 2.0f), 0.05f) << "the fixture must tell the face zoom from the starting zoom";
+    const auto image = beauty->photoView()->image()->size();
+    const auto canvas = scroll->frame().size;
+    const float pageMinimum = image.width / image.height >= canvas.width / canvas.height ? 0.9f : 1.0f;
+    constexpr float kUnchanged = -1, kFace = -2;
+    struct Row {
+        int mode;
+        bool showOriginal, moveArea, gestures;
+        unsigned fingers;
+        float zoom;
+        const char* canvasInFront;  // "face", "touch" or "" (neither shown)
+    };
+    const Row rows[] = {
+        {1, true, false, true, 1, 1.1f, ""},       {2, true, false, true, 1, kFace, ""},
+        {3, false, false, true, 2, kFace, "face"}, {4, true, false, true, 1, kFace, ""},
+        {5, true, false, true, 1, kUnchanged, ""}, {6, true, true, true, 2, kUnchanged, "touch"},
+        {7, true, false, true, 1, kFace, ""},      {8, true, false, true, 1, 1.1f, ""},
+        {0, false, false, false, 1, kUnchanged, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mode);
+        beauty->setEditMode(1);
+        run(0.6);
+        scroll->setZoomScale_animated(2.0f, false);
+        beauty->setEditMode(row.mode);
+        // The order right away (a zoom's end brings both canvases forward, hidden or not).
+        const std::string front = row.canvasInFront;
+        const auto* top = beauty->photoView()->superview()->subviews().back().get();
+        if (front == "face") EXPECT_EQ(top, beauty->faceCanvas().get());
+        else if (front == "touch") EXPECT_EQ(top, beauty->touchCanvas().get());
+        else EXPECT_EQ(top, beauty->photoView().get()) << "the marker canvases lie behind the photo";
+        run(0.6);
+        EXPECT_EQ(beauty->showOriginalButton()->isHidden(), !row.showOriginal);
+        EXPECT_EQ(beauty->moveAreaButton()->isHidden(), !row.moveArea);
+        EXPECT_FALSE(beauty->moveAreaButton()->isSelected());
+        EXPECT_EQ(scroll->gesturesEnabled(), row.gestures);
+        EXPECT_EQ(scroll->isScrollEnabled(), row.gestures);
+        EXPECT_EQ(scroll->requiredNumberOfTouchesForScroll(), row.fingers);
+        EXPECT_EQ(beauty->faceCanvas()->isHidden(), front != "face");
+        EXPECT_EQ(beauty->faceCanvas()->isGesturesEnabled(), front == "face");
+        EXPECT_EQ(beauty->touchCanvas()->isHidden(), front != "touch");
+        EXPECT_EQ(beauty->touchCanvas()->isUserInteractionEnabled(), front == "touch");
+        if (row.mode == 6) {
+            EXPECT_NEAR(scroll->minimumZoomScale(), pageMinimum, 1e-4) << "room for the touch page";
+        } else if (row.mode != 0 && row.mode != 3) {
+            EXPECT_NEAR(scroll->minimumZoomScale(), 1.0f, 1e-4);
+        }
+        const float expected = row.zoom == kUnchanged ? 2.0f : row.zoom == kFace ? faceZoom : row.zoom;
+        EXPECT_NEAR(scroll->zoomScale(), expected, 0.01);
+    }
+    EXPECT_EQ(ignoreCount(), ignoreBefore);
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, InFaceSettingAPinchOnTheSelectedMarkScalesItAndLeavesTheZoom) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    beauty->selectTab(1);
+    run(0.6);
+    beauty->faceControlButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    run(0.6);
+    ASSERT_TRUE(beauty->isFaceSettingMenuShown());
+    auto canvas = beauty->faceCanvas();
+    auto scroll = beauty->canvasScrollView();
+    auto centreOf = [&](const Rect& r) {
+        return canvas->convertPoint_toView({r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2}, nullptr);
+    };
+    const Rect eye = canvas->facePosition().rEye;
+    platform::ui::EventInjector::tap(centreOf(eye), window);
+    run(0.5);
+    ASSERT_TRUE(canvas->handlingLayer());
+
+    // On the selected mark the pinch is the mark's: the stage waits for it and does not zoom.
+    const float zoom = scroll->zoomScale();
+    platform::ui::EventInjector::pinch(centreOf(canvas->facePosition().rEye), 20, 40, 0.3, window);
+    run(0.6);
+    EXPECT_GT(canvas->facePosition().rEye.size.width, eye.size.width + 1) << "the mark grows";
+    EXPECT_NEAR(scroll->zoomScale(), zoom, 1e-3) << "the stage keeps its zoom";
+
+    // Off the marks the face canvas takes no part and the stage zooms.
+    platform::ui::EventInjector::pinch({40, 90}, 30, 15, 0.3, window);
+    run(0.6);
+    EXPECT_LT(scroll->zoomScale(), zoom - 0.05f);
+    EXPECT_EQ(ignoreCount(), ignoreBefore);
+}
+
 TEST_F(SPXBeautyImageEditViewControllerTest, TheMoveAreaLetsOneFingerMoveThePhotoWhileATouchToolIsOpen) {
     SPXTooltipManager::resetTooltipManager_isSync(true, true);
     openEditor(portrait());
@@ -1084,9 +1207,11 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TheMoveAreaLetsOneFingerMoveThePhot
     const auto move = beauty->moveAreaButton();
     ASSERT_FALSE(move->isHidden());
     EXPECT_TRUE(beauty->faceControlButton()->isHidden()) << "the move button takes its place";
+    ASSERT_EQ(beauty->canvasScrollView()->requiredNumberOfTouchesForScroll(), 2u) << "one finger is the tool's";
     move->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
     EXPECT_TRUE(move->isSelected());
     EXPECT_TRUE(beauty->canvasScrollView()->isScrollEnabled());
+    EXPECT_EQ(beauty->canvasScrollView()->requiredNumberOfTouchesForScroll(), 1u);
     EXPECT_FALSE(beauty->touchCanvas()->isUserInteractionEnabled());
     EXPECT_TRUE(beauty->undoButton()->isHidden());
     auto& tooltip = *SPXBeautyTooltip::sharedObject();
@@ -1096,7 +1221,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TheMoveAreaLetsOneFingerMoveThePhot
 
     move->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
     EXPECT_FALSE(move->isSelected());
-    EXPECT_FALSE(beauty->canvasScrollView()->isScrollEnabled());
+    EXPECT_EQ(beauty->canvasScrollView()->requiredNumberOfTouchesForScroll(), 2u);
     EXPECT_TRUE(beauty->touchCanvas()->isUserInteractionEnabled());
     EXPECT_FALSE(beauty->undoButton()->isHidden());
 
@@ -1142,7 +1267,7 @@ TEST(SPXBeautyImageEditViewControllerTitles, TouchToolTitlesSpreadForLongLanguag
                          Case{1, "de", -1, -2}, Case{2, "vi", -3, -4}, Case{2, "ms", 1, 0}, Case{3, "th", -16, -17},
                          Case{3, "pt", -1, -2}, Case{3, "pt-PT", 1, 0}, Case{4, "en", -16, -17}, Case{5, "ja", -16, -17}}) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + c.language);
-        const auto insets = SPXBeautyImageEditViewController::touchToolTitleInsets(c.mode, c.language);
+        const auto insets = SPXBeautyTouchCorrectionMenuView::titleInsets(c.mode, c.language);
         EXPECT_EQ(insets, (platform::graphics::EdgeInsets{39, c.left, 0, c.right}));
     }
 }

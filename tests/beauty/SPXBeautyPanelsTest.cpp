@@ -3,27 +3,35 @@
 // caption's per-language layout, and the face controller's chooser and no-face cover.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "beauty/SPXBeautyEditContext.h"
+#include "beauty/SPXBeautyStaticControlDelegate.h"
 #include "beauty/SPXBeautyEyesController.h"
 #include "beauty/SPXBeautyEyesMenuView.h"
 #include "beauty/SPXBeautyFaceController.h"
 #include "beauty/SPXBeautyFaceMenuView.h"
 #include "beauty/SPXBeautyFaceRecognitionFailView.h"
 #include "beauty/SPXBeautySkinMenuView.h"
+#include "beauty/SPXBeautyTouchApplyDetailViewController.h"
+#include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "ui/SPXPinSlider.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ViewController.h"
+#include "stats/TapsyTracker.h"
 
 using platform::dispatch::RunLoop;
 using platform::graphics::Rect;
@@ -79,6 +87,7 @@ protected:
         platform::ui::Application::sharedApplication().resetForTesting();
         RunLoop::resetForTesting();
         platform::dispatch::Clock::resetForTesting();
+        platform::foundation::DeviceProfile::resetForTesting();
     }
     void run(double seconds) { RunLoop::main().runFor(seconds); }
     // A finger moving the slider to value: a value change, no lift.
@@ -121,6 +130,50 @@ TEST_F(SPXBeautyPanelsTest, ASliderSendsAfterHalfASecondOfRestOrAtOnceWhenLifted
     EXPECT_TRUE(recorder->sent[1].ended);
     run(1.0);
     EXPECT_EQ(recorder->sent.size(), 2u);
+}
+
+TEST_F(SPXBeautyPanelsTest, SliderClicksAreRecordedOnceWhenTheSliderEndsTracking) {
+    TapsyTracker::resetForTesting();
+    std::error_code ignored;
+    std::filesystem::remove(TapsyTracker::talloFilePath(), ignored);
+    TapsyTracker::sharedInstance()->setIsNotReachable(true);
+    auto clicks = [](const std::string& key) {
+        auto tracker = TapsyTracker::sharedInstance();
+        EXPECT_TRUE(tracker->waitUntilIdleForTesting(30));
+        int count = 0;
+        for (const auto& line : tracker->clickArray()) {
+            const auto at = line.find(key);
+            if (at != std::string::npos && (at + key.size() == line.size() || line[at + key.size()] == '&')) ++count;
+        }
+        return count;
+    };
+    auto skin = SPXBeautySkinMenuView::create(panel);
+    auto face = SPXBeautyFaceMenuView::create(panel);
+    auto eyes = SPXBeautyEyesMenuView::create(panel);
+    auto page = std::make_shared<SPXBeautyTouchApplyDetailViewController>();
+    page->setCurrentBeautyTouchMode(0);
+    page->setShowApplyStrength(true);
+    page->loadViewIfNeeded();
+    const std::vector<std::pair<std::shared_ptr<platform::ui::Slider>, std::string>> cases = {
+        {skin->brightenSlider(), "_skn.brightenslider"},   {skin->smoothenSlider(), "_skn.smoothenslider"},
+        {face->slimmingSlider(), "_fac.slimslider"},        {face->lRStrengthSlider(), "_fac.strengthslider"},
+        {eyes->enlargeEyesSlider(), "_eye.slimslider"},     {eyes->eyesLrStrengthSlider(), "_eye.strengthslider"},
+        {page->applyStrengthSlider(), "_tsl.strengthslider"},
+    };
+    for (const auto& [slider, key] : cases) {
+        SCOPED_TRACE(key);
+        auto pin = std::dynamic_pointer_cast<SPXPinSlider>(slider);
+        ASSERT_TRUE(pin);
+        // The touch-up events bring the levels, not the record: one lift, one record.
+        lift(slider, 60);
+        EXPECT_EQ(clicks(key), 0);
+        auto delegate = pin->delegate().lock();
+        ASSERT_TRUE(delegate);
+        delegate->valueTrackingSlider_didEndTracking(*pin, true);
+        EXPECT_EQ(clicks(key), 1);
+    }
+    run(1.0);
+    TapsyTracker::resetForTesting();
 }
 
 TEST_F(SPXBeautyPanelsTest, SlidersDebounceApartAndRestoredSlidersSendNothing) {
@@ -217,6 +270,92 @@ TEST_F(SPXBeautyPanelsTest, ARefusedFaceSliderGoesBackAndSendsNothing) {
     EXPECT_FALSE(face->isSliderChanged());
 }
 
+TEST_F(SPXBeautyPanelsTest, CaptionsSitAtSixteenAndPinSlidersAtEightyFourWithTheBalanceMarksBelow) {
+    for (float W : {320.f, 375.f}) {
+        SCOPED_TRACE(W);
+        auto profile = platform::foundation::DeviceProfile::current();
+        profile.screenWidth = W;
+        platform::foundation::DeviceProfile::overrideForTesting(profile);
+        const Rect menu{0, 0, W, 107};
+        auto skin = SPXBeautySkinMenuView::create(menu);
+        auto face = SPXBeautyFaceMenuView::create(menu);
+        auto eyes = SPXBeautyEyesMenuView::create(menu);
+        struct Row {
+            std::shared_ptr<platform::ui::View> view;
+            Rect frame;
+        };
+        const float faceL = W - 164, eyesL = W - 98;
+        const Row rows[] = {
+            {skin->brightenLabel(), {16, 25, 70, 12}},         {skin->smoothenLabel(), {16, 68, 70, 12}},
+            {skin->brightenSlider(), {84, 19, W - 98, 22}},    {skin->smoothenSlider(), {84, 62, W - 98, 22}},
+            {face->slimmingLabel(), {16, 25, 70, 12}},         {face->lrStrengthLabel(), {16, 68, 70, 12}},
+            {face->slimmingSlider(), {84, 19, faceL + 4, 22}}, {face->lRStrengthSlider(), {84, 62, faceL + 4, 22}},
+            {face->balanceMarks()[0], {86, 84, 50, 11}},       {face->balanceMarks()[1], {faceL / 2 + 61, 84, 50, 11}},
+            {face->balanceMarks()[2], {faceL + 36, 84, 50, 11}},
+            {face->faceslimSelectBtn(), {faceL + 110, 23, 41, 55}},
+            {face->faceSelectLabel(), {faceL + 100, 84, 61, 12}},
+            {eyes->enlargeEyesLabel(), {16, 25, 66, 12}},      {eyes->eyesLrStrengthLabel(), {16, 68, 70, 12}},
+            {eyes->enlargeEyesSlider(), {84, 19, eyesL, 22}},  {eyes->eyesLrStrengthSlider(), {84, 62, eyesL, 22}},
+            {eyes->balanceMarks()[0], {86, 84, 50, 11}},       {eyes->balanceMarks()[2], {eyesL + 36, 84, 50, 11}},
+        };
+        for (std::size_t i = 0; i < std::size(rows); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(rows[i].view);
+            EXPECT_EQ(rows[i].view->frame(), rows[i].frame);
+        }
+        // The face figure's pieces stack under its button, from y 23 to 78.
+        const auto& pieces = face->faceSlimSelectImageViews();
+        EXPECT_EQ(pieces[0]->frame().minY(), 23);
+        EXPECT_EQ(pieces[3]->frame().maxY(), 78);
+        for (const auto& slider : {skin->brightenSlider(), face->lRStrengthSlider(), eyes->enlargeEyesSlider()}) {
+            auto pin = std::dynamic_pointer_cast<SPXPinSlider>(slider);
+            ASSERT_TRUE(pin);
+            EXPECT_EQ(pin->sliderStyle(), 1);
+        }
+        EXPECT_EQ(face->balanceMarks()[1]->text(), SPXLocalizedString("beauty_balance_mid"));
+        EXPECT_EQ(eyes->balanceMarks()[2]->text(), SPXLocalizedString("beauty_balance_right"));
+        EXPECT_EQ(eyes->balanceMarks()[1]->textAlignment(), platform::graphics::TextAlignment::Center);
+    }
+}
+
+TEST_F(SPXBeautyPanelsTest, PinsReadTheCaptionAndLevelOrTheBalanceSideAndDistance) {
+    auto skin = SPXBeautySkinMenuView::create(panel);
+    auto face = SPXBeautyFaceMenuView::create(panel);
+    auto eyes = SPXBeautyEyesMenuView::create(panel);
+    const std::string left = SPXLocalizedString("beauty_balance_left"), right = SPXLocalizedString("beauty_balance_right");
+    struct Case {
+        SPXBeautyBaseMenuView* menu;
+        std::shared_ptr<platform::ui::Slider> slider;
+        float value;
+        std::string text;
+    };
+    const Case cases[] = {
+        {skin.get(), skin->brightenSlider(), 49.5f, SPXLocalizedString("beauty_skin_whitening") + " 50%"},
+        {skin.get(), skin->smoothenSlider(), 40, SPXLocalizedString("beauty_skin_smoothing") + " 40%"},
+        {face.get(), face->slimmingSlider(), 30, SPXLocalizedString("beauty_face_slimming") + " 30%"},
+        {face.get(), face->lRStrengthSlider(), 50, "0%"},
+        {face.get(), face->lRStrengthSlider(), 62, right + " +12%"},
+        {face.get(), face->lRStrengthSlider(), 37, left + " +13%"},
+        {eyes.get(), eyes->enlargeEyesSlider(), 70, SPXLocalizedString("beauty_eyes_big") + " 70%"},
+        {eyes.get(), eyes->eyesLrStrengthSlider(), 50, "0%"},
+        {eyes.get(), eyes->eyesLrStrengthSlider(), 100, right + " +50%"},
+        {eyes.get(), eyes->eyesLrStrengthSlider(), 0, left + " +50%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto pin = std::dynamic_pointer_cast<SPXPinSlider>(c.slider);
+        ASSERT_TRUE(pin);
+        pin->setValue(c.value);
+        EXPECT_EQ(c.menu->pinTextWithValueTrackingSlider(*pin), std::optional<std::string>(c.text));
+    }
+    // A slider of another tag has no text of the panel's.
+    auto stranger = SPXPinSlider::create(Rect{0, 0, 100, 22});
+    stranger->setTag(7);
+    EXPECT_EQ(skin->pinTextWithValueTrackingSlider(*stranger), std::nullopt);
+    EXPECT_EQ(face->pinTextWithValueTrackingSlider(*stranger), std::nullopt);
+    EXPECT_EQ(eyes->pinTextWithValueTrackingSlider(*stranger), std::nullopt);
+}
+
 TEST_F(SPXBeautyPanelsTest, TheFaceFigureCaptionAndBalanceCaptionFollowTheLanguage) {
     struct Case {
         const char* language;
@@ -239,8 +378,7 @@ TEST_F(SPXBeautyPanelsTest, TheFaceFigureCaptionAndBalanceCaptionFollowTheLangua
         EXPECT_EQ(caption->frame().size.width, 61);
         if (c.systemFontSize > 0) EXPECT_EQ(caption->font()->pointSize(), c.systemFontSize);
         // Two rows start four points higher than one, centred under the figure either way.
-        const float centre = face->faceslimSelectBtn()->bounds().size.width / 2;
-        EXPECT_FLOAT_EQ(caption->frame().midX(), centre);
+        EXPECT_FLOAT_EQ(caption->frame().midX(), face->faceslimSelectBtn()->frame().midX());
         EXPECT_EQ(face->lrStrengthLabel()->numberOfLines(), c.balanceRows);
         EXPECT_EQ(eyes->eyesLrStrengthLabel()->numberOfLines(), c.balanceRows);
         EXPECT_EQ(SPXBeautyFaceMenuView::isLongTextLanguage(), c.balanceRows == 2);
@@ -257,7 +395,7 @@ TEST_F(SPXBeautyPanelsTest, TheFaceControllerOpensOneChooserAndClosesItOnAnother
     screen->view()->setFrame(Rect{0, 0, 320, 568});
     auto context = std::make_shared<SPXBeautyEditContext>();
     context->setViewController(screen);
-    auto face = std::make_shared<SPXBeautyFaceController>(context, std::weak_ptr<SPXBeautyStaticController>{},
+    auto face = std::make_shared<SPXBeautyFaceController>(context, std::weak_ptr<SPXBeautyStaticControlDelegate>{},
                                                           std::weak_ptr<SPXBeautyCommonControlDelegate>{});
     auto calls = std::make_shared<FaceControllerRecorder>();
     face->setDelegate(calls);
@@ -294,9 +432,9 @@ TEST_F(SPXBeautyPanelsTest, TheFaceControllerOpensOneChooserAndClosesItOnAnother
 
 TEST_F(SPXBeautyPanelsTest, NoFaceCoversTheFaceAndEyesPanelsOnce) {
     auto context = std::make_shared<SPXBeautyEditContext>();
-    auto face = std::make_shared<SPXBeautyFaceController>(context, std::weak_ptr<SPXBeautyStaticController>{},
+    auto face = std::make_shared<SPXBeautyFaceController>(context, std::weak_ptr<SPXBeautyStaticControlDelegate>{},
                                                           std::weak_ptr<SPXBeautyCommonControlDelegate>{});
-    auto eyes = std::make_shared<SPXBeautyEyesController>(context, std::weak_ptr<SPXBeautyStaticController>{},
+    auto eyes = std::make_shared<SPXBeautyEyesController>(context, std::weak_ptr<SPXBeautyStaticControlDelegate>{},
                                                           std::weak_ptr<SPXBeautyCommonControlDelegate>{});
     auto container = std::make_shared<platform::ui::View>(Rect{0, 0, 320, 107});
     face->setupView(container);

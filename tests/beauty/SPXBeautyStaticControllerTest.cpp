@@ -3,6 +3,7 @@
 // menu aside, the first-use slide of the strip, the language-dependent tab captions and the
 // zoom of an edit step.
 #include "beauty/SPXBeautyStaticController.h"
+#include "editor/SPXCanvasScrollView.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ protected:
         window = std::make_shared<platform::ui::Window>(screen);
         window->makeKeyAndVisible();
         status->setFirstBeautifying(firstVisit);
-        context->setCanvasScrollView(std::make_shared<platform::ui::ScrollView>(Rect{0, 0, screen.size.width, 400}));
+        context->setCanvasScrollView(std::make_shared<SPXCanvasScrollView>(Rect{0, 0, screen.size.width, 400}));
         context->canvasScrollView()->setMaximumZoomScale(4);
         hub = std::make_shared<SPXBeautyStaticController>(context, status);
         hub->setDelegate(owner);

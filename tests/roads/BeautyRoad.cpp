@@ -1,6 +1,7 @@
 // The beauty screen as a person uses it: a portrait from the library opened in the editor, the
-// beauty button, smoothing and eye enlargement turned up, the touch tools zooming to the face, a
-// slim stroke drawn on the cheek and undone, the touch tool left, Done back in the editor and Next saving: the saved photo's face
+// beauty button, smoothing turned up, the eyes panel zooming to the face and eye enlargement
+// turned up, the touch tools zooming to the face again after a zoom out, a slim stroke drawn on
+// the cheek and undone, the touch tool left, Done back in the editor and Next saving: the saved photo's face
 // differs from the original while what lies away from it does not. And a photo without a face:
 // the face tab asks for the face to be marked by hand, the marks are moved and confirmed, and
 // smoothing and slimming then change the marked area of the saved photo.
@@ -31,7 +32,10 @@ constexpr steps::Place kEyesTab{173, 541}, kTouchTab{222, 541}, kSlimTool{50, 46
 constexpr steps::Place kUndoButton{60, 380}, kTouchCancel{48, 542}, kBeautyDone{294, 541};
 // OK of a tool's help popup, which its first use shows in the middle of the screen.
 constexpr steps::Place kHelpOk{160, 420};
-constexpr int kSmoothingY = 481, kEnlargeY = 441, kSlimmingY = 441;
+// The panels' sliders run from x 84 (22 high at y 19 and 62 of the panel): the thumb of a slider
+// at 0 is centred at x 97, the smoothing thumb at its automatic 40 near x 175.
+constexpr int kSmoothingY = 481, kEnlargeY = 438, kSlimmingY = 438;
+constexpr int kSliderAtZeroX = 97, kSmoothingAt40X = 175;
 constexpr steps::Place kSkinTab{75, 541}, kFaceTab{124, 541};
 // OK of the face setting menu, and the default mouth mark on the stage of a 3:2 photo (the
 // stage zoomed 1.1 about its centre).
@@ -41,8 +45,11 @@ constexpr Region kStagePhoto{0, 80, 320, 250};
 constexpr Region kStageMarkedFace{100, 160, 120, 150};
 // The face on the beauty screen's stage, and the cheek a slim stroke pushes in.
 constexpr Region kStageFace{85, 50, 110, 120};
-// Both eyes on the stage: enlarging them moves only a few pixels of the whole face.
-constexpr Region kStageEyes{125, 90, 60, 28};
+// Both eyes on the stage zoomed to the face: enlarging them moves only a few pixels of the
+// whole face.
+constexpr Region kFaceZoomEyes{125, 146, 72, 28};
+// The zoom-out button of the pair at the top right.
+constexpr steps::Place kZoomOutButton{256, 23};
 
 // A part of a picture given in fractions of its size, scaled to w x h for comparisons.
 Picture part(const Picture& picture, double x0, double y0, double x1, double y1, int w = 64, int h = 64) {
@@ -99,27 +106,33 @@ TEST(BeautyRoad, APortraitRetouchedBySlidersAndTouchIsSavedWithItsFaceChanged) {
     const Picture opened = road.picture(kStageFace);
 
     // Smoothing to its end: the face on the stage changes. The eyes enlarged after it.
-    dragAndSettle(road, 196, kSmoothingY, 300, kSmoothingY);
+    dragAndSettle(road, kSmoothingAt40X, kSmoothingY, 300, kSmoothingY);
     road.step("smoothing");
-    const Picture smoothed = road.picture(kStageFace), smoothedEyes = road.picture(kStageEyes);
+    const Picture smoothed = road.picture(kStageFace);
     EXPECT_GT(smoothed.difference(opened), 0.3) << "smoothing changed nothing on the face";
+    // The eyes panel zooms the stage to the face; the enlargement is measured from there.
     tapAndSettle(road, kEyesTab);
-    dragAndSettle(road, 134, kEnlargeY, 250, kEnlargeY);
+    road.step("eyes-tab");
+    const Picture eyesPanel = road.picture(kStageFace), faceEyes = road.picture(kFaceZoomEyes);
+    EXPECT_GT(eyesPanel.difference(smoothed), 1.0) << "the eyes panel did not zoom to the face";
+    dragAndSettle(road, kSliderAtZeroX, kEnlargeY, 230, kEnlargeY);
     road.step("eyes");
-    const Picture enlarged = road.picture(kStageFace);
-    EXPECT_GT(enlarged.difference(smoothed), 0.1) << "enlarging the eyes changed nothing on the face";
-    EXPECT_GT(road.picture(kStageEyes).difference(smoothedEyes), 0.3) << "enlarging the eyes changed nothing on them";
+    EXPECT_GT(road.picture(kStageFace).difference(eyesPanel), 0.1) << "enlarging the eyes changed nothing on the face";
+    EXPECT_GT(road.picture(kFaceZoomEyes).difference(faceEyes), 0.3) << "enlarging the eyes changed nothing on them";
 
-    // A slim stroke across the cheek changes the face; Undo takes it back.
+    // Zoomed back out, the touch tools zoom to the face again. A slim stroke across the cheek
+    // changes the face; Undo takes it back.
+    tapAndSettle(road, kZoomOutButton);
+    road.step("zoomed-out");
+    const Picture zoomedOut = road.picture(kStageFace);
     tapAndSettle(road, kTouchTab);
     road.step("touch-tools");
     tapAndSettle(road, kSlimTool);
     road.step("slim-help");
     tapAndSettle(road, kHelpOk);
-    // The touch tools zoom the stage to the face; the stroke is measured from there.
     road.step("slim-armed");
     const Picture armed = road.picture(kStageFace);
-    EXPECT_GT(armed.difference(enlarged), 1.0) << "the touch tools did not zoom to the face";
+    EXPECT_GT(armed.difference(zoomedOut), 1.0) << "the touch tools did not zoom to the face";
     dragAndSettle(road, 105, 135, 130, 135);
     road.step("slim-stroke");
     EXPECT_GT(road.picture(kStageFace).difference(armed), 0.3) << "the slim stroke changed nothing";
@@ -176,12 +189,12 @@ TEST(BeautyRoad, APhotoWithoutAFaceIsMarkedByHandAndRetouchedWhereTheMarksAre) {
     const Picture marked = road.picture(kStageMarkedFace);
 
     // The face panel is usable now: slimming to its end. Then smoothing to its end.
-    dragAndSettle(road, 122, kSlimmingY, 300, kSlimmingY);
+    dragAndSettle(road, kSliderAtZeroX, kSlimmingY, 300, kSlimmingY);
     road.step("slimmed");
     const Picture slimmed = road.picture(kStageMarkedFace);
     EXPECT_GT(slimmed.difference(marked), 0.3) << "slimming changed nothing where the face is marked";
     tapAndSettle(road, kSkinTab);
-    dragAndSettle(road, 196, kSmoothingY, 300, kSmoothingY);
+    dragAndSettle(road, kSmoothingAt40X, kSmoothingY, 300, kSmoothingY);
     road.step("smoothed");
     EXPECT_GT(road.picture(kStageMarkedFace).difference(slimmed), 0.1) << "smoothing changed nothing where the face is marked";
     tapAndSettle(road, kBeautyDone);
