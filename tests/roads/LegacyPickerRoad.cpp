@@ -77,6 +77,8 @@ TEST(LegacyPickerRoad, AlbumPhotoPickedThroughTheOlderPickerReachesTheEditorsCro
 
     steps::tap(road, kLegacyFirstThumbnail);
     road.waitForIdle();
+    // The viewer's page stays empty until the photo is decoded: wait for the photo itself.
+    EXPECT_TRUE(steps::untilShowsPhoto(road, steps::kViewerLandscapePhoto, photo, kSamePhoto)) << "the viewer shows no photo";
     road.waitForStill(steps::kViewerLandscapePhoto);
     road.step("legacy-viewer");
     const auto viewer = steps::uprightness(road.picture(steps::kViewerLandscapePhoto), photo);
