@@ -461,6 +461,14 @@ TEST(CollageRoads, AFreeCardDraggedToTheTrashIsGoneFromTheSavedCollage) {
     const Picture free = road.screen();
     int cardX = -1, cardY = -1, cardColour = -1;
     ASSERT_TRUE(topmostCard(free, 3, cardX, cardY, cardColour)) << "no card on the stage";
+    // All three photos reached the stage (a lost pick would leave the later search for a
+    // second card without one).
+    for (int c = 0; c < 3; ++c) {
+        bool shown = false;
+        for (int py = 0; py < 408 && !shown; py += 2)
+            for (int px = 7; px < 313 && !shown; px += 2) shown = near(free.at(px, py), kColours[c]);
+        ASSERT_TRUE(shown) << "the card of colour " << c << " is not on the stage";
+    }
 
     // The top card dragged down just past the stage's bottom (408), held there while the can
     // opens, and let go. Its upper part still lies on the stage: only the trash takes it away.

@@ -77,6 +77,9 @@ TEST(LegacyPickerRoad, AlbumPhotoPickedThroughTheOlderPickerReachesTheEditorsCro
 
     steps::tap(road, kLegacyFirstThumbnail);
     road.waitForIdle();
+    // The full photo comes in after the push (decoded off the main thread, slowly on a loaded
+    // machine): wait for the photo itself in the viewer's middle band.
+    EXPECT_TRUE(steps::untilShowsPhoto(road, steps::kViewerLandscapePhoto, photo, kSamePhoto)) << "the viewer shows no photo";
     road.waitForStill(steps::kViewerLandscapePhoto);
     road.step("legacy-viewer");
     const auto viewer = steps::uprightness(road.picture(steps::kViewerLandscapePhoto), photo);

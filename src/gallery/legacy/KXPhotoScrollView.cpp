@@ -229,6 +229,9 @@ void KXPhotoScrollView::centerImage() {
     const float top = std::round(std::max(0.0f, (page.height - H) / 2));
     const float left = std::round(std::max(0.0f, (page.width - W) / 2));
     setContentInset({top, left, page.height - top - H, page.width - left - W});
+    // The offset follows the new inset: a picture smaller than the page along an axis sits in its
+    // middle whatever offset an earlier picture left (the first picture a page shows, too).
+    setContentOffset(clampedOffset(contentOffset()));
 }
 
 void KXPhotoScrollView::onDoubleTapped(Point point) {

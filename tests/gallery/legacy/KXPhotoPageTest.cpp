@@ -69,6 +69,9 @@ TEST_F(KXPhotoPageTest, NearlyMatchingProportionsFillThePageAndOthersFitWithBand
         EXPECT_EQ(page->contentSize().width, W);
         EXPECT_EQ(page->contentInset().top, std::round(std::max(0.0f, (480 - H) / 2))) << "centred";
         EXPECT_EQ(page->contentInset().left, std::round(std::max(0.0f, (320 - W) / 2)));
+        // Scrolled to the inset's corner: the picture shows in the page's middle, not at its top.
+        EXPECT_EQ(page->contentOffset().x, -page->contentInset().left);
+        EXPECT_EQ(page->contentOffset().y, -page->contentInset().top);
     }
 }
 

@@ -100,6 +100,14 @@ bool untilLooksLike(Road& road, const Region& region, const Picture& enabled) {
     });
 }
 
+bool untilShowsPhoto(Road& road, const Region& region, const Picture& photo, double tolerance) {
+    return untilShown([&] {
+        road.waitForStill(region, 2, 0.3);
+        const auto seen = uprightness(road.picture(region), photo);
+        return std::min(seen.upright, seen.bestOther) <= tolerance;
+    });
+}
+
 bool firstLaunchToHome(Road& road) { return firstLaunchToCamera(road) && cameraToHome(road); }
 
 }  // namespace snapora::roads::AppSteps

@@ -86,6 +86,11 @@ struct Uprightness {
     bool isUpright(double tolerance) const { return upright <= tolerance && upright < bestOther; }
 };
 Uprightness uprightness(const Picture& seen, const Picture& photo);
+// Waits, as a person does, until the region shows the photo in any orientation and stands still
+// (a viewer's page fills in as the photo is decoded, which takes long on a loaded machine);
+// answers whether it did within the show limit. Which way up it shows is the
+// caller's to judge.
+bool untilShowsPhoto(Road& road, const Region& region, const Picture& photo, double tolerance);
 // The project's photo the roads' library photos are made of, upright.
 Picture roadPhoto();
 // Copies the library photo stored under EXIF orientation N into the road's photo library.
