@@ -66,3 +66,59 @@ function(snapora_precompile target)
     target_precompile_headers(${target} PRIVATE ${headers})
   endif()
 endfunction()
+
+# Unity builds: the sources of the big libraries, the app and each test executable are compiled in
+# batches of SNAPORA_UNITY_BATCH_SIZE files of one folder, so the headers, the inline functions and
+# the templates they share are parsed and compiled once per batch instead of once per file. A
+# batch never crosses a folder, so a file added to one folder regroups only that folder's batches.
+# Files in one batch share one translation unit: names local to a file (anonymous namespaces,
+# static functions, file-scope using-declarations) must differ between the files of a folder.
+# -DSNAPORA_UNITY=OFF compiles every source on its own (quicker to rebuild after editing one file).
+option(SNAPORA_UNITY "Compile sources in batches of one folder (unity build)" ON)
+set(SNAPORA_UNITY_BATCH_SIZE 16 CACHE STRING "Sources of one folder compiled together in a unity build")
+
+# The sources that a unity build compiles on their own (cmake/UnityAlone.txt, one path a line
+# from the source folder): each defines a file-local name that an earlier source of its batch
+# defines too. Renaming the name takes a source off the list.
+file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/UnityAlone.txt SNAPORA_UNITY_ALONE REGEX "^[^#]")
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/UnityAlone.txt)
+
+# snapora_unity(TARGET): TARGET's C++ sources are compiled in batches of one folder each. Sources
+# with their own compile definitions, options or include folders stay on their own (CMake's rule),
+# as do those on the list above. A source's batch is counted from its place among all of its
+# folder's sources, so taking one out of the batches moves no other.
+function(snapora_unity target)
+  if(NOT SNAPORA_UNITY OR SNAPORA_UNITY_BATCH_SIZE LESS 2)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(target_dir ${target} SOURCE_DIR)
+  foreach(source ${sources})
+    if(NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${target_dir})
+    # Generated sources (in the build folder) stay on their own.
+    string(FIND "${path}" "${CMAKE_BINARY_DIR}/" in_build)
+    if(in_build EQUAL 0)
+      continue()
+    endif()
+    get_filename_component(folder ${path} DIRECTORY)
+    file(RELATIVE_PATH folder_name ${CMAKE_SOURCE_DIR} ${folder})
+    file(RELATIVE_PATH source_name ${CMAKE_SOURCE_DIR} ${path})
+    string(MAKE_C_IDENTIFIER "${folder_name}" folder_id)
+    if(NOT DEFINED count_${folder_id})
+      set(count_${folder_id} 0)
+    endif()
+    math(EXPR batch "${count_${folder_id}} / ${SNAPORA_UNITY_BATCH_SIZE}")
+    math(EXPR count_${folder_id} "${count_${folder_id}} + 1")
+    get_source_file_property(own_definitions ${source} TARGET_DIRECTORY ${target} COMPILE_DEFINITIONS)
+    get_source_file_property(own_options ${source} TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
+    get_source_file_property(own_includes ${source} TARGET_DIRECTORY ${target} INCLUDE_DIRECTORIES)
+    if(own_definitions OR own_options OR own_includes OR source_name IN_LIST SNAPORA_UNITY_ALONE)
+      continue()
+    endif()
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${folder_id}_${batch}")
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()

@@ -25,7 +25,6 @@
 
 namespace platform::system {
 
-inline constexpr const char* kCLErrorDomain = "kCLErrorDomain";
 inline constexpr long kCLErrorNetwork = 2;
 inline constexpr long kCLErrorGeocodeFoundNoResult = 8;
 inline constexpr long kCLErrorGeocodeCanceled = 10;

@@ -5,6 +5,9 @@
 
 namespace platform::system {
 
+// The error domain of the location service and the geocoder (the phone's kCLErrorDomain).
+inline constexpr const char* kCLErrorDomain = "kCLErrorDomain";
+
 // A position in degrees (CLLocationCoordinate2D).
 struct LocationCoordinate2D {
     double latitude = 0;

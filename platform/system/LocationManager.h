@@ -21,7 +21,6 @@ inline constexpr double kCLLocationAccuracyKilometer = 1000;
 inline constexpr double kCLLocationAccuracyThreeKilometers = 3000;
 inline constexpr double kCLDistanceFilterNone = -1;
 // Errors of the location service.
-inline constexpr const char* kCLErrorDomain = "kCLErrorDomain";
 inline constexpr std::int64_t kCLErrorLocationUnknown = 0;
 inline constexpr std::int64_t kCLErrorDenied = 1;
 
