@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <stdexcept>
 #include <vector>
 
 namespace platform::host {
@@ -49,7 +50,14 @@ struct Picture {
     std::vector<std::uint32_t> pixels;
 
     bool empty() const { return pixels.empty(); }
-    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    // Throws std::out_of_range outside the picture (an empty one from a failed grab included), so
+    // a road fails with a message instead of reading past the pixels.
+    std::uint32_t at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height || pixels.size() < static_cast<std::size_t>(width) * height)
+            throw std::out_of_range("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") outside a " +
+                                    std::to_string(width) + " x " + std::to_string(height) + " picture");
+        return pixels[static_cast<std::size_t>(y) * width + x];
+    }
     // The mean absolute difference of the channels, 0 to 255; 255 when the sizes differ.
     double difference(const Picture& other) const;
     // The mean colour of the picture, as {r, g, b}.
