@@ -1,3 +1,10 @@
+// Rastel3x3TextureSamplingFilter: the base of filters that read a 3 x 3 neighbourhood. The step
+// to a neighbour ("texelWidth", "texelHeight") follows the output size, 1 / W and 1 / H, set on
+// every size change (exchanged when the input rotation swaps width and height, since the step is
+// taken in the input's texture coordinates). Once the caller sets either step, sizes no longer
+// change them. Either way the steps are restored before every draw, so filters of different
+// sizes can share one program.
+// Threads: the setters may be called from any thread; size changes arrive on the processing queue.
 #pragma once
 
 #include <string>
@@ -9,13 +16,6 @@
 // top is at minus "texelHeight", left at minus "texelWidth").
 extern const char* const kRastelNearbyTexelSamplingVertexShaderString;
 
-// Rastel3x3TextureSamplingFilter: the base of filters that read a 3 x 3 neighbourhood. The step
-// to a neighbour ("texelWidth", "texelHeight") follows the output size, 1 / W and 1 / H, set on
-// every size change (exchanged when the input rotation swaps width and height, since the step is
-// taken in the input's texture coordinates). Once the caller sets either step, sizes no longer
-// change them. Either way the steps are restored before every draw, so filters of different
-// sizes can share one program.
-// Threads: the setters may be called from any thread; size changes arrive on the processing queue.
 class Rastel3x3TextureSamplingFilter : public RastelFilter {
 public:
     // initWithVertexShaderFromString:fragmentShaderFromString:

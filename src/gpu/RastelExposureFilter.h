@@ -1,9 +1,9 @@
+// RastelExposureFilter: rgb x 2^exposure, alpha kept. Exposure 0 (the default) is the identity;
+// values are not clamped. At exposure 0 the input framebuffer is handed on undrawn.
 #pragma once
 
 #include "gpu/RastelFilter.h"
 
-// RastelExposureFilter: rgb x 2^exposure, alpha kept. Exposure 0 (the default) is the identity;
-// values are not clamped. At exposure 0 the input framebuffer is handed on undrawn.
 class RastelExposureFilter : public RastelFilter {
 public:
     RastelExposureFilter();

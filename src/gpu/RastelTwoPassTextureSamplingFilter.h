@@ -1,9 +1,3 @@
-#pragma once
-
-#include <string>
-
-#include "gpu/RastelTwoPassFilter.h"
-
 // RastelTwoPassTextureSamplingFilter: the base of separable sampling filters. The first pass
 // steps vertically, the second horizontally; each program receives its step as the uniforms
 // "texelWidthOffset" and "texelHeightOffset", in texture coordinates of the input it reads.
@@ -14,6 +8,12 @@
 // They are written before every pass (after the pass's restoring store), so filters sharing one
 // program still step correctly. Both spacings are 1.0 after init.
 // Threads: the spacing setters may be called from any thread; they wait for the processing queue.
+#pragma once
+
+#include <string>
+
+#include "gpu/RastelTwoPassFilter.h"
+
 class RastelTwoPassTextureSamplingFilter : public RastelTwoPassFilter {
 public:
     RastelTwoPassTextureSamplingFilter(std::string firstStageVertexShaderString,
