@@ -56,6 +56,9 @@ TEST(StringFormatTest, FormatsFromOutsideNeverReadPastTheArguments) {
 }
 
 TEST(StringFormatTest, DatesUseTheInstalledDescription) {
+    // The app's date additions install their own description when their object is linked, which
+    // a test executable may do through any neighbour in its batch: start from the platform's own.
+    setDateDescriber(nullptr);
     const Date date = Date::withTimeIntervalSince1970(86400 + 3661);
     EXPECT_EQ(stringWithFormat("%@", date), "1970-01-02 01:01:01 +0000");
     setDateDescriber([](Date) { return std::string("custom"); });
