@@ -29,6 +29,8 @@ struct Capabilities {
     std::optional<int> maximumTextureUnits;
     std::optional<int> maximumVaryingVectors;
     std::optional<std::vector<std::string>> extensions;
+    std::optional<bool> texelFetch;
+    bool texelFetchDisabled = false;
 };
 
 Capabilities& capabilities() {
@@ -208,6 +210,35 @@ bool RastelContext::deviceSupportsFramebufferReads() {
     return deviceSupportsOpenGLESExtension("GL_EXT_shader_framebuffer_fetch");
 }
 
+bool RastelContext::deviceSupportsTexelFetch() {
+    Capabilities& caps = capabilities();
+    {
+        std::lock_guard lock(caps.mutex);
+        if (caps.texelFetchDisabled) return false;
+        if (caps.texelFetch) return *caps.texelFetch;
+    }
+    // "OpenGL ES GLSL ES 3.20 ...": the major version follows "GLSL ES ".
+    bool supported = false;
+    RastelRunOnProcessingQueueSync([&] {
+        RastelContext::useImageProcessingContext();
+        auto context = RastelContext::sharedImageProcessingContext()->context();
+        if (!context || !context->isCurrent()) return;
+        const auto* text = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
+        const std::string version = text ? text : "";
+        const std::size_t at = version.find("GLSL ES ");
+        supported = at != std::string::npos && at + 8 < version.size() && version[at + 8] >= '3' && version[at + 8] <= '9';
+    });
+    std::lock_guard lock(caps.mutex);
+    caps.texelFetch = supported;
+    return supported;
+}
+
+void RastelContext::setTexelFetchDisabledForTesting(bool disabled) {
+    Capabilities& caps = capabilities();
+    std::lock_guard lock(caps.mutex);
+    caps.texelFetchDisabled = disabled;
+}
+
 RastelContext::CGSize RastelContext::sizeThatFitsWithinATextureForSize(CGSize inputSize) {
     const auto maxTextureSize = static_cast<platform::graphics::CGFloat>(maximumTextureSizeForThisDevice());
     if (inputSize.width < maxTextureSize && inputSize.height < maxTextureSize) return inputSize;
@@ -224,6 +255,7 @@ void RastelContext::resetCapabilitiesForTesting() {
     caps.maximumTextureUnits.reset();
     caps.maximumVaryingVectors.reset();
     caps.extensions.reset();
+    caps.texelFetch.reset();
 }
 
 namespace {

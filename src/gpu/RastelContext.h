@@ -71,6 +71,13 @@ public:
     static bool deviceSupportsOpenGLESExtension(std::string_view extension);
     static bool deviceSupportsRedTextures();
     static bool deviceSupportsFramebufferReads();
+    // Whether the context takes GLSL ES 3.00 shaders (an OpenGL ES 3 context or later), whose
+    // texelFetch reads a texel by its whole position. Mesa hands out such a context for the ES 2
+    // request. Off while disabled for testing.
+    static bool deviceSupportsTexelFetch();
+    // Makes deviceSupportsTexelFetch answer NO (YES restores the device's answer), so a test can
+    // draw a filter both ways.
+    static void setTexelFetchDisabledForTesting(bool disabled);
     // Always YES: every stage takes the texture-cache path.
     static bool supportsFastTextureUpload() { return true; }
     // With M the largest texture side: (w, h) unchanged when both are below M; else the longer

@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "gpu/GLProgram.h"
 #include "gpu/RastelContext.h"
@@ -33,6 +34,21 @@ void main()
 {
     gl_FragColor = texture2D(inputImageTexture, textureCoordinate);
 }
+)";
+
+const char* const kRastelTexelFetchFragmentShaderHeader = R"(#version 300 es
+precision highp float;
+uniform highp sampler2D inputImageTexture;
+out vec4 fragmentColor;
+ivec2 lastTexel;
+vec4 texel(ivec2 p)
+{
+    return texelFetch(inputImageTexture, clamp(p, ivec2(0), lastTexel), 0);
+}
+void main()
+{
+    lastTexel = textureSize(inputImageTexture, 0) - 1;
+    ivec2 p = ivec2(gl_FragCoord.xy);
 )";
 
 namespace {
@@ -148,9 +164,11 @@ void RastelFilter::renderToTextureWithVertices_textureCoordinates(const GLfloat*
                                textureCoordinates <= &kRotationCoordinates[7][0] &&
                                vertexShaderString_ == kRastelVertexShaderString &&
                                fragmentShaderString_ == kRastelPassthroughFragmentShaderString;
-        const bool nearest = sampleInputNearestForDraw(0, *firstInputFramebuffer, sizeOfFBO(), plainCopy);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        if (nearest) restoreInputSampling(*firstInputFramebuffer);
+        if (!drawPassWithTexelFetch(0, filterProgram, *firstInputFramebuffer, 2, vertices, textureCoordinates)) {
+            const bool nearest = sampleInputNearestForDraw(0, *firstInputFramebuffer, sizeOfFBO(), plainCopy);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            if (nearest) restoreInputSampling(*firstInputFramebuffer);
+        }
     }
     endRender();
 }
@@ -201,6 +219,50 @@ bool RastelFilter::sampleInputNearestForDraw(GLuint programIndex, const RastelFr
 void RastelFilter::restoreInputSampling(const RastelFramebuffer& input) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(input.textureOptions().minFilter));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(input.textureOptions().magFilter));
+}
+
+namespace {
+std::atomic<std::uint64_t> gTexelFetchPasses{0};
+}  // namespace
+
+std::uint64_t RastelFilter::texelFetchPassCount() { return gTexelFetchPasses.load(); }
+
+bool RastelFilter::drawPassWithTexelFetch(GLuint programIndex, const std::shared_ptr<GLProgram>& passProgram,
+                                          const RastelFramebuffer& input, GLint textureUnit, const GLfloat* vertices,
+                                          const GLfloat* textureCoordinates) {
+    if (texelFetchUnavailable_) return false;
+    const auto sameQuad = [](const GLfloat* values, const GLfloat* table) {
+        return values && std::equal(table, table + 8, values);
+    };
+    if (!sameQuad(vertices, kImageVertices) || !sameQuad(textureCoordinates, kRotationCoordinates[0])) return false;
+    if (!(input.size() == sizeOfFBO()) || input.textureOptions().wrapS != GL_CLAMP_TO_EDGE ||
+        input.textureOptions().wrapT != GL_CLAMP_TO_EDGE) {
+        return false;
+    }
+    const std::string fragmentShader = texelFetchFragmentShaderForPass(programIndex);
+    if (fragmentShader.empty() || !RastelContext::deviceSupportsTexelFetch()) return false;
+    static const std::string kVertexShader = "#version 300 es\nin vec4 position;\nvoid main()\n{\n    gl_Position = position;\n}\n";
+    auto program =
+        RastelContext::sharedImageProcessingContext()->programForVertexShaderString_fragmentShaderString(kVertexShader, fragmentShader);
+    if (!program->initialized()) {
+        program->addAttribute("position");
+        if (!program->link()) {
+            // The sampled program draws this filter from now on.
+            platform::foundation::log("Texel-fetch program link log: " + orNull(program->programLog()) +
+                                      "; fragment shader compile log: " + orNull(program->fragmentShaderLog()));
+            texelFetchUnavailable_ = true;
+            return false;
+        }
+    }
+    RastelContext::setActiveShaderProgram(program);
+    glUniform1i(static_cast<GLint>(program->uniformIndex("inputImageTexture")), textureUnit);
+    const auto position = program->attributeIndex("position");
+    glEnableVertexAttribArray(position);
+    glVertexAttribPointer(position, 2, GL_FLOAT, GL_FALSE, 0, vertices);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    RastelContext::setActiveShaderProgram(passProgram);
+    ++gTexelFetchPasses;
+    return true;
 }
 
 void RastelFilter::endRender() {

@@ -2,6 +2,7 @@
 // filter of the pipeline (render set-up in begin, bind inputs, end).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,6 +36,10 @@ struct GPUMatrix4x4 {
 // "inputImageTexture"). Filters replace the fragment shader and keep these names.
 extern const char* const kRastelVertexShaderString;
 extern const char* const kRastelPassthroughFragmentShaderString;
+// The opening of texel-fetch fragment shaders (GLSL ES 3.00): the input `inputImageTexture`, the
+// output `fragmentColor`, and texel(p), the input's texel at whole position p clamped to its
+// edges. main() starts with p, the position of the pixel drawn, and its texel is texel(p).
+extern const char* const kRastelTexelFetchFragmentShaderHeader;
 
 // RastelFilter: the one-pass shader stage almost every filter is. One program drawn once over the
 // full frame reads the input framebuffer (texture unit 2, "inputImageTexture") and writes an
@@ -152,6 +157,9 @@ public:
     void setPreventRendering(bool value) { preventRendering_ = value; }
 
     const std::shared_ptr<GLProgram>& program() const { return filterProgram; }
+    // How many passes every filter of the process has drawn with a texel-fetch program (see
+    // drawPassWithTexelFetch), for tests and diagnostics.
+    static std::uint64_t texelFetchPassCount();
 
 protected:
     // The render step in pieces, for filters that bind more textures or draw more than one quad.
@@ -179,6 +187,22 @@ protected:
     bool sampleInputNearestForDraw(GLuint programIndex, const RastelFramebuffer& input, CGSize drawSize,
                                    bool readsCentres = false);
     static void restoreInputSampling(const RastelFramebuffer& input);
+
+    // The texel-fetch form of pass programIndex: a GLSL ES 3.00 fragment shader computing the
+    // same colour from texels read by whole position (texelFetch, positions clamped to the
+    // edges as the sampler's clamp would) from `inputImageTexture`, the pixel drawn being the
+    // texel of the same position. A software GPU fetches a texel by position for a fraction of
+    // the cost of a sampled read through interpolated coordinates. Empty (the default): the pass
+    // has none.
+    virtual std::string texelFetchFragmentShaderForPass(GLuint programIndex) { return {}; }
+    // Draws pass programIndex (its input bound on textureUnit, the output framebuffer active)
+    // with its texel-fetch program, where that gives the same picture: the context takes such
+    // shaders, the draw covers the whole frame with the input unturned at the output's own size,
+    // clamped at its edges. Then makes the filter's program of that pass (passProgram) current
+    // again. Answers NO, drawing nothing, otherwise.
+    bool drawPassWithTexelFetch(GLuint programIndex, const std::shared_ptr<GLProgram>& passProgram,
+                                const RastelFramebuffer& input, GLint textureUnit, const GLfloat* vertices,
+                                const GLfloat* textureCoordinates);
 
     // For a pass that would draw its input unchanged (an identity setting): hands the first input
     // framebuffer on as this filter's output, with the lock this filter held on it, instead of
@@ -208,4 +232,6 @@ protected:
     std::string vertexShaderString_;
     std::string fragmentShaderString_;
     bool shaderSourcesMissing_ = false;
+    // A texel-fetch program failed to link: the sampled programs draw every pass.
+    bool texelFetchUnavailable_ = false;
 };

@@ -96,9 +96,11 @@ void RastelTwoPassFilter::renderToTextureWithVertices_textureCoordinates(const G
         glVertexAttribPointer(static_cast<GLuint>(filterPositionAttribute), 2, GL_FLOAT, GL_FALSE, 0, vertices);
         glVertexAttribPointer(static_cast<GLuint>(filterTextureCoordinateAttribute), 2, GL_FLOAT, GL_FALSE, 0,
                               textureCoordinates);
-        const bool nearest = sampleInputNearestForDraw(0, *firstInputFramebuffer, sizeOfFBO());
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        if (nearest) restoreInputSampling(*firstInputFramebuffer);
+        if (!drawPassWithTexelFetch(0, filterProgram, *firstInputFramebuffer, 2, vertices, textureCoordinates)) {
+            const bool nearest = sampleInputNearestForDraw(0, *firstInputFramebuffer, sizeOfFBO());
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            if (nearest) restoreInputSampling(*firstInputFramebuffer);
+        }
     }
     unlockFirstInputFramebuffer();
     firstInputFramebuffer = nullptr;
@@ -120,10 +122,13 @@ void RastelTwoPassFilter::renderToTextureWithVertices_textureCoordinates(const G
         glVertexAttribPointer(static_cast<GLuint>(secondFilterTextureCoordinateAttribute), 2, GL_FLOAT, GL_FALSE, 0,
                               textureCoordinatesForRotation(kRastelNoRotation));
         // The intermediate buffer has the output's size and is never rotated.
-        const bool nearest = outputFramebuffer->size() == sizeOfFBO() &&
-                             sampleInputNearestForDraw(1, *outputFramebuffer, sizeOfFBO());
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        if (nearest) restoreInputSampling(*outputFramebuffer);
+        if (!drawPassWithTexelFetch(1, secondFilterProgram, *outputFramebuffer, 3, vertices,
+                                    textureCoordinatesForRotation(kRastelNoRotation))) {
+            const bool nearest = outputFramebuffer->size() == sizeOfFBO() &&
+                                 sampleInputNearestForDraw(1, *outputFramebuffer, sizeOfFBO());
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            if (nearest) restoreInputSampling(*outputFramebuffer);
+        }
     }
 
     // The intermediate buffer goes back to the cache.

@@ -51,6 +51,13 @@ bool RastelTwoPassTextureSamplingFilter::samplesInputTexelCentres(GLuint) {
     return samplesWholeOffsets_ && whole(verticalTexelSpacing_) && whole(horizontalTexelSpacing_);
 }
 
+std::string RastelTwoPassTextureSamplingFilter::texelFetchFragmentShaderForPass(GLuint programIndex) {
+    const auto whole = [](float spacing) { return spacing == std::floor(spacing) && std::fabs(spacing) <= 4096.0f; };
+    if (!texelFetchShaderForStep_ || !whole(verticalTexelSpacing_) || !whole(horizontalTexelSpacing_)) return {};
+    return programIndex == 0 ? texelFetchShaderForStep_(0, static_cast<int>(verticalTexelSpacing_))
+                             : texelFetchShaderForStep_(static_cast<int>(horizontalTexelSpacing_), 0);
+}
+
 void RastelTwoPassTextureSamplingFilter::setUniformsForProgramAtIndex(GLuint programIndex) {
     RastelTwoPassFilter::setUniformsForProgramAtIndex(programIndex);
     if (programIndex == 0) {

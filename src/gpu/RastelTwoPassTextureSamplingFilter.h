@@ -10,6 +10,7 @@
 // Threads: the spacing setters may be called from any thread; they wait for the processing queue.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "gpu/RastelTwoPassFilter.h"
@@ -41,6 +42,13 @@ protected:
     // Both passes read texel centres when the programs sample only at the offsets' whole
     // multiples (set by such filters) and both spacings are whole numbers of texels.
     bool samplesInputTexelCentres(GLuint programIndex) override;
+
+    // Both passes' texel-fetch shaders, from texelFetchShaderForStep, when both spacings are
+    // whole numbers of texels (the first pass stepping vertically, the second horizontally).
+    std::string texelFetchFragmentShaderForPass(GLuint programIndex) override;
+    // The texel-fetch fragment shader of one pass stepping (dx, dy) whole texels between its
+    // samples, set by filters that have one; empty answers or none: both passes sample.
+    std::function<std::string(int dx, int dy)> texelFetchShaderForStep_;
 
     // Looks up the offset uniforms of both programs (processing queue).
     void lookUpTexelOffsetUniforms();

@@ -5,9 +5,12 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <functional>
 #include <random>
 
 #include "GpuTestSupport.h"
+#include "gpu/RastelContext.h"
+#include "gpu/filters/RastelBoxBlurFilter.h"
 #include "gpu/filters/RastelClosingFilter.h"
 #include "gpu/filters/RastelColorPackingFilter.h"
 #include "gpu/filters/RastelDilationFilter.h"
@@ -150,6 +153,61 @@ TEST_F(RastelNeighbourhoodFiltersTest, NearestSamplingIsTheCentreReadersOwn) {
         }
         EXPECT_GE(blends, 2) << c.name;
     }
+}
+
+// Where the context takes GLSL ES 3.00, the median, the morphology filters and the box blur read
+// their input's texels by position: the same picture as their sampled programs (the box blur
+// within 1, a linear sample of two texels being rounded), edges included (odd sizes, radii up to
+// the largest), and only for a draw at the input's own size, unturned.
+TEST_F(RastelNeighbourhoodFiltersTest, TexelFetchDrawsWhatTheSampledProgramsDraw) {
+    if (!RastelContext::deviceSupportsTexelFetch()) GTEST_SKIP() << "the context takes no GLSL ES 3.00 shaders";
+    auto box = [](float radius) {
+        auto filter = RastelMake<RastelBoxBlurFilter>();
+        filter->setBlurRadiusInPixels(radius);
+        return std::static_pointer_cast<RastelFilter>(filter);
+    };
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<RastelFilter>()> make;
+        int passes, tolerance;
+    };
+    const Case cases[] = {
+        {"median", [] { return RastelMake<RastelMedianFilter>(); }, 1, 0},
+        {"dilation 2", [] { return RastelMake<RastelDilationFilter>(2u); }, 2, 0},
+        {"erosion 4", [] { return RastelMake<RastelErosionFilter>(4u); }, 2, 0},
+        {"RGB dilation 1", [] { return RastelMake<RastelRGBDilationFilter>(1u); }, 2, 0},
+        {"RGB erosion 3", [] { return RastelMake<RastelRGBErosionFilter>(3u); }, 2, 0},
+        {"box 4", [&] { return box(4); }, 2, 1},
+        {"box 8", [&] { return box(8); }, 2, 1},
+        {"box 20 (past the varyings)", [&] { return box(20); }, 2, 1},
+    };
+    const auto input = noise(37, 23, 11, false);
+    for (const Case& c : cases) {
+        const auto before = RastelFilter::texelFetchPassCount();
+        const auto fetched = render(c.make(), input);
+        EXPECT_EQ(RastelFilter::texelFetchPassCount() - before, static_cast<std::uint64_t>(c.passes)) << c.name;
+        RastelContext::setTexelFetchDisabledForTesting(true);
+        const auto sampled = render(c.make(), input);
+        RastelContext::setTexelFetchDisabledForTesting(false);
+        ASSERT_TRUE(fetched && sampled) << c.name;
+        EXPECT_LE(maxDifference(*fetched, *sampled), c.tolerance) << c.name;
+    }
+
+    // Turned, enlarged or spaced by a fraction of a texel, the sampled programs draw.
+    const auto before = RastelFilter::texelFetchPassCount();
+    auto turned = RastelMake<RastelMedianFilter>();
+    turned->setInputRotation_atIndex(kRastelRotateClockwise, 0);
+    auto enlarged = RastelMake<RastelDilationFilter>(1u);
+    enlarged->forceProcessingAtSize({74, 46});
+    auto spaced = RastelMake<RastelErosionFilter>(1u);
+    spaced->setVerticalTexelSpacing(1.5f);
+    spaced->setHorizontalTexelSpacing(1.5f);
+    for (const auto& filter : {std::static_pointer_cast<RastelFilter>(turned), std::static_pointer_cast<RastelFilter>(enlarged),
+                               std::static_pointer_cast<RastelFilter>(spaced)}) {
+        EXPECT_TRUE(render(filter, input));
+    }
+    // The enlarged dilation's second pass reads its own intermediate at the output's size.
+    EXPECT_EQ(RastelFilter::texelFetchPassCount() - before, 1u);
 }
 
 TEST_F(RastelNeighbourhoodFiltersTest, OneWhitePixel) {

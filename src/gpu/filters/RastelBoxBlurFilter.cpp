@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -74,9 +75,30 @@ std::string RastelBoxBlurFilter::fragmentShaderForOptimizedBoxBlurOfRadius(unsig
     return shader;
 }
 
+std::string RastelBoxBlurFilter::texelFetchFragmentShaderForBoxBlurOfRadius(unsigned blurRadius, int dx, int dy) {
+    // Only where a pair's linear sample falls halfway between two texels: one texel a step.
+    if (blurRadius < 1 || std::abs(dx) + std::abs(dy) != 1) return {};
+    const unsigned pairs = blurRadius / 2 + blurRadius % 2;
+    const float weight = 1.0f / static_cast<float>(blurRadius * 2 + 1);
+    std::string shader = kRastelTexelFetchFragmentShaderHeader;
+    shader += "    ivec2 s = ivec2(" + std::to_string(dx) + ", " + std::to_string(dy) + ");\n";
+    shader += "    vec4 sum = texel(p) * " + decimal(weight) + ";\n";
+    for (unsigned i = 0; i < pairs; ++i) {
+        const std::string near = std::to_string(i * 2 + 1), far = std::to_string(i * 2 + 2);
+        shader += "    sum += (texel(p + s * " + near + ") + texel(p + s * " + far + ")) * (" + decimal(weight * 2.0f) + " * 0.5);\n";
+        shader += "    sum += (texel(p - s * " + near + ") + texel(p - s * " + far + ")) * (" + decimal(weight * 2.0f) + " * 0.5);\n";
+    }
+    shader += "    fragmentColor = sum;\n}\n";
+    return shader;
+}
+
 RastelBoxBlurFilter::RastelBoxBlurFilter()
     : RastelGaussianBlurFilter(vertexShaderForOptimizedBoxBlurOfRadius(4), fragmentShaderForOptimizedBoxBlurOfRadius(4),
-                               vertexShaderForOptimizedBoxBlurOfRadius(4), fragmentShaderForOptimizedBoxBlurOfRadius(4)) {}
+                               vertexShaderForOptimizedBoxBlurOfRadius(4), fragmentShaderForOptimizedBoxBlurOfRadius(4)) {
+    texelFetchShaderForStep_ = [this](int dx, int dy) {
+        return texelFetchFragmentShaderForBoxBlurOfRadius(shaderRadius_, dx, dy);
+    };
+}
 
 void RastelBoxBlurFilter::init() {
     RastelGaussianBlurFilter::init();
@@ -88,6 +110,7 @@ void RastelBoxBlurFilter::setBlurRadiusInPixels(float newValue) {
     if (radius != blurRadiusInPixels_) {
         blurRadiusInPixels_ = radius;
         const unsigned r = radius > 0 ? static_cast<unsigned>(radius) : 0u;
+        shaderRadius_ = r;
         switchToVertexShader_fragmentShader(vertexShaderForOptimizedBoxBlurOfRadius(r),
                                             fragmentShaderForOptimizedBoxBlurOfRadius(r));
     }
@@ -99,5 +122,6 @@ std::string RastelBoxBlurFilter::vertexShaderForBlurOfRadius_sigma(unsigned blur
 }
 
 std::string RastelBoxBlurFilter::fragmentShaderForBlurOfRadius_sigma(unsigned blurRadius, float) const {
+    shaderRadius_ = blurRadius;
     return fragmentShaderForOptimizedBoxBlurOfRadius(blurRadius);
 }

@@ -16,8 +16,15 @@ public:
 
     static std::string vertexShaderForOptimizedBoxBlurOfRadius(unsigned blurRadius);
     static std::string fragmentShaderForOptimizedBoxBlurOfRadius(unsigned blurRadius);
+    // The same weights over the same texels read by position, one pass stepping (dx, dy): each
+    // pair the sampled shader reads with one linear sample is read as its two texels.
+    static std::string texelFetchFragmentShaderForBoxBlurOfRadius(unsigned blurRadius, int dx, int dy);
 
 protected:
     std::string vertexShaderForBlurOfRadius_sigma(unsigned blurRadius, float sigma) const override;
     std::string fragmentShaderForBlurOfRadius_sigma(unsigned blurRadius, float sigma) const override;
+
+private:
+    // The radius of the shaders in use (their pair count follows it).
+    mutable unsigned shaderRadius_ = 4;
 };

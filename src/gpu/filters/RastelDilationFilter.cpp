@@ -59,6 +59,21 @@ std::string RastelDilationFilter::fragmentShaderForSteps(unsigned steps, const c
     return shader;
 }
 
+std::string RastelDilationFilter::texelFetchFragmentShaderForSteps(unsigned steps, const char* reduction, bool allChannels,
+                                                                   int dx, int dy) {
+    const std::string pick = allChannels ? "" : ".r";
+    std::string shader = kRastelTexelFetchFragmentShaderHeader;
+    shader += std::string("    ") + (allChannels ? "vec4" : "float") + " result = texel(p)" + pick + ";\n";
+    for (unsigned i = 1; i <= steps; ++i) {
+        const std::string step = "ivec2(" + std::to_string(dx * static_cast<int>(i)) + ", " + std::to_string(dy * static_cast<int>(i)) + ")";
+        shader += "    result = " + std::string(reduction) + "(result, texel(p + " + step + ")" + pick + ");\n";
+        shader += "    result = " + std::string(reduction) + "(result, texel(p - " + step + ")" + pick + ");\n";
+    }
+    shader += allChannels ? "    fragmentColor = result;\n" : "    fragmentColor = vec4(vec3(result), 1.0);\n";
+    shader += "}\n";
+    return shader;
+}
+
 RastelDilationFilter::RastelDilationFilter(unsigned dilationRadius)
     : RastelTwoPassTextureSamplingFilter(vertexShaderForSteps(stepsForRadius(dilationRadius)),
                                          fragmentShaderForSteps(stepsForRadius(dilationRadius), "max", false),
@@ -66,4 +81,7 @@ RastelDilationFilter::RastelDilationFilter(unsigned dilationRadius)
                                          fragmentShaderForSteps(stepsForRadius(dilationRadius), "max", false)) {
     // Each pass takes the samples at whole steps from the pixel drawn.
     samplesWholeOffsets_ = true;
+    texelFetchShaderForStep_ = [steps = RastelDilationFilter::stepsForRadius(dilationRadius)](int dx, int dy) {
+        return RastelDilationFilter::texelFetchFragmentShaderForSteps(steps, "max", false, dx, dy);
+    };
 }

@@ -20,4 +20,7 @@ public:
     // The fragment shader reducing the 2k + 1 samples with "max" or "min", of the red values or of
     // whole RGBA samples.
     static std::string fragmentShaderForSteps(unsigned steps, const char* reduction, bool allChannels);
+    // The same reduction reading texels by position, k steps of (dx, dy) texels either way.
+    static std::string texelFetchFragmentShaderForSteps(unsigned steps, const char* reduction, bool allChannels, int dx,
+                                                        int dy);
 };

@@ -3,7 +3,17 @@
 namespace {
 
 // The network starts from six samples, drops the extremes and brings in the others one by one.
-const char* const kMedianFragmentShaderString = R"(
+const char* const kMedianNetwork = R"(
+#define s2(a, b) temp = a; a = min(a, b); b = max(temp, b);
+#define mn3(a, b, c) s2(a, b); s2(a, c);
+#define mx3(a, b, c) s2(b, c); s2(a, c);
+#define mnmx3(a, b, c) mx3(a, b, c); s2(a, b);
+#define mnmx4(a, b, c, d) s2(a, b); s2(c, d); s2(a, c); s2(b, d);
+#define mnmx5(a, b, c, d, e) s2(a, b); s2(c, d); mn3(a, c, e); mx3(b, d, e);
+#define mnmx6(a, b, c, d, e, f) s2(a, d); s2(b, e); s2(c, f); mn3(a, b, c); mx3(d, e, f);
+)";
+
+const std::string kMedianFragmentShaderString = std::string(R"(
 precision highp float;
 varying highp vec2 textureCoordinate;
 varying highp vec2 leftTextureCoordinate;
@@ -15,15 +25,7 @@ varying highp vec2 bottomTextureCoordinate;
 varying highp vec2 bottomLeftTextureCoordinate;
 varying highp vec2 bottomRightTextureCoordinate;
 uniform sampler2D inputImageTexture;
-
-#define s2(a, b) temp = a; a = min(a, b); b = max(temp, b);
-#define mn3(a, b, c) s2(a, b); s2(a, c);
-#define mx3(a, b, c) s2(b, c); s2(a, c);
-#define mnmx3(a, b, c) mx3(a, b, c); s2(a, b);
-#define mnmx4(a, b, c, d) s2(a, b); s2(c, d); s2(a, c); s2(b, d);
-#define mnmx5(a, b, c, d, e) s2(a, b); s2(c, d); mn3(a, c, e); mx3(b, d, e);
-#define mnmx6(a, b, c, d, e, f) s2(a, d); s2(b, e); s2(c, f); mn3(a, b, c); mx3(d, e, f);
-
+)") + kMedianNetwork + R"(
 void main()
 {
     vec3 v[6];
@@ -45,6 +47,31 @@ void main()
 }
 )";
 
+// The texel-fetch form: the same samples in the same order through the same network.
+const std::string kMedianTexelFetchFragmentShaderString = std::string(kRastelTexelFetchFragmentShaderHeader) + kMedianNetwork + R"(
+    vec3 v[6];
+    v[0] = texel(p + ivec2(-1, 1)).rgb;
+    v[1] = texel(p + ivec2(1, -1)).rgb;
+    v[2] = texel(p + ivec2(-1, -1)).rgb;
+    v[3] = texel(p + ivec2(1, 1)).rgb;
+    v[4] = texel(p + ivec2(-1, 0)).rgb;
+    v[5] = texel(p + ivec2(1, 0)).rgb;
+    vec3 temp;
+    mnmx6(v[0], v[1], v[2], v[3], v[4], v[5]);
+    v[5] = texel(p + ivec2(0, 1)).rgb;
+    mnmx5(v[1], v[2], v[3], v[4], v[5]);
+    v[5] = texel(p + ivec2(0, -1)).rgb;
+    mnmx4(v[2], v[3], v[4], v[5]);
+    v[5] = texel(p).rgb;
+    mnmx3(v[3], v[4], v[5]);
+    fragmentColor = vec4(v[4], 1.0);
+}
+)";
+
 }  // namespace
 
 RastelMedianFilter::RastelMedianFilter() : Rastel3x3TextureSamplingFilter(kMedianFragmentShaderString) {}
+
+std::string RastelMedianFilter::texelFetchFragmentShaderForPass(GLuint programIndex) {
+    return samplesInputTexelCentres(programIndex) ? kMedianTexelFetchFragmentShaderString : std::string();
+}

@@ -7,4 +7,9 @@
 class RastelMedianFilter : public Rastel3x3TextureSamplingFilter {
 public:
     RastelMedianFilter();
+
+protected:
+    // The same network over the nine texels read by position, where the sampled program would
+    // read texel centres.
+    std::string texelFetchFragmentShaderForPass(GLuint programIndex) override;
 };

@@ -10,4 +10,7 @@ RastelRGBErosionFilter::RastelRGBErosionFilter(unsigned radius)
           RastelDilationFilter::fragmentShaderForSteps(RastelDilationFilter::stepsForRadius(radius), "min", true)) {
     // Each pass takes the samples at whole steps from the pixel drawn.
     samplesWholeOffsets_ = true;
+    texelFetchShaderForStep_ = [steps = RastelDilationFilter::stepsForRadius(radius)](int dx, int dy) {
+        return RastelDilationFilter::texelFetchFragmentShaderForSteps(steps, "min", true, dx, dy);
+    };
 }
