@@ -97,9 +97,25 @@ TEST_F(RastelStatisticsFiltersTest, AveragesMatchOpenCVsMean) {
 }
 
 // The histogram samples pixel 0, factor - 1, 2 (factor - 1), ... (w x h / factor of them).
+// Columns filled past 128 and past 255 samples (saturated) as well as noise: 64 x 150 gives 600
+// samples, the first 200 of red 10, 40 of red 20, 300 of red 30, the rest of red 250, green and
+// blue running through fewer values.
+std::shared_ptr<Bitmap> clusteredSamples() {
+    auto bitmap = noise(64, 150, 9);
+    auto* bytes = const_cast<std::uint8_t*>(bitmap->data());
+    for (int i = 0; i < 600; ++i) {
+        std::uint8_t* p = bytes + static_cast<std::size_t>(i) * 15 * 4;
+        p[2] = i < 200 ? 10 : i < 240 ? 20 : i < 540 ? 30 : 250;
+        p[1] = static_cast<std::uint8_t>(i % 3 * 100);
+        p[0] = static_cast<std::uint8_t>(i % 7);
+    }
+    return bitmap;
+}
+
 TEST_F(RastelStatisticsFiltersTest, HistogramCountsTheSampledPixels) {
-    auto input = noise(64, 64, 5);
-    for (int type : {0, 3, 4}) {
+  for (const auto& input : {noise(64, 64, 5), clusteredSamples()}) {
+    const int width = input->width(), height = input->height();
+    for (int type : {0, 1, 2, 3, 4}) {
         auto histogram = RastelHistogramFilter::initWithHistogramType(type);
         ASSERT_TRUE(histogram);
         auto output = render(histogram, input);
@@ -107,7 +123,7 @@ TEST_F(RastelStatisticsFiltersTest, HistogramCountsTheSampledPixels) {
         ASSERT_EQ(output->width(), 256);
         ASSERT_EQ(output->height(), 3);
         std::array<std::array<int, 256>, 3> counts{};
-        for (int i = 0; i < 64 * 64 / 16; ++i) {
+        for (int i = 0; i < width * height / 16; ++i) {
             const std::uint8_t* p = input->data() + static_cast<std::size_t>(i) * 15 * 4;
             const int r = p[2], g = p[1], b = p[0];
             if (type == 4) {
@@ -115,8 +131,9 @@ TEST_F(RastelStatisticsFiltersTest, HistogramCountsTheSampledPixels) {
                 const int y = static_cast<int>(std::floor(0.2125 * r + 0.7154 * g + 0.0721 * b + 0.5));
                 for (auto& channel : counts) ++channel[std::min(y, 255)];
             } else {
-                ++counts[0][r];
-                if (type == 3) ++counts[1][g], ++counts[2][b];
+                if (type == 0 || type == 3) ++counts[0][r];
+                if (type == 1 || type == 3) ++counts[1][g];
+                if (type == 2 || type == 3) ++counts[2][b];
             }
         }
         int mismatched = 0;
@@ -125,12 +142,16 @@ TEST_F(RastelStatisticsFiltersTest, HistogramCountsTheSampledPixels) {
         SCOPED_TRACE(dump);
         for (int v = 0; v < 256; ++v) {
             const Pixel p = pixelOf(*output, v, 1);
-            mismatched += std::abs(p.r - std::min(counts[0][v], 255)) > 0;
-            if (type != 0) mismatched += std::abs(p.g - std::min(counts[1][v], 255)) > 0;
+            mismatched += p.r != std::min(counts[0][v], 255);
+            mismatched += p.g != std::min(counts[1][v], 255);
+            mismatched += p.b != std::min(counts[2][v], 255);
+            // The rows above and below stay clear.
+            mismatched += pixelOf(*output, v, 0).r + pixelOf(*output, v, 2).g != 0;
         }
         // Luminance values sitting on a column boundary may land either side.
-        EXPECT_LE(mismatched, type == 4 ? 8 : 0) << "type " << type;
+        EXPECT_LE(mismatched, type == 4 ? 24 : 0) << "type " << type << ", " << width << " x " << height;
     }
+  }
     EXPECT_FALSE(RastelHistogramFilter::initWithHistogramType(5));
     EXPECT_FALSE(RastelHistogramFilter::initWithHistogramType(-1));
 }

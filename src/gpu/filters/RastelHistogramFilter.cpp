@@ -2,6 +2,9 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
+#include <array>
+
 #include "gpu/GLProgram.h"
 #include "gpu/RastelContext.h"
 #include "gpu/RastelFramebufferCache.h"
@@ -65,6 +68,30 @@ const std::string& vertexShaderForType(RastelHistogramType type) {
 }
 
 std::string orNull(const std::optional<std::string>& text) { return text ? *text : "(null)"; }
+
+// One point per column of a channel instead of one per sample: its count n (at most 255) as the
+// colour n / 255, which the 8-bit framebuffer stores as n, what n additions of 1/256 leave there.
+const char* const kBinnedVertexShaderString = R"(
+attribute vec4 position;
+uniform vec3 channelFactor;
+varying vec3 weightedColor;
+
+void main()
+{
+    weightedColor = channelFactor * (position.y / 255.0);
+    gl_Position = vec4(-1.0 + (position.x + 0.5) * 0.0078125, 0.0, 0.0, 1.0);
+    gl_PointSize = 1.0;
+}
+)";
+
+const char* const kBinnedFragmentShaderString = R"(
+varying mediump vec3 weightedColor;
+
+void main()
+{
+    gl_FragColor = vec4(weightedColor, 1.0);
+}
+)";
 
 }  // namespace
 
@@ -155,6 +182,13 @@ void RastelHistogramFilter::renderToTextureWithVertices_textureCoordinates(const
     int count = width * height / factor;
     const std::size_t stridePixels = downsamplingFactor_ > 1 ? downsamplingFactor_ - 1 : 1;
     while (count > 0 && (static_cast<std::size_t>(count - 1) * stridePixels + 1) * 4 > vertexSamplingCoordinates.size()) --count;
+    // Red, green and blue columns are the samples' byte values: counted here, each column is one
+    // point. A software GPU sets up every point on the CPU, far dearer than counting the sample.
+    // The luminance column comes from the shader's arithmetic, so its samples are drawn one by one.
+    if (filterProgram && count > 0 && histogramType_ != RastelHistogramTypeLuminance && drawCountedColumns(count, stridePixels)) {
+        endRender();
+        return;
+    }
     if (filterProgram && count > 0) {
         // Only the position is read per point: arrays other programs left enabled (over their
         // four-vertex quads) are switched off for the draw, then restored.
@@ -181,4 +215,62 @@ void RastelHistogramFilter::renderToTextureWithVertices_textureCoordinates(const
         }
     }
     endRender();
+}
+
+bool RastelHistogramFilter::drawCountedColumns(int count, std::size_t stridePixels) {
+    if (!binnedProgram_) {
+        auto program = RastelContext::sharedImageProcessingContext()->programForVertexShaderString_fragmentShaderString(
+            kBinnedVertexShaderString, kBinnedFragmentShaderString);
+        if (!program->initialized()) {
+            program->addAttribute("position");
+            if (!program->link()) {
+                platform::foundation::log("Program link log: " + orNull(program->programLog()));
+                binnedProgramFailed_ = true;
+            }
+        }
+        if (binnedProgramFailed_) return false;
+        binnedProgram_ = program;
+    }
+    std::array<std::array<std::uint32_t, 256>, 3> counts{};
+    const std::uint8_t* sample = vertexSamplingCoordinates.data();
+    for (int i = 0; i < count; ++i, sample += stridePixels * 4) {
+        ++counts[0][sample[0]];
+        ++counts[1][sample[1]];
+        ++counts[2][sample[2]];
+    }
+    RastelContext::setActiveShaderProgram(binnedProgram_);
+    const GLuint position = binnedProgram_->attributeIndex("position");
+    const GLint channelFactor = static_cast<GLint>(binnedProgram_->uniformIndex("channelFactor"));
+    GLint enabled[8] = {0};
+    for (GLuint i = 0; i < 8; ++i) {
+        glGetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled[i]);
+        if (enabled[i] && i != position) glDisableVertexAttribArray(i);
+    }
+    glEnableVertexAttribArray(position);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glEnable(GL_BLEND);
+    std::vector<std::uint8_t> columns;
+    columns.reserve(256 * 2);
+    for (int channel = 0; channel < 3; ++channel) {
+        const bool drawn = histogramType_ == RastelHistogramTypeRGB || static_cast<int>(histogramType_) == channel;
+        if (!drawn) continue;
+        columns.clear();
+        for (int value = 0; value < 256; ++value) {
+            const std::uint32_t n = counts[static_cast<std::size_t>(channel)][static_cast<std::size_t>(value)];
+            if (n == 0) continue;
+            columns.push_back(static_cast<std::uint8_t>(value));
+            columns.push_back(static_cast<std::uint8_t>(std::min<std::uint32_t>(n, 255)));
+        }
+        if (columns.empty()) continue;
+        glUniform3f(channelFactor, channel == 0 ? 1.0f : 0.0f, channel == 1 ? 1.0f : 0.0f, channel == 2 ? 1.0f : 0.0f);
+        glVertexAttribPointer(position, 2, GL_UNSIGNED_BYTE, GL_FALSE, 0, columns.data());
+        glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(columns.size() / 2));
+    }
+    glDisable(GL_BLEND);
+    for (GLuint i = 0; i < 8; ++i) {
+        if (enabled[i]) glEnableVertexAttribArray(i);
+        else if (i == position) glDisableVertexAttribArray(i);
+    }
+    return true;
 }
