@@ -45,6 +45,9 @@ vec4 texel(ivec2 p)
 {
     return texelFetch(inputImageTexture, clamp(p, ivec2(0), lastTexel), 0);
 }
+)";
+
+const char* const kRastelTexelFetchMainOpening = R"(
 void main()
 {
     lastTexel = textureSize(inputImageTexture, 0) - 1;
@@ -256,6 +259,7 @@ bool RastelFilter::drawPassWithTexelFetch(GLuint programIndex, const std::shared
     }
     RastelContext::setActiveShaderProgram(program);
     glUniform1i(static_cast<GLint>(program->uniformIndex("inputImageTexture")), textureUnit);
+    setTexelFetchUniformsForPass(programIndex, *program);
     const auto position = program->attributeIndex("position");
     glEnableVertexAttribArray(position);
     glVertexAttribPointer(position, 2, GL_FLOAT, GL_FALSE, 0, vertices);

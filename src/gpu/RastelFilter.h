@@ -38,8 +38,10 @@ extern const char* const kRastelVertexShaderString;
 extern const char* const kRastelPassthroughFragmentShaderString;
 // The opening of texel-fetch fragment shaders (GLSL ES 3.00): the input `inputImageTexture`, the
 // output `fragmentColor`, and texel(p), the input's texel at whole position p clamped to its
-// edges. main() starts with p, the position of the pixel drawn, and its texel is texel(p).
+// edges. The shader's own declarations follow, then the main opening, which starts main() with p,
+// the position of the pixel drawn (its texel is texel(p)).
 extern const char* const kRastelTexelFetchFragmentShaderHeader;
+extern const char* const kRastelTexelFetchMainOpening;
 
 // RastelFilter: the one-pass shader stage almost every filter is. One program drawn once over the
 // full frame reads the input framebuffer (texture unit 2, "inputImageTexture") and writes an
@@ -195,6 +197,8 @@ protected:
     // the cost of a sampled read through interpolated coordinates. Empty (the default): the pass
     // has none.
     virtual std::string texelFetchFragmentShaderForPass(GLuint programIndex) { return {}; }
+    // Sets the texel-fetch program's own uniforms (current) before its draw, other than the input.
+    virtual void setTexelFetchUniformsForPass(GLuint programIndex, GLProgram& program) {}
     // Draws pass programIndex (its input bound on textureUnit, the output framebuffer active)
     // with its texel-fetch program, where that gives the same picture: the context takes such
     // shaders, the draw covers the whole frame with the input unturned at the output's own size,

@@ -24,6 +24,7 @@
 #include "gpu/filters/RastelRGBDilationFilter.h"
 #include "gpu/filters/RastelRGBErosionFilter.h"
 #include "gpu/filters/RastelRGBOpeningFilter.h"
+#include "gpu/filters/RastelSobelEdgeDetectionFilter.h"
 
 using namespace gputest;
 
@@ -155,10 +156,11 @@ TEST_F(RastelNeighbourhoodFiltersTest, NearestSamplingIsTheCentreReadersOwn) {
     }
 }
 
-// Where the context takes GLSL ES 3.00, the median, the morphology filters and the box blur read
-// their input's texels by position: the same picture as their sampled programs (the box blur
-// within 1, a linear sample of two texels being rounded), edges included (odd sizes, radii up to
-// the largest), and only for a draw at the input's own size, unturned.
+// Where the context takes GLSL ES 3.00, the median, morphology, box blur and Sobel filters read
+// their input's texels by position: the same picture as their sampled programs, edges included
+// (odd sizes, radii up to the largest), and only for a draw at the input's own size, unturned.
+// The box blur and Sobel may differ by a few levels: their sampled programs add in lowp and
+// mediump, which llvmpipe computes in 16-bit floats, the texel-fetch ones in full precision.
 TEST_F(RastelNeighbourhoodFiltersTest, TexelFetchDrawsWhatTheSampledProgramsDraw) {
     if (!RastelContext::deviceSupportsTexelFetch()) GTEST_SKIP() << "the context takes no GLSL ES 3.00 shaders";
     auto box = [](float radius) {
@@ -180,6 +182,7 @@ TEST_F(RastelNeighbourhoodFiltersTest, TexelFetchDrawsWhatTheSampledProgramsDraw
         {"box 4", [&] { return box(4); }, 2, 1},
         {"box 8", [&] { return box(8); }, 2, 1},
         {"box 20 (past the varyings)", [&] { return box(20); }, 2, 1},
+        {"Sobel", [] { return RastelMake<RastelSobelEdgeDetectionFilter>(); }, 2, 4},
     };
     const auto input = noise(37, 23, 11, false);
     for (const Case& c : cases) {

@@ -80,7 +80,7 @@ std::string RastelBoxBlurFilter::texelFetchFragmentShaderForBoxBlurOfRadius(unsi
     if (blurRadius < 1 || std::abs(dx) + std::abs(dy) != 1) return {};
     const unsigned pairs = blurRadius / 2 + blurRadius % 2;
     const float weight = 1.0f / static_cast<float>(blurRadius * 2 + 1);
-    std::string shader = kRastelTexelFetchFragmentShaderHeader;
+    std::string shader = std::string(kRastelTexelFetchFragmentShaderHeader) + kRastelTexelFetchMainOpening;
     shader += "    ivec2 s = ivec2(" + std::to_string(dx) + ", " + std::to_string(dy) + ");\n";
     shader += "    vec4 sum = texel(p) * " + decimal(weight) + ";\n";
     for (unsigned i = 0; i < pairs; ++i) {

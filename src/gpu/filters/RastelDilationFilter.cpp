@@ -62,7 +62,7 @@ std::string RastelDilationFilter::fragmentShaderForSteps(unsigned steps, const c
 std::string RastelDilationFilter::texelFetchFragmentShaderForSteps(unsigned steps, const char* reduction, bool allChannels,
                                                                    int dx, int dy) {
     const std::string pick = allChannels ? "" : ".r";
-    std::string shader = kRastelTexelFetchFragmentShaderHeader;
+    std::string shader = std::string(kRastelTexelFetchFragmentShaderHeader) + kRastelTexelFetchMainOpening;
     shader += std::string("    ") + (allChannels ? "vec4" : "float") + " result = texel(p)" + pick + ";\n";
     for (unsigned i = 1; i <= steps; ++i) {
         const std::string step = "ivec2(" + std::to_string(dx * static_cast<int>(i)) + ", " + std::to_string(dy * static_cast<int>(i)) + ")";

@@ -48,7 +48,7 @@ void main()
 )";
 
 // The texel-fetch form: the same samples in the same order through the same network.
-const std::string kMedianTexelFetchFragmentShaderString = std::string(kRastelTexelFetchFragmentShaderHeader) + kMedianNetwork + R"(
+const std::string kMedianTexelFetchFragmentShaderString = std::string(kRastelTexelFetchFragmentShaderHeader) + kMedianNetwork + kRastelTexelFetchMainOpening + R"(
     vec3 v[6];
     v[0] = texel(p + ivec2(-1, 1)).rgb;
     v[1] = texel(p + ivec2(1, -1)).rgb;

@@ -53,6 +53,32 @@ void main()
 }
 )";
 
+// The texel-fetch forms of the two passes: the same arithmetic on the same texels, in full
+// precision where the sampled shaders allow less (llvmpipe takes mediump and lowp as 16-bit
+// floats, a few levels off the exact magnitude).
+const std::string kLuminanceTexelFetchFragmentShaderString = std::string(kRastelTexelFetchFragmentShaderHeader) + kRastelTexelFetchMainOpening + R"(
+    vec4 textureColor = texel(p);
+    float luminance = dot(textureColor.rgb, vec3(0.2125, 0.7154, 0.0721));
+    fragmentColor = vec4(vec3(luminance), textureColor.a);
+}
+)";
+
+const std::string kSobelTexelFetchFragmentShaderString = std::string(kRastelTexelFetchFragmentShaderHeader) + "uniform float edgeStrength;\n" + kRastelTexelFetchMainOpening + R"(
+    float bottomLeftIntensity = texel(p + ivec2(-1, 1)).r;
+    float topRightIntensity = texel(p + ivec2(1, -1)).r;
+    float topLeftIntensity = texel(p + ivec2(-1, -1)).r;
+    float bottomRightIntensity = texel(p + ivec2(1, 1)).r;
+    float leftIntensity = texel(p + ivec2(-1, 0)).r;
+    float rightIntensity = texel(p + ivec2(1, 0)).r;
+    float bottomIntensity = texel(p + ivec2(0, 1)).r;
+    float topIntensity = texel(p + ivec2(0, -1)).r;
+    float h = -topLeftIntensity - 2.0 * topIntensity - topRightIntensity + bottomLeftIntensity + 2.0 * bottomIntensity + bottomRightIntensity;
+    float v = -bottomLeftIntensity - 2.0 * leftIntensity - topLeftIntensity + bottomRightIntensity + 2.0 * rightIntensity + topRightIntensity;
+    float mag = length(vec2(h, v)) * edgeStrength;
+    fragmentColor = vec4(vec3(mag), 1.0);
+}
+)";
+
 }  // namespace
 
 const char* RastelSobelEdgeDetectionFilter::luminanceFragmentShaderString() { return kLuminanceFragmentShaderString; }
@@ -117,4 +143,15 @@ void RastelSobelEdgeDetectionFilter::setTexelHeight(float newValue) {
 void RastelSobelEdgeDetectionFilter::setEdgeStrength(float newValue) {
     edgeStrength_ = newValue;
     setFloat_forUniform_program(newValue, edgeStrengthUniform, secondFilterProgram);
+}
+
+std::string RastelSobelEdgeDetectionFilter::texelFetchFragmentShaderForPass(GLuint programIndex) {
+    if (!samplesInputTexelCentres(programIndex)) return {};
+    if (programIndex == 0) return fragmentShaderString_ == kLuminanceFragmentShaderString ? kLuminanceTexelFetchFragmentShaderString : std::string();
+    return secondStageFragmentShaderString_ == kSobelEdgeDetectionFragmentShaderString ? kSobelTexelFetchFragmentShaderString
+                                                                                      : std::string();
+}
+
+void RastelSobelEdgeDetectionFilter::setTexelFetchUniformsForPass(GLuint programIndex, GLProgram& program) {
+    if (programIndex == 1) glUniform1f(static_cast<GLint>(program.uniformIndex("edgeStrength")), edgeStrength_);
 }

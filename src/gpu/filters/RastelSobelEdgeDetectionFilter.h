@@ -33,6 +33,10 @@ protected:
     // The luminance pass copies texel for texel; the neighbourhood pass steps whole texels unless
     // a step was set by hand.
     bool samplesInputTexelCentres(GLuint programIndex) override;
+    // Both passes of the Sobel filter itself (not of a filter giving its own second pass) read
+    // texels by position where the sampled programs read their centres.
+    std::string texelFetchFragmentShaderForPass(GLuint programIndex) override;
+    void setTexelFetchUniformsForPass(GLuint programIndex, GLProgram& program) override;
 
     GLint texelWidthUniform = -1, texelHeightUniform = -1, edgeStrengthUniform = -1;
     bool hasOverriddenImageSizeFactor = false;
