@@ -45,6 +45,16 @@ vec4 texel(ivec2 p)
 {
     return texelFetch(inputImageTexture, clamp(p, ivec2(0), lastTexel), 0);
 }
+// The texel dx columns (dy rows) from p, whose own position lies inside the input: only the
+// moving axis needs the clamp.
+vec4 texelX(ivec2 p, int dx)
+{
+    return texelFetch(inputImageTexture, ivec2(clamp(p.x + dx, 0, lastTexel.x), p.y), 0);
+}
+vec4 texelY(ivec2 p, int dy)
+{
+    return texelFetch(inputImageTexture, ivec2(p.x, clamp(p.y + dy, 0, lastTexel.y)), 0);
+}
 )";
 
 const char* const kRastelTexelFetchMainOpening = R"(

@@ -37,8 +37,9 @@ struct GPUMatrix4x4 {
 extern const char* const kRastelVertexShaderString;
 extern const char* const kRastelPassthroughFragmentShaderString;
 // The opening of texel-fetch fragment shaders (GLSL ES 3.00): the input `inputImageTexture`, the
-// output `fragmentColor`, and texel(p), the input's texel at whole position p clamped to its
-// edges. The shader's own declarations follow, then the main opening, which starts main() with p,
+// output `fragmentColor`, texel(p), the input's texel at whole position p clamped to its edges,
+// and texelX(p, dx) / texelY(p, dy), the texel dx columns or dy rows from a position p inside the
+// input (clamped on that axis alone, for a software GPU a fifth less work). The shader's own declarations follow, then the main opening, which starts main() with p,
 // the position of the pixel drawn (its texel is texel(p)).
 extern const char* const kRastelTexelFetchFragmentShaderHeader;
 extern const char* const kRastelTexelFetchMainOpening;

@@ -81,12 +81,14 @@ std::string RastelBoxBlurFilter::texelFetchFragmentShaderForBoxBlurOfRadius(unsi
     const unsigned pairs = blurRadius / 2 + blurRadius % 2;
     const float weight = 1.0f / static_cast<float>(blurRadius * 2 + 1);
     std::string shader = std::string(kRastelTexelFetchFragmentShaderHeader) + kRastelTexelFetchMainOpening;
-    shader += "    ivec2 s = ivec2(" + std::to_string(dx) + ", " + std::to_string(dy) + ");\n";
-    shader += "    vec4 sum = texel(p) * " + decimal(weight) + ";\n";
+    const std::string along = dx != 0 ? "texelX(p, " : "texelY(p, ";
+    const int sign = dx + dy;
+    const auto tap = [&](int offset) { return along + std::to_string(sign * offset) + ")"; };
+    shader += "    vec4 sum = texelFetch(inputImageTexture, p, 0) * " + decimal(weight) + ";\n";
     for (unsigned i = 0; i < pairs; ++i) {
-        const std::string near = std::to_string(i * 2 + 1), far = std::to_string(i * 2 + 2);
-        shader += "    sum += (texel(p + s * " + near + ") + texel(p + s * " + far + ")) * (" + decimal(weight * 2.0f) + " * 0.5);\n";
-        shader += "    sum += (texel(p - s * " + near + ") + texel(p - s * " + far + ")) * (" + decimal(weight * 2.0f) + " * 0.5);\n";
+        const int near = static_cast<int>(i * 2 + 1), far = static_cast<int>(i * 2 + 2);
+        shader += "    sum += (" + tap(near) + " + " + tap(far) + ") * (" + decimal(weight * 2.0f) + " * 0.5);\n";
+        shader += "    sum += (" + tap(-near) + " + " + tap(-far) + ") * (" + decimal(weight * 2.0f) + " * 0.5);\n";
     }
     shader += "    fragmentColor = sum;\n}\n";
     return shader;

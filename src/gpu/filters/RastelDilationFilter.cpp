@@ -63,11 +63,14 @@ std::string RastelDilationFilter::texelFetchFragmentShaderForSteps(unsigned step
                                                                    int dx, int dy) {
     const std::string pick = allChannels ? "" : ".r";
     std::string shader = std::string(kRastelTexelFetchFragmentShaderHeader) + kRastelTexelFetchMainOpening;
-    shader += std::string("    ") + (allChannels ? "vec4" : "float") + " result = texel(p)" + pick + ";\n";
+    shader += std::string("    ") + (allChannels ? "vec4" : "float") + " result = texelFetch(inputImageTexture, p, 0)" + pick + ";\n";
+    // One axis moves (a pass steps along one); a step of 0 reads the pixel's own texel again.
+    const std::string along = dx != 0 ? "texelX(p, " : "texelY(p, ";
+    const int stride = dx != 0 ? dx : dy;
     for (unsigned i = 1; i <= steps; ++i) {
-        const std::string step = "ivec2(" + std::to_string(dx * static_cast<int>(i)) + ", " + std::to_string(dy * static_cast<int>(i)) + ")";
-        shader += "    result = " + std::string(reduction) + "(result, texel(p + " + step + ")" + pick + ");\n";
-        shader += "    result = " + std::string(reduction) + "(result, texel(p - " + step + ")" + pick + ");\n";
+        const int offset = stride * static_cast<int>(i);
+        shader += "    result = " + std::string(reduction) + "(result, " + along + std::to_string(offset) + ")" + pick + ");\n";
+        shader += "    result = " + std::string(reduction) + "(result, " + along + std::to_string(-offset) + ")" + pick + ");\n";
     }
     shader += allChannels ? "    fragmentColor = result;\n" : "    fragmentColor = vec4(vec3(result), 1.0);\n";
     shader += "}\n";

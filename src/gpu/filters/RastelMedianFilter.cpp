@@ -49,20 +49,23 @@ void main()
 
 // The texel-fetch form: the same samples in the same order through the same network.
 const std::string kMedianTexelFetchFragmentShaderString = std::string(kRastelTexelFetchFragmentShaderHeader) + kMedianNetwork + kRastelTexelFetchMainOpening + R"(
+    // The neighbours' columns and rows, clamped once.
+    ivec2 low = max(p - 1, ivec2(0));
+    ivec2 high = min(p + 1, lastTexel);
     vec3 v[6];
-    v[0] = texel(p + ivec2(-1, 1)).rgb;
-    v[1] = texel(p + ivec2(1, -1)).rgb;
-    v[2] = texel(p + ivec2(-1, -1)).rgb;
-    v[3] = texel(p + ivec2(1, 1)).rgb;
-    v[4] = texel(p + ivec2(-1, 0)).rgb;
-    v[5] = texel(p + ivec2(1, 0)).rgb;
+    v[0] = texelFetch(inputImageTexture, ivec2(low.x, high.y), 0).rgb;
+    v[1] = texelFetch(inputImageTexture, ivec2(high.x, low.y), 0).rgb;
+    v[2] = texelFetch(inputImageTexture, low, 0).rgb;
+    v[3] = texelFetch(inputImageTexture, high, 0).rgb;
+    v[4] = texelFetch(inputImageTexture, ivec2(low.x, p.y), 0).rgb;
+    v[5] = texelFetch(inputImageTexture, ivec2(high.x, p.y), 0).rgb;
     vec3 temp;
     mnmx6(v[0], v[1], v[2], v[3], v[4], v[5]);
-    v[5] = texel(p + ivec2(0, 1)).rgb;
+    v[5] = texelFetch(inputImageTexture, ivec2(p.x, high.y), 0).rgb;
     mnmx5(v[1], v[2], v[3], v[4], v[5]);
-    v[5] = texel(p + ivec2(0, -1)).rgb;
+    v[5] = texelFetch(inputImageTexture, ivec2(p.x, low.y), 0).rgb;
     mnmx4(v[2], v[3], v[4], v[5]);
-    v[5] = texel(p).rgb;
+    v[5] = texelFetch(inputImageTexture, p, 0).rgb;
     mnmx3(v[3], v[4], v[5]);
     fragmentColor = vec4(v[4], 1.0);
 }

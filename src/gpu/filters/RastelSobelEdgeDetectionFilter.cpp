@@ -57,21 +57,23 @@ void main()
 // precision where the sampled shaders allow less (llvmpipe takes mediump and lowp as 16-bit
 // floats, a few levels off the exact magnitude).
 const std::string kLuminanceTexelFetchFragmentShaderString = std::string(kRastelTexelFetchFragmentShaderHeader) + kRastelTexelFetchMainOpening + R"(
-    vec4 textureColor = texel(p);
+    vec4 textureColor = texelFetch(inputImageTexture, p, 0);
     float luminance = dot(textureColor.rgb, vec3(0.2125, 0.7154, 0.0721));
     fragmentColor = vec4(vec3(luminance), textureColor.a);
 }
 )";
 
 const std::string kSobelTexelFetchFragmentShaderString = std::string(kRastelTexelFetchFragmentShaderHeader) + "uniform float edgeStrength;\n" + kRastelTexelFetchMainOpening + R"(
-    float bottomLeftIntensity = texel(p + ivec2(-1, 1)).r;
-    float topRightIntensity = texel(p + ivec2(1, -1)).r;
-    float topLeftIntensity = texel(p + ivec2(-1, -1)).r;
-    float bottomRightIntensity = texel(p + ivec2(1, 1)).r;
-    float leftIntensity = texel(p + ivec2(-1, 0)).r;
-    float rightIntensity = texel(p + ivec2(1, 0)).r;
-    float bottomIntensity = texel(p + ivec2(0, 1)).r;
-    float topIntensity = texel(p + ivec2(0, -1)).r;
+    ivec2 low = max(p - 1, ivec2(0));
+    ivec2 high = min(p + 1, lastTexel);
+    float bottomLeftIntensity = texelFetch(inputImageTexture, ivec2(low.x, high.y), 0).r;
+    float topRightIntensity = texelFetch(inputImageTexture, ivec2(high.x, low.y), 0).r;
+    float topLeftIntensity = texelFetch(inputImageTexture, low, 0).r;
+    float bottomRightIntensity = texelFetch(inputImageTexture, high, 0).r;
+    float leftIntensity = texelFetch(inputImageTexture, ivec2(low.x, p.y), 0).r;
+    float rightIntensity = texelFetch(inputImageTexture, ivec2(high.x, p.y), 0).r;
+    float bottomIntensity = texelFetch(inputImageTexture, ivec2(p.x, high.y), 0).r;
+    float topIntensity = texelFetch(inputImageTexture, ivec2(p.x, low.y), 0).r;
     float h = -topLeftIntensity - 2.0 * topIntensity - topRightIntensity + bottomLeftIntensity + 2.0 * bottomIntensity + bottomRightIntensity;
     float v = -bottomLeftIntensity - 2.0 * leftIntensity - topLeftIntensity + bottomRightIntensity + 2.0 * rightIntensity + topRightIntensity;
     float mag = length(vec2(h, v)) * edgeStrength;
