@@ -116,6 +116,13 @@ double bareWindowCorePercent(const Road& road, double seconds) {
 #endif
 }
 
+// Says on stderr which process is about to sit idle, so a profiler can attach to it for the
+// measured 10 s (perf record -g -p PID).
+void announceIdle(const char* screen, pid_t pid) {
+    std::fprintf(stderr, "RoadBench: idle on %s now, pid %d\n", screen, static_cast<int>(pid));
+    std::fflush(stderr);
+}
+
 void figure(const char* name, double value, const char* unit, const std::string& goal) {
     if (value < 0) std::printf("%-32s not seen        goal %s\n", name, goal.c_str());
     else std::printf("%-32s %8.1f %-6s goal %s\n", name, value, unit, goal.c_str());
@@ -135,6 +142,7 @@ int main() {
 
     // Idle on the camera: the live preview runs at its frame rate, nothing else moves.
     road.waitForIdle();
+    announceIdle("camera", road.pid());
     figure("RoadBench/idleCameraCore", idleCorePercent(road.pid(), 10), "%",
            "under 1.5x the live chain's own cost at its frame rate");
 
@@ -174,6 +182,7 @@ int main() {
         std::fprintf(stderr, "RoadBench: home did not show\n");
         return 1;
     }
+    announceIdle("home", road.pid());
     figure("RoadBench/idleHomeCore", idleCorePercent(road.pid(), 10), "%", "under 2% of a core");
     steps::tap(road, steps::kHomeSettingsButton);
     road.waitForIdle();

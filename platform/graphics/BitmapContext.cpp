@@ -628,10 +628,20 @@ std::unique_ptr<BitmapContext::Impl> BitmapContext::makeImpl(int width, int heig
     impl->cr.reset(cairo_create(impl->surface.get()));
     impl->width = width;
     impl->height = height;
-    if (blackBackground) impl->clearIfNeeded();
     impl->scale = scale;
     impl->yDown = yDown;
-    if (blackBackground) {
+    if (blackBackground && impl->uncleared) {
+        // Fresh memory is filled with opaque black in one pass (clearing it first and then
+        // painting black touched every pixel twice: the screen's every frame starts so).
+        impl->uncleared = false;
+        auto* pixels = cairo_image_surface_get_data(impl->surface.get());
+        const std::size_t stride = static_cast<std::size_t>(cairo_image_surface_get_stride(impl->surface.get()));
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(pixels + stride * static_cast<std::size_t>(y));
+            std::fill(row, row + width, 0xFF000000u);
+        }
+        cairo_surface_mark_dirty(impl->surface.get());
+    } else if (blackBackground) {
         cairo_set_source_rgba(impl->cr.get(), 0, 0, 0, 1);
         cairo_paint(impl->cr.get());
     }

@@ -121,7 +121,10 @@ WindowHost::WindowHost(Token, SDL_Window* window, double zoom, int pixelWidth, i
 
 WindowHost::~WindowHost() {
     stop();
-    if (displayObserver_) ui::Display::shared().removeFrameObserver(displayObserver_);
+    if (displayObserver_) {
+        ui::Display::shared().removeFrameObserver(displayObserver_);
+        ui::Display::shared().setScale(0);
+    }
     if (!touches_.empty()) ui::EventInjector::touchCancel(touches_);
     touches_.clear();
     SDL_CaptureMouse(SDL_FALSE);
@@ -154,6 +157,8 @@ void WindowHost::showDisplay() {
         const bool fits = bitmap && bitmap->width() == pixelWidth_ && bitmap->height() == pixelHeight_;
         displayFrame_ = fits ? std::move(bitmap) : nullptr;
     };
+    // The display composes at the zoom: one composition per frame, the window's own picture.
+    display.setScale(static_cast<graphics::CGFloat>(zoom_));
     if (!displayObserver_) displayObserver_ = display.addFrameObserver(take);
     // A display that already runs shows its last frame at once; a new one makes its first.
     if (display.frameCount() > 0) take(display.lastFrame());

@@ -94,9 +94,10 @@ public:
     std::shared_ptr<const graphics::Bitmap> lastFrame() const { return lastFrame_; }
 
     void setFrameProvider(FrameProvider provider) { provider_ = std::move(provider); }
-    // Shows the screen refresh's frames: the shared Display is started and observed, and after
-    // each of its frames the next tick presents the screen (the display's own picture when its
-    // scale is the zoom, else the screen composed again at the zoom). Replaces the provider.
+    // Shows the screen refresh's frames: the shared Display is set to compose at the zoom, started
+    // and observed, and after each of its frames the next tick presents the display's picture
+    // (the screen composed again at the zoom only when a frame of another size came). Replaces
+    // the provider.
     void showDisplay();
     void setCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
     // Called when the connection to the display breaks (the X server went away). The handler

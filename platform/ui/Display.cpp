@@ -89,6 +89,15 @@ void Display::stop() {
     timer_.reset();
 }
 
+void Display::setScale(CGFloat scale) {
+    if (!(scale > 0)) scale = 0;
+    if (scale == scale_) return;
+    scale_ = scale;
+    // The shown picture is at the old scale: the next refresh composes again.
+    layerChanges.fetch_add(1);
+    if (running_ && !timer_) schedule();
+}
+
 void Display::schedule() {
     if (!running_ || timer_) return;
     const bool animating = LayerAnimationEngine::shared().hasRunningAnimations() || wasAnimating_;
@@ -109,7 +118,7 @@ void Display::refresh() {
     if (animating || wasAnimating_) layerChanges.fetch_add(1);
     wasAnimating_ = animating;
     if (frames_ == 0 || changeCount() != shownCount_) {
-        auto image = composeScreen();
+        auto image = composeScreen(scale_);
         // What composing itself wrote (layout, drawn contents) is in the picture too.
         shownCount_ = changeCount();
         lastRefresh_ = dispatch::Clock::now();
@@ -138,6 +147,7 @@ void Display::removeFrameObserver(int token) { observers_.erase(token); }
 
 void Display::resetForTesting() {
     stop();
+    scale_ = 0;
     wasAnimating_ = false;
     lastRefresh_ = -1e300;
     shownCount_ = 0;

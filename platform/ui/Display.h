@@ -60,6 +60,12 @@ public:
     void start();
     void stop();
     bool isRunning() const { return running_; }
+    // The scale the refresh composes at: 0 (the default) is the screen's own. A desktop window
+    // showing the screen at another zoom sets its zoom, so each frame is composed once, at the
+    // size it is shown, rather than once for the display and again for the window. A change
+    // makes the next refresh compose afresh.
+    void setScale(graphics::CGFloat scale);
+    graphics::CGFloat scale() const { return scale_; }
     // The change count the last frame showed, and the frames so far.
     std::uint64_t shownChangeCount() const { return shownCount_; }
     std::uint64_t frameCount() const { return frames_; }
@@ -85,6 +91,7 @@ private:
     void refresh();
 
     bool running_ = false;
+    graphics::CGFloat scale_ = 0;
     bool wasAnimating_ = false;  // the last refresh saw a running animation
     std::shared_ptr<dispatch::Timer> timer_;
     double lastRefresh_ = -1e300;

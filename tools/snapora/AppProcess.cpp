@@ -73,6 +73,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/LaunchTrace.h"
+#include "platform/ui/Screen.h"
 #include "settings/SPXWebViewController.h"
 #include "settings/SettingsPageViewController.h"
 
@@ -214,7 +215,11 @@ void runCommand(const ScriptCommand& command) {
             break;
         case Kind::Screenshot: {
             waitForScreen(command);
-            const auto& image = platform::ui::Display::shared().lastFrame().image;
+            // A window at another zoom has the display compose at its size; the screenshot is the
+            // screen at its own scale all the same.
+            auto image = platform::ui::Display::shared().lastFrame().image;
+            if (image && image->scale() != platform::ui::Screen::mainScreen()->scale())
+                image = platform::ui::Display::composeScreen();
             auto png = image && image->CGImage() ? platform::graphics::PngCodec::encode(*image->CGImage()) : std::nullopt;
             std::ofstream out(command.words[0], std::ios::binary);
             if (png && out) out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));

@@ -167,6 +167,12 @@ TEST_F(WindowHostTest, WindowShowsTheOffscreenRenderPixelForPixel) {
         ASSERT_TRUE(ui::Display::shared().runUntilShown(1));
         host->tick();
         EXPECT_EQ(host->presentedFrameCount(), 1u);
+        // The display composes at the zoom and the window shows that very picture: a frame is
+        // composed once, not again for the window.
+        const auto& shown = ui::Display::shared().lastFrame();
+        ASSERT_TRUE(shown.image);
+        EXPECT_EQ(shown.image->scale(), zoom);
+        EXPECT_EQ(host->lastFrame(), shown.image->CGImage());
         auto frame = offscreenFrame();
         ASSERT_TRUE(frame);
         pump(0.05);
