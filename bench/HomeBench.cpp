@@ -2,6 +2,7 @@
 // that composes the same images directly with Cairo (through the platform's bitmap context):
 // - BM_HomeFirstRender: a new home screen built, skinned (theme model, darkness test), laid out
 //   and drawn at 640 x 1136 pixels;
+// - BM_HomeFirstRenderNewTexts: the same with the kept pictures of outlined text emptied first;
 // - BM_HomeDesignPreviewRefresh: the miniature home screen restyled as the home design screen
 //   does after every change (background, new theme model, darkness test, texts) and drawn;
 // - BM_ComposeHomeReference: the background colour, six tile backgrounds and icons, five labels
@@ -27,6 +28,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/StringDrawing.h"
+#include "platform/graphics/TextPictureCache.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Screenshot.h"
@@ -71,6 +73,19 @@ std::shared_ptr<platform::graphics::Image> draw(const std::shared_ptr<platform::
 
 void BM_HomeFirstRender(benchmark::State& state) {
     timed(state, "home", [] {
+        auto home = std::make_shared<SPXHomeViewController>();
+        auto view = home->view();
+        home->reloadHomeSkin();
+        view->layoutIfNeeded();
+        benchmark::DoNotOptimize(draw(view));
+    });
+}
+
+// The same with no outlined text drawn before: the first home a process shows strokes every
+// label, later ones lay over the pictures kept from it. Shown beside the goal, not part of it.
+void BM_HomeFirstRenderNewTexts(benchmark::State& state) {
+    timed(state, "home-new-texts", [] {
+        platform::graphics::TextPictureCache::shared().removeAll();
         auto home = std::make_shared<SPXHomeViewController>();
         auto view = home->view();
         home->reloadHomeSkin();
@@ -167,6 +182,7 @@ void printRatio(const char* what, const std::string& key, double goal = 0) {
 
 BENCHMARK(BM_ComposeHomeReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HomeFirstRender)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HomeFirstRenderNewTexts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HomeDesignPreviewRefresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HomeAnimationFrame)->Unit(benchmark::kMillisecond);
 
@@ -175,6 +191,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     printRatio("first render", "home", 2);
+    printRatio("first render with no text drawn before", "home-new-texts");
     printRatio("design preview refresh", "preview", 2);
     printRatio("animation frame", "frame");
     benchmark::Shutdown();

@@ -1122,6 +1122,28 @@ void BitmapContext::drawImage(const Rect& rect, const Bitmap& bitmap) {
     d.render(shape, source);
 }
 
+bool BitmapContext::acceptsDevicePictures() const {
+    const GState& state = impl_->state;
+    return state.blend == BlendMode::Normal && state.alpha >= 1 && !state.shadow && !state.clipMask &&
+           state.antialias && state.allowsAntialias;
+}
+
+void BitmapContext::drawDevicePicture(const Bitmap& picture, int x, int y) {
+    if (!acceptsDevicePictures() || picture.width() <= 0 || picture.height() <= 0) return;
+    std::shared_ptr<const Bitmap> argb = picture.asARGB32();
+    Source source;
+    SurfacePtr surface = surfaceForBitmap(*argb);
+    source.pattern.reset(cairo_pattern_create_for_surface(surface.get()));
+    source.keep = argb;
+    cairo_matrix_t place;
+    cairo_matrix_init_translate(&place, -x, -y);
+    cairo_pattern_set_matrix(source.pattern.get(), &place);
+    cairo_pattern_set_filter(source.pattern.get(), CAIRO_FILTER_NEAREST);
+    const Rect area(static_cast<CGFloat>(x), static_cast<CGFloat>(y), static_cast<CGFloat>(argb->width()),
+                    static_cast<CGFloat>(argb->height()));
+    impl_->render(Shape{Shape::Kind::Fill, Path::withRect(area), FillRule::NonZero}, source);
+}
+
 void BitmapContext::drawImage(const Rect& rect, const Bitmap& bitmap, const Rect& sourceRect) {
     std::shared_ptr<Bitmap> part = bitmap.croppedToRect(sourceRect);
     if (part) drawImage(rect, *part);

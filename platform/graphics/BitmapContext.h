@@ -221,6 +221,14 @@ public:
     void drawImage(const Rect& rect, const Bitmap& bitmap, const Rect& sourceRect);
     // The bitmap repeated over the whole clip with tiles of rect's size, one tile at rect.
     void drawTiledImage(const Rect& rect, const Bitmap& bitmap);
+    // True when laying a picture of device pixels over the context (drawDevicePicture) gives
+    // what drawing that picture's content directly would: normal blending at full alpha, no
+    // shadow, no mask clip and antialiasing on.
+    bool acceptsDevicePictures() const;
+    // Lays a premultiplied ARGB32 picture over the context pixel for pixel, its top-left pixel
+    // at device pixel (x, y) counted from the top-left corner, through the clip, whatever the
+    // matrix; with the state acceptsDevicePictures asks for (otherwise it draws nothing).
+    void drawDevicePicture(const Bitmap& picture, int x, int y);
     // Fills the clip with the gradient along the line from start to end.
     void drawLinearGradient(const Gradient& gradient, Point start, Point end, unsigned options);
     void drawRadialGradient(const Gradient& gradient, Point startCenter, CGFloat startRadius, Point endCenter,

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
 #include <strings.h>
 
 #include <hb.h>
@@ -87,33 +90,54 @@ Rect headBoundingBox(PangoFont* font, CGFloat size) {
     return box;
 }
 
-}  // namespace
+// What Pango measures of a face at a size. Measuring shapes sample text (the metrics' average
+// character width, the cap and x heights), which cost far more than everything else a font
+// does; screens make the same few fonts over and over, so each face and size is measured once
+// per font map (registering a font file makes a new one, which may draw a family differently).
+struct Measured {
+    CGFloat ascender = 0, descender = 0, leading = 0, capHeight = 0, xHeight = 0;
+    Rect boundingBox;
+};
 
-Font::Font(Face face, CGFloat pointSize)
-    : fontName_(std::move(face.fontName)),
-      familyName_(std::move(face.familyName)),
-      renderFamily_(std::move(face.renderFamily)),
-      weight_(face.weight),
-      italic_(face.italic),
-      pointSize_(pointSize > 0 ? pointSize : 0) {
+struct MeasuredKey {
+    std::string renderFamily;
+    int weight;
+    bool italic;
+    CGFloat pointSize;
+    unsigned long generation;
+    friend bool operator<(const MeasuredKey& a, const MeasuredKey& b) {
+        return std::tie(a.renderFamily, a.weight, a.italic, a.pointSize, a.generation) <
+               std::tie(b.renderFamily, b.weight, b.italic, b.pointSize, b.generation);
+    }
+};
+
+constexpr std::size_t kMeasuredLimit = 1024;
+
+// Under the registry's lock.
+std::map<MeasuredKey, Measured>& measuredFaces() {
+    static auto* measured = new std::map<MeasuredKey, Measured>();
+    return *measured;
+}
+
+Measured measure(const std::string& renderFamily, int weight, bool italic, CGFloat pointSize) {
     FontRegistry& registry = FontRegistry::shared();
-    auto guard = registry.lock();
+    Measured m;
     PangoContext* context = registry.createContext();
     PangoFontDescription* desc = pango_font_description_new();
-    pango_font_description_set_family(desc, renderFamily_.c_str());
-    pango_font_description_set_weight(desc, static_cast<PangoWeight>(weight_));
-    pango_font_description_set_style(desc, italic_ ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    pango_font_description_set_absolute_size(desc, std::max<double>(pointSize_, 0.01) * PANGO_SCALE);
+    pango_font_description_set_family(desc, renderFamily.c_str());
+    pango_font_description_set_weight(desc, static_cast<PangoWeight>(weight));
+    pango_font_description_set_style(desc, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_font_description_set_absolute_size(desc, std::max<double>(pointSize, 0.01) * PANGO_SCALE);
     if (PangoFont* loaded = pango_context_load_font(context, desc)) {
-        boundingBox_ = headBoundingBox(loaded, pointSize_);
+        m.boundingBox = headBoundingBox(loaded, pointSize);
         g_object_unref(loaded);
     }
     PangoFontMetrics* metrics = pango_context_get_metrics(context, desc, nullptr);
     if (metrics) {
-        ascender_ = pango_font_metrics_get_ascent(metrics) / static_cast<CGFloat>(PANGO_SCALE);
-        descender_ = -pango_font_metrics_get_descent(metrics) / static_cast<CGFloat>(PANGO_SCALE);
+        m.ascender = pango_font_metrics_get_ascent(metrics) / static_cast<CGFloat>(PANGO_SCALE);
+        m.descender = -pango_font_metrics_get_descent(metrics) / static_cast<CGFloat>(PANGO_SCALE);
         CGFloat height = pango_font_metrics_get_height(metrics) / static_cast<CGFloat>(PANGO_SCALE);
-        leading_ = std::max<CGFloat>(0, height - ascender_ + descender_);
+        m.leading = std::max<CGFloat>(0, height - m.ascender + m.descender);
         pango_font_metrics_unref(metrics);
     }
     // Cap and x heights from the ink of "H" and "x".
@@ -125,11 +149,39 @@ Font::Font(Face face, CGFloat pointSize)
         pango_layout_get_extents(layout, &ink, nullptr);
         return ink.height / static_cast<CGFloat>(PANGO_SCALE);
     };
-    capHeight_ = inkHeight("H");
-    xHeight_ = inkHeight("x");
+    m.capHeight = inkHeight("H");
+    m.xHeight = inkHeight("x");
     g_object_unref(layout);
     pango_font_description_free(desc);
     g_object_unref(context);
+    return m;
+}
+
+}  // namespace
+
+Font::Font(Face face, CGFloat pointSize)
+    : fontName_(std::move(face.fontName)),
+      familyName_(std::move(face.familyName)),
+      renderFamily_(std::move(face.renderFamily)),
+      weight_(face.weight),
+      italic_(face.italic),
+      pointSize_(pointSize > 0 ? pointSize : 0) {
+    FontRegistry& registry = FontRegistry::shared();
+    auto guard = registry.lock();
+    MeasuredKey key{renderFamily_, weight_, italic_, pointSize_, registry.generation()};
+    auto& measured = measuredFaces();
+    auto found = measured.find(key);
+    if (found == measured.end()) {
+        if (measured.size() >= kMeasuredLimit) measured.clear();
+        found = measured.emplace(std::move(key), measure(renderFamily_, weight_, italic_, pointSize_)).first;
+    }
+    const Measured& m = found->second;
+    ascender_ = m.ascender;
+    descender_ = m.descender;
+    leading_ = m.leading;
+    capHeight_ = m.capHeight;
+    xHeight_ = m.xHeight;
+    boundingBox_ = m.boundingBox;
 }
 
 std::shared_ptr<Font> Font::systemFontOfSize(CGFloat size) {

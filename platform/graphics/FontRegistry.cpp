@@ -58,6 +58,7 @@ FontRegistry& FontRegistry::shared() {
 void FontRegistry::rebuildFontMap() {
     if (fontMap_) g_object_unref(static_cast<PangoFontMap*>(fontMap_));
     fontMap_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    ++generation_;
 }
 
 _PangoContext* FontRegistry::createContext() {

@@ -8,6 +8,7 @@
 // Tests: tests/platform/graphics/TextTest.cpp
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -47,6 +48,8 @@ public:
     // font or is registered already.
     std::optional<std::string> registerFile(const std::string& path);
     bool unregisterFile(const std::string& path);
+    // Counts the font map's rebuilds: text drawn under another generation may look different.
+    unsigned long generation() const { return generation_; }
 
 private:
     FontRegistry() = default;
@@ -54,6 +57,7 @@ private:
 
     std::recursive_mutex mutex_;
     void* fontMap_ = nullptr;  // PangoFontMap*
+    std::atomic<unsigned long> generation_{0};
     std::vector<std::string> registered_;
     std::vector<Face> registeredFaces_;
 };

@@ -10,6 +10,7 @@
 
 #include "platform/graphics/FontRegistry.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/graphics/TextPictureCache.h"
 
 namespace platform::graphics {
 
@@ -316,6 +317,137 @@ void drawOutline(BitmapContext& context, const TextOutline& outline, const TextA
     }
 }
 
+// ---- Outlined text through kept pictures ----
+
+template <class T>
+void put(std::string& key, const T& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void putColor(std::string& key, const Color& color) {
+    put(key, color.red());
+    put(key, color.green());
+    put(key, color.blue());
+    put(key, color.alpha());
+}
+
+void putOptionalColor(std::string& key, const std::optional<Color>& color) {
+    put(key, color.has_value());
+    if (color) putColor(key, *color);
+}
+
+bool hasPatternColor(const TextAttributes& attributes) {
+    if (attributes.foregroundColor && attributes.foregroundColor->isPattern()) return true;
+    if (attributes.strokeColor && attributes.strokeColor->isPattern()) return true;
+    for (const TextColorRun& run : attributes.colorRuns) {
+        if (run.color.isPattern()) return true;
+    }
+    return false;
+}
+
+// Everything the pixels of the text's picture depend on but the origin's whole device pixel.
+std::string pictureKey(std::string_view text, const Rect& rect, unsigned options, const TextAttributes& attributes,
+                       const AffineTransform& ctm, float fractionX, float fractionY) {
+    std::string key;
+    key.reserve(text.size() + 128);
+    put(key, FontRegistry::shared().generation());
+    put(key, text.size());
+    key.append(text);
+    put(key, rect.size.width);
+    put(key, rect.size.height);
+    put(key, options);
+    const std::shared_ptr<const Font>& font = attributes.font;
+    put(key, font != nullptr);
+    if (font) {
+        put(key, font->renderFamily().size());
+        key.append(font->renderFamily());
+        put(key, font->weight());
+        put(key, font->isItalic());
+        put(key, font->pointSize());
+        put(key, font->ascender());
+    }
+    putOptionalColor(key, attributes.foregroundColor);
+    putOptionalColor(key, attributes.strokeColor);
+    put(key, attributes.strokeWidth);
+    put(key, attributes.alignment);
+    put(key, attributes.lineBreakMode);
+    put(key, attributes.lineSpacing);
+    put(key, attributes.colorRuns.size());
+    for (const TextColorRun& run : attributes.colorRuns) {
+        put(key, run.location);
+        put(key, run.length);
+        putColor(key, run.color);
+    }
+    put(key, ctm.a);
+    put(key, ctm.d);
+    put(key, fractionX);
+    put(key, fractionY);
+    return key;
+}
+
+// The outline drawn into a picture of the destination's device pixels (rows from the top; the
+// destination is `height` pixels high and maps user space by ctm, read in its y-up pixels) whose
+// origin pixel is (originX, originY). nullopt when nothing would be drawn or the picture would
+// be unreasonably large.
+std::optional<TextPictureCache::Picture> makePicture(const TextOutline& shape, const TextAttributes& attributes,
+                                                     CGFloat pointSize, const AffineTransform& ctm, double height,
+                                                     double originX, double originY) {
+    Rect bounds = Rect::null();
+    for (const TextOutline::Piece& piece : shape.pieces) bounds = bounds.unionWith(piece.path.boundingBox());
+    if (bounds.isNull() || bounds.isEmpty()) return std::nullopt;
+    const double grow = std::fabs(attributes.strokeWidth) / 100 * pointSize / 2;
+    const double xs[] = {ctm.a * (bounds.minX() - grow) + ctm.tx, ctm.a * (bounds.maxX() + grow) + ctm.tx};
+    const double ys[] = {height - (ctm.d * (bounds.minY() - grow) + ctm.ty),
+                         height - (ctm.d * (bounds.maxY() + grow) + ctm.ty)};
+    const double x0 = std::floor(std::min(xs[0], xs[1])) - 2, x1 = std::ceil(std::max(xs[0], xs[1])) + 2;
+    const double y0 = std::floor(std::min(ys[0], ys[1])) - 2, y1 = std::ceil(std::max(ys[0], ys[1])) + 2;
+    const double width = x1 - x0, tall = y1 - y0;
+    if (!(width > 0 && tall > 0 && width * tall <= 4e6)) return std::nullopt;
+    auto picture = BitmapContext::create(static_cast<int>(width), static_cast<int>(tall));
+    if (!picture) return std::nullopt;
+    // The destination's device space moved by (x0, y0) pixels, read in the picture's y-up pixels.
+    picture->concatCTM(AffineTransform{ctm.a, 0, 0, ctm.d, static_cast<CGFloat>(ctm.tx - x0),
+                                       static_cast<CGFloat>(ctm.ty + y0 + tall - height)});
+    drawOutline(*picture, shape, attributes, pointSize);
+    auto pixels = picture->makeImage();
+    if (!pixels) return std::nullopt;
+    return TextPictureCache::Picture{std::move(pixels), static_cast<int>(x0 - originX), static_cast<int>(y0 - originY)};
+}
+
+// Stroked text drawn through a kept picture of it; false when this context's state or the
+// text's colours need the text drawn directly.
+bool drawThroughPicture(BitmapContext& context, std::string_view text, const Rect& rect, unsigned options,
+                        const TextAttributes& attributes) {
+    if (!context.acceptsDevicePictures() || hasPatternColor(attributes)) return false;
+    const AffineTransform ctm = context.getCTM();
+    if (ctm.b != 0 || ctm.c != 0 || !std::isfinite(ctm.a) || !std::isfinite(ctm.d) || ctm.a == 0 || ctm.d == 0) {
+        return false;
+    }
+    const double height = context.height();
+    const double x = double(ctm.a) * rect.origin.x + ctm.tx;
+    const double y = height - (double(ctm.d) * rect.origin.y + ctm.ty);
+    if (!(std::fabs(x) < 1e7 && std::fabs(y) < 1e7)) return false;
+    const double originX = std::floor(x), originY = std::floor(y);
+    const std::string key = pictureKey(text, rect, options, attributes, ctm, static_cast<float>(x - originX),
+                                       static_cast<float>(y - originY));
+    TextPictureCache& cache = TextPictureCache::shared();
+    std::optional<TextPictureCache::Picture> picture = cache.find(key);
+    if (!picture) {
+        const TextOutline shape = StringDrawing::outline(text, rect, options, attributes);
+        const CGFloat pointSize = attributes.font ? attributes.font->pointSize() : 12;
+        // Colour glyphs are laid over with the context's own image settings: drawn directly.
+        if (shape.colorGlyphs.empty()) picture = makePicture(shape, attributes, pointSize, ctm, height, originX, originY);
+        if (!picture) {
+            drawOutline(context, shape, attributes, pointSize);
+            return true;
+        }
+        cache.insert(key, *picture);
+    }
+    context.drawDevicePicture(*picture->pixels, static_cast<int>(originX) + picture->offsetX,
+                              static_cast<int>(originY) + picture->offsetY);
+    return true;
+}
+
 }  // namespace
 
 void StringDrawing::drawColorGlyphs(BitmapContext& context, const TextOutline& outline, CGFloat alpha) {
@@ -385,6 +517,8 @@ void StringDrawing::drawWithRect(std::string_view text, const Rect& rect, unsign
 
 void StringDrawing::drawWithRect(BitmapContext& context, std::string_view text, const Rect& rect, unsigned options,
                                  const TextAttributes& attributes) {
+    // Stroking is the costly part of outlined text; such text is drawn once and then laid over.
+    if (attributes.strokeWidth != 0 && drawThroughPicture(context, text, rect, options, attributes)) return;
     TextOutline shape = outline(text, rect, options, attributes);
     CGFloat pointSize = attributes.font ? attributes.font->pointSize() : 12;
     drawOutline(context, shape, attributes, pointSize);

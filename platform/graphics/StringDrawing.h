@@ -15,6 +15,9 @@
 //   origin). Without a font the phone's default of a 12-point system font is used.
 // Measurements come from Pango and the installed fonts, so tests should compare sizes with each
 //   other (longer text is wider, a narrow box wraps) rather than with the phone's numbers.
+// Stroked text drawn into a context whose state allows it (see BitmapContext::acceptsDevicePictures)
+//   is drawn once into a picture of the context's device pixels and laid over from then on
+//   (TextPictureCache); the pixels agree with drawing it directly within rounding.
 // Thread safety: any thread; Pango calls are serialised by FontRegistry.
 // Tests: tests/platform/graphics/TextTest.cpp
 #pragma once

@@ -127,6 +127,26 @@ TEST(TextTest, FontFilesRegisterOnceAndUnregister) {
     EXPECT_EQ(log.lines().size(), 3u);
 }
 
+TEST(TextTest, FontsOfOneFaceAndSizeMeasureAlikeUntilTheFontsChange) {
+    auto a = Font::boldSystemFontOfSize(17), b = Font::boldSystemFontOfSize(17);
+    EXPECT_EQ(a->ascender(), b->ascender());
+    EXPECT_EQ(a->capHeight(), b->capHeight());
+    EXPECT_LT(a->capHeight(), Font::boldSystemFontOfSize(30)->capHeight());
+
+    // A family drawn from a registered file, then measured again once the file is gone: the
+    // second measure is of the face that stands in for it, not the remembered one.
+    const std::string file = snapora::testing::fixturePath("fonts/Lobster.otf").string();
+    const auto family = Font::registerFontFile(file);
+    ASSERT_TRUE(family.has_value());
+    const auto registered = Font::fontWithName(*family, 40);
+    ASSERT_NE(registered, nullptr);
+    const Font::Face face{registered->fontName(), registered->familyName(), registered->renderFamily(),
+                          registered->weight(), registered->isItalic()};
+    const CGFloat withFile = Font(face, 40).xHeight();
+    ASSERT_TRUE(Font::unregisterFontFile(file));
+    EXPECT_NE(Font(face, 40).xHeight(), withFile);
+}
+
 TEST(TextTest, DrawsFilledOutlinedAndColouredTextInsideItsRect) {
     auto font = Font::systemFontOfSize(20);
     auto draw = [&](const TextAttributes& attributes) {
