@@ -760,9 +760,11 @@ void BitmapContext::setInterpolationQuality(InterpolationQuality quality) { impl
 InterpolationQuality BitmapContext::interpolationQuality() const { return impl_->state.quality; }
 void BitmapContext::setShouldAntialias(bool antialias) { impl_->state.antialias = antialias; }
 void BitmapContext::setAllowsAntialiasing(bool allows) { impl_->state.allowsAntialias = allows; }
+bool BitmapContext::shouldAntialias() const { return impl_->state.antialias && impl_->state.allowsAntialias; }
 void BitmapContext::setBlendMode(BlendMode mode) { impl_->state.blend = mode; }
 BlendMode BitmapContext::blendMode() const { return impl_->state.blend; }
 void BitmapContext::setAlpha(CGFloat alpha) { impl_->state.alpha = std::clamp<CGFloat>(alpha, 0, 1); }
+CGFloat BitmapContext::alpha() const { return impl_->state.alpha; }
 void BitmapContext::setFillColor(const Color& color) { impl_->state.fill = {color}; }
 void BitmapContext::setStrokeColor(const Color& color) { impl_->state.stroke = {color}; }
 

@@ -146,9 +146,12 @@ public:
     void setShouldAntialias(bool antialias);
     // When NO, shapes are never antialiased whatever setShouldAntialias says.
     void setAllowsAntialiasing(bool allows);
+    // Whether shapes are antialiased now (both settings above allow it).
+    bool shouldAntialias() const;
     void setBlendMode(BlendMode mode);
     BlendMode blendMode() const;
     void setAlpha(CGFloat alpha);
+    CGFloat alpha() const;
     // Plain or pattern colours (a pattern colour tiles its image, see the note above).
     void setFillColor(const Color& color);
     void setStrokeColor(const Color& color);

@@ -45,7 +45,8 @@
 // collapses the layer to nothing, is kept but draws nothing.
 // Left out: style dictionaries, layout managers, actions for "onOrderIn", "onOrderOut",
 //   "sublayers" and "contents" other than the null action (the phone's default for them is a
-//   fade transition), shouldRasterize (kept, but rendering is always at the target resolution).
+//   fade transition), rasterizationScale (kept, but a rasterized layer is drawn at the target's
+//   resolution).
 // Tests: tests/platform/ui/LayerGeometryTest.cpp, LayerRenderTest.cpp, AnimationTest.cpp
 #pragma once
 
@@ -177,6 +178,9 @@ public:
     void setEdgeAntialiasingMask(unsigned mask);
     bool isOpaque() const { return state_.opaque; }
     void setOpaque(bool opaque);
+    // A rasterized layer is drawn with its subtree into one kept picture (at the target's
+    // resolution), which renders lay over until something under the layer changes; see
+    // LayerRasterCache.h. The pixels are those of the direct drawing.
     bool shouldRasterize() const { return state_.shouldRasterize; }
     void setShouldRasterize(bool rasterize);
     CGFloat rasterizationScale() const { return state_.rasterizationScale; }

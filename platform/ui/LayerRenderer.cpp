@@ -15,6 +15,7 @@
 #include "platform/graphics/Path.h"
 #include "platform/ui/Homography.h"
 #include "platform/ui/LayerDrawingCache.h"
+#include "platform/ui/LayerRasterCache.h"
 
 namespace platform::ui {
 
@@ -477,6 +478,56 @@ Rect LayerRenderer::deviceRectFor(BitmapContext& context, const Rect& userRect) 
 // ---- Layers ----
 
 void LayerRenderer::drawNode(BitmapContext& context, const Node& node, int depth) {
+    const Layer& layer = *node.layer;
+    if (layer.isHidden() || !(layer.opacity() > 0)) return;
+    // Below full opacity the subtree is composited as a group anyway (and the shadow apart).
+    if (layer.shouldRasterize() && layer.opacity() >= 1 && drawRasterized(context, node, depth)) return;
+    drawNodeDirectly(context, node, depth);
+}
+
+bool LayerRenderer::drawRasterized(BitmapContext& context, const Node& node, int depth) {
+    // Laid over with another alpha or blend mode, one picture is not the same as its parts.
+    if (context.alpha() < 1 || context.blendMode() != graphics::BlendMode::Normal) return false;
+    const Rect area = extent(node, depth);
+    if (area.isNull() || area.isInfinite() || !finiteRect(area)) return false;
+    if (deviceRectFor(context, area).isNull()) return true;  // nothing of it shows
+    // The whole subtree in whole device pixels, not cut by the clip (the clip cuts it when laid
+    // over), so that a layer moved by whole pixels or partly scrolled out keeps its picture.
+    const AffineTransform ctm = context.getCTM();
+    const Rect device = mapRect(area, ctm).insetBy(-2, -2).integral();
+    if (!finiteRect(device) || device.isEmpty() || device.width() > kMaxProjectedSide || device.height() > kMaxProjectedSide)
+        return false;
+    LayerRasterCache::Placement placement;
+    placement.pictureTransform = ctm.concat(AffineTransform::makeTranslation(-device.minX(), -device.minY()));
+    placement.width = static_cast<int>(device.width());
+    placement.height = static_cast<int>(device.height());
+    placement.interpolationQuality = static_cast<int>(context.interpolationQuality());
+    placement.antialias = context.shouldAntialias();
+    if (static_cast<std::size_t>(placement.width) * static_cast<std::size_t>(placement.height) * 4 > LayerRasterCache::kByteBudget / 4)
+        return false;
+    LayerRasterCache::Key key;
+    if (!LayerRasterCache::keyFor(node, placement, key)) return false;
+    LayerRasterCache& cache = LayerRasterCache::shared();
+    std::shared_ptr<const Bitmap> picture = cache.find(key);
+    if (!picture) {
+        std::shared_ptr<BitmapContext> raster = BitmapContext::create(placement.width, placement.height);
+        if (!raster) return false;
+        raster->concatCTM(placement.pictureTransform);
+        raster->setInterpolationQuality(context.interpolationQuality());
+        if (!placement.antialias) raster->setShouldAntialias(false);
+        drawNodeDirectly(*raster, node, depth);
+        std::shared_ptr<Bitmap> made = raster->makeImage();
+        if (!made) return false;
+        picture = made;
+        cache.store(std::move(key), picture);
+    }
+    GStateScope scope(context);
+    enterDeviceSpace(context);
+    context.drawImage(device, *picture);
+    return true;
+}
+
+void LayerRenderer::drawNodeDirectly(BitmapContext& context, const Node& node, int depth) {
     const Layer& layer = *node.layer;
     const float opacity = layer.opacity();
     if (layer.isHidden() || !(opacity > 0)) return;

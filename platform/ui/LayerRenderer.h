@@ -34,6 +34,11 @@ private:
     explicit LayerRenderer(graphics::BitmapContext& context) : context_(context) {}
 
     void drawNode(graphics::BitmapContext& context, const Node& node, int depth);
+    // drawNode without the rasterized picture of the node itself.
+    void drawNodeDirectly(graphics::BitmapContext& context, const Node& node, int depth);
+    // A rasterized layer (shouldRasterize) and its subtree as one kept picture (see
+    // LayerRasterCache.h); false when the subtree has to be drawn directly.
+    bool drawRasterized(graphics::BitmapContext& context, const Node& node, int depth);
     void drawContent(graphics::BitmapContext& context, const Node& node, int depth);
     void drawPlaced(graphics::BitmapContext& context, const Node& node, const Transform3D& placement, int depth);
     void drawProjected(graphics::BitmapContext& context, const Node& node, const Transform3D& placement, int depth);

@@ -73,6 +73,9 @@ std::shared_ptr<TQURLImageButton> SPXFrameTableViewCell::makeFrameButton(int ind
     gradient->setFrame(Rect(0, 0, kThumbnailWidth, kThumbnailHeight));
     gradient->setZPosition(kGradientZ);
     button->layer()->addSublayer(gradient);
+    // The shadow, the gradient and the thumbnail are laid over as one kept picture while the
+    // frame shown stays the same (a scrolled or reloaded table draws each thumbnail once).
+    button->layer()->setShouldRasterize(true);
     return button;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"
@@ -27,6 +28,7 @@
 #include "net/TQDiskCache.h"
 #include "net/TQURLImage.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GradientLayer.h"
@@ -136,6 +138,43 @@ TEST(SPXFrameListTest, RowShowsItsFramesUpToTheFirstWithoutAName) {
     pack->updateCellWithFrameArray_endBackgroundColor({a, frame(std::nullopt), c}, 0xAABBCC);
     EXPECT_TRUE(pack->buttonArray()[0]->imageForState(platform::ui::kControlStateNormal));
     EXPECT_FALSE(pack->buttonArray()[2]->imageForState(platform::ui::kControlStateNormal));
+}
+
+TEST(SPXFrameListTest, RowDrawsItsThumbnailsFromKeptPicturesThatMatchTheDirectDrawing) {
+    auto pack = SPXFrameTableViewCell::create(TableViewCellStyle::Default, "pack");
+    pack->setFrame(platform::ui::Rect(0, 0, 320, 95));
+    pack->layoutIfNeeded();
+    const auto pooled = [](const std::shared_ptr<SPXCamFrameV4>& item, std::uint32_t argb) {
+        auto url = item->combineVerticalSmallURL();
+        auto image = std::make_shared<TQURLImage>(*url, std::nullopt);
+        image->setImage(platform::graphics::Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(30, 65, argb)));
+        SPXRemoteDecoPreLoader::sharedPreLoader()->insertToPool_withURL(image, url->absoluteString());
+        return item;
+    };
+    const auto draw = [&](bool rasterized) {
+        for (const auto& button : pack->buttonArray()) button->layer()->setShouldRasterize(rasterized);
+        auto context = platform::graphics::BitmapContext::createImageContext(platform::graphics::Size{320, 95}, false, 2);
+        pack->layer()->renderInContext(*context);
+        for (const auto& button : pack->buttonArray()) button->layer()->setShouldRasterize(true);
+        return context->makeImage();
+    };
+    const auto same = [](const platform::graphics::Bitmap& a, const platform::graphics::Bitmap& b) {
+        return a.dataSize() == b.dataSize() && std::memcmp(a.data(), b.data(), a.dataSize()) == 0;
+    };
+    // Narrow thumbnails leave the gradient showing on both sides of each.
+    pack->updateCellWithFrameArray_endBackgroundColor(
+        {pooled(frame("keptA"), 0xFFC02040), pooled(frame("keptB"), 0xFF2040C0), pooled(frame("keptC"), 0x80FFFFFF)}, 0xAABBCC);
+    auto first = draw(true);
+    EXPECT_TRUE(same(*first, *draw(true)));
+    EXPECT_TRUE(same(*first, *draw(false)));
+
+    // Reused for other frames (other thumbnails, colours and one slot fewer): drawn anew.
+    pack->prepareForReuse();
+    pack->updateCellWithFrameArray_endBackgroundColor({pooled(frame("keptD"), 0xFF10A010), pooled(frame("keptE"), 0xFFC02040)},
+                                                      0x102030);
+    auto second = draw(true);
+    EXPECT_FALSE(same(*first, *second));
+    EXPECT_TRUE(same(*second, *draw(false)));
 }
 
 TEST(SPXFrameListTest, DownloadRowShowsItsButtonWithTheFirstThumbnailAndGreysWhilePressed) {

@@ -13,7 +13,7 @@ using namespace platform::ui;
 
 namespace {
 
-class Recorder : public SearchBarDelegate {
+class SearchBarRecorder : public SearchBarDelegate {
 public:
     std::vector<std::string> calls;
     void searchBar_textDidChange(SearchBar&, const std::string& text) override { calls.push_back("text " + text); }
@@ -32,7 +32,7 @@ protected:
         UITest::TearDown();
     }
     std::shared_ptr<SearchBar> bar = SearchBar::make(Rect(5, 5, 240, 34));
-    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::shared_ptr<SearchBarRecorder> recorder = std::make_shared<SearchBarRecorder>();
 };
 
 }  // namespace
