@@ -9,6 +9,14 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 # defines, __TIME__ and friends, and the header's fresh timestamps (ccache's manual).
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 JOBS="${JOBS:-$(nproc)}"
+# road_slots CORES: how many roads may run at once (a quarter of the cores, at least two; as
+# tests/CMakeLists.txt counts them).
+road_slots() { local n=$(( $1 / 4 )); echo $(( n < 2 ? 2 : n )); }
+# test_jobs CORES: CTest's jobs, one a core and one more for every two road slots: a road keeps
+# about half a core busy (it mostly waits on the app's animations), the other tests fill the rest.
+test_jobs() { echo $(( $1 + $(road_slots "$1") / 2 )); }
+ROAD_SLOTS="${ROAD_SLOTS:-$(road_slots "$JOBS")}"
+TEST_JOBS="${TEST_JOBS:-$(test_jobs "$JOBS")}"
 
 ensure_deps() {
   "$ROOT/scripts/install-deps"
@@ -17,5 +25,5 @@ ensure_deps() {
 # configure BUILD_DIR [cmake options...]
 configure() {
   local dir="$1"; shift
-  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSNAPORA_ROAD_SLOTS="$ROAD_SLOTS" "$@" >/dev/null
 }

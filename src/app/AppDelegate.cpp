@@ -26,6 +26,7 @@
 #include "stats/TapsyTracker.h"
 
 #include <cstdlib>
+#include <string_view>
 
 using platform::ui::LaunchTrace::trace;
 
@@ -43,6 +44,24 @@ std::string waitingFor(const std::vector<std::string>& missing) {
 std::string logCollectorHost() {
     const char* host = std::getenv("SNAPORA_LOG_COLLECTOR_HOST");
     return host && *host ? host : "127.0.0.1";
+}
+
+// The log collector's port: SNAPORA_LOG_COLLECTOR_PORT when it is a port number (1 to 65535),
+// else the collector's fixed port. Lets several app processes on one machine each talk to a
+// collector of their own; a value that is no port is said once and the fixed port used.
+std::int32_t logCollectorPort() {
+    const char* value = std::getenv("SNAPORA_LOG_COLLECTOR_PORT");
+    if (!value || !*value) return AppDelegate::kLogCollectorPort;
+    std::int32_t port = 0;
+    const std::string_view text(value);
+    const bool digits = text.size() <= 5 && text.find_first_not_of("0123456789") == std::string_view::npos;
+    if (digits) port = static_cast<std::int32_t>(std::strtol(value, nullptr, 10));
+    if (!digits || port < 1 || port > 65535) {
+        platform::foundation::log(std::string("SNAPORA_LOG_COLLECTOR_PORT \"") + value + "\" is no port (1 to 65535): using " +
+                                  std::to_string(AppDelegate::kLogCollectorPort));
+        return AppDelegate::kLogCollectorPort;
+    }
+    return port;
 }
 
 }  // namespace
@@ -284,7 +303,7 @@ bool AppDelegate::isPrevCrashed() {
 }
 
 void AppDelegate::initQuor2() {
-    startLogClient(logCollectorHost(), kLogCollectorPort, kLogProjectName, SPXSettings::getCurrentBundleShortVersion(),
+    startLogClient(logCollectorHost(), logCollectorPort(), kLogProjectName, SPXSettings::getCurrentBundleShortVersion(),
                    UIDeviceIdentifierAddition::uniqueGlobalDeviceIdentifier());
 }
 

@@ -55,6 +55,7 @@ public:
     using Application = platform::ui::Application;
 
     static constexpr const char* kClassName = "AppDelegate";
+    // The log collector's port unless SNAPORA_LOG_COLLECTOR_PORT names another.
     static constexpr std::int32_t kLogCollectorPort = 10006;
     static constexpr const char* kLogProjectName = "snapora_ios_REAL";
     static constexpr const char* kUserHash = "snapora";

@@ -79,6 +79,35 @@ TEST_F(LaunchTest, LaunchCallsRunInOrderWithTheirArguments) {
     EXPECT_EQ(delegate->window()->rootViewController(), delegate->viewController());
 }
 
+TEST_F(LaunchTest, LogClientPortComesFromTheEnvironmentWhenItIsAPort) {
+    const struct {
+        const char* value;  // nullptr: unset
+        const char* line;
+    } cases[] = {
+        {nullptr, "log client 127.0.0.1:10006 snapora_ios_REAL user"},
+        {"41234", "log client 127.0.0.1:41234 snapora_ios_REAL user"},
+        {"65535", "log client 127.0.0.1:65535 snapora_ios_REAL user"},
+        {"", "log client 127.0.0.1:10006 snapora_ios_REAL user"},
+        {"0", "log client 127.0.0.1:10006 snapora_ios_REAL user"},
+        {"65536", "log client 127.0.0.1:10006 snapora_ios_REAL user"},
+        {"4123x", "log client 127.0.0.1:10006 snapora_ios_REAL user"},
+        {"-1", "log client 127.0.0.1:10006 snapora_ios_REAL user"},
+        {"99999999999", "log client 127.0.0.1:10006 snapora_ios_REAL user"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        if (c.value)
+            setenv("SNAPORA_LOG_COLLECTOR_PORT", c.value, 1);
+        else
+            unsetenv("SNAPORA_LOG_COLLECTOR_PORT");
+        journal->clear();
+        auto fresh = std::make_shared<apptest::RecordingAppDelegate>(journal);
+        fresh->application_didFinishLaunchingWithOptions(platform::ui::Application::sharedApplication(), {});
+        EXPECT_EQ(only({"log client"}), Lines{c.line});
+    }
+    unsetenv("SNAPORA_LOG_COLLECTOR_PORT");
+}
+
 TEST_F(LaunchTest, PushEntrySetsThePendingPushFlag) {
     struct Case {
         const char* name;

@@ -129,15 +129,21 @@ TEST(CameraRoads, TheVignettingButtonDarkensThePreviewsCorners) {
     };
     const double plainCorners = cornerBrightness(), plainMiddle = brightness(road.picture(middle));
 
+    // The live preview takes the effect once its filter is ready, which on a busy machine can
+    // come after the screen stood still: wait for a corner to change, then for the preview.
+    const Picture cornerBefore = road.picture(corners[0]);
     steps::tap(road, kVignettingButton);
     road.waitForIdle();
+    road.waitForChange(corners[0], cornerBefore);
     road.waitForStill(steps::kCameraPreview);
     road.step("vignetting");
     EXPECT_LT(cornerBrightness(), plainCorners - 15) << "the vignetting did not darken the corners";
     EXPECT_NEAR(brightness(road.picture(middle)), plainMiddle, 10) << "the vignetting darkened the middle too";
 
+    const Picture cornerDark = road.picture(corners[0]);
     steps::tap(road, kVignettingButton);
     road.waitForIdle();
+    road.waitForChange(corners[0], cornerDark);
     road.waitForStill(steps::kCameraPreview);
     road.step("vignetting-off");
     EXPECT_NEAR(cornerBrightness(), plainCorners, 4) << "a second tap did not take the vignetting off";

@@ -2,6 +2,7 @@
 // swiping past its end), then the live camera; no built screen's slot reported empty.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "roads/driver/AppSteps.h"
@@ -47,8 +48,19 @@ TEST(FirstLaunchRoad, TermsAndPrivacyLinksShowTheirPages) {
         road.waitForIdle();
         road.waitForStill(steps::kWholeScreen);
         road.step("link page");
-        // The page's body below the browser's top bar: pale blue (230, 240, 255).
-        const auto mean = road.picture({20, 200, 280, 200}).meanColour();
+        // The page's body below the browser's top bar: pale blue (230, 240, 255). The web process
+        // paints it once the page has loaded, which on a busy machine can come after the browser
+        // stood still: look again until it shows or the time is up.
+        const snapora::roads::Region body{20, 200, 280, 200};
+        const auto paleBlue = [](const std::vector<double>& m) {
+            return std::abs(m[0] - 230) <= 12 && std::abs(m[1] - 240) <= 12 && std::abs(m[2] - 255) <= 12;
+        };
+        auto mean = road.picture(body).meanColour();
+        for (const auto start = std::chrono::steady_clock::now();
+             !paleBlue(mean) && std::chrono::steady_clock::now() - start < std::chrono::seconds(20);) {
+            road.waitForStill(body, 2, 0.3);
+            mean = road.picture(body).meanColour();
+        }
         EXPECT_NEAR(mean[0], 230, 12);
         EXPECT_NEAR(mean[1], 240, 12);
         EXPECT_NEAR(mean[2], 255, 12);

@@ -72,6 +72,7 @@
 #include "platform/system/RemoteNotifications.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Display.h"
+#include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/LaunchTrace.h"
 #include "platform/ui/Screen.h"
 #include "settings/SPXWebViewController.h"
@@ -157,6 +158,24 @@ struct Process {
 Process& process() {
     static Process value;
     return value;
+}
+
+// In kIdleAfter seconds the screen stands still if no frame came after frame `number` and none
+// is due (a layer written but not yet shown, an animation running): a process held up by a busy
+// machine may reach this timer before the refresh that was due first.
+void armIdleTimer(std::uint64_t number) {
+    process().idleTimer = platform::dispatch::Timer::scheduledTimer(kIdleAfter, false, [number] {
+        Process& p = process();
+        p.idleTimer.reset();
+        const auto& display = platform::ui::Display::shared();
+        if (display.frameCount() != number) return;
+        if (display.isRunning() && (platform::ui::Display::changeCount() != display.shownChangeCount() ||
+                                    platform::ui::LayerAnimationEngine::shared().hasRunningAnimations())) {
+            armIdleTimer(number);
+            return;
+        }
+        LaunchTrace::trace(kTraceIdle, "frame " + std::to_string(number));
+    });
 }
 
 // Closes the application as the phone does and ends the process with status.
@@ -320,12 +339,7 @@ void observeApplication() {
     display.addFrameObserver([](const platform::ui::DisplayFrame& frame) {
         Process& p = process();
         if (p.idleTimer) p.idleTimer->invalidate();
-        const std::uint64_t number = frame.number;
-        p.idleTimer = platform::dispatch::Timer::scheduledTimer(kIdleAfter, false, [number] {
-            process().idleTimer.reset();
-            if (platform::ui::Display::shared().frameCount() == number)
-                LaunchTrace::trace(kTraceIdle, "frame " + std::to_string(number));
-        });
+        armIdleTimer(frame.number);
     });
 }
 

@@ -47,8 +47,6 @@ namespace {
 
 constexpr double kRunLimit = 90;      // seconds one run may take
 constexpr double kDeliveryWait = 20;  // seconds the reports may take to reach the collector
-// The log client's fixed collector port.
-constexpr int kLogCollectorPort = 10006;
 
 // The launch steps the application traces, in the order it runs them.
 const std::vector<std::string> kLaunchSteps = {
@@ -174,12 +172,12 @@ private:
         }
         server_->setContent("/cc", "ok", "text/plain");
         server_->setContent("/m", "<html></html>", "text/html");
-        // The log client's collector listens on its fixed port when that port is free.
+        // The log client's collector on a free port, handed to the app's runs.
         collector_ = std::make_unique<snapora::tools::LogCollector>();
-        logCollector_ = collector_->start("127.0.0.1", kLogCollectorPort);
+        logCollector_ = collector_->start("127.0.0.1", 0);
         report_.figures["content_server"] = server_->baseURL();
         report_.figures["log_collector"] =
-            logCollector_ ? "127.0.0.1:" + std::to_string(kLogCollectorPort) : std::string("port in use: not started");
+            logCollector_ ? "127.0.0.1:" + std::to_string(collector_->port()) : std::string("could not listen: not started");
         return true;
     }
 
@@ -203,6 +201,7 @@ private:
             {"SNAPORA_LOG_COLLECTOR_HOST", "127.0.0.1"},
             {"SNAPORA_REACHABILITY", "wifi"},
         };
+        if (logCollector_) options.environment["SNAPORA_LOG_COLLECTOR_PORT"] = std::to_string(collector_->port());
         options.standardOutput = (dir_ / ("run" + std::to_string(number) + ".out")).string();
         options.standardError = (dir_ / ("run" + std::to_string(number) + ".err")).string();
         ChildProcess child;

@@ -38,7 +38,6 @@ constexpr double kQuitLimit = 30;       // seconds from SIGTERM to the end
 constexpr double kPollSeconds = 0.03;   // between two looks at the window or the trace
 constexpr double kNoFrameQuiet = 1.0;   // an action that made no frame for this long changed nothing
 constexpr double kFrameSeconds = 1.0 / 60;
-constexpr int kLogCollectorPort = 10006;  // the port the app's log client uses
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -191,13 +190,11 @@ bool Road::startServers() {
         error_ = "the notice service could not listen on 127.0.0.1";
         return false;
     }
-    // The log client always calls port 10006; roads hold one lock, so only one collector runs.
-    // When something else holds the port (scripts/app on the same desktop), the road goes on
-    // without one: the app's log client then finds none, which it survives.
+    // The log collector on a free port of its own, handed to the app: roads run side by side.
     collector_ = std::make_unique<snapora::tools::LogCollector>();
-    if (!collector_->start("127.0.0.1", kLogCollectorPort)) {
-        std::fprintf(stderr, "road: port 10006 is taken; no log collector for this road\n");
-        collector_.reset();
+    if (!collector_->start("127.0.0.1", 0)) {
+        error_ = "the log collector could not listen on 127.0.0.1";
+        return false;
     }
     return true;
 }
@@ -254,7 +251,10 @@ bool Road::launch() {
         env["SNAPORA_NOTICE_TERMS_SERVER"] = notice_->baseURL();
         env["SNAPORA_CA_BUNDLE"] = certificate_;
     }
-    if (collector_) env["SNAPORA_LOG_COLLECTOR_HOST"] = "127.0.0.1";
+    if (collector_) {
+        env["SNAPORA_LOG_COLLECTOR_HOST"] = "127.0.0.1";
+        env["SNAPORA_LOG_COLLECTOR_PORT"] = std::to_string(collector_->port());
+    }
     for (const auto& [name, value] : options_.environment) env[name] = value;
     child.standardError = (directory_ / ("log-" + std::to_string(launches_) + ".txt")).string();
     app_ = std::make_unique<snapora::tools::ChildProcess>();
