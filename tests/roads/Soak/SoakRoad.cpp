@@ -24,9 +24,18 @@ namespace {
 constexpr double kFileLimit = 20;        // seconds for a shot or a save to reach the library
 constexpr long kMemoryGrowthKB = 50 * 1024;
 constexpr int kSettledRound = 10;        // caches and pools have filled by then
+// The editor's picture, a portrait shot's or a landscape photo's, where a placed stamp shows.
+constexpr snapora::roads::Region kEditorPhoto{0, 64, 320, 380};
+// The share page's return button, below its before and after thumbnails.
+constexpr steps::Place kShareReturnButton{160, 269};
 
 struct Usage {
     long residentKB = -1;
+    // Its parts: the heap and other private memory, mapped files, and freed pages the kernel may
+    // take back (counted as resident until it does).
+    long anonymousKB = -1;
+    long fileKB = -1;
+    long lazyFreeKB = -1;
     int descriptors = -1;
     int threads = -1;
 };
@@ -45,8 +54,17 @@ Usage usageOf(pid_t pid) {
     Usage usage;
     const std::string base = "/proc/" + std::to_string(pid);
     std::ifstream status(base + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) usage.residentKB = std::strtol(line.c_str() + 6, nullptr, 10);
+    const auto field = [](const std::string& line, const char* name, long& value) {
+        const std::size_t length = std::char_traits<char>::length(name);
+        if (line.compare(0, length, name) == 0) value = std::strtol(line.c_str() + length, nullptr, 10);
+    };
+    for (std::string line; std::getline(status, line);) {
+        field(line, "VmRSS:", usage.residentKB);
+        field(line, "RssAnon:", usage.anonymousKB);
+        field(line, "RssFile:", usage.fileKB);
+    }
+    std::ifstream rollup(base + "/smaps_rollup");
+    for (std::string line; std::getline(rollup, line);) field(line, "LazyFree:", usage.lazyFreeKB);
     usage.descriptors = entries(base + "/fd");
     usage.threads = entries(base + "/task");
     return usage;
@@ -79,6 +97,7 @@ TEST(SoakRoad, HundredRoundsInOneProcessLevelOff) {
         // opens, as after a shot, and take no taps then).
         ASSERT_TRUE(steps::untilLooksLike(road, steps::kCameraHomeButtonIcon, homeButtonEnabled))
             << "the camera's buttons stayed faded after it opened";
+        road.step("camera");
         steps::tap(road, steps::kCameraShutter);
         ASSERT_TRUE(untilLibraryHas(road, ++photos, steps::kCameraBottomBar)) << "the shot did not reach the library";
         // The file can land before the camera has finished with the shot: its buttons stay faded
@@ -87,35 +106,60 @@ TEST(SoakRoad, HundredRoundsInOneProcessLevelOff) {
             << "the camera's home button stayed faded after the shot";
         // Home, the gallery, the newest photo in the editor with a look, saved.
         ASSERT_TRUE(steps::cameraToHome(road)) << "home did not show";
+        road.step("home");
         steps::tap(road, steps::kHomeAlbumButton);
         road.waitForIdle();
+        road.step("gallery");
         steps::tap(road, steps::kGalleryFirstThumbnail);
         road.waitForIdle();
+        road.step("viewer");
         steps::tap(road, steps::kViewerDesignButton);
         road.waitForIdle();
         // The editor's segment bar slides in: its looks segment is tapped once it has stopped.
         road.waitForStill({0, 520, 320, 48}, 5, 0.3);
+        road.step("editor");
         steps::tap(road, steps::kEditorLooksSegment);
         road.waitForIdle();
         // The camera's shots are portrait: their look strip is laid out tighter than a landscape
         // photo's, and this place holds a look in both.
         road.tap(240, steps::kEditorSecondLook.y);
         road.waitForIdle();
+        road.step("look");
+        // A catalogue stamp from the picker's first pack, placed on the photo.
+        road.drag(250, steps::kEditorNextButton.y, 30, steps::kEditorNextButton.y);
+        road.waitForIdle();
+        steps::tap(road, steps::kEditorStampSegmentAfterScroll);
+        road.waitForIdle();
+        steps::tap(road, steps::kEditorStampButton);
+        road.waitForIdle();
+        steps::tap(road, steps::kPickerFirstPackTab);
+        road.waitForIdle();
+        road.step("picker");
+        const Picture withLook = road.picture(kEditorPhoto);
+        steps::tap(road, steps::kPickerSecondStamp);
+        ASSERT_TRUE(road.waitForChange(kEditorPhoto, withLook, 0.3)) << "no stamp was placed";
+        road.waitForIdle();
+        road.step("stamp");
+        // Next saves at once; the share page follows, and its return button leads back to home
+        // (the editor and the gallery dismissed with it).
         steps::tap(road, steps::kEditorNextButton);
         ASSERT_TRUE(untilLibraryHas(road, ++photos, steps::kWholeScreen)) << "the edited photo was not saved";
         road.waitForIdle();
-        steps::tap(road, steps::kEditorCloseButton);
+        road.waitForStill(steps::kWholeScreen);
+        road.step("share-page");
+        steps::tap(road, kShareReturnButton);
         road.waitForIdle();
-        steps::tap(road, steps::kGalleryCloseButton);
-        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
+        road.step("returned");
         // The camera again, by home's direct camera button, once home has come back.
-        ASSERT_TRUE(steps::homeShows(road)) << "closing the editor and the gallery did not lead back to home";
+        ASSERT_TRUE(steps::homeShows(road)) << "the share page's return button did not lead back to home";
         steps::tap(road, steps::kHomeDirectCameraButton);
         road.waitForIdle();
         ASSERT_TRUE(steps::cameraShows(road)) << "the camera did not show again";
         last = usageOf(road.pid());
         if (round == kSettledRound) settled = last;
-        std::printf("round %d: %ld kB resident, %d descriptors, %d threads\n", round, last.residentKB, last.descriptors, last.threads);
+        std::printf("round %d: %ld kB resident (%ld anonymous, %ld files, %ld lazily freed), %d descriptors, %d threads\n",
+                    round, last.residentKB, last.anonymousKB, last.fileKB, last.lazyFreeKB, last.descriptors, last.threads);
         std::fflush(stdout);
     }
     EXPECT_EQ(road.libraryPhotos().size(), photos);
