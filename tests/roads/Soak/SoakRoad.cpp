@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "roads/driver/AppSteps.h"
 #include "roads/driver/Road.h"
@@ -88,8 +90,7 @@ TEST(SoakRoad, HundredRoundsInOneProcessLevelOff) {
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::firstLaunchToCamera(road));
     const Picture homeButtonEnabled = road.picture(steps::kCameraHomeButtonIcon);
-    Usage settled;
-    Usage last;
+    std::vector<Usage> usages;
     std::size_t photos = 0;
     for (int round = 1; round <= rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -125,20 +126,29 @@ TEST(SoakRoad, HundredRoundsInOneProcessLevelOff) {
         road.tap(240, steps::kEditorSecondLook.y);
         road.waitForIdle();
         road.step("look");
-        // A catalogue stamp from the picker's first pack, placed on the photo.
+        // A catalogue stamp from the picker's first pack, placed on the photo: the photo then
+        // differs from the photo with the look alone. Each screen change is waited out, since a
+        // tap on a sliding picker lands elsewhere.
+        road.waitForStill(kEditorPhoto);
+        const Picture withLook = road.picture(kEditorPhoto);
         road.drag(250, steps::kEditorNextButton.y, 30, steps::kEditorNextButton.y);
         road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
         steps::tap(road, steps::kEditorStampSegmentAfterScroll);
         road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
         steps::tap(road, steps::kEditorStampButton);
         road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
         steps::tap(road, steps::kPickerFirstPackTab);
         road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
         road.step("picker");
-        const Picture withLook = road.picture(kEditorPhoto);
         steps::tap(road, steps::kPickerSecondStamp);
-        ASSERT_TRUE(road.waitForChange(kEditorPhoto, withLook, 0.3)) << "no stamp was placed";
         road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
+        const Picture withStamp = road.picture(kEditorPhoto);
+        ASSERT_GT(withStamp.difference(withLook), 0.3) << "no stamp was placed";
         road.step("stamp");
         // Next saves at once; the share page follows, and its return button leads back to home
         // (the editor and the gallery dismissed with it).
@@ -156,17 +166,30 @@ TEST(SoakRoad, HundredRoundsInOneProcessLevelOff) {
         steps::tap(road, steps::kHomeDirectCameraButton);
         road.waitForIdle();
         ASSERT_TRUE(steps::cameraShows(road)) << "the camera did not show again";
-        last = usageOf(road.pid());
-        if (round == kSettledRound) settled = last;
+        const Usage last = usages.emplace_back(usageOf(road.pid()));
         std::printf("round %d: %ld kB resident (%ld anonymous, %ld files, %ld lazily freed), %d descriptors, %d threads\n",
                     round, last.residentKB, last.anonymousKB, last.fileKB, last.lazyFreeKB, last.descriptors, last.threads);
         std::fflush(stdout);
     }
     EXPECT_EQ(road.libraryPhotos().size(), photos);
     if (rounds > kSettledRound) {
-        EXPECT_LE(last.residentKB - settled.residentKB, kMemoryGrowthKB) << "the resident memory kept growing";
-        EXPECT_LE(last.descriptors, settled.descriptors) << "file descriptors leak";
-        EXPECT_LE(last.threads, settled.threads) << "threads pile up";
+        const Usage& settled = usages[kSettledRound - 1];
+        EXPECT_LE(usages.back().residentKB - settled.residentKB, kMemoryGrowthKB) << "the resident memory kept growing";
+        // Queues start and end worker threads as work comes: a count is compared as the fewest of
+        // the last rounds against the most of the first ones, so a thread that happens to be
+        // running at one moment is not taken for growth, while one left behind each round is.
+        const auto fewest = [&](int Usage::*count) {
+            int value = usages.back().*count;
+            for (std::size_t i = usages.size() - kSettledRound; i < usages.size(); ++i) value = std::min(value, usages[i].*count);
+            return value;
+        };
+        const auto most = [&](int Usage::*count) {
+            int value = 0;
+            for (int i = 0; i < kSettledRound; ++i) value = std::max(value, usages[i].*count);
+            return value;
+        };
+        EXPECT_LE(fewest(&Usage::descriptors), most(&Usage::descriptors)) << "file descriptors leak";
+        EXPECT_LE(fewest(&Usage::threads), most(&Usage::threads)) << "threads pile up";
     }
     steps::expectNoUnavailableBuiltScreens(road);
 }
