@@ -72,6 +72,13 @@ Usage usageOf(pid_t pid) {
     return usage;
 }
 
+// Waits for the app to go idle and the screen to stop moving (a sliding screen takes no taps
+// where it will be): on a loaded machine an animation can outlast the idle trace.
+void settle(Road& road) {
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+}
+
 bool untilLibraryHas(Road& road, std::size_t count, const snapora::roads::Region& moving) {
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kFileLimit) {
@@ -109,44 +116,39 @@ TEST(SoakRoad, HundredRoundsInOneProcessLevelOff) {
         ASSERT_TRUE(steps::cameraToHome(road)) << "home did not show";
         road.step("home");
         steps::tap(road, steps::kHomeAlbumButton);
-        road.waitForIdle();
+        settle(road);
         road.step("gallery");
         steps::tap(road, steps::kGalleryFirstThumbnail);
-        road.waitForIdle();
+        settle(road);
         road.step("viewer");
         steps::tap(road, steps::kViewerDesignButton);
-        road.waitForIdle();
-        // The editor's segment bar slides in: its looks segment is tapped once it has stopped.
-        road.waitForStill({0, 520, 320, 48}, 5, 0.3);
+        // The editor slides in: its looks segment is tapped once it has stopped.
+        settle(road);
         road.step("editor");
         steps::tap(road, steps::kEditorLooksSegment);
-        road.waitForIdle();
+        settle(road);
+        const Picture plain = road.picture(kEditorPhoto);
         // The camera's shots are portrait: their look strip is laid out tighter than a landscape
         // photo's, and this place holds a look in both.
         road.tap(240, steps::kEditorSecondLook.y);
-        road.waitForIdle();
+        settle(road);
+        ASSERT_GT(road.picture(kEditorPhoto).difference(plain), 0.3) << "the look changed nothing";
         road.step("look");
         // A catalogue stamp from the picker's first pack, placed on the photo: the photo then
         // differs from the photo with the look alone. Each screen change is waited out, since a
         // tap on a sliding picker lands elsewhere.
-        road.waitForStill(kEditorPhoto);
         const Picture withLook = road.picture(kEditorPhoto);
         road.drag(250, steps::kEditorNextButton.y, 30, steps::kEditorNextButton.y);
-        road.waitForIdle();
-        road.waitForStill(steps::kWholeScreen);
+        settle(road);
         steps::tap(road, steps::kEditorStampSegmentAfterScroll);
-        road.waitForIdle();
-        road.waitForStill(steps::kWholeScreen);
+        settle(road);
         steps::tap(road, steps::kEditorStampButton);
-        road.waitForIdle();
-        road.waitForStill(steps::kWholeScreen);
+        settle(road);
         steps::tap(road, steps::kPickerFirstPackTab);
-        road.waitForIdle();
-        road.waitForStill(steps::kWholeScreen);
+        settle(road);
         road.step("picker");
         steps::tap(road, steps::kPickerSecondStamp);
-        road.waitForIdle();
-        road.waitForStill(steps::kWholeScreen);
+        settle(road);
         const Picture withStamp = road.picture(kEditorPhoto);
         ASSERT_GT(withStamp.difference(withLook), 0.3) << "no stamp was placed";
         road.step("stamp");
@@ -154,12 +156,10 @@ TEST(SoakRoad, HundredRoundsInOneProcessLevelOff) {
         // (the editor and the gallery dismissed with it).
         steps::tap(road, steps::kEditorNextButton);
         ASSERT_TRUE(untilLibraryHas(road, ++photos, steps::kWholeScreen)) << "the edited photo was not saved";
-        road.waitForIdle();
-        road.waitForStill(steps::kWholeScreen);
+        settle(road);
         road.step("share-page");
         steps::tap(road, kShareReturnButton);
-        road.waitForIdle();
-        road.waitForStill(steps::kWholeScreen);
+        settle(road);
         road.step("returned");
         // The camera again, by home's direct camera button, once home has come back.
         ASSERT_TRUE(steps::homeShows(road)) << "the share page's return button did not lead back to home";
