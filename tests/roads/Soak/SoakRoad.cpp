@@ -1,7 +1,8 @@
 // The soak: one app process used for many rounds of the whole road (the camera, a shot, home, the
-// gallery, a photo in the editor with a look, saved, back to home, the camera again). The
-// resident memory after the last round stays within 50 MB of round 10, the open file descriptors
-// and threads do not grow, and every round's shot and saved photo reach the library.
+// gallery, a photo in the editor with a look and a catalogue stamp, saved, the share page's return
+// to home, the camera again). The resident memory of the last rounds stays within 50 MB of the
+// rounds up to round 10 (medians of five rounds), the open file descriptors and threads do not
+// grow, and every round's shot and saved photo reach the library. Each round prints its figures.
 // SNAPORA_SOAK_ROUNDS sets the number of rounds (default 100). Run by scripts/soak.
 #include <gtest/gtest.h>
 #include <dirent.h>
@@ -26,6 +27,7 @@ namespace {
 constexpr double kFileLimit = 20;        // seconds for a shot or a save to reach the library
 constexpr long kMemoryGrowthKB = 50 * 1024;
 constexpr int kSettledRound = 10;        // caches and pools have filled by then
+constexpr std::size_t kWindow = 5;       // rounds whose median resident memory is compared
 // The editor's picture, a portrait shot's or a landscape photo's, where a placed stamp shows.
 constexpr snapora::roads::Region kEditorPhoto{0, 64, 320, 380};
 // The share page's return button, below its before and after thumbnails.
@@ -173,8 +175,21 @@ TEST(SoakRoad, HundredRoundsInOneProcessLevelOff) {
     }
     EXPECT_EQ(road.libraryPhotos().size(), photos);
     if (rounds > kSettledRound) {
-        const Usage& settled = usages[kSettledRound - 1];
-        EXPECT_LE(usages.back().residentKB - settled.residentKB, kMemoryGrowthKB) << "the resident memory kept growing";
+        // The resident memory swings by up to 150 MB from round to round (freed pages the
+        // allocator keeps, and the kernel takes back when memory runs short elsewhere): the
+        // median of the five rounds up to the settled round is compared with the median of the
+        // last five, so one round caught at a swing's top or bottom is not taken for growth.
+        const auto medianResident = [&](std::size_t end) {
+            std::vector<long> values;
+            for (std::size_t i = end - kWindow; i < end; ++i) values.push_back(usages[i].residentKB);
+            std::nth_element(values.begin(), values.begin() + kWindow / 2, values.end());
+            return values[kWindow / 2];
+        };
+        const long settledKB = medianResident(kSettledRound);
+        const long lastKB = medianResident(usages.size());
+        std::printf("resident memory, median of %zu rounds: %ld kB at round %d, %ld kB at round %zu\n", kWindow, settledKB,
+                    kSettledRound, lastKB, usages.size());
+        EXPECT_LE(lastKB - settledKB, kMemoryGrowthKB) << "the resident memory kept growing";
         // Queues start and end worker threads as work comes: a count is compared as the fewest of
         // the last rounds against the most of the first ones, so a thread that happens to be
         // running at one moment is not taken for growth, while one left behind each round is.
