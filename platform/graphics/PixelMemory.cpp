@@ -28,6 +28,12 @@
 //   holes that the next large block needs (what made glibc's heap grow still after still).
 // - jemalloc's own background thread runs that decay, so it advances while the app is idle and
 //   calls no allocator (without it, decay only advances on allocations).
+// - one arena for every thread (narenas 1): freed pages stay in the arena that allocated them and
+//   serve only the threads bound to it. With the default (four per core, a thread bound to the
+//   least used) the app's threads that come and go (queues, decoders, savers) landed on ever other
+//   arenas, each keeping the lazily freed pages of its last large blocks: the resident memory grew
+//   by about 100 MB a round of camera, editor and save while the memory in use stayed level.
+//   Small requests come from each thread's cache without the arena's lock; large ones are few.
 // The memory warning purges every arena, and so does the shared pool after 30 s without use (see
 // sweepIfIdle): then the memory really leaves the process. The numbers behind the choice: platform/README.md.
 // MALLOC_CONF in the environment overrides any of these (to measure the difference).
@@ -36,7 +42,7 @@
 #if SNAPORA_HAVE_JEMALLOC
 // jemalloc looks this symbol up by name when it starts, before main.
 extern "C" const char* malloc_conf =
-    "background_thread:true,dirty_decay_ms:30000,muzzy_decay_ms:-1,oversize_threshold:0";
+    "background_thread:true,dirty_decay_ms:30000,muzzy_decay_ms:-1,oversize_threshold:0,narenas:1";
 #endif
 
 namespace platform::graphics {

@@ -15,6 +15,7 @@
 #include "app/SPXNavigationController.h"
 #include "editor/SPXStaticController.h"
 #include "decorations/SPXPostDecoList.h"
+#include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerCanvasContract.h"
 #include "beauty/SPXImageBeautyHelper.h"
 #include "beauty/SPXOperationModel.h"
@@ -34,6 +35,7 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/ViewAnimation.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/Button.h"
 #include "ui/SPXCustomAlertView.h"
@@ -722,6 +724,31 @@ TEST_F(SPXImageEditViewControllerTest, FloatingControlsDodgeADraggedStickerAndGo
     editor->handleEditMenuChanged();
     EXPECT_EQ(zoomBox->frame(), platform::graphics::Rect(width - 83, 7, 76, 32));
     EXPECT_EQ(back->frame(), platform::graphics::Rect(7, 7, 32, 32));
+}
+
+// A closed editor goes with everything it made: nothing it handed out (its sticker canvas, tool
+// panels, button actions, timers) holds it. One that stayed kept its photos for the rest of the run.
+TEST_F(SPXImageEditViewControllerTest, AClosedEditorIsDestroyedWithItsStickerCanvas) {
+    std::weak_ptr<SPXStickerCanvasContract> weakCanvas;
+    SPXStickerCanvasContract::maker() = [&weakCanvas](const platform::graphics::Rect& frame) {
+        std::shared_ptr<SPXStickerCanvasContract> made = SPXStickerCanvas::create(frame);
+        weakCanvas = made;
+        return made;
+    };
+    open();
+    editor->setEditMode(SPXEditToolModeStamp);
+    settle();
+    editor->showFilterSettingView();
+    settle();
+    ASSERT_FALSE(weakCanvas.expired()) << "the editor made no sticker canvas";
+    std::weak_ptr<SPXImageEditViewController> weakEditor = editor;
+    std::weak_ptr<platform::ui::View> weakView = editor->view();
+    window->setRootViewController(std::make_shared<platform::ui::ViewController>());
+    editor.reset();
+    settle();
+    EXPECT_TRUE(weakEditor.expired()) << "the closed editor is still held";
+    EXPECT_TRUE(weakView.expired()) << "the closed editor's view is still held";
+    EXPECT_TRUE(weakCanvas.expired()) << "the closed editor's sticker canvas is still held";
 }
 
 TEST_F(SPXImageEditViewControllerTest, OwnerRequestsAndPanelsOfTheTools) {

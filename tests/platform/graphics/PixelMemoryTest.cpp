@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <thread>
 
@@ -143,6 +145,61 @@ TEST(PixelMemoryTest, TheAllocatorKeepsAFreedLargeBlockUntilTheMemoryWarning) {
 
     platform::foundation::NotificationCenter::defaultCenter().post("UIApplicationDidReceiveMemoryWarningNotification");
     EXPECT_GT(faultsToFill(kStillOutput), kPages / 2);
+}
+
+// A large block freed by one thread is reused by the next large request of another thread that
+// is alive at the same time (the app's queues, GL thread and decoders come and go while the
+// others live on). With an arena per thread each one kept its own freed pages: the process's
+// resident memory grew by about 100 MB a round of the app's road, all of it freed memory.
+TEST(PixelMemoryTest, AFreedLargeBlockServesAnotherThread) {
+    if (!dlsym(RTLD_DEFAULT, "mallctl")) GTEST_SKIP() << "this build keeps the C library's allocator";
+    constexpr std::size_t kBlock = std::size_t{24} << 20;
+    constexpr long kPages = static_cast<long>(kBlock / 4096);
+    const auto threadFaults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_minflt;
+    };
+    const auto fill = [&](long& faults) {
+        const long before = threadFaults();
+        auto* block = static_cast<unsigned char*>(std::malloc(kBlock));
+        if (!block) return;
+        std::memset(block, 0x5A, kBlock);
+        asm volatile("" : : "r"(block) : "memory");
+        faults = threadFaults() - before;
+        std::free(block);
+    };
+    // The memory warning purges the allocator, so the first block is fresh memory.
+    PixelMemoryPool::shared();
+    platform::foundation::NotificationCenter::defaultCenter().post("UIApplicationDidReceiveMemoryWarningNotification");
+    // The first thread fills and frees a block, then stays alive while the second one asks.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool freed = false;
+    bool asked = false;
+    long firstFaults = -1;
+    long secondFaults = -1;
+    std::thread first([&] {
+        fill(firstFaults);
+        std::unique_lock lock(mutex);
+        freed = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return asked; });
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return freed; });
+    }
+    std::thread second([&] { fill(secondFaults); });
+    second.join();
+    {
+        std::lock_guard lock(mutex);
+        asked = true;
+        changed.notify_all();
+    }
+    first.join();
+    ASSERT_GT(firstFaults, kPages / 2) << "the first block was not fresh memory: the test shows nothing";
+    EXPECT_LT(secondFaults, kPages / 20) << "the other thread's request took fresh memory beside the freed block";
 }
 
 // Freed memory decays on its own after a bounded time, also while the app calls no allocator: a
