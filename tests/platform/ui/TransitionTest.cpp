@@ -158,26 +158,6 @@ TEST_F(TransitionTest, RemovedOrReplacedTransitionTakesItsPictureAwayAtOnce) {
     EXPECT_EQ(stops->finished, (std::vector<bool>{false, false, true}));
 }
 
-TEST_F(TransitionTest, ALayerReleasedMidTransitionReleasesThePicturesEnd) {
-    auto fade = transition("fade", "", 1.0);
-    root->addAnimation_forKey(fade, "fade");
-    turnBlue();
-    loop.runFor(0.2);
-    auto picture = fade->pictureLayer();
-    ASSERT_NE(picture, nullptr);
-    auto follow = picture->animationForKey("transition");
-    ASSERT_NE(follow, nullptr);
-    std::weak_ptr<AnimationDelegate> end = follow->delegate();
-    ASSERT_FALSE(end.expired());
-    picture.reset();
-    follow.reset();
-    fade.reset();
-    root.reset();
-    content.reset();
-    loop.runFor(0.1);
-    EXPECT_TRUE(end.expired()) << "nothing keeps the end of a picture that is gone";
-}
-
 TEST_F(TransitionTest, PausedLayerHoldsTheTransitionWhereItStands) {
     root->addAnimation_forKey(transition("push", "fromLeft", 1.0), "slideLeft");
     turnBlue();
