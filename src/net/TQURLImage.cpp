@@ -209,7 +209,10 @@ void TQURLImage::addObserver(const std::shared_ptr<TQURLImageObserving>& observe
         }
     }
     mObservers.push_back(observer);
-    mObserverHold = std::static_pointer_cast<TQURLImage>(shared_from_this());
+    // Held only while a report is still to come (a download or a retry waiting for its timer):
+    // an image that has already reported would otherwise hold itself once its holders left.
+    if (mOperation || mRetryObserver.isActive())
+        mObserverHold = std::static_pointer_cast<TQURLImage>(shared_from_this());
 }
 
 void TQURLImage::removeObserver(const std::shared_ptr<TQURLImageObserving>& observer) {

@@ -207,6 +207,21 @@ TEST_F(TQURLImageTest, AfterItsLastReportAnImageLivesOnlyAsLongAsItsHolders) {
         RunLoop::main().runFor(0.05);
         EXPECT_TRUE(weak.expired());
     }
+    // Observed again after its report (a screen that shows it once more): nothing more is to
+    // come, so the observer holds nothing either.
+    const Data png = pngOfWidth(4);
+    server_->setContent("/res/c.png", std::string(png.begin(), png.end()), "image/png");
+    auto image = TQURLImage::imageWithURL(url("/res/c.png"));
+    auto observer = std::make_shared<Observer>();
+    image->addObserver(observer);
+    ASSERT_TRUE(waitFor([&] { return observer->reports == 1; }));
+    auto late = std::make_shared<Observer>();
+    image->addObserver(late);
+    std::weak_ptr<TQURLImage> weak = image;
+    image.reset();
+    observer.reset();
+    late.reset();
+    EXPECT_TRUE(weak.expired());
 }
 
 TEST_F(TQURLImageTest, LastObserverLeavingCancelsTheDownloadAndReleasesTheObject) {
