@@ -194,7 +194,8 @@ void AssetsLibrary::groupForURL_resultBlock_failureBlock(const foundation::URL& 
         std::shared_ptr<AssetsGroup> found;
         const std::string wanted = groupURL.absoluteString();
         for (const auto& group : groupsOfTypes(store, kAssetsGroupAll)) {
-            const auto* url = group->valueForProperty(kAssetsGroupPropertyURL).asString();
+            const auto value = group->valueForProperty(kAssetsGroupPropertyURL);
+            const auto* url = value.asString();
             if (url && *url == wanted) {
                 found = group;
                 break;

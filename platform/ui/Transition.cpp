@@ -16,9 +16,7 @@ public:
     explicit PictureEnd(std::weak_ptr<Layer> picture) : picture_(std::move(picture)) {}
     void animationDidStop_finished(const std::shared_ptr<Animation>&, bool) override {
         if (auto picture = picture_.lock()) picture->removeFromSuperlayer();
-        self_.reset();
     }
-    std::shared_ptr<PictureEnd> self_;
 
 private:
     std::weak_ptr<Layer> picture_;
@@ -30,6 +28,8 @@ constexpr CGFloat kPictureZPosition = 1e6f;
 }  // namespace
 
 std::shared_ptr<Transition> Transition::animation() { return std::make_shared<Transition>(); }
+
+Transition::~Transition() { detachPicture(); }
 
 std::shared_ptr<Animation> Transition::copy() const {
     auto copy = std::make_shared<Transition>();
@@ -96,8 +96,9 @@ void Transition::attachToLayer(Layer& layer, double beginTime, double inheritedD
     follow->setRepeatDuration(repeatDuration());
     follow->setAutoreverses(autoreverses());
     follow->setTimingFunction(timingFunction());
+    // The transition owns the picture's end (animations hold their delegates weakly); a
+    // transition that goes away takes its picture with it.
     auto end = std::make_shared<PictureEnd>(picture);
-    end->self_ = end;
     follow->setDelegate(end);
     pictureEnd_ = end;
 

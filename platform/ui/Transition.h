@@ -34,6 +34,7 @@ inline constexpr const char* kTransitionFromBottom = "fromBottom";
 class Transition : public Animation {
 public:
     static std::shared_ptr<Transition> animation();
+    ~Transition() override;
 
     const std::string& type() const { return type_; }
     void setType(std::string type) { type_ = std::move(type); }

@@ -184,7 +184,7 @@ void SPXBeautyTouchCanvas::showScaleLayer(bool show) {
 
 void SPXBeautyTouchCanvas::moveToScaleLayerWithPoint(Point point) {
     if (!scaleView_ || scaleView_->subviews().empty()) return;
-    const auto& copy = scaleView_->subviews().front();
+    const auto copy = scaleView_->subviews().front();  // subviews() answers a fresh list
     const float side = scaleView_->bounds().size.width;
     // The copy sits where the photo does, shifted so that the point lands in the middle.
     const Rect b = bounds();

@@ -209,7 +209,10 @@ void TQURLImage::addObserver(const std::shared_ptr<TQURLImageObserving>& observe
         }
     }
     mObservers.push_back(observer);
-    mObserverHold = std::static_pointer_cast<TQURLImage>(shared_from_this());
+    // Held only while a report is still to come (a download or a retry waiting for its timer):
+    // an image that has already reported would otherwise hold itself once its holders left.
+    if (mOperation || mRetryObserver.isActive())
+        mObserverHold = std::static_pointer_cast<TQURLImage>(shared_from_this());
 }
 
 void TQURLImage::removeObserver(const std::shared_ptr<TQURLImageObserving>& observer) {
@@ -250,7 +253,10 @@ void TQURLImage::didFinishLoadingData_error(const std::optional<Data>& data, con
     mOperation->cancel();
     mOperation.reset();
     mError.reset();
-    if (!hasObservers()) return;  // nobody wants it: nothing decoded, stored or reported
+    if (!hasObservers()) {  // nobody wants it: nothing decoded, stored or reported
+        mObserverHold.reset();
+        return;
+    }
 
     if (data && !data->empty()) {
         auto cache = TQDiskCache::sharedDiskCache();
@@ -285,6 +291,9 @@ void TQURLImage::didFinishLoadingData_error(const std::optional<Data>& data, con
             return;
         }
         notifyObservers();
+        // The last report is made: the hold that waited for it ends, or an observer that went
+        // away without leaving would keep this object and its picture for the process's life.
+        mObserverHold.reset();
         auto& registry = classState().registry;
         if (auto it = registry.find(identityKey(mURL, mPostprocessor));
             it != registry.end() && it->second.lock() == self)
@@ -293,6 +302,7 @@ void TQURLImage::didFinishLoadingData_error(const std::optional<Data>& data, con
         return;
     }
     notifyObservers();
+    mObserverHold.reset();
 }
 
 void TQURLImage::retryTimerFired() {

@@ -130,7 +130,8 @@ TEST(SPXCollagePropertyManagerTest, EdgesAndNeighbours) {
     EXPECT_EQ(names.size(), 7u);
     EXPECT_EQ(names.count("B>T"), 1u);
     std::size_t moves = 0;
-    for (const auto& element : manager.newAllSeparatedPath().elements())
+    const auto separated = manager.newAllSeparatedPath();  // held: the loop reads inside it
+    for (const auto& element : separated.elements())
         moves += element.type == platform::graphics::PathElement::Type::MoveTo;
     EXPECT_EQ(moves, 7u);
 

@@ -190,6 +190,40 @@ TEST_F(TQURLImageTest, NilURLAndURLWithoutScheme) {
     EXPECT_EQ(image->error()->code, TQURLImage::kErrorNoScheme);
 }
 
+TEST_F(TQURLImageTest, AfterItsLastReportAnImageLivesOnlyAsLongAsItsHolders) {
+    // A screen that goes away without removing itself as an observer must not leave the image
+    // (and its decoded picture) alive for good once the download has reported.
+    server_->setMode("/res/b.png", ResponseMode::NotFoundJSON);
+    for (const char* path : {"/res/a.png", "/res/b.png"}) {
+        SCOPED_TRACE(path);
+        auto image = TQURLImage::imageWithURL(url(path));
+        auto observer = std::make_shared<Observer>();
+        image->addObserver(observer);
+        ASSERT_TRUE(waitFor([&] { return observer->reports == 1; }));
+        EXPECT_EQ(static_cast<bool>(observer->lastImage), std::string(path) == "/res/a.png");
+        std::weak_ptr<TQURLImage> weak = image;
+        observer.reset();
+        image.reset();
+        RunLoop::main().runFor(0.05);
+        EXPECT_TRUE(weak.expired());
+    }
+    // Observed again after its report (a screen that shows it once more): nothing more is to
+    // come, so the observer holds nothing either.
+    const Data png = pngOfWidth(4);
+    server_->setContent("/res/c.png", std::string(png.begin(), png.end()), "image/png");
+    auto image = TQURLImage::imageWithURL(url("/res/c.png"));
+    auto observer = std::make_shared<Observer>();
+    image->addObserver(observer);
+    ASSERT_TRUE(waitFor([&] { return observer->reports == 1; }));
+    auto late = std::make_shared<Observer>();
+    image->addObserver(late);
+    std::weak_ptr<TQURLImage> weak = image;
+    image.reset();
+    observer.reset();
+    late.reset();
+    EXPECT_TRUE(weak.expired());
+}
+
 TEST_F(TQURLImageTest, LastObserverLeavingCancelsTheDownloadAndReleasesTheObject) {
     snapora::tools::ModeSettings slow;
     slow.mode = ResponseMode::Delay;

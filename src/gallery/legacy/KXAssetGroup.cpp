@@ -9,15 +9,17 @@ std::shared_ptr<KXAssetGroup> KXAssetGroup::kxGroupWithALAsset_pickerConfig(
     std::shared_ptr<platform::photos::AssetsGroup> group, const std::shared_ptr<KXConfig>& config) {
     auto record = std::make_shared<KXAssetGroup>();
     if (!group) return record;
-    if (const auto* id = group->valueForProperty(platform::photos::kAssetsGroupPropertyPersistentID).asString())
-        record->persistentID_ = *id;
+    // Each property is held while its text is read: the group answers a value of its own.
+    const auto persistentID = group->valueForProperty(platform::photos::kAssetsGroupPropertyPersistentID);
+    if (const auto* id = persistentID.asString()) record->persistentID_ = *id;
     if (KXUtility::isIOS5EqualOrOver()) {
-        if (const auto* url = group->valueForProperty(platform::photos::kAssetsGroupPropertyURL).asString())
-            record->url_ = platform::foundation::URL::URLWithString(*url);
+        const auto groupURL = group->valueForProperty(platform::photos::kAssetsGroupPropertyURL);
+        if (const auto* url = groupURL.asString()) record->url_ = platform::foundation::URL::URLWithString(*url);
     }
     record->pickerType_ = config ? config->pickerType() : 0;
     // Read now: the counting queue and the main thread both ask for it later.
-    if (const auto* name = group->valueForProperty(kAssetsGroupPropertyName).asString()) record->name_ = *name;
+    const auto groupName = group->valueForProperty(kAssetsGroupPropertyName);
+    if (const auto* name = groupName.asString()) record->name_ = *name;
     record->alAssetsGroupType_ =
         static_cast<std::uint32_t>(group->valueForProperty(platform::photos::kAssetsGroupPropertyType).integerValue());
     record->setOriginalAssetsGroup(std::move(group));
@@ -39,7 +41,8 @@ std::string KXAssetGroup::name() const {
     if (name_) return *name_;
     auto group = originalAssetsGroup();
     if (!group) return {};
-    if (const auto* text = group->valueForProperty(kAssetsGroupPropertyName).asString()) name_ = *text;
+    const auto groupName = group->valueForProperty(kAssetsGroupPropertyName);
+    if (const auto* text = groupName.asString()) name_ = *text;
     return name_.value_or("");
 }
 

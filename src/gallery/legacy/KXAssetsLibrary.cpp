@@ -37,7 +37,8 @@ bool sameAsset(const KXAsset& a, const KXAsset& b) {
 }
 
 bool isType(const photos::AssetsLibraryAsset& asset, const char* type) {
-    const auto* text = asset.valueForProperty(photos::kAssetPropertyType).asString();
+    const auto value = asset.valueForProperty(photos::kAssetPropertyType);
+    const auto* text = value.asString();
     return text && *text == type;
 }
 

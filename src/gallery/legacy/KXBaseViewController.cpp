@@ -222,7 +222,8 @@ void KXBaseViewController::loadCameraRollLastAssetsAndCallback() {
                 platform::photos::AssetsGroup::kEnumerationReverse,
                 [&](std::shared_ptr<platform::photos::AssetsLibraryAsset> asset, std::size_t, bool* stopAssets) {
                     if (!asset) return;
-                    const auto* type = asset->valueForProperty(platform::photos::kAssetPropertyType).asString();
+                    const auto value = asset->valueForProperty(platform::photos::kAssetPropertyType);
+                    const auto* type = value.asString();
                     if (type && *type == platform::photos::kAssetTypePhoto) newest.push_back(asset);
                     if (newest.size() >= 100) *stopAssets = true;
                 });

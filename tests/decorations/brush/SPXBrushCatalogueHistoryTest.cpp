@@ -105,7 +105,8 @@ TEST_F(BrushStoresTest, SectionStatesAreSharedObjectsWrittenToTheirFile) {
     auto root = platform::foundation::PropertyListSerialization::dictionaryWithContentsOfFile(
         SPXBrushSectionStateManager::stateFilePath());
     ASSERT_TRUE(root);
-    const auto* sections = Value(*root)["sections"].asArray();
+    const Value file(*root);  // held: the array read below lives inside it
+    const auto* sections = file["sections"].asArray();
     ASSERT_TRUE(sections);
     ASSERT_EQ(sections->size(), 3u);
     for (const auto& entry : *sections) {

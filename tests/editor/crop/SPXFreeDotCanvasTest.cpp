@@ -82,7 +82,8 @@ TEST_F(SPXFreeDotCanvasTest, TwoPointsCloseOnlyOnceTheirSegmentIsBent) {
     drag(Point(150, 100), t);
     ASSERT_TRUE(canvas->segments()[0].curvePoint);
     // The quadratic segment passes through the finger at its middle.
-    const auto& curve = canvas->segmentPath(0).elements().back();
+    const auto path = canvas->segmentPath(0);  // held: the element read below lives inside it
+    const auto& curve = path.elements().back();
     ASSERT_EQ(curve.type, platform::graphics::PathElement::Type::QuadCurveTo);
     const Point c = curve.points[0];
     EXPECT_NEAR(0.25 * a.x + 0.5 * c.x + 0.25 * b.x, t.x, 1e-4);
