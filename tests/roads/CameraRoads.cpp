@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "roads/driver/AppSteps.h"
@@ -119,33 +120,48 @@ TEST(CameraRoads, TheVignettingButtonDarkensThePreviewsCorners) {
     road.waitForStill(steps::kWholeScreen);
     road.step("sub-menu");
 
-    // The corners of the preview (clear of the top buttons and the sliders) and its middle.
+    // The corners of the preview (clear of the top buttons and the sliders) and its middle. The
+    // app picks one of its ten vignette images at random: most darken the corners round a clear
+    // middle, one darkens from the top edge down. Whichever it is, a corner loses more of its
+    // light than the middle does, and nothing gets brighter.
     const Region corners[] = {{0, 60, 40, 40}, {0, 330, 40, 40}};
     const Region middle{120, 180, 80, 80};
-    auto cornerBrightness = [&] {
-        double sum = 0;
-        for (const Region& corner : corners) sum += brightness(road.picture(corner));
-        return sum / std::size(corners);
+    double plainCorners[std::size(corners)];
+    for (std::size_t i = 0; i < std::size(corners); ++i) plainCorners[i] = brightness(road.picture(corners[i]));
+    const double plainMiddle = brightness(road.picture(middle));
+    // The share of its plain light the darkest corner keeps.
+    auto darkestCornerShare = [&] {
+        double darkest = 1;
+        for (std::size_t i = 0; i < std::size(corners); ++i)
+            darkest = std::min(darkest, brightness(road.picture(corners[i])) / plainCorners[i]);
+        return darkest;
     };
-    const double plainCorners = cornerBrightness(), plainMiddle = brightness(road.picture(middle));
 
     // The live preview takes the effect once its filter is ready, which on a busy machine can
-    // come after the screen stood still: wait for a corner to change, then for the preview.
-    const Picture cornerBefore = road.picture(corners[0]);
+    // come after the screen stood still: wait for the preview's left edge (every vignette
+    // darkens some of it; the reset button and the sliders lie elsewhere) to change, then for
+    // the preview to stand still.
+    const Region leftEdge{0, 60, 40, 310};
+    const Picture edgeBefore = road.picture(leftEdge);
     steps::tap(road, kVignettingButton);
     road.waitForIdle();
-    road.waitForChange(corners[0], cornerBefore);
-    road.waitForStill(steps::kCameraPreview);
+    road.waitForChange(leftEdge, edgeBefore);
+    road.waitForStill(steps::kCameraPreview, 20, 1.0);
     road.step("vignetting");
-    EXPECT_LT(cornerBrightness(), plainCorners - 15) << "the vignetting did not darken the corners";
-    EXPECT_NEAR(brightness(road.picture(middle)), plainMiddle, 10) << "the vignetting darkened the middle too";
+    const double cornerShare = darkestCornerShare();
+    const double middleShare = brightness(road.picture(middle)) / plainMiddle;
+    EXPECT_LT(cornerShare, 0.92) << "the vignetting did not darken the corners";
+    EXPECT_LT(cornerShare, middleShare - 0.05) << "the vignetting darkened the middle as much as the corners";
+    EXPECT_LT(middleShare, 1.02) << "the vignetting lightened the middle";
 
-    const Picture cornerDark = road.picture(corners[0]);
+    const Picture edgeDark = road.picture(leftEdge);
     steps::tap(road, kVignettingButton);
     road.waitForIdle();
-    road.waitForChange(corners[0], cornerDark);
-    road.waitForStill(steps::kCameraPreview);
+    road.waitForChange(leftEdge, edgeDark);
+    road.waitForStill(steps::kCameraPreview, 20, 1.0);
     road.step("vignetting-off");
-    EXPECT_NEAR(cornerBrightness(), plainCorners, 4) << "a second tap did not take the vignetting off";
+    for (std::size_t i = 0; i < std::size(corners); ++i)
+        EXPECT_NEAR(brightness(road.picture(corners[i])), plainCorners[i], 4) << "a second tap did not take the vignetting off";
+    EXPECT_NEAR(brightness(road.picture(middle)), plainMiddle, 4) << "a second tap did not take the vignetting off";
     steps::expectNoUnavailableBuiltScreens(road);
 }
