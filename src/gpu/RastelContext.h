@@ -1,3 +1,21 @@
+// RastelContext: the GPU pipeline's OpenGL ES context and its processing queue. One shared
+// instance serves the whole process (kept for its life); further instances exist only where a
+// stage needs a context of its own (the movie writer, in the shared instance's sharegroup).
+//
+// Every GL call of the pipeline, every change of a filter graph and every framebuffer-cache change
+// runs on the processing queue, reached through the four RastelRun... functions below. The queue
+// is serial and bound to one dedicated thread, because a GL context can be current on one thread
+// only: the context is made current there on first use and stays so.
+//
+// The rule a caller must not miss: a block runs inline only when the caller already runs on the
+// very queue it targets (so nested calls never dead-lock); from any other thread, including
+// another context's queue, it is dispatched there, synchronously or asynchronously. Capability
+// queries made from other threads hop onto the queue as well; their values are read from GL once
+// per process.
+//
+// Without OpenGL ES (no EGL display or context), the context and texture cache stay nullptr, GL
+// calls reach no driver, and stages produce framebuffers without pixels; the platform logs the
+// reason once. Sizes then fit the device profile's largest texture.
 #pragma once
 
 #include <functional>
@@ -23,24 +41,6 @@ class TextureCache;
 class GLProgram;
 class RastelFramebufferCache;
 
-// RastelContext: the GPU pipeline's OpenGL ES context and its processing queue. One shared
-// instance serves the whole process (kept for its life); further instances exist only where a
-// stage needs a context of its own (the movie writer, in the shared instance's sharegroup).
-//
-// Every GL call of the pipeline, every change of a filter graph and every framebuffer-cache change
-// runs on the processing queue, reached through the four RastelRun... functions below. The queue
-// is serial and bound to one dedicated thread, because a GL context can be current on one thread
-// only: the context is made current there on first use and stays so.
-//
-// The rule a caller must not miss: a block runs inline only when the caller already runs on the
-// very queue it targets (so nested calls never dead-lock); from any other thread, including
-// another context's queue, it is dispatched there, synchronously or asynchronously. Capability
-// queries made from other threads hop onto the queue as well; their values are read from GL once
-// per process.
-//
-// Without OpenGL ES (no EGL display or context), the context and texture cache stay nullptr, GL
-// calls reach no driver, and stages produce framebuffers without pixels; the platform logs the
-// reason once. Sizes then fit the device profile's largest texture.
 class RastelContext : public platform::foundation::Object {
 public:
     using CGSize = platform::graphics::Size;
