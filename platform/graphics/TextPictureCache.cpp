@@ -1,11 +1,17 @@
 #include "platform/graphics/TextPictureCache.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace platform::graphics {
 
 TextPictureCache& TextPictureCache::shared() {
+    // Never destroyed. The pictures are only a saving (every text can be drawn again): the memory
+    // warning takes them all.
     static TextPictureCache* cache = new TextPictureCache();
+    static const foundation::ObserverToken memoryWarning = foundation::NotificationCenter::defaultCenter().addObserver(
+        "UIApplicationDidReceiveMemoryWarningNotification", nullptr,
+        [](const foundation::Notification&) { cache->removeAll(); });
     return *cache;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Path.h"
@@ -79,6 +80,11 @@ std::uint64_t LayerRasterCache::Key::hash() const {
 
 LayerRasterCache& LayerRasterCache::shared() {
     static LayerRasterCache cache;
+    // The kept pictures are only a saving: the memory warning takes them all. Declared after the
+    // cache, the observer goes first at exit.
+    static const foundation::ObserverToken memoryWarning = foundation::NotificationCenter::defaultCenter().addObserver(
+        "UIApplicationDidReceiveMemoryWarningNotification", nullptr,
+        [](const foundation::Notification&) { cache.removeAll(); });
     return cache;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/StringDrawing.h"
@@ -206,4 +207,9 @@ TEST_F(TextPictureCacheTest, TheLeastRecentlyUsedPicturesLeaveFirstWithinTheByte
     cache.setByteLimit(2 * 64 * 16 + 32);
     EXPECT_EQ(cache.count(), 2u);
     EXPECT_TRUE(cache.find("e"));
+
+    // The memory warning takes every picture.
+    platform::foundation::NotificationCenter::defaultCenter().post("UIApplicationDidReceiveMemoryWarningNotification");
+    EXPECT_EQ(cache.count(), 0u);
+    EXPECT_EQ(cache.byteCount(), 0u);
 }

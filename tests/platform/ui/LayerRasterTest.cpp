@@ -12,6 +12,7 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Path.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayerDelegate.h"
@@ -169,6 +170,14 @@ TEST_F(LayerRasterTest, TwoLayersShowingTheSameThingShareOnePicture) {
     auto shared = two.render(true);
     EXPECT_EQ(LayerRasterCache::shared().hits(), hits + 1);
     EXPECT_TRUE(sameRasterPixels(*two.render(false), *shared));
+
+    // The memory warning takes the kept pictures; the next draw makes its picture again.
+    ASSERT_GT(LayerRasterCache::shared().pictureCount(), 0u);
+    platform::foundation::NotificationCenter::defaultCenter().post("UIApplicationDidReceiveMemoryWarningNotification");
+    EXPECT_EQ(LayerRasterCache::shared().pictureCount(), 0u);
+    const auto misses = LayerRasterCache::shared().misses();
+    EXPECT_TRUE(sameRasterPixels(*two.render(false), *two.render(true)));
+    EXPECT_EQ(LayerRasterCache::shared().misses(), misses + 1);
 }
 
 TEST_F(LayerRasterTest, EveryKindOfChangeUnderTheLayerDrawsItAgain) {
