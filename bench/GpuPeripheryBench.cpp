@@ -331,6 +331,7 @@ void BM_ReadClip_RastelMovie(benchmark::State& state) {
     }
     double total = 0;
     int runs = 0;
+    const double cpuStart = processCpuMilliseconds();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         auto movie = RastelMake<RastelMovie>(platform::media::URLAsset::assetWithURL(clipPath()));
@@ -342,11 +343,13 @@ void BM_ReadClip_RastelMovie(benchmark::State& state) {
         ++runs;
     }
     gMilliseconds["read GPU"] = total / std::max(1, runs);
+    gMilliseconds["read GPU cpu"] = (processCpuMilliseconds() - cpuStart) / std::max(1, runs);
 }
 
 void BM_ReadClip_libavcodec(benchmark::State& state) {
     double total = 0;
     int runs = 0;
+    const double cpuStart = processCpuMilliseconds();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         auto asset = platform::media::URLAsset::assetWithURL(clipPath());
@@ -366,13 +369,69 @@ void BM_ReadClip_libavcodec(benchmark::State& state) {
         ++runs;
     }
     gMilliseconds["read CPU"] = total / std::max(1, runs);
+    gMilliseconds["read CPU cpu"] = (processCpuMilliseconds() - cpuStart) / std::max(1, runs);
 }
+
+// The reader's frames without their decoding: the clip decoded once into memory, then each frame
+// handed to the movie's conversion on the processing queue as the reader hands it, with no
+// target (the conversion alone) or with a pass-through filter as the reading benchmark's
+// consumer. Each frame is finished before the next: llvmpipe drops the work of a draw that a
+// later draw wholly covers before anything read it, so without the wait a frame nobody reads
+// would cost nothing. CPU ms a frame of every thread, the rasteriser's among them.
+std::vector<std::shared_ptr<platform::gl::PixelBuffer>>& decodedClip() {
+    static std::vector<std::shared_ptr<platform::gl::PixelBuffer>> frames = [] {
+        std::vector<std::shared_ptr<platform::gl::PixelBuffer>> made;
+        auto asset = platform::media::URLAsset::assetWithURL(clipPath());
+        auto reader = std::make_shared<platform::media::AssetReader>(asset);
+        auto output = std::make_shared<platform::media::AssetReaderTrackOutput>(asset->tracksWithMediaType("vide")[0], 875704422);
+        reader->addOutput(output);
+        reader->startReading();
+        while (auto sample = output->copyNextSampleBuffer()) made.push_back(sample->imageBuffer());
+        return made;
+    }();
+    return frames;
+}
+
+void runConversion(benchmark::State& state, const std::string& name, bool withConsumer) {
+    if (platform::gl::GLContext::unavailableReason()) {
+        state.SkipWithError("no OpenGL ES");
+        return;
+    }
+    const auto& frames = decodedClip();
+    auto movie = RastelMake<RastelMovie>(platform::media::URLAsset::assetWithURL(clipPath()));
+    if (withConsumer) movie->addTarget(RastelMake<RastelFilter>());
+    std::int64_t count = 0;
+    const double cpuStart = processCpuMilliseconds();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (std::size_t n = 0; n < frames.size(); ++n) {
+            RastelRunOnProcessingQueueSync([&] {
+                movie->processMovieFrame_withSampleTime(frames[n], MediaTime::make(static_cast<std::int64_t>(n), 30));
+                glFinish();
+            });
+            ++count;
+        }
+        RastelRunOnProcessingQueueSync([] { glFinish(); });
+    }
+    const double perFrame = static_cast<double>(std::max<std::int64_t>(1, count));
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / perFrame;
+    const double cpu = (processCpuMilliseconds() - cpuStart) / perFrame;
+    state.counters["ms"] = ms;
+    state.counters["cpu_ms"] = cpu;
+    gMilliseconds[name + " ms"] = ms;
+    gMilliseconds[name + " cpu"] = cpu;
+}
+
+void BM_ReadClipConversionOnly(benchmark::State& s) { runConversion(s, "conversion", false); }
+void BM_ReadClipConversionAndConsumer(benchmark::State& s) { runConversion(s, "conversion and consumer", true); }
 
 BENCHMARK(BM_Write150Frames_RastelMovieWriter)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Write150Frames_libavcodec)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LiveRecording10s_RastelMovieWriter)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReadClip_RastelMovie)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadClip_libavcodec)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadClipConversionOnly)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ReadClipConversionAndConsumer)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 const char* verdict(bool met) { return met ? "met" : "NOT MET"; }
 
@@ -406,6 +465,18 @@ int main(int argc, char** argv) {
     };
     ratio("writing 150 frames", "write GPU", "write CPU", 1.3);
     ratio("reading the clip", "read GPU", "read CPU", 1.5);
+    if (gMilliseconds["read GPU cpu"] > 0 && gMilliseconds["read CPU cpu"] > 0) {
+        // On a busy machine wall time follows CPU time; the CPU ratio is what idle cores would not hide.
+        std::printf("GpuPeriphery reading the clip, CPU of every thread: %.1f ms beside %.1f ms, ratio %.2f\n",
+                    gMilliseconds["read GPU cpu"], gMilliseconds["read CPU cpu"],
+                    gMilliseconds["read GPU cpu"] / gMilliseconds["read CPU cpu"]);
+    }
+    for (const char* name : {"conversion", "conversion and consumer"}) {
+        if (gMilliseconds.count(std::string(name) + " ms")) {
+            std::printf("GpuPeriphery reading, the clip's frames already decoded, %s: %.3f ms a frame (CPU %.3f ms)\n", name,
+                        gMilliseconds[std::string(name) + " ms"], gMilliseconds[std::string(name) + " cpu"]);
+        }
+    }
     if (gMilliseconds.count("live written")) {
         const long dropped = std::lround(gMilliseconds["live dropped"]);
         std::printf("GpuPeriphery live recording 10 s at 30 fps on %d threads: %ld frames written, %ld dropped; goal no "
