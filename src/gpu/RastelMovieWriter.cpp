@@ -29,7 +29,8 @@ namespace {
 
 // The encoder's queue, as the writer sees it: busy with three frames in flight, the one being
 // written and two waiting. A live frame then finds it busy and is dropped; a slow frame (a key
-// frame, a moment without a core) costs none. Offline reading stays as close to the encoder.
+// frame, a moment without a core) costs none. An offline frame waits for room, and offline
+// reading stays as close to the encoder.
 constexpr int kFramesInFlightWhenBusy = 3;
 
 std::string orNull(const std::optional<std::string>& text) { return text ? *text : "(null)"; }
@@ -313,14 +314,34 @@ void RastelMovieWriter::newFrameReadyAtTime_atIndex(MediaTime frameTime, int) {
         reportFailure(std::nullopt);
         return;
     }
+    if (!encodingLiveVideo_) waitForRoomInEncoderQueue();
     // The writer's context reads the frame's texture: the pipeline's drawing must be complete.
     if (RastelContext::sharedImageProcessingContext()->context()) glFinish();
     ++framesInFlight_;
     auto self = std::static_pointer_cast<RastelMovieWriter>(shared_from_this());
     RastelRunOnContextQueueAsync(movieWriterContext_, [self, framebuffer, frameTime] {
         self->writeFrame(framebuffer, frameTime);
-        --self->framesInFlight_;
+        {
+            std::lock_guard lock(self->inFlightMutex_);
+            --self->framesInFlight_;
+        }
+        self->frameWritten_.notify_all();
     });
+}
+
+void RastelMovieWriter::waitForRoomInEncoderQueue() {
+    // On the writer's own queue the frames ahead could never be written while it waits.
+    if (movieWriterContext_ && movieWriterContext_->contextQueue()->isCurrent()) return;
+    auto takesFrames = [this] {
+        if (videoEncodingIsFinished || !isRecording) return false;
+        const auto status = assetWriter_->status();
+        return status == AssetWriterStatus::Unknown || status == AssetWriterStatus::Writing;
+    };
+    std::unique_lock lock(inFlightMutex_);
+    // The status is looked at again now and then: a writer that fails or is cancelled signals nothing.
+    while (framesInFlight_.load() >= kFramesInFlightWhenBusy && takesFrames()) {
+        frameWritten_.wait_for(lock, std::chrono::milliseconds(10));
+    }
 }
 
 void RastelMovieWriter::writeFrame(std::shared_ptr<RastelFramebuffer> inputFramebuffer, MediaTime frameTime) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -131,8 +132,15 @@ public:
     void setMetaData(platform::foundation::Array items);
     // Frames and audio buffers dropped or failed so far.
     long droppedFrames() const { return droppedFrames_.load(); }
+    // Frames handed to the encoder's queue and not yet written: at most three. A live frame
+    // finding three drops; an offline one waits for room, so a source faster than the encoder
+    // is held back instead of piling its frames up in memory.
+    int framesInFlight() const { return framesInFlight_.load(); }
 
 private:
+    // Offline: blocks the producing thread until the encoder's queue has room or the writer
+    // takes no more frames.
+    void waitForRoomInEncoderQueue();
     void initializeMovieWithOutputSettings(std::optional<Dictionary> outputSettings);
     void reportFailure(const std::optional<Error>& error);
     void writeFrame(std::shared_ptr<RastelFramebuffer> inputFramebuffer, MediaTime frameTime);
@@ -185,7 +193,10 @@ private:
     AudioProcessingCallback audioProcessingCallback_;
     float recordedSeconds_ = 0;
     std::optional<Error> creationError_;
-    // Frames handed to the writing queue and not yet written (live mode drops past one).
+    // Frames handed to the writing queue and not yet written (see framesInFlight()); the write
+    // step signals each one it finishes.
     std::atomic<int> framesInFlight_{0};
+    std::mutex inFlightMutex_;
+    std::condition_variable frameWritten_;
     std::atomic<long> droppedFrames_{0};
 };

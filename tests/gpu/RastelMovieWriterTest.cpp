@@ -233,6 +233,37 @@ struct RecordingDelegate : RastelMovieWriterDelegate {
 };
 }  // namespace
 
+// A source that hands frames over faster than the encoder takes them (noise at 640 x 480 is slow
+// to encode) is held back: never more than three frames wait for the encoder, where every frame
+// used to wait with its framebuffer, and every frame is written all the same.
+TEST_F(RastelMovieWriterTest, AnOfflineSourceFasterThanTheEncoderIsHeldBackAndLosesNothing) {
+    constexpr int kBigWidth = 640, kBigHeight = 480, kFrames = 30;
+    std::vector<std::uint8_t> noise(static_cast<std::size_t>(kBigWidth) * kBigHeight * 4);
+    std::uint32_t seed = 12345;
+    for (auto& byte : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(seed >> 24);
+    }
+    platform::foundation::Dictionary settings;
+    settings["EncodingLiveVideo"] = platform::foundation::Value(false);
+    auto writer = std::make_shared<RastelMovieWriter>((folder / "fast.mov").string(), Size(kBigWidth, kBigHeight),
+                                                      "com.apple.quicktime-movie", settings);
+    auto input = RastelMake<RastelRawDataInput>(noise.data(), Size(kBigWidth, kBigHeight), platform::gl::kGL_RGBA);
+    input->addTarget(writer);
+    writer->startRecording();
+    int mostWaiting = 0;
+    for (int n = 0; n < kFrames; ++n) {
+        // A delivery still running (here: waiting for room) turns the next one away; try again.
+        while (!input->processDataForTimestamp(MediaTime::make(n, 30))) std::this_thread::yield();
+        mostWaiting = std::max(mostWaiting, writer->framesInFlight());
+    }
+    drainProcessingQueue();
+    finish(*writer);
+    EXPECT_LE(mostWaiting, 3);
+    EXPECT_EQ(writer->droppedFrames(), 0);
+    EXPECT_EQ(readMovie((folder / "fast.mov").string()).size(), static_cast<std::size_t>(kFrames));
+}
+
 TEST_F(RastelMovieWriterTest, CompletionRunsOnceAndNeverAfterCancel) {
     {
         auto writer = offlineWriter("once.mov");
