@@ -5,7 +5,7 @@
 //   17 x 17), Lanczos to 640 x 360 (cv::resize), the RGB histogram (cv::calcHist) and the average
 //   colour (cv::mean); each GPU frame is waited for until the GPU has finished it;
 // - writing 150 frames offline through RastelMovieWriter beside the asset writer (libavcodec's
-//   libx264, the same settings) fed the same frames from memory;
+//   libx264, the same settings) fed the same frames from memory, the two run in pairs;
 // - reading the fixture clip through RastelMovie beside the asset reader (libavcodec and
 //   libswscale) with the frames turned to BGRA by OpenCV.
 // - a 10 s live recording of 1280 x 720 frames handed over at 30 a second, dropped frames counted;
@@ -23,6 +23,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cmath>
 #include <cstring>
@@ -228,61 +229,81 @@ fs::path scratch(const std::string& name) {
     return path;
 }
 
-void BM_Write150Frames_RastelMovieWriter(benchmark::State& state) {
+// 150 frames through RastelMovieWriter (offline), from handing over the first to the completion.
+double writeThroughRastel() {
+    const auto path = scratch("writer.mov");
+    platform::foundation::Dictionary settings;
+    settings["EncodingLiveVideo"] = platform::foundation::Value(false);
+    auto writer = std::make_shared<RastelMovieWriter>(path.string(), platform::graphics::Size(kWidth, kHeight), "com.apple.quicktime-movie", settings);
+    auto input = RastelMake<RastelRawDataInput>(frameBytes().data(), platform::graphics::Size(kWidth, kHeight));
+    input->addTarget(writer);
+    const auto start = std::chrono::steady_clock::now();
+    writer->startRecording();
+    for (int n = 0; n < 150; ++n) {
+        while (!input->processDataForTimestamp(MediaTime::make(n, 30))) RastelRunOnProcessingQueueSync([] {});
+    }
+    RastelRunOnProcessingQueueSync([] {});
+    std::promise<void> done;
+    writer->finishRecordingWithCompletionHandler([&] { done.set_value(); });
+    done.get_future().wait();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    fs::remove(path);
+    return ms;
+}
+
+// The same 150 frames appended to the asset writer (libavcodec's libx264, the same settings).
+double writeReference() {
+    static const auto buffer = [] {
+        auto made = platform::gl::PixelBuffer::create(kWidth, kHeight, platform::gl::PixelFormat::BGRA32);
+        for (int y = 0; y < kHeight; ++y) std::memcpy(made->baseAddress() + y * made->bytesPerRow(), frameBytes().data() + y * kWidth * 4, kWidth * 4);
+        return made;
+    }();
+    const auto path = scratch("reference.mov");
+    const auto start = std::chrono::steady_clock::now();
+    auto writer = platform::media::AssetWriter::create(path.string(), platform::media::kAVFileTypeQuickTimeMovie, nullptr);
+    platform::media::VideoSettings settings;
+    settings.width = kWidth;
+    settings.height = kHeight;
+    auto input = platform::media::AssetWriterInput::videoInput(settings);
+    writer->addInput(input);
+    writer->startWriting();
+    writer->startSessionAtSourceTime(MediaTime::make(0, 30));
+    for (int n = 0; n < 150; ++n) input->appendPixelBuffer(buffer, MediaTime::make(n, 30));
+    std::promise<void> done;
+    writer->finishWritingWithCompletionHandler([&] { done.set_value(); });
+    done.get_future().wait();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    fs::remove(path);
+    return ms;
+}
+
+// Writing, each iteration one pair run back to back (the order turning every time), so that the
+// other work on a shared machine weighs on both sides of a pair alike: the ratio of the sums and
+// the spread of the pairs' ratios are printed.
+std::vector<double> gWritePairRatios;
+void BM_Write150Frames_Paired(benchmark::State& state) {
     if (platform::gl::GLContext::unavailableReason()) {
         state.SkipWithError("no OpenGL ES");
         return;
     }
-    double total = 0;
+    double gpuTotal = 0, cpuTotal = 0;
     int runs = 0;
     for (auto _ : state) {
-        const auto path = scratch("writer.mov");
-        platform::foundation::Dictionary settings;
-        settings["EncodingLiveVideo"] = platform::foundation::Value(false);
-        auto writer = std::make_shared<RastelMovieWriter>(path.string(), platform::graphics::Size(kWidth, kHeight), "com.apple.quicktime-movie", settings);
-        auto input = RastelMake<RastelRawDataInput>(frameBytes().data(), platform::graphics::Size(kWidth, kHeight));
-        input->addTarget(writer);
-        const auto start = std::chrono::steady_clock::now();
-        writer->startRecording();
-        for (int n = 0; n < 150; ++n) {
-            while (!input->processDataForTimestamp(MediaTime::make(n, 30))) RastelRunOnProcessingQueueSync([] {});
+        double gpu, cpu;
+        if (runs % 2 == 0) {
+            gpu = writeThroughRastel();
+            cpu = writeReference();
+        } else {
+            cpu = writeReference();
+            gpu = writeThroughRastel();
         }
-        RastelRunOnProcessingQueueSync([] {});
-        std::promise<void> done;
-        writer->finishRecordingWithCompletionHandler([&] { done.set_value(); });
-        done.get_future().wait();
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        gpuTotal += gpu;
+        cpuTotal += cpu;
+        gWritePairRatios.push_back(gpu / cpu);
         ++runs;
-        fs::remove(path);
     }
-    gMilliseconds["write GPU"] = total / std::max(1, runs);
-}
-
-void BM_Write150Frames_libavcodec(benchmark::State& state) {
-    double total = 0;
-    int runs = 0;
-    auto buffer = platform::gl::PixelBuffer::create(kWidth, kHeight, platform::gl::PixelFormat::BGRA32);
-    for (int y = 0; y < kHeight; ++y) std::memcpy(buffer->baseAddress() + y * buffer->bytesPerRow(), frameBytes().data() + y * kWidth * 4, kWidth * 4);
-    for (auto _ : state) {
-        const auto path = scratch("reference.mov");
-        const auto start = std::chrono::steady_clock::now();
-        auto writer = platform::media::AssetWriter::create(path.string(), platform::media::kAVFileTypeQuickTimeMovie, nullptr);
-        platform::media::VideoSettings settings;
-        settings.width = kWidth;
-        settings.height = kHeight;
-        auto input = platform::media::AssetWriterInput::videoInput(settings);
-        writer->addInput(input);
-        writer->startWriting();
-        writer->startSessionAtSourceTime(MediaTime::make(0, 30));
-        for (int n = 0; n < 150; ++n) input->appendPixelBuffer(buffer, MediaTime::make(n, 30));
-        std::promise<void> done;
-        writer->finishWritingWithCompletionHandler([&] { done.set_value(); });
-        done.get_future().wait();
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        ++runs;
-        fs::remove(path);
-    }
-    gMilliseconds["write CPU"] = total / std::max(1, runs);
+    gMilliseconds["write GPU"] = gpuTotal / std::max(1, runs);
+    gMilliseconds["write CPU"] = cpuTotal / std::max(1, runs);
 }
 
 // A live recording: 300 frames handed to a live writer at 30 a second, as a camera would, each
@@ -425,8 +446,7 @@ void runConversion(benchmark::State& state, const std::string& name, bool withCo
 void BM_ReadClipConversionOnly(benchmark::State& s) { runConversion(s, "conversion", false); }
 void BM_ReadClipConversionAndConsumer(benchmark::State& s) { runConversion(s, "conversion and consumer", true); }
 
-BENCHMARK(BM_Write150Frames_RastelMovieWriter)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_Write150Frames_libavcodec)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Write150Frames_Paired)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_LiveRecording10s_RastelMovieWriter)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReadClip_RastelMovie)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadClip_libavcodec)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -464,6 +484,11 @@ int main(int argc, char** argv) {
         }
     };
     ratio("writing 150 frames", "write GPU", "write CPU", 1.3);
+    if (!gWritePairRatios.empty()) {
+        const auto [least, most] = std::minmax_element(gWritePairRatios.begin(), gWritePairRatios.end());
+        std::printf("GpuPeriphery writing 150 frames, %zu pairs run back to back: ratios %.2f-%.2f\n", gWritePairRatios.size(),
+                    *least, *most);
+    }
     ratio("reading the clip", "read GPU", "read CPU", 1.5);
     if (gMilliseconds["read GPU cpu"] > 0 && gMilliseconds["read CPU cpu"] > 0) {
         // On a busy machine wall time follows CPU time; the CPU ratio is what idle cores would not hide.
