@@ -27,11 +27,12 @@ using platform::media::AssetWriterStatus;
 
 namespace {
 
-// The encoder's queue, as the writer sees it: busy with three frames in flight, the one being
-// written and two waiting. A live frame then finds it busy and is dropped; a slow frame (a key
-// frame, a moment without a core) costs none. An offline frame waits for room, and offline
-// reading stays as close to the encoder.
-constexpr int kFramesInFlightWhenBusy = 3;
+// The encoder's queue, as the writer sees it: busy with five frames in flight, the one being
+// written and four waiting, about 170 ms at 30 frames a second. A live frame then finds it busy
+// and is dropped; a slow frame costs none: the encoder's first frame, its key frames, a moment
+// without a core (x264's first frame took 45-130 ms on a busy machine, more than three frames'
+// time). An offline frame waits for room, and offline reading stays as close to the encoder.
+constexpr int kFramesInFlightWhenBusy = 5;
 
 std::string orNull(const std::optional<std::string>& text) { return text ? *text : "(null)"; }
 

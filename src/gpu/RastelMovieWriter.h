@@ -46,10 +46,12 @@ public:
 
 // Each frame is drawn at the movie size, in the writer's own GL context (sharing objects with the
 // pipeline's) on its own queue, into one BGRA pixel buffer read back and appended with the
-// frame's time; a frame already at the movie size and upright is read into it as it is. Live recording (the default) never waits for the encoder: a frame arriving while
-// three are in flight (one being written, two waiting: the encoder's queue) is dropped and
-// reported. Offline recording waits on the writing thread, 0.1 s at a time for video and 0.5 s
-// for audio, never on the caller's.
+// frame's time; a frame already at the movie size and upright is read into it as it is. Live
+// recording (the default) never waits for the encoder: a frame arriving while five are in flight
+// (one being written, four waiting: the encoder's queue) is dropped and reported. Offline
+// recording waits on the writing thread, 0.1 s at a time for video and 0.5 s for audio, never on
+// the caller's; a frame arriving while five are in flight holds its producer (the processing
+// queue) until one is written.
 //
 // Pausing cuts the paused span out of the video's timeline: frames paused from a (first) to b
 // (last) and a frame resumed at c make c and every later frame b - a earlier. Audio times are not
@@ -132,8 +134,8 @@ public:
     void setMetaData(platform::foundation::Array items);
     // Frames and audio buffers dropped or failed so far.
     long droppedFrames() const { return droppedFrames_.load(); }
-    // Frames handed to the encoder's queue and not yet written: at most three. A live frame
-    // finding three drops; an offline one waits for room, so a source faster than the encoder
+    // Frames handed to the encoder's queue and not yet written: at most five. A live frame
+    // finding five drops; an offline one waits for room, so a source faster than the encoder
     // is held back instead of piling its frames up in memory.
     int framesInFlight() const { return framesInFlight_.load(); }
 

@@ -234,7 +234,7 @@ struct RecordingDelegate : RastelMovieWriterDelegate {
 }  // namespace
 
 // A source that hands frames over faster than the encoder takes them (noise at 640 x 480 is slow
-// to encode) is held back: never more than three frames wait for the encoder, where every frame
+// to encode) is held back: never more than five frames wait for the encoder, where every frame
 // used to wait with its framebuffer, and every frame is written all the same.
 TEST_F(RastelMovieWriterTest, AnOfflineSourceFasterThanTheEncoderIsHeldBackAndLosesNothing) {
     constexpr int kBigWidth = 640, kBigHeight = 480, kFrames = 30;
@@ -259,7 +259,7 @@ TEST_F(RastelMovieWriterTest, AnOfflineSourceFasterThanTheEncoderIsHeldBackAndLo
     }
     drainProcessingQueue();
     finish(*writer);
-    EXPECT_LE(mostWaiting, 3);
+    EXPECT_LE(mostWaiting, 5);
     EXPECT_EQ(writer->droppedFrames(), 0);
     EXPECT_EQ(readMovie((folder / "fast.mov").string()).size(), static_cast<std::size_t>(kFrames));
 }
