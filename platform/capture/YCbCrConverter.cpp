@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <system_error>
-#include <thread>
 #include <vector>
 
-#include <sched.h>
-
+#include "platform/capture/RowBands.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace platform::capture {
@@ -105,34 +102,6 @@ void encodeChromaRows(const graphics::Bitmap& bitmap, gl::PixelBuffer& buffer, c
             out[2 * cx + 1] = toCode(128.0f + e.crB * b + e.crG * g + e.crR * r);
         }
     }
-}
-
-// Runs body(first, end) over [0, rows) in bands on the cores this process may use, at most 8:
-// a camera's still (8 to 12 megapixels) took 40-60 ms on one core, on the way from the shutter
-// to the filter chain. Each row is written by one band only, so the result is the same.
-template <class Body>
-void forRowBands(int rows, Body body) {
-    constexpr int kMinRowsPerBand = 64;
-    int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = std::max(1, CPU_COUNT(&allowed));
-    const int bands = std::clamp(std::min(cores, 8), 1, std::max(1, rows / kMinRowsPerBand));
-    if (bands == 1) {
-        body(0, rows);
-        return;
-    }
-    std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<std::size_t>(bands - 1));
-    auto start = [rows, bands](int band) { return static_cast<int>(static_cast<long long>(rows) * band / bands); };
-    for (int band = 1; band < bands; ++band) {
-        try {
-            helpers.emplace_back(body, start(band), start(band + 1));
-        } catch (const std::system_error&) {
-            body(start(band), start(band + 1));  // no thread to be had: this one does the band
-        }
-    }
-    body(0, start(1));
-    for (std::thread& helper : helpers) helper.join();
 }
 
 void encodeLuma(const graphics::Bitmap& bitmap, gl::PixelBuffer& buffer, const Encoder& e) {
