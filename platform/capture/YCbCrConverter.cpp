@@ -82,10 +82,27 @@ void encodeChromaRows(const graphics::Bitmap& bitmap, gl::PixelBuffer& buffer, c
     std::uint8_t* plane = buffer.baseAddressOfPlane(1);
     const std::size_t stride = buffer.bytesPerRowOfPlane(1);
     const int chromaWidth = buffer.widthOfPlane(1);
+    auto encode = [&e](std::uint8_t* out, const int sum[3], float n) {
+        const float b = sum[0] / n, g = sum[1] / n, r = sum[2] / n;
+        out[0] = toCode(128.0f + e.cbB * b + e.cbG * g + e.cbR * r);
+        out[1] = toCode(128.0f + e.crB * b + e.crG * g + e.crR * r);
+    };
     for (int cy = first; cy < end; ++cy) {
         std::uint8_t* out = plane + cy * stride;
         const int y0 = 2 * cy, y1 = std::min(2 * cy + 2, bitmap.height());
-        for (int cx = 0; cx < chromaWidth; ++cx) {
+        int cx = 0;
+        if (y1 - y0 == 2) {
+            // Whole 2 x 2 blocks, read straight from both rows.
+            const std::uint8_t* top = bitmap.data() + y0 * bitmap.bytesPerRow();
+            const std::uint8_t* bottom = top + bitmap.bytesPerRow();
+            for (; cx < bitmap.width() / 2; ++cx, top += 8, bottom += 8) {
+                const int sum[3] = {top[0] + top[4] + bottom[0] + bottom[4], top[1] + top[5] + bottom[1] + bottom[5],
+                                    top[2] + top[6] + bottom[2] + bottom[6]};
+                encode(out + 2 * cx, sum, 4.0f);
+            }
+        }
+        // The blocks cut by the right or bottom edge.
+        for (; cx < chromaWidth; ++cx) {
             const int x0 = 2 * cx, x1 = std::min(2 * cx + 2, bitmap.width());
             int sum[3] = {0, 0, 0};
             for (int y = y0; y < y1; ++y) {
@@ -96,10 +113,7 @@ void encodeChromaRows(const graphics::Bitmap& bitmap, gl::PixelBuffer& buffer, c
                     sum[2] += px[2];
                 }
             }
-            const float n = static_cast<float>((y1 - y0) * (x1 - x0));
-            const float b = sum[0] / n, g = sum[1] / n, r = sum[2] / n;
-            out[2 * cx] = toCode(128.0f + e.cbB * b + e.cbG * g + e.cbR * r);
-            out[2 * cx + 1] = toCode(128.0f + e.crB * b + e.crG * g + e.crR * r);
+            encode(out + 2 * cx, sum, static_cast<float>((y1 - y0) * (x1 - x0)));
         }
     }
 }
