@@ -118,12 +118,13 @@ void encodeChromaRows(const graphics::Bitmap& bitmap, gl::PixelBuffer& buffer, c
     }
 }
 
-void encodeLuma(const graphics::Bitmap& bitmap, gl::PixelBuffer& buffer, const Encoder& e) {
-    forRowBands(bitmap.height(), [&](int first, int end) { encodeLumaRows(bitmap, buffer, e, first, end); });
-}
-
-void encodeChroma(const graphics::Bitmap& bitmap, gl::PixelBuffer& buffer, const Encoder& e) {
-    forRowBands(buffer.heightOfPlane(1), [&](int first, int end) { encodeChromaRows(bitmap, buffer, e, first, end); });
+// Both planes in one set of bands, each band over chroma rows [first, end) and the luma rows
+// they cover, so a band reads its rows of the picture while they are still in the cache.
+void encodePlanes(const graphics::Bitmap& bitmap, gl::PixelBuffer& buffer, const Encoder& e) {
+    forRowBands(buffer.heightOfPlane(1), [&](int first, int end) {
+        encodeLumaRows(bitmap, buffer, e, 2 * first, std::min(2 * end, bitmap.height()));
+        encodeChromaRows(bitmap, buffer, e, first, end);
+    });
 }
 void attachColourTags(gl::PixelBuffer& buffer, std::optional<YCbCrMatrix> matrix) {
     using gl::AttachmentMode;
@@ -160,8 +161,7 @@ std::shared_ptr<gl::PixelBuffer> YCbCrConverter::pixelBufferFromBitmap(const gra
     auto buffer = gl::PixelBuffer::create(bitmap->width(), bitmap->height(), format);
     if (!buffer) return nullptr;
     const Encoder encoder(weightsFor(matrix.value_or(YCbCrMatrix::ITU_R_601_4)), rangeFor(format));
-    encodeLuma(*bitmap, *buffer, encoder);
-    encodeChroma(*bitmap, *buffer, encoder);
+    encodePlanes(*bitmap, *buffer, encoder);
     attachColourTags(*buffer, matrix);
     return buffer;
 }
