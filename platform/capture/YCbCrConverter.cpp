@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <system_error>
-#include <thread>
 #include <vector>
 
-#include <sched.h>
-
+#include "platform/capture/RowBands.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace platform::capture {
@@ -85,10 +82,27 @@ void encodeChromaRows(const graphics::Bitmap& bitmap, gl::PixelBuffer& buffer, c
     std::uint8_t* plane = buffer.baseAddressOfPlane(1);
     const std::size_t stride = buffer.bytesPerRowOfPlane(1);
     const int chromaWidth = buffer.widthOfPlane(1);
+    auto encode = [&e](std::uint8_t* out, const int sum[3], float n) {
+        const float b = sum[0] / n, g = sum[1] / n, r = sum[2] / n;
+        out[0] = toCode(128.0f + e.cbB * b + e.cbG * g + e.cbR * r);
+        out[1] = toCode(128.0f + e.crB * b + e.crG * g + e.crR * r);
+    };
     for (int cy = first; cy < end; ++cy) {
         std::uint8_t* out = plane + cy * stride;
         const int y0 = 2 * cy, y1 = std::min(2 * cy + 2, bitmap.height());
-        for (int cx = 0; cx < chromaWidth; ++cx) {
+        int cx = 0;
+        if (y1 - y0 == 2) {
+            // Whole 2 x 2 blocks, read straight from both rows.
+            const std::uint8_t* top = bitmap.data() + y0 * bitmap.bytesPerRow();
+            const std::uint8_t* bottom = top + bitmap.bytesPerRow();
+            for (; cx < bitmap.width() / 2; ++cx, top += 8, bottom += 8) {
+                const int sum[3] = {top[0] + top[4] + bottom[0] + bottom[4], top[1] + top[5] + bottom[1] + bottom[5],
+                                    top[2] + top[6] + bottom[2] + bottom[6]};
+                encode(out + 2 * cx, sum, 4.0f);
+            }
+        }
+        // The blocks cut by the right or bottom edge.
+        for (; cx < chromaWidth; ++cx) {
             const int x0 = 2 * cx, x1 = std::min(2 * cx + 2, bitmap.width());
             int sum[3] = {0, 0, 0};
             for (int y = y0; y < y1; ++y) {
@@ -99,48 +113,18 @@ void encodeChromaRows(const graphics::Bitmap& bitmap, gl::PixelBuffer& buffer, c
                     sum[2] += px[2];
                 }
             }
-            const float n = static_cast<float>((y1 - y0) * (x1 - x0));
-            const float b = sum[0] / n, g = sum[1] / n, r = sum[2] / n;
-            out[2 * cx] = toCode(128.0f + e.cbB * b + e.cbG * g + e.cbR * r);
-            out[2 * cx + 1] = toCode(128.0f + e.crB * b + e.crG * g + e.crR * r);
+            encode(out + 2 * cx, sum, static_cast<float>((y1 - y0) * (x1 - x0)));
         }
     }
 }
 
-// Runs body(first, end) over [0, rows) in bands on the cores this process may use, at most 8:
-// a camera's still (8 to 12 megapixels) took 40-60 ms on one core, on the way from the shutter
-// to the filter chain. Each row is written by one band only, so the result is the same.
-template <class Body>
-void forRowBands(int rows, Body body) {
-    constexpr int kMinRowsPerBand = 64;
-    int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = std::max(1, CPU_COUNT(&allowed));
-    const int bands = std::clamp(std::min(cores, 8), 1, std::max(1, rows / kMinRowsPerBand));
-    if (bands == 1) {
-        body(0, rows);
-        return;
-    }
-    std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<std::size_t>(bands - 1));
-    auto start = [rows, bands](int band) { return static_cast<int>(static_cast<long long>(rows) * band / bands); };
-    for (int band = 1; band < bands; ++band) {
-        try {
-            helpers.emplace_back(body, start(band), start(band + 1));
-        } catch (const std::system_error&) {
-            body(start(band), start(band + 1));  // no thread to be had: this one does the band
-        }
-    }
-    body(0, start(1));
-    for (std::thread& helper : helpers) helper.join();
-}
-
-void encodeLuma(const graphics::Bitmap& bitmap, gl::PixelBuffer& buffer, const Encoder& e) {
-    forRowBands(bitmap.height(), [&](int first, int end) { encodeLumaRows(bitmap, buffer, e, first, end); });
-}
-
-void encodeChroma(const graphics::Bitmap& bitmap, gl::PixelBuffer& buffer, const Encoder& e) {
-    forRowBands(buffer.heightOfPlane(1), [&](int first, int end) { encodeChromaRows(bitmap, buffer, e, first, end); });
+// Both planes in one set of bands, each band over chroma rows [first, end) and the luma rows
+// they cover, so a band reads its rows of the picture while they are still in the cache.
+void encodePlanes(const graphics::Bitmap& bitmap, gl::PixelBuffer& buffer, const Encoder& e) {
+    forRowBands(buffer.heightOfPlane(1), [&](int first, int end) {
+        encodeLumaRows(bitmap, buffer, e, 2 * first, std::min(2 * end, bitmap.height()));
+        encodeChromaRows(bitmap, buffer, e, first, end);
+    });
 }
 void attachColourTags(gl::PixelBuffer& buffer, std::optional<YCbCrMatrix> matrix) {
     using gl::AttachmentMode;
@@ -177,8 +161,7 @@ std::shared_ptr<gl::PixelBuffer> YCbCrConverter::pixelBufferFromBitmap(const gra
     auto buffer = gl::PixelBuffer::create(bitmap->width(), bitmap->height(), format);
     if (!buffer) return nullptr;
     const Encoder encoder(weightsFor(matrix.value_or(YCbCrMatrix::ITU_R_601_4)), rangeFor(format));
-    encodeLuma(*bitmap, *buffer, encoder);
-    encodeChroma(*bitmap, *buffer, encoder);
+    encodePlanes(*bitmap, *buffer, encoder);
     attachColourTags(*buffer, matrix);
     return buffer;
 }

@@ -2086,22 +2086,31 @@ void SPXCameraViewController::processProcessedImage_shootInfo(ImagePtr image,
     }
     const std::string key = platform::foundation::UUID::create().UUIDString();
     statusManager_->setRecentPhotoThumbnailKey(key);
-    // The photo is encoded on a worker while this thread draws the preview and the thumbnail:
-    // the two take about as long as each other on a full-size still, and neither needs the other.
+    // The photo is encoded and the recent-photo button's thumbnail drawn on two workers at once
+    // (on a full-size still each takes about as long as the other) while this thread draws the
+    // preview. The save needs only the encoded photo, so it is queued as soon as that is ready;
+    // the thumbnail is shown right after, in this same turn of the main loop, before anything the
+    // save sends to the main thread (its saving pie's stop, a failure's thumbnail) can run.
+    const auto priority = platform::dispatch::Priority::High;
     auto encoded = std::make_shared<std::promise<std::optional<platform::foundation::Data>>>();
     auto data = encoded->get_future();
-    DispatchQueue::global(platform::dispatch::Priority::High)->async(
+    DispatchQueue::global(priority)->async(
         [encoded, image] { encoded->set_value(platform::graphics::imageJPEGRepresentation(*image, 1.0f)); });
+    auto thumbnail = std::make_shared<std::promise<ImagePtr>>();
+    auto drawn = thumbnail->get_future();
+    DispatchQueue::global(priority)->async([thumbnail, image] { thumbnail->set_value(recentPhotoThumbnail(image)); });
     showPreviewAfterShoot(image);
-    updateRecentPhoto(image);
     Dictionary metadata = currentCaptureMetaData(image);
     std::optional<platform::foundation::Data> photo;
     if (data.wait_for(std::chrono::duration<double>(kSaveWait)) == std::future_status::ready) photo = data.get();
     if (!photo) {
+        // Nothing is saved: the button keeps the library's newest photo, without a saving pie.
         takeActionFailProcess();
         return;
     }
     queueSave(std::move(*photo), std::move(metadata), key);
+    updateRecentPhoto(drawn.wait_for(std::chrono::duration<double>(kSaveWait)) == std::future_status::ready ? drawn.get()
+                                                                                                           : nullptr);
 }
 
 void SPXCameraViewController::queueSave(platform::foundation::Data data, Dictionary metadata, std::string key) {
@@ -2145,14 +2154,19 @@ void SPXCameraViewController::queueSave(platform::foundation::Data data, Diction
     });
 }
 
-void SPXCameraViewController::updateRecentPhoto(const ImagePtr& image) {
-    runToMainThread([this, image] {
+SPXCameraViewController::ImagePtr SPXCameraViewController::recentPhotoThumbnail(const ImagePtr& image) {
+    if (!image) return nullptr;
+    // A 156-pixel square at the photo's scale, cut from its centre.
+    const long side = static_cast<long>(156.0f / std::max(image->scale(), 1.0f));
+    return UIImageSPXAdditions::thumbnailImage_transparentBorder_cornerRadius_interpolationQuality(
+        image, side, 0, 0, platform::graphics::InterpolationQuality::High);
+}
+
+void SPXCameraViewController::updateRecentPhoto(const ImagePtr& thumbnail) {
+    runToMainThread([this, thumbnail] {
         statusManager_->resetAlbumStatus();
-        if (!cameraBottomMenuView_ || !image) return;
-        // A 156-pixel square at the photo's scale, cut from its centre.
-        const long side = static_cast<long>(156.0f / std::max(image->scale(), 1.0f));
-        cameraBottomMenuView_->updateAssetThumbnail(UIImageSPXAdditions::thumbnailImage_transparentBorder_cornerRadius_interpolationQuality(
-            image, side, 0, 0, platform::graphics::InterpolationQuality::High));
+        if (!cameraBottomMenuView_ || !thumbnail) return;
+        cameraBottomMenuView_->updateAssetThumbnail(thumbnail);
         cameraBottomMenuView_->startRecentPhotoAnimation();
     });
 }

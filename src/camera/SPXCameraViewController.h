@@ -395,9 +395,12 @@ public:
     bool checkAvailableDiskSpace();
     bool isMirrorModeOff() const;
     bool isNeedDecoImage() const;
-    // The kept shot on the recent-photo button (a 156-pixel thumbnail) with the saving pie
-    // running; the album position is forgotten.
-    void updateRecentPhoto(const ImagePtr& image);
+    // The kept shot's thumbnail (recentPhotoThumbnail) on the recent-photo button with the saving
+    // pie running; the album position is forgotten.
+    void updateRecentPhoto(const ImagePtr& thumbnail);
+    // The recent-photo button's picture of a shot: a 156-pixel square at the photo's scale, cut
+    // from its centre, drawn at high quality. Thread-safe; nullptr without an image.
+    static ImagePtr recentPhotoThumbnail(const ImagePtr& image);
     // A split series' merged photo over the screen for 2 s (a touch hides it sooner); a single
     // shot shows none.
     void showPreviewAfterShoot(const ImagePtr& image);

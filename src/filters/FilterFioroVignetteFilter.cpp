@@ -159,7 +159,10 @@ void FilterFioroVignetteFilter::renderToTextureWithVertices_textureCoordinates(c
                 glUniform1i(vignetteTextureUniform_, 3);
                 glUniform4fv(vignetteAreaUniform_, 1, area);
             }
+            glActiveTexture(GL_TEXTURE2);
+            const bool nearest = sampleInputNearestForDraw(0, *firstInputFramebuffer, sizeOfFBO());
             glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            if (nearest) restoreInputSampling(*firstInputFramebuffer);
         } else {
             // A turned input: the picture, then the image drawn over the area with the turn's own
             // corner coordinates and multiplied in.

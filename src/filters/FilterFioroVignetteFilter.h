@@ -36,6 +36,10 @@ public:
     // The shared texture's grey bytes as last built (for tests); empty before the first build.
     static std::vector<std::uint8_t> sharedBufferForTesting();
 
+protected:
+    // The picture is read once, at the pixel drawn; the vignette image is a texture of its own.
+    bool samplesInputTexelCentres(GLuint programIndex) override { return programIndex == 0; }
+
 private:
     FilterFioroRecord record_;
     int vignetteIndex_ = -1;

@@ -10,4 +10,8 @@
 class RastelLookupFilter : public RastelTwoInputFilter {
 public:
     RastelLookupFilter();
+
+protected:
+    // The picture is read once, at the pixel drawn; only the lookup image is read in between.
+    bool samplesInputTexelCentres(GLuint programIndex) override { return programIndex == 0; }
 };

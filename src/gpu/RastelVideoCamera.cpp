@@ -532,6 +532,11 @@ void RastelVideoCamera::processVideoSampleBuffer(const std::shared_ptr<SampleBuf
             luminanceTexture = luminanceTextureRef ? luminanceTextureRef->name() : 0;
             glBindTexture(GL_TEXTURE_2D, luminanceTexture);
             glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            // The conversion draws at the luma plane's own size, turned by quarters at most, so
+            // each pixel reads the centre of its luma texel: nearest gives what linear gives, for
+            // a fraction of a software GPU's cost. The half-size chroma plane stays linear.
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
             glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
             glActiveTexture(GL_TEXTURE5);

@@ -1333,6 +1333,29 @@ TEST_F(SPXCameraViewControllerTest, AKeptShotShowsOnTheRecentPhotoButtonAtOnce) 
     EXPECT_EQ(bar->recentAsset(), asset);
 }
 
+// The saving pie stops once the writer has answered, even when it answers before the shot's
+// thumbnail is on the button: neither a saved nor a refused photo leaves the pie turning.
+TEST_F(SPXCameraViewControllerTest, TheSavingPieStopsOnceTheWriterAnswers) {
+    openCamera();
+    waitForLiveChain();
+    source->setStillFrame(scene);
+    std::size_t shots = 0;
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "saved");
+        writer->fail = refused;
+        camera->handleTakeButton();
+        shootAndWait(++shots);
+        ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10));
+        RunLoop::main().runFor(0.1);  // the stop goes to the main thread
+        auto area = camera->cameraBottomMenuView()->takeButtonAreaView();
+        auto pie = std::dynamic_pointer_cast<SPXPieAnimationView>(area->viewWithTag(SPXCameraBottomMenuView::kPieTag));
+        ASSERT_TRUE(pie);  // the shot's thumbnail came with the pie, before the writer's answer ran
+        // A stopped pie fades out within six ticks; a turning one never does.
+        for (int tick = 0; tick < 6 && pie->superview(); ++tick) pie->tick();
+        EXPECT_EQ(pie->superview(), nullptr);
+    }
+}
+
 // A single shot shows no preview; the last shot of a series shows the merge over the screen
 // until it hides itself 2 s later.
 TEST_F(SPXCameraViewControllerTest, OnlyASplitSeriesShowsItsPreviewAfterTheShot) {

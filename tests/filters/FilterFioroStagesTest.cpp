@@ -83,6 +83,25 @@ TEST_F(FilterFioroStagesTest, VignetteMultipliesItsAreaOnly) {
     }
 }
 
+// The picture is read by nearest texel only where the draw has its size: drawn four times wider
+// than its input, black and white still blend under a white vignette image.
+TEST_F(FilterFioroStagesTest, VignetteDrawnLargerThanItsInputBlendsIt) {
+    ResourceFolder resources;
+    resources.writeImage("FilterFioro.bundle/images/vignette/vignette2.jpg", *grey(8, 8, 255));
+    auto record = std::make_shared<_tFiterFioroParam>();
+    record->performanceDeviceType = 1;
+    auto vignette = RastelMake<FilterFioroVignetteFilter>(record, 1.0f);
+    vignette->setVignetteIndex(2);
+    vignette->setVignetteArea({0, 0, 1, 1});
+    vignette->forceProcessingAtSize({8, 1});
+    const std::uint8_t blackWhite[8] = {0, 0, 0, 255, 255, 255, 255, 255};
+    auto output = render(vignette, Bitmap::createWithPixels(2, 1, Bitmap::Format::ARGB32, blackWhite, 8));
+    ASSERT_TRUE(output);
+    ASSERT_EQ(output->width(), 8);
+    const int expected[8] = {0, 0, 32, 96, 159, 223, 255, 255};
+    for (int x = 0; x < 8; ++x) EXPECT_NEAR(output->data()[4 * x + 2], expected[x], 2) << "x " << x;
+}
+
 // The image keeps its way up over an area off the centre: its dark top half lands on the top
 // half of the area, nothing below the area changes.
 TEST_F(FilterFioroStagesTest, VignetteImageLiesUprightOverItsArea) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "GpuTestSupport.h"
 #include "gpu/RastelAlphaBlendFilter.h"
@@ -119,6 +120,36 @@ TEST_F(RastelMultiInputFiltersTest, LookupThroughIdentityAndInvertingTables) {
     ASSERT_TRUE(output);
     EXPECT_EQ(pixelOf(*output, 0, 0).r, 200);
     EXPECT_EQ(pixelOf(*output, 1, 0).g, 100);
+}
+
+// The picture is read by nearest texel only where the draw has its size: at the input's size the
+// identity table gives every texel back; drawn four times wider, black and white still blend.
+TEST_F(RastelMultiInputFiltersTest, LookupReadsTexelsOnlyAtTheInputsSize) {
+    struct Case {
+        const char* name;
+        int width;
+        std::vector<int> expected;  // red along the row, within 2
+    };
+    const Case cases[] = {
+        {"own size", 2, {0, 255}},
+        {"four times wider", 8, {0, 0, 32, 96, 159, 223, 255, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto lookup = RastelMake<RastelLookupFilter>();
+        if (c.width != 2) lookup->forceProcessingAtSize({static_cast<float>(c.width), 1});
+        auto image = RastelMake<TestImageSource>(bitmapOf(2, 1, [](int x, int) {
+            const int v = x == 0 ? 0 : 255;
+            return std::array<int, 4>{v, v, v, 255};
+        }));
+        auto table = RastelMake<TestImageSource>(lookupImage([](int r, int g, int b) { return std::array<int, 3>{r, g, b}; }));
+        image->addTarget(lookup);
+        table->addTarget(lookup);
+        const auto output = captureFrom(*lookup, {table.get(), image.get()});
+        ASSERT_TRUE(output);
+        ASSERT_EQ(output->width(), c.width);
+        for (int x = 0; x < c.width; ++x) EXPECT_NEAR(pixelOf(*output, x, 0).r, c.expected[x], 2) << "x " << x;
+    }
 }
 
 TEST_F(RastelMultiInputFiltersTest, AlphaBlendMixesBySecondAlphaAndKeepsFirstAlpha) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "CaptureTestSupport.h"
 #include "platform/capture/CaptureStillImageOutput.h"
@@ -55,6 +56,28 @@ TEST(SceneLightTest, LightLiftsChannelsAQuarterTowardsWhite) {
     EXPECT_EQ(lit(0x10), 0x4C);
     EXPECT_NEAR(platform::capture::meanLuma(*graphics::Bitmap::createFilled(4, 4, 0xFFFF0000)), 0.299, 1e-6);
     EXPECT_NEAR(platform::capture::meanLuma(*graphics::Bitmap::createFilled(4, 4, 0xFF404040)), 64.0 / 255, 1e-6);
+}
+
+// The mean of a picture tall enough to be split into bands of rows counts every row once: rows
+// of different greys, so a band dropped or counted twice moves the mean.
+TEST(SceneLightTest, MeanLumaOfATallPictureCountsEveryRowOnce) {
+    const int width = 3, height = 1000;
+    const std::size_t stride = graphics::Bitmap::strideForWidth(width, graphics::Bitmap::Format::ARGB32);
+    std::vector<std::uint8_t> pixels(stride * height);
+    double expected = 0;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t grey = static_cast<std::uint8_t>((y * 37) % 256);
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = pixels.data() + y * stride + x * 4;
+            p[0] = p[1] = p[2] = grey;
+            p[3] = 0xFF;
+        }
+        expected += grey * width;
+    }
+    expected /= 255.0 * width * height;
+    auto picture = graphics::Bitmap::create(width, height, graphics::Bitmap::Format::ARGB32, std::move(pixels));
+    ASSERT_TRUE(picture);
+    EXPECT_NEAR(platform::capture::meanLuma(*picture), expected, 1e-9);
 }
 
 // A still records the flash that fired: on always fires, automatic only in a dark scene (mean

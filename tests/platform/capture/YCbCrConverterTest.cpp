@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/capture/SyntheticFrameSource.h"
 #include "platform/capture/YCbCrConverter.h"
@@ -115,6 +117,49 @@ TEST(YCbCrConverterTest, DecodingFollowsTheBuffersRangeAndTag) {
         const std::uint32_t pixel = back->pixelAt(5, 3);
         for (int shift : {0, 8, 16}) {
             EXPECT_NEAR(int((pixel >> shift) & 0xFF), int((0xFF3C8CC8u >> shift) & 0xFF), 2) << "shift " << shift;
+        }
+    }
+}
+
+// Each chroma sample is the colour of the mean of its block: 2 x 2 inside the picture, 2 x 1,
+// 1 x 2 or 1 x 1 where an odd right or bottom edge cuts it. Every pixel has its own colour, so a
+// pixel read twice, missed or taken from a neighbouring block moves the sample.
+TEST(YCbCrConverterTest, ChromaIsTheMeanColourOfEachBlockUpToTheOddEdges) {
+    const int width = 7, height = 5;
+    const std::size_t stride = platform::graphics::Bitmap::strideForWidth(width, platform::graphics::Bitmap::Format::ARGB32);
+    std::vector<std::uint8_t> pixels(stride * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = pixels.data() + y * stride + 4 * x;
+            p[0] = static_cast<std::uint8_t>((x * 97 + y * 53) % 256);   // blue
+            p[1] = static_cast<std::uint8_t>((x * 31 + y * 151) % 256);  // green
+            p[2] = static_cast<std::uint8_t>((x * 199 + y * 71) % 256);  // red
+            p[3] = 255;
+        }
+    }
+    auto picture = platform::graphics::Bitmap::create(width, height, platform::graphics::Bitmap::Format::ARGB32, pixels);
+    ASSERT_TRUE(picture);
+    auto buffer = YCbCrConverter::pixelBufferFromBitmap(*picture, PixelFormat::YCbCr420BiPlanarFullRange,
+                                                        YCbCrMatrix::ITU_R_601_4);
+    ASSERT_TRUE(buffer);
+    ASSERT_EQ(buffer->widthOfPlane(1), 4);
+    ASSERT_EQ(buffer->heightOfPlane(1), 3);
+    for (int cy = 0; cy < 3; ++cy) {
+        for (int cx = 0; cx < 4; ++cx) {
+            double r = 0, g = 0, b = 0;
+            int n = 0;
+            for (int y = 2 * cy; y < std::min(2 * cy + 2, height); ++y) {
+                for (int x = 2 * cx; x < std::min(2 * cx + 2, width); ++x, ++n) {
+                    const std::uint8_t* p = pixels.data() + y * stride + 4 * x;
+                    b += p[0], g += p[1], r += p[2];
+                }
+            }
+            r /= n, g /= n, b /= n;
+            const double luma = 0.299 * r + 0.587 * g + 0.114 * b;
+            const std::uint8_t* sample = buffer->baseAddressOfPlane(1) + cy * buffer->bytesPerRowOfPlane(1) + 2 * cx;
+            SCOPED_TRACE("block " + std::to_string(cx) + ", " + std::to_string(cy));
+            EXPECT_NEAR(sample[0], 128 + (b - luma) / (2 * (1 - 0.114)), 1.0);
+            EXPECT_NEAR(sample[1], 128 + (r - luma) / (2 * (1 - 0.299)), 1.0);
         }
     }
 }
