@@ -20,7 +20,8 @@
 // A layer whose own drawing is not kept between renders (cachesOwnDrawing NO) counts as changed at
 // every comparison: its painted area always is.
 // Threads: records are immutable; any thread.
-// Tests: tests/platform/ui/LayerTreeDamageTest.cpp
+// Tests: tests/platform/ui/LayerTreeDamageTest.cpp; DisplayTest.cpp compares the frames drawn so
+// with whole compositions.
 #pragma once
 
 #include <cstdint>
