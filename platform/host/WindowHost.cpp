@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+
+#include <poll.h>
 #include <utility>
 
 #include "platform/dispatch/Clock.h"
@@ -199,9 +201,38 @@ void WindowHost::tick() {
 }
 
 void WindowHost::pollEvents() {
-    SDL_Event event;
-    while (!closed_ && SDL_PollEvent(&event)) handle(event);
+    if (!surelyNothingPending()) {
+        SDL_Event event;
+        while (!closed_ && SDL_PollEvent(&event)) handle(event);
+    }
     syncTextInput();
+}
+
+// SDL's own look for events reads the display connection (a system call and more) at every tick;
+// an idle app at 60 ticks a second spent more on that than on its animations. Asked first without
+// a read: SDL's queue, Xlib's queue, the connection's socket (Xlib's output sent first, as SDL
+// does). Every kPollsSkippedAtMost-th tick SDL looks all the same, for whatever else it watches.
+bool WindowHost::surelyNothingPending() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (++skippedPolls_ >= kPollsSkippedAtMost) {
+        skippedPolls_ = 0;
+        return false;
+    }
+    if (!xDisplay_) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+        xDisplay_ = info.info.x11.display;
+    }
+    auto* display = static_cast<::Display*>(xDisplay_);
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 0) return false;
+    XFlush(display);
+    if (XEventsQueued(display, QueuedAlready) != 0) return false;
+    pollfd socket{ConnectionNumber(display), POLLIN, 0};
+    return ::poll(&socket, 1, 0) == 0;
+#else
+    return false;
+#endif
 }
 
 // ---- Presenting ----
