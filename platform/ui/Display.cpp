@@ -35,11 +35,24 @@ std::atomic<bool> planPosted{false};
 // whole composition.
 constexpr CGFloat kDamageMarginPixels = 3;
 
-// The screen's new picture: the last one with the changed pixels taken from the context (made
-// opaque, as an opaque context's picture is). One plain copy of the last picture costs far less
-// than taking every pixel from the context.
-std::shared_ptr<graphics::Bitmap> patchedPicture(graphics::BitmapContext& context, const graphics::Bitmap& last,
-                                                 const graphics::Rect& changed) {
+// Copies a rectangle of the context's pixels (whole pixels, inside both) into rows of bytesPerRow,
+// made opaque as an opaque context's picture is.
+void copyOpaque(graphics::BitmapContext& context, std::uint8_t* rows, std::size_t bytesPerRow, const graphics::Rect& part) {
+    const int x0 = static_cast<int>(part.minX()), y0 = static_cast<int>(part.minY());
+    const int x1 = static_cast<int>(part.maxX()), y1 = static_cast<int>(part.maxY());
+    const std::uint8_t* pixels = context.data();
+    const std::size_t stride = context.bytesPerRow();
+    for (int y = y0; y < y1; ++y) {
+        const auto* from = reinterpret_cast<const std::uint32_t*>(pixels + stride * static_cast<std::size_t>(y));
+        auto* to = reinterpret_cast<std::uint32_t*>(rows + bytesPerRow * static_cast<std::size_t>(y));
+        for (int x = x0; x < x1; ++x) to[x] = from[x] | 0xFF000000u;
+    }
+}
+
+// The screen's new picture: the last one with the changed pixels taken from the context. One
+// plain copy of the last picture costs far less than taking every pixel from the context.
+std::shared_ptr<const graphics::Bitmap> patchedPicture(graphics::BitmapContext& context, const graphics::Bitmap& last,
+                                                       const graphics::Rect& changed) {
     const int width = context.width(), height = context.height();
     const auto format = graphics::Bitmap::Format::ARGB32;
     if (last.width() != width || last.height() != height || last.format() != format) return context.makeImage();
@@ -53,15 +66,7 @@ std::shared_ptr<graphics::Bitmap> patchedPicture(graphics::BitmapContext& contex
             std::memcpy(memory.data() + rowBytes * static_cast<std::size_t>(y),
                         last.data() + last.bytesPerRow() * static_cast<std::size_t>(y), rowBytes);
     }
-    const int x0 = static_cast<int>(changed.minX()), y0 = static_cast<int>(changed.minY());
-    const int x1 = static_cast<int>(changed.maxX()), y1 = static_cast<int>(changed.maxY());
-    const std::uint8_t* pixels = context.data();
-    const std::size_t stride = context.bytesPerRow();
-    for (int y = y0; y < y1; ++y) {
-        const auto* from = reinterpret_cast<const std::uint32_t*>(pixels + stride * static_cast<std::size_t>(y));
-        auto* to = reinterpret_cast<std::uint32_t*>(memory.data() + rowBytes * static_cast<std::size_t>(y));
-        for (int x = x0; x < x1; ++x) to[x] = from[x] | 0xFF000000u;
-    }
+    copyOpaque(context, memory.data(), rowBytes, changed);
     return graphics::Bitmap::createWithMemory(width, height, format, std::move(memory));
 }
 
@@ -74,6 +79,11 @@ struct Display::Kept {
         LayerTreeDamage::Record record;
     };
     std::shared_ptr<graphics::BitmapContext> context;
+    // The picture of the frame before the last and the pixels the last frame changed: when
+    // nothing else holds that picture any more, the next frame is made in it, bringing up to
+    // date only those pixels and its own.
+    std::shared_ptr<const graphics::Bitmap> older;
+    graphics::Rect lastChange = graphics::Rect::null();
     CGFloat scale = 0;
     graphics::Rect bounds;
     std::vector<Shown> shown;
@@ -252,8 +262,25 @@ std::shared_ptr<Image> Display::composeChanges(graphics::Rect& damage) {
     }
     context->restoreGState();
     damage = changed;
-    auto bitmap = whole ? context->makeImage() : patchedPicture(*context, *last_.image->CGImage(), changed);
-    return bitmap ? Image::imageWithCGImage(bitmap, scale) : nullptr;
+    std::shared_ptr<const graphics::Bitmap> bitmap;
+    std::shared_ptr<const graphics::Bitmap> last = whole ? nullptr : last_.image->CGImage();
+    auto& older = kept_->older;
+    if (!last) {
+        bitmap = context->makeImage();
+    } else if (older && older.use_count() == 1 && older->width() == context->width() &&
+               older->height() == context->height() && older->format() == graphics::Bitmap::Format::ARGB32) {
+        // Held by nobody but this: its bytes, pixel memory this display made, may be written.
+        auto* rows = const_cast<std::uint8_t*>(older->data());
+        if (!kept_->lastChange.isNull()) copyOpaque(*context, rows, older->bytesPerRow(), kept_->lastChange);
+        copyOpaque(*context, rows, older->bytesPerRow(), changed);
+        bitmap = std::move(older);
+    } else {
+        bitmap = patchedPicture(*context, *last, changed);
+    }
+    older = bitmap && last ? std::move(last) : nullptr;
+    kept_->lastChange = changed;
+    if (!bitmap) return nullptr;
+    return Image::imageWithCGImage(std::move(bitmap), scale);
 }
 
 bool Display::runUntilShown(double timeout) {
