@@ -6,6 +6,9 @@
 #include <cstring>
 #include <sstream>
 
+#include <poll.h>
+#include <utility>
+
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/Timer.h"
@@ -152,20 +155,28 @@ unsigned long WindowHost::x11Window() const {
 void WindowHost::showDisplay() {
     auto& display = ui::Display::shared();
     auto take = [this](const ui::DisplayFrame& frame) {
-        displayChanged_ = true;
         auto bitmap = frame.image ? frame.image->CGImage() : nullptr;
         const bool fits = bitmap && bitmap->width() == pixelWidth_ && bitmap->height() == pixelHeight_;
+        displayChanged_ = true;
         displayFrame_ = fits ? std::move(bitmap) : nullptr;
+        if (!fits || frame.damage.isInfinite()) displayDamage_ = graphics::Rect::infinite();
+        else if (!frame.damage.isNull() && !displayDamage_.isInfinite())
+            displayDamage_ = displayDamage_.isNull() ? frame.damage : displayDamage_.unionWith(frame.damage);
     };
     // The display composes at the zoom: one composition per frame, the window's own picture.
     display.setScale(static_cast<graphics::CGFloat>(zoom_));
     if (!displayObserver_) displayObserver_ = display.addFrameObserver(take);
     // A display that already runs shows its last frame at once; a new one makes its first.
-    if (display.frameCount() > 0) take(display.lastFrame());
+    if (display.frameCount() > 0) {
+        take(display.lastFrame());
+        displayDamage_ = graphics::Rect::infinite();  // the window has not shown it yet
+    }
     provider_ = [this]() -> std::shared_ptr<const graphics::Bitmap> {
         if (!displayChanged_) return nullptr;
         displayChanged_ = false;
+        providedDamage_ = std::exchange(displayDamage_, graphics::Rect::null());
         if (auto frame = std::move(displayFrame_)) return frame;
+        providedDamage_ = graphics::Rect::infinite();
         auto image = ui::Display::composeScreen(static_cast<graphics::CGFloat>(zoom_));
         return image ? image->CGImage() : nullptr;
     };
@@ -185,31 +196,74 @@ void WindowHost::stop() {
 void WindowHost::tick() {
     pollEvents();
     if (closed_ || !provider_) return;
-    if (auto frame = provider_()) present(frame);
+    providedDamage_ = graphics::Rect::infinite();
+    if (auto frame = provider_()) present(frame, std::exchange(providedDamage_, graphics::Rect::infinite()));
 }
 
 void WindowHost::pollEvents() {
-    SDL_Event event;
-    while (!closed_ && SDL_PollEvent(&event)) handle(event);
+    if (!surelyNothingPending()) {
+        SDL_Event event;
+        while (!closed_ && SDL_PollEvent(&event)) handle(event);
+    }
     syncTextInput();
+}
+
+// SDL's own look for events reads the display connection (a system call and more) at every tick;
+// an idle app at 60 ticks a second spent more on that than on its animations. Asked first without
+// a read: SDL's queue, Xlib's queue, the connection's socket (Xlib's output sent first, as SDL
+// does). Every kPollsSkippedAtMost-th tick SDL looks all the same, for whatever else it watches.
+bool WindowHost::surelyNothingPending() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (++skippedPolls_ >= kPollsSkippedAtMost) {
+        skippedPolls_ = 0;
+        return false;
+    }
+    if (!xDisplay_) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+        xDisplay_ = info.info.x11.display;
+    }
+    auto* display = static_cast<::Display*>(xDisplay_);
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 0) return false;
+    XFlush(display);
+    if (XEventsQueued(display, QueuedAlready) != 0) return false;
+    pollfd socket{ConnectionNumber(display), POLLIN, 0};
+    return ::poll(&socket, 1, 0) == 0;
+#else
+    return false;
+#endif
 }
 
 // ---- Presenting ----
 
 bool WindowHost::present(const std::shared_ptr<const graphics::Bitmap>& frame) {
+    return present(frame, graphics::Rect::infinite());
+}
+
+bool WindowHost::present(const std::shared_ptr<const graphics::Bitmap>& frame, const graphics::Rect& part) {
     if (!frame || frame->width() != pixelWidth_ || frame->height() != pixelHeight_ || !frame->hasAlpha()) {
         return false;
     }
+    // Only a part when the window shows the last frame as it is (not darkened).
+    const bool partial = lastFrame_ && !background_ && !part.isInfinite();
+    if (partial && (part.isNull() || part.isEmpty())) {
+        // Nothing differs: a new picture of the same pixels is kept; the window stays as it is.
+        if (frame == lastFrame_) return true;
+        lastFrame_ = frame;
+        ++presented_;
+        return true;
+    }
     lastFrame_ = frame;
     ++presented_;
-    show(*frame, background_);
+    show(*frame, background_, partial ? part : graphics::Rect::infinite());
     return true;
 }
 
 // The frame into the window surface: a row copy when the surface keeps pixels as Cairo does
 // (32-bit xRGB or ARGB in native order), SDL's conversion otherwise. Darkened: every channel
 // halved (the phone's home screen covers the app).
-void WindowHost::show(const graphics::Bitmap& frame, bool darkened) {
+void WindowHost::show(const graphics::Bitmap& frame, bool darkened, const graphics::Rect& part) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) {
         foundation::log(std::string("window: no surface to draw into: ") + SDL_GetError());
@@ -217,6 +271,14 @@ void WindowHost::show(const graphics::Bitmap& frame, bool darkened) {
     }
     const int width = std::min(surface->w, frame.width());
     const int height = std::min(surface->h, frame.height());
+    if (!part.isInfinite() && !darkened) {
+        const graphics::Rect whole = part.integral().intersection(
+            graphics::Rect(0, 0, static_cast<graphics::CGFloat>(width), static_cast<graphics::CGFloat>(height)));
+        if (whole.isNull() || whole.isEmpty()) return;
+        showPart(*surface, frame, static_cast<int>(whole.minX()), static_cast<int>(whole.minY()),
+                 static_cast<int>(whole.width()), static_cast<int>(whole.height()));
+        return;
+    }
     const std::uint8_t* pixels = frame.data();
     std::size_t pitch = frame.bytesPerRow();
     std::vector<std::uint8_t> dark;
@@ -241,6 +303,25 @@ void WindowHost::show(const graphics::Bitmap& frame, bool darkened) {
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     SDL_UpdateWindowSurface(window_);
+}
+
+void WindowHost::showPart(SDL_Surface& surface, const graphics::Bitmap& frame, int x, int y, int width, int height) {
+    if (SDL_MUSTLOCK(&surface)) SDL_LockSurface(&surface);
+    const auto format = surface.format->format;
+    const std::uint8_t* from = frame.data() + static_cast<std::size_t>(y) * frame.bytesPerRow() + static_cast<std::size_t>(x) * 4;
+    auto* to = static_cast<std::uint8_t*>(surface.pixels) + static_cast<std::size_t>(y) * surface.pitch +
+               static_cast<std::size_t>(x) * surface.format->BytesPerPixel;
+    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+        for (int row = 0; row < height; ++row)
+            std::memcpy(to + static_cast<std::size_t>(row) * surface.pitch, from + static_cast<std::size_t>(row) * frame.bytesPerRow(),
+                        static_cast<std::size_t>(width) * 4);
+    } else {
+        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, from, static_cast<int>(frame.bytesPerRow()), format, to,
+                          surface.pitch);
+    }
+    if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
+    const SDL_Rect rect{x, y, width, height};
+    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
 }
 
 // ---- Events ----

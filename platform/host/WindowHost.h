@@ -4,10 +4,12 @@
 // (0.5 to 4; zoom 2 gives 640 x 1136 for 320 x 568 points). One window pixel shows one frame
 // pixel: frames are composed at scale = zoom and copied byte for byte into the window surface
 // (Cairo's ARGB32, opaque); frames of another size are refused.
-// A main-loop timer at 60 Hz polls SDL's events (so all UI work stays on the main thread) and
-// then asks the frame provider for a frame; the provider answers nullptr when nothing changed,
+// A main-loop timer at 60 Hz polls SDL's events (so all UI work stays on the main thread; on X11
+// only when the connection has something to read, and every sixth tick) and then asks the frame
+// provider for a frame; the provider answers nullptr when nothing changed,
 // and then nothing is presented. showDisplay() makes the screen refresh (Display) the provider:
 // no layer changed, no frame.
+// Frames of the screen refresh update only the pixels the refresh says changed.
 // Input, turned into the platform's own calls only:
 // - touch: the left button down, motion and up are one finger through EventInjector's
 //   touchDown/touchMove/touchUp at pixel / zoom; the mouse is captured while down (a release
@@ -39,6 +41,7 @@
 #include "platform/graphics/Geometry.h"
 
 struct SDL_Window;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace platform::graphics {
@@ -130,7 +133,13 @@ private:
     void keyDown(int key, bool repeat);
     void pressHome();
     void syncTextInput();
-    void show(const graphics::Bitmap& frame, bool darkened);
+    // True when no window event can be waiting (see WindowHost.cpp); false when unsure.
+    bool surelyNothingPending();
+    // Copies the frame to the window: all of it, or only the pixels of part (whole pixels) when
+    // the window shows the last frame presented and the rest of the new one is the same.
+    void show(const graphics::Bitmap& frame, bool darkened, const graphics::Rect& part = graphics::Rect::infinite());
+    bool present(const std::shared_ptr<const graphics::Bitmap>& frame, const graphics::Rect& part);
+    void showPart(SDL_Surface& surface, const graphics::Bitmap& frame, int x, int y, int width, int height);
     void closed();
 
     SDL_Window* window_;
@@ -155,6 +164,15 @@ private:
     int displayObserver_ = 0;
     bool displayChanged_ = false;
     std::shared_ptr<const graphics::Bitmap> displayFrame_;
+    // The pixels the display's frames changed since the last tick (infinite: unknown, all), and
+    // what of the provider's answer differs from the last frame presented.
+    graphics::Rect displayDamage_ = graphics::Rect::null();
+    graphics::Rect providedDamage_ = graphics::Rect::infinite();
+    // The X display connection (nullptr until asked, or on another window system) and the ticks
+    // since SDL last looked for events itself.
+    static constexpr int kPollsSkippedAtMost = 6;
+    void* xDisplay_ = nullptr;
+    int skippedPolls_ = 0;
 };
 
 }  // namespace platform::host

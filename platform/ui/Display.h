@@ -25,6 +25,9 @@ struct DisplayFrame {
     double time = 0;                // the dispatch clock when it was composed
     std::uint64_t changeCount = 0;  // the layer-tree change count it shows
     std::shared_ptr<graphics::Image> image;
+    // The pixels of image that may differ from the frame before, in whole pixels; the whole
+    // picture for the first frame (or after a change of scale or windows); null when none does.
+    graphics::Rect damage = graphics::Rect::null();
 };
 
 // platform::ui::Display: the screen refresh, what the phone's display link and render server
@@ -36,6 +39,9 @@ struct DisplayFrame {
 //   most kFramesPerSecond times a second on the dispatch clock: it composes the shown windows
 //   (back to front, by level and order, see Application::windows) into one picture of the
 //   screen and tells the frame observers. Nothing is composed while nothing changed.
+// - A refresh draws again only the part of the screen that changed since the last frame (see
+//   LayerTreeDamage.h), over the picture it keeps, and names that part in the frame; the
+//   picture is the one a whole composition would make.
 // - runUntilShown waits (serving the main loop) until a frame shows every change made before
 //   the call: what a script's "frame" means.
 // composeScreen is the composition alone, for screenshots and the tour.
@@ -85,7 +91,13 @@ public:
     void resetForTesting();
 
 private:
-    Display() = default;
+    // The picture kept between refreshes and what it showed.
+    struct Kept;
+
+    Display();
+    ~Display();
+    // The frame's picture and the part of it that changed.
+    std::shared_ptr<graphics::Image> composeChanges(graphics::Rect& damage);
     // Plans the next refresh when the count moved or an animation runs.
     void schedule();
     void refresh();
@@ -100,6 +112,7 @@ private:
     DisplayFrame last_;
     std::map<int, FrameObserver> observers_;
     int nextObserver_ = 1;
+    std::unique_ptr<Kept> kept_;
 };
 
 }  // namespace platform::ui

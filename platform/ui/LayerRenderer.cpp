@@ -431,7 +431,9 @@ void LayerRenderer::drawRoot(BitmapContext& context, const Node& node) {
 
 // ---- Extents ----
 
-Rect LayerRenderer::extent(const Node& node, int depth) const {
+Rect LayerRenderer::paintedExtent(const Node& node) { return extent(node, 0); }
+
+Rect LayerRenderer::extent(const Node& node, int depth) {
     const Layer& layer = *node.layer;
     const Rect bounds = layer.bounds().standardized();
     Rect area = drawableBounds(bounds) ? bounds : Rect::null();

@@ -27,6 +27,10 @@ public:
     // The outline of the layer's bounds with its corner radius (the radius limited to half the
     // shorter side).
     static graphics::Path boundsShape(const Layer& layer);
+    // The area the node and its subtree may paint, in its bounds space (shadows included);
+    // Rect::infinite() when it cannot be bounded (a projected sublayer). Groups and damage are
+    // sized by it.
+    static graphics::Rect paintedExtent(const RenderSnapshot::Node& node);
 
 private:
     using Node = RenderSnapshot::Node;
@@ -54,9 +58,8 @@ private:
     // layer's drawing cache, so later renders of an unchanged layer only lay it over.
     void drawOwnDrawing(graphics::BitmapContext& context, const Layer& layer);
 
-    // The area the node and its subtree may paint, in its bounds space (shadows included);
-    // Rect::infinite() when it cannot be bounded (a projected sublayer).
-    graphics::Rect extent(const Node& node, int depth) const;
+    // paintedExtent below the given depth.
+    static graphics::Rect extent(const Node& node, int depth);
     // A user-space rectangle of the context as whole device pixels, cut to the clip and the
     // bitmap; empty when nothing of it can show.
     graphics::Rect deviceRectFor(graphics::BitmapContext& context, const graphics::Rect& userRect) const;

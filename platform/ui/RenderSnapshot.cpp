@@ -35,6 +35,7 @@ struct Builder {
     RenderSnapshot::Node build(const Layer& layer, std::shared_ptr<const Layer> copy, int depth) {
         RenderSnapshot::Node node;
         node.layer = std::move(copy);
+        node.source = &layer;
         if (depth >= kMaxDepth) {
             if (!depthLogged) foundation::log("RenderSnapshot: layer tree deeper than 512 levels; cut there");
             depthLogged = true;

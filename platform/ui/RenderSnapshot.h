@@ -37,6 +37,9 @@ class RenderSnapshot {
 public:
     struct Node {
         std::shared_ptr<const Layer> layer;
+        // The layer copied, to pair a layer's nodes across snapshots; an address only, never
+        // followed (the layer may be gone).
+        const void* source = nullptr;
         std::vector<Node> sublayers;
         std::shared_ptr<const Node> mask;
     };

@@ -68,6 +68,12 @@ std::shared_ptr<QuorHandle> QuorBlockQueue::dequeueWhile(const std::function<boo
     }
 }
 
+void QuorBlockQueue::wakeTakers() {
+    // Under the lock: a taker between asking `wanted` and waiting cannot miss the wake.
+    std::lock_guard lock(mutex_);
+    condition_.notify_all();
+}
+
 std::string QuorBlockQueue::dataFilePath() const {
     return platform::foundation::Sandbox::current().documents() + "/" + kDataFileName;
 }

@@ -51,6 +51,8 @@ public:
     // arrives and at least every `pollSeconds`; nullptr, leaving the queue as it is, as soon as
     // it answers NO.
     std::shared_ptr<QuorHandle> dequeueWhile(const std::function<bool()>& wanted, double pollSeconds);
+    // Wakes every taker waiting in dequeueWhile to ask its `wanted` again.
+    void wakeTakers();
 
     // Moves every queued handle into the data file. An empty queue writes nothing and leaves an
     // existing file as it is (answers YES). Answers NO, keeping the handles, when the archive

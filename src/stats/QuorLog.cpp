@@ -85,11 +85,23 @@ void setReachable(bool reachable) {
         state.reachableForSenders = reachable;
         state.reachable.store(reachable);
     }
-    if (reachable) state.condition.notify_all();
+    if (reachable) {
+        state.condition.notify_all();
+        return;
+    }
+    // Senders waiting for a handle look again now and go back to waiting for the network.
+    std::shared_ptr<QuorBlockQueue> queue;
+    {
+        std::lock_guard lock(state.leafLock);
+        queue = state.queue;
+    }
+    if (queue) queue->wakeTakers();
 }
 
-// How often a sender waiting for a handle looks whether the network is still there.
-constexpr double kSenderRecheckSeconds = 0.1;
+// How often a sender waiting for a handle looks whether the network is still there, besides
+// being woken when it goes away and by every handle queued: five senders asking ten times a
+// second kept an idle app busy.
+constexpr double kSenderRecheckSeconds = 5;
 
 void waitForNetwork() {
     SharedState& state = shared();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "RenderTestSupport.h"
@@ -7,13 +9,16 @@
 #include "platform/dispatch/Timer.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageContext.h"
 #include "platform/ui/BasicAnimation.h"
 #include "platform/ui/Display.h"
+#include "platform/ui/Label.h"
 
 using platform::graphics::Color;
 using platform::graphics::Rect;
 using platform::ui::Display;
 using platform::ui::DisplayFrame;
+using platform::ui::View;
 
 namespace {
 
@@ -107,4 +112,150 @@ TEST_F(DisplayTest, RunUntilShownWaitsForAFrameWithEveryChangeComposedByLevel) {
     ASSERT_TRUE(display.runUntilShown(1));
     EXPECT_TRUE(uitest::colorNear(*display.lastFrame().image->CGImage(), 10, 400, {0, 255, 0, 255}, 2));
     EXPECT_EQ(told.size(), display.frameCount());
+}
+
+namespace {
+
+// A 2x picture of busy detail, so that resampling it at zoom 1 reads every neighbour.
+std::shared_ptr<const platform::graphics::Bitmap> artwork(int width, int height, int seed) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+            const int alpha = (x + y + seed) % 5 == 0 ? 128 : 255;
+            p[0] = static_cast<std::uint8_t>((x * 37 + y * 11 + seed) % 256 * alpha / 255);
+            p[1] = static_cast<std::uint8_t>((x * 5 + y * 53 + seed * 7) % 256 * alpha / 255);
+            p[2] = static_cast<std::uint8_t>((x * y + seed * 13) % 256 * alpha / 255);
+            p[3] = static_cast<std::uint8_t>(alpha);
+        }
+    return platform::graphics::Bitmap::create(width, height, platform::graphics::Bitmap::Format::ARGB32, std::move(pixels));
+}
+
+// A view that draws a ring in its colour, drawn again only on setNeedsDisplay.
+class RingView : public View {
+public:
+    using View::View;
+    void drawRect(const Rect& rect) override {
+        (void)rect;
+        auto context = platform::graphics::getCurrentContext();
+        if (!context) return;
+        context->setStrokeColor(color);
+        context->setLineWidth(3);
+        context->strokeEllipseInRect(bounds().insetBy(4, 4));
+    }
+    Color color = Color::rgb(1, 1, 0);
+};
+
+int largestDifference(const platform::graphics::Bitmap& a, const platform::graphics::Bitmap& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return 256;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const std::uint32_t p = a.pixelAt(x, y), q = b.pixelAt(x, y);
+            for (int shift = 0; shift < 32; shift += 8)
+                largest = std::max(largest, std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)));
+        }
+    return largest;
+}
+
+}  // namespace
+
+// Each refresh draws only what changed over the picture it keeps; every frame must be the picture
+// a whole composition makes, pixel for pixel, and a change to one small view must stay small.
+TEST_F(DisplayTest, FramesDrawOnlyWhatChangedAndEqualAWholeComposition) {
+    display.setScale(1);  // the desktop window's zoom: 2x artwork is resampled
+    auto art = std::make_shared<View>(Rect{{20, 20}, {60, 60}});
+    art->layer()->setContents(artwork(120, 120, 1));
+    art->layer()->setContentsScale(2);
+    auto shadowed = std::make_shared<View>(Rect{{130, 40}, {80, 50}});
+    shadowed->setBackgroundColor(Color::rgb(0.2f, 0.6f, 0.9f));
+    shadowed->layer()->setShadowOpacity(0.8f);
+    shadowed->layer()->setShadowRadius(6);
+    shadowed->layer()->setShadowOffset({3, 5});
+    auto group = std::make_shared<View>(Rect{{20, 150}, {120, 80}});
+    group->setAlpha(0.6f);
+    for (int i = 0; i < 2; ++i) {
+        auto part = std::make_shared<View>(Rect{{10.0f + 30 * i, 10.0f + 15 * i}, {60, 40}});
+        part->setBackgroundColor(i ? Color::rgb(0, 0, 1) : Color::rgb(1, 1, 1));
+        group->addSubview(part);
+    }
+    auto label = std::make_shared<platform::ui::Label>(Rect{{160, 160}, {140, 30}});
+    label->setText("Sparkle 0.5 s");
+    label->setTextColor(Color::rgb(0, 0, 0));
+    auto ring = std::make_shared<RingView>(Rect{{40, 300}, {70, 70}});
+    ring->setOpaque(false);
+    ring->setBackgroundColor(std::nullopt);
+    auto turned = std::make_shared<View>(Rect{{180, 300}, {60, 40}});
+    turned->setBackgroundColor(Color::rgb(0.9f, 0.3f, 0.1f));
+    turned->setTransform(platform::graphics::AffineTransform::makeRotation(0.3f));
+    auto masked = std::make_shared<View>(Rect{{60, 430}, {90, 90}});
+    masked->layer()->setContents(artwork(180, 180, 2));
+    masked->layer()->setContentsScale(2);
+    auto mask = platform::ui::Layer::layer();
+    mask->setFrame({{10, 10}, {50, 60}});
+    mask->setBackgroundColor(Color::black());
+    mask->setCornerRadius(20);
+    masked->layer()->setMask(mask);
+    auto small = std::make_shared<View>(Rect{{250, 120}, {12, 12}});
+    small->setBackgroundColor(Color::rgb(0.1f, 0.8f, 0.2f));
+    for (const auto& view : std::vector<std::shared_ptr<View>>{art, shadowed, group, label, ring, turned, masked, small})
+        window->addSubview(view);
+    ASSERT_TRUE(display.runUntilShown(1));
+
+    const double moved = 0.25;
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        bool local;  // the frame's changed part stays within a quarter of the screen
+    };
+    const std::vector<Change> changes = {
+        {"a view moves by a fraction of a point", [&] { art->setCenter({art->center().x + 7.3f, art->center().y + 3.1f}); }, true},
+        {"an image changes", [&] { art->layer()->setContents(artwork(120, 120, 9)); }, true},
+        {"a group fades", [&] { group->setAlpha(0.3f); }, true},
+        {"a label changes its text", [&] { label->setText("Album 3.4 s"); }, true},
+        {"an own drawing is drawn again", [&] { ring->color = Color::rgb(0, 0.5f, 1); ring->setNeedsDisplay(); }, true},
+        {"a turned view turns further", [&] { turned->setTransform(platform::graphics::AffineTransform::makeRotation(0.7f)); }, true},
+        {"a mask grows", [&] { mask->setFrame({{5, 5}, {70, 70}}); }, true},
+        {"a small view moves into the edge of a shadow",
+         [&] { small->setCenter({shadowed->frame().maxX() + 9, shadowed->frame().maxY() + 4}); }, true},
+        {"a view is hidden", [&] { label->setHidden(true); }, true},
+        {"a view is added over others", [&] {
+             auto cover = std::make_shared<View>(Rect{{100, 60}, {50, 40}});
+             cover->setBackgroundColor(Color::rgb(1, 0, 1, 0.5f));
+             window->addSubview(cover);
+         }, true},
+        {"a view is removed", [&] { window->subviews().back()->removeFromSuperview(); }, true},
+        {"an animation is half-way", [&] {
+             auto animation = platform::ui::BasicAnimation::animationWithKeyPath("position");
+             animation->setFromValue(platform::ui::AnimationValue(platform::graphics::Point{60, 60}));
+             animation->setToValue(platform::ui::AnimationValue(platform::graphics::Point{90, 75}));
+             animation->setDuration(2 * moved);
+             art->layer()->addAnimation_forKey(animation, "slide");
+             run(moved);
+         }, true},
+        {"the window's colour changes", [&] { window->setBackgroundColor(Color::rgb(0.5f, 0.5f, 0.5f)); }, false},
+    };
+    const std::size_t screenPixels = std::size_t{320} * 568;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.apply();
+        ASSERT_TRUE(display.runUntilShown(1));
+        const DisplayFrame& frame = display.lastFrame();
+        ASSERT_TRUE(frame.image);
+        const auto whole = Display::composeScreen(1);
+        ASSERT_TRUE(whole);
+        EXPECT_EQ(largestDifference(*frame.image->CGImage(), *whole->CGImage()), 0);
+        ASSERT_FALSE(frame.damage.isNull());
+        const auto area = static_cast<std::size_t>(frame.damage.width() * frame.damage.height());
+        if (change.local) EXPECT_LT(area, screenPixels / 4) << "changed part " << frame.damage.width() << " x " << frame.damage.height();
+        else EXPECT_EQ(area, screenPixels);
+    }
+
+    // A write that leaves every value as it was draws nothing.
+    run(1);  // the animation has ended
+    ASSERT_TRUE(display.runUntilShown(1));
+    art->setAlpha(0.5f);
+    art->setAlpha(1);
+    ASSERT_TRUE(display.runUntilShown(1));
+    EXPECT_TRUE(display.lastFrame().damage.isNull());
 }
