@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -18,12 +19,15 @@
 // malloc, configured by the malloc_conf string below, which jemalloc reads at its first call:
 // - freed memory stays with the process as dirty pages for about 30 s, then is lazily freed
 //   ("muzzy": the kernel may take it back under pressure, and a page written again before that
-//   does not fault), so the GPU driver's own large blocks (llvmpipe's texture storage, which it
-//   allocates and clears on every glTexImage2D) and our read-backs are not faulted in again for
-//   every still. A finite muzzy decay is not used: with it a freed 36 MB block faulted in again
-//   at once (measured: 8,790 faults, every page);
+//   does not fault) for about 60 s more, then really goes back to the system. So the GPU driver's
+//   own large blocks (llvmpipe's texture storage, which it allocates and clears on every
+//   glTexImage2D) and our read-backs are not faulted in again for every still, and the memory of
+//   blocks no longer asked for leaves the process by itself: with muzzy pages kept for good
+//   (muzzy_decay_ms -1) the soak's resident memory grew by 60 MB every 10 rounds of lazily freed
+//   pages the kernel took only under pressure;
 // - no dedicated arena for large requests (oversize_threshold 0): that arena gives its memory back
-//   at once, which is what made every 12-megapixel block a fresh mapping;
+//   at once, which is what made every 12-megapixel block a fresh mapping. The first arena does not
+//   follow that option (see keepLargeFreedExtents);
 // - blocks of each size class come from runs of their own, so small requests never split the
 //   holes that the next large block needs (what made glibc's heap grow still after still).
 // - jemalloc's own background thread runs that decay, so it advances while the app is idle and
@@ -42,7 +46,38 @@
 #if SNAPORA_HAVE_JEMALLOC
 // jemalloc looks this symbol up by name when it starts, before main.
 extern "C" const char* malloc_conf =
-    "background_thread:true,dirty_decay_ms:30000,muzzy_decay_ms:-1,oversize_threshold:0,narenas:1";
+    "background_thread:true,dirty_decay_ms:30000,muzzy_decay_ms:60000,oversize_threshold:0,narenas:1";
+
+namespace {
+
+// jemalloc gives a freed extent at or above an arena's oversize threshold straight back to the
+// system (MADV_DONTNEED) whenever neither decay is -1, whatever the decay times say. The first
+// arena is made before the options are read and keeps the built-in 8 MiB threshold even with
+// oversize_threshold 0 (read back through "arena.0.oversize_threshold"), so with a finite muzzy
+// decay every 12-megapixel block was faulted in again on its next use (17,596 faults per still).
+// With the option off, no arena should have a threshold: extents of any size then decay in time.
+// An explicit threshold from MALLOC_CONF is left as it is.
+bool keepLargeFreedExtents() {
+    std::size_t option = 0;
+    std::size_t length = sizeof(option);
+    if (mallctl("opt.oversize_threshold", &option, &length, nullptr, 0) != 0 || option != 0) return false;
+    unsigned arenas = 0;
+    length = sizeof(arenas);
+    if (mallctl("arenas.narenas", &arenas, &length, nullptr, 0) != 0) return false;
+    std::size_t never = std::numeric_limits<std::size_t>::max();
+    bool allSet = true;
+    for (unsigned i = 0; i < arenas; ++i) {
+        // Arenas not made yet answer an error; they take the option's value when they are made.
+        const std::string name = "arena." + std::to_string(i) + ".oversize_threshold";
+        if (mallctl(name.c_str(), nullptr, nullptr, &never, sizeof(never)) != 0 && i == 0) allSet = false;
+    }
+    return allSet;
+}
+
+// Before main: the first large blocks are freed during launch.
+[[maybe_unused]] const bool gLargeFreedExtentsKept = keepLargeFreedExtents();
+
+}  // namespace
 #endif
 
 namespace platform::graphics {

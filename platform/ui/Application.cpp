@@ -10,6 +10,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/Timer.h"
+#include "platform/foundation/Cache.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -389,6 +390,9 @@ void Application::enterForegroundRunning(const std::function<void()>& whileInact
 }
 
 void Application::simulateMemoryWarning() {
+    // As on the phone, the memory-sensitive caches are emptied by the system itself, before the
+    // application hears of the warning; nothing else in the process calls for it.
+    foundation::CacheRegistry::purgeAllForMemoryPressure();
     if (auto delegate = delegate_) delegate->applicationDidReceiveMemoryWarning(*this);
     post(kUIApplicationDidReceiveMemoryWarningNotification);
 }

@@ -208,6 +208,8 @@ public:
     // Enter the foreground, run `whileInactive` (what brought the application back: a URL, a
     // tapped notification), then become active.
     void enterForegroundRunning(const std::function<void()>& whileInactive);
+    // Empties every memory-sensitive cache (foundation::Cache), then tells the delegate and posts
+    // the warning.
     void simulateMemoryWarning();
     void simulateSignificantTimeChange();
     void simulateTerminate();

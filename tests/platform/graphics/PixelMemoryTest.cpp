@@ -213,10 +213,41 @@ TEST(PixelMemoryTest, TheAllocatorGivesFreedMemoryBackOnItsOwn) {
     ASSERT_EQ(mallctlFn("opt.dirty_decay_ms", &decay, &size, nullptr, 0), 0);
     EXPECT_GT(decay, 0);
     EXPECT_LE(decay, 30000);
+    ssize_t muzzyDecay = -1;
+    size = sizeof(muzzyDecay);
+    ASSERT_EQ(mallctlFn("opt.muzzy_decay_ms", &muzzyDecay, &size, nullptr, 0), 0);
+    EXPECT_GT(muzzyDecay, 0) << "lazily freed pages kept for good stay in the resident memory";
     bool background = false;
     size = sizeof(background);
     ASSERT_EQ(mallctlFn("background_thread", &background, &size, nullptr, 0), 0);
     EXPECT_TRUE(background);
+}
+
+// With a finite decay the allocator may still give a large freed block straight back to the
+// system; then a still's blocks (the driver's, which no pool of ours holds) fault in again on every
+// still. Sizes on both sides of the allocator's built-in 8 MiB threshold.
+TEST(PixelMemoryTest, AFreedLargeBlockIsUsedAgainWithoutFaultingIn) {
+    if (!dlsym(RTLD_DEFAULT, "mallctl")) GTEST_SKIP() << "this build keeps the C library's allocator";
+    const auto threadFaults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_minflt;
+    };
+    for (const std::size_t megabytes : {6, 9, 48}) {
+        const std::size_t bytes = megabytes << 20;
+        const long pages = static_cast<long>(bytes / 4096);
+        long faults[2] = {-1, -1};
+        for (long& roundFaults : faults) {
+            const long before = threadFaults();
+            auto* block = static_cast<unsigned char*>(std::malloc(bytes));
+            ASSERT_NE(block, nullptr);
+            std::memset(block, 0x3C, bytes);
+            asm volatile("" : : "r"(block) : "memory");
+            roundFaults = threadFaults() - before;
+            std::free(block);
+        }
+        EXPECT_LT(faults[1], pages / 20) << megabytes << " MB: the freed block went back to the system at once";
+    }
 }
 
 }  // namespace

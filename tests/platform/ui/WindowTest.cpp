@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Cache.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
 #include "platform/graphics/Image.h"
@@ -164,6 +165,26 @@ TEST_F(WindowTest, LifeCycleCallsAndNoticesComeInThePhonesOrder) {
                               "UIApplicationWillEnterForegroundNotification",
                               "UIApplicationDidBecomeActiveNotification",
                               "UIApplicationDidReceiveMemoryWarningNotification"}));
+}
+
+TEST_F(WindowTest, AMemoryWarningEmptiesTheMemorySensitiveCachesBeforeObserversHearOfIt) {
+    platform::foundation::Cache<std::string, int> thumbnails;
+    platform::foundation::Cache<int, std::string> pages;
+    thumbnails.setObject_forKey(std::make_shared<int>(1), "a");
+    thumbnails.setObject_forKey(std::make_shared<int>(2), "b");
+    pages.setObject_forKey(std::make_shared<std::string>("page"), 7);
+    std::size_t seenByObserver = 99;
+    auto token = platform::foundation::NotificationCenter::defaultCenter().addObserver(
+        platform::ui::kUIApplicationDidReceiveMemoryWarningNotification, nullptr,
+        [&](const platform::foundation::Notification&) { seenByObserver = thumbnails.count() + pages.count(); });
+
+    Application::sharedApplication().simulateMemoryWarning();
+    EXPECT_EQ(seenByObserver, 0u);
+    EXPECT_EQ(thumbnails.count(), 0u);
+    EXPECT_EQ(pages.count(), 0u);
+    // The caches still work afterwards.
+    thumbnails.setObject_forKey(std::make_shared<int>(3), "c");
+    EXPECT_EQ(*thumbnails.objectForKey("c"), 3);
 }
 
 TEST_F(WindowTest, BackgroundTasksExpireOnceAndEndingTwiceIsHarmless) {
