@@ -233,7 +233,14 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
     int framesOfProcess = 0;  // the first frame a web process paints is blank
     std::atomic<bool> processReady{false};  // read on the main thread
     bool currentLoadFailed = false;
-    bool tlsRetry = false;
+    // Set while a load this engine started again (its certificate now trusted, or its connection
+    // dropped by the network layer) has not started yet: its start is not news to the delegate.
+    bool retryStarting = false;
+    // A load the network layer cancelled is started again once (see onLoadFailed); a second
+    // failure is the delegate's.
+    bool networkRetried = false;
+    std::string networkRetryURI;  // to start again once the cancelled load has finished
+    bool stopRequested = false;   // stopLoading() asked for the current load's cancellation
     // The retried load supersedes the one the certificate stopped; WebKit reports that one as
     // cancelled, before or after the retry starts, and the delegate must not hear of it.
     bool retrySupersededLoad = false;
@@ -456,12 +463,14 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
         auto* engine = static_cast<Engine*>(data);
         switch (event) {
         case WEBKIT_LOAD_STARTED: {
-            if (engine->tlsRetry) {
-                // The same load again, now that the certificate is trusted.
-                engine->tlsRetry = false;
+            if (engine->retryStarting) {
+                // The same load again, now that the certificate is trusted or the connection new.
+                engine->retryStarting = false;
                 return;
             }
             engine->currentLoadFailed = false;
+            engine->networkRetried = false;
+            engine->stopRequested = false;
             engine->finishPending = false;
             const char* uri = webkit_web_view_get_uri(view);
             std::string started = uri ? uri : "";
@@ -475,7 +484,17 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
             break;
         }
         case WEBKIT_LOAD_FINISHED:
-            if (engine->tlsRetry || engine->currentLoadFailed) break;
+            if (!engine->networkRetryURI.empty()) {
+                // The cancelled load is over: the same one again, preapproved as the delegate
+                // said yes to it already.
+                const std::string uri = std::move(engine->networkRetryURI);
+                engine->networkRetryURI.clear();
+                engine->retryStarting = true;
+                engine->preapproved.insert(uri);
+                webkit_web_view_load_uri(view, uri.c_str());
+                break;
+            }
+            if (engine->retryStarting || engine->currentLoadFailed) break;
             if (engine->ignoreNextFinish) {
                 engine->ignoreNextFinish = false;
                 break;
@@ -528,9 +547,20 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
     static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
         auto* engine = static_cast<Engine*>(data);
         const int code = phoneErrorCode(error);
-        if (code == net::kURLErrorCancelled && engine->retrySupersededLoad) {
+        // A cancellation from the network layer on a load nobody stopped: a load that starts
+        // right after another one's handshake with the same server failed can be handed that
+        // connection's cancellation. It starts again once (when its finish has come); the
+        // delegate hears of the load's outcome, not of the dropped connection. The engine's own
+        // cancellations (a stop, a newer load) carry its own error, not this one.
+        const bool networkCancelled = error && error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CANCELLED;
+        if (networkCancelled && !engine->stopRequested && !engine->networkRetried && uri && *uri) {
+            engine->networkRetried = true;
+            engine->networkRetryURI = uri;
+            return TRUE;
+        }
+        if (code == net::kURLErrorCancelled && !networkCancelled && engine->retrySupersededLoad) {
             engine->retrySupersededLoad = false;
-            engine->ignoreNextFinish = !engine->tlsRetry;
+            engine->ignoreNextFinish = !engine->retryStarting;
             return TRUE;
         }
         if (code != net::kURLErrorCancelled)
@@ -560,7 +590,7 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
                 if (flags == 0) {
                     engine->retriedHosts.insert(host);
                     webkit_web_context_allow_tls_certificate_for_host(engine->context, certificate, host.c_str());
-                    engine->tlsRetry = true;
+                    engine->retryStarting = true;
                     engine->retrySupersededLoad = true;
                     engine->preapproved.insert(failing);
                     webkit_web_view_load_uri(view, failing.c_str());
@@ -985,6 +1015,8 @@ void WebView::loadHTMLString_baseURL(const std::string& html, const std::optiona
 void WebView::stopLoading() {
     if (!engine_) return;
     WebEngine::shared().invoke([engine = engine_] {
+        engine->stopRequested = true;
+        engine->networkRetryURI.clear();
         if (engine->view) webkit_web_view_stop_loading(engine->view);
     });
 }
