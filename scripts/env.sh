@@ -9,12 +9,17 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 # defines, __TIME__ and friends, and the header's fresh timestamps (ccache's manual).
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 JOBS="${JOBS:-$(nproc)}"
-# road_slots CORES: how many roads may run at once (a quarter of the cores, at least two; as
-# tests/CMakeLists.txt counts them).
-road_slots() { local n=$(( $1 / 4 )); echo $(( n < 2 ? 2 : n )); }
-# test_jobs CORES: CTest's jobs, one a core and one more for every two road slots: a road keeps
-# about half a core busy (it mostly waits on the app's animations), the other tests fill the rest.
-test_jobs() { echo $(( $1 + $(road_slots "$1") / 2 )); }
+# road_slots CORES: how many roads may run at once (half the cores, at least three, at most two
+# a core; as tests/CMakeLists.txt counts them).
+road_slots() {
+  local n=$(( $1 / 2 ))
+  n=$(( n < 3 ? 3 : n ))
+  echo $(( n > 2 * $1 ? 2 * $1 : n ))
+}
+# test_jobs CORES: CTest's jobs, one a core and one more for every two road slots, rounded up: a
+# road keeps about half a core busy (it mostly waits on the app's animations), the other tests
+# fill the rest. On two cores: three roads and one other test at a time.
+test_jobs() { echo $(( $1 + ($(road_slots "$1") + 1) / 2 )); }
 ROAD_SLOTS="${ROAD_SLOTS:-$(road_slots "$JOBS")}"
 TEST_JOBS="${TEST_JOBS:-$(test_jobs "$JOBS")}"
 

@@ -46,6 +46,11 @@ constexpr guint kFinishWithoutFrameMs = 3000;
 // A new web process paints a blank frame first; when that is the frame after load-finished, the
 // page's own frame is waited for this long.
 constexpr guint kBlankFrameGraceMs = 500;
+// A load the engine starts again (its certificate now vouched for, or its connection dropped by
+// the network layer) waits a little first: the network process keeps the failed handshake's
+// connection, and an allowance given for a certificate reaches it, a few milliseconds later.
+// Each load is started again at most this many times.
+constexpr guint kRetryDelaysMs[] = {100, 400, 1000};
 // Pages are asked whether a field has focus this long after a touch ends (the click the touch
 // gives reaches the page after the touch itself).
 constexpr guint kFocusCheckDelayMs = 250;
@@ -233,18 +238,17 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
     int framesOfProcess = 0;  // the first frame a web process paints is blank
     std::atomic<bool> processReady{false};  // read on the main thread
     bool currentLoadFailed = false;
-    bool tlsRetry = false;
-    // The retried load supersedes the one the certificate stopped; WebKit reports that one as
-    // cancelled, before or after the retry starts, and the delegate must not hear of it.
-    bool retrySupersededLoad = false;
-    // Set when that cancellation came after the retry had started: the superseded load's own
-    // finish follows it and is not the retry's.
-    bool ignoreNextFinish = false;
+    // A load the engine starts again (see onLoadFailed and onTLSErrors) once the failed one has
+    // finished, after a delay: the delegate heard of its start and hears of its outcome only.
+    std::string retryURI;          // to start again when the failed load's finish comes
+    GSource* retryTimer = nullptr;  // the delay before it starts
+    unsigned retries = 0;           // of the delegate's current load
+    bool retryStarting = false;     // its start is not news to the delegate
+    bool stopRequested = false;     // stopLoading() asked for the current load's cancellation
     GSource* finishTimer = nullptr;
     bool metricsInFlight = false;
     bool metricsAgain = false;
     std::set<std::string> preapproved;  // URIs decided already (a page opened for a new window, a TLS retry)
-    std::set<std::string> retriedHosts;
     std::set<std::string> cookiesGiven;
     std::multiset<gint64> runningScripts;  // when the scripts not answered yet were asked for
     std::map<int, wpe_input_touch_event_raw> touchPoints;
@@ -315,6 +319,7 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
         if (!view) return;
         cancelTimeout(finishTimer);
         cancelTimeout(touchTimer);
+        cancelTimeout(retryTimer);
         g_signal_handlers_disconnect_by_data(view, this);
         g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view), this);
         g_signal_handlers_disconnect_by_data(cookieManager, this);
@@ -456,12 +461,14 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
         auto* engine = static_cast<Engine*>(data);
         switch (event) {
         case WEBKIT_LOAD_STARTED: {
-            if (engine->tlsRetry) {
-                // The same load again, now that the certificate is trusted.
-                engine->tlsRetry = false;
+            if (engine->retryStarting) {
+                // The same load again, now that the certificate is trusted or the connection new.
+                engine->retryStarting = false;
                 return;
             }
             engine->currentLoadFailed = false;
+            engine->retries = 0;
+            engine->stopRequested = false;
             engine->finishPending = false;
             const char* uri = webkit_web_view_get_uri(view);
             std::string started = uri ? uri : "";
@@ -475,12 +482,13 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
             break;
         }
         case WEBKIT_LOAD_FINISHED:
-            if (engine->tlsRetry || engine->currentLoadFailed) break;
-            if (engine->ignoreNextFinish) {
-                engine->ignoreNextFinish = false;
+            if (!engine->retryURI.empty()) {
+                engine->retryStarting = true;
+                cancelTimeout(engine->retryTimer);
+                engine->retryTimer = addTimeout(kRetryDelaysMs[engine->retries - 1], &Engine::onRetryTimer, engine);
                 break;
             }
-            engine->retrySupersededLoad = false;
+            if (engine->retryStarting || engine->currentLoadFailed) break;
             engine->finishPending = true;
             cancelTimeout(engine->finishTimer);
             engine->finishTimer = addTimeout(kFinishWithoutFrameMs, &Engine::onFinishWithoutFrame, engine);
@@ -488,6 +496,41 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
         default: break;
         }
         engine->postHistory();
+    }
+
+    // The failed load is over: the same one again, preapproved as the delegate said yes to it
+    // already.
+    static gboolean onRetryTimer(gpointer data) {
+        auto* engine = static_cast<Engine*>(data);
+        g_source_unref(engine->retryTimer);
+        engine->retryTimer = nullptr;
+        const std::string uri = std::move(engine->retryURI);
+        engine->retryURI.clear();
+        if (engine->view && !uri.empty()) {
+            engine->preapproved.insert(uri);
+            webkit_web_view_load_uri(engine->view, uri.c_str());
+        } else {
+            engine->retryStarting = false;
+        }
+        return G_SOURCE_REMOVE;
+    }
+
+    // Marks the failed load to start again when its finish comes; false when it was started
+    // again as often as a load may be.
+    bool retryAfterFinish(const std::string& uri) {
+        if (uri.empty() || retries >= std::size(kRetryDelaysMs)) return false;
+        ++retries;
+        retryURI = uri;
+        return true;
+    }
+
+    // A new load asked for, or a stop: a load waiting to start again does not.
+    void dropRetry() {
+        retryURI.clear();
+        if (retryTimer) {
+            cancelTimeout(retryTimer);
+            retryStarting = false;
+        }
     }
 
     static gboolean onFinishWithoutFrame(gpointer data) {
@@ -528,11 +571,13 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
     static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
         auto* engine = static_cast<Engine*>(data);
         const int code = phoneErrorCode(error);
-        if (code == net::kURLErrorCancelled && engine->retrySupersededLoad) {
-            engine->retrySupersededLoad = false;
-            engine->ignoreNextFinish = !engine->tlsRetry;
-            return TRUE;
-        }
+        // A cancellation from the network layer on a load nobody stopped: a load that starts
+        // right after another one's handshake with the same server failed can be handed that
+        // connection's cancellation. It starts again; the delegate hears of the load's outcome,
+        // not of the dropped connection. The engine's own cancellations (a stop, a newer load)
+        // carry the engine's error, not this one.
+        const bool networkCancelled = error && error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CANCELLED;
+        if (networkCancelled && !engine->stopRequested && engine->retryAfterFinish(uri ? uri : "")) return TRUE;
         if (code != net::kURLErrorCancelled)
             foundation::log(std::string("WebView: the page ") + (uri ? uri : "") + " did not load: " +
                             (error ? error->message : "unknown error"));
@@ -547,7 +592,7 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
         auto* engine = static_cast<Engine*>(data);
         const std::string failing = uri ? uri : "";
         const std::string host = hostOf(failing);
-        if (!engine->caBundle.empty() && !host.empty() && !engine->retriedHosts.count(host)) {
+        if (!engine->caBundle.empty() && !host.empty() && engine->retries < std::size(kRetryDelaysMs)) {
             GError* error = nullptr;
             GTlsDatabase* database = g_tls_file_database_new(engine->caBundle.c_str(), &error);
             if (database) {
@@ -558,12 +603,8 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
                 if (identity) g_object_unref(identity);
                 g_object_unref(database);
                 if (flags == 0) {
-                    engine->retriedHosts.insert(host);
                     webkit_web_context_allow_tls_certificate_for_host(engine->context, certificate, host.c_str());
-                    engine->tlsRetry = true;
-                    engine->retrySupersededLoad = true;
-                    engine->preapproved.insert(failing);
-                    webkit_web_view_load_uri(view, failing.c_str());
+                    engine->retryAfterFinish(failing);
                     return TRUE;
                 }
             } else if (error) {
@@ -957,6 +998,7 @@ void WebView::loadRequest(const net::URLRequest& request) {
     WebEngine::shared().invoke([engine = e.shared_from_this(), cookies = platformCookies(), uri, headers,
                                 caBundle = net::ServerConfiguration::current().caBundle.value_or("")] {
         engine->caBundle = caBundle;
+        engine->dropRetry();
         engine->recoverIfHung();
         engine->giveCookies(cookies, [engine, uri, headers] {
             if (!engine->view) return;
@@ -975,6 +1017,7 @@ void WebView::loadHTMLString_baseURL(const std::string& html, const std::optiona
     const std::string base = baseURL ? baseURL->absoluteString() : std::string();
     pendingRequest_ = net::URLRequest(*foundation::URL::URLWithString(base.empty() ? "about:blank" : base));
     WebEngine::shared().invoke([engine = e.shared_from_this(), cookies = platformCookies(), html, base] {
+        engine->dropRetry();
         engine->recoverIfHung();
         engine->giveCookies(cookies, [engine, html, base] {
             if (engine->view) webkit_web_view_load_html(engine->view, html.c_str(), base.empty() ? nullptr : base.c_str());
@@ -985,6 +1028,13 @@ void WebView::loadHTMLString_baseURL(const std::string& html, const std::optiona
 void WebView::stopLoading() {
     if (!engine_) return;
     WebEngine::shared().invoke([engine = engine_] {
+        engine->stopRequested = true;
+        if (engine->retryTimer) {
+            // Between a failed attempt and the next: the delegate heard of the start.
+            engine->dropRetry();
+            engine->fail(net::kURLErrorCancelled, engine->view && webkit_web_view_get_uri(engine->view)
+                                                      ? webkit_web_view_get_uri(engine->view) : "");
+        }
         if (engine->view) webkit_web_view_stop_loading(engine->view);
     });
 }
@@ -992,6 +1042,7 @@ void WebView::stopLoading() {
 void WebView::reload() {
     if (!engine_) return;
     WebEngine::shared().invoke([engine = engine_, cookies = platformCookies()] {
+        engine->dropRetry();
         engine->recoverIfHung();
         engine->giveCookies(cookies, [engine] {
             if (engine->view) webkit_web_view_reload(engine->view);
@@ -1002,14 +1053,18 @@ void WebView::reload() {
 void WebView::goBack() {
     if (!engine_) return;
     WebEngine::shared().invoke([engine = engine_] {
-        if (engine->view && webkit_web_view_can_go_back(engine->view)) webkit_web_view_go_back(engine->view);
+        if (!engine->view || !webkit_web_view_can_go_back(engine->view)) return;
+        engine->dropRetry();
+        webkit_web_view_go_back(engine->view);
     });
 }
 
 void WebView::goForward() {
     if (!engine_) return;
     WebEngine::shared().invoke([engine = engine_] {
-        if (engine->view && webkit_web_view_can_go_forward(engine->view)) webkit_web_view_go_forward(engine->view);
+        if (!engine->view || !webkit_web_view_can_go_forward(engine->view)) return;
+        engine->dropRetry();
+        webkit_web_view_go_forward(engine->view);
     });
 }
 

@@ -249,6 +249,9 @@ TEST_F(WebViewTest, FailedLoadsTellTheDelegateAndTheNextLoadWorks) {
         });
         const int port = slow.bind_to_any_port("127.0.0.1");
         std::thread thread([&] { slow.listen_after_bind(); });
+        // stop() is lost on a server whose thread has not begun listening yet, and the join
+        // below would wait for ever: the load may be stopped before it reaches the server.
+        ASSERT_TRUE(waitFor([&] { return slow.is_running(); }, 10));
         delegate->calls.clear();
         webView->loadRequest(requestFor("http://127.0.0.1:" + std::to_string(port) + "/slow"));
         EXPECT_TRUE(waitFor([&] { return delegate->calls.size() == 2; }));
@@ -454,6 +457,7 @@ TEST_F(WebViewTest, HTTPSTrustsTheConfiguredAuthorities) {
     const int port = server.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
     std::thread thread([&] { server.listen_after_bind(); });
+    ASSERT_TRUE(waitFor([&] { return server.is_running(); }, 10));  // or stop() would be lost
     const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/secure";
 
     webView->loadRequest(requestFor(url));
