@@ -72,7 +72,6 @@
 #include "platform/system/RemoteNotifications.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Display.h"
-#include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/LaunchTrace.h"
 #include "platform/ui/Screen.h"
 #include "settings/SPXWebViewController.h"
@@ -161,7 +160,7 @@ Process& process() {
 }
 
 // In kIdleAfter seconds the screen stands still if no frame came after frame `number` and none
-// is due (a layer written but not yet shown, an animation running): a process held up by a busy
+// is due (a layer written but not yet shown, an animation running on a shown layer): a process held up by a busy
 // machine may reach this timer before the refresh that was due first.
 void armIdleTimer(std::uint64_t number) {
     process().idleTimer = platform::dispatch::Timer::scheduledTimer(kIdleAfter, false, [number] {
@@ -170,7 +169,7 @@ void armIdleTimer(std::uint64_t number) {
         const auto& display = platform::ui::Display::shared();
         if (display.frameCount() != number) return;
         if (display.isRunning() && (platform::ui::Display::changeCount() != display.shownChangeCount() ||
-                                    platform::ui::LayerAnimationEngine::shared().hasRunningAnimations())) {
+                                    platform::ui::Display::hasShownAnimations())) {
             armIdleTimer(number);
             return;
         }
