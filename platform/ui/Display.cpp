@@ -107,8 +107,8 @@ void Display::setScale(CGFloat scale) {
 
 void Display::schedule() {
     if (!running_ || timer_) return;
-    const bool animating = wasAnimating_ || hasShownAnimations();
-    if (frames_ > 0 && changeCount() == shownCount_ && !animating) return;
+    // A change not yet shown is reason enough; only then are the animations looked at.
+    if (frames_ > 0 && changeCount() == shownCount_ && !wasAnimating_ && !hasShownAnimations()) return;
     const double now = dispatch::Clock::now();
     const double due = std::max(now, lastRefresh_ + 1.0 / kFramesPerSecond);
     timer_ = dispatch::Timer::create(due - now, false, [] { Display::shared().refresh(); });
