@@ -123,6 +123,13 @@ std::shared_ptr<Image> Display::composeScreen(CGFloat scale) {
 
 std::uint64_t Display::changeCount() { return layerChanges.load(); }
 
+bool Display::hasShownAnimations() {
+    std::vector<const Layer*> roots;
+    for (const auto& shown : Application::sharedApplication().windows())
+        if (!shown->isHidden()) roots.push_back(shown->layer().get());
+    return !roots.empty() && LayerAnimationEngine::shared().hasRunningAnimationsShownIn(roots);
+}
+
 void Display::noteLayerTreeChange() {
     layerChanges.fetch_add(1);
     if (dispatch::isMainThread()) {
@@ -162,8 +169,8 @@ void Display::setScale(CGFloat scale) {
 
 void Display::schedule() {
     if (!running_ || timer_) return;
-    const bool animating = LayerAnimationEngine::shared().hasRunningAnimations() || wasAnimating_;
-    if (frames_ > 0 && changeCount() == shownCount_ && !animating) return;
+    // A change not yet shown is reason enough; only then are the animations looked at.
+    if (frames_ > 0 && changeCount() == shownCount_ && !wasAnimating_ && !hasShownAnimations()) return;
     const double now = dispatch::Clock::now();
     const double due = std::max(now, lastRefresh_ + 1.0 / kFramesPerSecond);
     timer_ = dispatch::Timer::create(due - now, false, [] { Display::shared().refresh(); });
@@ -176,7 +183,7 @@ void Display::refresh() {
     if (!running_) return;
     // A running animation moves the picture although no layer was written, and so does its end
     // (the layer shows its model values again).
-    const bool animating = LayerAnimationEngine::shared().hasRunningAnimations();
+    const bool animating = hasShownAnimations();
     if (animating || wasAnimating_) layerChanges.fetch_add(1);
     wasAnimating_ = animating;
     if (frames_ == 0 || changeCount() != shownCount_) {

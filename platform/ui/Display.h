@@ -34,7 +34,9 @@ struct DisplayFrame {
 // do for the application.
 // - The layer-tree change count goes up by one for every write to a layer (any layer, on any
 //   thread: properties, sublayers, masks, contents, animations added or removed) and, while an
-//   animation runs (and once when the last one ends), once per refresh.
+//   animation runs on a layer the screen shows (and once when the last one ends), once per
+//   refresh. An animation on a layer outside every shown window, or under a hidden layer, keeps
+//   nothing refreshing: the screen would show the same picture.
 // - Once started, the display refreshes on the main run loop whenever the count moved, at
 //   most kFramesPerSecond times a second on the dispatch clock: it composes the shown windows
 //   (back to front, by level and order, see Application::windows) into one picture of the
@@ -61,6 +63,10 @@ public:
     static std::uint64_t changeCount();
     // Called by layers when they are written.
     static void noteLayerTreeChange();
+
+    // Whether an animation runs on a layer that a shown window shows (see above): the screen's
+    // picture moves although no layer is written.
+    static bool hasShownAnimations();
 
     // ---- The refresh ----
     void start();
@@ -104,7 +110,7 @@ private:
 
     bool running_ = false;
     graphics::CGFloat scale_ = 0;
-    bool wasAnimating_ = false;  // the last refresh saw a running animation
+    bool wasAnimating_ = false;  // the last refresh saw a running animation on the screen
     std::shared_ptr<dispatch::Timer> timer_;
     double lastRefresh_ = -1e300;
     std::uint64_t shownCount_ = 0;

@@ -163,6 +163,26 @@ bool LayerAnimationEngine::hasRunningAnimations() const {
     return false;
 }
 
+bool LayerAnimationEngine::hasRunningAnimationsShownIn(const std::vector<const Layer*>& roots) const {
+    for (const auto& weak : layers_) {
+        auto layer = weak.lock();
+        if (!layer) continue;
+        const bool running = std::any_of(layer->animations_.begin(), layer->animations_.end(),
+                                         [](const LayerAnimationEntry& entry) { return !entry.ended; });
+        if (!running) continue;
+        // Up the tree to its root; a hidden layer on the way hides the animation with it.
+        std::shared_ptr<Layer> at = layer;
+        while (at && !at->isHidden()) {
+            std::shared_ptr<Layer> up = at->superlayer();
+            if (!up) up = at->maskOwner_.lock();
+            if (!up) break;
+            at = std::move(up);
+        }
+        if (at && !at->isHidden() && std::find(roots.begin(), roots.end(), at.get()) != roots.end()) return true;
+    }
+    return false;
+}
+
 void LayerAnimationEngine::resetForTesting() {
     if (timer_) timer_->invalidate();
     timer_.reset();

@@ -45,6 +45,11 @@ public:
 
     // Whether a watched layer has an animation that has not ended (its picture moves).
     bool hasRunningAnimations() const;
+    // Whether such an animation is on a layer that one of `roots` shows: the layer is in that
+    // root's tree (through superlayers or as a mask) with no hidden layer on the way up. An
+    // animation on a layer left out of every shown tree (a spinner still turning in a view that
+    // was removed) moves nothing on screen.
+    bool hasRunningAnimationsShownIn(const std::vector<const Layer*>& roots) const;
 
     // Forgets every watched layer and cancels the timer.
     void resetForTesting();

@@ -13,6 +13,7 @@
 
 #include "AppScript.h"
 #include "AppTraceNames.h"
+#include "WindowMode.h"
 #include "app/AppDelegate.h"
 #include "camera/SPXCameraViewController.h"
 #include "filters/SPXFilterManager.h"
@@ -72,7 +73,6 @@
 #include "platform/system/RemoteNotifications.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Display.h"
-#include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/LaunchTrace.h"
 #include "platform/ui/Screen.h"
 #include "settings/SPXWebViewController.h"
@@ -161,16 +161,19 @@ Process& process() {
 }
 
 // In kIdleAfter seconds the screen stands still if no frame came after frame `number` and none
-// is due (a layer written but not yet shown, an animation running): a process held up by a busy
-// machine may reach this timer before the refresh that was due first.
+// is due (a layer written but not yet shown, an animation running on a shown layer): a process
+// held up by a busy machine may reach this timer before the refresh that was due first. A tap
+// or key already waiting in the window's queue is taken in first, so the line never speaks for
+// a screen that input is about to change.
 void armIdleTimer(std::uint64_t number) {
     process().idleTimer = platform::dispatch::Timer::scheduledTimer(kIdleAfter, false, [number] {
         Process& p = process();
         p.idleTimer.reset();
+        snapora::window::takeWindowInput();
         const auto& display = platform::ui::Display::shared();
         if (display.frameCount() != number) return;
         if (display.isRunning() && (platform::ui::Display::changeCount() != display.shownChangeCount() ||
-                                    platform::ui::LayerAnimationEngine::shared().hasRunningAnimations())) {
+                                    platform::ui::Display::hasShownAnimations())) {
             armIdleTimer(number);
             return;
         }

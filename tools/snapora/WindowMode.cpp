@@ -125,4 +125,10 @@ std::optional<std::string> startWindow(const WindowOptions& options) {
 #endif
 }
 
+void takeWindowInput() {
+#if SNAPORA_HAS_WINDOW
+    if (auto& window = appWindow()) window->pollEvents();
+#endif
+}
+
 }  // namespace snapora::window

@@ -29,6 +29,10 @@ std::optional<std::string> takeWindowOptions(std::vector<std::string>& args, Win
 // when --window cannot be honoured; nullopt otherwise, with or without a window.
 std::optional<std::string> startWindow(const WindowOptions& options);
 
+// Handles the window's pending input now (main thread): what waits to be handled is about to
+// change the screen. Nothing without a window.
+void takeWindowInput();
+
 // Whether this build has the desktop window.
 bool windowBuilt();
 

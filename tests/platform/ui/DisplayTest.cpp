@@ -10,6 +10,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/BasicAnimation.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/Label.h"
@@ -93,6 +94,78 @@ TEST_F(DisplayTest, RunningAnimationsKeepTheScreenRefreshing) {
     const auto afterAnimation = display.frameCount();
     run(0.5);
     EXPECT_LE(display.frameCount(), afterAnimation + 1) << "and stops with the animation";
+}
+
+// A spinner turns forever. Where the screen shows it, the display refreshes while it turns;
+// where nothing of it can be seen (its view removed, as a dismissed progress box's is, or under
+// a hidden view or window), the display composes nothing more once the change is shown, until
+// the spinner is shown again.
+TEST_F(DisplayTest, OnlyAnimationsTheScreenShowsKeepItRefreshing) {
+    using ViewPtr = std::shared_ptr<platform::ui::View>;
+    // Places the spinner's box; answers what shows it again, if anything.
+    using Place = std::function<std::function<void()>(const ViewPtr& box)>;
+    struct Case {
+        const char* where;
+        bool shown;
+        Place place;
+    };
+    auto otherWindow = std::make_shared<platform::ui::Window>(Rect{{0, 0}, {320, 100}});
+    const std::vector<Case> cases = {
+        {"in the window", true, [&](const ViewPtr& box) {
+             window->addSubview(box);
+             return std::function<void()>();
+         }},
+        {"as the mask of a shown view", true, [&](const ViewPtr& box) {
+             auto masked = std::make_shared<platform::ui::View>(Rect{{0, 0}, {100, 100}});
+             window->addSubview(masked);
+             masked->layer()->setMask(box->layer());
+             return std::function<void()>();
+         }},
+        {"removed from the window", false, [&](const ViewPtr& box) {
+             window->addSubview(box);
+             box->removeFromSuperview();
+             return std::function<void()>([&, box] { window->addSubview(box); });
+         }},
+        {"never in a window", false, [](const ViewPtr&) { return std::function<void()>(); }},
+        {"under a hidden view", false, [&](const ViewPtr& box) {
+             auto cover = std::make_shared<platform::ui::View>(Rect{{0, 0}, {100, 100}});
+             cover->addSubview(box);
+             window->addSubview(cover);
+             cover->setHidden(true);
+             return std::function<void()>([cover] { cover->setHidden(false); });
+         }},
+        {"in a hidden window", false, [&](const ViewPtr& box) {
+             otherWindow->addSubview(box);
+             otherWindow->setHidden(true);
+             return std::function<void()>([otherWindow] { otherWindow->setHidden(false); });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        display.resetForTesting();
+        display.start();
+        auto box = std::make_shared<platform::ui::View>(Rect{{0, 0}, {100, 100}});
+        auto spinner = std::make_shared<platform::ui::ActivityIndicatorView>();
+        box->addSubview(spinner);
+        spinner->startAnimating();
+        const auto reveal = c.place(box);
+        run(0.1);
+        const auto settled = display.frameCount();
+        run(0.5);
+        EXPECT_EQ(Display::hasShownAnimations(), c.shown);
+        if (c.shown) {
+            EXPECT_GE(display.frameCount(), settled + 25) << "the turning spokes move the picture";
+        } else {
+            EXPECT_EQ(display.frameCount(), settled) << "the same picture composed again and again";
+            if (reveal) {
+                reveal();
+                run(0.5);
+                EXPECT_GE(display.frameCount(), settled + 25) << "shown again, it turns on screen again";
+            }
+        }
+        spinner->stopAnimating();
+        box->removeFromSuperview();
+    }
 }
 
 TEST_F(DisplayTest, RunUntilShownWaitsForAFrameWithEveryChangeComposedByLevel) {
