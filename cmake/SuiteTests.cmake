@@ -5,6 +5,7 @@
 #   TEST_EXECUTABLE  the executable
 #   CTEST_FILE       the file to write
 #   TIMEOUT_PER_TEST seconds allowed per test of a suite (a suite gets at least twice that)
+#   ALONE_SUITES     optional regular expression: suites matching it get one process per test
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(
@@ -27,6 +28,8 @@ foreach(line IN LISTS lines)
     # A test of the current suite; disabled ones are left to GoogleTest, which reports them.
     if(NOT line MATCHES "^  DISABLED_" AND NOT suite STREQUAL "")
       math(EXPR count_${suite} "${count_${suite}} + 1")
+      string(REGEX REPLACE "^  ([^ ]+).*$" "\\1" test_name "${line}")
+      list(APPEND tests_${suite} "${test_name}")
     endif()
   else()
     # "Suite." or "Prefix/Suite/0.  # TypeParam = ...": the suite's name before the last dot.
@@ -45,6 +48,14 @@ foreach(key IN LISTS suites)
     continue()
   endif()
   set(name "${suite_${key}}")
+  if(DEFINED ALONE_SUITES AND NOT ALONE_SUITES STREQUAL "" AND name MATCHES "${ALONE_SUITES}")
+    foreach(test_name IN LISTS tests_${key})
+      string(APPEND script
+        "add_test([==[${name}.${test_name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${name}.${test_name}]==])\n"
+        "set_tests_properties([==[${name}.${test_name}]==] PROPERTIES TIMEOUT ${TIMEOUT_PER_TEST})\n")
+    endforeach()
+    continue()
+  endif()
   math(EXPR timeout "${TIMEOUT_PER_TEST} * (${count_${key}} + 1)")
   string(APPEND script
     "add_test([==[${name}.*]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${name}.*]==])\n"
