@@ -516,7 +516,7 @@ bool LayerRenderer::drawRasterized(BitmapContext& context, const Node& node, int
         raster->setInterpolationQuality(context.interpolationQuality());
         if (!placement.antialias) raster->setShouldAntialias(false);
         drawNodeDirectly(*raster, node, depth);
-        std::shared_ptr<Bitmap> made = raster->makeImage();
+        std::shared_ptr<Bitmap> made = BitmapContext::takeImage(std::move(raster));
         if (!made) return false;
         picture = made;
         cache.store(std::move(key), picture);
@@ -581,13 +581,13 @@ void LayerRenderer::drawGrouped(BitmapContext& context, const Node& node, int de
         maskContext->concatCTM(groupCTM);
         drawPlaced(*maskContext, *node.mask, node.mask->layer->transformInSuperlayer(Transform3D::identity(), {}),
                    depth + 1);
-        std::shared_ptr<Bitmap> maskImage = maskContext->makeImage();
+        std::shared_ptr<Bitmap> maskImage = BitmapContext::takeImage(std::move(maskContext));
         GStateScope scope(*group);
         enterDeviceSpace(*group);
         group->setBlendMode(graphics::BlendMode::DestinationIn);
         if (maskImage) group->drawImage(Rect(0, 0, static_cast<CGFloat>(w), static_cast<CGFloat>(h)), *maskImage);
     }
-    std::shared_ptr<Bitmap> image = group->makeImage();
+    std::shared_ptr<Bitmap> image = BitmapContext::takeImage(std::move(group));
     if (!image) return;
 
     const bool shadow = layer.shadowOpacity() > 0 && visibleColor(layer.shadowColor());
@@ -639,7 +639,7 @@ void LayerRenderer::drawPathShadow(BitmapContext& context, const Layer& layer, f
         alpha->concatCTM(toAlpha);
         alpha->setFillColor(Color::black());
         alpha->fillPath(path, graphics::FillRule::NonZero);
-        std::shared_ptr<Bitmap> image = alpha->makeImage();
+        std::shared_ptr<Bitmap> image = BitmapContext::takeImage(std::move(alpha));
         return image ? makeShadow(*image, margin, sigma, color, shadowOpacity) : nullptr;
     });
     if (!shadow || !shadow->bitmap) return;
@@ -779,7 +779,7 @@ void LayerRenderer::drawOwnDrawing(BitmapContext& context, const Layer& layer) {
             if (cache) cache->store(key, kept.generation, nullptr);
             return;
         }
-        image = picture->makeImage();
+        image = BitmapContext::takeImage(std::move(picture));
         if (cache) cache->store(key, kept.generation, image);
     } else if (!kept.found || !kept.dirty.isNull()) {
         std::shared_ptr<BitmapContext> picture = BitmapContext::create(width, height);
@@ -794,7 +794,7 @@ void LayerRenderer::drawOwnDrawing(BitmapContext& context, const Layer& layer) {
             if (cache) cache->store(key, kept.generation, nullptr);
             return;
         }
-        image = picture->makeImage();
+        image = BitmapContext::takeImage(std::move(picture));
         if (cache) cache->store(key, kept.generation, image);
     }
     if (!image) return;
@@ -859,7 +859,7 @@ void LayerRenderer::drawProjected(BitmapContext& context, const Node& node, cons
                                     static_cast<CGFloat>(-area.minX() * scale), static_cast<CGFloat>(area.maxY() * scale)});
     flat->setInterpolationQuality(context.interpolationQuality());
     drawNode(*flat, node, depth);
-    std::shared_ptr<Bitmap> picture = flat->makeImage();
+    std::shared_ptr<Bitmap> picture = BitmapContext::takeImage(std::move(flat));
     Projective fromDevice;
     if (!picture || !toDevice.invert(fromDevice)) return;
 
