@@ -371,6 +371,40 @@ void sampleBilinear(const Bitmap& bitmap, double u, double v, double out[4]) {
         }
 }
 
+// A rasterized picture cut to the rows and columns that hold paint: most of a shadowed layer's
+// picture is the room left for the blur, and laying over fully clear pixels changes nothing. A
+// picture without paint is kept whole (there is nothing to cut it to).
+LayerRasterCache::Picture paintedPart(std::shared_ptr<Bitmap> picture) {
+    const int w = picture->width(), h = picture->height();
+    int minX = w, minY = h, maxX = -1, maxY = -1;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(picture->data() + picture->bytesPerRow() * static_cast<std::size_t>(y));
+        int first = 0;
+        while (first < w && row[first] == 0) ++first;
+        if (first == w) continue;
+        int last = w - 1;
+        while (row[last] == 0) --last;
+        minX = std::min(minX, first);
+        maxX = std::max(maxX, last);
+        minY = std::min(minY, y);
+        maxY = y;
+    }
+    LayerRasterCache::Picture part;
+    if (maxX < 0 || (minX == 0 && minY == 0 && maxX == w - 1 && maxY == h - 1)) {
+        part.bitmap = std::move(picture);
+        return part;
+    }
+    part.bitmap = picture->croppedToRect(Rect(static_cast<CGFloat>(minX), static_cast<CGFloat>(minY),
+                                              static_cast<CGFloat>(maxX - minX + 1), static_cast<CGFloat>(maxY - minY + 1)));
+    if (!part.bitmap) {
+        part.bitmap = std::move(picture);
+        return part;
+    }
+    part.left = minX;
+    part.top = minY;
+    return part;
+}
+
 // The context's device space as its user space (undone by the caller's state scope).
 void enterDeviceSpace(BitmapContext& context) { context.concatCTM(context.getCTM().inverted()); }
 
@@ -508,8 +542,8 @@ bool LayerRenderer::drawRasterized(BitmapContext& context, const Node& node, int
     LayerRasterCache::Key key;
     if (!LayerRasterCache::keyFor(node, placement, key)) return false;
     LayerRasterCache& cache = LayerRasterCache::shared();
-    std::shared_ptr<const Bitmap> picture = cache.find(key);
-    if (!picture) {
+    LayerRasterCache::Picture picture = cache.find(key);
+    if (!picture.bitmap) {
         std::shared_ptr<BitmapContext> raster = BitmapContext::create(placement.width, placement.height);
         if (!raster) return false;
         raster->concatCTM(placement.pictureTransform);
@@ -518,12 +552,17 @@ bool LayerRenderer::drawRasterized(BitmapContext& context, const Node& node, int
         drawNodeDirectly(*raster, node, depth);
         std::shared_ptr<Bitmap> made = BitmapContext::takeImage(std::move(raster));
         if (!made) return false;
-        picture = made;
+        picture = paintedPart(std::move(made));
         cache.store(std::move(key), picture);
     }
+    // The part in the device space (y up): its top row lies `top` rows below the picture's.
+    const Bitmap& part = *picture.bitmap;
+    const Rect landing(device.minX() + static_cast<CGFloat>(picture.left),
+                       device.maxY() - static_cast<CGFloat>(picture.top + part.height()), static_cast<CGFloat>(part.width()),
+                       static_cast<CGFloat>(part.height()));
     GStateScope scope(context);
     enterDeviceSpace(context);
-    context.drawImage(device, *picture);
+    context.drawImage(landing, part);
     return true;
 }
 
