@@ -1,6 +1,9 @@
 // The frame list's pack table against the stamp picker's pack table, in the same run, each with
 // 40 automatic packs of 12 items in one category and every thumbnail already in the decoration
-// preloader's pool (as after the catalogue's preload):
+// preloader's pool (as after the catalogue's preload) at the size it is shown at (98 x 130 pixels
+// for a frame, 130 x 130 for a stamp: neither side pays a scaling the other does not). Both sides
+// must show their thumbnails: a run whose screen shows none stops (a stamp is named by "id", and
+// a nameless one leaves its row empty).
 // - tab switch: the table re-reads its packs, reloads and the screen (320 x 568 at scale 2) is
 //   drawn once;
 // - scroll step: the table moves 95 points further down (back to the top at the end) and is drawn.
@@ -41,22 +44,26 @@ constexpr unsigned kSlot = 3;
 
 std::map<std::string, double> gSecondsPerIteration;
 
-std::string packs(const char* kind, const char* item, const char* list) {
+// itemKey: the member that names an item ("name" for a frame, "id" for a stamp).
+std::string packs(const char* kind, const char* item, const char* list, const char* itemKey) {
     std::string json;
     for (int p = 0; p < kPacks; ++p) {
         json += std::string(p ? "," : "") + R"({"sectionId":)" + std::to_string(1000 + p) + R"(,"name":")" + kind + " " +
                 std::to_string(p) + R"(","downloadType":"AUTO",")" + list + R"(":[)";
         for (int i = 0; i < kItems; ++i)
-            json += std::string(i ? "," : "") + R"({"name":")" + item + std::to_string(p) + "_" + std::to_string(i) + R"("})";
+            json += std::string(i ? "," : "") + R"({")" + itemKey + R"(":")" + item + std::to_string(p) + "_" +
+                    std::to_string(i) + R"("})";
         json += "]}";
     }
     return json;
 }
 
+constexpr std::uint32_t kThumbnailColor = 0xFF3080C0;
+
 void pool(const std::optional<platform::foundation::URL>& url, int width, int height) {
     if (!url) return;
     auto image = std::make_shared<TQURLImage>(*url, std::nullopt);
-    image->setImage(platform::graphics::Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(width, height, 0xFF3080C0)));
+    image->setImage(platform::graphics::Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(width, height, kThumbnailColor)));
     SPXRemoteDecoPreLoader::sharedPreLoader()->insertToPool_withURL(image, url->absoluteString());
 }
 
@@ -71,16 +78,16 @@ void prepare() {
     SPXSkinManager::changeSkin(0);
     auto store = SPXPostDecoList::sharedObject();
     auto frames = platform::foundation::JSONSerialization::JSONObjectWithData(
-        R"({"categories":[{"id":"SIMPLE","sectionSummaries":[)" + packs("Frames", "fr", "frames") + "]}]}");
+        R"({"categories":[{"id":"SIMPLE","sectionSummaries":[)" + packs("Frames", "fr", "frames", "name") + "]}]}");
     auto stamps = platform::foundation::JSONSerialization::JSONObjectWithData(
-        R"({"categories":[{"id":"KIRAKIRA","sectionSummaries":[)" + packs("Stamps", "st", "stamps") + "]}]}");
+        R"({"categories":[{"id":"KIRAKIRA","sectionSummaries":[)" + packs("Stamps", "st", "stamps", "id") + "]}]}");
     if (!frames || !stamps) std::abort();
     store->setFrameDataV4_preload(std::make_shared<SPXCamFrameListV4>(*frames), false);
     store->setStampDataV2_preload(std::make_shared<SPXCamStampListV2>(*stamps), false);
     for (const auto& pack : store->frameCategoryWithCategoryIndex(kSlot)->sectionList)
         for (const auto& frame : store->frameListV4WithSection(*pack)) pool(frame->combineVerticalSmallURL(), 98, 130);
     for (const auto& pack : store->stampCategoryWithCategoryIndex(kSlot)->sectionList)
-        for (const auto& stamp : store->stampListV2WithSection(*pack)) pool(stamp->thumbnailURL(), 128, 128);
+        for (const auto& stamp : store->stampListV2WithSection(*pack)) pool(stamp->thumbnailURL(), 130, 130);
 }
 
 template <class Body>
@@ -96,6 +103,19 @@ std::shared_ptr<platform::graphics::Image> draw(platform::ui::View& view) {
     options.size = platform::graphics::Size{320, 568};
     options.scale = 2;
     return platform::ui::Screenshot::imageOfLayer(*view.layer(), options);
+}
+
+// The pixels showing a pooled thumbnail: a side whose rows show no thumbnail measures empty rows.
+long thumbnailPixels(const platform::graphics::Image& image) {
+    const auto& bitmap = image.CGImage();
+    long count = 0;
+    for (int y = 0; y < bitmap->height(); ++y)
+        for (int x = 0; x < bitmap->width(); ++x) count += bitmap->pixelAt(x, y) == kThumbnailColor;
+    if (count == 0) {
+        std::fprintf(stderr, "FrameListBench: a table drew no thumbnail\n");
+        std::abort();
+    }
+    return count;
 }
 
 // A 320 x 568 screen holding the table under a 44-point tab menu.
@@ -117,6 +137,7 @@ void tabSwitch(benchmark::State& state, const std::string& name, const std::shar
     });
     state.counters["packs"] = static_cast<double>(table->numberOfSections());
     state.counters["cells"] = static_cast<double>(table->visibleCells().size());
+    state.counters["thumbnail px"] = static_cast<double>(thumbnailPixels(*draw(*screen)));
 }
 
 template <class Table>

@@ -732,6 +732,29 @@ std::shared_ptr<Bitmap> BitmapContext::makeImage() {
     return Bitmap::createWithMemory(w, h, Bitmap::Format::ARGB32, std::move(memory));
 }
 
+std::shared_ptr<Bitmap> BitmapContext::takeImage(std::shared_ptr<BitmapContext> context) {
+    if (!context) return nullptr;
+    Impl& d = *context->impl_;
+    auto* memory = static_cast<PixelMemory*>(cairo_surface_get_user_data(d.surface.get(), &kSurfaceMemoryKey));
+    const int w = d.width, h = d.height;
+    // Someone else may still draw into it, a grey context answers other bytes, Cairo's own
+    // memory cannot be handed over, and a bitmap's rows are packed.
+    if (context.use_count() != 1 || d.gray || !memory || !*memory ||
+        context->bytesPerRow() != Bitmap::strideForWidth(w, Bitmap::Format::ARGB32))
+        return context->makeImage();
+    std::uint8_t* pixels = context->data();  // cleared first if nothing was ever drawn
+    if (context->opaque_) {
+        // No alpha in an opaque context: what is there shows over black.
+        auto* words = reinterpret_cast<std::uint32_t*>(pixels);
+        const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+        for (std::size_t i = 0; i < count; ++i) words[i] |= 0xFF000000u;
+    }
+    PixelMemory taken = std::move(*memory);
+    // The surface still points at the bytes: it ends here, before the bitmap is shared.
+    context.reset();
+    return Bitmap::createWithMemory(w, h, Bitmap::Format::ARGB32, std::move(taken));
+}
+
 // ---- Graphics state ------------------------------------------------------------------------
 
 void BitmapContext::saveGState() { impl_->stack.push_back(impl_->state); }

@@ -130,6 +130,10 @@ public:
     bool isUntouched() const;
     // A snapshot of the pixels as a new immutable bitmap.
     std::shared_ptr<Bitmap> makeImage();
+    // The image of a context that is drawn for the last time: the same bitmap as makeImage, but
+    // the context's own pixel store becomes the bitmap's (no copy) when the caller held the only
+    // reference; the context ends either way. nullptr for nullptr.
+    static std::shared_ptr<Bitmap> takeImage(std::shared_ptr<BitmapContext> context);
 
     // ---- Graphics state ----
     void saveGState();

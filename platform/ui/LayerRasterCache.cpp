@@ -210,7 +210,7 @@ bool LayerRasterCache::keyFor(const RenderSnapshot::Node& node, const Placement&
     return appendNode(node, true, key, 0);
 }
 
-std::shared_ptr<const graphics::Bitmap> LayerRasterCache::find(const Key& key) {
+LayerRasterCache::Picture LayerRasterCache::find(const Key& key) {
     const std::uint64_t hash = key.hash();
     std::lock_guard<std::mutex> guard(mutex_);
     auto [first, last] = index_.equal_range(hash);
@@ -230,12 +230,12 @@ std::shared_ptr<const graphics::Bitmap> LayerRasterCache::find(const Key& key) {
         return entries_.front().picture;
     }
     ++misses_;
-    return nullptr;
+    return {};
 }
 
-void LayerRasterCache::store(Key key, std::shared_ptr<const graphics::Bitmap> picture) {
-    if (!picture) return;
-    const std::size_t bytes = picture->bytesPerRow() * static_cast<std::size_t>(picture->height());
+void LayerRasterCache::store(Key key, Picture picture) {
+    if (!picture.bitmap) return;
+    const std::size_t bytes = picture.bitmap->bytesPerRow() * static_cast<std::size_t>(picture.bitmap->height());
     if (bytes > kByteBudget / 4) return;
     const std::uint64_t hash = key.hash();
     std::lock_guard<std::mutex> guard(mutex_);

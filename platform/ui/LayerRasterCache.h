@@ -58,6 +58,15 @@ public:
         bool antialias = true;
     };
 
+    // A kept picture: the part of the placement's width x height pixels that holds paint (the
+    // rest is fully clear, so laying it over would change nothing), and where that part lies in
+    // them (pixels from the top left).
+    struct Picture {
+        std::shared_ptr<const graphics::Bitmap> bitmap;  // nullptr when none is kept
+        int left = 0;
+        int top = 0;
+    };
+
     // The pictures kept are at most this many bytes together.
     static constexpr std::size_t kByteBudget = 16u << 20;
 
@@ -66,10 +75,10 @@ public:
     // The key of the subtree under node drawn with placement; false when it cannot be keyed.
     static bool keyFor(const RenderSnapshot::Node& node, const Placement& placement, Key& key);
 
-    // The picture kept for key; nullptr when none.
-    std::shared_ptr<const graphics::Bitmap> find(const Key& key);
+    // The picture kept for key; one without a bitmap when none.
+    Picture find(const Key& key);
     // Keeps a picture (pictures larger than a quarter of the budget are not kept).
-    void store(Key key, std::shared_ptr<const graphics::Bitmap> picture);
+    void store(Key key, Picture picture);
     void removeAll();
 
     // For tests and measurements: lookups answered and missed since the start.
@@ -81,7 +90,7 @@ private:
     struct Entry {
         Key key;
         std::uint64_t hash = 0;
-        std::shared_ptr<const graphics::Bitmap> picture;
+        Picture picture;
         std::size_t bytes = 0;
     };
     // Whether a layer's own drawing, at its drawing cache's current generation, paints nothing

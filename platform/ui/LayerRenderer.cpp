@@ -371,6 +371,40 @@ void sampleBilinear(const Bitmap& bitmap, double u, double v, double out[4]) {
         }
 }
 
+// A rasterized picture cut to the rows and columns that hold paint: most of a shadowed layer's
+// picture is the room left for the blur, and laying over fully clear pixels changes nothing. A
+// picture without paint is kept whole (there is nothing to cut it to).
+LayerRasterCache::Picture paintedPart(std::shared_ptr<Bitmap> picture) {
+    const int w = picture->width(), h = picture->height();
+    int minX = w, minY = h, maxX = -1, maxY = -1;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(picture->data() + picture->bytesPerRow() * static_cast<std::size_t>(y));
+        int first = 0;
+        while (first < w && row[first] == 0) ++first;
+        if (first == w) continue;
+        int last = w - 1;
+        while (row[last] == 0) --last;
+        minX = std::min(minX, first);
+        maxX = std::max(maxX, last);
+        minY = std::min(minY, y);
+        maxY = y;
+    }
+    LayerRasterCache::Picture part;
+    if (maxX < 0 || (minX == 0 && minY == 0 && maxX == w - 1 && maxY == h - 1)) {
+        part.bitmap = std::move(picture);
+        return part;
+    }
+    part.bitmap = picture->croppedToRect(Rect(static_cast<CGFloat>(minX), static_cast<CGFloat>(minY),
+                                              static_cast<CGFloat>(maxX - minX + 1), static_cast<CGFloat>(maxY - minY + 1)));
+    if (!part.bitmap) {
+        part.bitmap = std::move(picture);
+        return part;
+    }
+    part.left = minX;
+    part.top = minY;
+    return part;
+}
+
 // The context's device space as its user space (undone by the caller's state scope).
 void enterDeviceSpace(BitmapContext& context) { context.concatCTM(context.getCTM().inverted()); }
 
@@ -510,22 +544,27 @@ bool LayerRenderer::drawRasterized(BitmapContext& context, const Node& node, int
     LayerRasterCache::Key key;
     if (!LayerRasterCache::keyFor(node, placement, key)) return false;
     LayerRasterCache& cache = LayerRasterCache::shared();
-    std::shared_ptr<const Bitmap> picture = cache.find(key);
-    if (!picture) {
+    LayerRasterCache::Picture picture = cache.find(key);
+    if (!picture.bitmap) {
         std::shared_ptr<BitmapContext> raster = BitmapContext::create(placement.width, placement.height);
         if (!raster) return false;
         raster->concatCTM(placement.pictureTransform);
         raster->setInterpolationQuality(context.interpolationQuality());
         if (!placement.antialias) raster->setShouldAntialias(false);
         drawNodeDirectly(*raster, node, depth);
-        std::shared_ptr<Bitmap> made = raster->makeImage();
+        std::shared_ptr<Bitmap> made = BitmapContext::takeImage(std::move(raster));
         if (!made) return false;
-        picture = made;
+        picture = paintedPart(std::move(made));
         cache.store(std::move(key), picture);
     }
+    // The part in the device space (y up): its top row lies `top` rows below the picture's.
+    const Bitmap& part = *picture.bitmap;
+    const Rect landing(device.minX() + static_cast<CGFloat>(picture.left),
+                       device.maxY() - static_cast<CGFloat>(picture.top + part.height()), static_cast<CGFloat>(part.width()),
+                       static_cast<CGFloat>(part.height()));
     GStateScope scope(context);
     enterDeviceSpace(context);
-    context.drawImage(device, *picture);
+    context.drawImage(landing, part);
     return true;
 }
 
@@ -583,13 +622,13 @@ void LayerRenderer::drawGrouped(BitmapContext& context, const Node& node, int de
         maskContext->concatCTM(groupCTM);
         drawPlaced(*maskContext, *node.mask, node.mask->layer->transformInSuperlayer(Transform3D::identity(), {}),
                    depth + 1);
-        std::shared_ptr<Bitmap> maskImage = maskContext->makeImage();
+        std::shared_ptr<Bitmap> maskImage = BitmapContext::takeImage(std::move(maskContext));
         GStateScope scope(*group);
         enterDeviceSpace(*group);
         group->setBlendMode(graphics::BlendMode::DestinationIn);
         if (maskImage) group->drawImage(Rect(0, 0, static_cast<CGFloat>(w), static_cast<CGFloat>(h)), *maskImage);
     }
-    std::shared_ptr<Bitmap> image = group->makeImage();
+    std::shared_ptr<Bitmap> image = BitmapContext::takeImage(std::move(group));
     if (!image) return;
 
     const bool shadow = layer.shadowOpacity() > 0 && visibleColor(layer.shadowColor());
@@ -641,7 +680,7 @@ void LayerRenderer::drawPathShadow(BitmapContext& context, const Layer& layer, f
         alpha->concatCTM(toAlpha);
         alpha->setFillColor(Color::black());
         alpha->fillPath(path, graphics::FillRule::NonZero);
-        std::shared_ptr<Bitmap> image = alpha->makeImage();
+        std::shared_ptr<Bitmap> image = BitmapContext::takeImage(std::move(alpha));
         return image ? makeShadow(*image, margin, sigma, color, shadowOpacity) : nullptr;
     });
     if (!shadow || !shadow->bitmap) return;
@@ -781,7 +820,7 @@ void LayerRenderer::drawOwnDrawing(BitmapContext& context, const Layer& layer) {
             if (cache) cache->store(key, kept.generation, nullptr);
             return;
         }
-        image = picture->makeImage();
+        image = BitmapContext::takeImage(std::move(picture));
         if (cache) cache->store(key, kept.generation, image);
     } else if (!kept.found || !kept.dirty.isNull()) {
         std::shared_ptr<BitmapContext> picture = BitmapContext::create(width, height);
@@ -796,7 +835,7 @@ void LayerRenderer::drawOwnDrawing(BitmapContext& context, const Layer& layer) {
             if (cache) cache->store(key, kept.generation, nullptr);
             return;
         }
-        image = picture->makeImage();
+        image = BitmapContext::takeImage(std::move(picture));
         if (cache) cache->store(key, kept.generation, image);
     }
     if (!image) return;
@@ -861,7 +900,7 @@ void LayerRenderer::drawProjected(BitmapContext& context, const Node& node, cons
                                     static_cast<CGFloat>(-area.minX() * scale), static_cast<CGFloat>(area.maxY() * scale)});
     flat->setInterpolationQuality(context.interpolationQuality());
     drawNode(*flat, node, depth);
-    std::shared_ptr<Bitmap> picture = flat->makeImage();
+    std::shared_ptr<Bitmap> picture = BitmapContext::takeImage(std::move(flat));
     Projective fromDevice;
     if (!picture || !toDevice.invert(fromDevice)) return;
 

@@ -35,7 +35,7 @@ std::shared_ptr<graphics::Image> Screenshot::imageOfLayer(const Layer& layer, co
     }
     if (std::shared_ptr<const RenderSnapshot> snapshot = RenderSnapshot::capture(layer, options.values))
         snapshot->render(*context);
-    std::shared_ptr<graphics::Bitmap> bitmap = context->makeImage();
+    std::shared_ptr<graphics::Bitmap> bitmap = graphics::BitmapContext::takeImage(std::move(context));
     if (!bitmap) return nullptr;
     return graphics::Image::imageWithCGImage(std::move(bitmap), scale);
 }

@@ -219,6 +219,63 @@ TEST(BitmapContextTest, NewContextsStartClearOnReusedMemory) {
     }
 }
 
+// A context drawn for the last time hands its own pixels over: the bitmap must be what
+// makeImage answers, also for a context never drawn into (its memory is cleared only when paint
+// first reaches it, so old bytes would show) and for an opaque one (alpha set on the way). A
+// context someone else still holds is copied and stays as it was.
+TEST(BitmapContextTest, TakenImagesEqualTheSnapshots) {
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<BitmapContext>()> make;
+        std::function<void(BitmapContext&)> draw;
+    };
+    const auto paint = [](BitmapContext& c) {
+        c.setFillColor(Color::rgb(0.2f, 0.6f, 1.0f, 0.5f));
+        c.fillEllipseInRect(Rect(1, 2, 40, 30));
+    };
+    const Case cases[] = {
+        {"drawn", [] { return BitmapContext::create(48, 40); }, paint},
+        {"never drawn", [] { return BitmapContext::create(48, 40); }, [](BitmapContext&) {}},
+        {"opaque image context", [] { return BitmapContext::createImageContext(Size{24, 20}, true, 2); }, paint},
+        {"pooled size (4 MB and up)", [] { return BitmapContext::create(1100, 1000); }, paint},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int round = 0; round < 2; ++round) {  // the second round runs on reused memory
+            // Leave paint in a block of the same size for the next context to reuse.
+            {
+                auto dirty = c.make();
+                dirty->setFillColor(Color::rgb(1, 0, 0, 1));
+                dirty->fillRect(Rect(0, 0, 2000, 2000));
+            }
+            auto context = c.make();
+            ASSERT_NE(context, nullptr);
+            c.draw(*context);
+            auto taken = BitmapContext::takeImage(std::move(context));
+            ASSERT_NE(taken, nullptr);
+            EXPECT_EQ(context, nullptr);
+            // The same drawing in a twin, snapshotted (after the take, so that the taken context
+            // was the one on the painted block).
+            auto twin = c.make();
+            c.draw(*twin);
+            auto expected = twin->makeImage();
+            ASSERT_EQ(taken->width(), expected->width());
+            ASSERT_EQ(taken->height(), expected->height());
+            EXPECT_EQ(taken->copyData(), expected->copyData());
+        }
+    }
+    auto shared = BitmapContext::create(8, 8);
+    auto holder = shared;
+    shared->setFillColor(Color::rgb(0, 1, 0, 1));
+    shared->fillRect(Rect(0, 0, 8, 8));
+    auto copied = BitmapContext::takeImage(std::move(shared));
+    ASSERT_NE(copied, nullptr);
+    holder->clearRect(Rect(0, 0, 8, 8));
+    EXPECT_NE(copied->pixelAt(4, 4), 0u);
+    EXPECT_NE(copied->data(), holder->data());
+    EXPECT_EQ(BitmapContext::takeImage(nullptr), nullptr);
+}
+
 // A context tells whether anything reached its pixels: layers skip the check of their picture for
 // paint when nothing did. Every kind of drawing counts, and so does handing out the pixel store.
 TEST(BitmapContextTest, KnowsWhetherAnythingWasDrawnIntoIt) {
