@@ -1,18 +1,3 @@
-#pragma once
-
-#include <condition_variable>
-#include <cstddef>
-#include <functional>
-#include <memory>
-#include <mutex>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "platform/foundation/Object.h"
-#include "platform/foundation/Value.h"
-#include "stats/QuorHandle.h"
-
 // QuorBlockQueue: the log client's send queue, a bounded first-in, first-out list of pending
 // handles between the code that logs and the sending threads. Putting never blocks and drops
 // the oldest handle when the queue is full; taking blocks until a handle is there.
@@ -30,6 +15,21 @@
 // the queue carries on without it.
 // Thread-safe: one lock (not recursive) guards the list; takers wait on its condition.
 // Tests: tests/stats/QuorBlockQueueTest.cpp
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Object.h"
+#include "platform/foundation/Value.h"
+#include "stats/QuorHandle.h"
+
 class QuorBlockQueue final : public platform::foundation::Object {
 public:
     static constexpr std::size_t kCapacity = 100;
