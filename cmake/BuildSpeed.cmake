@@ -23,6 +23,15 @@ if(SNAPORA_FAST_LINKER)
   endif()
 endif()
 
+# Debug information in optimised builds is line tables only (-g1): a crash's or a sanitizer's
+# stack, a profile and a debugger's breakpoints keep their functions, files and lines, while the
+# compiler writes a fraction of what -g writes (most of an -O2 function's locals are optimised
+# out anyway). -DSNAPORA_FULL_DEBUG_INFO=ON keeps -g everywhere; the Debug build always does.
+option(SNAPORA_FULL_DEBUG_INFO "Full debug information (-g) in optimised builds" OFF)
+if(CMAKE_BUILD_TYPE MATCHES "Deb" AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT SNAPORA_FULL_DEBUG_INFO)
+  add_compile_options(-g1)
+endif()
+
 # Debug information: split into .dwo files beside the objects, so objects, libraries and
 # executables carry only a skeleton. Compiling writes less, linking reads less, and a test
 # executable is a fraction of its size; debuggers find the .dwo files in the build folder.
@@ -37,6 +46,12 @@ if(CMAKE_BUILD_TYPE MATCHES "Deb")
     endif()
   else()
     message(STATUS "The compiler has no -gsplit-dwarf: debug information stays in the executables")
+  endif()
+  # What stays in an executable (line tables, the addresses of the split information) is
+  # written compressed: a third of its size, read as it is by debuggers, profilers and addr2line.
+  check_linker_flag(CXX "-Wl,--compress-debug-sections=zlib" SNAPORA_COMPRESS_DEBUG_SECTIONS)
+  if(SNAPORA_COMPRESS_DEBUG_SECTIONS)
+    add_link_options(-Wl,--compress-debug-sections=zlib)
   endif()
 endif()
 
