@@ -54,6 +54,11 @@ struct QueueBlocker {
         (void)entered.wait(5);
     }
     void open() { release.signal(); }
+    // The blocking block reads both semaphores until it returns: it must end before they go.
+    ~QueueBlocker() {
+        open();
+        RastelRunOnProcessingQueueSync([] {});
+    }
 };
 
 }  // namespace
