@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <strings.h>
 
@@ -223,6 +225,20 @@ std::shared_ptr<Font> Font::fontWithName(std::string_view name, CGFloat size) {
 
 std::shared_ptr<Font> Font::fontWithSize(CGFloat size) const {
     return std::make_shared<Font>(Face{fontName_, familyName_, renderFamily_, weight_, italic_}, size);
+}
+
+void Font::prepareSystemFontsInBackground() {
+    static std::once_flag started;
+    std::call_once(started, [] {
+        std::thread([] {
+            // The sizes of a phone screen's body and small texts; each font takes the lock only
+            // for its own measure.
+            for (CGFloat size : {17.0f, 13.0f, 12.0f}) {
+                (void)systemFontOfSize(size)->lineHeight();
+                (void)boldSystemFontOfSize(size)->lineHeight();
+            }
+        }).detach();
+    });
 }
 
 std::vector<std::string> Font::familyNames() {

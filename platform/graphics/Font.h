@@ -35,6 +35,12 @@ public:
     static std::shared_ptr<Font> fontWithName(std::string_view name, CGFloat size);
     [[nodiscard]] std::shared_ptr<Font> fontWithSize(CGFloat size) const;
 
+    // Starts, once per process and on a thread of its own, the text machinery's one-time work
+    // (fontconfig's configuration and cache, the font map, loading and measuring the system
+    // faces), so that the first screen's text does not wait for it; answers at once. Every Pango
+    // call holds FontRegistry's lock, so text laid out meanwhile waits for the step under way.
+    static void prepareSystemFontsInBackground();
+
     static std::vector<std::string> familyNames();
     static std::vector<std::string> fontNamesForFamilyName(std::string_view family);
 
