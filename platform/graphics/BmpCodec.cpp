@@ -1,9 +1,12 @@
 #include "platform/graphics/BmpCodec.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -27,6 +30,31 @@ std::int32_t readInt32(const std::uint8_t* p) {
 std::shared_ptr<Bitmap> refuse(const std::string& why) {
     foundation::log("BmpCodec: " + why);
     return nullptr;
+}
+
+// OpenCV's image codecs bring some 70 libraries of their own (GDAL, DICOM, HDF and more) whose
+// loading and symbol binding cost every start of the process about 90 ms before main; BMP
+// documents are rare, so the library is opened on the first one instead of linked.
+using DecodeFunction = cv::Mat (*)(cv::InputArray, int);
+// cv::imdecode(InputArray, int) under the C++ ABI's name; the check below fails the build if the
+// header no longer declares that overload.
+constexpr const char* kDecodeSymbol = "_ZN2cv8imdecodeERKNS_11_InputArrayEi";
+static_assert(std::is_same_v<decltype(static_cast<DecodeFunction>(&cv::imdecode)), DecodeFunction>);
+
+// nullptr (one log line, once) when the library or the function cannot be found.
+DecodeFunction decodeFunction() {
+    static const DecodeFunction function = []() -> DecodeFunction {
+        void* library = ::dlopen(SNAPORA_OPENCV_IMGCODECS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char* why = ::dlerror();
+            foundation::log(std::string("BmpCodec: OpenCV's image codecs cannot be loaded: ") + (why ? why : "unknown"));
+            return nullptr;
+        }
+        auto* found = reinterpret_cast<DecodeFunction>(::dlsym(library, kDecodeSymbol));
+        if (!found) foundation::log("BmpCodec: OpenCV's image codecs have no imdecode");
+        return found;
+    }();
+    return function;
 }
 
 }  // namespace
@@ -54,10 +82,12 @@ std::shared_ptr<Bitmap> BmpCodec::decode(const std::uint8_t* data, std::size_t s
     if (!Bitmap::isAcceptableSize(width, height))
         return refuse("a " + std::to_string(width) + " x " + std::to_string(height) + " BMP is refused");
 
+    const DecodeFunction imdecode = decodeFunction();
+    if (!imdecode) return refuse("no decoder for BMP documents");
     cv::Mat decoded;
     try {
         const cv::Mat bytes(1, static_cast<int>(size), CV_8UC1, const_cast<std::uint8_t*>(data));
-        decoded = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
+        decoded = imdecode(bytes, cv::IMREAD_UNCHANGED);
     } catch (const std::exception& e) {
         return refuse(std::string("decoding failed: ") + e.what());
     }

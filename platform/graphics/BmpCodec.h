@@ -1,9 +1,11 @@
 // platform::graphics::BmpCodec: BMP ("BM") documents decoded through OpenCV's image codecs, for
-// pictures other apps hand over as Windows bitmaps.
+// pictures other apps hand over as Windows bitmaps. The codec library is opened on the first
+// decode, not at the process's start.
 // Reproduced: the 1, 4, 8, 16, 24 and 32-bit forms OpenCV reads, bottom-up and top-down rows;
 //   32-bit pixels keep their alpha, the others are opaque; the result is premultiplied ARGB32.
 // Bad input: anything that is not a readable BMP, or whose header names a size above the
-//   bitmap limit (checked before decoding), answers nullptr with one line in the system log.
+//   bitmap limit (checked before decoding), answers nullptr with one line in the system log;
+//   so does every decode when the codec library cannot be opened.
 // Tests: tests/platform/graphics/ImageFileTest.cpp
 #pragma once
 

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <strings.h>
 
@@ -94,10 +96,7 @@ Rect headBoundingBox(PangoFont* font, CGFloat size) {
 // character width, the cap and x heights), which cost far more than everything else a font
 // does; screens make the same few fonts over and over, so each face and size is measured once
 // per font map (registering a font file makes a new one, which may draw a family differently).
-struct Measured {
-    CGFloat ascender = 0, descender = 0, leading = 0, capHeight = 0, xHeight = 0;
-    Rect boundingBox;
-};
+using Measured = Font::Metrics;
 
 struct MeasuredKey {
     std::string renderFamily;
@@ -165,23 +164,30 @@ Font::Font(Face face, CGFloat pointSize)
       renderFamily_(std::move(face.renderFamily)),
       weight_(face.weight),
       italic_(face.italic),
-      pointSize_(pointSize > 0 ? pointSize : 0) {
+      pointSize_(pointSize > 0 ? pointSize : 0) {}
+
+const Font::Metrics& Font::measured() const {
+    if (isMeasured_.load(std::memory_order_acquire)) return metrics_;
+    // Only the registry's lock is taken here, so a caller already holding it cannot wait on
+    // another thread measuring the same font.
     FontRegistry& registry = FontRegistry::shared();
     auto guard = registry.lock();
+    if (isMeasured_.load(std::memory_order_relaxed)) return metrics_;
     MeasuredKey key{renderFamily_, weight_, italic_, pointSize_, registry.generation()};
-    auto& measured = measuredFaces();
-    auto found = measured.find(key);
-    if (found == measured.end()) {
-        if (measured.size() >= kMeasuredLimit) measured.clear();
-        found = measured.emplace(std::move(key), measure(renderFamily_, weight_, italic_, pointSize_)).first;
+    auto& measuredMap = measuredFaces();
+    auto found = measuredMap.find(key);
+    if (found == measuredMap.end()) {
+        if (measuredMap.size() >= kMeasuredLimit) measuredMap.clear();
+        found = measuredMap.emplace(std::move(key), measure(renderFamily_, weight_, italic_, pointSize_)).first;
     }
-    const Measured& m = found->second;
-    ascender_ = m.ascender;
-    descender_ = m.descender;
-    leading_ = m.leading;
-    capHeight_ = m.capHeight;
-    xHeight_ = m.xHeight;
-    boundingBox_ = m.boundingBox;
+    metrics_ = found->second;
+    isMeasured_.store(true, std::memory_order_release);
+    return metrics_;
+}
+
+CGFloat Font::lineHeight() const {
+    const Metrics& m = measured();
+    return m.ascender - m.descender + m.leading;
 }
 
 std::shared_ptr<Font> Font::systemFontOfSize(CGFloat size) {
@@ -219,6 +225,20 @@ std::shared_ptr<Font> Font::fontWithName(std::string_view name, CGFloat size) {
 
 std::shared_ptr<Font> Font::fontWithSize(CGFloat size) const {
     return std::make_shared<Font>(Face{fontName_, familyName_, renderFamily_, weight_, italic_}, size);
+}
+
+void Font::prepareSystemFontsInBackground() {
+    static std::once_flag started;
+    std::call_once(started, [] {
+        std::thread([] {
+            // The sizes of a phone screen's body and small texts; each font takes the lock only
+            // for its own measure.
+            for (CGFloat size : {17.0f, 13.0f, 12.0f}) {
+                (void)systemFontOfSize(size)->lineHeight();
+                (void)boldSystemFontOfSize(size)->lineHeight();
+            }
+        }).detach();
+    });
 }
 
 std::vector<std::string> Font::familyNames() {

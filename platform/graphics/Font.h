@@ -10,10 +10,14 @@
 //   registered and unregistered while the process runs, and the PostScript name in a file;
 //   the glyph bounding box; "Zapfino", the phone's script font, is Dancing Script here.
 // Metrics differ from the phone's fonts by design: compare relative sizes, not absolute ones.
-// Thread safety: immutable; Pango calls are serialised by FontRegistry.
+// A font measures itself (through Pango, its costliest work) on the first question about its
+// metrics, not when it is made: screens make many fonts that are only handed on to drawing.
+// Thread safety: immutable to its users (the measure is taken once, under FontRegistry's lock,
+// which serialises every Pango call).
 // Tests: tests/platform/graphics/TextTest.cpp
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +35,12 @@ public:
     static std::shared_ptr<Font> fontWithName(std::string_view name, CGFloat size);
     [[nodiscard]] std::shared_ptr<Font> fontWithSize(CGFloat size) const;
 
+    // Starts, once per process and on a thread of its own, the text machinery's one-time work
+    // (fontconfig's configuration and cache, the font map, loading and measuring the system
+    // faces), so that the first screen's text does not wait for it; answers at once. Every Pango
+    // call holds FontRegistry's lock, so text laid out meanwhile waits for the step under way.
+    static void prepareSystemFontsInBackground();
+
     static std::vector<std::string> familyNames();
     static std::vector<std::string> fontNamesForFamilyName(std::string_view family);
 
@@ -47,15 +57,15 @@ public:
     CGFloat pointSize() const { return pointSize_; }
     bool isBold() const { return weight_ >= 600; }
     bool isItalic() const { return italic_; }
-    CGFloat ascender() const { return ascender_; }
-    CGFloat descender() const { return descender_; }
-    CGFloat leading() const { return leading_; }
-    CGFloat lineHeight() const { return ascender_ - descender_ + leading_; }
-    CGFloat capHeight() const { return capHeight_; }
-    CGFloat xHeight() const { return xHeight_; }
+    CGFloat ascender() const { return measured().ascender; }
+    CGFloat descender() const { return measured().descender; }
+    CGFloat leading() const { return measured().leading; }
+    CGFloat lineHeight() const;
+    CGFloat capHeight() const { return measured().capHeight; }
+    CGFloat xHeight() const { return measured().xHeight; }
     // The union of all glyph bounds in points (origin at the baseline, y up), as the face's
     // header records it; zero for a face without one.
-    Rect boundingBox() const { return boundingBox_; }
+    Rect boundingBox() const { return measured().boundingBox; }
 
     // The installed family drawn for this font and its CSS weight (100 to 900).
     const std::string& renderFamily() const { return renderFamily_; }
@@ -70,19 +80,22 @@ public:
     };
     Font(Face face, CGFloat pointSize);
 
+    struct Metrics {
+        CGFloat ascender = 0, descender = 0, leading = 0, capHeight = 0, xHeight = 0;
+        Rect boundingBox;
+    };
+
 private:
+    const Metrics& measured() const;
+
     std::string fontName_;
     std::string familyName_;
     std::string renderFamily_;
     int weight_ = 400;
     bool italic_ = false;
     CGFloat pointSize_ = 0;
-    CGFloat ascender_ = 0;
-    CGFloat descender_ = 0;
-    CGFloat leading_ = 0;
-    CGFloat capHeight_ = 0;
-    CGFloat xHeight_ = 0;
-    Rect boundingBox_;
+    mutable std::atomic<bool> isMeasured_{false};
+    mutable Metrics metrics_;  // written once, under the registry's lock, before isMeasured_
 };
 
 }  // namespace platform::graphics

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/foundation/Bundle.h"
@@ -187,6 +188,16 @@ std::shared_ptr<Image> Image::imageWithContentsOfFile(const std::string& path) {
     std::optional<foundation::Data> bytes = readWholeFile(path);
     if (!bytes) return nullptr;
     return imageWithData(*bytes, scaleFromFileName(path));
+}
+
+std::vector<std::shared_ptr<Image>> Image::imagesWithContentsOfFiles(const std::vector<std::string>& paths) {
+    std::vector<std::shared_ptr<Image>> images(paths.size());
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < paths.size(); ++i)
+        workers.emplace_back([&images, &paths, i] { images[i] = imageWithContentsOfFile(paths[i]); });
+    if (!paths.empty()) images[0] = imageWithContentsOfFile(paths[0]);
+    for (auto& worker : workers) worker.join();
+    return images;
 }
 
 std::shared_ptr<Image> Image::imageNamed(std::string_view name) {

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
@@ -58,6 +59,11 @@ public:
     static std::shared_ptr<Image> imageNamed(std::string_view name);
     // An image file without the cache; the scale comes from an "@2x"/"@3x" suffix of the name.
     static std::shared_ptr<Image> imageWithContentsOfFile(const std::string& path);
+    // Several image files decoded at once, each as imageWithContentsOfFile does (the first on
+    // the calling thread, the others on threads of their own, all joined before it answers), in
+    // the order of the paths; a screen that needs a few pictures waits for the longest decode
+    // instead of their sum.
+    static std::vector<std::shared_ptr<Image>> imagesWithContentsOfFiles(const std::vector<std::string>& paths);
     // Decoded JPEG or PNG bytes at a scale; nullptr when the bytes are no readable image.
     static std::shared_ptr<Image> imageWithData(const foundation::Data& data, CGFloat scale = 1);
     // Empties the named-image cache (the phone does so on a memory warning).

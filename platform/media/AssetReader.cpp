@@ -8,6 +8,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/media/FFmpegLibraries.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -43,7 +45,7 @@ foundation::Error readerError(int code, const std::string& description) {
 gl::MediaTime mediaTime(std::int64_t value, AVRational base) {
     if (value == AV_NOPTS_VALUE) return gl::MediaTime::invalid();
     if (base.num == 1 && base.den > 0) return gl::MediaTime::make(value, base.den);
-    return gl::MediaTime::make(av_rescale_q(value, base, AVRational{1, 90000}), 90000);
+    return gl::MediaTime::make(ff().av_rescale_q(value, base, AVRational{1, 90000}), 90000);
 }
 
 bool fullRangePixelFormat(int format) {
@@ -76,7 +78,7 @@ struct AssetReader::Demuxer {
     AVFormatContext* format = nullptr;
     bool endOfFile = false;
     ~Demuxer() {
-        if (format) avformat_close_input(&format);
+        if (format) ff().avformat_close_input(&format);
     }
 };
 
@@ -95,11 +97,11 @@ struct AssetReader::Decoder {
     bool asStored = false;
     capture::FormatDescription storedFormat;
     ~Decoder() {
-        for (AVPacket* packet : queue) av_packet_free(&packet);
-        avcodec_free_context(&codec);
-        av_frame_free(&frame);
-        sws_freeContext(scaler);
-        swr_free(&resampler);
+        for (AVPacket* packet : queue) ff().av_packet_free(&packet);
+        ff().avcodec_free_context(&codec);
+        ff().av_frame_free(&frame);
+        ff().sws_freeContext(scaler);
+        ff().swr_free(&resampler);
     }
 };
 
@@ -113,7 +115,7 @@ struct AssetReader::CompositionCursor {
     std::shared_ptr<AssetReaderTrackOutput> source;
     bool finished = false;
     SwsContext* scaler = nullptr;
-    ~CompositionCursor() { sws_freeContext(scaler); }
+    ~CompositionCursor() { ff().sws_freeContext(scaler); }
     void nextSegment() {
         if (reader) reader->cancelReading();
         reader.reset();
@@ -166,22 +168,23 @@ std::optional<foundation::Error> AssetReader::error() const {
 bool AssetReader::startReading() {
     std::lock_guard lock(mutex_);
     if (status_ != AssetReaderStatus::Unknown) return false;
-    // FFmpeg prints nothing of its own: failures reach the caller as errors.
-    av_log_set_level(AV_LOG_FATAL);
     auto fail = [&](int code, const std::string& message) {
         error_ = readerError(code, message);
         status_ = AssetReaderStatus::Failed;
         closeLocked();
         return false;
     };
+    if (!FFmpegLibraries::load()) return fail(kAVErrorUnknown, "The movie libraries cannot be loaded");
+    // FFmpeg prints nothing of its own: failures reach the caller as errors.
+    ff().av_log_set_level(AV_LOG_FATAL);
     if (composition_) {
         if (startCompositionLocked()) return true;
         return fail(kAVErrorUnknown, "The composition cannot be read: it is empty or read through track outputs");
     }
     if (!asset_) return fail(kAVErrorUnknown, "No asset to read");
     demuxer_ = std::make_unique<Demuxer>();
-    if (avformat_open_input(&demuxer_->format, asset_->URL().c_str(), nullptr, nullptr) < 0 ||
-        avformat_find_stream_info(demuxer_->format, nullptr) < 0) {
+    if (ff().avformat_open_input(&demuxer_->format, asset_->URL().c_str(), nullptr, nullptr) < 0 ||
+        ff().avformat_find_stream_info(demuxer_->format, nullptr) < 0) {
         return fail(kAVErrorFileFormatNotRecognized, "Cannot open " + asset_->URL());
     }
     for (const auto& output : outputs_) {
@@ -208,15 +211,15 @@ bool AssetReader::startReading() {
             decoders_.push_back(std::move(decoder));
             continue;
         }
-        const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+        const AVCodec* codec = ff().avcodec_find_decoder(stream->codecpar->codec_id);
         if (!codec) return fail(kAVErrorFileFormatNotRecognized, "No decoder for a track of " + asset_->URL());
-        decoder->codec = avcodec_alloc_context3(codec);
-        avcodec_parameters_to_context(decoder->codec, stream->codecpar);
+        decoder->codec = ff().avcodec_alloc_context3(codec);
+        ff().avcodec_parameters_to_context(decoder->codec, stream->codecpar);
         decoder->codec->pkt_timebase = stream->time_base;
-        if (avcodec_open2(decoder->codec, codec, nullptr) < 0) {
+        if (ff().avcodec_open2(decoder->codec, codec, nullptr) < 0) {
             return fail(kAVErrorFileFormatNotRecognized, "Cannot decode a track of " + asset_->URL());
         }
-        decoder->frame = av_frame_alloc();
+        decoder->frame = ff().av_frame_alloc();
         decoders_.push_back(std::move(decoder));
     }
     status_ = AssetReaderStatus::Reading;
@@ -245,7 +248,7 @@ std::shared_ptr<capture::SampleBuffer> AssetReader::copyNextSampleBufferForOutpu
     }
     Decoder& decoder = *decoders_[static_cast<std::size_t>(index)];
     if (decoder.finished) return nullptr;
-    AVPacket* packet = av_packet_alloc();
+    AVPacket* packet = ff().av_packet_alloc();
     std::shared_ptr<capture::SampleBuffer> sample;
     while (decoder.asStored && !sample) {
         AVPacket* next = nullptr;
@@ -255,29 +258,29 @@ std::shared_ptr<capture::SampleBuffer> AssetReader::copyNextSampleBufferForOutpu
         } else if (demuxer_->endOfFile) {
             decoder.finished = true;
             break;
-        } else if (av_read_frame(demuxer_->format, packet) < 0) {
+        } else if (ff().av_read_frame(demuxer_->format, packet) < 0) {
             demuxer_->endOfFile = true;
             continue;
         } else {
             for (auto& other : decoders_) {
                 if (other->streamIndex != packet->stream_index || other->finished) continue;
-                if (other.get() == &decoder) next = av_packet_clone(packet);
-                else other->queue.push_back(av_packet_clone(packet));
+                if (other.get() == &decoder) next = ff().av_packet_clone(packet);
+                else other->queue.push_back(ff().av_packet_clone(packet));
                 break;
             }
-            av_packet_unref(packet);
+            ff().av_packet_unref(packet);
             if (!next) continue;
         }
         capture::SampleTimingInfo timing;
         timing.presentationTimeStamp = mediaTime(next->pts, decoder.timeBase);
         timing.duration = next->duration > 0 ? mediaTime(next->duration, decoder.timeBase) : gl::MediaTime::invalid();
         foundation::Data bytes(next->data, next->data + next->size);
-        av_packet_free(&next);
+        ff().av_packet_free(&next);
         if (bytes.empty()) continue;
         sample = capture::SampleBuffer::createWithData(std::move(bytes), decoder.storedFormat, timing);
     }
     while (!decoder.asStored && !sample) {
-        const int received = avcodec_receive_frame(decoder.codec, decoder.frame);
+        const int received = ff().avcodec_receive_frame(decoder.codec, decoder.frame);
         if (received == 0) {
             sample = convertLocked(decoder);
             continue;
@@ -295,8 +298,8 @@ std::shared_ptr<capture::SampleBuffer> AssetReader::copyNextSampleBufferForOutpu
         if (!decoder.queue.empty()) {
             AVPacket* next = decoder.queue.front();
             decoder.queue.pop_front();
-            avcodec_send_packet(decoder.codec, next);  // errors: the packet is skipped
-            av_packet_free(&next);
+            ff().avcodec_send_packet(decoder.codec, next);  // errors: the packet is skipped
+            ff().av_packet_free(&next);
             continue;
         }
         if (demuxer_->endOfFile) {
@@ -305,10 +308,10 @@ std::shared_ptr<capture::SampleBuffer> AssetReader::copyNextSampleBufferForOutpu
                 break;
             }
             decoder.flushed = true;
-            avcodec_send_packet(decoder.codec, nullptr);
+            ff().avcodec_send_packet(decoder.codec, nullptr);
             continue;
         }
-        const int read = av_read_frame(demuxer_->format, packet);
+        const int read = ff().av_read_frame(demuxer_->format, packet);
         if (read < 0) {
             demuxer_->endOfFile = true;
             continue;
@@ -317,17 +320,17 @@ std::shared_ptr<capture::SampleBuffer> AssetReader::copyNextSampleBufferForOutpu
         for (auto& other : decoders_) {
             if (other->streamIndex != packet->stream_index || other->finished) continue;
             if (other.get() == &decoder) {
-                avcodec_send_packet(decoder.codec, packet);
+                ff().avcodec_send_packet(decoder.codec, packet);
             } else {
-                other->queue.push_back(av_packet_clone(packet));
+                other->queue.push_back(ff().av_packet_clone(packet));
             }
             taken = true;
             break;
         }
         (void)taken;
-        av_packet_unref(packet);
+        ff().av_packet_unref(packet);
     }
-    av_packet_free(&packet);
+    ff().av_packet_free(&packet);
     bool allFinished = true;
     for (const auto& each : decoders_) allFinished = allFinished && each->finished;
     if (allFinished) status_ = AssetReaderStatus::Completed;
@@ -407,7 +410,7 @@ std::shared_ptr<capture::SampleBuffer> AssetReader::nextCompositionSampleLocked(
                 const int height = static_cast<int>(std::lround(videoComposition->renderSize.height * scale / 2)) * 2;
                 if (width > 0 && height > 0 && (width != frame->width() || height != frame->height())) {
                     auto scaled = gl::PixelBuffer::create(width, height, gl::PixelFormat::YCbCr420BiPlanarFullRange);
-                    cursor.scaler = sws_getCachedContext(cursor.scaler, frame->width(), frame->height(),
+                    cursor.scaler = ff().sws_getCachedContext(cursor.scaler, frame->width(), frame->height(),
                                                          AV_PIX_FMT_NV12, width, height, AV_PIX_FMT_NV12,
                                                          SWS_BILINEAR, nullptr, nullptr, nullptr);
                     if (!scaled || !cursor.scaler) continue;
@@ -418,9 +421,9 @@ std::shared_ptr<capture::SampleBuffer> AssetReader::nextCompositionSampleLocked(
                     const int outStrides[2] = {static_cast<int>(scaled->bytesPerRowOfPlane(0)),
                                                static_cast<int>(scaled->bytesPerRowOfPlane(1))};
                     // Full range in and out: the values are only resampled.
-                    const int* coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
-                    sws_setColorspaceDetails(cursor.scaler, coefficients, 1, coefficients, 1, 0, 1 << 16, 1 << 16);
-                    sws_scale(cursor.scaler, in, inStrides, 0, frame->height(), out, outStrides);
+                    const int* coefficients = ff().sws_getCoefficients(SWS_CS_DEFAULT);
+                    ff().sws_setColorspaceDetails(cursor.scaler, coefficients, 1, coefficients, 1, 0, 1 << 16, 1 << 16);
+                    ff().sws_scale(cursor.scaler, in, inStrides, 0, frame->height(), out, outStrides);
                     if (auto matrix = frame->attachment(gl::kCVImageBufferYCbCrMatrixKey)) {
                         scaled->setAttachment(gl::kCVImageBufferYCbCrMatrixKey, matrix->first, matrix->second);
                     }
@@ -469,18 +472,18 @@ std::shared_ptr<capture::SampleBuffer> AssetReader::convertLocked(Decoder& decod
         const int width = frame->width, height = frame->height;
         auto buffer = gl::PixelBuffer::create(width, height, gl::PixelFormat::YCbCr420BiPlanarFullRange);
         if (!buffer) return nullptr;
-        decoder.scaler = sws_getCachedContext(decoder.scaler, width, height, static_cast<AVPixelFormat>(frame->format),
+        decoder.scaler = ff().sws_getCachedContext(decoder.scaler, width, height, static_cast<AVPixelFormat>(frame->format),
                                               width, height, AV_PIX_FMT_NV12, SWS_BICUBIC, nullptr, nullptr, nullptr);
         if (!decoder.scaler) return nullptr;
         const bool bt709 = frame->colorspace == AVCOL_SPC_BT709;
-        const int* coefficients = sws_getCoefficients(bt709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
+        const int* coefficients = ff().sws_getCoefficients(bt709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
         const int sourceFullRange = (frame->color_range == AVCOL_RANGE_JPEG || fullRangePixelFormat(frame->format)) ? 1 : 0;
         // The YCbCr values keep their matrix; only the range is made full.
-        sws_setColorspaceDetails(decoder.scaler, coefficients, sourceFullRange, coefficients, 1, 0, 1 << 16, 1 << 16);
+        ff().sws_setColorspaceDetails(decoder.scaler, coefficients, sourceFullRange, coefficients, 1, 0, 1 << 16, 1 << 16);
         std::uint8_t* planes[2] = {buffer->baseAddressOfPlane(0), buffer->baseAddressOfPlane(1)};
         const int strides[2] = {static_cast<int>(buffer->bytesPerRowOfPlane(0)),
                                 static_cast<int>(buffer->bytesPerRowOfPlane(1))};
-        sws_scale(decoder.scaler, frame->data, frame->linesize, 0, height, planes, strides);
+        ff().sws_scale(decoder.scaler, frame->data, frame->linesize, 0, height, planes, strides);
         // libswscale's direct 4:2:0 to NV12 copy leaves the range as it was: video-range values
         // are stretched here (Y 16-235 and Cb, Cr 16-240 to 0-255).
         if (!sourceFullRange) expandVideoRange(*buffer);
@@ -496,17 +499,17 @@ std::shared_ptr<capture::SampleBuffer> AssetReader::convertLocked(Decoder& decod
     const int channels = frame->ch_layout.nb_channels;
     if (channels < 1 || frame->sample_rate < 1 || frame->nb_samples < 1) return nullptr;
     if (!decoder.resampler) {
-        if (swr_alloc_set_opts2(&decoder.resampler, &frame->ch_layout, AV_SAMPLE_FMT_S16, frame->sample_rate,
+        if (ff().swr_alloc_set_opts2(&decoder.resampler, &frame->ch_layout, AV_SAMPLE_FMT_S16, frame->sample_rate,
                                 &frame->ch_layout, static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
                                 nullptr) < 0 ||
-            swr_init(decoder.resampler) < 0) {
-            swr_free(&decoder.resampler);
+            ff().swr_init(decoder.resampler) < 0) {
+            ff().swr_free(&decoder.resampler);
             return nullptr;
         }
     }
     std::vector<std::int16_t> samples(static_cast<std::size_t>(frame->nb_samples) * channels + 64 * channels);
     std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(samples.data())};
-    const int made = swr_convert(decoder.resampler, out, static_cast<int>(samples.size() / channels),
+    const int made = ff().swr_convert(decoder.resampler, out, static_cast<int>(samples.size() / channels),
                                  const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
     if (made < 1) return nullptr;
     return capture::SampleBuffer::createForAudio(samples.data(), made, channels, frame->sample_rate, time);

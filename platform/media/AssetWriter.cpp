@@ -10,6 +10,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/media/FFmpegLibraries.h"
+
 #include <unistd.h>
 
 #include <cmath>
@@ -35,7 +37,7 @@ constexpr int kVideoTimescale = 90000;
 
 std::string ffmpegError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {0};
-    av_strerror(code, text, sizeof(text));
+    ff().av_strerror(code, text, sizeof(text));
     return text;
 }
 
@@ -51,8 +53,8 @@ struct AssetWriter::Container {
     AVFormatContext* format = nullptr;
     ~Container() {
         if (!format) return;
-        if (format->pb) avio_closep(&format->pb);
-        avformat_free_context(format);
+        if (format->pb) ff().avio_closep(&format->pb);
+        ff().avformat_free_context(format);
     }
 };
 
@@ -80,12 +82,12 @@ struct AssetWriter::Encoder {
     AVRational packetTimeBase{1, 1};
 
     ~Encoder() {
-        avcodec_free_context(&codec);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        sws_freeContext(scaler);
-        swr_free(&resampler);
-        if (fifo) av_audio_fifo_free(fifo);
+        ff().avcodec_free_context(&codec);
+        ff().av_frame_free(&frame);
+        ff().av_packet_free(&packet);
+        ff().sws_freeContext(scaler);
+        ff().swr_free(&resampler);
+        if (fifo) ff().av_audio_fifo_free(fifo);
     }
 };
 
@@ -159,7 +161,7 @@ bool AssetWriter::failLocked(const std::string& message, int code) {
 }
 
 void AssetWriter::closeLocked() {
-    for (auto& waiting : pending_) av_packet_free(&waiting.second);
+    for (auto& waiting : pending_) ff().av_packet_free(&waiting.second);
     pending_.clear();
     headerWritten_ = false;
     encoders_.clear();
@@ -169,19 +171,20 @@ void AssetWriter::closeLocked() {
 bool AssetWriter::startWriting() {
     std::lock_guard lock(mutex_);
     if (status_ != AssetWriterStatus::Unknown) return false;
+    if (!FFmpegLibraries::load()) return failLocked("the movie libraries cannot be loaded", kAVErrorUnknown);
     // FFmpeg prints nothing of its own: failures reach the caller as errors.
-    av_log_set_level(AV_LOG_FATAL);
+    ff().av_log_set_level(AV_LOG_FATAL);
     container_ = std::make_unique<Container>();
     const char* muxer = fileType_ == kAVFileTypeMPEG4 ? "mp4" : "mov";
-    if (avformat_alloc_output_context2(&container_->format, nullptr, muxer, outputPath_.c_str()) < 0 ||
+    if (ff().avformat_alloc_output_context2(&container_->format, nullptr, muxer, outputPath_.c_str()) < 0 ||
         !container_->format) {
         return failLocked("cannot make a " + std::string(muxer) + " container", kAVErrorUnknown);
     }
     AVFormatContext* format = container_->format;
     for (const auto& input : inputs_) {
         auto encoder = std::make_unique<Encoder>();
-        encoder->packet = av_packet_alloc();
-        encoder->frame = av_frame_alloc();
+        encoder->packet = ff().av_packet_alloc();
+        encoder->frame = ff().av_frame_alloc();
         const AVCodec* codec = nullptr;
         if (input->isAudioPassthrough()) {
             encoder->passthrough = true;
@@ -191,9 +194,9 @@ bool AssetWriter::startWriting() {
         if (input->isVideo()) {
             encoder->video = true;
             encoder->videoSettings = *input->videoSettings();
-            codec = avcodec_find_encoder_by_name("libx264");
+            codec = ff().avcodec_find_encoder_by_name("libx264");
             if (!codec) return failLocked("no H.264 encoder (libx264) in this FFmpeg", kAVErrorUnknown);
-            encoder->codec = avcodec_alloc_context3(codec);
+            encoder->codec = ff().avcodec_alloc_context3(codec);
             AVCodecContext* c = encoder->codec;
             const VideoSettings& s = encoder->videoSettings;
             // 4:2:0 wants even sides.
@@ -209,34 +212,34 @@ bool AssetWriter::startWriting() {
             c->color_primaries = AVCOL_PRI_BT709;
             c->color_trc = AVCOL_TRC_BT709;
             c->color_range = AVCOL_RANGE_MPEG;
-            av_opt_set(c->priv_data, "preset", "veryfast", 0);
-            av_opt_set(c->priv_data, "tune", "zerolatency", 0);
-            if (s.profileLevel.find("Baseline") != std::string::npos) av_opt_set(c->priv_data, "profile", "baseline", 0);
-            else if (s.profileLevel.find("Main") != std::string::npos) av_opt_set(c->priv_data, "profile", "main", 0);
-            else if (s.profileLevel.find("High") != std::string::npos) av_opt_set(c->priv_data, "profile", "high", 0);
-            av_opt_set(c->priv_data, "coder", s.entropyModeCAVLC ? "cavlc" : "cabac", 0);
+            ff().av_opt_set(c->priv_data, "preset", "veryfast", 0);
+            ff().av_opt_set(c->priv_data, "tune", "zerolatency", 0);
+            if (s.profileLevel.find("Baseline") != std::string::npos) ff().av_opt_set(c->priv_data, "profile", "baseline", 0);
+            else if (s.profileLevel.find("Main") != std::string::npos) ff().av_opt_set(c->priv_data, "profile", "main", 0);
+            else if (s.profileLevel.find("High") != std::string::npos) ff().av_opt_set(c->priv_data, "profile", "high", 0);
+            ff().av_opt_set(c->priv_data, "coder", s.entropyModeCAVLC ? "cavlc" : "cabac", 0);
         } else {
             encoder->audioSettings = *input->audioSettings();
-            codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+            codec = ff().avcodec_find_encoder(AV_CODEC_ID_AAC);
             if (!codec) return failLocked("no AAC encoder in this FFmpeg", kAVErrorUnknown);
-            encoder->codec = avcodec_alloc_context3(codec);
+            encoder->codec = ff().avcodec_alloc_context3(codec);
             AVCodecContext* c = encoder->codec;
             const AudioSettings& s = encoder->audioSettings;
             c->sample_fmt = AV_SAMPLE_FMT_FLTP;
             c->sample_rate = static_cast<int>(std::lround(s.sampleRate));
-            av_channel_layout_default(&c->ch_layout, std::max(1, s.numberOfChannels));
+            ff().av_channel_layout_default(&c->ch_layout, std::max(1, s.numberOfChannels));
             c->bit_rate = s.encoderBitRate;
             c->time_base = AVRational{1, c->sample_rate};
         }
         if (format->oformat->flags & AVFMT_GLOBALHEADER) encoder->codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        const int opened = avcodec_open2(encoder->codec, codec, nullptr);
+        const int opened = ff().avcodec_open2(encoder->codec, codec, nullptr);
         if (opened < 0) return failLocked("cannot open the encoder: " + ffmpegError(opened), kAVErrorUnknown);
-        encoder->stream = avformat_new_stream(format, nullptr);
-        avcodec_parameters_from_context(encoder->stream->codecpar, encoder->codec);
+        encoder->stream = ff().avformat_new_stream(format, nullptr);
+        ff().avcodec_parameters_from_context(encoder->stream->codecpar, encoder->codec);
         encoder->stream->time_base = encoder->codec->time_base;
         encoder->packetTimeBase = encoder->codec->time_base;
         if (!encoder->video) {
-            encoder->fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, encoder->codec->ch_layout.nb_channels, 1024);
+            encoder->fifo = ff().av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, encoder->codec->ch_layout.nb_channels, 1024);
         }
         encoders_.push_back(std::move(encoder));
     }
@@ -249,9 +252,9 @@ bool AssetWriter::startWriting() {
             foundation::log("AssetWriter: a metadata item without a key and a text or number value is left out");
             continue;
         }
-        av_dict_set(&format->metadata, key.c_str(), value.stringValue().c_str(), 0);
+        ff().av_dict_set(&format->metadata, key.c_str(), value.stringValue().c_str(), 0);
     }
-    const int opened = avio_open(&format->pb, outputPath_.c_str(), AVIO_FLAG_WRITE);
+    const int opened = ff().avio_open(&format->pb, outputPath_.c_str(), AVIO_FLAG_WRITE);
     if (opened < 0) return failLocked("cannot open " + outputPath_ + ": " + ffmpegError(opened), kAVErrorUnknown);
     status_ = AssetWriterStatus::Writing;
     // A pass-through track learns its format from its first sample: the header waits for it.
@@ -266,20 +269,20 @@ bool AssetWriter::startWriting() {
 bool AssetWriter::writeHeaderLocked() {
     AVDictionary* options = nullptr;
     if (movieFragmentInterval_ > 0 && std::isfinite(movieFragmentInterval_)) {
-        av_dict_set_int(&options, "frag_duration", static_cast<std::int64_t>(std::llround(movieFragmentInterval_ * 1e6)),
+        ff().av_dict_set_int(&options, "frag_duration", static_cast<std::int64_t>(std::llround(movieFragmentInterval_ * 1e6)),
                         0);
         // The movie header waits for the first fragment, so tracks starting before zero (the
         // audio encoder's priming) keep their edit lists and stay in step.
-        av_dict_set(&options, "movflags", "delay_moov", 0);
+        ff().av_dict_set(&options, "movflags", "delay_moov", 0);
     }
-    const int header = avformat_write_header(container_->format, &options);
-    av_dict_free(&options);
+    const int header = ff().avformat_write_header(container_->format, &options);
+    ff().av_dict_free(&options);
     if (header < 0) return failLocked("cannot write the header: " + ffmpegError(header), kAVErrorUnknown);
     headerWritten_ = true;
     bool ok = true;
     for (auto& waiting : pending_) {
         ok = writePacketLocked(*waiting.first, waiting.second) && ok;
-        av_packet_free(&waiting.second);
+        ff().av_packet_free(&waiting.second);
     }
     pending_.clear();
     return ok;
@@ -287,13 +290,13 @@ bool AssetWriter::writeHeaderLocked() {
 
 bool AssetWriter::writePacketLocked(Encoder& encoder, AVPacket* packet) {
     if (!headerWritten_) {
-        pending_.emplace_back(&encoder, av_packet_clone(packet));
-        av_packet_unref(packet);
+        pending_.emplace_back(&encoder, ff().av_packet_clone(packet));
+        ff().av_packet_unref(packet);
         return true;
     }
-    av_packet_rescale_ts(packet, encoder.packetTimeBase, encoder.stream->time_base);
+    ff().av_packet_rescale_ts(packet, encoder.packetTimeBase, encoder.stream->time_base);
     packet->stream_index = encoder.stream->index;
-    const int written = av_interleaved_write_frame(container_->format, packet);
+    const int written = ff().av_interleaved_write_frame(container_->format, packet);
     if (written < 0) {
         foundation::log("AssetWriter: cannot write a packet: " + ffmpegError(written));
         error_ = makeError(kAVErrorDiskFull, "Cannot write to " + outputPath_ + ": " + ffmpegError(written));
@@ -308,10 +311,10 @@ void AssetWriter::startSessionAtSourceTime(gl::MediaTime startTime) {
 }
 
 bool AssetWriter::drainLocked(Encoder& encoder, bool flush) {
-    if (flush) avcodec_send_frame(encoder.codec, nullptr);
+    if (flush) ff().avcodec_send_frame(encoder.codec, nullptr);
     bool ok = true;
     while (true) {
-        const int received = avcodec_receive_packet(encoder.codec, encoder.packet);
+        const int received = ff().avcodec_receive_packet(encoder.codec, encoder.packet);
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) break;
         if (received < 0) {
             ok = false;
@@ -351,24 +354,24 @@ bool AssetWriter::appendVideo(int track, const gl::PixelBuffer& pixelBuffer, gl:
         return false;
     }
     AVCodecContext* c = encoder.codec;
-    encoder.scaler = sws_getCachedContext(encoder.scaler, pixelBuffer.width(), pixelBuffer.height(), AV_PIX_FMT_BGRA,
+    encoder.scaler = ff().sws_getCachedContext(encoder.scaler, pixelBuffer.width(), pixelBuffer.height(), AV_PIX_FMT_BGRA,
                                           c->width, c->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr,
                                           nullptr);
     if (!encoder.scaler) return false;
-    const int* coefficients = sws_getCoefficients(SWS_CS_ITU601);
-    sws_setColorspaceDetails(encoder.scaler, coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
+    const int* coefficients = ff().sws_getCoefficients(SWS_CS_ITU601);
+    ff().sws_setColorspaceDetails(encoder.scaler, coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
     AVFrame* frame = encoder.frame;
-    av_frame_unref(frame);
+    ff().av_frame_unref(frame);
     frame->format = AV_PIX_FMT_YUV420P;
     frame->width = c->width;
     frame->height = c->height;
-    if (av_frame_get_buffer(frame, 0) < 0) return false;
+    if (ff().av_frame_get_buffer(frame, 0) < 0) return false;
     const std::uint8_t* source[1] = {pixelBuffer.baseAddress()};
     const int sourceStride[1] = {static_cast<int>(pixelBuffer.bytesPerRow())};
-    sws_scale(encoder.scaler, source, sourceStride, 0, pixelBuffer.height(), frame->data, frame->linesize);
+    ff().sws_scale(encoder.scaler, source, sourceStride, 0, pixelBuffer.height(), frame->data, frame->linesize);
     frame->pts = pts;
     encoder.lastVideoPts = pts;
-    if (avcodec_send_frame(c, frame) < 0) return false;
+    if (ff().avcodec_send_frame(c, frame) < 0) return false;
     ++videoFramesWritten_;
     return drainLocked(encoder, false);
 }
@@ -395,45 +398,45 @@ bool AssetWriter::appendAudio(int track, const capture::SampleBuffer& sampleBuff
     const int inputRate = static_cast<int>(std::lround(description.sampleRate));
     if (!encoder.resampler || encoder.resamplerInputRate != inputRate ||
         encoder.resamplerInputChannels != description.channelsPerFrame) {
-        swr_free(&encoder.resampler);
+        ff().swr_free(&encoder.resampler);
         AVChannelLayout inputLayout;
-        av_channel_layout_default(&inputLayout, description.channelsPerFrame);
-        if (swr_alloc_set_opts2(&encoder.resampler, &c->ch_layout, AV_SAMPLE_FMT_FLTP, c->sample_rate, &inputLayout,
+        ff().av_channel_layout_default(&inputLayout, description.channelsPerFrame);
+        if (ff().swr_alloc_set_opts2(&encoder.resampler, &c->ch_layout, AV_SAMPLE_FMT_FLTP, c->sample_rate, &inputLayout,
                                 AV_SAMPLE_FMT_S16, inputRate, 0, nullptr) < 0 ||
-            swr_init(encoder.resampler) < 0) {
-            swr_free(&encoder.resampler);
+            ff().swr_init(encoder.resampler) < 0) {
+            ff().swr_free(&encoder.resampler);
             return false;
         }
         encoder.resamplerInputRate = inputRate;
         encoder.resamplerInputChannels = description.channelsPerFrame;
     }
     const int inputFrames = static_cast<int>(sampleBuffer.numSamples());
-    const int capacity = swr_get_out_samples(encoder.resampler, inputFrames);
-    AVFrame* converted = av_frame_alloc();
+    const int capacity = ff().swr_get_out_samples(encoder.resampler, inputFrames);
+    AVFrame* converted = ff().av_frame_alloc();
     converted->format = AV_SAMPLE_FMT_FLTP;
     converted->nb_samples = std::max(capacity, 1);
-    av_channel_layout_copy(&converted->ch_layout, &c->ch_layout);
+    ff().av_channel_layout_copy(&converted->ch_layout, &c->ch_layout);
     converted->sample_rate = c->sample_rate;
-    bool ok = av_frame_get_buffer(converted, 0) >= 0;
+    bool ok = ff().av_frame_get_buffer(converted, 0) >= 0;
     if (ok) {
         const std::uint8_t* input[1] = {static_cast<const std::uint8_t*>(buffers[0].mData)};
-        const int made = swr_convert(encoder.resampler, converted->data, converted->nb_samples, input, inputFrames);
-        ok = made >= 0 && av_audio_fifo_write(encoder.fifo, reinterpret_cast<void**>(converted->data), made) >= 0;
+        const int made = ff().swr_convert(encoder.resampler, converted->data, converted->nb_samples, input, inputFrames);
+        ok = made >= 0 && ff().av_audio_fifo_write(encoder.fifo, reinterpret_cast<void**>(converted->data), made) >= 0;
     }
-    av_frame_free(&converted);
+    ff().av_frame_free(&converted);
     const int frameSize = c->frame_size > 0 ? c->frame_size : 1024;
-    while (ok && av_audio_fifo_size(encoder.fifo) >= frameSize) {
+    while (ok && ff().av_audio_fifo_size(encoder.fifo) >= frameSize) {
         AVFrame* frame = encoder.frame;
-        av_frame_unref(frame);
+        ff().av_frame_unref(frame);
         frame->format = AV_SAMPLE_FMT_FLTP;
         frame->nb_samples = frameSize;
-        av_channel_layout_copy(&frame->ch_layout, &c->ch_layout);
+        ff().av_channel_layout_copy(&frame->ch_layout, &c->ch_layout);
         frame->sample_rate = c->sample_rate;
-        if (av_frame_get_buffer(frame, 0) < 0) return false;
-        av_audio_fifo_read(encoder.fifo, reinterpret_cast<void**>(frame->data), frameSize);
+        if (ff().av_frame_get_buffer(frame, 0) < 0) return false;
+        ff().av_audio_fifo_read(encoder.fifo, reinterpret_cast<void**>(frame->data), frameSize);
         frame->pts = encoder.nextAudioPts;
         encoder.nextAudioPts += frameSize;
-        ok = avcodec_send_frame(c, frame) >= 0 && drainLocked(encoder, false);
+        ok = ff().avcodec_send_frame(c, frame) >= 0 && drainLocked(encoder, false);
     }
     return ok;
 }
@@ -448,17 +451,17 @@ bool AssetWriter::appendEncodedAudioLocked(Encoder& encoder, const capture::Samp
         return false;
     }
     if (!encoder.stream) {
-        AVStream* stream = avformat_new_stream(container_->format, nullptr);
+        AVStream* stream = ff().avformat_new_stream(container_->format, nullptr);
         if (!stream) return false;
         AVCodecParameters* parameters = stream->codecpar;
         parameters->codec_type = AVMEDIA_TYPE_AUDIO;
         parameters->codec_id = AV_CODEC_ID_AAC;
         parameters->sample_rate = rate;
-        av_channel_layout_default(&parameters->ch_layout, description.channelsPerFrame);
+        ff().av_channel_layout_default(&parameters->ch_layout, description.channelsPerFrame);
         parameters->frame_size = description.framesPerPacket > 0 ? description.framesPerPacket : 1024;
         if (!description.magicCookie.empty()) {
             const std::size_t size = description.magicCookie.size();
-            parameters->extradata = static_cast<std::uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
+            parameters->extradata = static_cast<std::uint8_t*>(ff().av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
             if (!parameters->extradata) return false;
             std::memcpy(parameters->extradata, description.magicCookie.data(), size);
             parameters->extradata_size = static_cast<int>(size);
@@ -488,7 +491,7 @@ bool AssetWriter::appendEncodedAudioLocked(Encoder& encoder, const capture::Samp
     }
     encoder.lastPassthroughPts = pts;
     AVPacket* packet = encoder.packet;
-    if (av_new_packet(packet, static_cast<int>(bytes->size())) < 0) return false;
+    if (ff().av_new_packet(packet, static_cast<int>(bytes->size())) < 0) return false;
     std::memcpy(packet->data, bytes->data(), bytes->size());
     packet->pts = packet->dts = pts;
     packet->duration = frames;
@@ -505,18 +508,18 @@ void AssetWriter::finishTrack(int track) {
     if (encoder.passthrough) return;
     if (!encoder.video && encoder.fifo) {
         // The last, shorter frame of audio.
-        const int left = av_audio_fifo_size(encoder.fifo);
+        const int left = ff().av_audio_fifo_size(encoder.fifo);
         if (left > 0) {
             AVFrame* frame = encoder.frame;
-            av_frame_unref(frame);
+            ff().av_frame_unref(frame);
             frame->format = AV_SAMPLE_FMT_FLTP;
             frame->nb_samples = left;
-            av_channel_layout_copy(&frame->ch_layout, &encoder.codec->ch_layout);
+            ff().av_channel_layout_copy(&frame->ch_layout, &encoder.codec->ch_layout);
             frame->sample_rate = encoder.codec->sample_rate;
-            if (av_frame_get_buffer(frame, 0) >= 0) {
-                av_audio_fifo_read(encoder.fifo, reinterpret_cast<void**>(frame->data), left);
+            if (ff().av_frame_get_buffer(frame, 0) >= 0) {
+                ff().av_audio_fifo_read(encoder.fifo, reinterpret_cast<void**>(frame->data), left);
                 frame->pts = std::max<std::int64_t>(0, encoder.nextAudioPts);
-                avcodec_send_frame(encoder.codec, frame);
+                ff().avcodec_send_frame(encoder.codec, frame);
             }
         }
     }
@@ -536,7 +539,7 @@ void AssetWriter::finishWritingWithCompletionHandler(std::function<void()> handl
             }
             // A pass-through track that never had a sample is left out of the file.
             if (!headerWritten_) writeHeaderLocked();
-            const int trailer = headerWritten_ ? av_write_trailer(container_->format) : -1;
+            const int trailer = headerWritten_ ? ff().av_write_trailer(container_->format) : -1;
             closeLocked();
             if (trailer < 0) {
                 error_ = makeError(kAVErrorUnknown, "Cannot complete " + outputPath_ + ": " + ffmpegError(trailer));

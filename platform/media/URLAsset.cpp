@@ -4,6 +4,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "platform/media/FFmpegLibraries.h"
+
 #include "platform/capture/FormatDescription.h"
 #include "platform/dispatch/DispatchQueue.h"
 
@@ -16,12 +18,14 @@ URLAsset::URLAsset(std::string path) : path_(std::move(path)) {}
 void URLAsset::probe() {
     if (probed_) return;
     probed_ = true;
+    // A file the movie libraries cannot be loaded for reads as one without tracks.
+    if (!FFmpegLibraries::load()) return;
     // FFmpeg prints nothing of its own: failures reach the caller as errors.
-    av_log_set_level(AV_LOG_FATAL);
+    ff().av_log_set_level(AV_LOG_FATAL);
     AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path_.c_str(), nullptr, nullptr) < 0) return;
-    if (avformat_find_stream_info(format, nullptr) < 0) {
-        avformat_close_input(&format);
+    if (ff().avformat_open_input(&format, path_.c_str(), nullptr, nullptr) < 0) return;
+    if (ff().avformat_find_stream_info(format, nullptr) < 0) {
+        ff().avformat_close_input(&format);
         return;
     }
     for (unsigned i = 0; i < format->nb_streams; ++i) {
@@ -44,7 +48,7 @@ void URLAsset::probe() {
     }
     if (format->duration > 0) duration_ = gl::MediaTime::make(format->duration, AV_TIME_BASE);
     readable_ = true;
-    avformat_close_input(&format);
+    ff().avformat_close_input(&format);
 }
 
 std::vector<AssetTrack> URLAsset::tracks() {

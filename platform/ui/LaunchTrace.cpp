@@ -46,7 +46,11 @@ bool isTracing() {
 void trace(std::string_view name, std::string_view outcome) {
     std::lock_guard lock(traceMutex);
     if (!traceFile) return;
-    nlohmann::json line{{"name", std::string(name)}, {"ms", millisecondsSinceStart()}, {"outcome", std::string(outcome)}};
+    const auto now = std::chrono::steady_clock::now();
+    nlohmann::json line{{"name", std::string(name)},
+                        {"ms", std::chrono::duration<double, std::milli>(now - processStart).count()},
+                        {"clock_ms", std::chrono::duration<double, std::milli>(now.time_since_epoch()).count()},
+                        {"outcome", std::string(outcome)}};
     std::fputs((line.dump() + "\n").c_str(), traceFile);
     std::fflush(traceFile);
 }

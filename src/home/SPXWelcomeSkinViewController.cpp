@@ -124,12 +124,15 @@ void SPXWelcomeSkinViewController::viewDidLoad() {
         sampleBackgroundImages_.clear();
     }
 
-    // Backdrop: the first welcome photo.
+    // Backdrop: the first welcome photo. The three are decoded at once: the first screen of a
+    // fresh install waits for them.
+    std::vector<std::string> backgroundPaths;
     for (const char* name : {"welcome_img_bg_01", "welcome_img_bg_02", "welcome_img_bg_03"}) {
         auto path = platform::foundation::Bundle::mainBundle()->pathForResource(std::string("classic.bundle/") + name, "jpg");
-        if (auto photo = path ? platform::graphics::Image::imageWithContentsOfFile(*path) : nullptr)
-            backgroundImageArray_.push_back(photo);
+        if (path) backgroundPaths.push_back(*path);
     }
+    for (auto& photo : platform::graphics::Image::imagesWithContentsOfFiles(backgroundPaths))
+        if (photo) backgroundImageArray_.push_back(std::move(photo));
     backgroundImageView_ = std::make_shared<ImageView>(screen);
     backgroundImageView_->setContentMode(platform::ui::ContentMode::ScaleAspectFill);
     backgroundImageView_->setClipsToBounds(true);

@@ -67,6 +67,7 @@
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
+#include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/PngCodec.h"
 #include "platform/system/Pasteboard.h"
@@ -375,6 +376,8 @@ void blockTerminationSignals() {
 int runApplication(int argc, char** argv, const std::vector<std::string>& args) {
     Options options;
     if (auto error = parseOptions(args, options)) return usageError(*error);
+    // The fonts' one-time work overlaps the launch's settings and files until the first screen.
+    platform::graphics::Font::prepareSystemFontsInBackground();
     Process& p = process();
     if (options.scriptPath) {
         std::string error;

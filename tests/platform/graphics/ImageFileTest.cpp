@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "platform/graphics/AreaResampler.h"
 #include "platform/graphics/BitmapContext.h"
@@ -354,4 +355,34 @@ TEST(ImageFileTest, BmpDocumentsDecodeAsOtherImagesDo) {
     EXPECT_FALSE(Image::imageWithData(bmp(200000, 200000, 24, {0, 0, 0, 0})));
     EXPECT_FALSE(Image::imageWithData(Data{'B', 'M', 1, 2, 3}));
     EXPECT_EQ(log.lines().size(), 3u);
+}
+
+// Files decoded at once come back in the order of their paths, each as the one-file decode gives
+// it (pixels and the scale of an "@2x" name), and a missing or damaged file is an empty place.
+TEST(ImageFileTest, SeveralFilesDecodedAtOnceKeepTheirOrderAndPixels) {
+    const auto dir = snapora::testing::makeTempDir("many-images");
+    auto write = [&](const std::string& name, const Data& bytes) {
+        const std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                     static_cast<std::streamsize>(bytes.size()));
+        return path;
+    };
+    const std::string jpeg = write("halves.jpg", *JpegCodec::encode(*halves(96, 64), 0.9f));
+    const std::string png = write("ramp@2x.png", *PngCodec::encode(*translucentRamp(40, 30)));
+    const std::string damaged = write("damaged.png", Data{0x89, 'P', 'N', 'G', 1, 2, 3});
+    const std::vector<std::string> paths{png, (dir / "missing.jpg").string(), jpeg, damaged, png};
+
+    const auto images = Image::imagesWithContentsOfFiles(paths);
+    ASSERT_EQ(images.size(), paths.size());
+    EXPECT_EQ(images[1], nullptr);
+    EXPECT_EQ(images[3], nullptr);
+    for (std::size_t i : {0u, 2u, 4u}) {
+        const auto alone = Image::imageWithContentsOfFile(paths[i]);
+        ASSERT_NE(images[i], nullptr) << paths[i];
+        EXPECT_EQ(images[i]->scale(), alone->scale()) << paths[i];
+        EXPECT_EQ(maxChannelDifference(*images[i]->CGImage(), *alone->CGImage()), 0) << paths[i];
+    }
+    EXPECT_EQ(images[0]->scale(), 2);
+    EXPECT_EQ(images[2]->size().width, 96);
+    EXPECT_TRUE(Image::imagesWithContentsOfFiles({}).empty());
 }

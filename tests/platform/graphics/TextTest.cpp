@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "platform/foundation/Locale.h"
 #include "platform/graphics/Font.h"
@@ -145,6 +148,28 @@ TEST(TextTest, FontsOfOneFaceAndSizeMeasureAlikeUntilTheFontsChange) {
     const CGFloat withFile = Font(face, 40).xHeight();
     ASSERT_TRUE(Font::unregisterFontFile(file));
     EXPECT_NE(Font(face, 40).xHeight(), withFile);
+}
+
+// A font measures itself on the first question; threads asking one new font at once all get the
+// measure a font of the same face takes alone.
+TEST(TextTest, AFontAskedFromSeveralThreadsAtOnceMeasuresOnce) {
+    const CGFloat size = 23.25f;  // a size no other test measures
+    const auto shared = Font::systemFontOfSize(size);
+    std::vector<std::array<CGFloat, 5>> answers(6);
+    std::vector<std::thread> threads;
+    for (auto& answer : answers) {
+        threads.emplace_back([&shared, &answer] {
+            answer = {shared->ascender(), shared->descender(), shared->leading(), shared->capHeight(),
+                      shared->xHeight()};
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    const auto alone = Font::systemFontOfSize(size);
+    const std::array<CGFloat, 5> expected{alone->ascender(), alone->descender(), alone->leading(), alone->capHeight(),
+                                          alone->xHeight()};
+    EXPECT_GT(expected[0], 0);
+    EXPECT_GT(expected[3], expected[4]);
+    for (const auto& answer : answers) EXPECT_EQ(answer, expected);
 }
 
 TEST(TextTest, DrawsFilledOutlinedAndColouredTextInsideItsRect) {
