@@ -173,6 +173,7 @@ void Display::schedule() {
     if (frames_ > 0 && changeCount() == shownCount_ && !wasAnimating_ && !hasShownAnimations()) return;
     const double now = dispatch::Clock::now();
     const double due = std::max(now, lastRefresh_ + 1.0 / kFramesPerSecond);
+    dueDate_ = due;
     timer_ = dispatch::Timer::create(due - now, false, [] { Display::shared().refresh(); });
     timer_->setFireDate(due);
     dispatch::RunLoop::main().addTimer(timer_);
@@ -181,6 +182,11 @@ void Display::schedule() {
 void Display::refresh() {
     timer_.reset();
     if (!running_) return;
+    // The refresh keeps a steady beat: the next one is due a period after this one was due, not
+    // after it ended, so a frame that takes a while to compose (or a timer that fires a little
+    // late) does not push every later frame back. A refresh far behind its date starts a new beat.
+    const double now = dispatch::Clock::now();
+    const double began = now - dueDate_ < 1.0 / kFramesPerSecond ? dueDate_ : now;
     // A running animation moves the picture although no layer was written, and so does its end
     // (the layer shows its model values again).
     const bool animating = hasShownAnimations();
@@ -191,8 +197,8 @@ void Display::refresh() {
         auto image = composeChanges(damage);
         // What composing itself wrote (layout, drawn contents) is in the picture too.
         shownCount_ = changeCount();
-        lastRefresh_ = dispatch::Clock::now();
-        last_ = DisplayFrame{++frames_, lastRefresh_, shownCount_, std::move(image), damage};
+        lastRefresh_ = began;
+        last_ = DisplayFrame{++frames_, dispatch::Clock::now(), shownCount_, std::move(image), damage};
         std::vector<FrameObserver> observers;
         for (const auto& [token, observer] : observers_) observers.push_back(observer);
         for (const auto& observer : observers) observer(last_);
@@ -310,6 +316,7 @@ void Display::resetForTesting() {
     scale_ = 0;
     wasAnimating_ = false;
     lastRefresh_ = -1e300;
+    dueDate_ = -1e300;
     shownCount_ = 0;
     frames_ = 0;
     last_ = DisplayFrame{};
