@@ -42,10 +42,26 @@ void copyOpaque(graphics::BitmapContext& context, std::uint8_t* rows, std::size_
     const int x1 = static_cast<int>(part.maxX()), y1 = static_cast<int>(part.maxY());
     const std::uint8_t* pixels = context.data();
     const std::size_t stride = context.bytesPerRow();
+    // Eight pixels at a time (the build does not vectorise the plain loop), the rest one by one.
+    using Eight = std::uint32_t __attribute__((vector_size(32)));
+    const Eight opaque = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u,
+                          0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
     for (int y = y0; y < y1; ++y) {
-        const auto* from = reinterpret_cast<const std::uint32_t*>(pixels + stride * static_cast<std::size_t>(y));
-        auto* to = reinterpret_cast<std::uint32_t*>(rows + bytesPerRow * static_cast<std::size_t>(y));
-        for (int x = x0; x < x1; ++x) to[x] = from[x] | 0xFF000000u;
+        const std::uint8_t* from = pixels + stride * static_cast<std::size_t>(y) + static_cast<std::size_t>(x0) * 4;
+        std::uint8_t* to = rows + bytesPerRow * static_cast<std::size_t>(y) + static_cast<std::size_t>(x0) * 4;
+        int x = x0;
+        for (; x + 8 <= x1; x += 8, from += 32, to += 32) {
+            Eight eight;
+            std::memcpy(&eight, from, sizeof eight);
+            eight |= opaque;
+            std::memcpy(to, &eight, sizeof eight);
+        }
+        for (; x < x1; ++x, from += 4, to += 4) {
+            std::uint32_t one;
+            std::memcpy(&one, from, 4);
+            one |= 0xFF000000u;
+            std::memcpy(to, &one, 4);
+        }
     }
 }
 
