@@ -3,8 +3,9 @@
 // viewfinder, from the finger's lift to the first window frame showing the new look), the frame
 // times of the look menu's opening animation, launch to home's first frame (warm: the second
 // launch with Launcher Mode on Home) and the CPU the idle app uses over 10 s on home and on the
-// camera, read from /proc. Each figure is printed beside its goal. Not a Google Benchmark: the
-// arguments scripts/bench gives every benchmark are ignored.
+// camera, read from /proc (the scheduler's own count of each thread's time). Each figure is
+// printed beside its goal. Not a Google Benchmark: the arguments scripts/bench gives every
+// benchmark are ignored.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,7 @@
 
 #include <csignal>
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include "roads/driver/AppSteps.h"
@@ -32,6 +34,30 @@ namespace {
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Time on a CPU of the process's threads, in seconds, as the scheduler counts it
+// (/proc/PID/task/TID/schedstat, in nanoseconds): exact, where the user and system times of
+// /proc/PID/stat are sampled at the kernel's tick and miss much of a process that wakes for a
+// fraction of a millisecond at a time. Threads that end meanwhile are not counted; -1 when the
+// kernel keeps no schedstat.
+double scheduledSeconds(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* folder = opendir(tasks.c_str());
+    if (!folder) return -1;
+    double total = 0;
+    bool any = false;
+    while (const dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream file(tasks + "/" + entry->d_name + "/schedstat");
+        unsigned long long nanoseconds = 0;
+        if (file >> nanoseconds) {
+            total += double(nanoseconds) / 1e9;
+            any = true;
+        }
+    }
+    closedir(folder);
+    return any ? total : -1;
 }
 
 // User and system CPU time of the process (all its threads), in seconds.
@@ -54,13 +80,16 @@ double cpuSeconds(pid_t pid) {
     return double(user + system) / double(sysconf(_SC_CLK_TCK));
 }
 
-// Percent of one core the process used over `seconds` of wall time.
+// Percent of one core the process used over `seconds` of wall time: by the scheduler's count
+// where the kernel keeps one, else from the sampled user and system times.
 double idleCorePercent(pid_t pid, double seconds) {
-    const double before = cpuSeconds(pid);
+    const bool exact = scheduledSeconds(pid) >= 0;
+    const auto used = [&] { return exact ? scheduledSeconds(pid) : cpuSeconds(pid); };
+    const double before = used();
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double wall = millisecondsSince(start) / 1000;
-    return (cpuSeconds(pid) - before) / wall * 100;
+    return (used() - before) / wall * 100;
 }
 
 // Milliseconds until the region first differs from `before` by more than `change`; -1 when it

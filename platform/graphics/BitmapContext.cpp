@@ -1169,6 +1169,83 @@ void BitmapContext::drawDevicePicture(const Bitmap& picture, int x, int y) {
     impl_->render(Shape{Shape::Kind::Fill, Path::withRect(area), FillRule::NonZero}, source);
 }
 
+namespace {
+
+// Whether v is a whole number of 1/65536ths (the resampler's fixed point) and small enough.
+bool exactInFixedPoint(double v) {
+    const double scaled = v * 65536.0;
+    return std::isfinite(scaled) && std::fabs(v) < 32768.0 && std::floor(scaled) == scaled;
+}
+
+// Whether the inverse of an axis-aligned placement, as Cairo computes it, is exact in fixed point.
+bool exactInverse(const cairo_matrix_t& placement) {
+    cairo_matrix_t inverse = placement;
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return false;
+    return inverse.xy == 0 && inverse.yx == 0 && exactInFixedPoint(inverse.xx) && exactInFixedPoint(inverse.yy) &&
+           exactInFixedPoint(inverse.x0) && exactInFixedPoint(inverse.y0);
+}
+
+bool wholeNumber(double v) { return std::isfinite(v) && std::fabs(v) < 1e7 && std::floor(v) == v; }
+
+}  // namespace
+
+std::optional<BitmapContext::ImageLanding> BitmapContext::exactImageLanding(const Rect& rect, int bitmapWidth,
+                                                                           int bitmapHeight) const {
+    cairo_matrix_t placement;
+    if (!imagePlacement(impl_->state.ctm, rect, bitmapWidth, bitmapHeight, placement)) return std::nullopt;
+    if (placement.xy != 0 || placement.yx != 0) return std::nullopt;
+    const double x0 = placement.x0, x1 = placement.x0 + placement.xx * bitmapWidth;
+    const double y0 = placement.y0, y1 = placement.y0 + placement.yy * bitmapHeight;
+    if (!wholeNumber(x0) || !wholeNumber(x1) || !wholeNumber(y0) || !wholeNumber(y1)) return std::nullopt;
+    ImageLanding landing;
+    landing.x = static_cast<int>(std::min(x0, x1));
+    landing.y = static_cast<int>(std::min(y0, y1));
+    landing.width = static_cast<int>(std::fabs(x1 - x0));
+    landing.height = static_cast<int>(std::fabs(y1 - y0));
+    landing.scaleX = placement.xx;
+    landing.scaleY = placement.yy;
+    landing.originX = x0;
+    landing.originY = y0;
+    if (landing.width <= 0 || landing.height <= 0) return std::nullopt;
+    // The placement made apart is this one moved by whole pixels: both must sample the bitmap at
+    // the same points, so both inverses must be exact.
+    cairo_matrix_t apart = placement;
+    apart.x0 -= landing.x;
+    apart.y0 -= landing.y;
+    if (!exactInverse(placement) || !exactInverse(apart)) return std::nullopt;
+    return landing;
+}
+
+std::shared_ptr<Bitmap> BitmapContext::imageAtLanding(const Bitmap& bitmap, const ImageLanding& landing,
+                                                      InterpolationQuality quality) {
+    if (landing.width <= 0 || landing.height <= 0) return nullptr;
+    const auto format = Bitmap::Format::ARGB32;
+    PixelMemory memory = Bitmap::allocatePixels(landing.width, landing.height, format);
+    if (!memory) return nullptr;
+    const std::size_t stride = Bitmap::strideForWidth(landing.width, format);
+    std::memset(memory.data(), 0, stride * static_cast<std::size_t>(landing.height));
+    {
+        SurfacePtr target(cairo_image_surface_create_for_data(memory.data(), CAIRO_FORMAT_ARGB32, landing.width,
+                                                              landing.height, static_cast<int>(stride)));
+        CairoPtr c(cairo_create(target.get()));
+        std::shared_ptr<const Bitmap> argb = bitmap.asARGB32();
+        SurfacePtr surface = surfaceForBitmap(*argb);
+        PatternPtr pattern(cairo_pattern_create_for_surface(surface.get()));
+        cairo_matrix_t inverse;
+        cairo_matrix_init(&inverse, landing.scaleX, 0, 0, landing.scaleY, landing.originX - landing.x,
+                          landing.originY - landing.y);
+        if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return nullptr;
+        cairo_pattern_set_matrix(pattern.get(), &inverse);
+        cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(pattern.get(), cairoFilter(quality));
+        cairo_set_source(c.get(), pattern.get());
+        cairo_rectangle(c.get(), 0, 0, landing.width, landing.height);
+        cairo_fill(c.get());
+        cairo_surface_flush(target.get());
+    }
+    return Bitmap::createWithMemory(landing.width, landing.height, format, std::move(memory));
+}
+
 void BitmapContext::drawImage(const Rect& rect, const Bitmap& bitmap, const Rect& sourceRect) {
     std::shared_ptr<Bitmap> part = bitmap.croppedToRect(sourceRect);
     if (part) drawImage(rect, *part);

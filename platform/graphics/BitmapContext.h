@@ -236,6 +236,22 @@ public:
     // at device pixel (x, y) counted from the top-left corner, through the clip, whatever the
     // matrix; with the state acceptsDevicePictures asks for (otherwise it draws nothing).
     void drawDevicePicture(const Bitmap& picture, int x, int y);
+    // Where drawImage(rect, bitmap) puts a bitmap of that size when a picture made apart and laid
+    // over with drawDevicePicture gives the very pixels drawing it directly does: its sides along
+    // the pixel rows and columns, its corners on whole device pixels, and every number of its
+    // placement exact in the resampler's fixed point (a skin's double-size artwork on a
+    // single-size screen). nullopt otherwise.
+    struct ImageLanding {
+        int x = 0, y = 0, width = 0, height = 0;  // the device pixels covered, from the top-left corner
+        double scaleX = 1, scaleY = 1;            // device pixels per bitmap pixel, negative when mirrored
+        double originX = 0, originY = 0;          // where the bitmap's first pixel's corner lands
+    };
+    std::optional<ImageLanding> exactImageLanding(const Rect& rect, int bitmapWidth, int bitmapHeight) const;
+    // The bitmap drawn as drawImage draws it at the landing, on a clear picture of the landing's
+    // size (laid over at the landing's x and y with drawDevicePicture); nullptr when the memory
+    // cannot be had.
+    static std::shared_ptr<Bitmap> imageAtLanding(const Bitmap& bitmap, const ImageLanding& landing,
+                                                  InterpolationQuality quality);
     // Fills the clip with the gradient along the line from start to end.
     void drawLinearGradient(const Gradient& gradient, Point start, Point end, unsigned options);
     void drawRadialGradient(const Gradient& gradient, Point startCenter, CGFloat startRadius, Point endCenter,

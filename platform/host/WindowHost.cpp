@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/dispatch/Clock.h"
+#include "platform/dispatch/FileDescriptorSource.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/Timer.h"
 #include "platform/capture/CaptureDevice.h"
@@ -120,9 +121,11 @@ std::unique_ptr<WindowHost> WindowHost::open(double zoom, std::string* error) {
 }
 
 WindowHost::WindowHost(Token, SDL_Window* window, double zoom, int pixelWidth, int pixelHeight)
-    : window_(window), zoom_(zoom), pixelWidth_(pixelWidth), pixelHeight_(pixelHeight) {}
+    : window_(window), zoom_(zoom), pixelWidth_(pixelWidth), pixelHeight_(pixelHeight),
+      alive_(std::make_shared<WindowHost*>(this)) {}
 
 WindowHost::~WindowHost() {
+    alive_.reset();
     stop();
     if (displayObserver_) {
         ui::Display::shared().removeFrameObserver(displayObserver_);
@@ -162,15 +165,20 @@ void WindowHost::showDisplay() {
         if (!fits || frame.damage.isInfinite()) displayDamage_ = graphics::Rect::infinite();
         else if (!frame.damage.isNull() && !displayDamage_.isInfinite())
             displayDamage_ = displayDamage_.isNull() ? frame.damage : displayDamage_.unionWith(frame.damage);
+        // Shown as soon as it is made: waiting for a tick of the window's own would add up to a
+        // period of delay, and two beats side by side now and then drop a frame.
+        if (presentsDisplayAtOnce_) presentProvided();
     };
     // The display composes at the zoom: one composition per frame, the window's own picture.
     display.setScale(static_cast<graphics::CGFloat>(zoom_));
     if (!displayObserver_) displayObserver_ = display.addFrameObserver(take);
     // A display that already runs shows its last frame at once; a new one makes its first.
     if (display.frameCount() > 0) {
+        presentsDisplayAtOnce_ = false;
         take(display.lastFrame());
         displayDamage_ = graphics::Rect::infinite();  // the window has not shown it yet
     }
+    presentsDisplayAtOnce_ = true;
     provider_ = [this]() -> std::shared_ptr<const graphics::Bitmap> {
         if (!displayChanged_) return nullptr;
         displayChanged_ = false;
@@ -184,28 +192,85 @@ void WindowHost::showDisplay() {
 }
 
 void WindowHost::start() {
-    if (timer_) return;
-    timer_ = dispatch::Timer::scheduledTimer(kTickInterval, true, [this] { tick(); });
+    if (timer_ || closed_) return;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // On X11 the loop sleeps until the display connection has something to read: a thread of its
+    // own watches the connection's socket and asks the main loop to read it. SDL still looks for
+    // itself now and then (what it keeps apart from the connection, such as a focus change it
+    // holds back for a moment).
+    if (auto* display = static_cast<::Display*>(connection())) {
+        std::string error;
+        source_ = dispatch::FileDescriptorSource::create(ConnectionNumber(display), dispatch::RunLoop::main(),
+                                                        [this] { readEvents(); }, &error);
+        if (!source_) foundation::log("window: the display connection is looked at on a timer: " + error);
+    }
+#endif
+    const double interval = source_ ? kEventLookInterval : kTickInterval;
+    timer_ = dispatch::Timer::scheduledTimer(interval, true, [this] {
+        if (source_) readEvents();
+        else tick();
+    });
 }
 
 void WindowHost::stop() {
+    if (source_) source_->cancel();
+    source_.reset();
     if (timer_) timer_->invalidate();
     timer_.reset();
 }
 
 void WindowHost::tick() {
     pollEvents();
+    presentProvided();
+}
+
+void WindowHost::presentProvided() {
     if (closed_ || !provider_) return;
     providedDamage_ = graphics::Rect::infinite();
     if (auto frame = provider_()) present(frame, std::exchange(providedDamage_, graphics::Rect::infinite()));
+    syncTextInput();
 }
 
 void WindowHost::pollEvents() {
-    if (!surelyNothingPending()) {
-        SDL_Event event;
-        while (!closed_ && SDL_PollEvent(&event)) handle(event);
-    }
+    if (!surelyNothingPending()) readEvents();
     syncTextInput();
+}
+
+void WindowHost::readEvents() {
+    // Text input on first, so that a key waiting for a field that just took the keyboard types.
+    syncTextInput();
+    SDL_Event event;
+    while (!closed_ && SDL_PollEvent(&event)) handle(event);
+    syncTextInput();
+}
+
+void* WindowHost::connection() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (!xDisplay_) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+        xDisplay_ = info.info.x11.display;
+    }
+#endif
+    return xDisplay_;
+}
+
+// Events Xlib took in while the window drew (its wait for the server's answer reads the
+// connection), which the socket no longer shows: read on the loop's next turn.
+void WindowHost::takeEventsQueuedMeanwhile() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (!source_ || readPosted_) return;
+    auto* display = static_cast<::Display*>(connection());
+    if (!display || XEventsQueued(display, QueuedAlready) == 0) return;
+    readPosted_ = true;
+    dispatch::RunLoop::main().post([alive = std::weak_ptr<WindowHost*>(alive_)] {
+        if (auto host = alive.lock()) {
+            (*host)->readPosted_ = false;
+            (*host)->readEvents();
+        }
+    });
+#endif
 }
 
 // SDL's own look for events reads the display connection (a system call and more) at every tick;
@@ -218,13 +283,8 @@ bool WindowHost::surelyNothingPending() {
         skippedPolls_ = 0;
         return false;
     }
-    if (!xDisplay_) {
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-        xDisplay_ = info.info.x11.display;
-    }
-    auto* display = static_cast<::Display*>(xDisplay_);
+    auto* display = static_cast<::Display*>(connection());
+    if (!display) return false;
     if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 0) return false;
     XFlush(display);
     if (XEventsQueued(display, QueuedAlready) != 0) return false;
@@ -303,6 +363,7 @@ void WindowHost::show(const graphics::Bitmap& frame, bool darkened, const graphi
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     SDL_UpdateWindowSurface(window_);
+    takeEventsQueuedMeanwhile();
 }
 
 void WindowHost::showPart(SDL_Surface& surface, const graphics::Bitmap& frame, int x, int y, int width, int height) {
@@ -322,6 +383,7 @@ void WindowHost::showPart(SDL_Surface& surface, const graphics::Bitmap& frame, i
     if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
     const SDL_Rect rect{x, y, width, height};
     SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+    takeEventsQueuedMeanwhile();
 }
 
 // ---- Events ----

@@ -4,11 +4,13 @@
 // (0.5 to 4; zoom 2 gives 640 x 1136 for 320 x 568 points). One window pixel shows one frame
 // pixel: frames are composed at scale = zoom and copied byte for byte into the window surface
 // (Cairo's ARGB32, opaque); frames of another size are refused.
-// A main-loop timer at 60 Hz polls SDL's events (so all UI work stays on the main thread; on X11
-// only when the connection has something to read, and every sixth tick) and then asks the frame
-// provider for a frame; the provider answers nullptr when nothing changed,
-// and then nothing is presented. showDisplay() makes the screen refresh (Display) the provider:
-// no layer changed, no frame.
+// Events are read on the main loop (all UI work stays on the main thread). On X11 the loop sleeps
+// until the display connection has something to read (a FileDescriptorSource watches its socket)
+// and lets SDL look for itself four times a second; elsewhere a main-loop timer at 60 Hz polls
+// SDL's events and then asks the frame provider for a frame; the provider answers nullptr when
+// nothing changed, and then nothing is presented. showDisplay() makes the screen refresh
+// (Display) the provider, and each of its frames is presented as soon as it is made: no layer
+// changed, no frame, and nothing wakes the loop.
 // Frames of the screen refresh update only the pixels the refresh says changed.
 // Input, turned into the platform's own calls only:
 // - touch: the left button down, motion and up are one finger through EventInjector's
@@ -48,6 +50,7 @@ namespace platform::graphics {
 class Bitmap;
 }
 namespace platform::dispatch {
+class FileDescriptorSource;
 class Timer;
 }
 namespace platform::ui {
@@ -63,6 +66,8 @@ public:
     static constexpr double kMinZoom = 0.5;
     static constexpr double kMaxZoom = 4.0;
     static constexpr double kTickInterval = 1.0 / 60.0;
+    // How often SDL looks for events itself when the display connection is watched.
+    static constexpr double kEventLookInterval = 0.25;
     // How far right of the pointer the Shift finger lands, in points.
     static constexpr double kPanFingerOffset = 60.0;
     static constexpr const char* kTitle = "Snapora";
@@ -98,9 +103,9 @@ public:
 
     void setFrameProvider(FrameProvider provider) { provider_ = std::move(provider); }
     // Shows the screen refresh's frames: the shared Display is set to compose at the zoom, started
-    // and observed, and after each of its frames the next tick presents the display's picture
-    // (the screen composed again at the zoom only when a frame of another size came). Replaces
-    // the provider.
+    // and observed, and each of its frames is presented as it comes (the screen composed again at
+    // the zoom only when a frame of another size came; a display already running shows its last
+    // frame at the next tick). Replaces the provider.
     void showDisplay();
     void setCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
     // Called when the connection to the display breaks (the X server went away). The handler
@@ -108,13 +113,15 @@ public:
     // until the process ends, and after 5 seconds ends it with status 1.
     void setDisplayLostHandler(std::function<void()> handler);
 
-    // Starts and stops the 60 Hz main-loop timer.
+    // Starts and stops reading the window's events on the main loop (see above).
     void start();
     void stop();
     // One tick: handles every pending window event, then presents the provider's frame, if any.
     void tick();
     // Handles the pending window events only.
     void pollEvents();
+    // Whether the display connection's socket is watched, so the loop needs no 60 Hz timer.
+    bool watchesConnection() const { return source_ != nullptr; }
 
     // True after F1 sent the app to the background (until F1 again).
     bool isInBackground() const { return background_; }
@@ -135,6 +142,13 @@ private:
     void syncTextInput();
     // True when no window event can be waiting (see WindowHost.cpp); false when unsure.
     bool surelyNothingPending();
+    // Every event SDL has or can read now, handled.
+    void readEvents();
+    // The provider's frame, if any, presented.
+    void presentProvided();
+    // The X display connection, nullptr on another window system.
+    void* connection();
+    void takeEventsQueuedMeanwhile();
     // Copies the frame to the window: all of it, or only the pixels of part (whole pixels) when
     // the window shows the last frame presented and the rest of the new one is the same.
     void show(const graphics::Bitmap& frame, bool darkened, const graphics::Rect& part = graphics::Rect::infinite());
@@ -148,6 +162,10 @@ private:
     FrameProvider provider_;
     std::function<void()> closeHandler_;
     std::shared_ptr<dispatch::Timer> timer_;
+    std::unique_ptr<dispatch::FileDescriptorSource> source_;
+    // Tasks posted to the main loop hold this weakly: gone with the window.
+    std::shared_ptr<WindowHost*> alive_;
+    bool readPosted_ = false;
     std::shared_ptr<const graphics::Bitmap> lastFrame_;
     std::uint64_t presented_ = 0;
     std::vector<std::shared_ptr<ui::Touch>> touches_;
@@ -162,6 +180,7 @@ private:
     // showDisplay(): the observer's token, whether a frame came since the last tick, and that
     // frame's picture when it has the window's size.
     int displayObserver_ = 0;
+    bool presentsDisplayAtOnce_ = false;
     bool displayChanged_ = false;
     std::shared_ptr<const graphics::Bitmap> displayFrame_;
     // The pixels the display's frames changed since the last tick (infinite: unknown, all), and

@@ -42,10 +42,26 @@ void copyOpaque(graphics::BitmapContext& context, std::uint8_t* rows, std::size_
     const int x1 = static_cast<int>(part.maxX()), y1 = static_cast<int>(part.maxY());
     const std::uint8_t* pixels = context.data();
     const std::size_t stride = context.bytesPerRow();
+    // Eight pixels at a time (the build does not vectorise the plain loop), the rest one by one.
+    using Eight = std::uint32_t __attribute__((vector_size(32)));
+    const Eight opaque = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u,
+                          0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
     for (int y = y0; y < y1; ++y) {
-        const auto* from = reinterpret_cast<const std::uint32_t*>(pixels + stride * static_cast<std::size_t>(y));
-        auto* to = reinterpret_cast<std::uint32_t*>(rows + bytesPerRow * static_cast<std::size_t>(y));
-        for (int x = x0; x < x1; ++x) to[x] = from[x] | 0xFF000000u;
+        const std::uint8_t* from = pixels + stride * static_cast<std::size_t>(y) + static_cast<std::size_t>(x0) * 4;
+        std::uint8_t* to = rows + bytesPerRow * static_cast<std::size_t>(y) + static_cast<std::size_t>(x0) * 4;
+        int x = x0;
+        for (; x + 8 <= x1; x += 8, from += 32, to += 32) {
+            Eight eight;
+            std::memcpy(&eight, from, sizeof eight);
+            eight |= opaque;
+            std::memcpy(to, &eight, sizeof eight);
+        }
+        for (; x < x1; ++x, from += 4, to += 4) {
+            std::uint32_t one;
+            std::memcpy(&one, from, 4);
+            one |= 0xFF000000u;
+            std::memcpy(to, &one, 4);
+        }
     }
 }
 
@@ -173,6 +189,7 @@ void Display::schedule() {
     if (frames_ > 0 && changeCount() == shownCount_ && !wasAnimating_ && !hasShownAnimations()) return;
     const double now = dispatch::Clock::now();
     const double due = std::max(now, lastRefresh_ + 1.0 / kFramesPerSecond);
+    dueDate_ = due;
     timer_ = dispatch::Timer::create(due - now, false, [] { Display::shared().refresh(); });
     timer_->setFireDate(due);
     dispatch::RunLoop::main().addTimer(timer_);
@@ -181,6 +198,11 @@ void Display::schedule() {
 void Display::refresh() {
     timer_.reset();
     if (!running_) return;
+    // The refresh keeps a steady beat: the next one is due a period after this one was due, not
+    // after it ended, so a frame that takes a while to compose (or a timer that fires a little
+    // late) does not push every later frame back. A refresh far behind its date starts a new beat.
+    const double now = dispatch::Clock::now();
+    const double began = now - dueDate_ < 1.0 / kFramesPerSecond ? dueDate_ : now;
     // A running animation moves the picture although no layer was written, and so does its end
     // (the layer shows its model values again).
     const bool animating = hasShownAnimations();
@@ -191,8 +213,8 @@ void Display::refresh() {
         auto image = composeChanges(damage);
         // What composing itself wrote (layout, drawn contents) is in the picture too.
         shownCount_ = changeCount();
-        lastRefresh_ = dispatch::Clock::now();
-        last_ = DisplayFrame{++frames_, lastRefresh_, shownCount_, std::move(image), damage};
+        lastRefresh_ = began;
+        last_ = DisplayFrame{++frames_, dispatch::Clock::now(), shownCount_, std::move(image), damage};
         std::vector<FrameObserver> observers;
         for (const auto& [token, observer] : observers_) observers.push_back(observer);
         for (const auto& observer : observers) observer(last_);
@@ -310,6 +332,7 @@ void Display::resetForTesting() {
     scale_ = 0;
     wasAnimating_ = false;
     lastRefresh_ = -1e300;
+    dueDate_ = -1e300;
     shownCount_ = 0;
     frames_ = 0;
     last_ = DisplayFrame{};

@@ -112,7 +112,8 @@ private:
     graphics::CGFloat scale_ = 0;
     bool wasAnimating_ = false;  // the last refresh saw a running animation on the screen
     std::shared_ptr<dispatch::Timer> timer_;
-    double lastRefresh_ = -1e300;
+    double lastRefresh_ = -1e300;  // when the last refresh that composed was due (its beat)
+    double dueDate_ = -1e300;      // when the planned refresh is due
     std::uint64_t shownCount_ = 0;
     std::uint64_t frames_ = 0;
     DisplayFrame last_;

@@ -285,6 +285,10 @@ public:
     // render with the same values, so a presentation copy with animated values, which shares the
     // cache, never shows the model's picture. Empty for layers drawn by a delegate.
     virtual std::vector<CGFloat> ownDrawingValues() const { return {}; }
+    // Whether ownDrawingValues holds all that drawInContext reads beyond the values every layer
+    // has (geometry, contents scale), so that equal values surely draw equal pictures even where
+    // the drawing is made afresh at every render (shape layers without a delegate).
+    virtual bool ownDrawingFollowsItsValues() const { return false; }
     // Whether drawInContext surely paints every point of the bounds fully opaque (with square
     // corners): renderers then skip what it hides, such as the inside of the layer's own shadow.
     virtual bool drawsOpaqueBounds() const { return false; }

@@ -13,6 +13,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Path.h"
+#include "platform/graphics/ResampledImageCache.h"
 #include "platform/ui/Homography.h"
 #include "platform/ui/LayerDrawingCache.h"
 #include "platform/ui/LayerRasterCache.h"
@@ -937,6 +938,17 @@ void LayerRenderer::drawContents(BitmapContext& context, const Layer& layer) {
     context.scaleCTM(1, -1);
     const Rect target(0, 0, destination.width(), destination.height());
     if (unit == Rect(0, 0, 1, 1)) {
+        // Contents drawn at another size again and again (artwork made for another scale) are
+        // resampled once and then laid over pixel for pixel, where that gives the same pixels.
+        if (context.acceptsDevicePictures() && context.interpolationQuality() != graphics::InterpolationQuality::None) {
+            if (const auto landing = context.exactImageLanding(target, bitmap.width(), bitmap.height())) {
+                if (auto picture = graphics::ResampledImageCache::shared().picture(layer.contents(), *landing,
+                                                                                  context.interpolationQuality())) {
+                    context.drawDevicePicture(*picture, landing->x, landing->y);
+                    return;
+                }
+            }
+        }
         context.drawImage(target, bitmap);
     } else {
         const CGFloat bw = static_cast<CGFloat>(bitmap.width()), bh = static_cast<CGFloat>(bitmap.height());

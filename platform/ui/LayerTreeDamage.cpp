@@ -89,6 +89,13 @@ void recordDrawnValues(const Layer& layer, Entry& entry) {
     }
     w.add(kDamageDrawing);
     const std::shared_ptr<LayerDrawingCache>& cache = layer.drawingCache();
+    if (!layer.cachesOwnDrawing() && layer.ownDrawingFollowsItsValues()) {
+        // Drawn afresh at every render, but from these values alone.
+        const std::vector<CGFloat> values = layer.ownDrawingValues();
+        w.add(static_cast<std::uint64_t>(values.size()));
+        for (CGFloat v : values) w.add(v);
+        return;
+    }
     if (!layer.cachesOwnDrawing() || !cache) {
         entry.volatileDrawing = true;
         return;

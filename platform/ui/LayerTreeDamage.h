@@ -18,7 +18,8 @@
 // - Rect::infinite() when the change cannot be bounded: a layer placed through a perspective in
 //   either tree, or a changed layer whose own drawing may reach outside every area it declares.
 // A layer whose own drawing is not kept between renders (cachesOwnDrawing NO) counts as changed at
-// every comparison: its painted area always is.
+// every comparison (its painted area always is), unless all its drawing reads are values it
+// names (ownDrawingFollowsItsValues: a shape layer), which are then compared like the rest.
 // Threads: records are immutable; any thread.
 // Tests: tests/platform/ui/LayerTreeDamageTest.cpp; DisplayTest.cpp compares the frames drawn so
 // with whole compositions.

@@ -118,6 +118,44 @@ void ShapeLayer::drawInContext(graphics::BitmapContext& context) const {
     }
 }
 
+std::vector<CGFloat> ShapeLayer::ownDrawingValues() const {
+    std::vector<CGFloat> values;
+    const auto color = [&values](const std::optional<Color>& c) {
+        if (!c) {
+            values.push_back(-1);
+            return;
+        }
+        values.insert(values.end(), {c->red(), c->green(), c->blue(), c->alpha()});
+    };
+    color(shape_.fillColor);
+    values.push_back(static_cast<CGFloat>(shape_.fillRule));
+    color(shape_.strokeColor);
+    values.insert(values.end(), {shape_.lineWidth, static_cast<CGFloat>(shape_.lineCap),
+                                 static_cast<CGFloat>(shape_.lineJoin), shape_.miterLimit, shape_.lineDashPhase,
+                                 static_cast<CGFloat>(shape_.lineDashPattern.size())});
+    values.insert(values.end(), shape_.lineDashPattern.begin(), shape_.lineDashPattern.end());
+    if (!shape_.path) {
+        values.push_back(-1);
+        return values;
+    }
+    const auto& elements = shape_.path->elements();
+    values.push_back(static_cast<CGFloat>(elements.size()));
+    for (const graphics::PathElement& e : elements) {
+        values.push_back(static_cast<CGFloat>(e.type));
+        const int points = e.type == graphics::PathElement::Type::Close        ? 0
+                           : e.type == graphics::PathElement::Type::CurveTo     ? 3
+                           : e.type == graphics::PathElement::Type::QuadCurveTo ? 2
+                                                                                : 1;
+        for (int i = 0; i < points; ++i) values.insert(values.end(), {e.points[i].x, e.points[i].y});
+    }
+    return values;
+}
+
+bool ShapeLayer::ownDrawingFollowsItsValues() const {
+    const auto plain = [](const std::optional<Color>& c) { return !c || !c->isPattern(); };
+    return !delegate() && plain(shape_.fillColor) && plain(shape_.strokeColor);
+}
+
 AnimationValue ShapeLayer::valueForKeyPath(std::string_view keyPath) const {
     if (keyPath == "path") return shape_.path ? AnimationValue(*shape_.path) : AnimationValue();
     if (keyPath == "fillColor") return shape_.fillColor;

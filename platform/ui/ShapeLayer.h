@@ -47,6 +47,10 @@ public:
     void drawInContext(graphics::BitmapContext& context) const override;
     // Its drawing reads its own (animatable) values: drawn on every render.
     bool cachesOwnDrawing() const override { return false; }
+    // Its path, colours and line values: what its drawing reads (see Layer::ownDrawingValues).
+    std::vector<CGFloat> ownDrawingValues() const override;
+    // True without a delegate and with plain colours: then equal values draw equal pictures.
+    bool ownDrawingFollowsItsValues() const override;
     bool drawsContent() const override;
     bool clipsDrawingToBounds() const override { return false; }
     Rect drawingExtent() const override;

@@ -472,3 +472,84 @@ TEST(BitmapContextTest, DrawImagePlacesTheFirstRowAtTheTopOfYUpSpace) {
     EXPECT_EQ(flipped->pixelAt(0, 0), 0xFF0000FFu);
     EXPECT_EQ(flipped->pixelAt(0, 3), 0xFFFF0000u);
 }
+
+// A picture made apart at an exact landing and laid over gives, byte for byte, what drawing the
+// image directly gives: downscaled, upscaled, mirrored, through a clip, over varied pixels, at
+// each quality. Placements that land between pixels, turn, or sample at points the fixed point
+// cannot hold have no exact landing.
+TEST(BitmapContextTest, ImagesLaidOverFromExactLandingsEqualDirectDrawing) {
+    // A bitmap of every kind of pixel: colours, partly and fully clear ones, sharp edges.
+    auto makeBitmap = [](int width, int height) {
+        std::vector<std::uint8_t> bytes(Bitmap::strideForWidth(width, Bitmap::Format::ARGB32) * height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t a = static_cast<std::uint8_t>((x * 37 + y * 11) % 5 == 0 ? 0 : 80 + (x * 7 + y * 13) % 176);
+                std::uint8_t* p = &bytes[(y * width + x) * 4];
+                p[0] = static_cast<std::uint8_t>(((x * 29 + y * 3) % 256) * a / 255);
+                p[1] = static_cast<std::uint8_t>(((x * 5 + y * 31) % 256) * a / 255);
+                p[2] = static_cast<std::uint8_t>(((x * y + 17) % 256) * a / 255);
+                p[3] = a;
+            }
+        return Bitmap::create(width, height, Bitmap::Format::ARGB32, std::move(bytes));
+    };
+    struct Case {
+        const char* name;
+        int bitmapWidth, bitmapHeight;
+        Rect rect;
+        CGFloat scale;
+        bool mirrored;
+        InterpolationQuality quality;
+    };
+    const Case cases[] = {
+        {"double-size artwork at scale 1", 64, 48, Rect(7, 5, 32, 24), 1, false, InterpolationQuality::Default},
+        {"the same, low quality", 64, 48, Rect(7, 5, 32, 24), 1, false, InterpolationQuality::Low},
+        {"four times smaller", 64, 48, Rect(3, 9, 16, 12), 1, false, InterpolationQuality::High},
+        {"upscaled", 20, 10, Rect(2, 3, 40, 20), 1, false, InterpolationQuality::Default},
+        {"at scale 2", 64, 48, Rect(4.5f, 2.5f, 16, 12), 2, false, InterpolationQuality::Default},
+        {"mirrored", 64, 48, Rect(10, 6, 32, 24), 1, true, InterpolationQuality::Default},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bitmap = makeBitmap(c.bitmapWidth, c.bitmapHeight);
+        ASSERT_TRUE(bitmap);
+        auto prepare = [&](BitmapContext& context) {
+            context.setFillColor(Color::rgb(0.2, 0.6, 0.9, 0.7));
+            context.fillRect(Rect(0, 0, 30, 60));
+            context.setFillColor(Color::rgb(0.9, 0.3, 0.1));
+            context.fillRect(Rect(30, 0, 30, 60));
+            context.clipToRect(Rect(5, 4, 33, 19));  // cuts the image
+            context.setInterpolationQuality(c.quality);
+            if (c.mirrored) {
+                context.translateCTM(c.rect.minX() * 2 + c.rect.width(), 0);
+                context.scaleCTM(-1, 1);
+            }
+        };
+        auto direct = BitmapContext::createImageContext(Size(60, 40), false, c.scale);
+        auto apart = BitmapContext::createImageContext(Size(60, 40), false, c.scale);
+        ASSERT_TRUE(direct && apart);
+        prepare(*direct);
+        prepare(*apart);
+        direct->drawImage(c.rect, *bitmap);
+        const auto landing = apart->exactImageLanding(c.rect, bitmap->width(), bitmap->height());
+        ASSERT_TRUE(landing);
+        EXPECT_EQ(landing->width, static_cast<int>(c.rect.width() * c.scale));
+        EXPECT_EQ(landing->height, static_cast<int>(c.rect.height() * c.scale));
+        ASSERT_TRUE(apart->acceptsDevicePictures());
+        auto picture = BitmapContext::imageAtLanding(*bitmap, *landing, c.quality);
+        ASSERT_TRUE(picture);
+        apart->drawDevicePicture(*picture, landing->x, landing->y);
+        auto a = direct->makeImage(), b = apart->makeImage();
+        ASSERT_EQ(a->dataSize(), b->dataSize());
+        int differing = 0;
+        for (int y = 0; y < a->height(); ++y)
+            for (int x = 0; x < a->width(); ++x) differing += a->pixelAt(x, y) != b->pixelAt(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+
+    auto bitmap = Bitmap::createFilled(64, 48, 0xFF336699);
+    auto context = BitmapContext::createImageContext(Size(60, 40), false, 1);
+    EXPECT_FALSE(context->exactImageLanding(Rect(7.5f, 5, 32, 24), 64, 48)) << "between pixels";
+    EXPECT_FALSE(context->exactImageLanding(Rect(0, 0, 21, 16), 64, 48)) << "a third: not exact in fixed point";
+    context->rotateCTM(0.3f);
+    EXPECT_FALSE(context->exactImageLanding(Rect(7, 5, 32, 24), 64, 48)) << "turned";
+}

@@ -11,6 +11,7 @@
 
 #include "platform/capture/CaptureDevice.h"
 #include "platform/capture/FormatDescription.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Color.h"
@@ -199,6 +200,38 @@ TEST_F(WindowHostTest, WindowShowsTheOffscreenRenderPixelForPixel) {
             view->removeFromSuperview();
         }
     }
+}
+
+// A started window needs no timer of its own: each frame of the screen refresh is shown as it is
+// made, and a click is read as soon as it reaches the display connection, while the clock stands
+// still (the window's look on a timer is a quarter of a second away).
+TEST_F(WindowHostTest, StartedWindowShowsFramesAsMadeAndReadsInputAsItComes) {
+    auto button = ui::Button::buttonWithType(ui::ButtonType::Custom);
+    button->setFrame(Rect(110, 250, 100, 44));
+    button->setBackgroundColor(Color::rgb(0.2, 0.2, 0.2));
+    double tappedAt = 0;
+    button->addTarget_action_forControlEvents({}, "tapped", [&](ui::Control&, ui::Event*) { tappedAt = clock->seconds(); },
+                                              ui::kControlEventTouchUpInside);
+    window->addSubview(button);
+    open(1);
+    host->showDisplay();
+    ASSERT_TRUE(ui::Display::shared().runUntilShown(1));
+    EXPECT_EQ(host->presentedFrameCount(), 1u) << "no tick: the frame is shown as it is made";
+    button->setBackgroundColor(Color::rgb(0.1, 0.5, 0.9));
+    ASSERT_TRUE(ui::Display::shared().runUntilShown(1));
+    EXPECT_EQ(host->presentedFrameCount(), 2u);
+    EXPECT_EQ(host->lastFrame(), ui::Display::shared().lastFrame().image->CGImage());
+
+    host->start();
+    ASSERT_TRUE(host->watchesConnection());
+    const double started = clock->seconds();
+    server.movePointer(xwindow, 160, 272);
+    server.button(true);
+    server.button(false);
+    EXPECT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return tappedAt > 0; }, 0.2));
+    EXPECT_EQ(tappedAt, started) << "read by the connection's watch, not on a timer";
+    host->stop();
+    EXPECT_FALSE(host->watchesConnection());
 }
 
 // Zooms outside 0.5 to 4 open no window, with the reason.

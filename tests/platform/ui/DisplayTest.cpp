@@ -96,6 +96,27 @@ TEST_F(DisplayTest, RunningAnimationsKeepTheScreenRefreshing) {
     EXPECT_LE(display.frameCount(), afterAnimation + 1) << "and stops with the animation";
 }
 
+// A frame that takes a while to compose keeps the beat: the next refresh is due a sixtieth of a
+// second after the last one was due, not after it ended. Composing 10 ms per frame, an animation
+// of half a second still gets about thirty frames, where waiting a whole period after each end
+// would give about nineteen.
+TEST_F(DisplayTest, SlowFramesKeepTheSixtyHertzBeat) {
+    display.start();
+    run(0);
+    display.addFrameObserver([this](const DisplayFrame&) { clock->advance(0.010); });
+    auto animation = platform::ui::BasicAnimation::animationWithKeyPath("opacity");
+    animation->setFromValue(platform::ui::AnimationValue(0.0f));
+    animation->setToValue(platform::ui::AnimationValue(1.0f));
+    animation->setDuration(0.5);
+    window->layer()->addAnimation_forKey(animation, "fade");
+    std::vector<double> times;
+    display.addFrameObserver([&times](const DisplayFrame& frame) { times.push_back(frame.time); });
+    run(0.5);
+    ASSERT_GE(times.size(), 28u);
+    EXPECT_LE(times.size(), 31u);
+    for (std::size_t i = 1; i < times.size(); ++i) EXPECT_NEAR(times[i] - times[i - 1], 1.0 / 60, 1e-6) << i;
+}
+
 // A spinner turns forever. Where the screen shows it, the display refreshes while it turns;
 // where nothing of it can be seen (its view removed, as a dismissed progress box's is, or under
 // a hidden view or window), the display composes nothing more once the change is shown, until

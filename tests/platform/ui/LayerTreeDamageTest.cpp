@@ -6,6 +6,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Path.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/LayerDelegate.h"
 #include "platform/ui/LayerTreeDamage.h"
 #include "platform/ui/RenderSnapshot.h"
 #include "platform/ui/ShapeLayer.h"
@@ -74,8 +75,11 @@ TEST(LayerTreeDamageTest, AnswersTheAreasThatChanged) {
     }
 }
 
-// A layer whose drawing is made afresh at every render (a shape layer) counts as changed at every
-// comparison; a shadow touched by a change is drawn whole, since it is blurred from the whole layer.
+// A shape layer's drawing is made afresh at every render, but from its own values: unchanged, it is
+// not drawn again (a mask on a whole screen would otherwise make every frame whole); a new path or
+// colour changes its area. With a delegate its drawing may read anything: it counts as changed at
+// every comparison. A shadow touched by a change is drawn whole, since it is blurred from the
+// whole layer.
 TEST(LayerTreeDamageTest, FreshDrawingsAndTouchedShadowsAreDrawnWhole) {
     auto root = square({0, 0, 320, 568}, Color::rgb(1, 1, 1));
     auto shape = platform::ui::ShapeLayer::layer();
@@ -83,6 +87,24 @@ TEST(LayerTreeDamageTest, FreshDrawingsAndTouchedShadowsAreDrawnWhole) {
     shape->setPath(platform::graphics::Path::withRect({0, 0, 40, 40}));
     shape->setFillColor(Color::rgb(0, 0, 0));
     root->addSublayer(shape);
+    auto masked = square({0, 300, 320, 268}, Color::rgb(0, 0.5, 0));
+    auto mask = platform::ui::ShapeLayer::layer();
+    mask->setFrame({0, 0, 320, 268});
+    mask->setPath(platform::graphics::Path::withRect({10, 10, 100, 100}));
+    masked->setMask(mask);
+    root->addSublayer(masked);
+    {
+        const auto before = recordOf(*root);
+        EXPECT_TRUE(LayerTreeDamage::between(before, recordOf(*root)).isNull()) << "nothing changed";
+        shape->setFillColor(Color::rgb(0, 0, 1));
+        EXPECT_EQ(LayerTreeDamage::between(before, recordOf(*root)), Rect(200, 200, 40, 40));
+        const auto recolored = recordOf(*root);
+        mask->setPath(platform::graphics::Path::withRect({10, 10, 120, 100}));
+        EXPECT_EQ(LayerTreeDamage::between(recolored, recordOf(*root)), Rect(0, 300, 320, 268));
+    }
+    struct Drawer : platform::ui::LayerDelegate {};
+    auto drawer = std::make_shared<Drawer>();
+    shape->setDelegate(drawer);
     auto shadowed = square({20, 20, 100, 100}, Color::rgb(0, 0, 1));
     shadowed->setShadowOpacity(1);
     shadowed->setShadowRadius(4);
