@@ -6,8 +6,12 @@
 // - BM_HomeDesignPreviewRefresh: the miniature home screen restyled as the home design screen
 //   does after every change (background, new theme model, darkness test, texts) and drawn;
 // - BM_ComposeHomeReference: the background colour, six tile backgrounds and icons, five labels
-//   and three small buttons, from images prepared beforehand, drawn into one context.
-// The ratios against the reference are printed at the end.
+//   (filled only) and three small buttons, from images prepared beforehand, drawn into one context;
+// - BM_ComposeHomeReferenceOutlined: the same with the labels as home draws them, filled and then
+//   stroked with the outlined label's default outline, glyph outlines laid out and drawn directly
+//   on every render (nothing kept between renders): the reference of a render that strokes its
+//   labels for the first time.
+// The ratios against the references are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -31,6 +35,7 @@
 #include "platform/graphics/TextPictureCache.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/OutlinedLabel.h"
 #include "platform/ui/Screenshot.h"
 #include "platform/ui/View.h"
 #include "skin/SPXSkinManager.h"
@@ -127,7 +132,9 @@ void BM_HomeDesignPreviewRefresh(benchmark::State& state) {
     });
 }
 
-void BM_ComposeHomeReference(benchmark::State& state) {
+// The home's layers drawn straight into one context. outlined: the labels filled and stroked as
+// home's outlined labels are, each drawn from its glyph outlines (no kept pictures).
+void composeHomeReference(benchmark::State& state, const std::string& name, bool outlined) {
     prepare();
     auto model = SPXHomeThemeModel::homeThemeModel();
     model->updateMenuTextColorAndSubMenuWithBackgroundIsDark(false);
@@ -143,7 +150,29 @@ void BM_ComposeHomeReference(benchmark::State& state) {
     text.font = model->textFont;
     text.foregroundColor = model->textColor;
     text.alignment = platform::graphics::TextAlignment::Center;
-    timed(state, "reference", [&] {
+    const Color outlineColor = platform::ui::OutlinedLabel::defaultOutlineColor();
+    const float outlineWidth = platform::ui::OutlinedLabel::kDefaultOutlineWidth;
+    auto drawLabel = [&](platform::graphics::BitmapContext& context, const std::string& label, const Rect& rect) {
+        if (!outlined) {
+            platform::graphics::StringDrawing::drawWithRect(context, label, rect,
+                                                            platform::graphics::kStringDrawingUsesLineFragmentOrigin, text);
+            return;
+        }
+        const auto shape = platform::graphics::StringDrawing::outline(
+            label, rect, platform::graphics::kStringDrawingUsesLineFragmentOrigin, text);
+        for (const auto& piece : shape.pieces) {
+            context.saveGState();
+            context.setFillColor(piece.color);
+            context.fillPath(piece.path, platform::graphics::FillRule::NonZero);
+            platform::graphics::Path edge = piece.path;
+            edge.setLineWidth(outlineWidth);
+            edge.setLineJoinStyle(platform::graphics::LineJoin::Round);
+            context.setStrokeColor(outlineColor);
+            context.strokePath(edge);
+            context.restoreGState();
+        }
+    };
+    timed(state, name, [&] {
         platform::graphics::ImageContextScope scope({320, 568}, true, 2);
         auto& context = *scope.context();
         context.setFillColor(background);
@@ -153,8 +182,7 @@ void BM_ComposeHomeReference(benchmark::State& state) {
             if (i == 1) continue;
             model->cameraButtonBackgroundNormal->drawInRect(context, {x, y, 100, 100});
             if (icons[i]) icons[i]->drawInRect(context, {x + 15, y + 15, 70, 70});
-            platform::graphics::StringDrawing::drawWithRect(context, labels[i], {x, y + 97, 100, 20},
-                                                            platform::graphics::kStringDrawingUsesLineFragmentOrigin, text);
+            drawLabel(context, labels[i], {x, y + 97, 100, 20});
         }
         for (const auto& [image, frame] : {std::pair{model->directCameraButtonNormal, Rect{15, 32, 30, 30}},
                                            std::pair{model->styleSettingButtonNormal, Rect{229, 530, 30, 30}},
@@ -164,16 +192,23 @@ void BM_ComposeHomeReference(benchmark::State& state) {
     });
 }
 
+void BM_ComposeHomeReference(benchmark::State& state) { composeHomeReference(state, "reference", false); }
+
+void BM_ComposeHomeReferenceOutlined(benchmark::State& state) {
+    composeHomeReference(state, "reference-outlined", true);
+}
+
 // goal: the largest ratio to the direct composition that counts as met (0: no goal).
-void printRatio(const char* what, const std::string& key, double goal = 0) {
-    const auto value = gSecondsPerIteration.find(key), reference = gSecondsPerIteration.find("reference");
+void printRatio(const char* what, const std::string& key, double goal = 0,
+                const std::string& referenceKey = "reference") {
+    const auto value = gSecondsPerIteration.find(key), reference = gSecondsPerIteration.find(referenceKey);
     if (value == gSecondsPerIteration.end() || reference == gSecondsPerIteration.end()) {
         std::printf("Home %s: no ratio (a side did not run)\n", what);
         return;
     }
     const double ratio = value->second / reference->second;
-    std::printf("Home %s: %.2f ms against %.2f ms (direct composition), ratio %.2f", what, value->second * 1000,
-                reference->second * 1000, ratio);
+    std::printf("Home %s: %.2f ms against %.2f ms (direct composition%s), ratio %.2f", what, value->second * 1000,
+                reference->second * 1000, referenceKey == "reference" ? "" : ", labels outlined", ratio);
     if (goal > 0) std::printf("; goal within %.0fx: %s", goal, ratio <= goal ? "met" : "not met");
     std::printf("\n");
 }
@@ -181,6 +216,7 @@ void printRatio(const char* what, const std::string& key, double goal = 0) {
 }  // namespace
 
 BENCHMARK(BM_ComposeHomeReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeHomeReferenceOutlined)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HomeFirstRender)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HomeFirstRenderNewTexts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HomeDesignPreviewRefresh)->Unit(benchmark::kMillisecond);
@@ -192,6 +228,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     printRatio("first render", "home", 2);
     printRatio("first render with no text drawn before", "home-new-texts");
+    printRatio("first render with no text drawn before", "home-new-texts", 2, "reference-outlined");
     printRatio("design preview refresh", "preview", 2);
     printRatio("animation frame", "frame");
     benchmark::Shutdown();
