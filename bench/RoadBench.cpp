@@ -80,17 +80,29 @@ double cpuSeconds(pid_t pid) {
     return double(user + system) / double(sysconf(_SC_CLK_TCK));
 }
 
-// Percent of one core the process used over `seconds` of wall time: by the scheduler's count
-// where the kernel keeps one, else from the sampled user and system times.
-double idleCorePercent(pid_t pid, double seconds) {
-    const bool exact = scheduledSeconds(pid) >= 0;
-    const auto used = [&] { return exact ? scheduledSeconds(pid) : cpuSeconds(pid); };
-    const double before = used();
+// Percent of one core the process used over `seconds` of wall time, by the scheduler's count
+// (-1 where the kernel keeps none) and from the sampled user and system times, which also count
+// threads that end meanwhile. The goals are judged on the first where there is one.
+struct IdleUse {
+    double scheduled = -1;
+    double sampled = -1;
+    double percent() const { return scheduled >= 0 ? scheduled : sampled; }
+};
+
+IdleUse idleCoreUse(pid_t pid, double seconds) {
+    const double scheduledBefore = scheduledSeconds(pid);
+    const double sampledBefore = cpuSeconds(pid);
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double wall = millisecondsSince(start) / 1000;
-    return (used() - before) / wall * 100;
+    IdleUse use;
+    const double scheduledAfter = scheduledSeconds(pid);
+    if (scheduledBefore >= 0 && scheduledAfter >= 0) use.scheduled = (scheduledAfter - scheduledBefore) / wall * 100;
+    use.sampled = (cpuSeconds(pid) - sampledBefore) / wall * 100;
+    return use;
 }
+
+double idleCorePercent(pid_t pid, double seconds) { return idleCoreUse(pid, seconds).percent(); }
 
 // Milliseconds until the region first differs from `before` by more than `change`; -1 when it
 // did not within `limit` seconds. The window is read as fast as XGetImage answers.
@@ -172,8 +184,9 @@ int main() {
     // Idle on the camera: the live preview runs at its frame rate, nothing else moves.
     road.waitForIdle();
     announceIdle("camera", road.pid());
-    figure("RoadBench/idleCameraCore", idleCorePercent(road.pid(), 10), "%",
-           "under 1.5x the live chain's own cost at its frame rate");
+    const IdleUse cameraUse = idleCoreUse(road.pid(), 10);
+    figure("RoadBench/idleCameraCore", cameraUse.percent(), "%", "under 1.5x the live chain's own cost at its frame rate");
+    figure("RoadBench/idleCameraCoreSampled", cameraUse.sampled, "%", "(the kernel's sampled times)");
 
     // A look change: a swipe over the viewfinder picks another look.
     {
@@ -212,7 +225,9 @@ int main() {
         return 1;
     }
     announceIdle("home", road.pid());
-    figure("RoadBench/idleHomeCore", idleCorePercent(road.pid(), 10), "%", "under 2% of a core");
+    const IdleUse homeUse = idleCoreUse(road.pid(), 10);
+    figure("RoadBench/idleHomeCore", homeUse.percent(), "%", "under 2% of a core");
+    figure("RoadBench/idleHomeCoreSampled", homeUse.sampled, "%", "(the kernel's sampled times)");
     steps::tap(road, steps::kHomeSettingsButton);
     road.waitForIdle();
     steps::tap(road, steps::kSettingsLauncherModeRow);
