@@ -83,21 +83,35 @@ double cpuSeconds(pid_t pid) {
 // Percent of one core the process used over `seconds` of wall time, by the scheduler's count
 // (-1 where the kernel keeps none) and from the sampled user and system times, which also count
 // threads that end meanwhile. The goals are judged on the first where there is one.
+// The main thread's share is counted apart: it lays out, composes and shows the screen, where
+// the other threads (the capture source, the processing queue, llvmpipe's) run the live chain.
 struct IdleUse {
     double scheduled = -1;
     double sampled = -1;
+    double mainThread = -1;  // by the scheduler's count
     double percent() const { return scheduled >= 0 ? scheduled : sampled; }
+    double otherThreads() const { return scheduled >= 0 && mainThread >= 0 ? scheduled - mainThread : -1; }
 };
+
+// The scheduler's time of one thread, in seconds; -1 when unreadable.
+double threadScheduledSeconds(pid_t pid, pid_t tid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/schedstat");
+    unsigned long long nanoseconds = 0;
+    return file >> nanoseconds ? double(nanoseconds) / 1e9 : -1;
+}
 
 IdleUse idleCoreUse(pid_t pid, double seconds) {
     const double scheduledBefore = scheduledSeconds(pid);
+    const double mainBefore = threadScheduledSeconds(pid, pid);
     const double sampledBefore = cpuSeconds(pid);
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double wall = millisecondsSince(start) / 1000;
     IdleUse use;
     const double scheduledAfter = scheduledSeconds(pid);
+    const double mainAfter = threadScheduledSeconds(pid, pid);
     if (scheduledBefore >= 0 && scheduledAfter >= 0) use.scheduled = (scheduledAfter - scheduledBefore) / wall * 100;
+    if (mainBefore >= 0 && mainAfter >= 0) use.mainThread = (mainAfter - mainBefore) / wall * 100;
     use.sampled = (cpuSeconds(pid) - sampledBefore) / wall * 100;
     return use;
 }
@@ -187,6 +201,10 @@ int main() {
     const IdleUse cameraUse = idleCoreUse(road.pid(), 10);
     figure("RoadBench/idleCameraCore", cameraUse.percent(), "%", "under 1.5x the live chain's own cost at its frame rate");
     figure("RoadBench/idleCameraCoreSampled", cameraUse.sampled, "%", "(the kernel's sampled times)");
+    // The live chain's own cost at its frame rate, as the reference: the threads that run it.
+    const double chain = cameraUse.otherThreads();
+    figure("RoadBench/idleCameraChainCore", chain, "%", "(reference: every thread but the main one)");
+    figure("RoadBench/idleCameraToChain", chain > 0 ? cameraUse.scheduled / chain : -1, "x", "under 1.5x");
 
     // A look change: a swipe over the viewfinder picks another look.
     {
