@@ -165,15 +165,20 @@ void announceIdle(const char* screen, pid_t pid) {
     std::fflush(stderr);
 }
 
-// The steady clock's time, in milliseconds, of the first trace line with this name; -1 if none.
-double traceClockMs(const Road& road, const std::string& name) {
+// The steady clock's time, in milliseconds, of the first trace line with this name (-1 if none)
+// and that line's outcome.
+double traceClockMs(const Road& road, const std::string& name, std::string* outcome = nullptr) {
     std::ifstream trace(road.directory() / "trace.jsonl");
     const std::string wanted = "\"name\":\"" + name + "\"";
     const std::string clock = "\"clock_ms\":";
+    const std::string said = "\"outcome\":\"";
     for (std::string line; std::getline(trace, line);) {
         if (line.find(wanted) == std::string::npos) continue;
         const auto at = line.find(clock);
-        if (at != std::string::npos) return std::strtod(line.c_str() + at + clock.size(), nullptr);
+        if (at == std::string::npos) continue;
+        if (const auto from = line.find(said); outcome && from != std::string::npos)
+            *outcome = line.substr(from + said.size(), line.find('"', from + said.size()) - from - said.size());
+        return std::strtod(line.c_str() + at + clock.size(), nullptr);
     }
     return -1;
 }
@@ -285,9 +290,10 @@ int main() {
                 firstFrame < 0 ? -1.0 : firstFrame - startedMs);
     // What launch() waits for besides: the app standing still (its idle line).
     road.waitForIdle();
-    const double idle = traceClockMs(road, "idle");
-    std::printf("RoadBench/launchIdleTraced        %8.1f ms   (the app's idle line, by its trace)\n",
-                idle < 0 ? -1.0 : idle - startedMs);
+    std::string idleFrame;
+    const double idle = traceClockMs(road, "idle", &idleFrame);
+    std::printf("RoadBench/launchIdleTraced        %8.1f ms   (the app's idle line, by its trace, after %s)\n",
+                idle < 0 ? -1.0 : idle - startedMs, idleFrame.c_str());
     road.quit();
     return 0;
 }
