@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <dirent.h>
 #include <unistd.h>
@@ -178,6 +179,24 @@ void announceIdle(const char* screen, pid_t pid) {
     std::fflush(stderr);
 }
 
+// The steady clock's time, in milliseconds, of the first trace line with this name (-1 if none)
+// and that line's outcome.
+double traceClockMs(const Road& road, const std::string& name, std::string* outcome = nullptr) {
+    std::ifstream trace(road.directory() / "trace.jsonl");
+    const std::string wanted = "\"name\":\"" + name + "\"";
+    const std::string clock = "\"clock_ms\":";
+    const std::string said = "\"outcome\":\"";
+    for (std::string line; std::getline(trace, line);) {
+        if (line.find(wanted) == std::string::npos) continue;
+        const auto at = line.find(clock);
+        if (at == std::string::npos) continue;
+        if (const auto from = line.find(said); outcome && from != std::string::npos)
+            *outcome = line.substr(from + said.size(), line.find('"', from + said.size()) - from - said.size());
+        return std::strtod(line.c_str() + at + clock.size(), nullptr);
+    }
+    return -1;
+}
+
 void figure(const char* name, double value, const char* unit, const std::string& goal) {
     if (value < 0) std::printf("%-32s not seen        goal %s\n", name, goal.c_str());
     else std::printf("%-32s %8.1f %-6s goal %s\n", name, value, unit, goal.c_str());
@@ -267,9 +286,13 @@ int main() {
         std::fprintf(stderr, "RoadBench: the app did not end on SIGTERM\n");
         return 1;
     }
+    // Timed from the start of the process to the first window picture that shows home's steady
+    // region as before, as a person sees it: the window is read from the moment it exists, not
+    // after the app has stood still (launch() also waits for the app's idle line, written only
+    // after a quarter second without a frame).
     const auto started = Clock::now();
     double launch = -1;
-    if (road.launch()) {
+    if (road.launchToWindow()) {
         while (millisecondsSince(started) < 20000) {
             if (road.picture(steady).difference(home) <= 4) {
                 launch = millisecondsSince(started);
@@ -278,6 +301,17 @@ int main() {
         }
     }
     figure("RoadBench/launchToHomeWarm", launch, "ms", "under 300 ms");
+    // Where the launch's time went, by the app's own trace on the same clock.
+    const double firstFrame = traceClockMs(road, "first-frame");
+    const double startedMs = std::chrono::duration<double, std::milli>(started.time_since_epoch()).count();
+    std::printf("RoadBench/launchFirstFrameTraced  %8.1f ms   (the app's first frame, by its trace)\n",
+                firstFrame < 0 ? -1.0 : firstFrame - startedMs);
+    // What launch() waits for besides: the app standing still (its idle line).
+    road.waitForIdle();
+    std::string idleFrame;
+    const double idle = traceClockMs(road, "idle", &idleFrame);
+    std::printf("RoadBench/launchIdleTraced        %8.1f ms   (the app's idle line, by its trace, after %s)\n",
+                idle < 0 ? -1.0 : idle - startedMs, idleFrame.c_str());
     road.quit();
     return 0;
 }

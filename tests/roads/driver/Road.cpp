@@ -215,6 +215,44 @@ void Road::setContent(const std::string& path, std::string body, const std::stri
 bool Road::launch() {
     if (!error_.empty()) return false;
     if (app_ && app_->isRunning()) return true;
+    if (!startApp()) return false;
+    const bool shown = until(kLaunchLimit, [&] {
+        if (!app_->isRunning() || app_->wait(0)) return true;
+        if (!window_ || !x_->windowSize(window_)) window_ = x_->findWindow("Snapora");
+        const auto events = traceEvents();
+        return window_ && std::find(events.begin(), events.end(), "first-frame") != events.end();
+    });
+    if (!shown || !app_->isRunning()) {
+        error_ = "snapora showed no window with a frame: " + log().substr(0, 2000);
+        return false;
+    }
+    x_->focus(window_);
+    idleBeforeAction_ = {};
+    return waitForIdle(kLaunchLimit) || true;
+}
+
+bool Road::launchToWindow() {
+    if (!error_.empty()) return false;
+    if (app_ && app_->isRunning()) return true;
+    if (!startApp()) return false;
+    // Looked for often: the caller times what the window shows from here on.
+    const auto start = Clock::now();
+    while (secondsSince(start) < kLaunchLimit) {
+        if (!app_->isRunning() || app_->wait(0)) break;
+        window_ = x_->findWindow("Snapora");
+        if (window_) break;
+        pause(0.001);
+    }
+    if (!window_ || !app_->isRunning()) {
+        error_ = "snapora showed no window: " + log().substr(0, 2000);
+        return false;
+    }
+    x_->focus(window_);
+    idleBeforeAction_ = {};
+    return true;
+}
+
+bool Road::startApp() {
     ++launches_;
     fs::remove(directory_ / "trace.jsonl");
     if (!x_->addKeys(options_.typedCharacters)) {
@@ -262,19 +300,7 @@ bool Road::launch() {
         error_ = "snapora could not be started";
         return false;
     }
-    const bool shown = until(kLaunchLimit, [&] {
-        if (!app_->isRunning() || app_->wait(0)) return true;
-        if (!window_ || !x_->windowSize(window_)) window_ = x_->findWindow("Snapora");
-        const auto events = traceEvents();
-        return window_ && std::find(events.begin(), events.end(), "first-frame") != events.end();
-    });
-    if (!shown || !app_->isRunning()) {
-        error_ = "snapora showed no window with a frame: " + log().substr(0, 2000);
-        return false;
-    }
-    x_->focus(window_);
-    idleBeforeAction_ = {};
-    return waitForIdle(kLaunchLimit) || true;
+    return true;
 }
 
 bool Road::quit() {

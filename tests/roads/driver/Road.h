@@ -94,6 +94,9 @@ public:
     // Starts the app (again, with the same home, after quit()) and waits for its window and its
     // first frame. False, with the reason in error(), when it does not show.
     bool launch();
+    // Starts the app as launch() does but returns as soon as its window exists, before any frame:
+    // for a caller that times the first picture a person sees itself.
+    bool launchToWindow();
     // The extra command line of the next launch (a link for a relaunch, say).
     void setArguments(std::vector<std::string> arguments) { options_.arguments = std::move(arguments); }
     // SIGTERM, as the desktop ends an app; answers whether it ended with status 0.
@@ -171,6 +174,8 @@ private:
     void beforeAction();
     void saveFailureArtifacts();
     bool startServers();
+    // Starts the app's process with the road's command line and environment.
+    bool startApp();
 
     Options options_;
     std::string error_;
