@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/graphics/BitmapContext.h"
 
@@ -152,6 +153,9 @@ std::vector<CGFloat> ShapeLayer::ownDrawingValues() const {
 }
 
 bool ShapeLayer::ownDrawingFollowsItsValues() const {
+    // A subclass draws what it likes (the shape crop's mask fills a list of outlines of its own),
+    // so only a shape layer itself is known to draw from these values alone.
+    if (typeid(*this) != typeid(ShapeLayer)) return false;
     const auto plain = [](const std::optional<Color>& c) { return !c || !c->isPattern(); };
     return !delegate() && plain(shape_.fillColor) && plain(shape_.strokeColor);
 }

@@ -102,6 +102,25 @@ TEST(LayerTreeDamageTest, FreshDrawingsAndTouchedShadowsAreDrawnWhole) {
         mask->setPath(platform::graphics::Path::withRect({10, 10, 120, 100}));
         EXPECT_EQ(LayerTreeDamage::between(recolored, recordOf(*root)), Rect(0, 300, 320, 268));
     }
+    // A subclass that draws more than the shape's values is drawn afresh, values unchanged or not.
+    struct OwnDrawing : platform::ui::ShapeLayer {
+        void drawInContext(platform::graphics::BitmapContext&) const override {}
+        std::shared_ptr<Layer> clone() const override {
+            auto copy = std::make_shared<OwnDrawing>();
+            copy->copyLayerState(*this);
+            copy->setPath(path());
+            return copy;
+        }
+    };
+    auto own = std::make_shared<OwnDrawing>();
+    own->setFrame({100, 20, 30, 30});
+    own->setPath(platform::graphics::Path::withRect({0, 0, 30, 30}));
+    root->addSublayer(own);
+    {
+        const auto before = recordOf(*root);
+        EXPECT_TRUE(LayerTreeDamage::between(before, recordOf(*root)).contains(Rect(100, 20, 30, 30)));
+    }
+    own->removeFromSuperlayer();
     struct Drawer : platform::ui::LayerDelegate {};
     auto drawer = std::make_shared<Drawer>();
     shape->setDelegate(drawer);
