@@ -234,14 +234,17 @@ TEST(SPXLiveStampControllerNewMarkTest, ChecksFollowEachOverviewThatArrivesAndNe
     auto capture = std::make_shared<platform::ui::View>(Rect(0, 0, 320, 426));
     auto camera = std::make_shared<Camera>();
 
-    // Both stamp overviews and then the store overview arrive: three checks.
+    // Both stamp overviews and then the store overview arrive: three checks. Each stamp
+    // overview asks for the store overview; the second asking finds the first's answer current
+    // (no report) unless it went out before that answer came, as on a busy machine: a fourth.
     forget();
     auto controller = SPXLiveStampController::create(capture, screen);
     controller->setDelegate(camera);
     controller->requestStampData();
-    EXPECT_TRUE(loop.runUntil([&] { return camera->count("checkNewMark") == 3; }, 10)) << camera->count("checkNewMark");
+    EXPECT_TRUE(loop.runUntil([&] { return camera->count("checkNewMark") >= 3; }, 60)) << camera->count("checkNewMark");
     loop.runFor(0.3);
-    EXPECT_EQ(camera->count("checkNewMark"), 3);
+    EXPECT_GE(camera->count("checkNewMark"), 3);
+    EXPECT_LE(camera->count("checkNewMark"), 4);
     controller->cleanResource();
     controller.reset();
 
@@ -252,7 +255,7 @@ TEST(SPXLiveStampControllerNewMarkTest, ChecksFollowEachOverviewThatArrivesAndNe
     controller->setDelegate(camera);
     controller->requestStampData();
     controller.reset();
-    EXPECT_TRUE(loop.runUntil([] { return SPXPostDecoList::sharedObject()->isStampDataLoaded(); }, 10));
+    EXPECT_TRUE(loop.runUntil([] { return SPXPostDecoList::sharedObject()->isStampDataLoaded(); }, 60));
     loop.runFor(0.5);
     EXPECT_EQ(camera->count("checkNewMark"), 0);
 

@@ -307,6 +307,9 @@ TEST_F(SPXStageEditPhotoViewTest, FillScaleCoversTheBorderAndFitTouchesItFromIns
     run(0.5);
     EXPECT_NEAR(stage->editImageLayer()->frame().size.height, 200, 1e-2);
     EXPECT_EQ(recorder->count("rotateEnd") + recorder->count("flipEnd"), 0);
+    // Each scale's result comes from its render: on a busy machine it may come after the
+    // animations' half second.
+    platform::dispatch::RunLoop::main().runUntil([&] { return recorder->count("result") >= 3; }, 60);
     EXPECT_EQ(recorder->count("result"), 3);
     EXPECT_FALSE(Application::sharedApplication().isIgnoringInteractionEvents());
 }

@@ -88,6 +88,9 @@ TEST_F(RastelMosaicVoronoiTest, VoronoiSizesAndMaps) {
     input->addTarget(jfa);
     jfa->useNextFrameForImageCapture();
     input->processDataForTimestamp(MediaTime::make(1, 30));
+    // The frame renders on the processing queue; the capture waits for it only a few seconds,
+    // which a busy machine's software rasteriser may need for the flood's passes.
+    gputest::drainProcessingQueue();
     auto map = jfa->newCGImageFromCurrentlyProcessedOutput();
     ASSERT_TRUE(map);
     int wrong = 0;

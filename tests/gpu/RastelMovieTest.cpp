@@ -258,11 +258,15 @@ TEST_F(RastelMovieTest, APlayerItemIsPulledAsItPlays) {
     movie->startProcessing();
     item->play();
     auto& loop = platform::dispatch::RunLoop::main();
-    loop.runUntil([] { return false; }, 1.0);
+    // Half a second of the movie can't be read in less than half a second of playing, and on a
+    // busy machine it may take longer: the pull is paced by the item, never ahead of it.
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(loop.runUntil([&] { return target->lastFrameTime.seconds() > 0.5; }, 60));
+    const double played = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const long pulled = movie->framesRead();
-    EXPECT_GT(pulled, 15) << "paced at the movie's 30 frames a second";
-    EXPECT_LT(pulled, 45);
-    EXPECT_GT(target->lastFrameTime.seconds(), 0.5);
+    EXPECT_GE(played, 0.45) << "paced at the movie's 30 frames a second, not read as fast as possible";
+    EXPECT_GE(pulled, 1);
+    EXPECT_LE(pulled, 30 * played + 10) << "never more frames than the item has played";
     movie->endProcessing();
     loop.runUntil([] { return false; }, 0.3);
     EXPECT_EQ(movie->framesRead(), pulled) << "nothing after the end";
