@@ -279,6 +279,19 @@ TEST_F(KXScreensTest, AlbumRowOpensItsThumbnailsAndBackKeepsTheAlbumForNextTime)
     EXPECT_EQ(topThumbnails()->title(), "Trips");
 }
 
+TEST_F(KXScreensTest, ARememberedAlbumThatIsGoneOpensTheThumbnailsWithoutAnAlbum) {
+    KXImagePickerController::lastGroupURL() =
+        platform::foundation::URL::URLWithString("assets-library://group/?id=GONE-ALBUM");
+    launch(config());
+    run(1);
+    auto screen = topThumbnails();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->group(), nullptr);
+    EXPECT_FALSE(screen->assetSections() && screen->assetSections()->totalAssetsCount() > 0)
+        << "the camera roll was loaded in the album's place";
+    EXPECT_FALSE(KXImagePickerController::lastGroupURL()) << "the next opening shows the camera roll";
+}
+
 TEST_F(KXScreensTest, SortMenuSwitchesToOneRunAndRemembersIt) {
     launch(config());
     ASSERT_TRUE(waitForThumbnails(6));
@@ -432,7 +445,7 @@ TEST_F(KXScreensTest, DraggingDownInANarrowColumnCancelsFromTheViewer) {
         const char* note;
         float across;
         int expectedCancels;
-    } rows[] = {{"20 points across", 20, 1}, {"80 points across", 80, 0}};
+    } rows[] = {{"20 points across", 20, 1}, {"39 points across", 39, 1}, {"41 points across", 41, 0}, {"80 points across", 80, 0}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.note);
         delegate->cancels = 0;
@@ -441,8 +454,22 @@ TEST_F(KXScreensTest, DraggingDownInANarrowColumnCancelsFromTheViewer) {
         scrollToTop();
         tap(thumbnail(0, 0));
         ASSERT_NE(topViewer(), nullptr);
-        // Slow enough (1 s) to be no swipe: only the drag rule decides.
-        EventInjector::drag(Point{100, 200}, Point{100 + row.across, 330}, 1.0, window);
+        // Slow enough to be no swipe, so only the drag rule decides: straight down until the
+        // scroll view drags, then across by the row's width, then on down.
+        auto finger = EventInjector::touchDown({Point{100, 200}}, window);
+        Point at{100, 200};
+        auto moveTo = [&](Point target) {
+            for (int i = 0; i < 100 && (at.x != target.x || at.y != target.y); ++i) {
+                at.x += std::clamp(target.x - at.x, -3.0f, 3.0f);
+                at.y += std::clamp(target.y - at.y, -3.0f, 3.0f);
+                EventInjector::touchMove(finger, {at});
+                EventInjector::wait(0.03);
+            }
+        };
+        moveTo({100, 230});
+        moveTo({100 + row.across, 240});
+        moveTo({100 + row.across, 340});
+        EventInjector::touchUp(finger);
         run(1.5);
         EXPECT_EQ(delegate->cancels, row.expectedCancels);
         root->dismissViewControllerAnimated_completion(false);
