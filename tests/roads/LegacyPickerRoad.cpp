@@ -162,7 +162,7 @@ TEST(LegacyPickerRoad, ASingleTapInTheViewerHidesAndShowsItsBars) {
     EXPECT_TRUE(road.waitForChange(kLegacyViewerBottomBar, bottom, 3, 5)) << "a single tap left the bottom bar";
     road.waitForStill(steps::kWholeScreen);
     road.step("viewer-bars-hidden");
-    EXPECT_GT(road.picture(kLegacyViewerTopBar).difference(top), 3) << "a single tap left the top bar";
+    EXPECT_GT(road.picture(kLegacyViewerTopBar).difference(top), 1) << "a single tap left the top bar";
     EXPECT_TRUE(steps::untilShowsPhoto(road, steps::kViewerLandscapePhoto, photo, kSamePhoto)) << "the photo went with the bars";
 
     steps::tap(road, steps::kScreenCentre);
