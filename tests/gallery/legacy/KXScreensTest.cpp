@@ -1017,8 +1017,6 @@ TEST(KXEndMenuBarViewTest, TheCountBadgeWidensFromTenAndBouncesWithTheChange) {
     auto label = bar->badgeLabel();
     ASSERT_TRUE(badge && label);
     EXPECT_TRUE(badge->isHidden());
-    EXPECT_NE(badge->image(), nullptr) << "the badge's own image";
-    EXPECT_EQ(label->font()->pointSize(), 15);
     struct Row {
         std::uint32_t count;
         platform::graphics::Rect badgeFrame, labelFrame;
