@@ -995,6 +995,7 @@ TEST_F(KXScreensTest, TheAlbumTitleFitsBetweenTheBarButtonsWithTheArrowAtItsRigh
     ASSERT_NE(title, nullptr);
     auto left = screen->navigationItem()->leftBarButtonItem()->customView();
     auto right = screen->navigationItem()->rightBarButtonItem()->customView();
+    ASSERT_TRUE(left && right);
     const float room = 320 - (right->frame().size.width + 30) - (left->frame().size.width + 30);
     const auto font = title->titleLabel()->font();
     ASSERT_NE(font, nullptr);
@@ -1002,6 +1003,7 @@ TEST_F(KXScreensTest, TheAlbumTitleFitsBetweenTheBarButtonsWithTheArrowAtItsRigh
     const float width = static_cast<float>(NSStringSPXAdditions::compatibleSizeWithFont(
         "Camera Roll", platform::graphics::Font::boldSystemFontOfSize(font->pointSize())).width);
     EXPECT_LE(width, room) << "the title font was not shrunk to the room between the buttons";
+    ASSERT_NE(title->currentImage(), nullptr) << "the title button has no arrow";
     title->layoutIfNeeded();
     const auto text = title->titleLabel()->frame();
     const auto arrow = title->imageView()->frame();
