@@ -39,6 +39,7 @@
 #include "store/SPXFrameDownloadProgressViewController.h"
 #include "store/SPXImageEndViewController.h"
 #include "store/SPXManualFrameDownloadManager.h"
+#include "store/SPXShopDetailSponsor.h"
 #include "store/SPXSkinManager+Store.h"
 #include "store/SPXStampDownloadProgressViewController.h"
 #include "store/SPXStoreNotifications.h"
@@ -209,15 +210,9 @@ void SPXFrameDownloadViewController::viewDidLoad() {
     SPXSkinManager::setShopDetailSponsorNameLabel(sponsorLabel_);
     sponsorLabel_->setNumberOfLines(0);
     sponsorLabel_->setLineBreakMode(platform::graphics::LineBreakMode::CharWrapping);
-    sponsorHomepageButton_ = std::make_shared<platform::ui::Button>(Rect());
-    SPXSkinManager::setShopDetailSponsorHomePageButton(sponsorHomepageButton_);
-    sponsorHomepageButton_->setHidden(true);
-    sponsorHomepageButton_->addTarget_action_forControlEvents(
-        weakSelf, "handleHomepageButton:",
-        [weakSelf](platform::ui::Control&, platform::ui::Event*) {
-            if (auto page = weakSelf.lock()) page->handleHomepageButton();
-        },
-        platform::ui::kControlEventTouchUpInside);
+    sponsorHomepageButton_ = SPXShopDetailSponsor::makeHomepageButton(weakSelf, [weakSelf] {
+        if (auto page = weakSelf.lock()) page->handleHomepageButton();
+    });
     frameNameLabel_ = clearLabel();
     SPXSkinManager::setShopDetailStampNameLabel(frameNameLabel_);
     frameNameLabel_->setNumberOfLines(4);
@@ -569,14 +564,9 @@ void SPXFrameDownloadViewController::updateFrameInfoView() {
     }
 
     positionY_ = 18;
-    Size sponsor = measure(detail->author, UIFontSPXAdditions::boldTextFontOfSize(12), Size(W - 185, 100));
-    sponsorLabel_->setText(detail->author.value_or(""));
-    const bool hasLink = detail->sponsorLink && !detail->sponsorLink->empty();
-    if (hasLink) sponsor = measure(detail->author, UIFontSPXAdditions::boldTextFontOfSize(12), Size(111, 100));
-    sponsorLabel_->setFrame(Rect(153, positionY_, sponsor.width, sponsor.height));
-    sponsorHomepageButton_->setHidden(!hasLink);
-    if (hasLink) sponsorHomepageButton_->setFrame(Rect(W - 56, positionY_ - 8, 30, 30));
-    positionY_ += sponsor.height + 6;
+    positionY_ += SPXShopDetailSponsor::placeSupplier(*sponsorLabel_, *sponsorHomepageButton_, detail->author,
+                                                      detail->sponsorLink, W, W - 185, positionY_) +
+                  6;
 
     const Size name = measure(detail->name, UIFontSPXAdditions::boldTextFontOfSize(20), Size(W - 185, 100));
     frameNameLabel_->setText(detail->name.value_or(""));
@@ -1016,10 +1006,7 @@ void SPXFrameDownloadViewController::handleSampleImage(platform::ui::Button& sen
 }
 
 void SPXFrameDownloadViewController::handleHomepageButton() {
-    if (!frameDetailInfo_ || !frameDetailInfo_->sponsorLink) return;
-    const auto url = platform::foundation::URL::URLWithString(*frameDetailInfo_->sponsorLink);
-    if (!url) return;
-    if (auto browser = SPXMakeWebViewController(*url)) presentViewController_animated_completion(browser, true);
+    if (frameDetailInfo_) SPXShopDetailSponsor::openHomepage(*this, frameDetailInfo_->sponsorLink);
 }
 
 void SPXFrameDownloadViewController::dismissPage() {

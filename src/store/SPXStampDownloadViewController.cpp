@@ -1,5 +1,7 @@
 #include "store/SPXStampDownloadViewController.h"
 
+#include "store/SPXShopDetailSponsor.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -168,6 +170,9 @@ void SPXStampDownloadViewController::viewDidLoad() {
     SPXSkinManager::setShopDetailSponsorNameLabel(sponsorLabel_);
     sponsorLabel_->setNumberOfLines(0);
     sponsorLabel_->setLineBreakMode(platform::graphics::LineBreakMode::CharWrapping);
+    sponsorHomepageButton_ = SPXShopDetailSponsor::makeHomepageButton(weakSelf, [weakSelf] {
+        if (auto page = weakSelf.lock()) page->tapHomepageButton();
+    });
     stampNameLabel_ = clearLabel();
     SPXSkinManager::setShopDetailStampNameLabel(stampNameLabel_);
     stampNameLabel_->setNumberOfLines(4);
@@ -182,9 +187,11 @@ void SPXStampDownloadViewController::viewDidLoad() {
     fileSizeLabel_ = clearLabel();
     SPXSkinManager::setShopDetailPeriodLabel(fileSizeLabel_);
     fileSizeLabel_->setNumberOfLines(0);
+    fileSizeLabel_->setLineBreakMode(platform::graphics::LineBreakMode::CharWrapping);
     for (const auto& label : {sponsorLabel_, stampNameLabel_, availableTillLabel_, validForLabel_, fileSizeLabel_})
         label->setTextAlignment(platform::graphics::TextAlignment::Left);
     stampInfoView_->addSubview(sponsorLabel_);
+    stampInfoView_->addSubview(sponsorHomepageButton_);
     stampInfoView_->addSubview(stampNameLabel_);
     stampInfoView_->addSubview(lineView_);
     stampInfoView_->addSubview(availableTillLabel_);
@@ -225,6 +232,19 @@ void SPXStampDownloadViewController::viewDidLoad() {
     root->addSubview(networkErrorView_);
 
     auto& center = platform::foundation::NotificationCenter::defaultCenter();
+    observers_.push_back(center.addObserver(
+        platform::ui::kUIApplicationWillChangeStatusBarFrameNotification, nullptr,
+        [weakSelf](const platform::foundation::Notification&) {
+            auto page = weakSelf.lock();
+            if (!page || !page->scrollView_) return;
+            auto& application = platform::ui::Application::sharedApplication();
+            if (application.statusBarFrame().size.width < page->viewSize_.width) return;
+            float height = page->viewSize_.height - 44;
+            if (!application.isStatusBarHidden()) height -= application.statusBarFrame().size.height;
+            Rect frame = page->scrollView_->frame();
+            frame.size.height = height;
+            page->scrollView_->setFrame(frame);
+        }));
     observers_.push_back(center.addObserver(
         ZipChangeDownloadStatusNotification, nullptr, [weakSelf](const platform::foundation::Notification& note) {
             auto page = weakSelf.lock();
@@ -452,10 +472,9 @@ void SPXStampDownloadViewController::updateStampInfoView() {
     logoImageView_->setURLImage(TQURLImage::imageWithURL_scope(logo, std::string(kScope)));
 
     positionY_ = 18;
-    Size supplier = measure(detail->author, UIFontSPXAdditions::boldTextFontOfSize(12), Size(T, 100));
-    sponsorLabel_->setText(detail->author.value_or(""));
-    sponsorLabel_->setFrame(Rect(153, positionY_, supplier.width, supplier.height));
-    positionY_ += supplier.height + 6;
+    positionY_ += SPXShopDetailSponsor::placeSupplier(*sponsorLabel_, *sponsorHomepageButton_, detail->author,
+                                                      detail->sponsorLink, W, T, positionY_) +
+                  6;
 
     Size name = measure(detail->name, UIFontSPXAdditions::boldTextFontOfSize(20), Size(T, 100));
     stampNameLabel_->setText(detail->name.value_or(""));
@@ -474,7 +493,14 @@ void SPXStampDownloadViewController::updateStampInfoView() {
     positionY_ += period(availableTillLabel_, SPXStampDownloadProgressViewController::availableUntilText(*detail), boxWidth - 163) + 3;
     SPXSkinManager::setShopDetailPeriodLabel(validForLabel_);
     positionY_ += period(validForLabel_, SPXStampDownloadProgressViewController::validForText(detail->availableDays), boxWidth - 163) + 3;
-    positionY_ += period(fileSizeLabel_, SPXStampDownloadProgressViewController::fileSizeText(detail->fileSize), T) + 15;
+    // The size line is measured as it is drawn: in the label's own font, at its width, wrapping
+    // by character (measured in another font or width its end was cut off).
+    const std::string sizeText = SPXStampDownloadProgressViewController::fileSizeText(detail->fileSize);
+    const Size sizeLine = NSStringSPXAdditions::compatibleSizeWithFont_constrainedToSize_lineBreakMode(
+        sizeText, fileSizeLabel_->font(), Size(T, 100), platform::graphics::LineBreakMode::CharWrapping);
+    fileSizeLabel_->setText(sizeText);
+    fileSizeLabel_->setFrame(Rect(153, positionY_, T, sizeLine.height));
+    positionY_ += sizeLine.height + 15;
 
     Rect button(12, std::max(positionY_, 153.0f), W - 44, 36);
     if (stampDownloadType() != 0) {
@@ -1087,4 +1113,8 @@ void SPXStampDownloadViewController::tapSeriesStamp(std::int64_t tag) {
         presentViewController_animated_completion(navigation, true);
     }
     SPXClient::sharedClient()->sendSectionDetailEvent_logType(set->sectionId, 0);
+}
+
+void SPXStampDownloadViewController::tapHomepageButton() {
+    if (stampDetailInfo_) SPXShopDetailSponsor::openHomepage(*this, stampDetailInfo_->sponsorLink);
 }

@@ -101,6 +101,8 @@ public:
 
     // ---- Actions ----
     void tapDownloadButton();
+    // The sponsor's home page in the browser (sets with a sponsor link).
+    void tapHomepageButton();
     void proceedStampDownload();
     void tapOkButton();
     void tapRefreshButton() override;
@@ -126,6 +128,9 @@ public:
     const std::shared_ptr<platform::ui::ScrollView>& scrollView() const { return scrollView_; }
     const std::shared_ptr<platform::ui::ImageView>& stampInfoView() const { return stampInfoView_; }
     const std::shared_ptr<platform::ui::Button>& downloadButton() const { return downloadButton_; }
+    const std::shared_ptr<platform::ui::Button>& sponsorHomepageButton() const { return sponsorHomepageButton_; }
+    const std::shared_ptr<platform::ui::Label>& fileSizeLabel() const { return fileSizeLabel_; }
+    const std::shared_ptr<platform::ui::Label>& sponsorLabel() const { return sponsorLabel_; }
     const std::shared_ptr<platform::ui::Label>& downloadLabel() const { return downloadLabel_; }
     const std::shared_ptr<platform::ui::View>& endOfSaleView() const { return endOfSaleView_; }
     const std::shared_ptr<SPXStampListErrorView>& stampListErrorView() const { return stampListErrorView_; }
@@ -168,7 +173,7 @@ private:
     std::shared_ptr<platform::ui::Label> sponsorLabel_, stampNameLabel_, availableTillLabel_, validForLabel_,
         fileSizeLabel_, downloadLabel_, descriptionLabel_, copyrightLabel_;
     std::shared_ptr<platform::ui::ImageView> lineView_;
-    std::shared_ptr<platform::ui::Button> downloadButton_;
+    std::shared_ptr<platform::ui::Button> downloadButton_, sponsorHomepageButton_;
     std::shared_ptr<platform::ui::View> endOfSaleView_;
     std::shared_ptr<SPXStampListErrorView> stampListErrorView_;
     std::shared_ptr<SPXProgressView> networkErrorView_;

@@ -5,7 +5,8 @@
 
 void SPXZipDownloadOperation::didReceiveResponse() {
     const auto answer = response();
-    invalid_ = answer && answer->statusCode() == 404;
+    // Only a success answer carries the package: an error page may be any file, even a zip.
+    invalid_ = answer && (answer->statusCode() < 200 || answer->statusCode() > 299);
 }
 
 void SPXZipDownloadOperation::didReceiveBodyData_totalBytesRead_totalBytesExpectedToRead(int, int totalBytesRead,

@@ -32,9 +32,10 @@ public:
     }
 };
 
-// Checks: a 404 answer, or a received size other than the announced length, makes the answer
-// invalid; an invalid answer hands over neither bytes nor file and its temporary file is deleted.
-// Other statuses pass (their body fails in unpacking). A cancelled operation hands over nothing.
+// Checks: an answer whose status is not a success (2xx), or a received size other than the
+// announced length, is invalid, whatever its body (an error page that is a valid zip is not
+// installed); an invalid answer hands over neither bytes nor file and its temporary file is
+// deleted. A cancelled operation hands over nothing.
 // While the length is unknown no fraction is reported (it would have no meaning).
 // Made with std::make_shared; configured before it is queued. Tests: tests/store/SPXManualStampDownloadManagerTest.cpp
 class SPXZipDownloadOperation : public TQURLConnectionOperation {

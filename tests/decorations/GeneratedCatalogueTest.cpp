@@ -77,8 +77,9 @@ TEST_F(GeneratedCatalogueTest, TheServedCatalogueFillsTheStoreAndItsImagesAndGly
     int packs = 0;
     for (const auto& category : store->stampCategoryArray()) packs += static_cast<int>(category->sectionList.size());
     // Installing runs the expiry: each theme category's package pack whose downloadable day is
-    // over (one in each of the six) has left.
-    EXPECT_EQ(packs + 6, manifest_["packs"].integerValue());
+    // over (one in each of the six) has left. The shop's packs are listed twice (in the shop and,
+    // hidden until installed, in a theme category).
+    EXPECT_EQ(packs + 6, manifest_["packs"].integerValue() + manifest_["shopPacksListedInCategories"].integerValue());
     EXPECT_EQ(store->stampCategoryArray().size(), 8u) << "every slot, the reserved one empty";
     EXPECT_TRUE(store->stampCategoryWithCategoryIndex(1)->sectionList.empty());
 

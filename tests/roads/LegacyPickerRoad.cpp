@@ -120,3 +120,57 @@ TEST(LegacyPickerRoad, AlbumPhotoPickedThroughTheOlderPickerReachesTheEditorsCro
                                               << " upright, " << editor.bestOther << " another way";
     steps::expectNoUnavailableBuiltScreens(road);
 }
+
+namespace {
+
+// The viewer's bars: the top bar (back, counter) and the bottom bar (info, select).
+constexpr snapora::roads::Region kLegacyViewerTopBar{0, 0, 320, 44};
+constexpr snapora::roads::Region kLegacyViewerBottomBar{0, 518, 320, 50};
+
+// Opens the older picker (profile 7.1) from home on the camera roll of the road's library.
+bool openLegacyPicker(Road& road) {
+    if (!steps::firstLaunchToHome(road)) return false;
+    const Picture home = road.screen();
+    steps::tap(road, steps::kHomeAlbumButton);
+    if (!road.waitForChange(steps::kWholeScreen, home, 5)) return false;
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    return true;
+}
+
+}  // namespace
+
+// In the viewer a single tap fades the bars out so that the photo stands alone, and the next
+// single tap brings them back as they were.
+TEST(LegacyPickerRoad, ASingleTapInTheViewerHidesAndShowsItsBars) {
+    Road::Options options;
+    options.environment["SNAPORA_OS_VERSION"] = "7.1";
+    Road road(options);
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    const Picture photo = steps::roadPhoto();
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(openLegacyPicker(road)) << "the album button opened nothing";
+    steps::tap(road, kLegacyFirstThumbnail);
+    road.waitForIdle();
+    ASSERT_TRUE(steps::untilShowsPhoto(road, steps::kViewerLandscapePhoto, photo, kSamePhoto)) << "the viewer shows no photo";
+    road.waitForStill(steps::kWholeScreen);
+    road.step("viewer-bars");
+    const Picture top = road.picture(kLegacyViewerTopBar);
+    const Picture bottom = road.picture(kLegacyViewerBottomBar);
+
+    steps::tap(road, steps::kScreenCentre);
+    EXPECT_TRUE(road.waitForChange(kLegacyViewerBottomBar, bottom, 3, 5)) << "a single tap left the bottom bar";
+    road.waitForStill(steps::kWholeScreen);
+    road.step("viewer-bars-hidden");
+    EXPECT_GT(road.picture(kLegacyViewerTopBar).difference(top), 1) << "a single tap left the top bar";
+    EXPECT_TRUE(steps::untilShowsPhoto(road, steps::kViewerLandscapePhoto, photo, kSamePhoto)) << "the photo went with the bars";
+
+    steps::tap(road, steps::kScreenCentre);
+    EXPECT_TRUE(road.waitForChange(kLegacyViewerBottomBar, road.picture(kLegacyViewerBottomBar), 3, 5))
+        << "the second tap did not bring the bars back";
+    road.waitForStill(steps::kWholeScreen);
+    road.step("viewer-bars-back");
+    EXPECT_LT(road.picture(kLegacyViewerBottomBar).difference(bottom), 2) << "the bottom bar came back otherwise";
+    EXPECT_LT(road.picture(kLegacyViewerTopBar).difference(top), 2) << "the top bar came back otherwise";
+    steps::expectNoUnavailableBuiltScreens(road);
+}

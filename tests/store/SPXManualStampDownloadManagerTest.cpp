@@ -277,6 +277,9 @@ TEST_F(SPXManualStampDownloadManagerTest, BadAnswersAndPackagesAreRetriedOnceThe
     };
     const std::vector<Case> cases = {
         {"404 page", ResponseMode::HTMLBody, 404, {}, "", false},
+        // Error answers whose body is a valid package: refused on their status, not on their body.
+        {"404 with a package", ResponseMode::Status, 404, {ZipFixtureEntry("a.png", "not the set")}, "", false},
+        {"403 with a package", ResponseMode::Status, 403, {ZipFixtureEntry("a.png", "not the set")}, "", false},
         {"500 page", ResponseMode::ServerError, 0, {}, "", false},
         {"short body", ResponseMode::ShortBody, 0, {}, "", false},
         {"long body", ResponseMode::LongBody, 0, {}, "", false},

@@ -367,3 +367,23 @@ TEST_F(SPXStampDownloadViewControllerTest, ARefreshShowsADetailStoredSinceTheErr
     ASSERT_TRUE(page->stampDetailInfo());
     EXPECT_EQ(page->downloadLabel()->text(), "Free Download");
 }
+
+// A set with a sponsor link: the supplier's name narrows to 111 points beside the home-page
+// button; the size line shows whole in the font it is drawn in.
+TEST_F(SPXStampDownloadViewControllerTest, TheSponsorsButtonStandsBesideTheSupplierAndTheSizeLineIsWhole) {
+    open(kPack);
+    ASSERT_TRUE(page->stampDetailInfo());
+    ASSERT_TRUE(page->stampDetailInfo()->sponsorLink);
+    const float W = page->view()->bounds().size.width;
+    const auto supplier = page->sponsorLabel()->frame();
+    EXPECT_EQ(page->sponsorLabel()->text(), "Snapora fixtures");
+    EXPECT_LE(supplier.size.width, 111);
+    EXPECT_FALSE(page->sponsorHomepageButton()->isHidden());
+    EXPECT_EQ(page->sponsorHomepageButton()->frame(), platform::graphics::Rect(W - 56, supplier.origin.y - 8, 30, 30));
+    EXPECT_EQ(page->sponsorHomepageButton()->superview(), page->stampInfoView());
+
+    const auto size = page->fileSizeLabel();
+    EXPECT_EQ(size->text(), SPXLocalizedString("Download file size is less than 0.1MB"));
+    const auto needed = size->sizeThatFits({size->frame().size.width, 1000});
+    EXPECT_LE(needed.height, size->frame().size.height + 0.5f) << "the size line is cut";
+}

@@ -12,7 +12,8 @@
 // Layout (paths as the content server answers them):
 //   v2/stamp/store/shop.json            category 0 ("SHOP")
 //   v2/stamp/category.json              category 1 (SPONSOR, KIRAKIRA, CHARACTER, ACCESSORY,
-//                                       MESSAGE, ALPHABET)
+//                                       MESSAGE, ALPHABET); CHARACTER lists the shop's packs
+//                                       after its own, hidden until installed
 //   v2/stamp/section/<id>.json          pack details of the package packs (also under nofilter/)
 //   v2/stamp/series/<id>.json           the series list of the first series pack
 //   store/overview.json                 three stores of the stamp shop, the first with new packs
@@ -659,6 +660,7 @@ int main(int argc, char** argv) {
     std::int64_t nextId = 1001;
     std::int64_t seriesPack = 0;
     json seriesMembers = json::array();
+    json shopPacksListed = json::array();
     for (const auto& category : plan) {
         json packs = json::array();
         for (int p = 0; p < category.packs; ++p) {
@@ -740,6 +742,16 @@ int main(int argc, char** argv) {
             packs.push_back(pack);
             ++counts.packs;
         }
+        // The shop's packs are listed in a theme category too, kept out of the lists until they are
+        // installed: a pack downloaded from the shop then shows among the stamps to use.
+        if (category.overview == 0) {
+            for (json listed : packs) {
+                listed["hideOnList"] = true;
+                shopPacksListed.push_back(listed);
+            }
+        } else if (std::string(category.id) == "CHARACTER") {
+            for (const json& listed : shopPacksListed) packs.push_back(listed);
+        }
         overviews[category.overview]["categories"].push_back({{"id", category.id}, {"sectionSummaries", packs}});
     }
     ok = writeJSON(out / "v2" / "stamp" / "store" / "shop.json", json{{"result", overviews[0]}}) && ok;
@@ -756,6 +768,7 @@ int main(int argc, char** argv) {
     ok = writeJSON(out / "manifest.json", {{"now", static_cast<long long>(now)},
                                            {"seed", kSeed},
                                            {"packs", counts.packs},
+                                           {"shopPacksListedInCategories", shopPacksListed.size()},
                                            {"stamps", counts.stamps},
                                            {"images", counts.images},
                                            {"seriesSectionId", seriesPack}}) && ok;

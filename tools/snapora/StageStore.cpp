@@ -4,7 +4,8 @@
 // the picker back at the installed pack; then a second pack whose package is a zip-slip package:
 // refused, retried once, then the failure question.
 // Screenshots: store-shop.png, store-page.png, store-detail.png, store-progress.png, store-complete.png,
-// store-downloaded.png, store-refused.png, store-frame-detail.png (a frame set's page); then the
+// store-downloaded.png, store-refused.png, store-expired.png (the end of sale of an expired pack's
+// page), store-frame-detail.png (a frame set's page); then the
 // font "Square" from its detail page: store-font-detail.png, store-font-complete.png. File: the
 // pack state property list. Figures: the frame page's frame count, the
 // installed pack, the status trace and progress posts, the installed files, the valid-until date,
@@ -59,6 +60,8 @@ namespace snapora::tour {
 namespace {
 // The catalogue's frame pack with a detail and a package.
 constexpr std::int64_t kFramePack = 3001;
+// The last package pack of SPONSOR in the generated catalogue, whose download period ended.
+constexpr std::int64_t kExpiredPack = 1014;
 }  // namespace
 
 namespace fs = std::filesystem;
@@ -297,6 +300,27 @@ bool stageStore(const fs::path& outDir, StageReport& report) {
     report.figures["refusedOutside"] = static_cast<std::int64_t>(fs::exists(outside) ? 1 : 0);
     if (auto alert = shownAlert(window)) alert->tapLeftButton();
     settle();
+
+    // ---- An expired pack's page: its download period ended three days ago, so the page shows
+    // the end of sale instead of Download (the fixture's last package pack of SPONSOR) ----
+    {
+        std::shared_ptr<platform::ui::ViewController> below = editor;
+        while (below->presentedViewController()) below = below->presentedViewController();
+        auto expired = std::make_shared<SPXStampDownloadViewController>(kExpiredPack, std::string("FREE"));
+        expired->setStampDownloadType(1);
+        below->presentViewController_animated_completion(SPXBaseNavigationController::initWithRootViewController(expired), false);
+        loop.runUntil([&] { return expired->stampDetailInfo() != nullptr; }, 10);
+        settle();
+        const bool ended = expired->endOfSaleView() && !expired->endOfSaleView()->isHidden();
+        report.figures["expiredPackEndOfSale"] = static_cast<std::int64_t>(ended ? 1 : 0);
+        if (!shoot("store-expired.png")) return false;
+        if (!ended) {
+            report.message = "the expired pack's page shows no end of sale";
+            return false;
+        }
+        below->dismissViewControllerAnimated_completion(false);
+        settle();
+    }
 
     // ---- A frame set's page, over whatever is on screen ----
     SPXFrameDownloadViewController::registerMaker();

@@ -12,6 +12,7 @@
 #include "gallery/legacy/KXImagePickerController.h"
 #include "gallery/legacy/KXLogger.h"
 #include "gallery/legacy/KXUtility.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/photos/AssetsLibrary.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -109,18 +110,41 @@ void KXAlbumsViewController::viewWillAppear(bool animated) {
     if (auto navigation = navigationController(); navigation && navigation->isNavigationBarHidden())
         navigation->setNavigationBarHidden_animated(false, false);
     setupNavigationBar();
-    updateBarButtonItem();
     SPXSkinManager::setGalleryStatusBar();
-    if (auto bar = bottomMenuBarView_.lock()) {
-        auto library = assetsLibrary();
-        bar->setCheckedBadgeCount_tableView_animated(library ? library->getCountOfSelectedAssets() : 0, tableView().get(), false);
-    }
+    std::weak_ptr<KXAlbumsViewController> weakSelf = std::static_pointer_cast<KXAlbumsViewController>(shared_from_this());
+    platform::dispatch::DispatchQueue::main()->after(0, [weakSelf] {
+        if (auto self = weakSelf.lock()) self->repositionMenuBar();
+    });
     if (dataController_->isDirty()) {
         dataController_->reloadGalleryDataAfterDelay(0.5);
     } else {
         if (auto table = tableView()) table->reloadData();
         if (!dataController_->assetGroups().empty()) dataController_->loadLazyAssetGroupsAfterLoadingNumberOfAssets();
     }
+    if (auto bar = bottomMenuBarView_.lock(); bar && isMultipleSelection()) {
+        auto library = assetsLibrary();
+        bar->setCheckedBadgeCount_tableView_animated(library ? library->getCountOfSelectedAssets() : 0, tableView().get(), false);
+        if (auto drawer = bar->instantViewController()) drawer->viewWillAppear(true);
+    }
+    updateBarButtonItem();
+}
+
+void KXAlbumsViewController::refreshDataAnimated(bool animated) {
+    if (auto table = tableView()) table->reloadData();
+    if (auto bar = bottomMenuBarView_.lock()) {
+        auto library = assetsLibrary();
+        bar->setCheckedBadgeCount_tableView_animated(library ? library->getCountOfSelectedAssets() : 0, tableView().get(), animated);
+        if (auto drawer = bar->instantViewController()) drawer->viewWillAppear(true);
+    }
+}
+
+void KXAlbumsViewController::repositionMenuBar() {
+    auto bar = bottomMenuBarView_.lock();
+    auto table = tableView();
+    if (!bar || !table) return;
+    auto frame = bar->frame();
+    frame.origin.y = table->frame().origin.y + table->frame().size.height;
+    bar->setFrame(frame);
 }
 
 void KXAlbumsViewController::viewDidDisappear(bool animated) {

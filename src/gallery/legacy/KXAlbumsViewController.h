@@ -13,6 +13,7 @@
 
 #include "gallery/legacy/KXAlbumsDataController.h"
 #include "gallery/legacy/KXBaseViewController.h"
+#include "gallery/legacy/KXInstantViewController.h"
 #include "gallery/legacy/KXMenuBarView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewDataSource.h"
@@ -31,6 +32,7 @@ public:
 class KXAlbumsViewController : public KXBaseViewController,
                                public KXAlbumsDataControllerDelegate,
                                public KXAssetsViewControllerDelegate,
+                               public KXInstantViewDelegate,
                                public platform::ui::TableViewDataSource,
                                public platform::ui::TableViewDelegate {
 public:
@@ -52,6 +54,11 @@ public:
     // The bar buttons' custom views 30 points high; on a turn the right one follows the
     // orientation (26 points in landscape).
     void updateBarButtonItem();
+    // After the picks changed in the instant view: the rows (their badges), the bar's count
+    // (bouncing when animated) and the open instant view itself.
+    void refreshDataAnimated(bool animated) override;
+    // The bar's top on the table's bottom edge.
+    void repositionMenuBar();
     void willAnimateRotationToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to, double duration) override;
 
     // Row r: 0 the first regular album, 1..L the lazy albums, then the other regular albums.

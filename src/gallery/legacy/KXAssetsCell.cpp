@@ -106,6 +106,8 @@ void KXAssetsCell::addEditingStrip(const std::shared_ptr<platform::ui::Button>& 
     label->setFont(platform::graphics::Font::boldSystemFontOfSize(10));
     label->setTextColor(KXUtility::colorWithHex(0xE7E7E7));
     label->setBackgroundColor(platform::graphics::Color::clear());
+    label->setShadowColor(platform::graphics::Color::rgb(0, 0, 0, 0.75f));
+    label->setShadowOffset({0, 1});
     label->setText(KXUtility::localizedStringForKey_bundleName("gallery_editing", "VomoGallery_VOMOSkin.bundle"));
     label->sizeToFit();
     const float stripWidth = 75;

@@ -1,5 +1,10 @@
 #include "gallery/legacy/KXAssetsViewController.h"
 
+#include "foundation/NSStringSPXAdditions+Drawing.h"
+#include "gallery/legacy/KXSortOptionButton.h"
+#include "gallery/legacy/KXViewUtil.h"
+#include "platform/ui/BarButtonItem.h"
+
 #include "platform/ui/MoviePlayerViewController.h"
 
 #include "platform/ui/Layer.h"
@@ -116,7 +121,8 @@ void KXAssetsViewController::refreshDataAnimated(bool animated) {
         table->reloadData();
     }
     updateTableFooterViewFrame();
-    updateCheckedBadgeCountOfMenuBar(animated);
+    if (auto bar = updateCheckedBadgeCountOfMenuBar(animated))
+        if (auto drawer = bar->instantViewController()) drawer->viewWillAppear(true);
 }
 
 void KXAssetsViewController::scrollViewDidScroll(platform::ui::ScrollView& scrollView) {
@@ -172,12 +178,10 @@ void KXAssetsViewController::updateForCurrentLanuage() {
 void KXAssetsViewController::setupSortOptionTitleView() {
     auto config = pickerConfig();
     if (!config || !config->usingSortOption() || title().empty()) return;
-    auto button = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
-    button->setFrame(Rect(73, 0, view()->bounds().size.width - 159, 44));
+    auto button = std::make_shared<KXSortOptionButton>(Rect(73, 0, view()->bounds().size.width - 159, 44));
     button->setTitle_forState(title(), platform::ui::kControlStateNormal);
     button->setAdjustsImageWhenHighlighted(false);
     SPXSkinManager::setGalleryNavigationBarTitleButton(button);
-    fitTitleButton(*button);
     std::weak_ptr<KXAssetsViewController> weakSelf = std::static_pointer_cast<KXAssetsViewController>(shared_from_this());
     button->addTarget_action_forControlEvents(
         weakTarget(), "didTapShowSortOptionButton:",
@@ -193,7 +197,7 @@ void KXAssetsViewController::willAnimateRotationToInterfaceOrientation_duration(
     KXThumbnailsViewController::willAnimateRotationToInterfaceOrientation_duration(to, duration);
     if (auto button = std::dynamic_pointer_cast<platform::ui::Button>(navigationItem()->titleView())) {
         button->setNeedsLayout();
-        fitTitleButton(*button);
+        fitNavigationButton();
     }
 }
 
@@ -254,17 +258,42 @@ void KXAssetsViewController::cleanUpShowSortOptionButton() {
     if (button && button->isSelected()) didTapShowSortOptionButton(*button);
 }
 
-void KXAssetsViewController::fitTitleButton(platform::ui::Button& button) {
-    // The title font shrinks a point at a time (at most 20 steps) until the title fits beside
-    // the button's arrow.
-    auto label = button.titleLabel();
-    const auto arrow = button.currentImage();
-    const float room = button.frame().size.width - (arrow ? arrow->size().width + 3 : 0);
-    float size = KXUtility::isStatusBarOrientationLandscape() ? 17 : 20;
-    for (int step = 0; step < 20; ++step, size -= 1) {
-        label->setFont(platform::graphics::Font::boldSystemFontOfSize(size));
-        const auto fitted = label->sizeThatFits({10000, 44});
-        if (fitted.width <= room) break;
+void KXAssetsViewController::fitNavigationButton() {
+    auto buttonOf = [](const std::shared_ptr<platform::ui::BarButtonItem>& item) {
+        return item ? std::dynamic_pointer_cast<platform::ui::Button>(item->customView()) : nullptr;
+    };
+    auto left = buttonOf(navigationItem()->leftBarButtonItem());
+    auto right = buttonOf(navigationItem()->rightBarButtonItem());
+    auto titleButton = std::dynamic_pointer_cast<KXSortOptionButton>(navigationItem()->titleView());
+    if (!left || !right || !titleButton) return;
+    float titleSize = KXViewUtil::navigatinoBarLabelFontSizeForOrientation();
+    auto barFont = SPXSkinManager::getGalleryNavigationBarButtonFont();
+    float barSize = barFont ? static_cast<float>(barFont->pointSize()) : 15;
+    SPXSkinManager::setGalleryNavigationBarTitleButton(titleButton);
+    titleButton->titleLabel()->setFont(platform::graphics::Font::boldSystemFontOfSize(titleSize));
+    const std::string text = title();
+    // The title has the bar between the two buttons, each kept 30 points clear; the title and the
+    // buttons' texts take turns to shrink until it fits.
+    auto room = [&] {
+        return view()->bounds().size.width - (right->frame().size.width + 30) - (left->frame().size.width + 30);
+    };
+    auto titleWidth = [&] {
+        return static_cast<float>(
+            NSStringSPXAdditions::compatibleSizeWithFont(text, platform::graphics::Font::boldSystemFontOfSize(titleSize)).width);
+    };
+    for (int step = 0; step < 20 && titleWidth() > room(); ++step) {
+        if (step % 2 == 0) {
+            titleSize -= 1;
+            titleButton->titleLabel()->setFont(platform::graphics::Font::boldSystemFontOfSize(titleSize));
+            titleButton->sizeToFit();
+        } else {
+            barSize -= 0.5f;
+            for (const auto& button : {left, right}) {
+                const auto font = button->titleLabel()->font();
+                button->titleLabel()->setFont(font ? font->fontWithSize(barSize) : platform::graphics::Font::systemFontOfSize(barSize));
+                button->sizeToFit();
+            }
+        }
     }
 }
 
@@ -383,7 +412,10 @@ void KXAssetsViewController::repositionMenuBar() {
 void KXAssetsViewController::viewWillAppear(bool animated) {
     KXThumbnailsViewController::viewWillAppear(animated);
     setupSortOptionTitleView();
-    if (isMultipleSelection()) updateCheckedBadgeCountOfMenuBar(false);
+    fitNavigationButton();
+    if (isMultipleSelection())
+        if (auto bar = updateCheckedBadgeCountOfMenuBar(false))
+            if (auto drawer = bar->instantViewController()) drawer->viewWillAppear(true);
     if (isMultipleSelection() || hasStampHistory()) {
         std::weak_ptr<KXAssetsViewController> weakBar = std::static_pointer_cast<KXAssetsViewController>(shared_from_this());
         platform::dispatch::DispatchQueue::main()->after(0, [weakBar] {
@@ -486,7 +518,8 @@ void KXAssetsViewController::didAssetCheckBoxSelected(platform::ui::Button& chec
         library->didReachMaxLimit(imagePickerController().get());
         return;
     }
-    checkButton.setSelected(asset->selected());
+    KXViewUtil::animateCheckBox(std::static_pointer_cast<platform::ui::Button>(checkButton.shared_from_this()),
+                                asset->selected());
     updateCheckedBadgeCountOfMenuBar(true);
     const bool photo = isImageSelection();
     didClickWithAreaId_action(std::string(photo ? "pli" : "vic"),

@@ -51,7 +51,9 @@ public:
     void updateLastPhotoThumbnail();
     void updateForCurrentLanuage() override;
     void setupSortOptionTitleView();
-    void fitTitleButton(platform::ui::Button& button);
+    // Shrinks the title's and the bar buttons' fonts in turn (at most 20 steps) until the title
+    // fits between the bar buttons, each kept 30 points clear.
+    void fitNavigationButton();
     // The grouping menu under the title: opened and closed by the title button.
     void didTapShowSortOptionButton(platform::ui::Button& button);
     void setupSortOptionView();
@@ -85,7 +87,7 @@ public:
     double maxVideoDurationForCell() const override;
     void resetSelectedAssets();
     // Opens the movie player on a movie of the album.
-    void playVideo(const std::shared_ptr<KXAsset>& asset);
+    void playVideo(const std::shared_ptr<KXAsset>& asset) override;
     // Unticks a picked item from outside the thumbnails (the collage strip's remove button): the
     // visible thumbnail with its URL has its check box tapped; without one the library drops the
     // item directly.

@@ -55,13 +55,26 @@ void KXEndMenuBarView::initWithFrame_isMultipleSelection_delegate(bool isMultipl
         },
         platform::ui::kControlEventTouchUpInside);
     addSubview(selectButton_);
-    badgeLabel_ = std::make_shared<platform::ui::Label>(Rect(width - 130, 4, 24, 18));
-    badgeLabel_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleLeftMargin);
-    badgeLabel_->setFont(platform::graphics::Font::boldSystemFontOfSize(12));
-    badgeLabel_->setTextAlignment(platform::graphics::TextAlignment::Center);
-    SPXSkinManager::setGalleryEndCheckedBadgeLabel(badgeLabel_);
-    badgeLabel_->setHidden(true);
-    addSubview(badgeLabel_);
+    // The count: a badge over the select button's top right corner, hidden until something is picked.
+    if (isMultipleSelection_) makeBadge(Rect(width - 27, 0, 25, 26), checkedBadgeView_, badgeLabel_);
+}
+
+void KXEndMenuBarView::makeBadge(const Rect& frame, std::shared_ptr<platform::ui::ImageView>& background,
+                                 std::shared_ptr<platform::ui::Label>& label) {
+    background = std::make_shared<platform::ui::ImageView>(
+        KXUtility::image_stretchableImageWithLeftCapWidth_topCapHeight(SPXSkinManager::getGalleryEndCheckedBadge(), 12, 12));
+    background->setFrame(frame);
+    background->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleLeftMargin);
+    background->setHidden(true);
+    addSubview(background);
+    label = std::make_shared<platform::ui::Label>(frame);
+    label->setBackgroundColor(platform::graphics::Color::clear());
+    label->setFont(platform::graphics::Font::boldSystemFontOfSize(15));
+    label->setTextAlignment(platform::graphics::TextAlignment::Center);
+    SPXSkinManager::setGalleryEndCheckedBadgeLabel(label);
+    label->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleLeftMargin);
+    label->setHidden(true);
+    addSubview(label);
 }
 
 namespace {
@@ -200,34 +213,61 @@ void KXEndMenuBarView::addSendToVomoAlbumButton(const std::string& bundleName) {
     addSubview(sendToVomoAlbumButton_);
     if (!isMultipleSelection_) return;
     // The second count, on the send-to-album button's right edge.
-    albumBadgeLabel_ = std::make_shared<platform::ui::Label>(Rect(0, 0, 25, 25));
-    albumBadgeLabel_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleLeftMargin);
-    albumBadgeLabel_->setFont(platform::graphics::Font::boldSystemFontOfSize(15));
-    albumBadgeLabel_->setTextAlignment(platform::graphics::TextAlignment::Center);
-    SPXSkinManager::setGalleryEndCheckedBadgeLabel(albumBadgeLabel_);
-    albumBadgeLabel_->setText(badgeLabel_->text());
-    addSubview(albumBadgeLabel_);
-    placeAlbumBadge(std::atoi(badgeLabel_->text().c_str()));
-}
-
-void KXEndMenuBarView::placeAlbumBadge(long count) {
-    if (!albumBadgeLabel_ || !sendToVomoAlbumButton_) return;
-    const Rect button = sendToVomoAlbumButton_->frame();
-    const float right = button.origin.x + button.size.width;
-    // One digit sits 20 points into the button's right edge; two or more take 32 points, 29 in.
-    albumBadgeLabel_->setFrame(count >= 10 ? Rect(right - 29, 0, 32, 25) : Rect(right - 20, 0, 25, 25));
-    albumBadgeLabel_->setHidden(count == 0);
+    const float right = sendToVomoAlbumButton_->frame().origin.x + sendToVomoAlbumButton_->frame().size.width;
+    makeBadge(Rect(right - 20, 0, 25, 26), albumBadgeView_, albumBadgeLabel_);
+    setCheckedBadgeCount_animated(count_, false);
 }
 
 void KXEndMenuBarView::setSelectTitle(const std::string& title) {
     selectButton_->setTitle_forState(title, platform::ui::kControlStateNormal);
 }
 
-void KXEndMenuBarView::setCheckedBadgeCount_animated(std::uint32_t count, bool) {
-    badgeLabel_->setText(std::to_string(count));
-    badgeLabel_->setHidden(!isMultipleSelection_ || count == 0);
-    if (albumBadgeLabel_) {
-        albumBadgeLabel_->setText(std::to_string(count));
-        placeAlbumBadge(count);
+void KXEndMenuBarView::setCheckedBadgeCount_animated(std::uint32_t count, bool animated) {
+    using platform::graphics::AffineTransform;
+    if (!badgeLabel_) return;  // a single pick has no count
+    std::vector<std::shared_ptr<platform::ui::View>> badges{checkedBadgeView_, badgeLabel_};
+    if (albumBadgeLabel_) badges.insert(badges.end(), {albumBadgeView_, albumBadgeLabel_});
+    if (count == 0) {
+        for (const auto& view : badges) view->setHidden(true);
+        badgeLabel_->setText("0");
+        count_ = 0;
+        return;
     }
+    const std::string text = std::to_string(count);
+    for (const auto& view : badges) {
+        view->setHidden(false);
+        view->setTransform(AffineTransform::identity());
+    }
+    badgeLabel_->setText(text);
+    if (albumBadgeLabel_) albumBadgeLabel_->setText(text);
+    // Two digits and more take a wider badge, reaching further left.
+    const float W = frame().size.width;
+    const bool wide = count >= 10;
+    badgeLabel_->setFrame(wide ? Rect(W - 36, 0, 32, 25) : Rect(W - 27, 0, 25, 25));
+    checkedBadgeView_->setFrame(wide ? Rect(W - 36, 0, 34, 26) : Rect(W - 27, 0, 25, 26));
+    if (albumBadgeLabel_) {
+        const Rect button = sendToVomoAlbumButton_->frame();
+        const float x = button.origin.x + button.size.width - (wide ? 29 : 20);
+        albumBadgeLabel_->setFrame(Rect(x, 0, wide ? 32 : 25, 25));
+        albumBadgeView_->setFrame(Rect(x, 0, wide ? 34 : 25, 26));
+    }
+    if (animated) {
+        // A short bounce: larger when the count grew, smaller when it fell, then back.
+        const float scale = count_ < count ? 1.3f : count_ > count ? 0.7f : 1.0f;
+        const auto target = checkedBadgeView_->transform().scaledBy(scale, scale);
+        platform::ui::View::animateWithDuration_delay_options_animations_completion(
+            0.15, 0, platform::ui::kViewAnimationOptionAllowUserInteraction,
+            [badges, target] {
+                for (const auto& view : badges) view->setTransform(target);
+            },
+            [badges](bool) {
+                platform::ui::View::animateWithDuration_delay_options_animations_completion(
+                    0.15, 0, platform::ui::kViewAnimationOptionAllowUserInteraction,
+                    [badges] {
+                        for (const auto& view : badges) view->setTransform(AffineTransform::identity());
+                    },
+                    nullptr);
+            });
+    }
+    count_ = count;
 }

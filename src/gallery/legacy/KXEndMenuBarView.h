@@ -61,6 +61,7 @@ public:
     void addSendToVomoAlbumButton(const std::string& bundleName);
     const std::shared_ptr<platform::ui::Button>& sendToVomoAlbumButton() const { return sendToVomoAlbumButton_; }
     const std::shared_ptr<platform::ui::Label>& albumBadgeLabel() const { return albumBadgeLabel_; }
+    const std::shared_ptr<platform::ui::ImageView>& albumBadgeView() const { return albumBadgeView_; }
     // The edit group of edit-mode configurations, images from the configuration's bundle: the
     // pressed background (0 wide), the edit button at x 10 and the rotate button 22 points right
     // of it. Only once.
@@ -81,14 +82,18 @@ public:
     std::shared_ptr<platform::ui::View> hitTest_withEvent(platform::graphics::Point point, platform::ui::Event* event) override;
     const std::shared_ptr<platform::ui::Button>& shareButton() const { return shareButton_; }
     const std::shared_ptr<platform::ui::Button>& selectButton() const { return selectButton_; }
+    // The count of a multiple pick (nullptr for a single pick): label over its badge image, 25
+    // points wide at W - 27 up to 9, 34 wide at W - 36 from 10; a change bounces it when animated.
     const std::shared_ptr<platform::ui::Label>& badgeLabel() const { return badgeLabel_; }
+    const std::shared_ptr<platform::ui::ImageView>& checkedBadgeView() const { return checkedBadgeView_; }
 
 protected:
     std::weak_ptr<KXEndMenuBarViewDelegate> delegate() const { return delegate_; }
 
 private:
-    // The album count's frame for a count, hidden at 0.
-    void placeAlbumBadge(long count);
+    // A hidden count badge: its background and its label over it.
+    void makeBadge(const platform::graphics::Rect& frame, std::shared_ptr<platform::ui::ImageView>& background,
+                   std::shared_ptr<platform::ui::Label>& label);
 
     bool isMultipleSelection_ = false;
     std::shared_ptr<platform::ui::View> bgView_;
@@ -97,11 +102,14 @@ private:
     std::shared_ptr<platform::ui::Button> rotateButton_;
     std::string bundleName_;
     std::shared_ptr<platform::ui::Button> selectButton_;
+    std::shared_ptr<platform::ui::ImageView> checkedBadgeView_;
     std::shared_ptr<platform::ui::Label> badgeLabel_;
     std::shared_ptr<platform::ui::Button> shareButton_;
     std::shared_ptr<platform::ui::Button> infoButton_;
     std::shared_ptr<platform::ui::Button> trashButton_;
     std::shared_ptr<platform::ui::Button> sendToVomoAlbumButton_;
+    std::shared_ptr<platform::ui::ImageView> albumBadgeView_;
     std::shared_ptr<platform::ui::Label> albumBadgeLabel_;
+    std::uint32_t count_ = 0;
     std::weak_ptr<KXEndMenuBarViewDelegate> delegate_;
 };

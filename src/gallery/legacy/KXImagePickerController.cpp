@@ -224,6 +224,7 @@ void KXImagePickerController::showGalleryImagePicker(bool withThumbnails) {
     if (wasEmpty) albums = KXAlbumsViewController::initWithAssetsLibrary(assetsLibrary_);
     std::shared_ptr<KXAssetsViewController> assets;
     auto& lastURL = lastGroupURL();
+    bool albumGone = false;
     if (wasEmpty && lastURL) {
         // The album is looked up on the library's queue; the wait is bounded, and an album
         // that is gone (or not answered in time) opens the thumbnails without an album.
@@ -243,7 +244,12 @@ void KXImagePickerController::showGalleryImagePicker(bool withThumbnails) {
         std::shared_ptr<KXAssetGroup> group;
         if (answered && *found) group = KXAssetGroup::kxGroupWithALAsset_pickerConfig(*found, pickerConfig_);
         assets = KXAssetsViewController::initWithAssetGroup_assetsLibrary(group, assetsLibrary_);
-        if (!group) lastURL.reset();
+        if (!group) {
+            // The screen stays without an album (the camera roll is not loaded in its place);
+            // the name of the album that is gone is forgotten, so the next opening shows the roll.
+            lastURL.reset();
+            albumGone = true;
+        }
     } else {
         assets = KXAssetsViewController::initWithAssetGroup_assetsLibrary(nullptr, assetsLibrary_);
         assets->setPickerConfig(pickerConfig_);
@@ -257,7 +263,7 @@ void KXImagePickerController::showGalleryImagePicker(bool withThumbnails) {
         pushViewController_animated(assets, false);
         if (auto delegate = this->delegate()) delegate->navigationController_willShowViewController_animated(*this, assets, false);
     }
-    if (!lastURL) loadSavedPhotosGroup(assets, nullptr, 0);
+    if (!lastURL && !albumGone) loadSavedPhotosGroup(assets, nullptr, 0);
     present(animated);
 }
 

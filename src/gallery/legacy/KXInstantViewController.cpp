@@ -1,4 +1,5 @@
 #include "gallery/legacy/KXInstantViewController.h"
+#include "gallery/legacy/KXViewUtil.h"
 
 #include <cmath>
 
@@ -157,8 +158,10 @@ void KXInstantViewController::didAssetSelected(platform::ui::Button& button) {
     auto screen = delegate_.lock();
     if (!screen || !snapshot_) return;
     if (!isImageSelection()) {
-        // Movies play from the thumbnails screen; the drawer only reports the tap.
+        // The screen below plays the movie, when it plays movies at all.
         screen->didClickWithAreaId_action(std::string("vic_sel"), std::string("vidcliptmb"));
+        if (auto player = std::dynamic_pointer_cast<KXInstantViewDelegate>(screen))
+            if (auto asset = snapshot_->assetWithSection_row(0, button.tag())) player->playVideo(asset);
         return;
     }
     screen->didClickWithAreaId_action(std::string("pli_sel"), std::string("phototmb"));
@@ -180,18 +183,7 @@ void KXInstantViewController::didAssetCheckBoxSelected(platform::ui::Button& che
     if (!asset || !library) return;
     if (!canSelectAssetForRatio(*asset)) return;
     if (!library->toggleAssetSelection(asset)) library->didReachMaxLimit(imagePickerController().get());
-    // A short bounce of the check box into its new state.
-    auto check = std::static_pointer_cast<platform::ui::Button>(checkButton.shared_from_this());
-    const bool selected = asset->selected();
-    platform::ui::View::animateWithDuration_animations_completion(
-        0.15,
-        [check, selected] {
-            check->setTransform(platform::graphics::AffineTransform::makeScale(0.8f, 0.8f));
-            check->setSelected(selected);
-        },
-        [check](bool) {
-            platform::ui::View::animateWithDuration_animations(
-                0.15, [check] { check->setTransform(platform::graphics::AffineTransform::identity()); });
-        });
+    KXViewUtil::animateCheckBox(std::static_pointer_cast<platform::ui::Button>(checkButton.shared_from_this()),
+                                asset->selected());
     if (auto below = std::dynamic_pointer_cast<KXInstantViewDelegate>(screen)) below->refreshDataAnimated(false);
 }

@@ -24,6 +24,8 @@ public:
     virtual ~KXInstantViewDelegate() = default;
     // Reloads its rows and its bar's badge after a change of the picks.
     virtual void refreshDataAnimated(bool animated) = 0;
+    // A video tapped in the drawer; only a screen that plays videos answers it.
+    virtual void playVideo(const std::shared_ptr<KXAsset>&) {}
 };
 
 class KXInstantViewController : public KXBaseViewController,

@@ -71,20 +71,62 @@ void KXMenuBarView::initWithFrame_delegate(const std::shared_ptr<KXBaseViewContr
     }
     attachButton_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
     attachButton_->setFrame(Rect(W - 112, 5, 105, 42));
-    attachButton_->setTitle_forState(KXUtility::localizedStringForKey_bundleName("gallery_attach", bundle),
-                                     platform::ui::kControlStateNormal);
+    std::weak_ptr<KXMenuBarView> weakSelf = std::static_pointer_cast<KXMenuBarView>(shared_from_this());
+    const bool messengerSkin = screen && screen->isVomoConfigLoaded();
+    if (messengerSkin && screen->isImageSelection() && config0 && config0->usingPreview()) {
+        // The preview form: the viewer opens over the selection instead of finishing.
+        attachButton_->setTitle_forState(KXUtility::localizedStringForKey_bundleName("gallery_select", bundle),
+                                         platform::ui::kControlStateNormal);
+        attachButton_->addTarget_action_forControlEvents(
+            weakSelf, "didSelectedDoneButton:",
+            [weakSelf](platform::ui::Control&, platform::ui::Event*) {
+                if (auto self = weakSelf.lock()) self->didSelectedDoneButton();
+            },
+            platform::ui::kControlEventTouchUpInside);
+    } else {
+        attachButton_->setTitle_forState(
+            KXUtility::localizedStringForKey_bundleName(messengerSkin ? "gallery_select" : "gallery_attach", bundle),
+            platform::ui::kControlStateNormal);
+        if (!messengerSkin) {
+            const auto icon = KXUtility::imageWithRetinaNamed_bundleName("icon_attach", bundle);
+            attachButton_->setImage_forState(icon, platform::ui::kControlStateNormal);
+            attachButton_->setImage_forState(icon, platform::ui::kControlStateHighlighted);
+            attachButton_->setImage_forState(KXUtility::imageWithRetinaNamed_bundleName("icon_attach_dim", bundle),
+                                             platform::ui::kControlStateDisabled);
+            attachButton_->setTitleEdgeInsets(platform::graphics::EdgeInsets{0, 7, 0, 0});
+        }
+        attachButton_->addTarget_action_forControlEvents(
+            weakSelf, "didSelectedAttachButton:",
+            [weakSelf](platform::ui::Control&, platform::ui::Event*) {
+                if (auto self = weakSelf.lock()) self->didSelectedAttachButton();
+            },
+            platform::ui::kControlEventTouchUpInside);
+    }
     attachButton_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleLeftMargin);
     attachButton_->setTitleColor_forState(platform::graphics::Color::white(1), platform::ui::kControlStateNormal);
     attachButton_->setTitleColor_forState(KXUtility::colorWithHex_alpha(0xFFFFFF, 0.5f), platform::ui::kControlStateDisabled);
+    attachButton_->setTitleShadowColor_forState(platform::graphics::Color::rgb(21 / 255.0, 117 / 255.0, 0),
+                                                platform::ui::kControlStateNormal);
+    attachButton_->titleLabel()->setShadowOffset({0, -1});
     attachButton_->titleLabel()->setFont(platform::graphics::Font::boldSystemFontOfSize(14));
-    attachButton_->setBackgroundColor(KXUtility::colorWithHex(0x3FAE2A));
-    std::weak_ptr<KXMenuBarView> weakSelf = std::static_pointer_cast<KXMenuBarView>(shared_from_this());
-    attachButton_->addTarget_action_forControlEvents(
-        weakSelf, "didSelectedAttachButton:",
-        [weakSelf](platform::ui::Control&, platform::ui::Event*) {
-            if (auto self = weakSelf.lock()) self->didSelectedAttachButton();
-        },
-        platform::ui::kControlEventTouchUpInside);
+    const struct {
+        const char* name;
+        unsigned state;
+    } plates[] = {{"green_bt", platform::ui::kControlStateNormal},
+                  {"green_bt_tap", platform::ui::kControlStateHighlighted},
+                  {"green_bt_dim", platform::ui::kControlStateDisabled}};
+    for (const auto& plate : plates)
+        attachButton_->setBackgroundImage_forState(
+            KXUtility::image_stretchableImageWithLeftCapWidth_topCapHeight(
+                KXUtility::imageWithRetinaNamed_bundleName(plate.name, bundle), 8, 7),
+            plate.state);
+    if (!attachButton_->backgroundImageForState(platform::ui::kControlStateNormal))
+        attachButton_->setBackgroundColor(KXUtility::colorWithHex(0x3FAE2A));
+    if (messengerSkin) {
+        KXViewUtil::resizeButton_imageLeftMargin_titleRightMargin_marginBetweenImageAndTitle(*attachButton_, 28, 27, 0);
+        const auto size = attachButton_->frame().size;
+        attachButton_->setFrame(Rect(W - size.width - 7, 5, size.width, size.height));
+    }
     addSubview(attachButton_);
     checkedBadgeView_ = std::make_shared<platform::ui::ImageView>(KXUtility::image_stretchableImageWithLeftCapWidth_topCapHeight(
         KXUtility::imageWithRetinaNamed_bundleName("checked_badge", bundle), 12, 12));
@@ -212,7 +254,33 @@ void KXMenuBarView::setCheckedBadgeCount_tableView_animated(std::uint32_t count,
         checkedBadgeLabel_->setFrame(Rect(W - 36, 0, 32, 25));
         checkedBadgeView_->setFrame(Rect(W - 36, 0, 34, 26));
     }
+    if (animated) {
+        // A short bounce: larger when the count grew, smaller when it fell, then back.
+        const float scale = count_ < count ? 1.3f : count_ > count ? 0.7f : 1.0f;
+        auto badge = checkedBadgeView_;
+        auto label = checkedBadgeLabel_;
+        const auto target = platform::graphics::AffineTransform::makeScale(scale, scale);
+        platform::ui::View::animateWithDuration_delay_options_animations_completion(
+            0.15, 0, platform::ui::kViewAnimationOptionAllowUserInteraction,
+            [badge, label, target] {
+                badge->setTransform(target);
+                label->setTransform(target);
+            },
+            [badge, label](bool) {
+                platform::ui::View::animateWithDuration_delay_options_animations_completion(
+                    0.15, 0, platform::ui::kViewAnimationOptionAllowUserInteraction,
+                    [badge, label] {
+                        badge->setTransform(platform::graphics::AffineTransform::identity());
+                        label->setTransform(platform::graphics::AffineTransform::identity());
+                    },
+                    nullptr);
+            });
+    }
     count_ = count;
+}
+
+void KXMenuBarView::didSelectedDoneButton() {
+    if (auto screen = delegate()) screen->showPhotoViewControllerUsingSelectedAssets_selectedSectionDataSource(0, std::nullopt);
 }
 
 void KXMenuBarView::didSelectedAttachButton() {

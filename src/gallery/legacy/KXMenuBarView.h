@@ -48,6 +48,8 @@ public:
     virtual void manipulateFrameForTableView_showingMenuOrNot_animated(platform::ui::TableView* tableView, bool show,
                                                                        bool animated);
     void didSelectedAttachButton();
+    // The preview form: the viewer opens over the selection at its first photo.
+    void didSelectedDoneButton();
     void didSelectedCameraButton();
     void didSelectedInstantButton();
     void closeInstantViewController();

@@ -13,12 +13,15 @@
 #include "gallery/legacy/KXAssetsViewController.h"
 #include "gallery/legacy/KXAssetGroup.h"
 #include "gallery/legacy/KXAssetsLibrary.h"
+#include "gallery/legacy/KXAssetsCell.h"
 #include "gallery/legacy/KXConfig.h"
+#include "gallery/legacy/KXCropPhotoDataSource.h"
 #include "gallery/legacy/KXErrorView.h"
 #include "gallery/legacy/KXImagePickerController.h"
 #include "gallery/legacy/KXImagePickerDelegate.h"
 #include "gallery/legacy/KXPreviewPhotoDataSource.h"
 #include "gallery/legacy/KXUtility.h"
+#include "gallery/legacy/KXViewUtil.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/photos/Asset.h"
@@ -40,6 +43,15 @@ std::shared_ptr<KXPhotoViewController> KXPhotoViewController::initWithSection_ro
     viewer->startIndex_ = static_cast<std::uint32_t>(viewer->indexBySection_row(section, row));
     viewer->preloadQueue_ = std::make_shared<platform::dispatch::OperationQueue>();
     viewer->preloadQueue_->setMaxConcurrentOperationCount(1);
+    // The status bar changing its frame (a call in progress) lays an open panel out again.
+    std::weak_ptr<KXPhotoViewController> weakViewer = viewer;
+    viewer->statusBarObserver_ = platform::foundation::NotificationCenter::defaultCenter().addObserver(
+        platform::ui::kUIApplicationWillChangeStatusBarFrameNotification, nullptr,
+        [weakViewer](const platform::foundation::Notification&) {
+            platform::ui::View::animateWithDuration_animations(0.35, [weakViewer] {
+                if (auto self = weakViewer.lock()) self->updateTitlePositionWithStatusBarHeight();
+            });
+        });
     return viewer;
 }
 
@@ -61,6 +73,15 @@ KXPhotoViewController::~KXPhotoViewController() {
 
 bool KXPhotoViewController::isPreviewStatus() const {
     return std::dynamic_pointer_cast<KXPreviewPhotoDataSource>(photoDataSource_) != nullptr;
+}
+
+bool KXPhotoViewController::isTempImageMode() const {
+    // The shot data source is a kind of the crop one.
+    return std::dynamic_pointer_cast<KXCropPhotoDataSource>(photoDataSource_) != nullptr;
+}
+
+bool KXPhotoViewController::isVomoAlbumTempImageForAddingPhotos() const {
+    return isTempImageMode() && isMultipleSelection();
 }
 
 // ---- Index arithmetic ----
@@ -155,6 +176,13 @@ void KXPhotoViewController::viewDidLoad() {
         });
     doubleTap->setNumberOfTapsRequired(2);
     pagingScrollView_->addGestureRecognizer(doubleTap);
+    // A single tap shows or hides the bars, once it is clear that no second tap follows.
+    auto singleTap = std::make_shared<platform::ui::TapGestureRecognizer>(
+        weak_from_this(), "onSingleTapped:", [weakViewer](platform::ui::GestureRecognizer&) {
+            if (auto viewer = weakViewer.lock()) viewer->onSingleTapped();
+        });
+    singleTap->requireGestureRecognizerToFail(doubleTap);
+    pagingScrollView_->addGestureRecognizer(singleTap);
     const auto bounds = view()->bounds();
     pagingScrollView_->setContentSize({bounds.size.width * static_cast<float>(numberOfPages()), bounds.size.height});
     scrollToIndex(startIndex_);
@@ -198,6 +226,59 @@ void KXPhotoViewController::viewDidLoad() {
         }
     }
     tilePages();
+    // A quick downward swipe closes the picker, as the measured drag does.
+    auto swipe = std::make_shared<platform::ui::SwipeGestureRecognizer>(
+        weak_from_this(), "handleSwipeBottom:", [weakViewer](platform::ui::GestureRecognizer&) {
+            if (auto viewer = weakViewer.lock()) viewer->handleSwipeBottom();
+        });
+    swipe->setDirection(platform::ui::kSwipeGestureRecognizerDirectionDown);
+    view()->addGestureRecognizer(swipe);
+}
+
+void KXPhotoViewController::setMenuHidden(bool hidden) {
+    const float alpha = hidden ? 0.0f : 1.0f;
+    if (topMenuBarView_) topMenuBarView_->setAlpha(alpha);
+    if (bottomMenuBarView_) bottomMenuBarView_->setAlpha(alpha);
+    if (floatingInfoButton_) floatingInfoButton_->setAlpha(alpha);
+    menuHidden_ = hidden;
+}
+
+void KXPhotoViewController::onSingleTapped() {
+    if (isClosing_) return;
+    // The bars are put exactly into the state recorded, then fade to the other one.
+    setMenuHidden(menuHidden_);
+    const bool hide = !menuHidden_;
+    std::weak_ptr<KXPhotoViewController> weakSelf = std::static_pointer_cast<KXPhotoViewController>(shared_from_this());
+    platform::ui::View::animateWithDuration_animations(0.3, [weakSelf, hide] {
+        if (auto self = weakSelf.lock()) self->setMenuHidden(hide);
+    });
+    auto config = pickerConfig();
+    if (!isVomoConfigLoaded() || !config || config->isStatusBarHiddenAlways()) return;
+    platform::ui::View::animateWithDuration_animations_completion(
+        0.3,
+        [hide] {
+            platform::ui::Application::sharedApplication().setStatusBarHidden_withAnimation(
+                hide, platform::ui::StatusBarAnimation::Fade);
+        },
+        [weakSelf](bool) {
+            auto self = weakSelf.lock();
+            if (self && !self->menuHidden_) self->updateTitlePositionWithStatusBarHeight();
+        });
+}
+
+void KXPhotoViewController::handleSwipeBottom() { handleCloseAction(); }
+
+void KXPhotoViewController::reloadGalleryData() {
+    KXBaseViewController::reloadGalleryData();
+    if (!isDirty()) return;
+    setIsDirty(false);
+    if (auto screen = std::dynamic_pointer_cast<KXBaseViewController>(photoDataSource_)) screen->reloadGalleryData();
+}
+
+void KXPhotoViewController::cleanPreloader() {
+    const std::int64_t current = currentIndex();
+    for (std::int64_t index : preloaderIndexSet_)
+        if (index != current) emptyFullScreenImageAtIndex(index);
 }
 
 std::string KXPhotoViewController::selectButtonTitleKey() const {
@@ -227,6 +308,8 @@ void KXPhotoViewController::viewWillAppear(bool animated) {
 void KXPhotoViewController::viewDidAppear(bool animated) {
     KXBaseViewController::viewDidAppear(animated);
     fitPagesToBoundsIfNeeded();
+    // The viewer's status bar look, once the appearance has settled.
+    platform::dispatch::DispatchQueue::main()->after(0.02, [] { SPXSkinManager::setGalleryEndStatusBar(); });
 }
 
 void KXPhotoViewController::viewForceLoad() {
@@ -459,7 +542,18 @@ void KXPhotoViewController::setupCheckedBox() {
 void KXPhotoViewController::didTapLeftButtonInMenuBar(platform::ui::Button*) {
     isClosing_ = true;
     didClickWithAreaId_action(std::string("pht"), std::string("backbtn"));
-    preloadQueue_->cancelAllOperations();
+    auto config = pickerConfig();
+    if (!config || !config->isStatusBarHiddenAlways()) platform::ui::Application::sharedApplication().setStatusBarHidden(false);
+    // The thumbnail list returns to the row of the photo just seen.
+    std::int64_t section = 0, row = 0;
+    if (auto thumbnails = std::dynamic_pointer_cast<KXThumbnailsViewController>(photoDataSource_);
+        thumbnails && thumbnails->tableView() && getSection_row_forIndex(section, row, currentIndex())) {
+        const auto orientation = platform::ui::Application::sharedApplication().statusBarOrientation();
+        thumbnails->setIndexPathToScroll(platform::ui::IndexPath::indexPathForRow_inSection(
+            row / KXAssetsCell::imageCountPerCell(orientation), section));
+    }
+    cancelPreloadQueue();
+    cleanPreloader();
     auto self = shared_from_this();
     auto navigation = navigationController();
     if (!navigation) {
@@ -471,7 +565,7 @@ void KXPhotoViewController::didTapLeftButtonInMenuBar(platform::ui::Button*) {
             navigation->popViewControllerAnimated(true);
         }
     } else if (auto presenting = navigation->presentingViewController()) {
-        presenting->dismissViewControllerAnimated_completion(false);
+        presenting->dismissViewControllerAnimated_completion(isVomoAlbumTempImageForAddingPhotos());
     }
     photoDataSource_.reset();
 }
@@ -498,16 +592,36 @@ void KXPhotoViewController::didTapRightButtonInMenuBar(platform::ui::Button* sen
         return;
     }
     auto asset = currentGalleryAsset();
+    if (!asset) return;
     auto library = assetsLibrary();
-    if (!asset || !library || !canSelectAssetForRatio(*asset)) return;
-    if (!library->toggleAssetSelection(asset)) {
-        library->didReachMaxLimit(imagePickerController().get());
-        return;
+    if (isTempImageMode() || !library) {
+        // A handed-in image: its size is the page's image, and the mark is the asset's own.
+        if (auto page = pageForIndex(currentIndex()); page && page->imageView() && page->imageView()->image()) {
+            const auto size = page->imageView()->image()->size();
+            asset->setWidth(size.width);
+            asset->setHeight(size.height);
+        }
+        if (!canSelectAssetForRatio(*asset)) return;
+        asset->setSelected(!asset->selected());
+    } else {
+        if (!canSelectAssetForRatio(*asset)) return;
+        if (!library->toggleAssetSelection(asset)) {
+            library->didReachMaxLimit(imagePickerController().get());
+            return;
+        }
     }
-    if (sender) sender->setSelected(asset->selected());
+    // While the select button is held the box takes its state at once; otherwise it bounces.
+    const bool animated = !(bottomMenuBarView_ && bottomMenuBarView_->selectButton() &&
+                            bottomMenuBarView_->selectButton()->isHighlighted());
+    if (sender) {
+        auto button = std::static_pointer_cast<platform::ui::Button>(sender->shared_from_this());
+        if (animated) KXViewUtil::animateCheckBox(button, asset->selected());
+        else button->setSelected(asset->selected());
+    }
     didClickWithAreaId_action(std::string("pht"), std::string(asset->selected() ? "checkbtn" : "uncheckbtn"));
     if (bottomMenuBarView_)
-        bottomMenuBarView_->setCheckedBadgeCount_animated(static_cast<std::uint32_t>(library->selectedAssets().size()), true);
+        bottomMenuBarView_->setCheckedBadgeCount_animated(
+            static_cast<std::uint32_t>(library ? library->selectedAssets().size() : asset->selected() ? 1 : 0), animated);
 }
 
 void KXPhotoViewController::didSelectedSelectButton(platform::ui::Button*) {

@@ -25,6 +25,7 @@
 #include "gallery/legacy/KXPhotoScrollView.h"
 #include "gallery/legacy/KXPhotoViewDataSource.h"
 #include "platform/dispatch/OperationQueue.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ScrollViewDelegate.h"
@@ -55,6 +56,8 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void updateForCurrentLanuage() override;
+    // The data source reloads when the library changed under the viewer (the dirty mark).
+    void reloadGalleryData() override;
     // "gallery_attach", "gallery_send", "gallery_select", "gallery_edit" or "gallery_ok", by
     // selection mode, skin and configuration.
     std::string selectButtonTitleKey() const;
@@ -75,6 +78,9 @@ public:
     std::int64_t indexBySection_row(std::int64_t section, std::int64_t row) const;
     bool getSection_row_forIndex(std::int64_t& section, std::int64_t& row, std::int64_t index) const;
     bool isPreviewStatus() const;
+    // One handed-in image (a crop or a new shot) rather than photos of the library.
+    bool isTempImageMode() const;
+    bool isVomoAlbumTempImageForAddingPhotos() const;
     std::string titleText() const;
     // Selects the photo shown when the pick needs it and hands the selection to the delegate;
     // false when nothing was handed over.
@@ -114,6 +120,14 @@ public:
     void updateTitlePositionWithStatusBarHeight();
     const std::shared_ptr<KXAssetInfoView>& infoView() const { return infoView_; }
     void handleCloseAction();
+    // A single tap shows or hides the bars (a double tap zooms instead); the downward swipe closes.
+    void onSingleTapped();
+    void handleSwipeBottom();
+    // The top bar, the bottom bar and the floating info button fade out (hidden) or in.
+    void setMenuHidden(bool hidden);
+    bool menuHidden() const { return menuHidden_; }
+    // Releases the screen-sized images of every page visited but the current one.
+    void cleanPreloader();
     // Turning keeps the page shown: its index and the fraction scrolled into it are taken before
     // the turn and applied to the new page width; pages are not re-tiled while turning.
     void willRotateToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to, double duration) override;
@@ -178,6 +192,7 @@ private:
     std::uint32_t startIndex_ = 0;
     std::uint32_t alAssetsGroupType_ = 0;
     bool isClosing_ = false;
+    bool menuHidden_ = false;
     bool closeRequested_ = false;
     platform::graphics::Point downGestureStartPoint_{0, 0};
     float downGestureminX_ = 0;
@@ -190,4 +205,5 @@ private:
     std::int64_t infoButtonIndex_ = -1;  // the page the info buttons were last set for
     bool ignoringTouches_ = false;
     std::shared_ptr<platform::dispatch::OperationQueue> preloadQueue_;
+    platform::foundation::ObserverToken statusBarObserver_;
 };

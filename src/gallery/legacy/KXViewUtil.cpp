@@ -74,3 +74,38 @@ std::shared_ptr<platform::ui::Window> currentTopWindow() {
 }
 
 }  // namespace KXViewUtil
+
+void KXViewUtil::animateCheckBox(const std::shared_ptr<platform::ui::Button>& button, bool selected) {
+    using platform::graphics::AffineTransform;
+    using platform::ui::View;
+    if (!button) return;
+    const unsigned interactive = platform::ui::kViewAnimationOptionAllowUserInteraction;
+    auto settle = [button](double duration, unsigned curve) {
+        View::animateWithDuration_delay_options_animations_completion(
+            duration, 0, platform::ui::kViewAnimationOptionAllowUserInteraction | curve,
+            [button] { button->setTransform(AffineTransform::identity()); },
+            [button](bool) { button->setTransform(AffineTransform::identity()); });
+    };
+    if (!button->isSelected()) {
+        View::animateWithDuration_delay_options_animations_completion(
+            0.15, 0, interactive | platform::ui::kViewAnimationOptionCurveEaseIn,
+            [button] { button->setTransform(button->transform().scaledBy(0.8f, 0.8f)); },
+            [button, selected, settle, interactive](bool) {
+                View::animateWithDuration_delay_options_animations_completion(
+                    0.1, 0, interactive | platform::ui::kViewAnimationOptionCurveLinear,
+                    [button, selected] {
+                        button->setTransform(button->transform().scaledBy(1.5f, 1.5f));
+                        button->setSelected(selected);
+                    },
+                    [settle](bool) { settle(0.15, platform::ui::kViewAnimationOptionCurveEaseOut); });
+            });
+        return;
+    }
+    View::animateWithDuration_delay_options_animations_completion(
+        0.15, 0, interactive | platform::ui::kViewAnimationOptionCurveEaseInOut,
+        [button, selected] {
+            button->setSelected(selected);
+            button->setTransform(button->transform().scaledBy(0.8f, 0.8f));
+        },
+        [settle](bool) { settle(0.25, platform::ui::kViewAnimationOptionCurveEaseInOut); });
+}

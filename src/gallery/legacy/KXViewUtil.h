@@ -48,6 +48,11 @@ std::shared_ptr<platform::ui::Button> sortOptionButton_backgroundRetinaImageName
     const std::string& title, const std::string& imageName, const platform::graphics::EdgeInsets& insets,
     const std::string& bundleName);
 
+// The check box's tick into `selected`: ticking shrinks it (0.15 s, to 0.8), swells it while it
+// takes the new state (0.1 s, to 1.2 overall) and settles (0.15 s); unticking takes the state while
+// shrinking (0.15 s) and settles (0.25 s). The tapped state decides which one runs.
+void animateCheckBox(const std::shared_ptr<platform::ui::Button>& button, bool selected);
+
 // From the last window to the first: the first that is not an alert overlay, is not hidden and
 // covers the main screen; the first window when none does; nullptr without windows.
 std::shared_ptr<platform::ui::Window> currentTopWindow();

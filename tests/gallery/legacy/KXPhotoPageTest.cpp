@@ -55,6 +55,8 @@ TEST_F(KXPhotoPageTest, NearlyMatchingProportionsFillThePageAndOthersFitWithBand
         float minimum;
     } cases[] = {
         {640, 950, 1.010526f},  // fit scales 1 and 1.0105: apart by less than 4 / 320, fills
+        {640, 971, 1.0f},       // fit scales 1 and 0.9887: apart by 0.0113, just under 4 / 320: fills
+        {640, 974, 0.985626f},  // fit scales 1 and 0.9856: apart by 0.0144, just over 4 / 320: fits
         {640, 1000, 0.96f},     // apart by 0.04: fits, bands left and right
         {1600, 400, 0.4f},      // a panorama: fitted to the width
     };

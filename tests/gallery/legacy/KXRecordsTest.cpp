@@ -69,6 +69,8 @@ TEST(KXRecordsTest, ViewerBoxTouchedByWideAndTallSizes) {
 TEST(KXRecordsTest, SectionCountAndLookUp) {
     auto undated = sectionsOf({2, 3}, false);
     EXPECT_EQ(undated->sectionCount(), 1u);  // an undated list is one section
+    undated->setTotalAssetsCount(1);
+    EXPECT_EQ(undated->sectionCount(), 1u) << "one photo in all is still one undated section";
     undated->setTotalAssetsCount(0);
     EXPECT_EQ(undated->sectionCount(), 2u);
     auto dated = sectionsOf({2, 3});

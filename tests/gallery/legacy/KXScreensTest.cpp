@@ -18,6 +18,8 @@
 #include "gallery/legacy/KXAlertHUD.h"
 #include "gallery/legacy/KXInstantViewController.h"
 #include "gallery/legacy/KXMenuBarView.h"
+#include "gallery/legacy/KXSortOptionButton.h"
+#include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "gallery/legacy/KXMovieMenuBarView.h"
 #include "gallery/legacy/KXMoviePlayerViewController.h"
 #include "gallery/legacy/KXSelectedSectionDataSource.h"
@@ -279,6 +281,19 @@ TEST_F(KXScreensTest, AlbumRowOpensItsThumbnailsAndBackKeepsTheAlbumForNextTime)
     EXPECT_EQ(topThumbnails()->title(), "Trips");
 }
 
+TEST_F(KXScreensTest, ARememberedAlbumThatIsGoneOpensTheThumbnailsWithoutAnAlbum) {
+    KXImagePickerController::lastGroupURL() =
+        platform::foundation::URL::URLWithString("assets-library://group/?id=GONE-ALBUM");
+    launch(config());
+    run(1);
+    auto screen = topThumbnails();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->group(), nullptr);
+    EXPECT_FALSE(screen->assetSections() && screen->assetSections()->totalAssetsCount() > 0)
+        << "the camera roll was loaded in the album's place";
+    EXPECT_FALSE(KXImagePickerController::lastGroupURL()) << "the next opening shows the camera roll";
+}
+
 TEST_F(KXScreensTest, SortMenuSwitchesToOneRunAndRemembersIt) {
     launch(config());
     ASSERT_TRUE(waitForThumbnails(6));
@@ -432,7 +447,7 @@ TEST_F(KXScreensTest, DraggingDownInANarrowColumnCancelsFromTheViewer) {
         const char* note;
         float across;
         int expectedCancels;
-    } rows[] = {{"20 points across", 20, 1}, {"80 points across", 80, 0}};
+    } rows[] = {{"20 points across", 20, 1}, {"39 points across", 39, 1}, {"41 points across", 41, 0}, {"80 points across", 80, 0}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.note);
         delegate->cancels = 0;
@@ -441,8 +456,22 @@ TEST_F(KXScreensTest, DraggingDownInANarrowColumnCancelsFromTheViewer) {
         scrollToTop();
         tap(thumbnail(0, 0));
         ASSERT_NE(topViewer(), nullptr);
-        // Slow enough (1 s) to be no swipe: only the drag rule decides.
-        EventInjector::drag(Point{100, 200}, Point{100 + row.across, 330}, 1.0, window);
+        // Slow enough to be no swipe, so only the drag rule decides: straight down until the
+        // scroll view drags, then across by the row's width, then on down.
+        auto finger = EventInjector::touchDown({Point{100, 200}}, window);
+        Point at{100, 200};
+        auto moveTo = [&](Point target) {
+            for (int i = 0; i < 100 && (at.x != target.x || at.y != target.y); ++i) {
+                at.x += std::clamp(target.x - at.x, -3.0f, 3.0f);
+                at.y += std::clamp(target.y - at.y, -3.0f, 3.0f);
+                EventInjector::touchMove(finger, {at});
+                EventInjector::wait(0.03);
+            }
+        };
+        moveTo({100, 230});
+        moveTo({100 + row.across, 240});
+        moveTo({100 + row.across, 340});
+        EventInjector::touchUp(finger);
         run(1.5);
         EXPECT_EQ(delegate->cancels, row.expectedCancels);
         root->dismissViewControllerAnimated_completion(false);
@@ -928,6 +957,143 @@ TEST_F(KXScreensTest, InstantViewListsThePicksAsTheyStoodAndClosesByItsHandle) {
     EXPECT_EQ(screen->view()->viewWithTag(7007), nullptr);
     EXPECT_FALSE(bar->instantButton()->isSelected());
     EXPECT_TRUE(bar->instantButton()->isUserInteractionEnabled());
+}
+
+TEST_F(KXScreensTest, ASingleTapHidesAndShowsTheViewersBarsAndADoubleTapLeavesThem) {
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(6));
+    scrollToTop();
+    tap(thumbnail(0, 0));
+    auto viewer = topViewer();
+    ASSERT_NE(viewer, nullptr);
+    const Point middle = centerOf(viewer->pagingScrollView());
+    auto barsAlpha = [&] {
+        return std::vector<float>{viewer->topMenuBarView()->alpha(), viewer->bottomMenuBarView()->alpha()};
+    };
+    ASSERT_EQ(barsAlpha(), (std::vector<float>{1, 1}));
+    EventInjector::tap(middle, window);
+    run(1);
+    EXPECT_EQ(barsAlpha(), (std::vector<float>{0, 0})) << "a single tap hides the bars";
+    EXPECT_TRUE(viewer->menuHidden());
+    EventInjector::doubleTap(middle, window);
+    run(1);
+    EXPECT_EQ(barsAlpha(), (std::vector<float>{0, 0})) << "a double tap zooms and leaves the bars";
+    EventInjector::tap(middle, window);
+    run(1);
+    EXPECT_EQ(barsAlpha(), (std::vector<float>{1, 1})) << "the next single tap shows them";
+    // Once the viewer is going back, taps change nothing.
+    viewer->didTapLeftButtonInMenuBar(nullptr);
+    viewer->onSingleTapped();
+    EXPECT_FALSE(viewer->menuHidden());
+}
+
+TEST_F(KXScreensTest, TheAlbumTitleFitsBetweenTheBarButtonsWithTheArrowAtItsRight) {
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(6));
+    auto screen = topThumbnails();
+    auto title = std::dynamic_pointer_cast<KXSortOptionButton>(screen->navigationItem()->titleView());
+    ASSERT_NE(title, nullptr);
+    auto left = screen->navigationItem()->leftBarButtonItem()->customView();
+    auto right = screen->navigationItem()->rightBarButtonItem()->customView();
+    ASSERT_TRUE(left && right);
+    const float room = 320 - (right->frame().size.width + 30) - (left->frame().size.width + 30);
+    const auto font = title->titleLabel()->font();
+    ASSERT_NE(font, nullptr);
+    EXPECT_LE(font->pointSize(), 20);
+    const float width = static_cast<float>(NSStringSPXAdditions::compatibleSizeWithFont(
+        "Camera Roll", platform::graphics::Font::boldSystemFontOfSize(font->pointSize())).width);
+    EXPECT_LE(width, room) << "the title font was not shrunk to the room between the buttons";
+    ASSERT_NE(title->currentImage(), nullptr) << "the title button has no arrow";
+    title->layoutIfNeeded();
+    const auto text = title->titleLabel()->frame();
+    const auto arrow = title->imageView()->frame();
+    EXPECT_GE(text.size.width, width - 1) << "the title is cut";
+    EXPECT_NEAR(arrow.origin.x, text.origin.x + text.size.width + 3, 1) << "the arrow stands 3 points right of the title";
+}
+
+TEST(KXEndMenuBarViewTest, TheCountBadgeWidensFromTenAndBouncesWithTheChange) {
+    const float W = 320;
+    auto bar = KXEndMenuBarView::make("KXEndMenuBarView", platform::graphics::Rect(0, 0, W, 50), true, {});
+    ASSERT_NE(bar, nullptr);
+    auto badge = bar->checkedBadgeView();
+    auto label = bar->badgeLabel();
+    ASSERT_TRUE(badge && label);
+    EXPECT_TRUE(badge->isHidden());
+    struct Row {
+        std::uint32_t count;
+        platform::graphics::Rect badgeFrame, labelFrame;
+    } rows[] = {{1, {W - 27, 0, 25, 26}, {W - 27, 0, 25, 25}},
+                {9, {W - 27, 0, 25, 26}, {W - 27, 0, 25, 25}},
+                {10, {W - 36, 0, 34, 26}, {W - 36, 0, 32, 25}},
+                {9, {W - 27, 0, 25, 26}, {W - 27, 0, 25, 25}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.count);
+        bar->setCheckedBadgeCount_animated(row.count, false);
+        EXPECT_FALSE(badge->isHidden());
+        EXPECT_EQ(label->text(), std::to_string(row.count));
+        EXPECT_EQ(badge->frame(), row.badgeFrame);
+        EXPECT_EQ(label->frame(), row.labelFrame);
+    }
+    bar->setCheckedBadgeCount_animated(0, false);
+    EXPECT_TRUE(badge->isHidden());
+    EXPECT_TRUE(label->isHidden());
+    EXPECT_EQ(label->text(), "0");
+
+    // Up bounces larger, down smaller, the same count not at all; each settles back.
+    const struct {
+        std::uint32_t from, to;
+        float scale;
+    } bounces[] = {{3, 4, 1.3f}, {4, 3, 0.7f}, {3, 3, 1.0f}};
+    for (const auto& bounce : bounces) {
+        SCOPED_TRACE(std::to_string(bounce.from) + " to " + std::to_string(bounce.to));
+        bar->setCheckedBadgeCount_animated(bounce.from, false);
+        bar->setCheckedBadgeCount_animated(bounce.to, true);
+        EXPECT_NEAR(badge->transform().a, bounce.scale, 1e-4);
+        EXPECT_NEAR(label->transform().a, bounce.scale, 1e-4);
+        platform::dispatch::RunLoop::main().runFor(0.5);
+        EXPECT_EQ(badge->transform(), platform::graphics::AffineTransform::identity());
+    }
+    // A single pick has no count.
+    auto single = KXEndMenuBarView::make("KXEndMenuBarView", platform::graphics::Rect(0, 0, W, 50), false, {});
+    EXPECT_EQ(single->badgeLabel(), nullptr);
+    single->setCheckedBadgeCount_animated(3, true);
+}
+
+TEST_F(KXScreensTest, UntickingInTheInstantViewOverTheAlbumListUpdatesTheBarAndTheAlbumBadge) {
+    auto c = config();
+    c->legacyConfig()->setCanMultiSelect(true);
+    c->legacyConfig()->setMaxSelectCount(5);
+    c->legacyConfig()->setUsingInstantView(true);
+    launch(c);
+    ASSERT_TRUE(waitForThumbnails(6));
+    scrollToTop();
+    auto library = picker()->assetsLibrary();
+    for (int i = 0; i < 2; ++i) tap(thumbnail(i, 0)->viewWithTag(KXAssetsCell::kCheckButtonTag));
+    ASSERT_EQ(library->getCountOfSelectedAssets(), 2u);
+    tap(topThumbnails()->navigationItem()->leftBarButtonItem()->customView());
+    auto albums = std::dynamic_pointer_cast<KXAlbumsViewController>(picker()->topViewController());
+    ASSERT_NE(albums, nullptr);
+    auto bar = albums->bottomMenuBarView();
+    ASSERT_TRUE(bar && bar->instantButton());
+    ASSERT_TRUE(legacytest::runUntil([&] {
+        run(0.2);
+        return !albums->tableView()->visibleCells().empty();
+    }));
+    auto roll = std::dynamic_pointer_cast<KXAssetGroupCell>(albums->tableView()->visibleCells().front());
+    ASSERT_NE(roll, nullptr);
+    EXPECT_EQ(roll->countLabel()->text(), "2");
+
+    tap(bar->instantButton());
+    auto drawer = bar->instantViewController();
+    ASSERT_NE(drawer, nullptr);
+    auto cell = std::dynamic_pointer_cast<KXAssetsCell>(drawer->tableView()->cellForRowAtIndexPath(platform::ui::IndexPath(0, 0)));
+    ASSERT_NE(cell, nullptr);
+    tap(cell->imageButtons()[0]->viewWithTag(KXAssetsCell::kCheckButtonTag));
+    EXPECT_EQ(library->getCountOfSelectedAssets(), 1u);
+    EXPECT_EQ(bar->checkedBadgeLabel()->text(), "1") << "the bar's badge follows while the drawer is open";
+    roll = std::dynamic_pointer_cast<KXAssetGroupCell>(albums->tableView()->visibleCells().front());
+    ASSERT_NE(roll, nullptr);
+    EXPECT_EQ(roll->countLabel()->text(), "1") << "the album's badge follows while the drawer is open";
 }
 
 TEST(KXMoviePlayerTest, TimeTextsTruncateToSecondsAndCarryTheSign) {

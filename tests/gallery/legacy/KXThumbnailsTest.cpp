@@ -133,7 +133,7 @@ TEST_F(KXAlbumRowsTest, PickedBadgeWidensFromTen) {
     struct Row {
         int picked;
         float width;
-    } rows[] = {{9, 42}, {12, 51}, {0, 0}};
+    } rows[] = {{9, 42}, {10, 51}, {12, 51}, {0, 0}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.picked);
         library->selectedAssets().clear();
