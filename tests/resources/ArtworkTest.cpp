@@ -157,6 +157,7 @@ TEST(ArtworkTable, MalformedRowsAreRefusedWithTheirLine) {
         {"# c\n\na\tpaint\t4x4\tclose\n", "line 3: kind"},
         {"a\tskin\t4x4\n", "line 1: expected 4 to 6"},
         {"a\tskin\t4x4\tclose\na\tskin\t4x4\tcheck\n", "line 2: \"a\" is already on line 1"},
+        {"a\tgallery\t4x4\tclose\na\tgallery\t4x4\tcheck\n", "line 2: \"a\" is already on line 1"},
         {"a_%02lu\tclassic\t4x4\tsuccess\n", "line 1: a numbered name needs seq"},
         {"a_%02lu\tclassic\t4x4\tsuccess\t-\tseq=5-2\n", "line 1: a numbered name needs seq"},
         {"a\tclassic\t4x4\tsuccess\toutline,fill\n", "line 1: classic images have no layers"},

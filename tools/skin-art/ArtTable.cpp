@@ -114,7 +114,9 @@ std::optional<std::vector<Row>> readTable(std::istream& in, std::string* error) 
         if (numbered != row.hasOption("seq") || (numbered && !sequenceRange(row)))
             return fail("a numbered name needs seq=A-B, and seq needs a name with %02lu or %lu");
         for (const auto& other : rows) {
-            if (other.name == row.name) return fail("\"" + row.name + "\" is already on line " + std::to_string(other.line));
+            // Each kind writes its own bundles, so a name is unique within its kind.
+            if (other.name == row.name && other.kind == row.kind)
+                return fail("\"" + row.name + "\" is already on line " + std::to_string(other.line));
         }
         rows.push_back(std::move(row));
     }
