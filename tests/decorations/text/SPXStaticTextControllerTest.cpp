@@ -433,10 +433,11 @@ TEST_F(SPXStaticTextControllerTest, InputClicksAndCancelClearsTheText) {
     window->setRootViewController(navigation);
     settle();
     input->textView()->insertText("Hello");
+    EXPECT_TRUE(input->okButton()->isEnabled()) << "a typed text enables OK";
+    input->tapOkButton();
+    settle();
     input->tapCancelButton();
     EXPECT_EQ(input->textView()->text(), "");
-    input->textView()->insertText("Hello");
-    input->tapOkButton();
     settle();
     auto tracker = TapsyTracker::sharedInstance();
     tracker->waitUntilIdleForTesting(5);
