@@ -32,7 +32,9 @@ void RastelBuffer::newFrameReadyAtTime_atIndex(MediaTime frameTime, int) {
 void RastelBuffer::setBufferSize(unsigned newValue) {
     if (newValue == 0 || newValue == bufferSize_) return;
     RastelRunOnProcessingQueueSync([&] {
-        while (newValue < bufferSize_ && bufferedFramebuffers.size() > newValue) {
+        // Shrinking drops (old - new) framebuffers, the newest first, or every one when fewer are held.
+        for (unsigned dropped = newValue < bufferSize_ ? bufferSize_ - newValue : 0;
+             dropped > 0 && !bufferedFramebuffers.empty(); --dropped) {
             bufferedFramebuffers.back()->unlock();
             bufferedFramebuffers.pop_back();
         }

@@ -440,16 +440,35 @@ void SPXSharePageViewController::handleSendToVomoMessage() {
         showVomoFriendsListView(true);
         return;
     }
+    // The login runs in another application, which may never come back: the wait is bounded.
+    isWaitingForVomoLogin_ = true;
+    std::weak_ptr<SPXSharePageViewController> weak = selfPtr();
+    platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this, "vomoLoginDidTimeOut");
+    platform::dispatch::RunLoop::main().performAfterDelay(
+        this, "vomoLoginDidTimeOut",
+        [weak] {
+            if (auto page = weak.lock()) page->vomoLoginDidTimeOut();
+        },
+        kVomoLoginWaitSeconds);
     client->authorizeWithDelegate(std::weak_ptr<SPXVomoClientDelegate>(selfPtr()));
 }
 
+void SPXSharePageViewController::vomoLoginDidTimeOut() {
+    if (!isWaitingForVomoLogin_) return;
+    vomoClientDidLoginFailWithErrorCode_errorMessage(0, formatted(SPXLocalizedString("share_auth_fail"), kVomoBrand));
+}
+
 void SPXSharePageViewController::vomoClientDidLogin() {
+    isWaitingForVomoLogin_ = false;
+    platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this, "vomoLoginDidTimeOut");
     if (auto client = SPXVomoClientContract::instance()) client->clearDelegate();
     SPXCustomAlertView::init()->showMessage_animated(formatted(SPXLocalizedString("alert_logedin"), kVomoBrand), true);
     showVomoFriendsListView(true);
 }
 
 void SPXSharePageViewController::vomoClientDidLoginFailWithErrorCode_errorMessage(std::int64_t, const std::string& message) {
+    isWaitingForVomoLogin_ = false;
+    platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this, "vomoLoginDidTimeOut");
     SPXActivityHUD::dismiss();
     if (auto client = SPXVomoClientContract::instance()) client->clearDelegate();
     SPXCustomAlertView::init()->showMessage_animated(message, true);

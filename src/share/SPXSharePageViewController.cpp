@@ -12,6 +12,7 @@
 #include "foundation/UIImageSPXAdditions.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
 #include "foundation/UINavigationItemSPXAdditions.h"
+#include "gallery/legacy/KXBaseViewController.h"
 #include "gallery/legacy/KXUtilityContract.h"
 #include "net/SPXReachability.h"
 #include "notice/QBNoticeManager.h"
@@ -162,6 +163,7 @@ void SPXSharePageViewController::viewWillAppear(bool animated) {
     enterBackgroundObserver_ = NotificationCenter::defaultCenter().addObserver(
         platform::ui::kUIApplicationDidEnterBackgroundNotification, nullptr,
         [](const platform::foundation::Notification&) { SPXActivityHUD::dismiss(); });
+    requestStampData();
     defaultLanguage_ = SPXSettings::getQBLanguageCode();
     updateSettingsNewMark();
     if (!isFirst_) {
@@ -172,9 +174,12 @@ void SPXSharePageViewController::viewWillAppear(bool animated) {
         updateScrollViewContentSize();
         if (const auto& switchLanguage = KXUtilityContract::setGalleryBundleForLanguageCode_bundleName())
             switchLanguage(defaultLanguage_, kGalleryBundleName);
+        // The picker's screens beneath take a language changed in settings too.
+        if (auto navigation = navigationController())
+            for (const auto& screen : navigation->viewControllers())
+                if (auto picker = std::dynamic_pointer_cast<KXBaseViewController>(screen)) picker->updateForCurrentLanuage();
     }
     setDisableButtonToFree();
-    requestStampData();
 }
 
 void SPXSharePageViewController::viewDidAppear(bool animated) {
@@ -185,6 +190,13 @@ void SPXSharePageViewController::viewDidAppear(bool animated) {
 void SPXSharePageViewController::viewWillDisappear(bool animated) {
     SPXSharePageViewControllerContract::viewWillDisappear(animated);
     enterBackgroundObserver_.reset();
+    // A login still waited for ends with the page: its spinner never stays over the next screen.
+    if (isWaitingForVomoLogin_) {
+        isWaitingForVomoLogin_ = false;
+        platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this, "vomoLoginDidTimeOut");
+        if (auto client = SPXVomoClientContract::instance()) client->clearDelegate();
+        SPXActivityHUD::dismiss();
+    }
 }
 
 // ---- Navigation bar -----------------------------------------------------------------------------
@@ -351,6 +363,7 @@ void SPXSharePageViewController::didReceiveBecomeActiveNotification() {
     setDisableButtonToFree();
     requestStampData();
     rebuildSendToView();
+    placeShopSampleViews();
     updateScrollViewContentSize();
     if (auto app = std::dynamic_pointer_cast<AppDelegate>(Application::sharedApplication().delegate()))
         if (app->callbackURL() && docInteractionController_) docInteractionController_->dismissMenuAnimated(false);
@@ -365,6 +378,23 @@ void SPXSharePageViewController::rebuildSendToView() {
             subview->removeFromSuperview();
     gridButtons_.clear();
     updateSendToView();
+}
+
+void SPXSharePageViewController::placeShopSampleViews() {
+    // The grid may have gained or lost a row: the blocks follow its new end.
+    positionY_ += 19;
+    for (auto& views : samples_) {
+        if (!views.block) continue;
+        Rect frame = views.block->frame();
+        frame.origin.y = positionY_;
+        views.block->setFrame(frame);
+        if (views.eventView) {
+            Rect strip = views.eventView->frame();
+            strip.origin.y = frame.origin.y + 39;
+            views.eventView->setFrame(strip);
+        }
+        positionY_ += frame.size.height + 19;
+    }
 }
 
 void SPXSharePageViewController::reachabilityChanged() {

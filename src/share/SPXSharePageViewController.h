@@ -92,6 +92,10 @@ public:
     static constexpr const char* kVomoStoreURL =
         "itms-apps://itunes.apple.com/app/id443904275?pt=1000000&ct=velmo_share_screen&mt=8";
     static constexpr double kButtonLockSeconds = 4.0;
+    // A login for send-to-friends that has told nothing by then (the messenger application or its
+    // store page never came back) ends with a message, so the spinner never stays: longer than
+    // the login requests' own 30-second time-out.
+    static constexpr double kVomoLoginWaitSeconds = 40.0;
     static constexpr CGFloat kGridRowHeight = 48;
 
     // Fills the router's slot with this class.
@@ -217,6 +221,9 @@ public:
     void vomoClientDidLogin() override;
     void vomoClientDidLoginFailWithErrorCode_errorMessage(std::int64_t code, const std::string& message) override;
     void vomoClientDidTokenRefreshFail() override;
+    // The login's wait ran out: the spinner goes and a message says the login failed.
+    void vomoLoginDidTimeOut();
+    bool isWaitingForVomoLogin() const { return isWaitingForVomoLogin_; }
     void vomoFriendsListViewController_willClose(SPXVomoFriendsListViewController& controller, bool willClose) override;
     // Called on the crop screen's background queue.
     void shareImageCropViewController_didCropImage(SPXShareImageCropViewController* controller,
@@ -288,6 +295,8 @@ private:
     void keyboardWillHide();
     // Removes the grid buttons and builds the grid again from sendToPositionY.
     void rebuildSendToView();
+    // The sample blocks and their tap strips again below the grid, after it was rebuilt.
+    void placeShopSampleViews();
     void showConfirmMessage(const std::string& message, bool unlocks);
     void presentOpenInMenuOverCropScreen();
     void presentComposerForService(bool facebook);
@@ -297,6 +306,7 @@ private:
     std::shared_ptr<platform::ui::ImageView> noticeNewMark_;
     std::int64_t noticeNewCount_ = 0;
     CGFloat positionY_ = 0;
+    bool isWaitingForVomoLogin_ = false;
     CGFloat sendToPositionY_ = 0;
     platform::graphics::Size screenSize_{};
     std::int32_t installedSendToAppCount_ = 0;

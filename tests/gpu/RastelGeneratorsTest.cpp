@@ -50,7 +50,9 @@ TEST_F(RastelGeneratorsTest, LinesFromSlopesAndIntercepts) {
 
     auto vertical = draw({9000.5f, -0.5f + 1.0f / 64}, 2);  // vertical through column 16's centres
     EXPECT_EQ(litAlong(*vertical, false, 16).size(), 64u);
-    auto steep = draw({9000.0f, -0.5f}, 3);  // sloped: crosses y = 0 at x = 0.5 / 9000, near column 32
+    // Slope exactly 9000 is still a sloped line: with the intercept through column 16's centres a
+    // vertical line would light that column, the sloped one crosses y = 0 near column 32.
+    auto steep = draw({9000.0f, -0.5f + 1.0f / 64}, 3);
     EXPECT_TRUE(litAlong(*steep, false, 16).empty());
     EXPECT_FALSE(litAlong(*steep, true, 32).empty());
 

@@ -154,6 +154,8 @@ TEST_F(RastelPipelineTest, TheBufferDelaysFramesByItsSize) {
     EXPECT_EQ(run(2, 4), (std::vector<int>{1, 2, 1, 2}));
     // Shrinking from 3 to 1 before frame 5 drops the newest: the oldest kept one comes next.
     EXPECT_EQ(run(3, 5, {5, 1}), (std::vector<int>{1, 2, 3, 1, 2}));
+    // From 3 to 1 while only two are held: both (3 - 1) go, so frame 3 passes through at once.
+    EXPECT_EQ(run(3, 4, {3, 1}), (std::vector<int>{1, 2, 3, 3}));
     auto buffer = RastelMake<RastelBuffer>();
     buffer->setBufferSize(0);
     EXPECT_EQ(buffer->bufferSize(), 1u);

@@ -23,6 +23,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 #include "share/SPXShareBeforeAfterViewController.h"
+#include "platform/ui/Layer.h"
+#include "ui/SPXActivityHUD.h"
 #include "share/SPXShareImageCropViewController.h"
 #include "support/DesktopApplications.h"
 
@@ -120,6 +122,9 @@ TEST_F(SharePageTest, BecomingActiveRebuildsTheGridForNewlyInstalledApplications
     ASSERT_TRUE(page);
     EXPECT_EQ(page->installedSendToAppCount(), 3);
     const auto before = sharetest::viewsOf<platform::ui::Button>(page->scrollView()).size();
+    ASSERT_TRUE(page->shopSampleView(true));
+    ASSERT_TRUE(page->shopSampleView(false));
+    const float stampY = page->shopSampleView(true)->frame().origin.y;
     Application::sharedApplication().installURLScheme(kInstagramScheme);
     platform::foundation::NotificationCenter::defaultCenter().post(platform::ui::kUIApplicationDidBecomeActiveNotification);
     run(0.2);
@@ -127,6 +132,20 @@ TEST_F(SharePageTest, BecomingActiveRebuildsTheGridForNewlyInstalledApplications
     EXPECT_TRUE(gridButton(*page, "Instagram"));
     EXPECT_EQ(sharetest::viewsOf<platform::ui::Button>(page->scrollView()).size(), before + 1) << "old grid buttons were left";
     EXPECT_FLOAT_EQ(page->scrollView()->contentSize().height, page->sendToPositionY() + 3 * 48 + 20);
+    // The grid gained a row: the sample blocks (and their tap strips) moved down below it.
+    const auto stampBlock = page->shopSampleView(true)->frame();
+    const auto frameBlock = page->shopSampleView(false)->frame();
+    EXPECT_FLOAT_EQ(stampBlock.origin.y, stampY + 48);
+    EXPECT_FLOAT_EQ(stampBlock.origin.y, page->sendToPositionY() + 3 * 48 + 19);
+    EXPECT_FLOAT_EQ(frameBlock.origin.y, stampBlock.maxY() + 19);
+    for (bool stamp : {true, false})
+        if (const auto& strip = page->shopSampleScrollEventView(stamp))
+            EXPECT_FLOAT_EQ(strip->frame().origin.y, page->shopSampleView(stamp)->frame().origin.y + 39) << stamp;
+    // And back up when the row goes again.
+    Application::sharedApplication().uninstallURLScheme(kInstagramScheme);
+    platform::foundation::NotificationCenter::defaultCenter().post(platform::ui::kUIApplicationDidBecomeActiveNotification);
+    run(0.2);
+    EXPECT_FLOAT_EQ(page->shopSampleView(true)->frame().origin.y, stampY);
 }
 
 TEST_F(SharePageTest, ThumbnailsAndTheViewerTheyOpen) {
@@ -224,7 +243,13 @@ TEST_F(SharePageTest, BackIsLockedForFourSecondsAfterTheLockingButtons) {
                              router->viewControllers().end();
         if (c.locks) {
             EXPECT_EQ(names, before) << "back worked while locked";
-            run(4.0);
+            // 3.2 s after the press: still locked; by 4.7 s free.
+            run(2.5);
+            EXPECT_TRUE(page->isDisableButton()) << "the lock ended before 4 seconds";
+            page->dismissCurrentPage();
+            run(0.0);
+            EXPECT_EQ(stack(), before) << "back worked while locked";
+            run(1.5);
             EXPECT_FALSE(page->isDisableButton()) << "still locked after 4 seconds";
         } else {
             EXPECT_FALSE(onStack) << "back was ignored";
@@ -489,6 +514,46 @@ public:
 };
 
 }  // namespace
+
+// A login that never answers (the messenger application or its store page never comes back) ends
+// with a message within the wait limit; and a login still waited for when the page goes takes its
+// spinner with it, so nothing spins over the next screen.
+TEST_F(SharePageTest, ASendToFriendsLoginThatNeverAnswersEndsAndItsSpinnerLeavesWithThePage) {
+    auto session = std::make_shared<SessionDouble>();
+    SPXVomoClientContract::instance() = session;
+    auto page = openAfterEditor(apptest::solidImage(60, 40));
+    ASSERT_TRUE(page);
+    auto spinning = [] {
+        auto hud = SPXActivityHUD::sharedView();
+        return hud && hud->window() && hud->layer()->opacity() > 0;
+    };
+    page->handleSendToVomoMessage();
+    run(0.5);
+    ASSERT_EQ(session->logins, 1);
+    ASSERT_TRUE(spinning());
+    run(SPXSharePageViewController::kVomoLoginWaitSeconds - 1);
+    EXPECT_TRUE(spinning()) << "the wait ended early";
+    run(2);
+    EXPECT_FALSE(spinning()) << "the spinner outlived the login's wait";
+    EXPECT_FALSE(page->isWaitingForVomoLogin());
+    std::string failed = SPXLocalizedString("share_auth_fail");
+    if (const auto at = failed.find("%@"); at != std::string::npos) failed.replace(at, 2, "VOMO");
+    bool said = false;
+    for (const auto& texts : alertTexts())
+        for (const auto& text : texts) said = said || text == failed;
+    EXPECT_TRUE(said) << "no message for the login that never answered";
+    SPXCustomAlertView::hideAllCustomAlertView();
+
+    page->handleSendToVomoMessage();
+    run(0.5);
+    ASSERT_TRUE(spinning());
+    router->popViewControllerAnimated(false);
+    run(1.0);
+    EXPECT_FALSE(spinning()) << "the spinner stayed over the next screen";
+    run(SPXSharePageViewController::kVomoLoginWaitSeconds);
+    EXPECT_TRUE(alertTexts().empty()) << "a message came after the page had gone";
+    SPXVomoClientContract::instance().reset();
+}
 
 // Send-to-friends: logged out it starts the login, whose success says so and opens the list;
 // logged in it opens the list at once with the photo and the object id of an earlier upload,

@@ -428,6 +428,7 @@ const std::map<std::string, IconDraw>& icons() {
         {"exclam", [](const Icon& i, Pen&) { i.line({{0.5, 0.2}, {0.5, 0.6}}); i.dot(0.5, 0.79, 0.065); }},
         {"more", [](const Icon& i, Pen&) { for (double x : {0.24, 0.5, 0.76}) i.dot(x, 0.5, 0.075); }},
         {"plus", [](const Icon& i, Pen&) { i.line({{0.5, 0.2}, {0.5, 0.8}}); i.line({{0.2, 0.5}, {0.8, 0.5}}); }},
+        {"minus", [](const Icon& i, Pen&) { i.line({{0.2, 0.5}, {0.8, 0.5}}); }},
         // A movie player's play triangle and stop square.
         {"play", [](const Icon& i, Pen&) { i.polygon({{0.3, 0.2}, {0.8, 0.5}, {0.3, 0.8}}); }},
         {"stop", [](const Icon& i, Pen&) { i.block(0.27, 0.27, 0.46, 0.46); }},
@@ -884,6 +885,137 @@ bool drawBoard(cairo_t* cr, const Box& b, const std::string& kind, int index) {
     return true;
 }
 
+// The image brushes' tiles (40 points, repeating seamlessly), one motif per brush so no two
+// brushes paint alike: "A" diagonal stripes, "B" pin dots, "C" polka dots, "D" glitter, "E"
+// leopard rosettes, "F" giraffe patches, "G" zebra stripes. The colourway follows the index.
+bool drawBrushTile(cairo_t* cr, const Box& b, const std::string& kind, int index) {
+    auto hsv = [](double h, double s, double v) {
+        const double i = std::floor(h * 6), f = h * 6 - i, p = v * (1 - s), q = v * (1 - f * s), t = v * (1 - (1 - f) * s);
+        switch (static_cast<int>(i) % 6) {
+            case 0: return Rgba{v, t, p, 1};
+            case 1: return Rgba{q, v, p, 1};
+            case 2: return Rgba{p, v, t, 1};
+            case 3: return Rgba{p, q, v, 1};
+            case 4: return Rgba{t, p, v, 1};
+            default: return Rgba{v, p, q, 1};
+        }
+    };
+    if (kind.size() != 1 || kind[0] < 'A' || kind[0] > 'G') return false;
+    const double hue = std::fmod(index * 0.61803398875, 1.0);
+    const Rgba paper = hsv(hue, 0.22, 0.97), ink = hsv(hue, 0.65, 0.75), deep = hsv(hue, 0.8, 0.35);
+    const double u = b.shorter();
+    auto at = [&](double fx, double fy) { return std::pair{b.x + b.w * fx, b.y + b.h * fy}; };
+    auto disc = [&](double fx, double fy, double r) {
+        const auto [x, y] = at(fx, fy);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, x, y, u * r, 0, 2 * kPi);
+    };
+    cairo_save(cr);
+    cairo_rectangle(cr, b.x, b.y, b.w, b.h);
+    cairo_clip(cr);
+    switch (kind[0]) {
+        case 'A':  // diagonal stripes, three per tile
+            setColour(cr, paper);
+            cairo_paint(cr);
+            setColour(cr, ink);
+            cairo_set_line_width(cr, u * 0.12);
+            for (double t = -1; t <= 2; t += 1.0 / 3) {
+                cairo_move_to(cr, b.x + b.w * (t - 1), b.y + b.h);
+                cairo_line_to(cr, b.x + b.w * t, b.y);
+            }
+            cairo_stroke(cr);
+            break;
+        case 'B':  // pin dots on a 5 x 5 grid
+            setColour(cr, paper);
+            cairo_paint(cr);
+            setColour(cr, deep);
+            for (int row = 0; row < 5; ++row)
+                for (int column = 0; column < 5; ++column) disc((column + 0.5) / 5, (row + 0.5) / 5, 0.03);
+            cairo_fill(cr);
+            break;
+        case 'C':  // polka dots, half a tile apart
+            setColour(cr, ink);
+            cairo_paint(cr);
+            setColour(cr, Rgba{1, 1, 1, 1});
+            disc(0.25, 0.25, 0.15);
+            disc(0.75, 0.75, 0.15);
+            cairo_fill(cr);
+            break;
+        case 'D': {  // glitter: sparkles of light and colour on a dark ground
+            setColour(cr, deep);
+            cairo_paint(cr);
+            const double spots[][3] = {{0.15, 0.2, 0.09}, {0.55, 0.12, 0.06}, {0.82, 0.4, 0.1}, {0.35, 0.55, 0.07},
+                                       {0.65, 0.78, 0.09}, {0.12, 0.82, 0.05}, {0.9, 0.9, 0.05}, {0.45, 0.9, 0.04}};
+            int n = 0;
+            for (const auto& spot : spots) {
+                const auto [x, y] = at(spot[0], spot[1]);
+                const double r = u * spot[2];
+                setColour(cr, n++ % 2 ? Rgba{1, 1, 1, 1} : hsv(hue, 0.35, 1.0));
+                cairo_move_to(cr, x, y - r);
+                cairo_line_to(cr, x + r * 0.25, y - r * 0.25);
+                cairo_line_to(cr, x + r, y);
+                cairo_line_to(cr, x + r * 0.25, y + r * 0.25);
+                cairo_line_to(cr, x, y + r);
+                cairo_line_to(cr, x - r * 0.25, y + r * 0.25);
+                cairo_line_to(cr, x - r, y);
+                cairo_line_to(cr, x - r * 0.25, y - r * 0.25);
+                cairo_close_path(cr);
+                cairo_fill(cr);
+            }
+            break;
+        }
+        case 'E': {  // leopard: broken dark rings around a darker centre on a warm ground
+            setColour(cr, paper);
+            cairo_paint(cr);
+            const double rosettes[][2] = {{0.25, 0.28}, {0.75, 0.72}, {0.78, 0.2}, {0.22, 0.78}};
+            for (const auto& rosette : rosettes) {
+                const auto [x, y] = at(rosette[0], rosette[1]);
+                setColour(cr, ink);
+                cairo_new_sub_path(cr);
+                cairo_arc(cr, x, y, u * 0.09, 0, 2 * kPi);
+                cairo_fill(cr);
+                setColour(cr, deep);
+                cairo_set_line_width(cr, u * 0.045);
+                for (int arc = 0; arc < 3; ++arc) {
+                    const double from = arc * 2 * kPi / 3 + rosette[0] * 4;
+                    cairo_new_sub_path(cr);
+                    cairo_arc(cr, x, y, u * 0.14, from, from + 1.5);
+                    cairo_stroke(cr);
+                }
+            }
+            break;
+        }
+        case 'F': {  // giraffe: large patches parted by pale lines
+            setColour(cr, Rgba{1, 0.97, 0.9, 1});
+            cairo_paint(cr);
+            setColour(cr, ink);
+            const double cells[][4] = {{0.04, 0.04, 0.44, 0.40}, {0.54, 0.03, 0.42, 0.50},
+                                       {0.03, 0.50, 0.47, 0.46}, {0.56, 0.60, 0.40, 0.37}};
+            for (const auto& cell : cells) roundedRect(cr, Box{b.x + b.w * cell[0], b.y + b.h * cell[1], b.w * cell[2], b.h * cell[3]}, u * 0.07);
+            cairo_fill(cr);
+            break;
+        }
+        default: {  // zebra: two wavy dark stripes across a pale ground, one wave per tile
+            setColour(cr, Rgba{0.98, 0.98, 0.98, 1});
+            cairo_paint(cr);
+            setColour(cr, deep);
+            cairo_set_line_width(cr, u * 0.16);
+            for (double offset : {0.25, 0.75}) {
+                for (int step = 0; step <= 20; ++step) {
+                    const double fy = step / 20.0;
+                    const double fx = offset + 0.1 * std::sin(fy * 2 * kPi);
+                    const auto [x, y] = at(fx, fy);
+                    step == 0 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
+                }
+                cairo_stroke(cr);
+            }
+            break;
+        }
+    }
+    cairo_restore(cr);
+    return true;
+}
+
 void drawBoardMotif(cairo_t* cr, const Box& b, const Rgba& ink, int index) {
     cairo_save(cr);
     cairo_rectangle(cr, b.x, b.y, b.w, b.h);
@@ -1077,6 +1209,11 @@ bool drawClassic(Pen& pen, Box b, cairo_surface_t* surface) {
             cairo_fill(cr);
         } else {
             pen.error = "level needs frame, needle or marker";
+            return false;
+        }
+    } else if (glyph == "brushtile") {
+        if (!drawBrushTile(cr, b, pen.row.argument, pen.frame)) {
+            pen.error = "brushtile needs a letter from A to G";
             return false;
         }
     } else if (glyph == "board") {

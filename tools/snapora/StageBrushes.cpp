@@ -202,14 +202,34 @@ bool stageBrushes(const fs::path& outDir, StageReport& report) {
     }
     drawThrough(*live, line(at(0.15f, 0.15f), at(0.45f, 0.15f), 20));
 
-    // Clear all, then undo brings everything back.
+    // Clear all, then undo brings everything back. Clear all is one stored step (the count rises
+    // by one) and one undo takes back exactly that step (it falls by one, every stroke returns).
+    auto strokeCount = [&] {
+        std::size_t count = 0;
+        for (const auto& brushLayer : tool->brushManager()->brushLayerList()) count += brushLayer->drawingPathList().size();
+        return count;
+    };
+    const std::size_t strokesBeforeClear = strokeCount();
     tool->handleDidTapClearAll();
     settleEditor();
     undoCounts.emplace_back(static_cast<long long>(tool->brushManager()->undoCount()));
+    const std::size_t strokesCleared = strokeCount();
     bar->brushDrawMenuViewDidTapUndo(bar->undoButton().get());
     settleEditor();
     undoCounts.emplace_back(static_cast<long long>(tool->brushManager()->undoCount()));
+    std::vector<long long> counts;
+    for (const auto& count : undoCounts) counts.push_back(count.integerValue());
     report.figures["undoCounts"] = Value(std::move(undoCounts));
+    // Eraser stroke, its undo, the eraser again, a Neon stroke and Clear all, then Undo.
+    const long long c = counts.empty() ? 0 : counts[0];
+    if (counts != std::vector<long long>{c, c - 1, c, c + 2, c + 1}) {
+        report.message = "the undo counts do not follow one step per stroke and per Clear all";
+        return false;
+    }
+    if (strokesCleared != 0 || strokeCount() != strokesBeforeClear) {
+        report.message = "Undo after Clear all did not bring back every stroke";
+        return false;
+    }
     if (!shoot("brushes-restored.png")) return false;
 
     // Draw from the stamp segment: a white stroke on the black background, Done.

@@ -4,7 +4,7 @@
 // as a bar graph; the chain of resources/tour/gpu-pipeline.plist; a label drawn through the view
 // element; and a movie recorded live from the synthetic camera and its tone through a transform
 // filter (3 s, paused for 1 s), read back through the movie source.
-// Figures: tiles, tilesChanged, cornerCount, lineCount, framesWritten, framesRead, droppedFrames.
+// Figures: tiles, tilesChanged, tilesUnchanged (the filters whose tile equals the photo), cornerCount, lineCount, framesWritten, framesRead, droppedFrames.
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -58,6 +58,15 @@ const std::set<std::string> kNotInTheSheet = {
     "RastelFASTCornerDetectionFilter", "RastelBuffer", "RastelLowPassFilter", "RastelHighPassFilter",
     "RastelMotionDetector", "RastelMosaicFilter", "RastelJFAVoronoiFilter", "RastelVoronoiConsumerFilter"};
 
+// Filters whose default settings leave a picture as it is (their Parts' defaults: brightness 0,
+// gamma 1, shadows 0 and highlights 1, opacity 1, the identity transform, 5000 K without tint,
+// unsharp intensity 1, and a green key the photo does not hold): their tiles may equal the photo.
+// Any other unchanged tile is a filter that changes too little, and fails the stage.
+const std::set<std::string> kIdentityAtDefaults = {
+    "RastelBrightnessFilter", "RastelGammaFilter",       "RastelHighlightShadowFilter", "RastelOpacityFilter",
+    "RastelTransformFilter",  "RastelWhiteBalanceFilter", "RastelUnsharpMaskFilter",     "RastelChromaKeyFilter",
+    "RastelChromaKeyBlendFilter"};
+
 std::shared_ptr<const Bitmap> loadBitmap(const std::string& name, int width, int height) {
     auto image = Image::imageWithContentsOfFile(tourResourcePath(name));
     if (!image || !image->CGImage()) return nullptr;
@@ -87,6 +96,7 @@ bool contactSheet(const fs::path& outDir, const std::shared_ptr<const Bitmap>& c
                   const std::shared_ptr<const Bitmap>& portrait, StageReport& report) {
     std::vector<std::pair<std::string, std::shared_ptr<const Bitmap>>> tiles;
     int changed = 0;
+    platform::foundation::Array unchanged;
     for (const auto& name : RastelFilterCatalogue::classNames()) {
         if (kNotInTheSheet.count(name)) continue;
         const RastelCatalogueEntry* entry = RastelFilterCatalogue::entryNamed(name);
@@ -100,6 +110,7 @@ bool contactSheet(const fs::path& outDir, const std::shared_ptr<const Bitmap>& c
                         worst = std::max(worst, std::abs(int(result->data()[y * result->bytesPerRow() + x * 4 + c]) -
                                                          int(coffee->data()[y * coffee->bytesPerRow() + x * 4 + c])));
             changed += worst > 3;
+            if (worst <= 3) unchanged.emplace_back(name);
         } else if (result) {
             ++changed;  // another size (histogram, packing): a change in itself
         }
@@ -122,6 +133,12 @@ bool contactSheet(const fs::path& outDir, const std::shared_ptr<const Bitmap>& c
     }
     report.figures["tiles"] = static_cast<std::int64_t>(tiles.size());
     report.figures["tilesChanged"] = static_cast<std::int64_t>(changed);
+    for (const auto& name : unchanged) {
+        if (kIdentityAtDefaults.count(name.stringValue())) continue;
+        report.message = name.stringValue() + " left the photo unchanged";
+        return false;
+    }
+    report.figures["tilesUnchanged"] = platform::foundation::Value(std::move(unchanged));
     auto sheet = scope.image();
     return sheet && writeScreenshot(sheet, outDir, "gpu-periphery-sheet.png", report);
 }

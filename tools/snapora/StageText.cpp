@@ -1,10 +1,11 @@
 // Tour stage "text": the tour photo in the editor on the text segment; Text, a line in five
-// scripts with an emoji typed at size 28, OK, the font list (in English and in Japanese), a CJK
+// scripts with an emoji typed at size 28, OK, the font list (in English and, on screen too, in Japanese), a CJK
 // font chosen; the colour panel, a red fill and a white outline; the picker again with the
 // history's section menu open, then the font changed to the script
 // font and undone; Next saves the photo. Screenshots of each step, the saved JPEG, the stamp's image, and the figures: the
 // stamp's history id, its extended font scale, characters drawn as empty boxes, undo counts, the
 // font list's sections in English and Japanese, and the saved photo's colour under a glyph.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -120,7 +121,25 @@ bool stageText(const fs::path& outDir, StageReport& report) {
     japanese->setupLanguageCodes();
     japanese->setupFontNames();
     japanese->setupLanguageInfo();
+    // The Japanese user's list on screen: its own language section comes before "All".
+    auto navigation = input->navigationController();
+    if (!navigation) {
+        report.message = "the input screen has no navigation to show the Japanese font list";
+        return false;
+    }
+    japanese->setTextInput(input->textView()->text());
+    navigation->pushViewController_animated(japanese, false);
+    settleEditor();
+    const bool japaneseShot = shoot("text-fonts-ja.png");
+    navigation->popViewControllerAnimated(false);
+    settleEditor();
     SPXSettings::setUserLanguage_isSync(std::nullopt, false);
+    if (!japaneseShot) return false;
+    const auto& shown = japanese->sections();
+    if (std::none_of(shown.begin(), shown.end(), [](const auto& one) { return !one.isAll && !one.isHistory; })) {
+        report.message = "the Japanese font list has no Japanese section before All";
+        return false;
+    }
     sections.asDictionary()->emplace("ja", sectionTitles(*japanese));
     report.figures["fontSections"] = sections;
 

@@ -13,6 +13,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
 
@@ -46,7 +47,7 @@ std::shared_ptr<SPXPostBrushCell> SPXPostBrushCell::create(platform::ui::TableVi
 bool SPXPostBrushCell::isBackgroundColorIsSimilar(const SPXCamBrush& brush) {
     const auto name = SPXBrushManager::getBrushClassFromBrushDrawType(SPXBrushManager::brushDrawTypeFromBrushId(brush.brushID()));
     auto stroke = name ? SPXBrushClass::make(*name) : nullptr;
-    const auto background = SPXSkinManager::colorFromColorKey(30);
+    const auto background = SPXSkinManager::commonTableViewBackgroundColor();
     if (!stroke || !background) return false;
     stroke->setBrushIndex(SPXBrushManager::brushIndexFromBrushId(brush.brushID()));
     return stroke->isSimilarColor(*background);

@@ -146,7 +146,9 @@ void SPXPostBrushTableViewController::viewDidLoad() {
 
     // The first tab: where the last visit ended, else the history when it holds brushes.
     if (tableState_.isMaintainPosition && tableState_.selectedTabIndex >= 0 && tableState_.selectedTabIndex < kTabCount) {
+        // The restored tab counts as chosen again: its click is recorded.
         tabIndex_ = tableState_.selectedTabIndex;
+        TapsyTracker::didClickWithAreaId_action("cmr_sls", kTabActions[tabIndex_]);
     } else {
         tabIndex_ = SPXPostBrushHistory::sharedHistory()->styleList().empty() ? 1 : 0;
     }
@@ -208,10 +210,12 @@ void SPXPostBrushTableViewController::tabChanged() {
     if (deleteMenu_) deleteMenu_->hideSectionMenuView();
     hideCheckedSectionNewMark();
     updateAllCategoryNewMark();
+    tabOffsets_[tabIndex_] = tableView_->contentOffset();
     tabIndex_ = tabMenu_->selectedSegmentIndex();
     if (tabIndex_ >= 0 && tabIndex_ < kTabCount) TapsyTracker::didClickWithAreaId_action("cmr_sls", kTabActions[tabIndex_]);
-    tableView_->setContentOffset({0, 0});
     reloadTable();
+    const auto kept = tabOffsets_.find(tabIndex_);
+    tableView_->setContentOffset(kept == tabOffsets_.end() ? platform::graphics::Point{0, 0} : kept->second);
 }
 
 void SPXPostBrushTableViewController::hideCheckedSectionNewMark() {

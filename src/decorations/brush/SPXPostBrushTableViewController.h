@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,6 +117,8 @@ private:
     std::shared_ptr<SPXSegmentedControl> tabMenu_;
     std::shared_ptr<platform::ui::TableView> tableView_;
     std::int32_t tabIndex_ = 0;
+    // Where each tab's list was left: a tab shown again keeps its place.
+    std::map<std::int32_t, platform::graphics::Point> tabOffsets_;
     std::vector<std::int64_t> shownNewMarks_;
     std::shared_ptr<SPXSectionMenuViewContract> deleteMenu_;
     std::shared_ptr<SPXCustomAlertView> lastAlert_;

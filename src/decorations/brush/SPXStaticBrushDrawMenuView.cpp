@@ -473,11 +473,14 @@ bool SPXStaticBrushDrawMenuView::isSubmenuShown() {
 
 void SPXStaticBrushDrawMenuView::hideSubmenu() {
     if (wasBrushSizeMenuShown_) showBrushSizeMenuView_animated_keepEraserMode(false, false, false);
+    // The colour panel closes with the tool; drawing is on again for the return.
+    if (wasBrushDetailMenuShown_ && isDetailMenuViewShow_) showBrushDetailMenuView_animated(false, false);
     if (wasEraserSizeMenuShown_) showBrushEraserMenuView_animated_keepEraserMode(false, false, false);
 }
 
 void SPXStaticBrushDrawMenuView::showSubmenu() {
     if (wasBrushSizeMenuShown_) showBrushSizeMenuView_animated_keepEraserMode(true, false, true);
+    if (wasBrushDetailMenuShown_ && !isDetailMenuViewShow_) showBrushDetailMenuView_animated(true, false);
     if (wasEraserSizeMenuShown_) {
         setEditMode(SPXEditToolModeBrushClosed);
         showBrushEraserMenuView_animated_keepEraserMode(true, false, true);

@@ -9,6 +9,8 @@
 #include "decorations/text/SPXFontState.h"
 #include "decorations/text/SPXFontStateManager.h"
 #include "foundation/SPXLocalizedString.h"
+#include "foundation/UINavigationItemSPXAdditions.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -59,6 +61,12 @@ std::string SPXFontEditTableViewController::localizedName(const FontPtr& font, c
 void SPXFontEditTableViewController::viewDidLoad() {
     SPXBaseViewController::viewDidLoad();
     navigationItem()->setTitle(SPXLocalizedString("Font Edit"));
+    std::weak_ptr<SPXFontEditTableViewController> weak =
+        std::dynamic_pointer_cast<SPXFontEditTableViewController>(shared_from_this());
+    UINavigationItemSPXAdditions::addLeftBackButtonWithTarget_action(
+        *navigationItem(), weak, "tapBackButton", [weak](platform::ui::Control&, platform::ui::Event*) {
+            if (auto screen = weak.lock()) screen->tapBackButton();
+        });
     auto bounds = view()->bounds();
     tableView_ = std::make_shared<SPXPostTableView>(
         platform::graphics::Rect{0, 0, bounds.size.width, bounds.size.height - 44}, platform::ui::TableViewStyle::Grouped);

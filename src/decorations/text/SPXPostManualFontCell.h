@@ -56,6 +56,7 @@ public:
     const std::shared_ptr<TQURLImageButton>& fontNameView() const { return fontNameView_; }
     const std::shared_ptr<platform::ui::Button>& downloadButton() const { return downloadButton_; }
     const std::shared_ptr<platform::ui::ImageView>& lineView() const { return lineView_; }
+    const std::shared_ptr<platform::ui::ImageView>& firstLineView() const { return firstLineView_; }
     const std::shared_ptr<platform::ui::ImageView>& fadeImageView() const { return fadeImageView_; }
     const std::shared_ptr<platform::ui::Button>& coverButton() const { return coverButton_; }
 

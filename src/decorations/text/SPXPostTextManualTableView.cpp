@@ -424,7 +424,8 @@ std::shared_ptr<platform::ui::TableViewCell> SPXPostTextManualTableView::tableVi
         cell->setTag(recent ? 70 : 0);
         row->cellBackgroundView()->setFrame(platform::graphics::Rect(0, 0, width, height));
         row->cellBackgroundView()->setBackgroundColor(
-            SPXSkinManager::colorFromColorKey(recent ? 70 : 53).value_or(platform::graphics::Color::clear()));
+            recent ? SPXSkinManager::colorFromColorKey(70).value_or(platform::graphics::Color::clear())
+                   : platform::graphics::Color::clear());
         // The sample is drawn in the font itself, registered only while the row is filled.
         SPXFontManager::loadFont(font);
         row->updateViewWithOriginalFontName_localizedFontName_textInput(SPXFontManager::getFontPostscriptNameFromFontState(font),
@@ -435,9 +436,14 @@ std::shared_ptr<platform::ui::TableViewCell> SPXPostTextManualTableView::tableVi
         showFold(row->coverButton(), row->fadeImageView(), indexPath.section(), height);
         row->setDelegate(std::dynamic_pointer_cast<SPXPostTextManualTableView>(shared_from_this()));
         row->updateCellWithStampList_language(font, code);
+        // One line between rows: each row's top line except the section's first, and a bottom
+        // line only under the very last row of the table.
         const auto& fonts = sectionFontList_[static_cast<std::size_t>(indexPath.section())];
-        if (static_cast<std::size_t>(indexPath.row()) + 1 == fonts.size()) row->removeLastLine();
-        else row->showLastLine();
+        const bool lastOfTable = static_cast<std::size_t>(indexPath.row()) + 1 == fonts.size() &&
+                                 static_cast<std::size_t>(indexPath.section()) + 1 == sectionFontList_.size();
+        if (row->firstLineView()) row->firstLineView()->setHidden(indexPath.row() == 0);
+        if (lastOfTable) row->showLastLine();
+        else row->removeLastLine();
         // A row shown with its new mark counts as seen once the tab is left.
         if (font->newmarkDate && font->lastCheckedNewMarkDate != *font->newmarkDate &&
             std::find(newmarkCheckedFontList_.begin(), newmarkCheckedFontList_.end(), font) ==

@@ -188,22 +188,22 @@ void SPXPostTextTableViewController::selectRow(std::size_t section, std::size_t 
     if (auto id = map.find(fontName + "_fontId"); id != map.end()) fontId = id->second.integerValue();
     if (auto url = map.find(fontName + "_fontURL"); url != map.end() && url->second.isString()) fontURL = url->second.stringValue();
     TapsyTracker::didClickWithAreaId_action_documentId("cmr_tfs", "select", fontName);
-    // The chosen font becomes the newest of the history.
-    history->removeFont(shown);
-    history->addFont_englishFont_fontId_fontURL(shown, fontName, fontId, fontURL);
     rememberPosition();
-    auto delegate = delegate_.lock();
-    if (!delegate) return;
-    if (fontId == -1 && !fontURL)
-        delegate->postTextTableViewController(fontName);
-    else
-        delegate->postTextTableViewController_fontId_fontURL(fontName, fontId, fontURL);
+    // The history keeps the font's id: choosing it again must not lose it. A downloaded font is
+    // registered for the delegate as a choice on the download tab is.
+    finishWithFont_fontDisplayName_fontId_fontURL(fontName, shown, fontId, fontURL);
 }
 
 void SPXPostTextTableViewController::rememberPosition() {
     std::shared_ptr<platform::ui::ScrollView> current = tableView_;
     if (tabIndex_ == kDownloadTab && fontManualTableView_) current = fontManualTableView_;
     if (current) remembered() = RememberedPosition{true, current->contentOffset(), tabIndex_, userLanguageCode_};
+}
+
+void SPXPostTextTableViewController::saveStatesOnLeaving() {
+    SPXTextSectionStateManager::sharedObject()->saveSectionState();
+    if (auto& states = SPXFontStateManagerContract::instance()) states->saveFontState();
+    if (fontManualTableView_) fontManualTableView_->updateTabNewMark();
 }
 
 void SPXPostTextTableViewController::tapCancelButton() {
@@ -214,6 +214,15 @@ void SPXPostTextTableViewController::tapCancelButton() {
     } else if (auto navigation = navigationController()) {
         navigation->popViewControllerAnimated(true);
     }
+    saveStatesOnLeaving();
+}
+
+void SPXPostTextTableViewController::tapBackButton() {
+    TapsyTracker::didClickWithAreaId_action("cmr_tsm", "cancelbutton");
+    rememberPosition();
+    saveStatesOnLeaving();
+    if (auto delegate = delegate_.lock()) delegate->postTextTableViewControllerDidCancel();
+    if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }
 
 // ---- View ----
@@ -229,11 +238,19 @@ void SPXPostTextTableViewController::viewDidLoad() {
     if (auto navigation = navigationController()) SPXSkinManager::setCommonNavigationTitleBar(navigation->navigationBar());
     SPXSkinManager::setCommonTableViewBackground(view());
     auto& item = *navigationItem();
-    // Pushed over the input screen the bar's back road returns there; presented alone it closes.
-    UINavigationItemSPXAdditions::addLeftCloseXButtonWithTarget_action(
-        item, weak, "tapCancelButton", [weak](platform::ui::Control&, platform::ui::Event*) {
-            if (auto screen = weak.lock()) screen->tapCancelButton();
-        });
+    // Opened from the text menu (font edit) it closes with X; pushed over the input screen its
+    // back button returns there.
+    if (isFontEditMode_) {
+        UINavigationItemSPXAdditions::addLeftCloseXButtonWithTarget_action(
+            item, weak, "tapCancelButton", [weak](platform::ui::Control&, platform::ui::Event*) {
+                if (auto screen = weak.lock()) screen->tapCancelButton();
+            });
+    } else {
+        UINavigationItemSPXAdditions::addLeftBackButtonWithTarget_action(
+            item, weak, "tapBackButton", [weak](platform::ui::Control&, platform::ui::Event*) {
+                if (auto screen = weak.lock()) screen->tapBackButton();
+            });
+    }
     auto title = std::make_shared<platform::ui::Label>(Rect(0, 0, 120, 32));
     title->setBaselineAdjustment(platform::ui::BaselineAdjustment::AlignCenters);
     title->setText(SPXLocalizedString("Font"));

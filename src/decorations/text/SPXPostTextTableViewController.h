@@ -104,6 +104,9 @@ public:
     // Chooses a row as a tap does.
     void selectRow(std::size_t section, std::size_t row);
     void tapCancelButton();
+    // Back to the text input screen (the picker pushed over it): a click, the fold and font
+    // states saved, the download tab's new mark updated, then popped.
+    void tapBackButton();
 
     // ---- Download tab ----
     static constexpr int kDownloadTab = 2;
@@ -187,6 +190,9 @@ private:
     void clearHistory();
     void showTab(int index);
     void rememberPosition();
+    // What leaving the screen keeps: the fold states, the font states and the download tab's
+    // new mark.
+    void saveStatesOnLeaving();
     std::size_t historySectionCount() const;
     // The section of sections() that a table's section shows.
     std::int64_t modelSection(const platform::ui::TableView& table, std::int64_t section) const;

@@ -48,6 +48,11 @@ std::shared_ptr<SPXStaticTextController> SPXStaticTextController::create(
     const std::shared_ptr<SPXImageEditContext>& context, const std::shared_ptr<SPXStaticCommonControlDelegate>& hub) {
     auto tool = std::make_shared<SPXStaticTextController>(context, hub);
     tool->initStickerController();
+    std::weak_ptr<SPXStaticTextController> weak = tool;
+    tool->newMarkObserver_ = platform::foundation::NotificationCenter::defaultCenter().addObserver(
+        "kNewMarkHideNofitication", nullptr, [weak](const platform::foundation::Notification& notification) {
+            if (auto alive = weak.lock()) alive->handleNewMarkStatus(notification);
+        });
     return tool;
 }
 
@@ -318,6 +323,12 @@ void SPXStaticTextController::checkNewMark(const std::shared_ptr<SPXCamFontList>
         });
         return;
     }
+}
+
+void SPXStaticTextController::handleNewMarkStatus(const platform::foundation::Notification& notification) {
+    const auto found = notification.userInfo.find("isShow");
+    const bool show = found != notification.userInfo.end() && found->second.boolValue();
+    if (auto hub = controlDelegate()) hub->setNewMark_isShow(SPXEditMenuSegmentText, show);
 }
 
 void SPXStaticTextController::removeExpiredFontsFromHistory(const SPXCamFontList& list) {

@@ -24,6 +24,7 @@
 #include "decorations/text/SPXStaticTextColorMenuView.h"
 #include "decorations/text/SPXStaticTextMenuView.h"
 #include "net/SPXClientDelegate.h"
+#include "platform/foundation/NotificationCenter.h"
 
 namespace platform::dispatch {
 class OperationQueue;
@@ -102,6 +103,9 @@ public:
     static void checkTextMigration(const SPXCamFontList& list);
     // Drops downloaded fonts past their valid date from the text history.
     static void removeExpiredFontsFromHistory(const SPXCamFontList& list);
+    // The font picker set its download tab's new mark ("kNewMarkHideNofitication"): the text
+    // segment's new mark follows its "isShow".
+    void handleNewMarkStatus(const platform::foundation::Notification& notification);
 
     // The z-order buttons of the selected layer and the editor's common icons.
     void showEditButtons(bool show);
@@ -117,6 +121,7 @@ private:
     std::shared_ptr<SPXTextStampMaker> maker_;
     std::shared_ptr<SPXStaticTextColorMenuView> colorMenu_;
     std::shared_ptr<platform::dispatch::OperationQueue> queue_;
+    platform::foundation::ObserverToken newMarkObserver_;
     int colorMode_ = 0;
     bool isFirstLaunch_ = true;
 };

@@ -204,7 +204,7 @@ void SPXStaticTextMenuView::textMenuViewDidTapTrashLongPress(platform::ui::Gestu
     showClearAllPrompt(false);
 }
 
-void SPXStaticTextMenuView::showClearAllPrompt(bool fromTap) {
+void SPXStaticTextMenuView::showClearAllPrompt(bool) {
     TapsyTracker::didClickWithAreaId_action("cmr_txt", "clearallbutton");
     auto c = canvas();
     if (c && c->isTouching()) return;
@@ -212,12 +212,13 @@ void SPXStaticTextMenuView::showClearAllPrompt(bool fromTap) {
     auto alert = SPXCustomAlertView::initWithStyle(2);
     alert->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
         SPXLocalizedString("Would you like to clear all?"), SPXLocalizedString("Cancel"),
-        [weak, fromTap] {
+        [weak] {
             TapsyTracker::didClickWithAreaId_action("cmr_tsc", "cancel");
             auto menu = weak.lock();
             auto c = menu ? menu->canvas() : nullptr;
-            // The tap that led here was a delete: the selected layer still goes.
-            if (fromTap && c && c->selectingLayer()) c->trashLayerWithNextSelection(true);
+            // What led here was a press on Delete (a tap or a long press): the selected layer
+            // still goes.
+            if (c && c->selectingLayer()) c->trashLayerWithNextSelection(true);
         },
         SPXLocalizedString("alert_clear_all"),
         [weak] {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <vector>
 
 #include "app/SPXBaseNavigationController.h"
 #include "decorations/text/SPXPostTextHistory.h"
@@ -29,6 +30,8 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TextView.h"
 #include "skin/SPXSkinManager+Common.h"
+#include "skin/SPXSkinManager.h"
+#include "skin/SPXSkinModel.h"
 #include "stats/TapsyTracker.h"
 
 using platform::foundation::TextRange;
@@ -48,6 +51,11 @@ std::string replacing(const std::string& text, TextRange range, const std::strin
     const std::size_t length = std::min(range.length, units.size() - from);
     units.replace(from, length, platform::foundation::utf16FromUTF8(replacement));
     return platform::foundation::utf8FromUTF16(units);
+}
+
+// A skin icon in the colour of a key.
+auto tinted(const char* name, int colourKey) {
+    return SPXSkinManager::getImageWithSkinModel(SPXSkinModel::skinModelWithImageName(std::string(name))->color(colourKey));
 }
 
 float textWidth(const std::string& text) {
@@ -116,13 +124,14 @@ void SPXTextInputViewController::viewDidLoad() {
     const Rect screen = SPXUtility::screenBoundsFixedToPortraitOrientation();
     const float width = screen.width();
     const float fieldHeight = screen.height() - kNavigationHeight - kBarHeight - kKeyboardHeight;
-    textView_ = std::make_shared<platform::ui::TextView>(Rect(0, 0, width, fieldHeight));
+    textView_ = std::make_shared<SPXTextInputView>(Rect(0, 0, width, fieldHeight));
     textView_->setDelegate(std::weak_ptr<platform::ui::TextViewDelegate>(self));
     textView_->setTextColor(platform::graphics::Color::rgbHex(0x333333));
     view()->addSubview(textView_);
 
     // The bar under the field: Date, minus and plus for the size, and History.
     auto bar = std::make_shared<platform::ui::View>(Rect(0, fieldHeight, width, kBarHeight));
+    bar->setBackgroundColor(SPXSkinManager::colorFromColorKey(31));
     menuBar_ = bar;
     view()->addSubview(bar);
     for (float y : {0.0f, 38.5f}) {
@@ -136,7 +145,7 @@ void SPXTextInputViewController::viewDidLoad() {
     dateButton_->setFrame(Rect(15, 5, dateWidth + 31, 29));
     dateButton_->setTag(kDateButtonTag);
     dateButton_->setContentHorizontalAlignment(platform::ui::ControlContentHorizontalAlignment::Left);
-    dateButton_->setImage_forState(SPXSkinManager::imgWithName(std::string("text_typing_date")), platform::ui::kControlStateNormal);
+    dateButton_->setImage_forState(tinted("text_typing_date", 57), platform::ui::kControlStateNormal);
     dateButton_->addTarget_action_forControlEvents(
         weak, "tapDateMenuButton:",
         [weak](platform::ui::Control&, platform::ui::Event*) {
@@ -154,15 +163,15 @@ void SPXTextInputViewController::viewDidLoad() {
     const float dividerX = dateFrame.origin.x + dateFrame.size.width + 7;
     const float midY = dateFrame.origin.y + dateFrame.size.height / 2;
     auto divider = std::make_shared<platform::ui::View>(Rect(dividerX - 0.25f, midY - 10, 0.5f, 20));
-    divider->setBackgroundColor(SPXSkinManager::colorFromColorKey(40));
+    divider->setBackgroundColor(SPXSkinManager::colorFromColorKey(41));
     bar->addSubview(divider);
 
-    auto sizeButton = [&](std::int64_t tag, float x, const char* label) {
+    auto sizeButton = [&](std::int64_t tag, float x, const char* imageName) {
         auto button = Button::buttonWithType(platform::ui::ButtonType::Custom);
         button->setFrame(Rect(x, midY - 14.5f, 29, 29));
         button->setTag(tag);
-        button->setTitle_forState(std::string(label), platform::ui::kControlStateNormal);
-        SPXSkinManager::setCommonNavigationStringButtonNormal(button);
+        button->setImage_forState(tinted(imageName, 57), platform::ui::kControlStateNormal);
+        button->setImage_forState(tinted(imageName, 66), platform::ui::kControlStateDisabled);
         button->addTarget_action_forControlEvents(
             weak, "tapFontSizeButton:",
             [weak, tag](platform::ui::Control&, platform::ui::Event*) {
@@ -178,8 +187,8 @@ void SPXTextInputViewController::viewDidLoad() {
         bar->addSubview(button);
         return button;
     };
-    minusButton_ = sizeButton(kMinusButtonTag, dividerX + 0.25f + 10, "-");
-    plusButton_ = sizeButton(kPlusButtonTag, dividerX + 0.25f + 10 + 29 + 14, "+");
+    minusButton_ = sizeButton(kMinusButtonTag, dividerX + 0.25f + 10, "text_option_minus");
+    plusButton_ = sizeButton(kPlusButtonTag, dividerX + 0.25f + 10 + 29 + 14, "text_option_plus");
 
     const std::string historyTitle = SPXLocalizedString("History");
     const float historyWidth = textWidth(historyTitle);
@@ -188,8 +197,7 @@ void SPXTextInputViewController::viewDidLoad() {
     historyButton_->setTag(kHistoryButtonTag);
     historyButton_->setHidden(true);
     historyButton_->setContentHorizontalAlignment(platform::ui::ControlContentHorizontalAlignment::Left);
-    historyButton_->setImage_forState(SPXSkinManager::imgWithName(std::string("text_typing_history")),
-                                      platform::ui::kControlStateNormal);
+    historyButton_->setImage_forState(tinted("text_typing_history", 57), platform::ui::kControlStateNormal);
     historyButton_->addTarget_action_forControlEvents(
         weak, "tapHistoryButton",
         [weak](platform::ui::Control&, platform::ui::Event*) {
@@ -381,10 +389,9 @@ void SPXTextInputViewController::tapDatePickerOK() {
     const std::string dateText = getDateStringFromButtonIndex_languageCode_date(index, SPXSettings::getQBLanguageCode(), date);
     const TextRange selection = textView_->selectedRange();
     const std::string before = textView_->text();
-    std::string next = replacing(before, selection, dateText);
-    // A date that does not fit is cut with the text to the line limit.
-    if (lineCountOf(next) > kMaxLines) next = cuttingLineText(next);
-    textView_->setText(next);
+    // A date that does not fit is cut with the text to the lines the field holds (10 at least).
+    textView_->setTextCuttingCurrentLine(replacing(before, selection, dateText));
+    const std::string next = textView_->text();
     const std::size_t length = platform::foundation::utf16FromUTF8(next).size();
     const std::size_t caret = std::min(length, selection.location + platform::foundation::utf16FromUTF8(dateText).size());
     textView_->setSelectedRange(TextRange{caret, 0});
@@ -458,8 +465,8 @@ void SPXTextInputViewController::tapFontSizeButton(std::int64_t tag) {
     if (minusButton_) minusButton_->setEnabled(fontSize_ > kMinFontSize);
     if (plusButton_) plusButton_->setEnabled(fontSize_ < kMaxFontSize);
     applyFont();
-    // A larger size may leave the text over the line limit: keep its first lines.
-    if (textView_ && lineCountOf(textView_->text()) > kMaxLines) textView_->setText(cuttingLineText(textView_->text()));
+    // A larger size may need more lines for the same text: the limit grows with it, nothing is cut.
+    if (textView_) textView_->calcMaxTextInputLineCount_withDelete(false, false);
     SPXSettings::setTextFontSize_isSync(static_cast<std::int64_t>(fontSize_), true);
 }
 
@@ -498,53 +505,47 @@ int SPXTextInputViewController::lineCountOf(const std::string& text) const {
 }
 
 std::string SPXTextInputViewController::cuttingLineText(const std::string& text) const {
-    const auto characters = platform::foundation::composedCharacterSequences(text);
-    auto prefix = [&](std::size_t count) {
-        std::string joined;
-        for (std::size_t k = 0; k < count; ++k) joined += characters[k];
-        return joined;
-    };
-    // The line count grows with the prefix: search for the longest prefix within the limit.
-    std::size_t low = 0, high = characters.size();
-    while (low < high) {
-        const std::size_t middle = (low + high + 1) / 2;
-        if (lineCountOf(prefix(middle)) <= kMaxLines)
-            low = middle;
-        else
-            high = middle - 1;
-    }
-    std::string cut = prefix(low);
-    // A final newline would open an eleventh line.
-    while (!cut.empty() && cut.back() == '\n' && lineCountOf(cut) > kMaxLines) cut.pop_back();
-    return cut;
+    return textView_ ? textView_->cuttingLineText(text) : text;
 }
 
 std::string SPXTextInputViewController::wrappedText(const std::string& text) const {
+    auto isSpace = [](const std::string& character) {
+        return character == " " || character == "\t" || character == "\u3000" || character == "\u00a0";
+    };
+    auto joined = [](const std::vector<std::string>& characters, std::size_t count) {
+        std::string out;
+        for (std::size_t k = 0; k < count; ++k) out += characters[k];
+        return out;
+    };
     std::string result;
     std::size_t from = 0;
     while (true) {
         const std::size_t end = text.find('\n', from);
         const std::string paragraph = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
-        std::string line;
+        std::vector<std::string> line;
         for (const std::string& character : platform::foundation::composedCharacterSequences(paragraph)) {
-            const std::string candidate = line + character;
-            if (line.empty() || lineCountOf(candidate) <= 1) {
-                line = candidate;
-                continue;
+            line.push_back(character);
+            if (line.size() == 1 || lineCountOf(joined(line, line.size())) <= 1) continue;
+            // The last character opened a new line. The break goes before the nearest space or
+            // the nearest character that follows a multi-byte one, looking back from it: Latin
+            // words move down whole, CJK text breaks right before the overflowing character.
+            const std::size_t overflow = line.size() - 1;
+            std::size_t k = overflow;
+            for (std::size_t i = overflow; i >= 1; --i) {
+                if (isSpace(line[i]) || line[i - 1].size() >= 2) {
+                    k = i;
+                    break;
+                }
             }
-            // Break after the last space when there is one (the word moves down whole), else
-            // between characters; a space at the break is dropped as the field hides it.
-            const std::size_t space = line.rfind(' ');
-            if (space != std::string::npos && space > 0) {
-                result += line.substr(0, space) + "\n";
-                line = line.substr(space + 1);
-            } else {
-                result += line + "\n";
-                line.clear();
-            }
-            if (character != " ") line += character;
+            std::size_t head = k;
+            // A space at the break is dropped, as the field hides it.
+            while (head > 0 && isSpace(line[head - 1])) --head;
+            result += joined(line, head) + "\n";
+            std::vector<std::string> tail(line.begin() + static_cast<std::ptrdiff_t>(k), line.end());
+            if (!tail.empty() && isSpace(tail.front())) tail.erase(tail.begin());
+            line = std::move(tail);
         }
-        result += line;
+        result += joined(line, line.size());
         if (end == std::string::npos) break;
         result += "\n";
         from = end + 1;
@@ -556,30 +557,47 @@ void SPXTextInputViewController::updateOkButton(const std::string& text) {
     if (okButton_) okButton_->setEnabled(!platform::foundation::stringByTrimmingWhitespaceAndNewlines(text).empty());
 }
 
-bool SPXTextInputViewController::textView_shouldChangeTextInRange_replacementText(platform::ui::TextView& field,
+bool SPXTextInputViewController::textView_shouldChangeTextInRange_replacementText(platform::ui::TextView&,
                                                                                 TextRange range,
                                                                                 const std::string& text) {
-    const std::string current = field.text();
+    if (!textView_) return true;
+    const std::string current = textView_->text();
     const std::string next = replacing(current, range, text);
     updateOkButton(next);
-    const int nextLines = lineCountOf(next);
-    if (next.size() < current.size() || nextLines <= kMaxLines) return true;
-    // Over the limit: a typed newline or character is refused; a longer insertion (a paste) is
-    // cut to the lines that fit.
-    if (text != "\n" && platform::foundation::composedCharacterSequences(text).size() > 1) {
-        field.setText(cuttingLineText(next));
-        updateOkButton(field.text());
+    // Measured with a letter after every newline of the replacement, so an empty last line counts.
+    std::string measuredReplacement;
+    for (char c : text) measuredReplacement += c == '\n' ? std::string("\ni") : std::string(1, c);
+    const std::string measured = replacing(current, range, measuredReplacement);
+    if (measured.size() < current.size()) {
+        // A deletion is always allowed; the limit follows the text down once it is applied.
+        pendingDeletion_ = true;
+        return true;
     }
-    return false;
+    const auto newlines = std::count(next.begin(), next.end(), '\n');
+    const int measuredLines = lineCountOf(measured);
+    if (measuredLines > kMaxLines && measuredLines > lineCountOf(current)) {
+        // Past ten lines and longer than before: refused; an insertion other than a newline
+        // leaves the field with the new text cut from its end to the limit.
+        if (text != "\n") {
+            textView_->setText(next);
+            updateOkButton(textView_->text());
+        }
+        return false;
+    }
+    return newlines < kMaxLines;
 }
 
-void SPXTextInputViewController::textViewDidChange(platform::ui::TextView& field) { updateOkButton(field.text()); }
+void SPXTextInputViewController::textViewDidChange(platform::ui::TextView& field) {
+    if (pendingDeletion_ && textView_) textView_->calcMaxTextInputLineCount_withDelete(false, true);
+    pendingDeletion_ = false;
+    updateOkButton(field.text());
+}
 
 void SPXTextInputViewController::tapOkButton() {
     if (!textView_) return;
     const std::string text = textView_->text();
     if (platform::foundation::stringByTrimmingWhitespaceAndNewlines(text).empty()) return;
-    TapsyTracker::didClickWithAreaId_action("cmr_txt", "next");
+    TapsyTracker::didClickWithAreaId_action("cmr_tti", "ok");
     unwrappedString_ = text;
     textView_->setText(wrappedText(text));
     picker_ = SPXPostTextTableViewController::create();
@@ -609,8 +627,11 @@ void SPXTextInputViewController::postTextTableViewController_fontId_fontURL(cons
 }
 
 void SPXTextInputViewController::tapCancelButton() {
-    TapsyTracker::didClickWithAreaId_action("cmr_txt", "close");
-    if (textView_) textView_->resignFirstResponder();
+    TapsyTracker::didClickWithAreaId_action("cmr_tti", "cancel");
+    if (textView_) {
+        textView_->setText("");
+        textView_->resignFirstResponder();
+    }
     auto navigation = navigationController();
     auto presenter = navigation ? navigation->presentingViewController() : presentingViewController();
     if (presenter) presenter->dismissViewControllerAnimated_completion(true);

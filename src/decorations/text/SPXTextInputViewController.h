@@ -4,8 +4,9 @@
 // only for a text that is not blank; it turns the lines as the field wraps them into explicit
 // lines and pushes the font picker; the chosen font comes back here, the screen builds the
 // stamp renderer and hands it to its delegate, which closes the screen. Close discards the text.
-// Limits: at most ten lines (by newlines and by wrapped height); a change past them is refused,
-// and an over-long paste is cut to whole lines.
+// Limits: the field (SPXTextInputView) holds at most its line limit, 10 or more as the text
+// needs after a size step; a keystroke past ten lines is refused, and an over-long insertion is
+// cut from its end to the limit.
 // The bar also holds Date, which swaps the keyboard for a panel of 18 date formats (today's date
 // in each, by the application language); a format opens the date picker and the chosen date is
 // inserted at the caret, cut to the line limit. History (shown while the text history has
@@ -24,6 +25,7 @@
 #include "decorations/SPXDatePickerWrapperViewContract.h"
 #include "decorations/SPXPostStampHistoryTableViewControllerContract.h"
 #include "decorations/text/SPXPostTextTableViewController.h"
+#include "decorations/text/SPXTextInputView.h"
 #include "platform/foundation/Date.h"
 #include "platform/ui/TextViewDelegate.h"
 
@@ -57,6 +59,7 @@ class SPXTextInputViewController : public SPXBaseViewController,
 public:
     static constexpr float kMinFontSize = 18;
     static constexpr float kMaxFontSize = 30;
+    // Typed newlines allowed in the text: fewer than this.
     static constexpr int kMaxLines = 10;
     static constexpr std::int64_t kOkButtonTag = 77, kMinusButtonTag = 50, kPlusButtonTag = 51;
     static constexpr std::int64_t kDateButtonTag = 12, kHistoryButtonTag = 1214, kDateFormatTagBase = 20;
@@ -72,7 +75,7 @@ public:
     void viewDidAppear(bool animated) override;
 
     float fontSize() const { return fontSize_; }
-    const std::shared_ptr<platform::ui::TextView>& textView() const { return textView_; }
+    const std::shared_ptr<SPXTextInputView>& textView() const { return textView_; }
     const std::shared_ptr<platform::ui::Button>& okButton() const { return okButton_; }
     const std::shared_ptr<platform::ui::Button>& minusButton() const { return minusButton_; }
     const std::shared_ptr<platform::ui::Button>& plusButton() const { return plusButton_; }
@@ -116,7 +119,7 @@ public:
     void tapCancelButton();
     // The text as the field wraps it at its width, with every wrapped line ended by "\n".
     std::string wrappedText(const std::string& text) const;
-    // The text cut to its first kMaxLines wrapped lines, never inside a character.
+    // The text cut to the field's line limit, never inside a character.
     std::string cuttingLineText(const std::string& text) const;
 
     bool textView_shouldChangeTextInRange_replacementText(platform::ui::TextView& textView,
@@ -139,7 +142,8 @@ private:
     std::weak_ptr<SPXTextInputViewControllerDelegate> delegate_;
     float fontSize_ = 24;
     std::string unwrappedString_;
-    std::shared_ptr<platform::ui::TextView> textView_;
+    std::shared_ptr<SPXTextInputView> textView_;
+    bool pendingDeletion_ = false;
     std::shared_ptr<platform::ui::Button> okButton_, minusButton_, plusButton_;
     std::shared_ptr<SPXPostTextTableViewController> picker_;
     std::shared_ptr<platform::ui::Button> dateButton_, historyButton_;

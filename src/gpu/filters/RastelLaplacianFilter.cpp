@@ -14,20 +14,20 @@ varying highp vec2 bottomTextureCoordinate;
 varying highp vec2 bottomLeftTextureCoordinate;
 varying highp vec2 bottomRightTextureCoordinate;
 uniform sampler2D inputImageTexture;
-uniform mediump mat3 convolutionMatrix;
+uniform highp mat3 convolutionMatrix;
 
 void main()
 {
-    mediump vec3 bottomColor = texture2D(inputImageTexture, bottomTextureCoordinate).rgb;
-    mediump vec3 bottomLeftColor = texture2D(inputImageTexture, bottomLeftTextureCoordinate).rgb;
-    mediump vec3 bottomRightColor = texture2D(inputImageTexture, bottomRightTextureCoordinate).rgb;
-    mediump vec4 centerColor = texture2D(inputImageTexture, textureCoordinate);
-    mediump vec3 leftColor = texture2D(inputImageTexture, leftTextureCoordinate).rgb;
-    mediump vec3 rightColor = texture2D(inputImageTexture, rightTextureCoordinate).rgb;
-    mediump vec3 topColor = texture2D(inputImageTexture, topTextureCoordinate).rgb;
-    mediump vec3 topRightColor = texture2D(inputImageTexture, topRightTextureCoordinate).rgb;
-    mediump vec3 topLeftColor = texture2D(inputImageTexture, topLeftTextureCoordinate).rgb;
-    mediump vec3 resultColor = topLeftColor * convolutionMatrix[0][0] + topColor * convolutionMatrix[0][1]
+    highp vec3 bottomColor = texture2D(inputImageTexture, bottomTextureCoordinate).rgb;
+    highp vec3 bottomLeftColor = texture2D(inputImageTexture, bottomLeftTextureCoordinate).rgb;
+    highp vec3 bottomRightColor = texture2D(inputImageTexture, bottomRightTextureCoordinate).rgb;
+    highp vec4 centerColor = texture2D(inputImageTexture, textureCoordinate);
+    highp vec3 leftColor = texture2D(inputImageTexture, leftTextureCoordinate).rgb;
+    highp vec3 rightColor = texture2D(inputImageTexture, rightTextureCoordinate).rgb;
+    highp vec3 topColor = texture2D(inputImageTexture, topTextureCoordinate).rgb;
+    highp vec3 topRightColor = texture2D(inputImageTexture, topRightTextureCoordinate).rgb;
+    highp vec3 topLeftColor = texture2D(inputImageTexture, topLeftTextureCoordinate).rgb;
+    highp vec3 resultColor = topLeftColor * convolutionMatrix[0][0] + topColor * convolutionMatrix[0][1]
         + topRightColor * convolutionMatrix[0][2];
     resultColor += leftColor * convolutionMatrix[1][0] + centerColor.rgb * convolutionMatrix[1][1]
         + rightColor * convolutionMatrix[1][2];

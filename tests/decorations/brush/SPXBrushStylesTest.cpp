@@ -92,6 +92,29 @@ TEST(SPXBrushStylesTest, PresetsAndWidthsFollowTheTablesWithFallbacks) {
     EXPECT_FLOAT_EQ(dbl->innerWidth(), 9);
 }
 
+// Neon's whole table: the line and its glow colour for each of the twelve presets, and both widths
+// for each of the seven sizes.
+TEST(SPXBrushStylesTest, NeonPresetsGiveTheLineAndGlowColoursOfTheirTable) {
+    const unsigned line[12] = {0xFFFFFF, 0xFFFB99, 0xF0BDAA, 0xEF7FC2, 0xFF534B, 0xEA6531,
+                               0x7D5728, 0x854CBD, 0x19FFB6, 0x0077E5, 0x80C9F3, 0x222222};
+    const unsigned glow[12] = {0xF7FF73, 0xF3FF30, 0xFF7A29, 0xFF0099, 0xC00000, 0xA62B01,
+                               0x885000, 0x6510BA, 0x02B87E, 0x0071DA, 0x0072FF, 0xF6FF65};
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        const auto colours = makeStroke("SPXNeonBrush", i, 3)->getBrushSourceColors();
+        ASSERT_EQ(colours.size(), 2u);
+        EXPECT_EQ(hexOf(colours[0]), line[i]);
+        EXPECT_EQ(hexOf(colours[1]), glow[i]);
+    }
+    const float widths[7] = {2, 3, 6, 9, 14, 18, 23};
+    const float glowWidths[7] = {1, 1.5f, 3, 5, 8, 10, 12};
+    for (int size = 0; size < 7; ++size) {
+        auto neon = makeStroke("SPXNeonBrush", 0, size);
+        EXPECT_FLOAT_EQ(neon->strokeWidth(), widths[size]) << size;
+        EXPECT_FLOAT_EQ(neon->strokeShadowWidth(), glowWidths[size]) << size;
+    }
+}
+
 TEST(SPXBrushStylesTest, DefaultBrushPaintsItsWidthAndMatchesCairosStroke) {
     auto stroke = makeStroke("SPXDefaultBrush", 4, 3);  // F93333, 9 points
     stroke->moveToPoint({20, 50});
@@ -197,6 +220,41 @@ TEST(SPXBrushStylesTest, ImageStylesTurnTransparencyIntoOpacity) {
     missing->setBrushSourceImages({nullptr});
     addLine(*missing, 10, 20, 90, 20);
     EXPECT_EQ(alphaOf(render(100, 40, [&] { missing->draw(); })->pixelAt(50, 20)), 0u);
+}
+
+// The seven image brushes each paint a pattern of their own: inside the stroke, every two of them
+// differ over a large part of the band.
+TEST(SPXBrushStylesTest, TheSevenImageBrushesPaintDifferentPatterns) {
+    struct Brush {
+        const char* name;
+        const char* style;
+        int index;
+    };
+    const Brush brushes[] = {{"Pattern", "SPXPatternBrush", 0},   {"Small Dot", "SPXPinDotBrush", 0},
+                             {"Medium Dot", "SPXPolkaDotBrush", 0}, {"Glitter", "SPXGlitterBrush", 0},
+                             {"Leopard", "SPXAnimalPatternBrush", 0}, {"Giraffe", "SPXAnimalPatternBrush", 12},
+                             {"Zebra", "SPXAnimalPatternBrush", 24}};
+    std::vector<std::shared_ptr<const platform::graphics::Bitmap>> strokes;
+    for (const auto& brush : brushes) {
+        auto stroke = makeStroke(brush.style, brush.index, 6);
+        addLine(*stroke, 10, 40, 190, 40);
+        strokes.push_back(render(200, 80, [&] { stroke->draw(); }));
+        ASSERT_TRUE(strokes.back()) << brush.name;
+    }
+    for (std::size_t i = 0; i < strokes.size(); ++i)
+        for (std::size_t j = i + 1; j < strokes.size(); ++j) {
+            int differing = 0, total = 0;
+            for (int y = 34; y <= 46; ++y)
+                for (int x = 30; x < 170; ++x, ++total) {
+                    const auto p = strokes[i]->pixelAt(x, y), q = strokes[j]->pixelAt(x, y);
+                    for (int shift : {0, 8, 16, 24})
+                        if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)) > 24) {
+                            ++differing;
+                            break;
+                        }
+                }
+            EXPECT_GT(differing, total / 5) << brushes[i].name << " and " << brushes[j].name << " paint alike";
+        }
 }
 
 TEST(SPXBrushStylesTest, AnimalPatternsPickSetImageAndOutline) {

@@ -29,6 +29,7 @@
 #include "editor/SPXImageEditChangeManager.h"
 #include "foundation/UIImageSPXAdditions.h"
 #include "foundation/UIImageSPXAdditions+View.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/ImageView.h"
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewController.h"
@@ -298,6 +299,9 @@ TEST_F(SPXBrushToolRoadTest, AStrokeUnderTheOpenSizeMenuFoldsItAndCancelledTouch
     auto bar = tool->staticBrushDrawMenuView();
     ASSERT_FALSE(bar->isBrushSizeMenuFolded());
     const auto menuFrame = bar->brushSizeMenuView()->frame();
+    // Open: 83 high, its top 243 above the screen's bottom; folded: 34 high at 194 above it.
+    const float W = window->bounds().size.width, H = window->bounds().size.height;
+    EXPECT_EQ(menuFrame, platform::graphics::Rect(0, H - 243, W, 83));
     const Point underMenu = bar->brushSizeMenuView()->superview()->convertPoint_toView(
         {menuFrame.origin.x + menuFrame.size.width / 2, menuFrame.origin.y + menuFrame.size.height / 2}, nullptr);
     auto touches = EventInjector::touchDown({onScreen(0.5f, 0.3f)});
@@ -308,6 +312,7 @@ TEST_F(SPXBrushToolRoadTest, AStrokeUnderTheOpenSizeMenuFoldsItAndCancelledTouch
     settle();
     EXPECT_TRUE(bar->isBrushSizeMenuFolded());
     EXPECT_FALSE(bar->brushSizeMenuView()->isHidden());
+    EXPECT_EQ(bar->brushSizeMenuView()->frame(), platform::graphics::Rect(0, H - 194, W, 34));
     ASSERT_EQ(tool->brushManager()->brushLayerList()[0]->drawingPathList().size(), 1u);  // kept
     EXPECT_FALSE(tool->brushManager()->brushLayerList()[0]->drawingPathList()[0]->isEmpty());
 }
@@ -418,6 +423,15 @@ TEST_F(SPXBrushToolRoadTest, ThePickerOpensFromTheBrushButtonAndItsChoiceBecomes
     ASSERT_TRUE(navigation);
     picker = std::dynamic_pointer_cast<SPXPostBrushTableViewController>(navigation->topViewController());
     EXPECT_EQ(picker->tabIndex(), 2);  // reopened where it was left
+    // Each tab keeps its place while another one is shown.
+    picker->tableView()->setContentOffset({0, 60});
+    picker->tabMenu()->setSelectedSegmentIndex(3);
+    EXPECT_FLOAT_EQ(picker->tableView()->contentOffset().y, 0);
+    picker->tableView()->setContentOffset({0, 30});
+    picker->tabMenu()->setSelectedSegmentIndex(2);
+    EXPECT_FLOAT_EQ(picker->tableView()->contentOffset().y, 60);
+    picker->tabMenu()->setSelectedSegmentIndex(3);
+    EXPECT_FLOAT_EQ(picker->tableView()->contentOffset().y, 30);
     picker->tabMenu()->setSelectedSegmentIndex(5);
     auto rollers = std::dynamic_pointer_cast<SPXPostBrushCell>(picker->tableView_cellForRowAtIndexPath(*picker->tableView(), platform::ui::IndexPath::indexPathForRow_inSection(0, 1)));
     ASSERT_TRUE(rollers);
@@ -502,6 +516,37 @@ TEST_F(SPXBrushToolRoadTest, TheColourPanelAdjustsThePreviewAndHandsItToTheCanva
     EXPECT_FLOAT_EQ(bar->brushDetailMenuView()->hueSlider()->value(), 60);
     bar->brushDetailMenuView()->handleCloseButton();
     settle();
+}
+
+// Leaving the brush tool with the colour panel open closes the panel (nothing of it stays over
+// the next tool); coming back reopens it, and once it is closed again the canvas draws.
+TEST_F(SPXBrushToolRoadTest, LeavingWithTheColourPanelOpenClosesItAndItReturnsWithTheTool) {
+    auto tool = openBrushTool();
+    ASSERT_TRUE(tool);
+    auto bar = tool->staticBrushDrawMenuView();
+    auto live = liveCanvas();
+    bar->brushMenuViewDidTapManual(bar->manualButton().get());
+    settle();
+    auto panel = bar->brushDetailMenuView();
+    ASSERT_TRUE(panel);
+    ASSERT_FALSE(live->isUserInteractionEnabled());
+
+    editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentStamp);
+    settle();
+    EXPECT_FALSE(bar->isDetailMenuViewShow());
+    EXPECT_FALSE(bar->brushDetailMenuView());
+    EXPECT_FALSE(panel->window()) << "the colour panel stayed over the stamp tool";
+
+    editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentBrush);
+    settle();
+    ASSERT_TRUE(bar->isDetailMenuViewShow()) << "the panel open on leaving opens again on return";
+    ASSERT_TRUE(bar->brushDetailMenuView());
+    EXPECT_TRUE(bar->brushDetailMenuView()->window());
+    bar->brushDetailMenuView()->handleCloseButton();
+    settle();
+    EXPECT_TRUE(live->isUserInteractionEnabled());
+    stroke(onScreen(0.1f, 0.5f), onScreen(0.9f, 0.5f));
+    EXPECT_EQ(tool->brushManager()->brushLayerList()[0]->drawingPathList().size(), 1u);
 }
 
 TEST(SPXBrushDetailMenuViewTest, ResetGivesBackTheColoursAndTheirOwnTransparency) {
@@ -631,11 +676,10 @@ TEST_F(SPXBrushToolRoadTest, APickedRollerOnSevenZeroTwoGetsAdjustedImagesAtOnce
             EXPECT_TRUE(live->brushStrokeImages().empty()) << "8.0 keeps the roller's own frames";
             continue;
         }
-        // The frames the canvas draws with are brighter than the roller's own.
+        // The frames the canvas draws with are brighter than the roller's own (the adjustment
+        // may finish on another thread: waited for with a bound).
         auto own = live->getNewBrushPath()->getBrushSourceImages();
-        const auto& adjusted = live->brushStrokeImages();
         ASSERT_FALSE(own.empty());
-        ASSERT_EQ(adjusted.size(), own.size());
         auto sum = [](const platform::graphics::Image& image) {
             auto bitmap = image.CGImage();
             long total = 0;
@@ -643,7 +687,13 @@ TEST_F(SPXBrushToolRoadTest, APickedRollerOnSevenZeroTwoGetsAdjustedImagesAtOnce
                 for (int x = 0; x < bitmap->width(); ++x) total += bitmap->pixelAt(x, y) & 0xFF;
             return total;
         };
-        EXPECT_GT(sum(*adjusted.front()), sum(*own.front()));
+        auto brighter = [&] {
+            const auto& adjusted = live->brushStrokeImages();
+            return adjusted.size() == own.size() && sum(*adjusted.front()) > sum(*own.front());
+        };
+        platform::dispatch::RunLoop::main().runUntil(brighter, 10);
+        ASSERT_EQ(live->brushStrokeImages().size(), own.size());
+        EXPECT_TRUE(brighter());
         // Opening the panel replaces the hidden one: one panel in the view.
         bar->brushMenuViewDidTapManual(bar->manualButton().get());
         settle();

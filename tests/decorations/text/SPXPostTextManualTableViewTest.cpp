@@ -130,6 +130,7 @@ TEST_F(PostTextManualTableViewTest, ExpiredDownloadsWaitForConfirmationAWeekAtMo
 
     // One day past: still listed, as an expiry row, but its stamps already left the history.
     EXPECT_TRUE(waiting->isDownloaded);
+    ASSERT_GE(table->sectionFontList().size(), 3u);
     EXPECT_EQ(ids(table->sectionFontList()[0]), (std::vector<std::int64_t>{1}));
     EXPECT_NE(std::find(owner_->deletedHistory.begin(), owner_->deletedHistory.end(), "Font1"), owner_->deletedHistory.end());
     EXPECT_EQ(table->tableView_heightForRowAtIndexPath(*table, IndexPath(0, 0)), SPXPostTextManualTableView::kPlainRowHeight);

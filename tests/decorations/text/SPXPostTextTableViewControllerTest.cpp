@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "decorations/text/SPXPostTextHistory.h"
+#include "decorations/text/SPXFontManager.h"
+#include "net/SPXDiskData.h"
+#include "support/TestSupport.h"
 #include "decorations/SPXCamFontList.h"
 #include "decorations/SPXSectionMenuView.h"
 #include "decorations/SPXStampListErrorView.h"
@@ -129,6 +132,46 @@ TEST_F(PostTextPickerTest, AChoiceIsRecordedFirstInTheHistoryAndHandedOnWithItsI
     EXPECT_EQ(history->fontList().front(), "JP Mincho");
     picker->selectRow(9, 0);  // no such section: nothing happens
     EXPECT_EQ(chosen->calls.size(), 2u);
+}
+
+// A downloaded font chosen on the history tab is registered when the delegate draws with it, and
+// stays registered for the text input screen that renders the stamp later; its id is kept.
+struct RegisteredAtChoice : SPXPostTextTableViewControllerDelegate {
+    std::vector<bool> registered;
+    std::vector<std::int64_t> ids;
+    void postTextTableViewController_fontId_fontURL(const std::string& name, std::int64_t id,
+                                                    const std::optional<std::string>&) override {
+        registered.push_back(SPXFontManager::checkFontRegisted(name));
+        ids.push_back(id);
+    }
+};
+
+TEST_F(PostTextPickerTest, ADownloadedFontFromTheHistoryIsRegisteredForItsChoice) {
+    const std::string url = "http://f/9.otf";
+    auto disk = SPXDiskData::sharedDiskData();
+    disk->addScope(std::string("fonts"));
+    const std::string bytes = snapora::testing::readFile(snapora::testing::fixturePath("fonts/Lobster.otf"));
+    ASSERT_TRUE(disk->setData_forRemoteURL_scope(platform::foundation::Data(bytes.begin(), bytes.end()),
+                                                 platform::foundation::URL::URLWithString(url), std::string("fonts")));
+    auto history = SPXPostTextHistory::sharedHistory();
+    history->setUserHash("snapora");
+    // The fixture file's PostScript name.
+    history->addFont_englishFont_fontId_fontURL("Lobster", "LobsterTwo-BoldItalic", 9, url);
+    auto picker = pickerIn("en");
+    auto chosen = std::make_shared<RegisteredAtChoice>();
+    picker->setDelegate(chosen);
+    ASSERT_TRUE(picker->sections().front().isHistory);
+    ASSERT_EQ(picker->sections().front().displayNames, std::vector<std::string>{"Lobster"});
+    ASSERT_FALSE(SPXFontManager::checkFontRegisted(std::string("LobsterTwo-BoldItalic")));
+
+    picker->selectRow(0, 0);
+    ASSERT_EQ(chosen->registered.size(), 1u);
+    EXPECT_TRUE(chosen->registered[0]) << "the history's downloaded font was not registered for the stamp";
+    EXPECT_EQ(chosen->ids[0], 9);
+    EXPECT_EQ(history->fontMapList().at("LobsterTwo-BoldItalic_fontId").integerValue(), 9) << "the history lost the id";
+    // Not the text input screen: the font is given back after the choice.
+    EXPECT_FALSE(SPXFontManager::checkFontRegisted(std::string("LobsterTwo-BoldItalic")));
+    SPXDiskData::resetForTesting();
 }
 
 }  // namespace

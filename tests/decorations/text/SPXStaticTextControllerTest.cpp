@@ -2,6 +2,8 @@
 // change as one undo step, Delete and clear-all, and Next: the saved photo shows the text.
 #include <gtest/gtest.h>
 
+#include "stats/TapsyTracker.h"
+
 #include "app/SPXBaseNavigationController.h"
 #include "decorations/SPXStaticStampController.h"
 #include "decorations/SPXStickerCanvas.h"
@@ -340,6 +342,124 @@ TEST_F(SPXStaticTextControllerTest, InputKeepsTenLinesAndSizesWithinBounds) {
     const std::string wide = "Supercalifragilistic expialidociousness";
     EXPECT_EQ(input->wrappedText(wide), "Supercalifragilistic\nexpialidociousness");
     EXPECT_EQ(input->wrappedText("a\nb"), "a\nb");
+}
+
+// The line limit follows the size: ten lines typed at 18 points that need more at 30 keep every
+// character (the limit rises with them); deleting brings it back towards 10, never below.
+TEST_F(SPXStaticTextControllerTest, RaisingTheSizeKeepsEveryTypedLine) {
+    auto input = SPXTextInputViewController::create();
+    window->setRootViewController(SPXBaseNavigationController::initWithRootViewController(input));
+    settle();
+    for (int i = 0; i < 10; ++i) input->tapFontSizeButton(SPXTextInputViewController::kMinusButtonTag);
+    ASSERT_FLOAT_EQ(input->fontSize(), 18);
+    auto& field = *input->textView();
+    // Ten lines, each nearly as wide as the field at 18 points.
+    std::string line;
+    while (field.lineCountOf(line + "word ") <= 1) line += "word ";
+    std::string typed;
+    for (int i = 0; i < 10; ++i) typed += line + (i < 9 ? "\n" : "");
+    field.insertText(typed);
+    ASSERT_EQ(field.text(), typed);
+    ASSERT_EQ(field.lineCountOf(typed), 10);
+    EXPECT_EQ(field.changedMaxTextInputLineCount(), 10);
+
+    for (int i = 0; i < 6; ++i) input->tapFontSizeButton(SPXTextInputViewController::kPlusButtonTag);
+    ASSERT_FLOAT_EQ(input->fontSize(), 30);
+    const int needed = field.lineCountOf(typed);
+    ASSERT_GT(needed, 10);
+    EXPECT_EQ(field.text(), typed) << "raising the size deleted typed text";
+    EXPECT_EQ(field.changedMaxTextInputLineCount(), needed);
+    // A text set at this size keeps the raised limit.
+    field.setText(typed);
+    EXPECT_EQ(field.text(), typed);
+
+    // Deleting the last two lines lowers the limit with the text; down at 18 points it is 10.
+    for (std::size_t i = 0; i < 2 * (line.size() + 1); ++i) field.deleteBackward();
+    EXPECT_LT(field.changedMaxTextInputLineCount(), needed);
+    EXPECT_GE(field.changedMaxTextInputLineCount(), 10);
+    for (int i = 0; i < 6; ++i) input->tapFontSizeButton(SPXTextInputViewController::kMinusButtonTag);
+    EXPECT_EQ(field.changedMaxTextInputLineCount(), 10);
+    field.setText("");
+    field.deleteBackward();
+    EXPECT_EQ(field.changedMaxTextInputLineCount(), 10);
+}
+
+// At a full field a typed character that would open an eleventh line is refused, and the field
+// then holds the new text cut from its end to the limit (typing inside a full text pushes its end
+// out); a typed newline is refused without a change.
+TEST_F(SPXStaticTextControllerTest, ACharacterTypedIntoAFullFieldCutsTheEnd) {
+    auto input = SPXTextInputViewController::create();
+    window->setRootViewController(SPXBaseNavigationController::initWithRootViewController(input));
+    settle();
+    auto& field = *input->textView();
+    std::string line;
+    while (field.lineCountOf(line + "m") <= 1) line += "m";
+    std::string full;
+    for (int i = 0; i < 10; ++i) full += line + (i < 9 ? "\n" : "");
+    field.insertText(full);
+    ASSERT_EQ(field.text(), full);
+    field.setSelectedRange(platform::foundation::TextRange{0, 0});
+    field.insertText("x");
+    EXPECT_NE(field.text(), full) << "the typed character was only refused";
+    EXPECT_EQ(field.text().rfind("x" + line.substr(0, line.size() - 1), 0), 0u) << field.text();
+    EXPECT_LE(field.lineCountOf(field.text()), 10);
+    EXPECT_LT(field.text().size(), full.size() + 1) << "nothing was cut from the end";
+
+    field.setText(full);
+    field.setSelectedRange(platform::foundation::TextRange{platform::foundation::utf16FromUTF8(full).size(), 0});
+    field.insertText("\n");
+    EXPECT_EQ(field.text(), full);
+}
+
+// OK turns soft breaks into newlines: Latin words move down whole, while CJK text breaks right
+// before the character that overflows, even after a space earlier on the line.
+TEST_F(SPXStaticTextControllerTest, WrappingBreaksCjkBeforeTheOverflowingCharacter) {
+    auto input = SPXTextInputViewController::create();
+    window->setRootViewController(SPXBaseNavigationController::initWithRootViewController(input));
+    settle();
+    auto& field = *input->textView();
+    std::string cjk = "A ";
+    while (field.lineCountOf(cjk + "日") <= 1) cjk += "日";
+    const std::string text = cjk + "本本";
+    const std::string wrapped = input->wrappedText(text);
+    EXPECT_EQ(wrapped, cjk + "\n本本");
+    EXPECT_EQ(input->wrappedText("Supercalifragilistic expialidociousness"), "Supercalifragilistic\nexpialidociousness");
+}
+
+// OK and Cancel are counted under the input screen's own area; Cancel empties the field.
+TEST_F(SPXStaticTextControllerTest, InputClicksAndCancelClearsTheText) {
+    auto input = SPXTextInputViewController::create();
+    auto navigation = SPXBaseNavigationController::initWithRootViewController(input);
+    window->setRootViewController(navigation);
+    settle();
+    input->textView()->insertText("Hello");
+    EXPECT_TRUE(input->okButton()->isEnabled()) << "a typed text enables OK";
+    input->tapOkButton();
+    settle();
+    input->tapCancelButton();
+    EXPECT_EQ(input->textView()->text(), "");
+    settle();
+    auto tracker = TapsyTracker::sharedInstance();
+    tracker->waitUntilIdleForTesting(5);
+    const auto clicks = tracker->clickArray();
+    auto has = [&](const std::string& needle) {
+        return std::any_of(clicks.begin(), clicks.end(), [&](const std::string& click) { return click.find(needle) != std::string::npos; });
+    };
+    EXPECT_TRUE(has("cmr_tti.cancel&")) << ::testing::PrintToString(clicks);
+    EXPECT_TRUE(has("cmr_tti.ok&")) << ::testing::PrintToString(clicks);
+    EXPECT_FALSE(has("cmr_txt.next&") || has("cmr_txt.close&")) << ::testing::PrintToString(clicks);
+}
+
+// The font picker's download tab sets the text segment's new mark through its notification.
+TEST_F(SPXStaticTextControllerTest, ThePickersNewMarkNotificationReachesTheSegment) {
+    auto tool = openTextTool();
+    ASSERT_TRUE(tool);
+    auto hub = editor->staticController();
+    for (bool show : {true, false, true}) {
+        platform::foundation::NotificationCenter::defaultCenter().post(
+            "kNewMarkHideNofitication", nullptr, platform::foundation::Dictionary{{"isShow", platform::foundation::Value(show)}});
+        EXPECT_EQ(hub->isNewMarkHidden(SPXEditMenuSegmentText), !show) << show;
+    }
 }
 
 }  // namespace

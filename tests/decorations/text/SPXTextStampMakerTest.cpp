@@ -149,16 +149,28 @@ TEST_F(SPXTextStampMakerTest, ReWrapBreaksWithinTheBoxAndKeepsCharactersWhole) {
 }
 
 TEST_F(SPXTextStampMakerTest, LineHeightIsWholePointsWithRoomForALeadinglessFont) {
-    auto font = Font::fontWithName("HelveticaNeue", 30);
-    ASSERT_TRUE(font);
-    const float height = SPXTextStampMaker::lineHeight(*font);
-    EXPECT_FLOAT_EQ(height, std::floor(height));
-    const float bare = std::floor(font->ascender() + 0.5f) + std::floor(-font->descender() + 0.5f);
-    if (font->leading() <= 0.5f) {
-        EXPECT_FLOAT_EQ(height, bare + std::floor(bare * 0.2f + 0.5f));
-    } else {
-        EXPECT_GT(height, bare);
+    // The rule: leading 0 when negative, else rounded; ascent and descent rounded; their sum,
+    // plus a fifth of it (rounded) when the rounded leading is not above 0.
+    struct Case {
+        const char* name;
+        float size;
+    } cases[] = {{"HelveticaNeue", 30}, {"DejaVuSans", 17}, {"DejaVuSerif", 13}, {"NotoSansCJKjp-Regular", 24}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto font = Font::fontWithName(c.name, c.size);
+        ASSERT_TRUE(font);
+        const double leading = font->leading() < 0 ? 0 : std::floor(font->leading() + 0.5);
+        double expected = leading + std::floor(font->ascender() + 0.5) + std::floor(std::fabs(font->descender()) + 0.5);
+        if (leading <= 0) expected += std::floor(expected * 0.2 + 0.5);
+        const float height = SPXTextStampMaker::lineHeight(*font);
+        EXPECT_FLOAT_EQ(height, static_cast<float>(expected));
+        EXPECT_GT(height, c.size) << "a line is taller than the type";
     }
+    // DejaVu Sans at 30 points: ascent 27.84 and descent 7.07 round to 28 and 7, no leading, so
+    // 35 + 7 = 42.
+    auto dejavu = Font::fontWithName("DejaVuSans", 30);
+    ASSERT_TRUE(dejavu);
+    if (dejavu->leading() <= 0.5f) EXPECT_FLOAT_EQ(SPXTextStampMaker::lineHeight(*dejavu), 42);
 }
 
 TEST_F(SPXTextStampMakerTest, DefaultColoursGiveBlackGlyphsAndNoVisibleOutline) {
@@ -196,6 +208,20 @@ TEST_F(SPXTextStampMakerTest, OutlineWidthFiftyWidensTheInkByItsHalfWidth) {
     const float half = 2.75f * outlined->extendedFontScale() / 2;
     EXPECT_NEAR(a.origin.x - b.origin.x, half, 0.75f);
     EXPECT_NEAR(b.size.width - a.size.width, 2 * half, 1.5f);
+
+    // Between the outline widths 0 and 100 the line grows by (105 - 5) x 5 / 100 = 5 points x
+    // scale: the ink widens by that much (half on each side). "H" has straight outer edges (no
+    // mitred points), and both inks share the glyph's edge, so the difference pins the rule.
+    auto thin = make("H");
+    auto thick = make("H");
+    for (auto& maker : {thin, thick}) maker->setTextStrokeColor(Color::whiteColor());
+    thin->setTextStrokeWidth(0);
+    thick->setTextStrokeWidth(100);
+    const Rect t0 = UIImageSPXAdditions::opaqueRect(thin->makeImage());
+    const Rect t1 = UIImageSPXAdditions::opaqueRect(thick->makeImage());
+    const float grown = 5.0f * thick->extendedFontScale();
+    EXPECT_NEAR(t1.size.width - t0.size.width, grown, 0.5f);
+    EXPECT_NEAR(t1.size.height - t0.size.height, grown, 0.5f);
 }
 
 TEST_F(SPXTextStampMakerTest, HollowTextKeepsTheFilledCropAndColourChangesKeepTheSize) {
