@@ -530,3 +530,23 @@ TEST_F(SPXStaticFrameControllerTest, TheSwitcherAndTheCategoryButtonsOpenTheList
         settle();
     }
 }
+
+// The strip opens where the switcher points (SIMPLE), not at its start.
+TEST_F(SPXStaticFrameControllerTest, TheStripOpensAtTheSwitchersCategory) {
+    std::string frames;
+    for (int i = 0; i < 6; ++i) frames += std::string(i ? "," : "") + R"({"name":"f)" + std::to_string(i) + R"("})";
+    auto value = platform::foundation::JSONSerialization::JSONObjectWithData(R"({"categories":[
+        {"id":"SHOP","sectionSummaries":[{"sectionId":9,"downloadType":"AUTO","frames":[{"name":"shop"}]}]},
+        {"id":"SPONSOR","sectionSummaries":[{"sectionId":7,"downloadType":"AUTO","frames":[)" + frames + R"(]}]},
+        {"id":"SIMPLE","sectionSummaries":[{"sectionId":5,"downloadType":"AUTO","frames":[{"name":"red"},{"name":"blue"}]}]}]})");
+    SPXPostDecoList::sharedObject()->setFrameDataV4_preload(std::make_shared<SPXCamFrameListV4>(*value), false);
+    auto tool = openFrameTool();
+    ASSERT_TRUE(tool);
+    auto strip = tool->frameTableView();
+    const auto simple = strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSimple);
+    ASSERT_EQ(strip->showingFrameCategory(), simple);
+    EXPECT_EQ(tool->frameSectionScrollMenuView()->selectedIndex(), simple);
+    const float end = strip->contentSize().height - (320 - 53);
+    EXPECT_GT(strip->contentOffset().y, 100);
+    EXPECT_FLOAT_EQ(strip->contentOffset().y, std::min(strip->getOffsetForCategory(simple), end));
+}
