@@ -658,3 +658,55 @@ TEST(FrameRoads, DetailValuesKeptWithNextAreThereInTheNextEdit) {
         << "the frame came back in its own colour";
     steps::expectNoUnavailableBuiltScreens(road);
 }
+
+namespace {
+
+// The switcher's selected category icon, in the middle of its drum left of the strip.
+constexpr steps::Place kSwitcherSelectedIcon{27, 463};
+// The strip's frames, right of its first thumbnail place.
+constexpr Region kStripFrames{130, 436, 190, 56};
+
+}  // namespace
+
+// A pack moved in the list's order editor is in that order on the strip as soon as the list
+// closes: the strip, dragged on to SIMPLE, opens the list there from the switcher's icon, and
+// SIMPLE's last pack moved first leads SIMPLE on the strip.
+TEST(FrameRoads, APackMovedInTheOrderEditorIsInThatOrderOnTheStripAtOnce) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    openEditorFrameTool(road);
+    road.drag(300, 464, 40, 464, 16, 0.3);
+    road.waitForIdle();
+    road.drag(300, 464, 40, 464, 16, 0.3);
+    road.waitForIdle();
+    road.waitForStill(kStripFrames);
+    road.step("strip-on-simple");
+    const Picture before = road.picture(kStripFrames);
+
+    steps::tap(road, kSwitcherSelectedIcon);
+    road.waitForIdle();
+    road.waitForStill(kListFirstPackThumbnail);
+    road.step("list-from-switcher");
+    const Picture firstPack = road.picture(kListFirstPackThumbnail);
+    steps::tap(road, kListEditButton);
+    road.waitForIdle();
+    road.step("order-editor");
+    // The third pack (automatic, on the strip) goes first; the second, still to download, is not
+    // on the strip.
+    road.drag(kEditorThirdRowGrip.x, kEditorThirdRowGrip.y, kEditorFirstRowGrip.x, kEditorFirstRowGrip.y, 16, 0.3);
+    road.waitForIdle();
+    road.step("order-moved");
+    steps::tap(road, kEditorDoneButton);
+    road.waitForIdle();
+    road.waitForStill(kListFirstPackThumbnail);
+    road.step("list-reordered");
+    ASSERT_GT(road.picture(kListFirstPackThumbnail).difference(firstPack), 5) << "the order editor moved nothing";
+    steps::tap(road, kListCloseButton);
+    road.waitForIdle();
+    road.waitForStill(kStripFrames);
+    road.step("strip-after-order");
+    EXPECT_GT(road.picture(kStripFrames).difference(before), 5) << "the strip kept the old order";
+    steps::expectNoUnavailableBuiltScreens(road);
+}
