@@ -249,6 +249,10 @@ void openEditorFrameTool(Road& road) {
     road.waitForIdle();
     steps::tap(road, kEditorFrameSegment);
     road.waitForIdle();
+    // On a busy machine the editor may still be opening its first tool when the segment is
+    // tapped; the tap again does nothing on the frame tool itself.
+    steps::tap(road, kEditorFrameSegment);
+    road.waitForIdle();
     road.waitForStill(steps::kCameraBottomBar);
 }
 
@@ -639,11 +643,6 @@ TEST(FrameRoads, DetailValuesKeptWithNextAreThereInTheNextEdit) {
     ASSERT_TRUE(road.launch()) << road.error();
     road.waitForIdle();
     openEditorFrameTool(road);
-    // After a relaunch the editor may still be opening its first tool when the segment is tapped.
-    road.waitForIdle();
-    steps::tap(road, kEditorFrameSegment);
-    road.waitForIdle();
-    road.waitForStill(steps::kCameraBottomBar);
     road.step("next-edit-strip");
     const Picture again = road.picture(kEditorPhotoLeftEdge);
     steps::tap(road, kStripFirstHistoryFrame);
