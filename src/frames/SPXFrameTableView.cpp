@@ -29,6 +29,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/Transition.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Transform3D.h"
@@ -437,6 +438,33 @@ SPXFrameTableView::FramePtr SPXFrameTableView::getFrameItem_indexPath_foldCheck(
     return row < 0 ? nullptr : checkObjectAtIndex(frames, static_cast<std::size_t>(row));
 }
 
+SPXFrameTableState SPXFrameTableView::freshTableState(std::int32_t tab, std::int32_t section) {
+    SPXFrameTableState state;
+    state.isMaintainPosition = true;
+    state.selectedTabIndex = tab;
+    state.selectedSection = section;
+    return state;
+}
+
+std::optional<SPXFrameTableState> SPXFrameTableView::tableStateForCategoryButton(std::int32_t tab, std::int32_t section,
+                                                                                 std::int64_t sectionId) {
+    if (section == -3 && tab >= 0 && tab <= 6 && tab != 2) return freshTableState(tab);
+    if (tab == SPXFrameTabIndexShop && sectionId == 0) return freshTableState(tab, section);
+    if (tab >= 3 && tab <= 6) return freshTableState(tab, section);
+    return std::nullopt;
+}
+
+std::optional<SPXFrameTableView::PackPlace> SPXFrameTableView::packStateInShowingCategory(std::int32_t tab, std::int64_t sectionId) {
+    if (tab != getFrameTabIndexWithCategoryIndex(showingFrameCategory_)) return std::nullopt;
+    if (tab == SPXFrameTabIndexHistory) return PackPlace{states()->sectionStateInfo(kHistorySectionId), 2};
+    const SectionList* list = listOfTab(tab);
+    if (!list) return std::nullopt;
+    for (std::size_t i = 0; i < list->size(); ++i)
+        if ((*list)[i] && (*list)[i]->sectionId == sectionId)
+            return PackPlace{states()->sectionStateInfo(sectionId), static_cast<std::int32_t>(i) + 2};
+    return std::nullopt;
+}
+
 std::optional<IndexPath> SPXFrameTableView::getIndexPathWithCategoryIndex_frameName(std::int32_t position,
                                                                                     const std::optional<std::string>& name) {
     if (position == -1 || !name) return std::nullopt;
@@ -539,6 +567,21 @@ void SPXFrameTableView::reloadData() {
         remakeFrameCategoryArray();
     }
     TableView::reloadData();
+}
+
+void SPXFrameTableView::reloadData(bool animated) {
+    reloadData();
+    if (animated) addReloadFade(layer(), 0.5);
+}
+
+void SPXFrameTableView::addReloadFade(const std::shared_ptr<platform::ui::Layer>& layer, double duration) {
+    if (!layer) return;
+    auto fade = platform::ui::Transition::animation();
+    fade->setType(platform::ui::kTransitionFade);
+    fade->setDuration(duration);
+    fade->setTimingFunction(platform::ui::MediaTimingFunction::functionWithName("easeInEaseOut"));
+    fade->setFillMode(platform::ui::FillMode::Both);
+    layer->addAnimation_forKey(fade, "reloadAnimation");
 }
 
 // ---- Table data source and delegate ----
@@ -1094,7 +1137,7 @@ void SPXFrameTableView::moveToScrollForRatio(std::int32_t) {
         if (visible.size() >= 2 && contentOffset().y > rectForRowAtIndexPath(visible.front()).origin.y + frameThumbSize_.width / 4)
             anchor = visible[1];
     }
-    reloadData();
+    reloadData(true);
     if (selectedIndexPathOnScreen_)
         selectRowAtIndexPath_animated_scrollPosition(selectedIndexPathOnScreen_, false, platform::ui::TableViewScrollPosition::None);
     if (anchor) moveToScrollForIndexPath_animated(anchor, false);
@@ -1240,15 +1283,46 @@ void SPXFrameTableView::scrollViewDidScroll(platform::ui::ScrollView&) {
     if (auto delegate = frameDelegate()) delegate->tableView_didScrollCategory(*this, std::clamp(category, 0, last));
 }
 
-std::optional<platform::ui::IndexPath> SPXFrameTableView::selectFrameFromList(std::int32_t tab,
-                                                                              const std::optional<std::string>& name) {
+std::optional<SPXFrameTableView::ListSelection> SPXFrameTableView::selectFrameFromList(std::int32_t tab,
+                                                                                     const std::optional<std::string>& name) {
     reloadData();
     remakeFrameCategoryArray();
     const auto& tabs = frameCategoryArray();
     const auto at = std::find(tabs.begin(), tabs.end(), tab);
     const std::int32_t position = at == tabs.end() ? tab : static_cast<std::int32_t>(at - tabs.begin());
+    // The pack that holds the frame is opened while it is selected: a folded pack's one row
+    // stands for whichever frame it last showed, not for the chosen one.
+    bool unfolded = false;
+    StatePtr holder;
+    if (name) {
+        if (tab == SPXFrameTabIndexHistory) {
+            holder = states()->sectionStateInfo(kHistorySectionId);
+        } else if (const SectionList* list = listOfTab(tab); list && tab != SPXFrameTabIndexShop) {
+            for (const auto& pack : *list) {
+                auto state = pack ? states()->sectionStateInfo(pack->sectionId) : nullptr;
+                if (!state) continue;
+                const auto frames = framesOfSection(*pack, *state);
+                if (std::any_of(frames.begin(), frames.end(), [&](const FramePtr& f) { return f && f->name == name; })) {
+                    holder = state;
+                    break;
+                }
+            }
+        }
+        if (holder && holder->fold) {
+            holder->fold = false;
+            unfolded = true;
+            reloadData();
+        }
+    }
     const auto place = getIndexPathWithCategoryIndex_frameName(position, name);
-    if (!place) return std::nullopt;
+    if (!place) {
+        if (unfolded) {
+            // Nothing to select there: the pack goes back as it was.
+            holder->fold = true;
+            reloadData();
+        }
+        return std::nullopt;
+    }
     const auto ip = getIndexPathWithCategory_section_row(position, static_cast<std::int32_t>(place->section()), place->row());
     setShowingFrameCategory(position);
     setSelectedFrameCategory(position);
@@ -1256,5 +1330,6 @@ std::optional<platform::ui::IndexPath> SPXFrameTableView::selectFrameFromList(st
     setSelectedFrameIndex(static_cast<std::int32_t>(place->row()));
     setSelectedIndexPathOnScreen(ip);
     selectRowAtIndexPath_animated_scrollPosition(ip, false, platform::ui::TableViewScrollPosition::None);
-    return ip;
+    moveToScrollForIndexPath_animated(ip, false);
+    return ListSelection{ip, unfolded};
 }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/SPXFrameTableState.h"
 #include "frames/SPXCamFrameListV4Contract.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/TableView.h"
@@ -33,6 +34,7 @@ class GestureRecognizer;
 class ImageView;
 class Button;
 class Control;
+class Layer;
 }  // namespace platform::ui
 
 class SPXCamFrameV4;
@@ -163,9 +165,29 @@ public:
     std::int32_t getSectionOfCategoryAtTableSection(std::int64_t section);
     IndexPath getIndexPathWithCategory_section_row(std::int32_t position, std::int32_t sectionInCategory, std::int64_t row) const;
     // Selects the frame on the strip at the place of the given list tab (the tab's strip place,
-    // then the frame's section and row there) and answers that index path; nothing when the
-    // frame is not on the strip. The caller applies it.
-    std::optional<IndexPath> selectFrameFromList(std::int32_t tab, const std::optional<std::string>& name);
+    // then the frame's section and row there), scrolls to it and answers that index path;
+    // nothing when the frame is not on the strip. A folded pack (or history) holding the frame is
+    // unfolded first, so that the path is the frame's own row and not the pack's first: the
+    // caller applies the frame and then folds that section again (foldSection), which keeps the
+    // chosen row as the folded pack's face.
+    struct ListSelection {
+        IndexPath indexPath;
+        bool unfolded = false;
+    };
+    std::optional<ListSelection> selectFrameFromList(std::int32_t tab, const std::optional<std::string>& name);
+    // The table state with which a frame mode opens the list at a tab's top (the switcher's
+    // buttons), and the one a category button of this strip asks for (tab, its section code, the
+    // pack id): nothing where the present state stays.
+    static SPXFrameTableState freshTableState(std::int32_t tab, std::int32_t section = 0);
+    static std::optional<SPXFrameTableState> tableStateForCategoryButton(std::int32_t tab, std::int32_t section,
+                                                                         std::int64_t sectionId);
+    // A pack of the showing category reported by the list (the history: tab 0, any id) with its
+    // section in category; nothing when the showing category is another tab or lacks the pack.
+    struct PackPlace {
+        StatePtr state;
+        std::int32_t sectionInCategory = 0;
+    };
+    std::optional<PackPlace> packStateInShowingCategory(std::int32_t tab, std::int64_t sectionId);
     // (row, section in category) of a frame, or nothing.
     std::optional<IndexPath> getIndexPathWithCategoryIndex_frameName(std::int32_t position, const std::optional<std::string>& name);
     std::optional<std::string> frameNameFromIndexPathRow(const std::optional<IndexPath>& indexPath);
@@ -189,6 +211,11 @@ public:
     // The fold button's arrow: open while the section is folded, close while it is open.
     void updateSectionViewArrow_section(const std::shared_ptr<platform::ui::Button>& button, std::int64_t section);
     void reloadData() override;
+    // Reloads; animated, the new cells fade in over 0.5 s.
+    void reloadData(bool animated);
+    // The fade with which the strip's reload and a frame mode's overlay change show: a fade
+    // transition under "reloadAnimation" on the layer.
+    static void addReloadFade(const std::shared_ptr<platform::ui::Layer>& layer, double duration);
     // The frames a pack shows: a downloaded manual pack's detail frames, else its own.
     static std::vector<FramePtr> framesOfSection(const SPXCamFrameSection& section, const SPXFrameSectionState& state);
 

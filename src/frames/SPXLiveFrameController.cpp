@@ -320,7 +320,15 @@ void SPXLiveFrameController::restoreFrameStatus(const SPXCameraStatusManager& st
     copy->setSelectedFrameIndex(state.selectedFrameIndex());
     DispatchQueue::main()->async([weak, copy] {
         auto controller = weak.lock();
-        if (controller && controller->frameMenuView_) controller->frameMenuView_->restoreFrameStatus(*copy);
+        if (!controller) return;
+        if (controller->frameSectionScrollMenuView_)
+            controller->frameSectionScrollMenuView_->setDirectSelectButton(copy->selectedFrameCategory());
+        // The Detail sliders and button show the restored frame's values at once.
+        if (auto panel = controller->frameDetailMenuView_) {
+            panel->updateFrameManualUI(copy->selectedFrameName());
+            controller->handleFrameManualButton(panel->isFrameManualChanged(copy->selectedFrameName()));
+        }
+        if (controller->frameMenuView_) controller->frameMenuView_->restoreFrameStatus(*copy);
     });
 }
 
@@ -333,6 +341,11 @@ void SPXLiveFrameController::resetToBasic() {
         strip->setSelectedFrameIndex(-1);
         strip->setSelectedIndexPathOnScreen(std::nullopt);
         strip->remakeFrameCategoryArray();
+        remakeFrameScrollMenu();
+        if (frameSectionScrollMenuView_) {
+            frameSectionScrollMenuView_->setSelectedIndex(0);
+            frameSectionScrollMenuView_->setSelectButtonUI_withScroll(0, true);
+        }
         strip->reloadData();
     }
     handleOriginalButton(false);
@@ -455,7 +468,7 @@ void SPXLiveFrameController::tapFrame_animated_orientation(const std::optional<I
 }
 
 void SPXLiveFrameController::changeFrameEffect_withFrameName_animated_orienation(const ImagePtr& image,
-                                                                                const std::optional<std::string>& name, bool,
+                                                                                const std::optional<std::string>& name, bool animated,
                                                                                 std::int32_t orientation) {
     if (orientation != currentOrientation_) return;
     auto strip = frameMenuView_ ? frameMenuView_->frameTableView() : nullptr;
@@ -477,6 +490,8 @@ void SPXLiveFrameController::changeFrameEffect_withFrameName_animated_orienation
     if (frameDetailMenuView_ && !frameDetailMenuView_->isHidden()) frameDetailMenuView_->addManualHelper(original);
     frameImageView_->setAlpha(cameraState()->isSplitShootMode() ? 0.0f : SPXFrameEffectManager::alphaForTransparency(t));
     frameImageView_->setImage(adjusted);
+    // The new overlay fades in over the old one.
+    if (animated) SPXFrameTableView::addReloadFade(frameImageView_->layer(), 0.3);
 }
 
 void SPXLiveFrameController::handleOriginalButton(bool fromUser) {
@@ -516,13 +531,21 @@ void SPXLiveFrameController::tableView_didTapOriginalThumbnailView(SPXFrameTable
     handleOriginalButton(true);
 }
 
-void SPXLiveFrameController::tableView_didSelectCategory_section_sectionId(SPXFrameTableView&, std::int32_t tab, std::int32_t,
+void SPXLiveFrameController::tableView_didSelectCategory_section_sectionId(SPXFrameTableView&, std::int32_t tab, std::int32_t section,
                                                                           std::int64_t sectionId) {
-    SPXFrameTableState state = tableState_;
-    state.isMaintainPosition = true;
-    state.selectedTabIndex = tab;
-    state.selectedSectionId = sectionId;
-    presentFrameList_tableState(true, state);
+    if (section == -3) TapsyTracker::didClickWithAreaId_action_documentId("cmr_frm", "add", std::to_string(tab));
+    if (tab >= 0 && tab <= 6) {
+        // An empty history's explanation opens nothing.
+        if (section == -2) return;
+        if (auto state = SPXFrameTableView::tableStateForCategoryButton(tab, section, sectionId)) tableState_ = *state;
+    }
+    presentFrameList_tableState(true, tableState_);
+}
+
+void SPXLiveFrameController::openFrameListAtTab(std::int32_t tab, const char* action) {
+    TapsyTracker::didClickWithAreaId_action("cmr_frl", action);
+    tableState_ = SPXFrameTableView::freshTableState(tab);
+    presentFrameList_tableState(true, tableState_);
 }
 
 void SPXLiveFrameController::tableView_didScrollCategory(SPXFrameTableView& strip, std::int32_t position) {
@@ -533,9 +556,19 @@ void SPXLiveFrameController::tableView_didScrollCategory(SPXFrameTableView& stri
     strip.setShowingFrameCategory(position);
 }
 
-void SPXLiveFrameController::tableView_didChangeFrameCategory_withInit(SPXFrameTableView& strip, std::int32_t, bool) {
+void SPXLiveFrameController::tableView_didChangeFrameCategory_withInit(SPXFrameTableView& strip, std::int32_t position, bool init) {
     strip.reloadData();
+    if (!init) {
+        strip.reloadCheckMark();
+        strip.selectRowAtIndexPath_animated_scrollPosition(
+            strip.getIndexPathWithCategory_section_row(strip.showingFrameCategory(), strip.selectedFrameSection(), strip.selectedFrameIndex()),
+            false, platform::ui::TableViewScrollPosition::None);
+        remakeFrameScrollMenu();
+        return;
+    }
+    // The strip opens where the switcher points.
     remakeFrameScrollMenu();
+    strip.moveToScrollForCategory_animated(position, false);
 }
 
 void SPXLiveFrameController::presentFrameList_tableState(bool animated, const SPXFrameTableState& state) {
@@ -587,25 +620,122 @@ void SPXLiveFrameController::postFrameTableViewController_didFinishWithFrame_pos
     SPXPostFrameTableViewControllerContract*, const std::shared_ptr<platform::foundation::Object>& object, std::int32_t tab,
     std::int32_t, std::int32_t) {
     auto frame = std::dynamic_pointer_cast<SPXCamFrameV4>(object);
+    auto owner = viewController_.lock();
+    if (!frame) {
+        takeClosedList();
+        if (owner) owner->dismissViewControllerAnimated_completion(true, nullptr);
+        return;
+    }
+    // Split shooting takes no frame: the list stays with the explanation.
+    if (cameraState()->isSplitShootMode()) {
+        SPXCustomAlertView::init()->showMessage_withButtonText_action_animated(
+            SPXLocalizedString("camera_splitshoot_frame_smart_tooltip"), SPXLocalizedString("OK"), [] {}, true);
+        return;
+    }
+    if (!isFrameMode_)
+        if (auto delegate = delegate_.lock()) delegate->handleLiveFrameButton();
+    isFrameListUpdated_ = false;
+    if (auto strip = frameTableView()) strip->reloadCheckMark();
+    SPXPostFrameHistory::sharedHistory()->addFrame(frame);
     std::weak_ptr<SPXLiveFrameController> weakSelf = std::static_pointer_cast<SPXLiveFrameController>(shared_from_this());
     // The frame is shown once the list has gone.
     auto apply = [weakSelf, frame, tab] {
         auto self = weakSelf.lock();
         auto strip = self ? self->frameTableView() : nullptr;
         if (!strip) return;
-        if (!frame) {
-            strip->reloadData();
+        const auto chosen = strip->selectFrameFromList(tab, frame->name);
+        if (!chosen) {
             self->remakeFrameScrollMenu();
             return;
         }
-        SPXPostFrameHistory::sharedHistory()->addFrame(frame);
-        if (auto ip = strip->selectFrameFromList(tab, frame->name)) self->tableView_didSelectRowAtIndexPath(*strip, *ip);
+        if (self->frameSectionScrollMenuView_) self->frameSectionScrollMenuView_->setDirectSelectButton(strip->showingFrameCategory());
+        self->tableView_didSelectRowAtIndexPath(*strip, chosen->indexPath);
         self->remakeFrameScrollMenu();
+        // A pack opened to select the frame folds again, its one row now showing the chosen frame.
+        if (chosen->unfolded) strip->foldSection(chosen->indexPath.section());
     };
-    if (auto owner = viewController_.lock())
+    if (owner)
         owner->dismissViewControllerAnimated_completion(true, apply);
     else
         apply();
+}
+
+void SPXLiveFrameController::takeClosedList() {
+    auto strip = frameTableView();
+    if (!strip) return;
+    strip->remakeFrameCategoryArray();
+    remakeFrameScrollMenu();
+    strip->reloadData();
+    strip->reloadCheckMark();
+    bool moved = false;
+    const std::int32_t category = strip->selectedFrameCategory();
+    if (category != -1 && strip->selectedIndexPathOnScreen()) {
+        const auto onScreen = *strip->selectedIndexPathOnScreen();
+        const auto place = strip->getIndexPathWithCategoryIndex_frameName(category, strip->selectedFrameName());
+        if (!place) {
+            // The selected frame is gone (its pack deleted or the history emptied in the list).
+            if (isFrameListUpdated_)
+                SPXCustomAlertView::init()->showMessage_animated(SPXLocalizedString("The Frames list has been updated."), true);
+            strip->setSelectedFrameCategory(-1);
+            strip->setSelectedIndexPathOnScreen(std::nullopt);
+            handleOriginalButton(false);
+        } else if (place->section() != strip->getSectionOfCategoryAtTableSection(onScreen.section()) || place->row() != onScreen.row()) {
+            strip->setSelectedFrameSection(static_cast<std::int32_t>(place->section()));
+            strip->setSelectedFrameIndex(static_cast<std::int32_t>(place->row()));
+            strip->setSelectedIndexPathOnScreen(
+                strip->getIndexPathWithCategory_section_row(category, static_cast<std::int32_t>(place->section()), place->row()));
+            moved = true;
+        }
+    }
+    isFrameListUpdated_ = false;
+    if (strip->selectedFrameCategory() == -1 || !strip->selectedIndexPathOnScreen()) {
+        isFoldedFrameSection_ = isUnFoldedFrameSection_ = false;
+        return;
+    }
+    if (isFoldedFrameSection_) {
+        isFoldedFrameSection_ = false;
+        const auto row0 = strip->getIndexPathWithCategory_section_row(strip->selectedFrameCategory(), strip->selectedFrameSection(), 0);
+        strip->moveToScrollForIndexPath_animated(row0, false);
+        strip->selectRowAtIndexPath_animated_scrollPosition(row0, true, platform::ui::TableViewScrollPosition::None);
+        return;
+    }
+    if (isUnFoldedFrameSection_ || moved) strip->moveToScrollForIndexPath_animated(strip->selectedIndexPathOnScreen(), false);
+    isUnFoldedFrameSection_ = false;
+    strip->selectRowAtIndexPath_animated_scrollPosition(strip->selectedIndexPathOnScreen(), true,
+                                                        platform::ui::TableViewScrollPosition::None);
+}
+
+void SPXLiveFrameController::changeSectionOrderOfCategory_section(std::int32_t tab, std::int64_t section) {
+    auto strip = frameTableView();
+    if (!strip) return;
+    const std::int32_t selected =
+        strip->selectedFrameCategory() == -1 ? -1 : strip->getFrameTabIndexWithCategoryIndex(strip->selectedFrameCategory());
+    if (tab >= 3 && tab <= 6) {
+        strip->setTableUpdate(tab);
+        strip->resetCategoryOffsets(tab);
+    } else if (tab == SPXFrameTabIndexHistory && section == -2 && selected == SPXFrameTabIndexHistory) {
+        isFrameListUpdated_ = true;
+        strip->resetCategoryOffsets(0);
+        return;
+    }
+    if (strip->selectedFrameCategory() != -1 && strip->selectedIndexPathOnScreen() && selected == tab) isFrameListUpdated_ = true;
+    strip->resetCategoryOffsets(tab);
+    frameEffectManager_->removeSection_section(tab, section);
+}
+
+void SPXLiveFrameController::postFrameTableViewController_didFold_section_ofCategory(SPXPostFrameTableViewControllerContract*, bool fold,
+                                                                                     std::int64_t section, std::int32_t tab) {
+    auto strip = frameTableView();
+    if (!strip || tab == SPXFrameTabIndexShop) return;
+    if (const auto found = strip->packStateInShowingCategory(tab, section);
+        found && found->sectionInCategory == strip->selectedFrameSection()) {
+        if (fold) {
+            found->state->selectedRow = strip->selectedFrameIndex();
+            isFoldedFrameSection_ = true;
+        } else {
+            isUnFoldedFrameSection_ = true;
+        }
+    }
 }
 
 // ---- The Detail toast ----

@@ -60,6 +60,21 @@ public:
                                                                       const std::shared_ptr<platform::foundation::Object>& frame,
                                                                       std::int32_t tab, std::int32_t section,
                                                                       std::int32_t row) override;
+    // Packs of a tab reordered, deleted or downloaded in the list (tab, pack id or code).
+    void changeSectionOrderOfCategory_section(std::int32_t tab, std::int64_t section);
+    void postFrameTableViewController_didChangeSectionOrderOfCategory_section(SPXPostFrameTableViewControllerContract*, std::int32_t tab,
+                                                                              std::int64_t section) override {
+        changeSectionOrderOfCategory_section(tab, section);
+    }
+    void postFrameTableViewController_didFold_section_ofCategory(SPXPostFrameTableViewControllerContract* list, bool fold,
+                                                                 std::int64_t section, std::int32_t tab) override;
+    // The list reopens where it was left.
+    bool respondsToDidFinishWithTableState() const override { return true; }
+    void postFrameTableViewController_didFinishWithTableState(SPXPostFrameTableViewControllerContract*,
+                                                              const SPXFrameTableState& state) override {
+        tableState_ = state;
+    }
+    bool isFrameListUpdated() const { return isFrameListUpdated_; }
     using IndexPath = platform::ui::IndexPath;
     using FramePtr = std::shared_ptr<SPXCamFrameV4>;
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
@@ -121,6 +136,13 @@ public:
     // ---- The category switcher ----
     void remakeFrameScrollMenu();
     void didChangedSelectedIndexFrameSectionScroll_index(SPXFrameSectionScrollMenuView& view, std::int32_t index) override;
+    // The switcher's category icons open the list at that tab's top.
+    void didTapFrameSectionScrollMenuHistoryButton(SPXFrameSectionScrollMenuView&) override { openFrameListAtTab(0, "history"); }
+    void didTapFrameSectionScrollMenuShopButton(SPXFrameSectionScrollMenuView&) override { openFrameListAtTab(1, "shop"); }
+    void didTapFrameSectionScrollMenuSponsorButton(SPXFrameSectionScrollMenuView&) override { openFrameListAtTab(3, "sponsor"); }
+    void didTapFrameSectionScrollMenuSimpleButton(SPXFrameSectionScrollMenuView&) override { openFrameListAtTab(4, "simple"); }
+    void didTapFrameSectionScrollMenuPatternButton(SPXFrameSectionScrollMenuView&) override { openFrameListAtTab(5, "pattern"); }
+    void didTapFrameSectionScrollMenuShapeButton(SPXFrameSectionScrollMenuView&) override { openFrameListAtTab(6, "shape"); }
     const std::shared_ptr<SPXFrameSectionScrollMenuView>& frameSectionScrollMenuView() const { return frameSectionScrollMenuView_; }
 
     // ---- The Detail toast ----
@@ -178,6 +200,8 @@ private:
     void hideProgressView();
     void showNetworkErrorView();
     void applyFrame(const FramePtr& frame);
+    void openFrameListAtTab(std::int32_t tab, const char* action);
+    void takeClosedList();
 
     std::weak_ptr<SPXLiveFrameControllerDelegate> delegate_;
     std::weak_ptr<platform::ui::ViewController> viewController_;
@@ -199,6 +223,10 @@ private:
     bool isFrameEdited_ = false;
     bool isFrameLongPressEnded_ = true;
     bool isDetailControlEnabled_ = false;
+    // Raised by the list's reports, consumed when it hands back its result.
+    bool isFrameListUpdated_ = false;
+    bool isFoldedFrameSection_ = false;
+    bool isUnFoldedFrameSection_ = false;
     std::int32_t currentOrientation_ = 1;
     std::int32_t imageMode_ = 1;
     std::uint32_t toastMenuName_ = 0;

@@ -23,6 +23,7 @@
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
 #include "stats/TapsyTracker.h"
+#include "ui/SPXActivityHUD.h"
 #include "net/SPXReachability.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "ui/SPXOverlyScrollView.h"
@@ -416,6 +417,10 @@ void SPXPostFrameTableViewController::finishWithFrame_posInfo(const std::shared_
 }
 
 void SPXPostFrameTableViewController::tapCancelButton() {
+    SPXActivityHUD::dismiss();
+    TapsyTracker::didClickWithAreaId_action("cmr_fsm", "closebutton");
+    // The packs seen on the last tab are no longer new.
+    updateNewMarkStatus();
     SPXFrameSectionStateManager::sharedObject()->saveFrameSectionState();
     finishWithFrame_posInfo(nullptr, SPXFramePositionInfo{});
 }

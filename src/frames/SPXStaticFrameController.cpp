@@ -559,7 +559,7 @@ SPXStaticFrameController::ImagePtr SPXStaticFrameController::getFilteredImage(co
 }
 
 void SPXStaticFrameController::changeFrameEffect_withFrameName_animated(const ImagePtr& image, const std::optional<std::string>& name,
-                                                                       bool) {
+                                                                       bool animated) {
     const std::optional<std::string> n = name ? name : (frameTableView_ ? frameTableView_->selectedFrameName() : std::nullopt);
     ImagePtr filtered;
     float t = 0;
@@ -575,6 +575,8 @@ void SPXStaticFrameController::changeFrameEffect_withFrameName_animated(const Im
     if (auto context = editContext(); context && context->stageFrameView) {
         context->stageFrameView->setAlpha(SPXFrameEffectManager::alphaForTransparency(t));
         context->stageFrameView->setImage(filtered);
+        // The new overlay fades in over the old one.
+        if (animated) SPXFrameTableView::addReloadFade(context->stageFrameView->layer(), 0.3);
     }
     if (auto edit = editor()) edit->checkSaveImageChanged();
 }
@@ -711,13 +713,24 @@ void SPXStaticFrameController::tableView_didTapOriginalThumbnailView(SPXFrameTab
     tapFrameOriginalImageButton(true);
 }
 
-void SPXStaticFrameController::tableView_didSelectCategory_section_sectionId(SPXFrameTableView&, std::int32_t tab, std::int32_t,
+void SPXStaticFrameController::tableView_didSelectCategory_section_sectionId(SPXFrameTableView&, std::int32_t tab, std::int32_t section,
                                                                              std::int64_t sectionId) {
-    SPXFrameTableState state = tableState_;
-    state.isMaintainPosition = true;
-    state.selectedTabIndex = tab;
-    state.selectedSectionId = sectionId;
-    presentFrameList(state);
+    if (section == -3) TapsyTracker::didClickWithAreaId_action_documentId("cmr_frm", "add", std::to_string(tab));
+    if (tab >= 0 && tab <= 6) {
+        // An empty history's explanation opens nothing.
+        if (section == -2) return;
+        if (auto state = SPXFrameTableView::tableStateForCategoryButton(tab, section, sectionId)) tableState_ = *state;
+    }
+    showFrameManualMenu_animated(false, false);
+    if (frameSectionScrollMenuView_) frameSectionScrollMenuView_->setHidden(false);
+    presentFrameList(tableState_);
+}
+
+void SPXStaticFrameController::openFrameListAtTab(std::int32_t tab, const char* action) {
+    TapsyTracker::didClickWithAreaId_action("cmr_frl", action);
+    showFrameManualMenu_animated(false, false);
+    tableState_ = SPXFrameTableView::freshTableState(tab);
+    presentFrameList(tableState_);
 }
 
 void SPXStaticFrameController::tableView_didScrollCategory(SPXFrameTableView& strip, std::int32_t position) {
@@ -731,14 +744,19 @@ void SPXStaticFrameController::tableView_didScrollCategory(SPXFrameTableView& st
 
 void SPXStaticFrameController::tableView_didFinishReloadCheckMark(SPXFrameTableView&, bool) { checkNewMark(); }
 
-void SPXStaticFrameController::tableView_didChangeFrameCategory_withInit(SPXFrameTableView& strip, std::int32_t, bool init) {
+void SPXStaticFrameController::tableView_didChangeFrameCategory_withInit(SPXFrameTableView& strip, std::int32_t position, bool init) {
     strip.reloadData();
     if (!init) {
+        strip.reloadCheckMark();
         strip.selectRowAtIndexPath_animated_scrollPosition(
             strip.getIndexPathWithCategory_section_row(strip.showingFrameCategory(), strip.selectedFrameSection(), strip.selectedFrameIndex()),
             false, platform::ui::TableViewScrollPosition::None);
+        remakeFrameScrollMenu();
+        return;
     }
+    // The strip opens where the switcher points.
     remakeFrameScrollMenu();
+    strip.moveToScrollForCategory_animated(position, false);
 }
 
 // ---- Catalogue ----
@@ -833,12 +851,35 @@ bool SPXStaticFrameController::isImageChanged(const SPXImageEditChangeManager& m
 }
 
 void SPXStaticFrameController::saveHistoryFrame() {
-    if (frameTableView_) frameTableView_->saveHistoryFrame();
+    // The Detail values belong to the frame: kept with Next, they are there in the next edit and
+    // in the camera, whether or not the panel was closed with its own button.
+    frameEffectManager_->saveFrameEffectValues();
+    if (!frameTableView_) {
+        remakeFrameScrollMenu();
+        return;
+    }
+    auto& strip = *frameTableView_;
+    const platform::graphics::CGFloat before = strip.contentSize().height;
+    strip.saveHistoryFrame();
     remakeFrameScrollMenu();
+    strip.reloadData();
+    const auto onScreen = strip.selectedIndexPathOnScreen();
+    if (onScreen && SPXPostFrameHistory::sharedHistory()->frameHistoryList().size() == 1)
+        strip.setSelectedIndexPathOnScreen(
+            strip.getIndexPathWithCategory_section_row(strip.selectedFrameCategory(), strip.selectedFrameSection(), onScreen->row()));
+    if (onScreen && strip.selectedFrameCategory() == 0)
+        strip.setSelectedIndexPathOnScreen(strip.getIndexPathWithCategory_section_row(0, strip.selectedFrameSection(), 0));
+    // The history category may have appeared before the cells in view: they keep their place.
+    strip.layoutIfNeeded();
+    const platform::graphics::CGFloat after = strip.contentSize().height;
+    strip.setContentOffset({0, strip.contentOffset().y + after - before});
+    if (auto selected = strip.selectedIndexPathOnScreen())
+        strip.selectRowAtIndexPath_animated_scrollPosition(selected, false, platform::ui::TableViewScrollPosition::None);
 }
 
 void SPXStaticFrameController::presentFrameList(const SPXFrameTableState& state) {
     tableState_ = state;
+    if (frameDetailMenuView_ && !frameDetailMenuView_->isHidden()) showFrameManualMenu_animated(false, false);
     if (frameTableView_) frameTableView_->hideFastScroll();
     auto& maker = SPXPostFrameTableViewControllerContract::maker();
     auto context = editContext();
@@ -876,19 +917,109 @@ void SPXStaticFrameController::postFrameTableViewController_didFinishWithFrame_p
     SPXPostFrameTableViewControllerContract*, const std::shared_ptr<platform::foundation::Object>& object, std::int32_t tab,
     std::int32_t, std::int32_t) {
     auto frame = std::dynamic_pointer_cast<SPXCamFrameV4>(object);
-    if (frameTableView_) {
-        frameTableView_->remakeFrameCategoryArray();
-        if (frame) {
-            SPXPostFrameHistory::sharedHistory()->addFrame(frame);
-            if (auto ip = frameTableView_->selectFrameFromList(tab, frame->name))
-                tableView_didSelectRowAtIndexPath(*frameTableView_, *ip);
-            else
-                platform::foundation::log("frame list: the chosen frame is not on the strip");
-        } else {
-            frameTableView_->reloadData();
-        }
-        remakeFrameScrollMenu();
-    }
+    if (frameTableView_ && frame) takeFrameFromList(frame, tab);
+    else if (frameTableView_) takeClosedList();
     auto context = editContext();
     if (auto owner = context ? context->viewController() : nullptr) owner->dismissViewControllerAnimated_completion(true);
+}
+
+void SPXStaticFrameController::takeFrameFromList(const FramePtr& frame, std::int32_t tab) {
+    auto& strip = *frameTableView_;
+    auto hub = controlDelegate();
+    if (hub && hub->getCurrentControlMode() != SPXEditMenuSegmentFrame) {
+        hub->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentFrame);
+        strip.setFirstInitDataLoad(false);
+        tableView_didChangeFrameCategory_withInit(strip, tab, true);
+    }
+    isFrameListUpdated_ = false;
+    strip.reloadCheckMark();
+    SPXPostFrameHistory::sharedHistory()->addFrame(frame);
+    if (auto edit = editor()) edit->setEditMode(5);
+    const auto chosen = strip.selectFrameFromList(tab, frame->name);
+    if (!chosen) {
+        platform::foundation::log("frame list: the chosen frame is not on the strip");
+        remakeFrameScrollMenu();
+        return;
+    }
+    if (frameSectionScrollMenuView_) frameSectionScrollMenuView_->setDirectSelectButton(strip.showingFrameCategory());
+    tableView_didSelectRowAtIndexPath(strip, chosen->indexPath);
+    remakeFrameScrollMenu();
+    // A pack opened to select the frame folds again, its one row now showing the chosen frame.
+    if (chosen->unfolded) strip.foldSection(chosen->indexPath.section());
+}
+
+void SPXStaticFrameController::takeClosedList() {
+    auto& strip = *frameTableView_;
+    strip.remakeFrameCategoryArray();
+    remakeFrameScrollMenu();
+    strip.reloadData();
+    strip.reloadCheckMark();
+    bool moved = false;
+    const std::int32_t category = strip.selectedFrameCategory();
+    if (category != -1 && strip.selectedIndexPathOnScreen()) {
+        const auto onScreen = *strip.selectedIndexPathOnScreen();
+        const auto place = strip.getIndexPathWithCategoryIndex_frameName(category, strip.selectedFrameName());
+        if (!place) {
+            // The selected frame is gone (its pack deleted or expired in the list).
+            if (isFrameListUpdated_) SPXCustomAlertView::init()->showMessage_animated(SPXLocalizedString("The Frames list has been updated."), true);
+            strip.setSelectedFrameCategory(-1);
+            strip.setSelectedIndexPathOnScreen(std::nullopt);
+            tapFrameOriginalImageButton(false);
+        } else if (place->section() != strip.getSectionOfCategoryAtTableSection(onScreen.section()) || place->row() != onScreen.row()) {
+            strip.setSelectedFrameSection(static_cast<std::int32_t>(place->section()));
+            strip.setSelectedFrameIndex(static_cast<std::int32_t>(place->row()));
+            strip.setSelectedIndexPathOnScreen(
+                strip.getIndexPathWithCategory_section_row(category, static_cast<std::int32_t>(place->section()), place->row()));
+            moved = true;
+        }
+    }
+    isFrameListUpdated_ = false;
+    if (strip.selectedFrameCategory() == -1 || !strip.selectedIndexPathOnScreen()) {
+        isFoldedFrameSection_ = isUnFoldedFrameSection_ = false;
+        return;
+    }
+    if (isFoldedFrameSection_) {
+        isFoldedFrameSection_ = false;
+        const auto row0 = strip.getIndexPathWithCategory_section_row(strip.selectedFrameCategory(), strip.selectedFrameSection(), 0);
+        strip.moveToScrollForIndexPath_animated(row0, false);
+        strip.selectRowAtIndexPath_animated_scrollPosition(row0, false, platform::ui::TableViewScrollPosition::None);
+        return;
+    }
+    if (isUnFoldedFrameSection_ || moved) strip.moveToScrollForIndexPath_animated(strip.selectedIndexPathOnScreen(), false);
+    isUnFoldedFrameSection_ = false;
+    strip.selectRowAtIndexPath_animated_scrollPosition(strip.selectedIndexPathOnScreen(), false,
+                                                       platform::ui::TableViewScrollPosition::None);
+}
+
+void SPXStaticFrameController::changeSectionOrderOfCategory_section(std::int32_t tab, std::int64_t section) {
+    if (!frameTableView_) return;
+    auto& strip = *frameTableView_;
+    const std::int32_t selected = strip.selectedFrameCategory() == -1 ? -1 : strip.getFrameTabIndexWithCategoryIndex(strip.selectedFrameCategory());
+    if (tab >= 3 && tab <= 6) {
+        strip.setTableUpdate(tab);
+        strip.resetCategoryOffsets(tab);
+    } else if (tab == SPXFrameTabIndexHistory && section == -2 && selected == SPXFrameTabIndexHistory) {
+        isFrameListUpdated_ = true;
+        strip.resetCategoryOffsets(0);
+        return;
+    }
+    if (strip.selectedFrameCategory() != -1 && strip.selectedIndexPathOnScreen() && selected == tab) isFrameListUpdated_ = true;
+    strip.resetCategoryOffsets(tab);
+    frameEffectManager_->removeSection_section(tab, section);
+}
+
+void SPXStaticFrameController::postFrameTableViewController_didFold_section_ofCategory(SPXPostFrameTableViewControllerContract*, bool fold,
+                                                                                        std::int64_t section, std::int32_t tab) {
+    if (!frameTableView_) return;
+    auto& strip = *frameTableView_;
+    if (tab == SPXFrameTabIndexShop || tab != strip.getFrameTabIndexWithCategoryIndex(strip.showingFrameCategory())) return;
+    if (const auto found = strip.packStateInShowingCategory(tab, section);
+        found && found->sectionInCategory == strip.selectedFrameSection()) {
+        if (fold) {
+            found->state->selectedRow = strip.selectedFrameIndex();
+            isFoldedFrameSection_ = true;
+        } else {
+            isUnFoldedFrameSection_ = true;
+        }
+    }
 }

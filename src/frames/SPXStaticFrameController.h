@@ -112,6 +112,17 @@ public:
                                                                       const std::shared_ptr<platform::foundation::Object>& frame,
                                                                       std::int32_t tab, std::int32_t section,
                                                                       std::int32_t row) override;
+    // Packs of a tab reordered, deleted or downloaded in the list (tab, pack id or code).
+    void changeSectionOrderOfCategory_section(std::int32_t tab, std::int64_t section);
+    void postFrameTableViewController_didChangeSectionOrderOfCategory_section(SPXPostFrameTableViewControllerContract*, std::int32_t tab,
+                                                                              std::int64_t section) override {
+        changeSectionOrderOfCategory_section(tab, section);
+    }
+    // A pack of the showing category folded or opened in the list: the strip follows when the
+    // list closes.
+    void postFrameTableViewController_didFold_section_ofCategory(SPXPostFrameTableViewControllerContract* list, bool fold,
+                                                                 std::int64_t section, std::int32_t tab) override;
+    bool isFrameListUpdated() const { return isFrameListUpdated_; }
     bool respondsToDidFinishWithTableState() const override { return true; }
     void postFrameTableViewController_didFinishWithTableState(SPXPostFrameTableViewControllerContract* list,
                                                               const SPXFrameTableState& state) override {
@@ -131,6 +142,13 @@ public:
     // ---- The category switcher ----
     void remakeFrameScrollMenu();
     void didChangedSelectedIndexFrameSectionScroll_index(SPXFrameSectionScrollMenuView& view, std::int32_t index) override;
+    // The switcher's category icons open the list at that tab's top.
+    void didTapFrameSectionScrollMenuHistoryButton(SPXFrameSectionScrollMenuView&) override { openFrameListAtTab(0, "history"); }
+    void didTapFrameSectionScrollMenuShopButton(SPXFrameSectionScrollMenuView&) override { openFrameListAtTab(1, "shop"); }
+    void didTapFrameSectionScrollMenuSponsorButton(SPXFrameSectionScrollMenuView&) override { openFrameListAtTab(3, "sponsor"); }
+    void didTapFrameSectionScrollMenuSimpleButton(SPXFrameSectionScrollMenuView&) override { openFrameListAtTab(4, "simple"); }
+    void didTapFrameSectionScrollMenuPatternButton(SPXFrameSectionScrollMenuView&) override { openFrameListAtTab(5, "pattern"); }
+    void didTapFrameSectionScrollMenuShapeButton(SPXFrameSectionScrollMenuView&) override { openFrameListAtTab(6, "shape"); }
     const std::shared_ptr<SPXFrameSectionScrollMenuView>& frameSectionScrollMenuView() const { return frameSectionScrollMenuView_; }
 
     // ---- SPXFrameTableViewDelegate ----
@@ -164,6 +182,9 @@ private:
     std::shared_ptr<platform::ui::View> editorView() const;
     std::shared_ptr<SPXImageEditViewDelegate> editor() const;
     platform::graphics::Size stageFrameSize() const;
+    void openFrameListAtTab(std::int32_t tab, const char* action);
+    void takeFrameFromList(const FramePtr& frame, std::int32_t tab);
+    void takeClosedList();
     void applyOverlayResult(const ImagePtr& image, const FramePtr& frame, std::int64_t row, bool startedWithPath, bool fromServer);
 
     std::shared_ptr<SPXImageManualHelper> frameManualHelper_;
@@ -185,5 +206,9 @@ private:
     bool isFrameLongPressEnded_ = true;
     bool isFrameEdited_ = false;
     bool wasManualViewShowed_ = false;
+    // Raised by the list's reports, consumed when it hands back its result.
+    bool isFrameListUpdated_ = false;
+    bool isFoldedFrameSection_ = false;
+    bool isUnFoldedFrameSection_ = false;
     platform::foundation::ObserverToken downloadObserver_, reachabilityObserver_;
 };

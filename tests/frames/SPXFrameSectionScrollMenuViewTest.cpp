@@ -66,10 +66,15 @@ TEST(SPXFrameSectionScrollMenuViewTest, SelectionEnablesOneButtonAndReportsOnlyC
     menu->buttonForTab(4)->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
     EXPECT_EQ(owner->calls, (std::vector<std::string>{"tap simple"}));
     // A position past the list shows HISTORY as selected; the same direct selection does nothing.
+    // (The drum moved by hand: a call that acted would bring it back to SIMPLE's 126.)
     menu->setSelectButtonUI_withScroll(9, false);
     EXPECT_TRUE(menu->buttonForTab(0)->isSelected());
+    menu->backgroundScrollView()->setContentOffset_animated({0, 42}, false);
     menu->setDirectSelectButton(3);
-    EXPECT_FLOAT_EQ(menu->backgroundScrollView()->contentOffset().y, 126);
+    EXPECT_FLOAT_EQ(menu->backgroundScrollView()->contentOffset().y, 42);
+    // Another position does act.
+    menu->setDirectSelectButton(2);
+    EXPECT_FLOAT_EQ(menu->backgroundScrollView()->contentOffset().y, 84);
 }
 
 TEST(SPXFrameSectionScrollMenuViewTest, DragsFromTheDimmedNeighboursReachTheDrum) {

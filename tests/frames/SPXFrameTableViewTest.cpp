@@ -342,6 +342,16 @@ TEST_F(SPXFrameTableViewTest, ANewMarkResultReplacesOnlyTheCategoriesItNames) {
     auto head = std::dynamic_pointer_cast<SPXPostFrameCell>(
         strip->tableView_cellForRowAtIndexPath(*strip, strip->getIndexPathWithCategory_section_row(0, 1, 0)));
     EXPECT_FALSE(head->shopNewMarkImageView()->isHidden());
+
+    // A pack new in SHOP and in SIMPLE, seen on SIMPLE's rows: acknowledging it clears SIMPLE's
+    // mark only; the shop keeps announcing it.
+    strip->updateNewmarkFrame({{0, {pack(11)}}, {3, {pack(11)}}});
+    const auto simple = strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSimple);
+    strip->tableView_cellForRowAtIndexPath(*strip, strip->getIndexPathWithCategory_section_row(simple, 2, 0));
+    ASSERT_EQ(strip->disableNewmarkList(), std::vector<std::int64_t>{11});
+    strip->updateNewMark();
+    EXPECT_FALSE(strip->searchNerMarkFrame_category(11, SPXFrameTabIndexSimple));
+    EXPECT_TRUE(strip->searchNerMarkFrame_category(11, SPXFrameTabIndexShop));
 }
 
 TEST_F(SPXFrameTableViewTest, RowOffsetsClampedScrollsAndRememberedOffsets) {

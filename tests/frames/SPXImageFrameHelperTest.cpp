@@ -148,7 +148,11 @@ TEST(SPXImageFrameHelperTest, NinePatchKeepsCornersAndStretchesEdges) {
     // A transparent centre erases the 1-point overlap of the edges (destination-atop) but keeps
     // the band.
     auto hollow = compose(*frame, {4000, 3000}, {{kName, ninePatchBase(640, 64, true)}});
-    expectProbes(hollow, {{320, 240, 0}, {320, 20, kGreen}, {320, 46, kGreen}}, "hollow centre");
+    // The seams themselves (row 47 under the top edge, column 47 beside the left edge) are
+    // erased: drawn normally they would show a 1-pixel line of the edge inside the window.
+    expectProbes(hollow, {{320, 240, 0}, {320, 20, kGreen}, {320, 46, kGreen}, {320, 47, 0}, {47, 240, 0}, {592, 240, 0},
+                          {320, 432, 0}},
+                 "hollow centre");
 
     // A thumbnail (sizeType 0) cuts margins of 64 x 130 / 640 = 13 from a 130 base: a red mark
     // at (20, 20, 20, 20) lies in the centre piece, stretched by 1.083 x 0.765 (with 64 it

@@ -462,3 +462,30 @@ TEST_F(SPXLiveFrameControllerTest, TheCameraPanelsDoneAndResetFollowStoredAndDef
     EXPECT_EQ(panel->transparencySlider()->value(), 40);
     EXPECT_EQ(controller->frameEffectManager()->effectAtName(std::string("bar"))[SPXFrameEffectManager::kHue], 10);
 }
+
+// A frame chosen in the list from a pack folded on the strip is the one shown (the pack folds
+// again with it as its face); in split shooting the choice only explains itself.
+TEST_F(SPXLiveFrameControllerTest, AFrameChosenInTheListFromAFoldedPackIsTheOneShown) {
+    auto dot = SPXCamFrameListV4::getFrameWithName("dot");
+    ASSERT_TRUE(dot);
+    auto strip = controller->frameTableView();
+    ASSERT_TRUE(strip);
+    SPXCameraStatusManager::sharedInstance()->setSplitshootIndex(1);
+    controller->postFrameTableViewController_didFinishWithFrame_positionInfo(nullptr, dot, SPXFrameTabIndexSimple, 0, 1);
+    platform::dispatch::RunLoop::main().runFor(0.5);
+    EXPECT_FALSE(strip->selectedFrameName()) << "split shooting takes no frame";
+    EXPECT_TRUE(SPXPostFrameHistory::sharedHistory()->frameHistoryList().empty());
+    SPXCameraStatusManager::sharedInstance()->setSplitshootIndex(0);
+
+    auto pack = SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(5);
+    pack->fold = true;
+    strip->reloadData();
+    controller->postFrameTableViewController_didFinishWithFrame_positionInfo(nullptr, dot, SPXFrameTabIndexSimple, 0, 1);
+    ASSERT_TRUE(waitFor([&] { return overlay()->image() != nullptr; }));
+    EXPECT_EQ(strip->selectedFrameName().value_or(""), "dot");
+    EXPECT_TRUE(pack->fold) << "the pack folds again";
+    EXPECT_EQ(pack->selectedRow, 1);
+    auto shown = strip->getSelectedCategoryFrame(*strip->indexPathForSelectedFrame());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->name.value_or(""), "dot");
+}

@@ -35,7 +35,9 @@
 #include "platform/ui/Window.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
+#include "platform/ui/Label.h"
 #include "ui/SPXActivityHUD.h"
+#include "ui/SPXCustomAlertView.h"
 #include "ui/SPXPinSlider.h"
 
 using namespace frametest;
@@ -57,6 +59,21 @@ struct Owner : SPXImageEditViewControllerDelegate {
 bool hudShown() { return SPXActivityHUD::sharedView()->superview() != nullptr; }
 
 int channel(std::uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+
+bool holdsText(const platform::ui::View& view, const std::string& text) {
+    if (auto label = dynamic_cast<const platform::ui::Label*>(&view); label && label->text() == text) return true;
+    for (const auto& sub : view.subviews())
+        if (sub && holdsText(*sub, text)) return true;
+    return false;
+}
+
+// Whether an alert on screen shows the text.
+bool alertSays(const std::string& text) {
+    for (const auto& window : Application::sharedApplication().windows())
+        for (const auto& view : window->subviews())
+            if (std::dynamic_pointer_cast<SPXCustomAlertView>(view) && !view->isHidden() && holdsText(*view, text)) return true;
+    return false;
+}
 
 class SPXStaticFrameControllerTest : public ::testing::Test {
 protected:
@@ -297,6 +314,12 @@ TEST_F(SPXStaticFrameControllerTest, TheDetailPanelAdjustsTheFrameAndItsChangesA
     tapRow(*strip, SPXFrameTabIndexSimple, 2, 0);
     ASSERT_TRUE(waitFor([&] { return stage()->image() != nullptr; }));
     ASSERT_FALSE(tool->frameManualButton()->isHidden());
+    // The Detail button (its text w wide, the button w + 43) ends 7 points before the screen's
+    // right edge, with 44 points of the editor's own controls beyond: x = W - 44 - w - 6.
+    const auto detail = tool->frameManualButton()->frame();
+    const float w = detail.size.width - 43;
+    EXPECT_GT(w, 10);
+    EXPECT_FLOAT_EQ(detail.origin.x, editor->view()->bounds().size.width - 44 - w - 6);
     SPXImageEditChangeManager snapshot;
     tool->saveChangeManagerStatus(snapshot);
     EXPECT_EQ(snapshot.frameName.value_or(""), "red");
@@ -368,4 +391,162 @@ TEST_F(SPXStaticFrameControllerTest, AFrameAppliedFromTheFrameListIsShownAndHead
     const auto history = SPXPostFrameHistory::sharedHistory()->frameHistoryList();
     ASSERT_FALSE(history.empty());
     EXPECT_EQ(history.front()->name.value_or(""), "red");
+}
+
+// A frame chosen in the list from a pack folded on the strip is the frame applied: the pack is
+// opened to select it and folded again, its one row now standing for the chosen frame.
+TEST_F(SPXStaticFrameControllerTest, AFrameChosenInTheListFromAFoldedPackIsTheOneApplied) {
+    auto tool = openFrameTool();
+    ASSERT_TRUE(tool);
+    auto strip = tool->frameTableView();
+    auto blue = SPXCamFrameListV4::getFrameWithName("blue");
+    ASSERT_TRUE(blue);
+    serve(blue->originalURL(0), paint(640, 640, {{0, 0, 640, 64, kBlue}, {0, 576, 640, 64, kBlue}, {0, 64, 64, 512, kBlue},
+                                                 {576, 64, 64, 512, kBlue}}));
+    auto pack = SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(5);
+    pack->fold = true;
+    strip->reloadData();
+
+    tool->postFrameTableViewController_didFinishWithFrame_positionInfo(nullptr, blue, SPXFrameTabIndexSimple, 0, 1);
+    ASSERT_TRUE(waitFor([&] { return stage()->image() != nullptr; }));
+    const auto overlay = stage()->image();
+    EXPECT_TRUE(near(pixel(overlay, 5, overlay->size().height / 2), kBlue, 30)) << hex(pixel(overlay, 5, overlay->size().height / 2));
+    EXPECT_EQ(strip->selectedFrameName().value_or(""), "blue");
+    EXPECT_EQ(strip->selectedFrameIndex(), 1);
+    EXPECT_TRUE(pack->fold) << "the pack folds again";
+    EXPECT_EQ(pack->selectedRow, 1) << "the folded pack's row stands for the chosen frame";
+    auto shown = strip->getSelectedCategoryFrame(*strip->indexPathForSelectedFrame());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->name.value_or(""), "blue");
+    EXPECT_EQ(SPXPostFrameHistory::sharedHistory()->frameHistoryList().front()->name.value_or(""), "blue");
+}
+
+// Packs reordered in the list are in that order on the strip at once; a fold in the list of the
+// selected frame's pack leaves the strip on that pack's one row when the list closes.
+TEST_F(SPXStaticFrameControllerTest, TheListsOrderAndFoldReportsReachTheStrip) {
+    auto tool = openFrameTool();
+    ASSERT_TRUE(tool);
+    auto strip = tool->frameTableView();
+    auto states = SPXFrameSectionStateManager::sharedObject();
+    auto firstOnStrip = [&] {
+        auto item = strip->getFrameItem_indexPath_foldCheck(SPXFrameTabIndexSimple, IndexPath(2, 0), false);
+        return item ? item->name.value_or("") : std::string();
+    };
+    ASSERT_EQ(firstOnStrip(), "red");
+    states->sectionStateInfo(6)->sectionRow = 0;
+    states->sectionStateInfo(5)->sectionRow = 1;
+    tool->postFrameTableViewController_didChangeSectionOrderOfCategory_section(nullptr, SPXFrameTabIndexSimple, -1);
+    tool->postFrameTableViewController_didFinishWithFrame_positionInfo(nullptr, nullptr, 0, 0, 0);
+    EXPECT_EQ(firstOnStrip(), "late") << "the moved pack leads SIMPLE on the strip";
+
+    // "red" now in the second pack; the list folds that pack and closes.
+    tapRow(*strip, SPXFrameTabIndexSimple, 3, 0);
+    ASSERT_TRUE(waitFor([&] { return stage()->image() != nullptr; }));
+    ASSERT_EQ(strip->selectedFrameSection(), 3);
+    states->sectionStateInfo(5)->fold = true;
+    tool->postFrameTableViewController_didFold_section_ofCategory(nullptr, true, 5, SPXFrameTabIndexSimple);
+    tool->postFrameTableViewController_didFinishWithFrame_positionInfo(nullptr, nullptr, 0, 0, 0);
+    const auto folded = strip->getIndexPathWithCategory_section_row(strip->selectedFrameCategory(), 3, 0);
+    EXPECT_EQ(strip->selectedIndexPathOnScreen(), std::optional<IndexPath>(folded));
+    EXPECT_EQ(strip->selectedFrameName().value_or(""), "red") << "the frame stays applied";
+}
+
+// A frame whose pack vanished while the list was open is cleared with the message when the
+// list reported a change of its category; the history emptied in the list is such a change.
+TEST_F(SPXStaticFrameControllerTest, ClosingTheListClearsAFrameThatVanishedThere) {
+    auto tool = openFrameTool();
+    ASSERT_TRUE(tool);
+    auto strip = tool->frameTableView();
+    tool->postFrameTableViewController_didFinishWithFrame_positionInfo(nullptr, red, SPXFrameTabIndexHistory, 0, 0);
+    ASSERT_TRUE(waitFor([&] { return stage()->image() != nullptr; }));
+    ASSERT_EQ(strip->getFrameTabIndexWithCategoryIndex(strip->selectedFrameCategory()), SPXFrameTabIndexHistory);
+
+    SPXPostFrameHistory::sharedHistory()->removeFrameHistory();
+    tool->postFrameTableViewController_didChangeSectionOrderOfCategory_section(nullptr, SPXFrameTabIndexHistory, -2);
+    EXPECT_TRUE(tool->isFrameListUpdated());
+    tool->postFrameTableViewController_didFinishWithFrame_positionInfo(nullptr, nullptr, 0, 0, 0);
+    EXPECT_FALSE(tool->isFrameListUpdated());
+    EXPECT_EQ(strip->selectedFrameCategory(), -1);
+    EXPECT_FALSE(strip->selectedFrameName());
+    EXPECT_FALSE(stage()->image()) << "no frame is left on the photo";
+    EXPECT_FALSE(tool->isFrameEdited());
+    EXPECT_TRUE(alertSays("The Frames list has been updated."));
+}
+
+// The Detail values kept with Next are stored even though the panel's own button never closed
+// it: a new store (the next edit, the camera) reads them.
+TEST_F(SPXStaticFrameControllerTest, DetailValuesKeptWithNextAreStored) {
+    auto tool = openFrameTool();
+    ASSERT_TRUE(tool);
+    tapRow(*tool->frameTableView(), SPXFrameTabIndexSimple, 2, 0);
+    ASSERT_TRUE(waitFor([&] { return stage()->image() != nullptr; }));
+    tool->tapFrameManualButton();
+    run(0.5);
+    auto panel = tool->frameDetailMenuView();
+    panel->transparencySlider()->setValue(60);
+    panel->changeBHST();
+    ASSERT_EQ(tool->frameEffectManager()->effectAtName("red"), (SPXFrameEffectManager::Values{0, 0, 60, 0}));
+    EXPECT_EQ(SPXFrameEffectManager().effectAtName("red"), (SPXFrameEffectManager::Values{0, 0, 30, 0})) << "not stored yet";
+    editor->handleNext();
+    ASSERT_TRUE(waitFor([&] { return !owner->results.empty(); }, 400));
+    EXPECT_EQ(SPXFrameEffectManager().effectAtName("red"), (SPXFrameEffectManager::Values{0, 0, 60, 0}));
+}
+
+// The switcher's icons and the strip's category buttons open the list at the tab they name.
+TEST_F(SPXStaticFrameControllerTest, TheSwitcherAndTheCategoryButtonsOpenTheListAtTheirTab) {
+    auto tool = openFrameTool();
+    ASSERT_TRUE(tool);
+    SPXPostFrameTableViewController::fillStartupSlot();
+    auto strip = tool->frameTableView();
+    SPXFrameTableState left;
+    left.isMaintainPosition = true;
+    left.selectedTabIndex = SPXFrameTabIndexHistory;
+    left.tableOffset = {0, 120};
+    tool->postFrameTableViewController_didFinishWithTableState(nullptr, left);
+
+    struct Case {
+        std::function<void()> tap;
+        bool opens;
+        std::int32_t tab, section;
+        float offset;
+    };
+    const std::vector<Case> cases = {
+        {[&] { tool->didTapFrameSectionScrollMenuSimpleButton(*tool->frameSectionScrollMenuView()); }, true, 4, 0, 0},
+        {[&] { tool->tableView_didSelectCategory_section_sectionId(*strip, SPXFrameTabIndexHistory, -2, 0); }, false, 0, 0, 0},
+        {[&] { tool->tableView_didSelectCategory_section_sectionId(*strip, SPXFrameTabIndexSimple, 1, 0); }, true, 4, 1, 0},
+        {[&] { tool->tableView_didSelectCategory_section_sectionId(*strip, SPXFrameTabIndexShop, -3, 0); }, true, 1, 0, 0},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        tool->postFrameTableViewController_didFinishWithTableState(nullptr, left);
+        cases[i].tap();
+        settle();
+        auto shown = editor->presentedViewController();
+        EXPECT_EQ(shown != nullptr, cases[i].opens) << "case " << i;
+        if (!shown) continue;
+        EXPECT_EQ(tool->tableState().selectedTabIndex, cases[i].tab) << "case " << i;
+        EXPECT_EQ(tool->tableState().selectedSection, cases[i].section) << "case " << i;
+        EXPECT_FLOAT_EQ(tool->tableState().tableOffset.y, cases[i].offset) << "case " << i;
+        editor->dismissViewControllerAnimated_completion(false);
+        settle();
+    }
+}
+
+// The strip opens where the switcher points (SIMPLE), not at its start.
+TEST_F(SPXStaticFrameControllerTest, TheStripOpensAtTheSwitchersCategory) {
+    std::string frames;
+    for (int i = 0; i < 6; ++i) frames += std::string(i ? "," : "") + R"({"name":"f)" + std::to_string(i) + R"("})";
+    auto value = platform::foundation::JSONSerialization::JSONObjectWithData(R"({"categories":[
+        {"id":"SHOP","sectionSummaries":[{"sectionId":9,"downloadType":"AUTO","frames":[{"name":"shop"}]}]},
+        {"id":"SPONSOR","sectionSummaries":[{"sectionId":7,"downloadType":"AUTO","frames":[)" + frames + R"(]}]},
+        {"id":"SIMPLE","sectionSummaries":[{"sectionId":5,"downloadType":"AUTO","frames":[{"name":"red"},{"name":"blue"}]}]}]})");
+    SPXPostDecoList::sharedObject()->setFrameDataV4_preload(std::make_shared<SPXCamFrameListV4>(*value), false);
+    auto tool = openFrameTool();
+    ASSERT_TRUE(tool);
+    auto strip = tool->frameTableView();
+    const auto simple = strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSimple);
+    ASSERT_EQ(strip->showingFrameCategory(), simple);
+    EXPECT_EQ(tool->frameSectionScrollMenuView()->selectedIndex(), simple);
+    const float end = strip->contentSize().height - (320 - 53);
+    EXPECT_GT(strip->contentOffset().y, 100);
+    EXPECT_FLOAT_EQ(strip->contentOffset().y, std::min(strip->getOffsetForCategory(simple), end));
 }

@@ -249,6 +249,10 @@ void openEditorFrameTool(Road& road) {
     road.waitForIdle();
     steps::tap(road, kEditorFrameSegment);
     road.waitForIdle();
+    // On a busy machine the editor may still be opening its first tool when the segment is
+    // tapped; the tap again does nothing on the frame tool itself.
+    steps::tap(road, kEditorFrameSegment);
+    road.waitForIdle();
     road.waitForStill(steps::kCameraBottomBar);
 }
 
@@ -528,5 +532,180 @@ TEST(FrameRoads, TheCamerasFrameListSwitchesToStampsAndAStampChosenThereIsOnTheP
     road.step("camera-stamp-placed");
     EXPECT_LE(road.picture(kCameraTopBar).difference(cameraTop), 3) << "the picker stayed over the camera";
     EXPECT_GT(road.picture(kCameraPreviewMiddle).difference(bare), 5) << "no stamp came over the preview";
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+namespace {
+
+// In the frame list with the preview panel open (it pushes the list 180 points down): the first
+// pack's fold arrow under its title.
+constexpr steps::Place kListFirstPackThirdThumbnail{197, 172};
+constexpr steps::Place kPreviewedListFirstPackFold{160, 205};
+
+// The newest photo of the library once the editor's Next has saved one (empty when none came).
+fs::path awaitSavedPhoto(Road& road, const std::vector<fs::path>& before) {
+    fs::path saved;
+    const auto start = std::chrono::steady_clock::now();
+    while (saved.empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < 20) {
+        road.waitForIdle(1);
+        for (const auto& file : road.libraryPhotos())
+            if (std::find(before.begin(), before.end(), file) == before.end()) saved = file;
+    }
+    return saved;
+}
+
+}  // namespace
+
+// A frame of a pack that is folded (here folded in the list while its frame is previewed; the
+// strip shares the pack's fold) is the frame applied: the pack's third frame, with its yellow
+// corner stickers, not the pack's first.
+TEST(FrameRoads, AFrameChosenFromAFoldedPackIsTheFrameInTheSavedPhoto) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    openEditorFrameTool(road);
+    steps::tap(road, kStripSponsorHead);
+    road.waitForIdle();
+    road.waitForStill(kListFirstPackThumbnail);
+    steps::tap(road, kListFirstPackThirdThumbnail);
+    road.waitForIdle();
+    const Picture unfolded = road.picture({0, 216, 320, 96});
+    steps::tap(road, kPreviewedListFirstPackFold);
+    road.waitForIdle();
+    road.step("frame-list-folded-while-previewed");
+    ASSERT_GT(road.picture({0, 216, 320, 96}).difference(unfolded), 3) << "the pack did not fold";
+    steps::tap(road, kPreviewApply);
+    road.waitForIdle();
+    road.waitForStill(steps::kCameraBottomBar);
+    road.step("folded-pack-frame-applied");
+
+    const auto before = road.libraryPhotos();
+    steps::tap(road, steps::kEditorNextButton);
+    const fs::path saved = awaitSavedPhoto(road, before);
+    road.step("saved");
+    ASSERT_FALSE(saved.empty()) << "Next saved no photo into the library";
+    const auto pixels = Picture::loadImageFile(saved);
+    ASSERT_TRUE(pixels);
+    // The third frame's sticker (a yellow disc) sits on the top-left corner; the first frame
+    // has only its green border there.
+    const int w = pixels->width, h = pixels->height;
+    const auto corner = crop(*pixels, 0, 0, w / 40, h / 30).meanColour();
+    EXPECT_GT(corner[0], 150) << "no yellow sticker in the corner: the pack's first frame was applied";
+    EXPECT_LT(corner[2], 120);
+    const auto edge = crop(*pixels, 0, h / 3, w / 60, h / 3).meanColour();
+    EXPECT_GT(edge[1], edge[0] + 20) << "the frame's green border is not on the edge";
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+namespace {
+
+// The editor's Detail button, above the strip at the right; in its panel the hue slider's thumb
+// at 0 and a point near its track's right end.
+constexpr steps::Place kEditorDetailButton{271, 384};
+constexpr steps::Place kEditorHueThumb{79, 336};
+constexpr steps::Place kEditorHueNearEnd{145, 336};
+// Once a frame is used the strip starts with the history: its first frame after the head.
+constexpr steps::Place kStripFirstHistoryFrame{235, 464};
+
+}  // namespace
+
+// Detail values moved and kept with Next, the panel still open, are the frame's in the next
+// edit (a new launch reads them back).
+TEST(FrameRoads, DetailValuesKeptWithNextAreThereInTheNextEdit) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    openEditorFrameTool(road);
+    const Picture plain = road.picture(kEditorPhotoLeftEdge);
+    steps::tap(road, kStripFirstSponsorFrame);
+    ASSERT_TRUE(road.waitForChange(kEditorPhotoLeftEdge, plain, 5)) << "no frame came over the photo";
+    road.waitForIdle();
+    road.waitForStill(kEditorPhotoLeftEdge);
+    const auto green = road.picture({2, 100, 12, 150}).meanColour();
+    steps::tap(road, kEditorDetailButton);
+    road.waitForIdle();
+    const Picture framed = road.picture(kEditorPhotoLeftEdge);
+    road.drag(kEditorHueThumb.x, kEditorHueThumb.y, kEditorHueNearEnd.x, kEditorHueNearEnd.y, 12, 0.2);
+    EXPECT_TRUE(road.waitForChange(kEditorPhotoLeftEdge, framed, 15, 5)) << "the hue slider did not change the frame";
+    road.waitForIdle();
+    road.waitForStill(kEditorPhotoLeftEdge);
+    road.step("detail-hue-moved");
+    // Above the Detail panel's Reset button, which covers the edge's lower part.
+    const Region band{2, 100, 12, 150};
+    const auto adjusted = road.picture(band).meanColour();
+    const auto before = road.libraryPhotos();
+    steps::tap(road, steps::kEditorNextButton);
+    ASSERT_FALSE(awaitSavedPhoto(road, before).empty()) << "Next saved no photo into the library";
+
+    ASSERT_TRUE(road.quit()) << "SIGTERM did not end the app with status 0";
+    ASSERT_TRUE(road.launch()) << road.error();
+    road.waitForIdle();
+    openEditorFrameTool(road);
+    road.step("next-edit-strip");
+    const Picture again = road.picture(kEditorPhotoLeftEdge);
+    steps::tap(road, kStripFirstHistoryFrame);
+    ASSERT_TRUE(road.waitForChange(kEditorPhotoLeftEdge, again, 5)) << "no frame came over the photo in the next edit";
+    road.waitForIdle();
+    road.waitForStill(kEditorPhotoLeftEdge);
+    road.step("next-edit-frame");
+    const auto kept = road.picture(band).meanColour();
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(kept[channel], adjusted[channel], 12) << "the Detail change was lost, channel " << channel;
+    EXPECT_GT(std::abs(kept[0] - green[0]) + std::abs(kept[1] - green[1]) + std::abs(kept[2] - green[2]), 40)
+        << "the frame came back in its own colour";
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+namespace {
+
+// The switcher's selected category icon, in the middle of its drum left of the strip.
+constexpr steps::Place kSwitcherSelectedIcon{27, 463};
+// The strip's frames, right of its first thumbnail place.
+constexpr Region kStripFrames{130, 436, 190, 56};
+
+}  // namespace
+
+// A pack moved in the list's order editor is in that order on the strip as soon as the list
+// closes: the strip, dragged on to SIMPLE, opens the list there from the switcher's icon, and
+// SIMPLE's last pack moved first leads SIMPLE on the strip.
+TEST(FrameRoads, APackMovedInTheOrderEditorIsInThatOrderOnTheStripAtOnce) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    openEditorFrameTool(road);
+    road.drag(300, 464, 40, 464, 16, 0.3);
+    road.waitForIdle();
+    road.drag(300, 464, 40, 464, 16, 0.3);
+    road.waitForIdle();
+    road.waitForStill(kStripFrames);
+    road.step("strip-on-simple");
+    const Picture before = road.picture(kStripFrames);
+
+    steps::tap(road, kSwitcherSelectedIcon);
+    road.waitForIdle();
+    road.waitForStill(kListFirstPackThumbnail);
+    road.step("list-from-switcher");
+    const Picture firstPack = road.picture(kListFirstPackThumbnail);
+    steps::tap(road, kListEditButton);
+    road.waitForIdle();
+    road.step("order-editor");
+    // The third pack (automatic, on the strip) goes first; the second, still to download, is not
+    // on the strip.
+    road.drag(kEditorThirdRowGrip.x, kEditorThirdRowGrip.y, kEditorFirstRowGrip.x, kEditorFirstRowGrip.y, 16, 0.3);
+    road.waitForIdle();
+    road.step("order-moved");
+    steps::tap(road, kEditorDoneButton);
+    road.waitForIdle();
+    road.waitForStill(kListFirstPackThumbnail);
+    road.step("list-reordered");
+    ASSERT_GT(road.picture(kListFirstPackThumbnail).difference(firstPack), 5) << "the order editor moved nothing";
+    steps::tap(road, kListCloseButton);
+    road.waitForIdle();
+    road.waitForStill(kStripFrames);
+    road.step("strip-after-order");
+    EXPECT_GT(road.picture(kStripFrames).difference(before), 5) << "the strip kept the old order";
     steps::expectNoUnavailableBuiltScreens(road);
 }

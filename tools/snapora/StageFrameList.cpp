@@ -128,6 +128,12 @@ bool stageFrameList(const fs::path& outDir, StageReport& report) {
     }
     loop.runUntil([&] { return !list->isFirstLaunch(); }, 20);
     settleEditor();
+    // The representative frames per row asked of the overview: 4 on any screen.
+    std::string mrs;
+    for (const auto& request : server.requests())
+        if (request.path.find("/frame/") != std::string::npos)
+            if (auto value = request.queryValue("mrs")) mrs = *value;
+    report.figures["mrs"] = mrs;
     report.figures["menuOffsetX"] = list->tabMenu()->scrollMenuView()->contentOffset().x;
     report.figures["tableStateTab"] = list->tabIndex();
     if (!shoot("frame-list-shape.png")) return false;
@@ -283,8 +289,9 @@ bool stageFrameList(const fs::path& outDir, StageReport& report) {
                     !report.figures["previewedFrame"].stringValue().empty() &&
                     report.figures["historyFirst"].stringValue() == report.figures["previewedFrame"].stringValue() &&
                     report.figures["appliedFrame"].stringValue() == report.figures["previewedFrame"].stringValue() &&
-                    report.figures["errorViewType"].integerValue() == SPXListErrorTypeNetwork;
-    if (!ok) report.message = "the link's tab, the banners, the preview, the history or the offline view are not as expected";
+                    report.figures["errorViewType"].integerValue() == SPXListErrorTypeNetwork &&
+                    report.figures["mrs"].stringValue() == "4";
+    if (!ok) report.message = "the link's tab, the banners, the preview, the history, the offline view or mrs are not as expected";
     return ok;
 }
 

@@ -2,7 +2,8 @@
 // tour photo in the editor on the frame segment: the strip, the sponsor pack's nine-patch frame
 // chosen (its parts fetched from the server), its transparency set to 30 through its Detail
 // values, Next: the saved JPEG,
-// the overlay as composed and the frame history. Figures: the overlay's alpha, the saved photo's
+// the overlay as composed and the frame history; the Detail panel at that transparency
+// (frames-detail.png). Figures: the overlay's alpha, the saved photo's
 // largest channel difference from a CPU blend of the photo and the overlay, the history's first
 // frame, whether choosing the cached frame again showed the HUD, and the requests per part URL.
 // Then the camera's frame mode over a 3:4 preview: the pack's attached frame (its parts and
@@ -125,6 +126,20 @@ bool stageFrames(const fs::path& outDir, StageReport& report) {
     }
     report.figures["overlayAlpha"] = stage->alpha();
     if (!shoot("frames-editor.png")) return false;
+    // The Detail panel over the strip, its transparency slider at the frame's 30.
+    tool->tapFrameManualButton();
+    settleEditor();
+    const auto detailPanel = tool->frameDetailMenuView();
+    const bool detailShown = detailPanel && !detailPanel->isHidden();
+    const float detailTransparency = detailShown ? detailPanel->transparencySlider()->value() : -1;
+    report.figures["detailTransparency"] = detailTransparency;
+    if (!shoot("frames-detail.png")) return false;
+    if (!detailShown || detailTransparency != 30 || !fs::exists(outDir / "frames-detail.png")) {
+        report.message = "the Detail panel did not show the frame's transparency 30";
+        return false;
+    }
+    tool->showFrameManualMenu_animated(false, false);
+    settleEditor();
     if (!writeLayerScreenshot(*stage->layer(), outDir, "frames-overlay.png", "the frame overlay", report)) return false;
 
     // Chosen again: the parts are cached, so no "Loading..." at all.
