@@ -190,6 +190,8 @@ void KXAssetsViewController::setupSortOptionTitleView() {
         },
         platform::ui::kControlEventTouchUpInside);
     navigationItem()->setTitleView(button);
+    // The title may come after the screen appeared (the album's name once it is read).
+    fitNavigationButton();
 }
 
 void KXAssetsViewController::willAnimateRotationToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to,
@@ -295,6 +297,13 @@ void KXAssetsViewController::fitNavigationButton() {
             }
         }
     }
+    // The button takes the width of its title, the 3-point gap and the arrow at the font chosen,
+    // larger or smaller than before a turn.
+    const auto arrow = titleButton->currentImage();
+    Rect frame = titleButton->frame();
+    frame.size.width = std::ceil(titleButton->titleLabel()->sizeThatFits({10000, 44}).width) +
+                       (arrow ? arrow->size().width + 3 : 0);
+    titleButton->setFrame(frame);
 }
 
 void KXAssetsViewController::didTapSortOptionButton(int tag) {
