@@ -26,9 +26,9 @@ bool hasPhotoExtension(const std::filesystem::path& file) {
 // The file's bytes when they start like a JPEG or PNG file (no decoder is asked, so nothing is
 // logged for files that are plainly no photo).
 std::optional<foundation::Data> readPhotoBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    foundation::Data data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto read = graphics::ImageSource::readImageFile(file, "PhotoFrameSource");
+    if (!read) return std::nullopt;
+    foundation::Data data = std::move(*read);
     static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G'};
     const bool jpeg = data.size() > 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
     const bool png = data.size() > 8 && std::equal(std::begin(kPng), std::end(kPng), data.begin());

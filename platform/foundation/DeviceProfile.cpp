@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/Log.h"
 
 namespace platform::foundation {
@@ -249,7 +250,13 @@ void applyConfigurationFile(DeviceProfile& profile) {
     if (!in) return;  // no file: the defaults stand
     std::stringstream buffer;
     buffer << in.rdbuf();
-    const json root = json::parse(buffer.str(), nullptr, /*allow_exceptions=*/false);
+    const std::string text = buffer.str();
+    if (JSONSerialization::nestsTooDeep(text)) {
+        log("DeviceProfile: " + path + " nests deeper than " + std::to_string(JSONSerialization::kMaxDepth) +
+            " levels; using the default device");
+        return;
+    }
+    const json root = json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (root.is_discarded() || !root.is_object()) {
         log("DeviceProfile: " + path + " is not a JSON object; using the default device");
         return;

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include "platform/foundation/Date.h"
@@ -263,13 +265,47 @@ bool FileManager::setAttributes_ofItemAtPath(const Dictionary& attributes, const
 }
 
 std::optional<Data> FileManager::contentsAtPath(const std::string& path) const {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    return contentsOfRegularFileAtPath(path, std::numeric_limits<std::size_t>::max());
+}
+
+std::optional<Data> FileManager::contentsOfRegularFileAtPath(const std::string& path, std::size_t maxBytes,
+                                                             Error* error) const {
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        failErrno(error, errno, path, Access::Read);
+        return std::nullopt;
+    }
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        failErrno(error, errno, path, Access::Read);
         ::close(fd);
         return std::nullopt;
     }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(st.st_mode)) {
+            failErrno(error, EISDIR, path, Access::Read);
+        } else {
+            fail(error, Error(kCocoaErrorDomain, kFileReadUnknownError,
+                              Dictionary{{kFilePathErrorKey, Value(path)},
+                                         {kLocalizedDescriptionKey,
+                                          Value("The operation couldn't be completed. (" + path +
+                                                ": not a regular file)")}}));
+        }
+        return std::nullopt;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        fail(error, Error(kCocoaErrorDomain, kFileReadTooLargeError,
+                          Dictionary{{kFilePathErrorKey, Value(path)},
+                                     {kLocalizedDescriptionKey,
+                                      Value("The file " + path + " is too large to read (" + std::to_string(st.st_size) +
+                                            " bytes, at most " + std::to_string(maxBytes) + ").")}}));
+        return std::nullopt;
+    }
+    // A regular file never blocks; reads go back to the usual mode all the same.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     Data data;
     data.reserve(static_cast<std::size_t>(st.st_size));
     std::uint8_t buffer[65536];
@@ -277,10 +313,21 @@ std::optional<Data> FileManager::contentsAtPath(const std::string& path) const {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
+            failErrno(error, errno, path, Access::Read);
             ::close(fd);
             return std::nullopt;
         }
         if (n == 0) break;
+        // A file that grows while it is read stays within the bound all the same.
+        if (data.size() + static_cast<std::size_t>(n) > maxBytes) {
+            ::close(fd);
+            fail(error, Error(kCocoaErrorDomain, kFileReadTooLargeError,
+                              Dictionary{{kFilePathErrorKey, Value(path)},
+                                         {kLocalizedDescriptionKey,
+                                          Value("The file " + path + " grew past " + std::to_string(maxBytes) +
+                                                " bytes while it was read.")}}));
+            return std::nullopt;
+        }
         data.insert(data.end(), buffer, buffer + n);
     }
     ::close(fd);
@@ -301,7 +348,8 @@ bool FileManager::writeDataAtomically(const std::string& path, const Data& data,
     std::string folder = stringByDeletingLastPathComponent(path);
     // The temporary file sits beside the target so that the final rename stays on one file
     // system; its name starts with a dot so folder listings of readers can skip it.
-    std::string temporary = stringByAppendingPathComponent(folder, "." + lastPathComponent(path) + ".XXXXXX");
+    std::string temporary = stringByAppendingPathComponent(
+        folder, "." + lastPathComponent(path) + std::string(kAtomicWriteMarker) + "XXXXXX");
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return failErrno(error, errno, path, Access::Write);
     auto abandon = [&](int errnoValue) {
@@ -327,6 +375,38 @@ bool FileManager::writeDataAtomically(const std::string& path, const Data& data,
     }
     if (synced) syncFolder(folder);
     return true;
+}
+
+namespace {
+
+// True for "." + name + marker + six characters of mkstemp's alphabet.
+bool isAtomicWriteTemporaryName(std::string_view name) {
+    constexpr std::size_t kRandom = 6;
+    const std::string_view marker = FileManager::kAtomicWriteMarker;
+    if (name.size() < 2 + marker.size() + kRandom || name.front() != '.') return false;
+    const std::string_view random = name.substr(name.size() - kRandom);
+    if (!std::all_of(random.begin(), random.end(), [](unsigned char c) { return std::isalnum(c); })) return false;
+    return name.substr(name.size() - kRandom - marker.size(), marker.size()) == marker;
+}
+
+}  // namespace
+
+std::size_t FileManager::removeAbandonedAtomicWriteFiles(const std::string& folder, double minimumAgeSeconds) const {
+    const double now = Date::now().timeIntervalSince1970();
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!isAtomicWriteTemporaryName(name)) continue;
+        struct stat st{};
+        // lstat: a link of that name is not followed, and only a regular file is taken.
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        const double changed = static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9;
+        if (now - changed < minimumAgeSeconds) continue;
+        if (::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 bool FileManager::syncFileSystemAtPath(const std::string& path, Error* error) const {

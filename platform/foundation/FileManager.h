@@ -2,9 +2,11 @@
 // attribute dictionaries (the free size honours the device profile's override).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/Error.h"
@@ -34,6 +36,7 @@ inline constexpr std::int64_t kFileNoSuchFileError = 4;
 inline constexpr std::int64_t kFileReadUnknownError = 256;
 inline constexpr std::int64_t kFileReadNoPermissionError = 257;
 inline constexpr std::int64_t kFileReadNoSuchFileError = 260;
+inline constexpr std::int64_t kFileReadTooLargeError = 263;
 inline constexpr std::int64_t kFileWriteUnknownError = 512;
 inline constexpr std::int64_t kFileWriteNoPermissionError = 513;
 inline constexpr std::int64_t kFileWriteFileExistsError = 516;
@@ -95,8 +98,16 @@ public:
     bool setAttributes_ofItemAtPath(const Dictionary& attributes, const std::string& path,
                                     Error* error = nullptr) const;
 
-    // The whole file, or nullopt when it cannot be read (a folder, missing, no permission).
+    // The whole file, or nullopt when it cannot be read (a folder, a FIFO or device, missing,
+    // no permission).
     std::optional<Data> contentsAtPath(const std::string& path) const;
+
+    // The whole file when it is a regular file of at most `maxBytes`. What is not a file (a
+    // folder, a FIFO, a device, a socket) is refused without waiting on it: it is opened
+    // non-blocking and its type checked before any read. A larger file is refused before a
+    // byte is read (kFileReadTooLargeError). Failures say why in `error`.
+    std::optional<Data> contentsOfRegularFileAtPath(const std::string& path, std::size_t maxBytes,
+                                                    Error* error = nullptr) const;
 
     // Writes the file (replacing one that exists) with the contents, atomically; nullptr
     // contents make an empty file. Answers NO on failure, as the phone does, without detail.
@@ -111,6 +122,16 @@ public:
     enum class Durability { Synced, Deferred };
     bool writeDataAtomically(const std::string& path, const Data& data, Error* error = nullptr,
                              Durability durability = Durability::Synced) const;
+    // The temporary file of an atomic write is named "." + the file's name + this marker + six
+    // random characters, beside the file: a name no user file has, so the leftovers of a
+    // process killed mid-write can be told apart and removed.
+    static constexpr std::string_view kAtomicWriteMarker = ".atomic-write-";
+    // Removes, under `folder` and its subfolders, the temporary files of atomic writes that a
+    // killed process left behind, and nothing else. Only files last changed at least
+    // `minimumAgeSeconds` ago go: a younger one may be another live process's write in progress.
+    // Answers how many were removed.
+    std::size_t removeAbandonedAtomicWriteFiles(const std::string& folder, double minimumAgeSeconds = 60) const;
+
     // Flushes everything written on the file system that holds the path to the disk (one
     // syncfs). NO when the path cannot be opened or the flush fails.
     bool syncFileSystemAtPath(const std::string& path, Error* error = nullptr) const;

@@ -252,6 +252,31 @@ std::string lenientText(std::string_view text, JSONReadingOptions options) {
     return out;
 }
 
+// ---- Depth --------------------------------------------------------------------------------
+
+}  // namespace
+
+bool JSONSerialization::nestsTooDeep(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t p = 0; p < text.size(); ++p) {
+        const char c = text[p];
+        if (inString) {
+            if (c == '\\') ++p;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+namespace {
+
 // ---- Writing ------------------------------------------------------------------------------
 
 // Converts a Value to nlohmann's tree; nullopt names the first kind JSON cannot hold.

@@ -64,6 +64,12 @@ public:
 
     // True when stringWithValue would succeed.
     static bool isValidJSONObject(const Value& value);
+
+    // True when `text` opens more than kMaxDepth arrays or objects inside one another (brackets
+    // inside strings do not count). Readers that parse JSON with nlohmann's own tree (the
+    // configuration file, the cookie file) ask this first: that tree's copying and printing
+    // recurse once per level, so a deep file would exhaust the stack.
+    static bool nestsTooDeep(std::string_view text);
 };
 
 }  // namespace platform::foundation

@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <nlohmann/json.hpp>
+
+#include "platform/foundation/JSONSerialization.h"
 
 namespace platform::foundation {
 namespace {
@@ -65,8 +68,12 @@ nlohmann::json configurationValue(const char* key) {
     static nlohmann::json cached;
     std::lock_guard lock(cacheMutex);
     if (path != cachedPath) {
-        std::ifstream in(path);
-        cached = in ? nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false) : nlohmann::json();
+        std::ifstream in(path, std::ios::binary);
+        std::string text;
+        if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // A file nested too deep is left alone here; the device profile reports it.
+        cached = in && !JSONSerialization::nestsTooDeep(text) ? nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false)
+                                                             : nlohmann::json();
         cachedPath = path;
     }
     if (!cached.is_object() || !cached.contains(key)) return nullptr;

@@ -15,6 +15,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/ImageMetadata.h"
+#include "platform/graphics/ImageSource.h"
 #include "platform/graphics/BmpCodec.h"
 #include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/PngCodec.h"
@@ -115,10 +116,11 @@ CGFloat scaleFromFileName(const fs::path& path) {
     return 1;
 }
 
+// A missing file answers nothing quietly, as before; what is there but no image file is logged.
 std::optional<foundation::Data> readWholeFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return foundation::Data(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return std::nullopt;
+    return ImageSource::readImageFile(path, "Image");
 }
 
 std::mutex gNamedMutex;

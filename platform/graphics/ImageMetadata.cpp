@@ -18,6 +18,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/PngCodec.h"
+#include "platform/graphics/ImageSource.h"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
@@ -391,17 +392,9 @@ std::optional<Dictionary> ImageMetadata::read(const std::uint8_t* data, std::siz
 }
 
 std::optional<Dictionary> ImageMetadata::readFile(const std::filesystem::path& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        foundation::log("Image metadata: cannot open " + path.string());
-        return std::nullopt;
-    }
-    foundation::Data bytes;
-    std::uint8_t buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(file);
-    return read(bytes.data(), bytes.size());
+    auto bytes = ImageSource::readImageFile(path, "Image metadata");
+    if (!bytes) return std::nullopt;
+    return read(bytes->data(), bytes->size());
 }
 
 int ImageMetadata::orientation(const std::uint8_t* data, std::size_t size) {

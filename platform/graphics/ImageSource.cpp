@@ -9,6 +9,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
@@ -35,13 +36,17 @@ std::shared_ptr<ImageSource> ImageSource::createWithData(foundation::Data data) 
     return nullptr;
 }
 
+std::optional<foundation::Data> ImageSource::readImageFile(const std::filesystem::path& path, const std::string& reader) {
+    foundation::Error error;
+    auto data = foundation::FileManager::defaultManager().contentsOfRegularFileAtPath(path.string(), kMaxFileBytes, &error);
+    if (!data) foundation::log(reader + ": cannot read " + path.string() + ": " + error.localizedDescription());
+    return data;
+}
+
 std::shared_ptr<ImageSource> ImageSource::createWithFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        foundation::log("ImageSource: cannot open " + path.string());
-        return nullptr;
-    }
-    return createWithData(foundation::Data(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    auto data = readImageFile(path, "ImageSource");
+    if (!data) return nullptr;
+    return createWithData(std::move(*data));
 }
 
 std::shared_ptr<ImageSource> ImageSource::createWithReader(std::size_t totalSize, const Reader& reader) {
@@ -96,6 +101,13 @@ std::shared_ptr<Bitmap> ImageSource::createThumbnail(std::size_t index, const Th
         if (!info) return JpegCodec::decode(data_.data(), data_.size());  // logs why it fails
         const auto [w, h] = thumbnailSize(info->width, info->height, limit);
         bitmap = JpegCodec::decodeToSize(data_.data(), data_.size(), w, h);
+    } else if (type_ == kUTTypePNG && limit > 0) {
+        // Rows are shrunk as they are read: a small file of a huge picture costs the thumbnail's
+        // memory only.
+        auto info = PngCodec::readInfo(data_.data(), data_.size());
+        if (!info) return PngCodec::decode(data_.data(), data_.size());  // logs why it fails
+        const auto [w, h] = thumbnailSize(info->width, info->height, limit);
+        bitmap = PngCodec::decodeToSize(data_.data(), data_.size(), w, h);
     } else {
         bitmap = createImage(0);
         if (bitmap && limit > 0) {

@@ -40,8 +40,18 @@ public:
         bool createWithTransform = false;
     };
 
+    // The largest image file read: far above any photo's size, far below what would exhaust
+    // memory (a sparse file can claim gigabytes).
+    static constexpr std::size_t kMaxFileBytes = 128u << 20;
+
     static std::shared_ptr<ImageSource> createWithData(foundation::Data data);
+    // nullptr, with a log line saying why, for a path that names no regular file (a folder, a
+    // FIFO, a device: refused without waiting on it), a file over kMaxFileBytes, or bytes that
+    // are no image.
     static std::shared_ptr<ImageSource> createWithFile(const std::filesystem::path& path);
+    // The bytes of an image file under the same rules, for readers that decode them otherwise;
+    // nullopt with the reason logged, prefixed with `reader`.
+    static std::optional<foundation::Data> readImageFile(const std::filesystem::path& path, const std::string& reader);
     // Reads totalSize bytes through the reader, which fills a buffer from an offset and answers
     // how many bytes it gave (0 or fewer on failure, which ends the reading).
     using Reader = std::function<long(std::uint8_t* buffer, std::size_t offset, std::size_t length)>;

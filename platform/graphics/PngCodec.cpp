@@ -2,11 +2,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <png.h>
 
 #include "platform/foundation/Log.h"
+#include "platform/graphics/AreaResampler.h"
+#include "platform/graphics/ImageSource.h"
+#include "platform/graphics/PixelMemory.h"
 
 namespace platform::graphics {
 
@@ -32,6 +36,12 @@ struct PngState {
     std::size_t inputSize = 0;
     std::size_t offset = 0;
     std::string message;
+    // A shrinking decode: rows go one by one through the resampler into the target.
+    int targetWidth = 0;
+    int targetHeight = 0;
+    PixelMemory target;
+    std::unique_ptr<AreaResampler> resampler;
+    bool interlaced = false;
     std::vector<std::uint8_t> pixels;
     std::vector<png_bytep> rows;
     std::vector<std::uint8_t> output;
@@ -73,6 +83,17 @@ void readHeader(PngState& s) {
     s.width = static_cast<int>(w);
     s.height = static_cast<int>(h);
     s.hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(s.png, s.info, PNG_INFO_tRNS);
+    s.interlaced = interlace != PNG_INTERLACE_NONE;
+}
+
+void premultiplyRow(std::uint8_t* row, std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes; i += 4) {
+        const std::uint8_t a = row[i + 3];
+        if (a == 255) continue;
+        row[i] = premultiply(row[i], a);
+        row[i + 1] = premultiply(row[i + 1], a);
+        row[i + 2] = premultiply(row[i + 2], a);
+    }
 }
 
 bool runDecode(PngState& s, bool headerOnly) {
@@ -103,6 +124,30 @@ bool runDecode(PngState& s, bool headerOnly) {
     png_read_update_info(s.png, s.info);
     std::size_t stride = static_cast<std::size_t>(s.width) * 4;
     if (png_get_rowbytes(s.png, s.info) != stride) png_error(s.png, "unexpected row layout");
+    if (s.targetWidth > 0 && s.interlaced &&
+        static_cast<long long>(s.width) * s.height > PngCodec::kMaxInterlacedPixels) {
+        s.refusedSize = true;
+        png_destroy_read_struct(&s.png, &s.info, nullptr);
+        return false;
+    }
+    if (s.targetWidth > 0 && !s.interlaced) {
+        // One row at a time: the picture is never held whole.
+        const std::size_t targetStride = Bitmap::strideForWidth(s.targetWidth, Bitmap::Format::ARGB32);
+        s.target = Bitmap::allocatePixels(s.targetWidth, s.targetHeight, Bitmap::Format::ARGB32);
+        if (!s.target) png_error(s.png, "no memory for the target");
+        s.pixels.resize(stride);
+        // Kept in the state, not this frame: a libpng error jumps out of it without unwinding.
+        s.resampler = std::make_unique<AreaResampler>(s.width, s.height, s.targetWidth, s.targetHeight, s.target.data(),
+                                                      targetStride);
+        for (int y = 0; y < s.height; ++y) {
+            png_read_row(s.png, s.pixels.data(), nullptr);
+            if (s.hasAlpha) premultiplyRow(s.pixels.data(), stride);
+            s.resampler->addRow(s.pixels.data());
+        }
+        png_read_end(s.png, nullptr);
+        png_destroy_read_struct(&s.png, &s.info, nullptr);
+        return true;
+    }
     s.pixels.resize(stride * static_cast<std::size_t>(s.height));
     s.rows.resize(static_cast<std::size_t>(s.height));
     for (int y = 0; y < s.height; ++y) s.rows[y] = s.pixels.data() + stride * y;
@@ -179,6 +224,40 @@ std::shared_ptr<Bitmap> PngCodec::decode(const std::uint8_t* data, std::size_t s
         }
     }
     return Bitmap::create(s->width, s->height, Bitmap::Format::ARGB32, std::move(s->pixels));
+}
+
+std::shared_ptr<Bitmap> PngCodec::decodeToSize(const std::uint8_t* data, std::size_t size, int width, int height) {
+    auto info = readInfo(data, size);
+    if (!info) {
+        foundation::log("PNG decode: not a readable PNG file");
+        return nullptr;
+    }
+    if (width == info->width && height == info->height) return decode(data, size);
+    if (!AreaResampler::canResample(info->width, info->height, width, height)) {
+        foundation::log("PNG decode: cannot shrink " + std::to_string(info->width) + " x " + std::to_string(info->height) +
+                        " pixels to " + std::to_string(width) + " x " + std::to_string(height));
+        return nullptr;
+    }
+    auto s = std::make_unique<PngState>();
+    s->input = data;
+    s->inputSize = size;
+    s->targetWidth = width;
+    s->targetHeight = height;
+    if (!runDecode(*s, false)) {
+        if (s->refusedSize) {
+            foundation::log(std::string("PNG decode: ") + (s->interlaced ? "interlaced " : "") + "image too large (" +
+                            std::to_string(s->width) + " x " + std::to_string(s->height) + " pixels)");
+        } else {
+            foundation::log("PNG decode failed: " + s->message);
+        }
+        return nullptr;
+    }
+    if (s->target) return Bitmap::createWithMemory(width, height, Bitmap::Format::ARGB32, std::move(s->target));
+    // An interlaced picture arrives in passes over the whole image: it was decoded whole (it is
+    // small enough), and is shrunk now.
+    if (s->hasAlpha) premultiplyRow(s->pixels.data(), s->pixels.size());
+    auto whole = Bitmap::create(s->width, s->height, Bitmap::Format::ARGB32, std::move(s->pixels));
+    return whole ? areaResampleBitmap(*whole, width, height) : nullptr;
 }
 
 std::optional<std::vector<std::uint8_t>> PngCodec::encode(const Bitmap& bitmap) {

@@ -30,6 +30,13 @@ public:
     static bool looksLikePng(const std::uint8_t* data, std::size_t size);
     static std::optional<Info> readInfo(const std::uint8_t* data, std::size_t size);
     static std::shared_ptr<Bitmap> decode(const std::uint8_t* data, std::size_t size);
+    // Decodes the picture shrunk to width x height (at most its own size) without holding it
+    // whole: rows are read one at a time and area-averaged into the target as they come, so a
+    // small file that unpacks to a huge picture costs only the target's memory. An interlaced
+    // file has to be held whole, so it is shrunk only up to kMaxInterlacedPixels. nullptr, with
+    // a log line, for a larger size than the image's, a refused size or a damaged file.
+    static constexpr long long kMaxInterlacedPixels = 16'000'000;
+    static std::shared_ptr<Bitmap> decodeToSize(const std::uint8_t* data, std::size_t size, int width, int height);
     static std::optional<std::vector<std::uint8_t>> encode(const Bitmap& bitmap);
 };
 

@@ -225,9 +225,12 @@ HTTPHeaderFields HTTPCookie::requestHeaderFieldsWithCookies(const std::vector<HT
     if (cookies.empty()) return {};
     std::string text;
     for (const HTTPCookie& cookie : cookies) {
+        const std::size_t added = (text.empty() ? 0 : 2) + cookie.name_.size() + 1 + cookie.value_.size();
+        if (text.size() + added > kMaxCookieHeaderBytes) continue;
         if (!text.empty()) text += "; ";
         text += cookie.name_ + "=" + cookie.value_;
     }
+    if (text.empty()) return {};
     return HTTPHeaderFields{{"Cookie", text}};
 }
 

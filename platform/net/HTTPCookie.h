@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,7 +49,11 @@ public:
     // The same from a header dictionary, whose repeated Set-Cookie fields are joined with commas.
     static std::vector<HTTPCookie> cookiesWithResponseHeaderFields_forURL(const HTTPHeaderFields& headerFields,
                                                                           const platform::foundation::URL& url);
-    // {"Cookie": "a=1; b=2"} for the cookies in the order given; empty for an empty list.
+    // {"Cookie": "a=1; b=2"} for the cookies in the order given; empty for an empty list. The
+    // header holds at most kMaxCookieHeaderBytes: a cookie that would pass it is left out (the
+    // ones after it still go when they fit), so a server that set too many cannot make every
+    // request carry a huge header.
+    static constexpr std::size_t kMaxCookieHeaderBytes = 8192;
     static HTTPHeaderFields requestHeaderFieldsWithCookies(const std::vector<HTTPCookie>& cookies);
 
     const std::string& name() const { return name_; }

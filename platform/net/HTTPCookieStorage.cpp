@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
 
@@ -78,6 +80,34 @@ std::optional<HTTPCookie> cookieFromJSON(const json& item, std::string& problem)
     return cookie;
 }
 
+// Keeps the limits: the list is in the order cookies were stored, so the oldest of a domain (or
+// of all) is the first one found. Answers whether a lasting cookie went.
+bool trimLocked(HTTPCookieStorage::State& state) {
+    std::unordered_map<std::string, std::size_t> perDomain;
+    for (const HTTPCookie& cookie : state.cookies) ++perDomain[cookie.domain()];
+    std::size_t total = state.cookies.size();
+    if (total <= HTTPCookieStorage::kMaxCookies &&
+        std::none_of(perDomain.begin(), perDomain.end(),
+                     [](const auto& entry) { return entry.second > HTTPCookieStorage::kMaxCookiesPerDomain; })) {
+        return false;
+    }
+    bool lasting = false;
+    std::vector<HTTPCookie> kept;
+    kept.reserve(std::min(total, HTTPCookieStorage::kMaxCookies));
+    for (HTTPCookie& cookie : state.cookies) {
+        std::size_t& count = perDomain[cookie.domain()];
+        if (count > HTTPCookieStorage::kMaxCookiesPerDomain || total > HTTPCookieStorage::kMaxCookies) {
+            --count;
+            --total;
+            lasting = lasting || !cookie.isSessionOnly();
+            continue;
+        }
+        kept.push_back(std::move(cookie));
+    }
+    state.cookies = std::move(kept);
+    return lasting;
+}
+
 void loadLocked(HTTPCookieStorage::State& state) {
     if (state.loaded) return;
     state.loaded = true;
@@ -85,7 +115,9 @@ void loadLocked(HTTPCookieStorage::State& state) {
     const std::string path = HTTPCookieStorage::storagePath();
     const auto data = FileManager::defaultManager().contentsAtPath(path);
     if (!data) return;
-    const json root = json::parse(data->begin(), data->end(), nullptr, /*allow_exceptions=*/false);
+    const bool tooDeep = platform::foundation::JSONSerialization::nestsTooDeep(
+        std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+    const json root = tooDeep ? json() : json::parse(data->begin(), data->end(), nullptr, /*allow_exceptions=*/false);
     if (!root.is_array()) {
         platform::foundation::log("HTTPCookieStorage: " + path + " is damaged; starting without cookies");
         return;
@@ -99,6 +131,9 @@ void loadLocked(HTTPCookieStorage::State& state) {
             continue;
         }
         if (!cookie->isExpiredAt(now)) state.cookies.push_back(std::move(*cookie));
+    }
+    if (trimLocked(state)) {
+        platform::foundation::log("HTTPCookieStorage: " + path + " holds more cookies than kept; the oldest were dropped");
     }
 }
 
@@ -139,7 +174,7 @@ bool setLocked(HTTPCookieStorage::State& state, const HTTPCookie& cookie) {
         state.cookies.erase(same);
     }
     if (!cookie.isExpiredAt(Date::now())) state.cookies.push_back(cookie);
-    return lastingChanged;
+    return trimLocked(state) || lastingChanged;
 }
 
 }  // namespace

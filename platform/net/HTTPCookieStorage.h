@@ -25,11 +25,17 @@ enum class HTTPCookieAcceptPolicy { Always = 0, Never = 1, OnlyFromMainDocumentD
 //   document's host, when one is given), and persistence: cookies with an expiry survive a
 //   restart in <home>/Library/Cookies/Cookies.json (written atomically after every change);
 //   session-only cookies live until the process ends.
+// Limits, as browsers keep them: at most kMaxCookiesPerDomain cookies per domain text and
+//   kMaxCookies in all; past either, the cookie stored longest ago goes (in memory and, at the
+//   next write, on disk). A file holding more is trimmed the same way when read.
 // Added: deleteCookiesForDomain, which removes every cookie whose domain text is exactly the one
 //   given (the logout of the content client needs it).
 // Thread-safe. Tests: tests/platform/net/HTTPCookieStorageTest.cpp
 class HTTPCookieStorage {
 public:
+    static constexpr std::size_t kMaxCookiesPerDomain = 180;
+    static constexpr std::size_t kMaxCookies = 3000;
+
     static HTTPCookieStorage& sharedHTTPCookieStorage();
 
     ~HTTPCookieStorage();

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/URL.h"
 
@@ -91,8 +92,11 @@ void applyConfigurationFile(ServerConfiguration& configuration) {
     if (!in) return;
     std::stringstream buffer;
     buffer << in.rdbuf();
-    const json root = json::parse(buffer.str(), nullptr, /*allow_exceptions=*/false);
-    if (!root.is_object()) return;  // the device profile already reports a damaged file
+    const std::string text = buffer.str();
+    // The device profile already reports a damaged or too deeply nested file.
+    if (platform::foundation::JSONSerialization::nestsTooDeep(text)) return;
+    const json root = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!root.is_object()) return;
     for (const Entry& entry : kEntries) {
         if (!root.contains(entry.key)) continue;
         if (!root[entry.key].is_string()) {

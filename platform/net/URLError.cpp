@@ -26,6 +26,7 @@ const char* descriptionForCode(int code) {
         case kURLErrorCannotDecodeContentData: return "cannot decode raw data";
         case kURLErrorInternationalRoamingOff: return "International roaming is currently off.";
         case kURLErrorRequestBodyStreamExhausted: return "request body stream exhausted";
+        case kURLErrorDataLengthExceedsMaximum: return "The answer is larger than this download may be.";
         case kURLErrorCannotCreateFile: return "cannot create file";
         case kURLErrorSecureConnectionFailed:
             return "An SSL error has occurred and a secure connection to the server cannot be made.";

@@ -24,6 +24,7 @@ inline constexpr int kURLErrorZeroByteResource = -1014;
 inline constexpr int kURLErrorCannotDecodeContentData = -1016;
 inline constexpr int kURLErrorInternationalRoamingOff = -1018;
 inline constexpr int kURLErrorRequestBodyStreamExhausted = -1021;
+inline constexpr int kURLErrorDataLengthExceedsMaximum = -1103;
 inline constexpr int kURLErrorCannotCreateFile = -3000;
 inline constexpr int kURLErrorSecureConnectionFailed = -1200;
 inline constexpr int kURLErrorServerCertificateUntrusted = -1202;

@@ -78,12 +78,13 @@ struct URLLoader::Transfer {
         const size_t length = size * count;
         transfer->owner->touch();
         if (transfer->head.addLine(std::string_view(bytes, length))) transfer->owner->transferDidReceiveHeaders();
-        return length;
+        return transfer->owner->tooLarge_ ? 0 : length;
     }
 
     static size_t onBody(char* bytes, size_t size, size_t count, void* context) {
         auto* transfer = static_cast<Transfer*>(context);
-        transfer->owner->transferDidReceiveBody(bytes, size * count);
+        // Answering fewer bytes than given makes libcurl end the transfer (CURLE_WRITE_ERROR).
+        if (!transfer->owner->transferDidReceiveBody(bytes, size * count)) return 0;
         return size * count;
     }
 
@@ -313,18 +314,32 @@ void URLLoader::transferDidReceiveHeaders() {
         pendingRedirect_ = response;
         return;
     }
+    received_ = 0;
+    // An answer that announces more than the request takes is refused before its body comes.
+    if (const std::int64_t length = response.expectedContentLength();
+        length > 0 && static_cast<std::uint64_t>(length) > request_.maximumResponseBytes()) {
+        // Ended from the header callback (libcurl's handle cannot go while it calls out).
+        tooLarge_ = true;
+        return;
+    }
     client_->loaderDidReceiveResponse(response);
 }
 
-void URLLoader::transferDidReceiveBody(const char* bytes, std::size_t count) {
+bool URLLoader::transferDidReceiveBody(const char* bytes, std::size_t count) {
     touch();
-    if (cancelled_ || done_ || count == 0 || !transfer_->head.isComplete()) return;
+    if (cancelled_ || done_ || count == 0 || !transfer_->head.isComplete()) return true;
     if (pendingRedirect_) {
         const std::size_t room = kMaximumRedirectBody - std::min(kMaximumRedirectBody, redirectBody_.size());
         redirectBody_.insert(redirectBody_.end(), bytes, bytes + std::min(room, count));
-        return;
+        return true;
+    }
+    received_ += count;
+    if (received_ > request_.maximumResponseBytes()) {
+        tooLarge_ = true;
+        return false;
     }
     client_->loaderDidReceiveData(Data(bytes, bytes + count));
+    return true;
 }
 
 void URLLoader::transferDidSendBody(std::int64_t totalWritten) {
@@ -339,6 +354,7 @@ void URLLoader::transferDidComplete(int curlCode) {
     const std::string urlText = request_.URL().absoluteString();
     if (curlCode != CURLE_OK) {
         if (transfer_->streamError) return fail(*transfer_->streamError);
+        if (tooLarge_) return fail(URLError(kURLErrorDataLengthExceedsMaximum, urlText));
         long systemErrno = 0;
         curl_easy_getinfo(transfer_->handle, CURLINFO_OS_ERRNO, &systemErrno);
         return fail(errorForTransferFailure(curlCode, systemErrno, urlText));

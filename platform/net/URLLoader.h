@@ -91,7 +91,8 @@ private:
 
     friend struct Transfer;
     void transferDidReceiveHeaders();
-    void transferDidReceiveBody(const char* bytes, std::size_t count);
+    // False when the body passed the request's maximum: the transfer is then aborted.
+    bool transferDidReceiveBody(const char* bytes, std::size_t count);
     void transferDidSendBody(std::int64_t totalWritten);
     void touch();
 
@@ -105,6 +106,8 @@ private:
     bool done_ = false;
     std::optional<HTTPURLResponse> pendingRedirect_;
     platform::foundation::Data redirectBody_;
+    std::uint64_t received_ = 0;   // body bytes of the current answer
+    bool tooLarge_ = false;
     double lastActivity_ = 0;  // seconds on the steady clock
     std::int64_t lastReportedUpload_ = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,10 +31,19 @@ enum class URLRequestCachePolicy {
 // kURLErrorNotConnectedToInternet when only the cellular network is reachable and the flag is
 // NO) and the pipelining flag. Copies share a body stream. Connections read it; nothing here
 // sends.
+// Added: the largest answer body a load takes (kDefaultMaximumResponseBytes unless set): a
+// longer answer, announced by its Content-Length or sent without one, ends the load with
+// kURLErrorDataLengthExceedsMaximum as soon as it is known, so a server that keeps sending
+// cannot fill the memory. Callers set the size that fits what they fetch.
 // Tests: tests/platform/net/URLConnectionTest.cpp
 class URLRequest {
 public:
     static constexpr double kDefaultTimeoutInterval = 60.0;
+    // Answer sizes by what is fetched: lists and notices in JSON, pictures, downloadable packs.
+    static constexpr std::uint64_t kDefaultMaximumResponseBytes = 64ull << 20;
+    static constexpr std::uint64_t kMaximumJSONResponseBytes = 8ull << 20;
+    static constexpr std::uint64_t kMaximumImageResponseBytes = 32ull << 20;
+    static constexpr std::uint64_t kMaximumPackageResponseBytes = 512ull << 20;
 
     explicit URLRequest(platform::foundation::URL url,
                         URLRequestCachePolicy cachePolicy = URLRequestCachePolicy::UseProtocolCachePolicy,
@@ -78,6 +88,9 @@ public:
     bool HTTPShouldUsePipelining() const { return shouldUsePipelining_; }
     void setHTTPShouldUsePipelining(bool flag) { shouldUsePipelining_ = flag; }
 
+    std::uint64_t maximumResponseBytes() const { return maximumResponseBytes_; }
+    void setMaximumResponseBytes(std::uint64_t bytes) { maximumResponseBytes_ = bytes; }
+
 private:
     platform::foundation::URL url_;
     std::string method_ = "GET";
@@ -86,6 +99,7 @@ private:
     std::shared_ptr<InputStream> bodyStream_;
     URLRequestCachePolicy cachePolicy_;
     double timeoutInterval_;
+    std::uint64_t maximumResponseBytes_ = kDefaultMaximumResponseBytes;
     bool shouldUsePipelining_ = false;
     bool shouldHandleCookies_ = true;
     bool allowsCellularAccess_ = true;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -408,6 +409,7 @@ struct PhotoStore::IndexWrites {
 void PhotoStore::loadIndexLocked() {
     if (index_->loaded) return;
     index_->loaded = true;
+    removeAbandonedStagedFilesLocked();
     if (!openIndexDatabase(root_, &index_->db, index_->writeFailureLogged)) return;
     sqlite3* db = index_->db;
     {
@@ -449,6 +451,29 @@ void PhotoStore::loadIndexLocked() {
     }
     migrateLegacyIndexLocked();
     upgradeIndexLocked();
+}
+
+// An import stages its files as "import-XXXXXX" and a deletion moves its files aside as
+// "delete-<identifier>" in the staging folder; both are removed on every way out but a killed
+// process. What such a process left is removed when the library is first read: only those names,
+// and only when older than a minute (a younger one may be another process's import in progress).
+void PhotoStore::removeAbandonedStagedFilesLocked() {
+    const fs::path staging = root_ / kStagingFolderName;
+    const double now = Date::now().timeIntervalSince1970();
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with("import-") && !name.starts_with("delete-")) continue;
+        struct stat st{};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (now - (static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9) < kAbandonedStagedFileAge) continue;
+        if (::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    if (removed > 0) {
+        foundation::log("Photo library: removed " + std::to_string(removed) +
+                        " staged files that an interrupted import or deletion left");
+    }
 }
 
 void PhotoStore::upgradeIndexLocked() {

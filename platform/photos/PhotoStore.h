@@ -139,6 +139,8 @@ class PhotoStore : public std::enable_shared_from_this<PhotoStore> {
 public:
     static constexpr const char* kIndexFileName = ".snapora-library.sqlite";
     static constexpr const char* kStagingFolderName = ".staging";
+    // Staged files older than this (seconds) are leftovers of a killed process.
+    static constexpr double kAbandonedStagedFileAge = 60;
 
     // The library of this process, at defaultRoot(), made on first use.
     static std::shared_ptr<PhotoStore> shared();
@@ -217,6 +219,7 @@ private:
     // Brings an index written in an older format up to date (creation dates to the fraction of
     // a second), in one transaction.
     void upgradeIndexLocked();
+    void removeAbandonedStagedFilesLocked();
     // Writes the named rows from the in-memory index in one transaction; false (logged once)
     // when the index cannot be written.
     bool commitLocked(const IndexWrites& writes);

@@ -383,6 +383,7 @@ SPXImageFrameHelper::ImagePtr SPXImageFrameHelper::diskImage(const URL& url) con
 
 SPXImageFrameHelper::ImagePtr SPXImageFrameHelper::requestFrameImageForURL(const URL& url) {
     platform::net::URLRequest request(url);
+    request.setMaximumResponseBytes(platform::net::URLRequest::kMaximumImageResponseBytes);
     request.setHTTPShouldUsePipelining(true);
     // The body must be the announced bytes: no transfer encoding that would change its length.
     request.setValue_forHTTPHeaderField("identity", "Accept-Encoding");

@@ -157,6 +157,7 @@ std::optional<platform::net::URLRequest> SPXClient::URLRequestWithURL_method_bod
     bool hasCookie) const {
     if (!url) return std::nullopt;
     URLRequest request(*url);
+    request.setMaximumResponseBytes(URLRequest::kMaximumJSONResponseBytes);
     request.setHTTPMethod(method);
     if (body) request.setHTTPBody(*body);
     if (hasCookie) {

@@ -92,7 +92,11 @@ bool SPXRemoteDeco::setPreloadURL_withScope(const FoundationURL& url, const std:
         return true;
     }
     auto operation = std::make_shared<SPXURLConnectionOperation>();
-    operation->setRequest(platform::net::URLRequest(url));
+    {
+        platform::net::URLRequest request(url);
+        request.setMaximumResponseBytes(platform::net::URLRequest::kMaximumImageResponseBytes);
+        operation->setRequest(std::move(request));
+    }
     operation->setQueuePriority(platform::dispatch::OperationQueuePriority::Low);
     operation->setDelegate(std::static_pointer_cast<SPXRemoteDeco>(shared_from_this()));
     operation->setSelector(SPXOperationSelector{

@@ -166,7 +166,9 @@ std::shared_ptr<SPXImageDownloadOperation> SPXRemoteDecoPreLoader::getImageDownl
     download->setRetryCount(0);
     download->setDelegate(std::static_pointer_cast<SPXRemoteDecoPreLoader>(shared_from_this()));
     download->setPriority(type);
-    download->setRequest(platform::net::URLRequest(url));
+    platform::net::URLRequest request(url);
+    request.setMaximumResponseBytes(platform::net::URLRequest::kMaximumImageResponseBytes);
+    download->setRequest(std::move(request));
     download->setScope(scope);
     download->setUsesTempFile(true);
     return download;

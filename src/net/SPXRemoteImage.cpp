@@ -58,7 +58,11 @@ std::shared_ptr<platform::dispatch::OperationQueue> SPXRemoteImage::downloadQueu
 
 void SPXRemoteImage::startDownload() {
     auto operation = std::make_shared<SPXURLConnectionOperation>();
-    operation->setRequest(platform::net::URLRequest(mURL_));
+    {
+        platform::net::URLRequest request(mURL_);
+        request.setMaximumResponseBytes(platform::net::URLRequest::kMaximumImageResponseBytes);
+        operation->setRequest(std::move(request));
+    }
     operation->setDelegate(weak_from_this());
     operation->setSelector({"operation:data:error:", [](platform::foundation::Object& delegate,
                                                         SPXURLConnectionOperation& finished,

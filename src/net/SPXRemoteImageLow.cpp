@@ -53,7 +53,11 @@ std::shared_ptr<SPXRemoteImageLow> SPXRemoteImageLow::setPreloadURL_withPriority
 
 void SPXRemoteImageLow::startDownload() {
     auto operation = std::make_shared<SPXURLConnectionOperation>();
-    operation->setRequest(platform::net::URLRequest(mURL_));
+    {
+        platform::net::URLRequest request(mURL_);
+        request.setMaximumResponseBytes(platform::net::URLRequest::kMaximumImageResponseBytes);
+        operation->setRequest(std::move(request));
+    }
     operation->setDelegate(weak_from_this());
     operation->setSelector({"operation:data:error:", [](platform::foundation::Object& delegate,
                                                         SPXURLConnectionOperation& finished,

@@ -185,7 +185,11 @@ void TQURLImage::startDownload() {
     auto operation = std::make_shared<TQURLImageOperation>();
     operation->setAutoRetryAfterWakeup(true);
     operation->setTimeoutInterval(classState().timeoutInterval);
-    operation->setRequest(platform::net::URLRequest(mURL));
+    {
+        platform::net::URLRequest request(mURL);
+        request.setMaximumResponseBytes(platform::net::URLRequest::kMaximumImageResponseBytes);
+        operation->setRequest(std::move(request));
+    }
     operation->setURLImage(std::static_pointer_cast<TQURLImage>(shared_from_this()));
     mOperation = operation;
     downloadQueue().addOperation(operation);

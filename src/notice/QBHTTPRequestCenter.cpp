@@ -265,6 +265,7 @@ QBRequestAnswer QBHTTPRequestCenter::requestDataWithURL(const std::optional<URL>
     }
     platform::net::URLRequest request(*url, platform::net::URLRequestCachePolicy::UseProtocolCachePolicy,
                                       QBNoticeCommonSettings::noticeTimeOutInterval());
+    request.setMaximumResponseBytes(platform::net::URLRequest::kMaximumJSONResponseBytes);
     request.setValue_forHTTPHeaderField(userAgent(), "User-Agent");
     const std::uint32_t attempts = QBNoticeCommonSettings::noticeAPIAutoRetryCount() + 1;
     std::optional<platform::foundation::Data> body;

@@ -377,6 +377,7 @@ void QBNoticeManager::downloadBannerImagesWithCompletion(const std::function<voi
         const auto url = banner->contentUrl ? platform::foundation::URL::URLWithString(*banner->contentUrl) : std::nullopt;
         if (!url) continue;
         platform::net::URLRequest request(*url, platform::net::URLRequestCachePolicy::ReloadIgnoringLocalCacheData);
+        request.setMaximumResponseBytes(platform::net::URLRequest::kMaximumImageResponseBytes);
         platform::net::HTTPURLResponse response;
         const auto bytes = platform::net::URLConnection::sendSynchronousRequest(request, &response, nullptr);
         // Only a successful answer with bytes is an image; anything else is tried again next time.

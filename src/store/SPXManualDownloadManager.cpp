@@ -76,6 +76,7 @@ std::shared_ptr<SPXZipDownloadOperation> SPXManualDownloadManager::makeOperation
     operation->setDelegate(std::static_pointer_cast<SPXManualDownloadManager>(shared_from_this()));
     if (url) {
         platform::net::URLRequest request(*url);
+        request.setMaximumResponseBytes(platform::net::URLRequest::kMaximumPackageResponseBytes);
         request.setTimeoutInterval(60.0);
         request.setAllowsCellularAccess(true);
         // The body as stored, uncompressed, so its size is the announced length. (An empty

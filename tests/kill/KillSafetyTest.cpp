@@ -9,13 +9,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -123,7 +126,9 @@ TEST(KillSafetyTest, FilesSavedInALoopSurviveSIGKILLAtRandomMoments) {
             EXPECT_GE(std::stoll(software.substr(6)), saved);
             EXPECT_EQ(photo.output.substr(0, photo.output.find('\n')), software);
         }
-        if (!fs::exists(files.plist)) continue;  // killed before the first round finished
+        // Killed before the first round finished: some files may not exist yet (on a busy machine
+        // the first round can take longer than the shortest delay).
+        if (saved == 0) continue;
         expectPlistutilReads(files.plist);
         expectPlistutilReads(files.archive);
         EXPECT_GE(roundIn(PropertyListSerialization::propertyListWithData(*FileManager::defaultManager().contentsAtPath(files.plist.string()))), saved);
@@ -140,6 +145,31 @@ TEST(KillSafetyTest, FilesSavedInALoopSurviveSIGKILLAtRandomMoments) {
     }
     // Most kills fell while saving was under way, not before the first round ended.
     EXPECT_GT(killsAfterASave, kKills / 2);
+
+    // The next start clears what the killed writes left (aged here past the bound that spares a
+    // live process's write), and only that: the saved files stay and read as before.
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+    std::set<fs::path> leftoverFiles;  // the test folder may lie inside the home
+    for (const fs::path& place : {folder, fs::path(Sandbox::current().home())}) {
+        for (const auto& entry : fs::recursive_directory_iterator(place)) {
+            if (entry.is_regular_file() &&
+                entry.path().filename().string().find(FileManager::kAtomicWriteMarker) != std::string::npos) {
+                fs::last_write_time(entry.path(), old);
+                leftoverFiles.insert(fs::weakly_canonical(entry.path()));
+            }
+        }
+    }
+    const std::size_t leftovers = leftoverFiles.size();
+    std::printf("temporary files left by %d kills: %zu\n", kKills, leftovers);
+    const std::size_t removed = FileManager::defaultManager().removeAbandonedAtomicWriteFiles(folder.string()) +
+                                FileManager::defaultManager().removeAbandonedAtomicWriteFiles(Sandbox::current().home());
+    EXPECT_EQ(removed, leftovers);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"model.archive", "photo.jpg", "state.plist"}));
+    EXPECT_GE(roundIn(PropertyListSerialization::propertyListWithData(*FileManager::defaultManager().contentsAtPath(files.plist.string()))), 1);
+    EXPECT_TRUE(ImageMetadata::readFile(files.photo));
 }
 
 // A full disk while saving: each writer reports the failure and the file it would have replaced

@@ -64,11 +64,15 @@
 #include "filters/SPXStaticFilterController.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/Timer.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/JSONSerialization.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/foundation/URL.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageSource.h"
 #include "platform/graphics/PngCodec.h"
 #include "platform/system/Pasteboard.h"
 #include "platform/system/RemoteNotifications.h"
@@ -259,13 +263,13 @@ void runCommand(const ScriptCommand& command) {
             break;
         }
         case Kind::Pasteboard: {
-            std::ifstream in(command.words[1], std::ios::binary);
-            std::stringstream buffer;
-            buffer << in.rdbuf();
-            const std::string text = buffer.str();
-            const platform::foundation::Data bytes(text.begin(), text.end());
-            const auto type = in ? imageTypeOf(bytes) : std::nullopt;
-            if (!in) scriptError(command, command.words[1] + ": cannot be read");
+            // A folder, FIFO or oversized file is refused without waiting on it.
+            platform::foundation::Error error;
+            const auto read = platform::foundation::FileManager::defaultManager().contentsOfRegularFileAtPath(
+                command.words[1], platform::graphics::ImageSource::kMaxFileBytes, &error);
+            if (!read) scriptError(command, command.words[1] + ": cannot be read: " + error.localizedDescription());
+            const platform::foundation::Data& bytes = *read;
+            const auto type = imageTypeOf(bytes);
             if (!type) scriptError(command, command.words[1] + ": not a PNG, JPEG or BMP image");
             auto board = command.words[0] == "general"
                              ? platform::system::Pasteboard::generalPasteboard()
@@ -378,6 +382,13 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     if (auto error = parseOptions(args, options)) return usageError(*error);
     // The fonts' one-time work overlaps the launch's settings and files until the first screen.
     platform::graphics::Font::prepareSystemFontsInBackground();
+    // The temporary files of atomic writes that a killed run left in the sandbox go first (one
+    // walk over the sandbox's names; only those files are touched).
+    if (const std::size_t removed = platform::foundation::FileManager::defaultManager().removeAbandonedAtomicWriteFiles(
+            platform::foundation::Sandbox::current().home())) {
+        platform::foundation::log("snapora: removed " + std::to_string(removed) +
+                                  " temporary files that an interrupted earlier run left");
+    }
     Process& p = process();
     if (options.scriptPath) {
         std::string error;

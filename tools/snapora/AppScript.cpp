@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/URL.h"
 
@@ -118,14 +119,15 @@ std::optional<AppScript> AppScript::parse(const std::string& text, const std::st
 }
 
 std::optional<AppScript> AppScript::parseFile(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
+    // A folder, FIFO or device is refused without waiting on it, and so is a file far larger
+    // than any script.
+    platform::foundation::Error failure;
+    const auto bytes = platform::foundation::FileManager::defaultManager().contentsOfRegularFileAtPath(path, kMaxFileBytes, &failure);
+    if (!bytes) {
+        error = path + ": cannot be read: " + failure.localizedDescription();
         return std::nullopt;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return parse(buffer.str(), path, error);
+    return parse(std::string(bytes->begin(), bytes->end()), path, error);
 }
 
 }  // namespace snapora::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ struct ScriptCommand {
 //   wait SECONDS           the main loop runs for that long
 //   quit                   the app is closed
 struct AppScript {
+    static constexpr std::size_t kMaxFileBytes = 16u << 20;
     std::vector<ScriptCommand> commands;
 
     // Reads the file. On failure answers nothing and sets error to one line naming the file

@@ -87,6 +87,7 @@ std::optional<Value> TQNoticeManager::requestNoticeData() {
     std::optional<platform::foundation::Data> data;
     if (const auto url = requestURL()) {
         platform::net::URLRequest request(*url, platform::net::URLRequestCachePolicy::UseProtocolCachePolicy, 10);
+        request.setMaximumResponseBytes(platform::net::URLRequest::kMaximumJSONResponseBytes);
         data = platform::net::URLConnection::sendSynchronousRequest(request, nullptr, nullptr);
     }
     std::optional<Value> result;

@@ -152,6 +152,7 @@ std::shared_ptr<TQUpdateInfo> TQUpdateChecker::requestUpdateInfo() {
     std::optional<platform::foundation::Data> data;
     if (const auto url = requestURL()) {
         platform::net::URLRequest request(*url, platform::net::URLRequestCachePolicy::UseProtocolCachePolicy, 10);
+        request.setMaximumResponseBytes(platform::net::URLRequest::kMaximumJSONResponseBytes);
         data = platform::net::URLConnection::sendSynchronousRequest(request, nullptr, nullptr);
     }
     TQNetworkActivity::end();

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Locale.h"
 #include "support/TestSupport.h"
 
 using platform::foundation::CameraDevice;
@@ -212,4 +213,32 @@ TEST_F(DeviceProfileTest, LocationFixesReadAsLatitudeLongitudeAndAltitude) {
         {"", std::nullopt},
     };
     for (const auto& row : rows) EXPECT_EQ(DeviceProfile::parseLocationFix(row.text), row.fix) << row.text;
+}
+
+// A configuration file nested far deeper than any real one (a "screen" 100,000 arrays deep) is
+// refused whole with one line saying so: nothing reads, copies or prints the deep value, which
+// would exhaust the stack. Ordinary nesting still reads key by key.
+TEST_F(DeviceProfileTest, AFileNestedTooDeepIsRefusedWithoutCrashing) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    {
+        LogCapture log;
+        useConfiguration(R"({"deviceModel": "iPhone4,1", "languages": )" + deep + R"(, "screen": )" + deep + "}");
+        const DeviceProfile p = DeviceProfile::current();
+        EXPECT_EQ(p.hardwareModel, "iPhone7,2");
+        EXPECT_EQ(p.screenWidth, 320);
+        // The locale reads the same file's "languages": it must come back, not crash.
+        (void)platform::foundation::Locale::preferredLanguages();
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].find("nests deeper than 512 levels"), std::string::npos) << log.lines()[0];
+    }
+    {
+        LogCapture log;
+        useConfiguration(R"({"deviceModel": "iPhone4,1", "note": "[[[[ in a text", "screen": )" +
+                         std::string(100, '[') + std::string(100, ']') + "}");
+        const DeviceProfile p = DeviceProfile::current();
+        EXPECT_EQ(p.hardwareModel, "iPhone4,1") << "the other keys still count";
+        EXPECT_EQ(p.screenWidth, 320);
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].find("ignoring \"screen\""), std::string::npos) << log.lines()[0];
+    }
 }

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -211,6 +217,75 @@ TEST(FileManagerTest, ReadingAnswersNothingForFoldersAndMissingFiles) {
     EXPECT_EQ(files().contentsAtPath((root / "data").string()), (Data{0, 1, 2}));
     EXPECT_EQ(files().contentsAtPath(root.string()), std::nullopt);
     EXPECT_EQ(files().contentsAtPath((root / "none").string()), std::nullopt);
+}
+
+// What is not a file is refused at once with the reason: a folder, a FIFO (which a plain open
+// would wait on for ever, as no writer comes) and a file over the caller's bound, here a sparse
+// 3 GB one, refused before a byte is read.
+TEST(FileManagerTest, ReadingARegularFileRefusesWhatIsNotOneWithoutWaiting) {
+    const fs::path root = makeTempDir("regular");
+    writeFile(root / "data", "12345");
+    Error error;
+    EXPECT_EQ(files().contentsOfRegularFileAtPath((root / "data").string(), 5, &error), bytes("12345"));
+
+    EXPECT_FALSE(files().contentsOfRegularFileAtPath((root / "data").string(), 4, &error));
+    EXPECT_EQ(error.code, kFileReadTooLargeError);
+
+    EXPECT_FALSE(files().contentsOfRegularFileAtPath(root.string(), 1 << 20, &error));
+    EXPECT_EQ(error.code, kFileReadUnknownError);
+    EXPECT_NE(error.localizedDescription().find("Is a directory"), std::string::npos) << error.localizedDescription();
+
+    const fs::path sparse = root / "huge.jpg";
+    writeFile(sparse, "\xFF\xD8\xFF");
+    fs::resize_file(sparse, 3ull << 30);
+    EXPECT_FALSE(files().contentsOfRegularFileAtPath(sparse.string(), 128u << 20, &error));
+    EXPECT_EQ(error.code, kFileReadTooLargeError);
+    EXPECT_NE(error.localizedDescription().find("too large"), std::string::npos) << error.localizedDescription();
+
+    const fs::path fifo = root / "fifo.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto read = std::async(std::launch::async, [&] {
+        Error fifoError;
+        const bool refused = !files().contentsOfRegularFileAtPath(fifo.string(), 1 << 20, &fifoError) &&
+                             !files().contentsAtPath(fifo.string());
+        return std::pair{refused, fifoError.localizedDescription()};
+    });
+    // The bound only ends a hang: a reader that waits on the FIFO is let go by a writer's close.
+    if (read.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "reading a FIFO waited for a writer";
+        for (int i = 0; i < 2; ++i) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    const auto [refused, why] = read.get();
+    EXPECT_TRUE(refused);
+    EXPECT_NE(why.find("not a regular file"), std::string::npos) << why;
+}
+
+// A killed process leaves its atomic write's temporary file beside the target; the next start
+// removes those old enough to be no live write's, and nothing else: not the files themselves, not
+// a young temporary, not user files with look-alike names.
+TEST(FileManagerTest, AbandonedAtomicWriteFilesAreRemovedAndNothingElse) {
+    const fs::path root = makeTempDir("leftovers");
+    fs::create_directories(root / "Library/Preferences");
+    const std::string marker(FileManager::kAtomicWriteMarker);
+    const std::vector<std::string> leftovers = {"." + std::string("state.plist") + marker + "a1B2c3",
+                                                "Library/Preferences/.defaults.plist" + marker + "Zz09xY"};
+    const std::vector<std::string> kept = {"state.plist", ".state.plist.a1B2c3", "notes" + marker + "a1B2c3",
+                                           ".photo.jpg" + marker + "a1B2c", ".photo.jpg" + marker + "a1B2c3.jpg",
+                                           ".young" + marker + "abcdef"};
+    for (const auto& name : leftovers) writeFile(root / name, "partial");
+    for (const auto& name : kept) writeFile(root / name, "mine");
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+    for (const auto& name : leftovers) fs::last_write_time(root / name, old);
+    for (const auto& name : kept) {
+        if (name != ".young" + marker + "abcdef") fs::last_write_time(root / name, old);
+    }
+
+    EXPECT_EQ(files().removeAbandonedAtomicWriteFiles(root.string()), leftovers.size());
+    for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(root / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(root / name)) << name;
 }
 
 TEST(FileManagerTest, AtomicWriteReplacesTheFileAndLeavesNothingBehind) {

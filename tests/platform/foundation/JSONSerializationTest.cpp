@@ -116,6 +116,14 @@ TEST(JSONSerialization, DeepNestingFailsInsteadOfCrashing) {
     EXPECT_TRUE(JSONSerialization::JSONObjectWithData(nested));
     std::string tooDeep = "[" + nested + "]";
     EXPECT_FALSE(JSONSerialization::JSONObjectWithData(tooDeep));
+
+    // The same limit, asked of the text alone by the readers that build nlohmann's tree.
+    EXPECT_TRUE(JSONSerialization::nestsTooDeep(deep));
+    EXPECT_TRUE(JSONSerialization::nestsTooDeep(tooDeep));
+    EXPECT_FALSE(JSONSerialization::nestsTooDeep(nested));
+    EXPECT_FALSE(JSONSerialization::nestsTooDeep("[\"" + std::string(1000, '[') + "\\\"{\", {}]"))
+        << "brackets in a string, escaped quote included, do not nest";
+    EXPECT_FALSE(JSONSerialization::nestsTooDeep(std::string(1000, ']') + "[]"));
 }
 
 TEST(JSONSerialization, WriterRoundTripsWhatJSONCanHold) {

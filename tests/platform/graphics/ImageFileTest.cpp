@@ -1,7 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <future>
+
+#include <png.h>
 
 #include "platform/graphics/AreaResampler.h"
 #include "platform/graphics/BitmapContext.h"
@@ -42,6 +52,41 @@ std::shared_ptr<Bitmap> halves(int w, int h) {
     ctx->setFillColor(Color::rgb(0, 0, 1));
     ctx->fillRect(Rect(w / 2.0f, 0, w / 2.0f, static_cast<CGFloat>(h)));
     return ctx->makeImage();
+}
+
+// A PNG written row by row with libpng itself (so the test never holds the picture): 8-bit RGBA,
+// each row given by `row(y, bytes)`, interlaced (Adam7) or not.
+Data pngWrittenByRows(int w, int h, bool interlaced, const std::function<void(int, std::uint8_t*)>& row) {
+    struct Out {
+        Data bytes;
+    } out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out, [](png_structp p, png_bytep data, png_size_t length) {
+            static_cast<Out*>(png_get_io_ptr(p))->bytes.insert(static_cast<Out*>(png_get_io_ptr(p))->bytes.end(), data, data + length);
+        },
+        nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(w) * 4);
+    const int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < h; ++y) {
+            row(y, line.data());
+            png_write_row(png, line.data());
+        }
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out.bytes;
+}
+
+long peakResidentKilobytes() {
+    struct rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 int maxChannelDifference(const Bitmap& a, const Bitmap& b) {
@@ -145,6 +190,90 @@ TEST(ImageFileTest, ThumbnailsDecodeAtAReducedScaleAndMeetTheLimit) {
     // A limit above the size never enlarges.
     auto full = source->createThumbnail(0, {5000, false});
     EXPECT_EQ(full->width(), 2000);
+}
+
+// A PNG thumbnail is shrunk row by row as the file is read: the same pixels as a full decode
+// area-resampled, translucent or not, interlaced or not.
+TEST(ImageFileTest, PngThumbnailsShrinkAsTheyReadAndMatchAFullDecode) {
+    const auto ramp = [](int y, std::uint8_t* line) {
+        for (int x = 0; x < 1200; ++x) {
+            line[x * 4] = static_cast<std::uint8_t>(x * 255 / 1200);
+            line[x * 4 + 1] = static_cast<std::uint8_t>(y * 255 / 700);
+            line[x * 4 + 2] = 200;
+            line[x * 4 + 3] = static_cast<std::uint8_t>((x * 37 + y * 11) % 256);
+        }
+    };
+    for (bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced ? "interlaced" : "progressive rows");
+        const Data png = pngWrittenByRows(1200, 700, interlaced, ramp);
+        const auto full = PngCodec::decode(png.data(), png.size());
+        ASSERT_NE(full, nullptr);
+        const auto thumbnail = ImageSource::createWithData(png)->createThumbnail(0, {300, false});
+        ASSERT_NE(thumbnail, nullptr);
+        EXPECT_EQ(thumbnail->width(), 300);
+        EXPECT_EQ(thumbnail->height(), 175);
+        EXPECT_LE(maxChannelDifference(*thumbnail, *areaResampleBitmap(*full, 300, 175)), 1);
+    }
+}
+
+// The library's newest photo a 10,000 x 10,000 PNG of a few hundred kilobytes: its thumbnail
+// costs the thumbnail's memory, not the 400 MB of the whole picture (which the full decode
+// would take, and which the pixel limit still bounds).
+TEST(ImageFileTest, AHugePngOfFewBytesMakesItsThumbnailWithoutHoldingThePicture) {
+    constexpr int kSide = 10000;
+    const Data png = pngWrittenByRows(kSide, kSide, false, [](int y, std::uint8_t* line) {
+        std::memset(line, 0, kSide * 4);
+        if (y >= kSide / 2) {
+            for (int x = 0; x < kSide; ++x) line[x * 4 + 3] = 255;  // opaque black lower half
+        }
+    });
+    EXPECT_LT(png.size(), 2u << 20);
+    const long before = peakResidentKilobytes();
+    const auto thumbnail = ImageSource::createWithData(png)->createThumbnail(0, {256, true});
+    const long grown = peakResidentKilobytes() - before;
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_EQ(thumbnail->width(), 256);
+    EXPECT_EQ(thumbnail->height(), 256);
+    EXPECT_EQ(thumbnail->pixelAt(10, 10), 0u);
+    EXPECT_EQ(thumbnail->pixelAt(10, 250), 0xFF000000u);
+    EXPECT_LT(grown, 64 * 1024) << "the thumbnail took " << grown / 1024 << " MB at its peak";
+
+    // Over the pixel limit the file is refused with a line saying so, thumbnail or not.
+    const std::size_t limit = Bitmap::maxPixelCount();
+    Bitmap::setMaxPixelCount(static_cast<std::size_t>(kSide) * kSide - 1);
+    snapora::testing::LogCapture log;
+    EXPECT_EQ(ImageSource::createWithData(png)->createThumbnail(0, {256, true}), nullptr);
+    EXPECT_TRUE(log.contains("too large"));
+    Bitmap::setMaxPixelCount(limit);
+}
+
+// An image path that names a folder, a FIFO or a (sparse) 3 GB file is refused at once, with a
+// line saying why, by every reader of image files.
+TEST(ImageFileTest, ImagePathsThatAreNotImageFilesAreRefusedAtOnce) {
+    const auto root = snapora::testing::makeTempDir("not-files");
+    std::filesystem::create_directories(root / "folder.jpg");
+    snapora::testing::writeFile(root / "huge.jpg", "\xFF\xD8\xFF");
+    std::filesystem::resize_file(root / "huge.jpg", 3ull << 30);
+    ASSERT_EQ(::mkfifo((root / "fifo.jpg").c_str(), 0600), 0);
+    for (const char* name : {"folder.jpg", "huge.jpg", "fifo.jpg"}) {
+        SCOPED_TRACE(name);
+        const auto path = root / name;
+        snapora::testing::LogCapture log;
+        auto refused = std::async(std::launch::async, [&] {
+            return !ImageSource::createWithFile(path) && !Image::imageWithContentsOfFile(path.string()) &&
+                   !ImageMetadata::readFile(path);
+        });
+        // The bound only ends a hang: a reader waiting on the FIFO is let go by a writer's close.
+        if (refused.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "the reader waited";
+            for (int i = 0; i < 3; ++i) {
+                const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) ::close(fd);
+            }
+        }
+        EXPECT_TRUE(refused.get());
+        EXPECT_TRUE(log.contains(std::string("cannot read ") + path.string())) << ::testing::PrintToString(log.lines());
+    }
 }
 
 TEST(ImageFileTest, RowByRowAreaResampleAgreesWithTheOneShotResizeToOneLevel) {

@@ -225,3 +225,84 @@ TEST_F(HTTPCookieStorageTest, ACookieThatIsNotUTF8IsKeptInMemoryOnly) {
     ASSERT_EQ(reloaded.size(), 1u);
     EXPECT_EQ(reloaded[0].name(), "plain");
 }
+
+namespace {
+
+HTTPCookie sessionCookie(const std::string& name, const std::string& domain, const std::string& value = "1") {
+    return *HTTPCookie::cookieWithProperties(
+        {{kHTTPCookieName, name}, {kHTTPCookieValue, value}, {kHTTPCookieDomain, domain}, {kHTTPCookiePath, "/"}});
+}
+
+bool holds(const std::vector<HTTPCookie>& cookies, const std::string& name) {
+    return std::any_of(cookies.begin(), cookies.end(), [&](const HTTPCookie& c) { return c.name() == name; });
+}
+
+}  // namespace
+
+// A server setting cookie after cookie keeps at most 180 for its domain and 3000 in all: the
+// oldest go first, a replaced cookie counts as new, and other domains keep theirs.
+TEST_F(HTTPCookieStorageTest, CookiesAreCappedPerDomainAndInAllOldestFirst) {
+    auto& storage = HTTPCookieStorage::sharedHTTPCookieStorage();
+    storage.setCookie(sessionCookie("other", "other.example"));
+    for (int i = 0; i < 400; ++i) {
+        storage.setCookie(sessionCookie("c" + std::to_string(i), "flood.example"));
+        if (i == 10) storage.setCookie(sessionCookie("c0", "flood.example", "again"));
+    }
+    auto cookies = storage.cookies();
+    EXPECT_EQ(cookies.size(), HTTPCookieStorage::kMaxCookiesPerDomain + 1);
+    EXPECT_TRUE(holds(cookies, "other"));
+    EXPECT_TRUE(holds(cookies, "c399"));
+    EXPECT_FALSE(holds(cookies, "c1")) << "the oldest of the domain went";
+    EXPECT_FALSE(holds(cookies, "c0")) << "replaced after c10, so older than c220 and gone too";
+    EXPECT_TRUE(holds(cookies, "c220"));
+    EXPECT_FALSE(holds(cookies, "c219"));
+
+    for (int d = 0; d < 40; ++d) {
+        for (int i = 0; i < 100; ++i) storage.setCookie(sessionCookie("d" + std::to_string(i), "host" + std::to_string(d) + ".example"));
+    }
+    cookies = storage.cookies();
+    EXPECT_EQ(cookies.size(), HTTPCookieStorage::kMaxCookies);
+    EXPECT_FALSE(holds(cookies, "other")) << "the oldest of all went first";
+    EXPECT_EQ(storage.cookiesForURL(url("http://host39.example/")).size(), 100u);
+}
+
+// A file holding far more cookies than kept (written by an older build) is trimmed when read; a
+// cookie file nested 100,000 deep is refused as damaged instead of crashing the reader.
+TEST_F(HTTPCookieStorageTest, AnOversizedOrDeeplyNestedFileIsTrimmedOrRefused) {
+    std::string rows = "[";
+    for (int i = 0; i < 500; ++i) {
+        if (i) rows += ",";
+        rows += R"({"name":"n)" + std::to_string(i) + R"(","value":"1","domain":"example.com","path":"/","expires":4096250880})";
+    }
+    snapora::testing::writeFile(HTTPCookieStorage::storagePath(), rows + "]");
+    {
+        snapora::testing::LogCapture log;
+        HTTPCookieStorage::resetForTesting();
+        const auto cookies = HTTPCookieStorage::sharedHTTPCookieStorage().cookies();
+        EXPECT_EQ(cookies.size(), HTTPCookieStorage::kMaxCookiesPerDomain);
+        EXPECT_TRUE(holds(cookies, "n499"));
+        EXPECT_FALSE(holds(cookies, "n319"));
+        EXPECT_TRUE(log.contains("oldest were dropped"));
+    }
+    snapora::testing::writeFile(HTTPCookieStorage::storagePath(), std::string(100000, '[') + std::string(100000, ']'));
+    snapora::testing::LogCapture log;
+    HTTPCookieStorage::resetForTesting();
+    EXPECT_TRUE(HTTPCookieStorage::sharedHTTPCookieStorage().cookies().empty());
+    EXPECT_TRUE(log.contains("damaged"));
+}
+
+// The Cookie header stays within its cap: cookies that would pass it are left out, those that
+// still fit go.
+TEST(HTTPCookieTest, TheCookieHeaderIsCapped) {
+    std::vector<HTTPCookie> cookies;
+    const std::string big(3000, 'v');
+    for (int i = 0; i < 5; ++i) cookies.push_back(sessionCookie("big" + std::to_string(i), "example.com", big));
+    cookies.push_back(sessionCookie("small", "example.com"));
+    const auto fields = HTTPCookie::requestHeaderFieldsWithCookies(cookies);
+    const std::string& header = fields.at("Cookie");
+    EXPECT_LE(header.size(), HTTPCookie::kMaxCookieHeaderBytes);
+    EXPECT_NE(header.find("big1="), std::string::npos);
+    EXPECT_EQ(header.find("big2="), std::string::npos);
+    EXPECT_TRUE(header.ends_with("; small=1")) << header.substr(header.size() - 20);
+    EXPECT_TRUE(HTTPCookie::requestHeaderFieldsWithCookies({sessionCookie("huge", "example.com", std::string(9000, 'v'))}).empty());
+}

@@ -71,6 +71,26 @@ protected:
                 return false;
             });
         });
+        // Sends without a length until the client goes (or kEndlessBound bytes, so a client that
+        // never stops cannot keep the test running).
+        server_.Get("/endless", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider("application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {
+                static const std::string block(64 * 1024, 'x');
+                endlessSent_ = offset;
+                if (offset >= kEndlessBound || stopping_) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(block.data(), block.size());
+            });
+        });
+        // Announces more than the client takes.
+        server_.Get("/announced", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(200u << 20, "application/octet-stream", [](size_t, size_t, httplib::DataSink& sink) {
+                static const std::string block(64 * 1024, 'y');
+                return sink.write(block.data(), block.size());
+            });
+        });
         server_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
             for (int i = 0; i < 100 && !stopping_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(30));
             res.set_content("late", "text/plain");
@@ -91,6 +111,8 @@ protected:
         return URLRequest(*URL::URLWithString("http://127.0.0.1:" + std::to_string(port_) + path));
     }
 
+    static constexpr std::size_t kEndlessBound = 256u << 20;
+    std::atomic<std::size_t> endlessSent_{0};
     httplib::Server server_;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
@@ -194,6 +216,33 @@ TEST_F(URLConnectionTest, FailuresAnswerThePhonesErrorCodes) {
     EXPECT_FALSE(URLConnection::sendSynchronousRequest(refused, &response, &error));
     EXPECT_EQ(error.code, kURLErrorCannotConnectToHost);
     EXPECT_EQ(response.statusCode(), 0);
+}
+
+// An answer without a length that keeps coming stops at the request's maximum with a clear
+// error, whatever the server would still send; one announcing too much is refused before its body.
+TEST_F(URLConnectionTest, AnswersPastTheRequestsMaximumFailInsteadOfFillingMemory) {
+    HTTPURLResponse response;
+    Error error;
+    struct Row {
+        const char* path;
+        std::uint64_t maximum;
+    } rows[] = {{"/endless", 1u << 20}, {"/endless", URLRequest::kDefaultMaximumResponseBytes}, {"/announced", 1u << 20}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.path) + " at " + std::to_string(row.maximum));
+        URLRequest capped = request(row.path);
+        if (row.maximum != URLRequest::kDefaultMaximumResponseBytes) capped.setMaximumResponseBytes(row.maximum);
+        EXPECT_EQ(capped.maximumResponseBytes(), row.maximum);
+        endlessSent_ = 0;
+        EXPECT_FALSE(URLConnection::sendSynchronousRequest(capped, &response, &error));
+        EXPECT_EQ(error.code, kURLErrorDataLengthExceedsMaximum);
+        EXPECT_NE(error.localizedDescription().find("larger than"), std::string::npos) << error.localizedDescription();
+        // The server stops once the client has gone: far short of what it would send.
+        EXPECT_LT(endlessSent_.load(), row.maximum + (32u << 20));
+    }
+    // Within the maximum the same kind of answer loads whole.
+    URLRequest roomy = request("/chunked");
+    roomy.setMaximumResponseBytes(4);
+    EXPECT_EQ(text(*URLConnection::sendSynchronousRequest(roomy, &response, &error)), "part");
 }
 
 TEST(URLConnectionErrorTest, TransferFailuresMapToThePhonesCodes) {

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <future>
 #include <map>
@@ -179,6 +180,27 @@ TEST_F(PhotoStoreTest, ADamagedIndexStartsAfreshAndKeepsTheFiles) {
     EXPECT_TRUE(log.contains("damaged"));
     // The rebuilt index is good again.
     EXPECT_EQ(PhotoStore(root).assets().at(0).localIdentifier, assets[0].localIdentifier);
+}
+
+// An import or deletion killed midway leaves staged files; the next reading of the library removes
+// those old enough to be no live process's, and keeps every other file.
+TEST_F(PhotoStoreTest, StagedFilesOfAKilledImportGoAtTheNextOpening) {
+    writeBytes(root / "a.jpg", makeJpeg(10, 10));
+    const fs::path staging = root / PhotoStore::kStagingFolderName;
+    fs::create_directories(staging);
+    for (const char* name : {"import-Ab12Cd", "delete-0F4C2A9E", "import-young1", "notes.txt"}) {
+        writeBytes(staging / name, makeJpeg(4, 4));
+    }
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+    for (const char* name : {"import-Ab12Cd", "delete-0F4C2A9E", "notes.txt"}) fs::last_write_time(staging / name, old);
+
+    LogCapture log;
+    EXPECT_EQ(store->assets().size(), 1u);
+    auto left = filesBelow(staging);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"import-young1", "notes.txt"}));
+    EXPECT_TRUE(log.contains("removed 2 staged files"));
+    EXPECT_EQ(visibleFiles(), std::vector<std::string>{"a.jpg"});
 }
 
 TEST_F(PhotoStoreTest, ObserversHearOfInsertionsOnABackgroundThread) {
