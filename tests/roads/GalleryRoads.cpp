@@ -29,7 +29,13 @@ TEST(GalleryRoads, TheViewerPagesByDragAndByFlick) {
     ASSERT_TRUE(road.error().empty()) << road.error();
     const Picture photo = steps::roadPhoto();
     ASSERT_FALSE(photo.empty());
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    if (!steps::firstLaunchToHome(road)) {
+        // On a loaded machine the camera intro's last swipe is sometimes taken for a short one:
+        // one more swipe leaves it, as a person would do.
+        road.drag(280, 300, 40, 300);
+        road.waitForStill({0, 150, 320, 200});
+        ASSERT_TRUE(steps::cameraShows(road) && steps::cameraToHome(road)) << "the camera intro did not end";
+    }
     // The camera roll lists the library oldest first (by name): the landscape road photo, then a
     // portrait one; the album reads the library when it opens.
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));

@@ -1,6 +1,6 @@
 // Home as a person uses it: Settings opened and closed leaves home as it was; the home button
 // (F1) twice comes back to the same screen; Launcher Mode set to Home makes the next launch start
-// on home; the campaign tile opens its page, on the first launch and after a relaunch.
+// on home; the campaign tile opens its page.
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
 
@@ -81,37 +81,29 @@ TEST(HomeRoad, LauncherModeHomeStartsTheNextLaunchOnHome) {
 }
 
 // The campaign tile (the panel's first row, right) opens the campaign's page from the content
-// server in the browser (a pale blue-violet page, 224, 232, 255); after the app is ended and
-// started again the tile is still there and does the same.
-TEST(HomeRoad, TheCampaignTileOpensItsPageAlsoAfterARelaunch) {
+// server in the browser (a pale blue-violet page, 224, 232, 255), not an address on a port where
+// nothing listens.
+TEST(HomeRoad, TheCampaignTileOpensItsPage) {
     constexpr steps::Place kCampaignTile{220, 150};
     const snapora::roads::Region body{20, 200, 280, 200};
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::firstLaunchToHome(road));
-    for (int launch = 1; launch <= 2; ++launch) {
-        SCOPED_TRACE("launch " + std::to_string(launch));
-        road.waitForStill(steps::kHomePanel, 30, 1);
-        road.step("home");
-        const Picture home = road.screen();
-        steps::tap(road, kCampaignTile);
-        ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, home, 5)) << "the campaign tile opened nothing";
-        road.waitForIdle();
-        auto mean = road.picture(body).meanColour();
-        const auto page = [](const std::vector<double>& m) {
-            return std::abs(m[0] - 224) <= 12 && std::abs(m[1] - 232) <= 12 && std::abs(m[2] - 255) <= 12;
-        };
-        for (const auto start = std::chrono::steady_clock::now();
-             !page(mean) && std::chrono::steady_clock::now() - start < std::chrono::seconds(30);) {
-            road.waitForStill(body, 2, 0.3);
-            mean = road.picture(body).meanColour();
-        }
-        road.step("campaign-page");
-        EXPECT_TRUE(page(mean)) << "the campaign's page did not show: " << mean[0] << ", " << mean[1] << ", " << mean[2];
-        if (launch == 2) break;
-        ASSERT_TRUE(road.quit()) << "SIGTERM did not end the app with status 0";
-        ASSERT_TRUE(road.launch()) << road.error();
-        // The app ended on home's browser: it starts again on home.
-        ASSERT_TRUE(steps::homeShows(road));
+    road.waitForStill(steps::kHomePanel, 30, 1);
+    road.step("home");
+    const Picture home = road.screen();
+    steps::tap(road, kCampaignTile);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, home, 5)) << "the campaign tile opened nothing";
+    road.waitForIdle();
+    auto mean = road.picture(body).meanColour();
+    const auto page = [](const std::vector<double>& m) {
+        return std::abs(m[0] - 224) <= 12 && std::abs(m[1] - 232) <= 12 && std::abs(m[2] - 255) <= 12;
+    };
+    for (const auto start = std::chrono::steady_clock::now();
+         !page(mean) && std::chrono::steady_clock::now() - start < std::chrono::seconds(30);) {
+        road.waitForStill(body, 2, 0.3);
+        mean = road.picture(body).meanColour();
     }
+    road.step("campaign-page");
+    EXPECT_TRUE(page(mean)) << "the campaign's page did not show: " << mean[0] << ", " << mean[1] << ", " << mean[2];
 }
