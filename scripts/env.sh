@@ -28,7 +28,16 @@ ensure_deps() {
 }
 
 # configure BUILD_DIR [cmake options...]
+# A build folder already configured with the same options is left as it is: its build runs CMake
+# again by itself when a CMakeLists.txt changed, and a needless run costs seconds at every start.
 configure() {
   local dir="$1"; shift
+  # The options, and the cache as this function left it (another CMake run changes its time).
+  local options="$ROOT|$ROAD_SLOTS|$*"
+  if [ -f "$dir/build.ninja" ] &&
+     [ "$(cat "$dir/.configured-with" 2>/dev/null)" = "$options|$(stat -c %Y "$dir/CMakeCache.txt" 2>/dev/null)" ]; then
+    return 0
+  fi
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSNAPORA_ROAD_SLOTS="$ROAD_SLOTS" "$@" >/dev/null
+  printf '%s' "$options|$(stat -c %Y "$dir/CMakeCache.txt" 2>/dev/null)" > "$dir/.configured-with"
 }

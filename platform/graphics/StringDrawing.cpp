@@ -229,6 +229,9 @@ private:
     void applyColorRuns() {
         Color base = attributes_.foregroundColor.value_or(Color::black());
         PangoAttrList* list = pango_attr_list_new();
+        // A word too long for its line is broken between characters with no hyphen added, as the
+        // phone's text does ("Vignett" + "e", not "Vignett-" + "e").
+        pango_attr_list_insert(list, pango_attr_insert_hyphens_new(FALSE));
         for (const TextColorRun& run : attributes_.colorRuns) {
             std::size_t start = utf8OffsetOfUtf16(text_, run.location);
             std::size_t end = utf8OffsetOfUtf16(text_, run.location + run.length);

@@ -217,6 +217,14 @@ void ScrollView::noteTouchesEnded() {
 bool ScrollView::gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
     if (&recognizer == pan_.get()) {
         if (!scrollEnabled_) return false;
+        // A drag mostly along an axis this scroll view cannot scroll (its content no larger than
+        // its bounds there, no alwaysBounce...) is not its drag: the pan fails, so that an
+        // enclosing scroll view takes it, as the pager around a photo viewer's zoomable pages.
+        const Point moved = pan_->translationInView(this);
+        const CGFloat across = std::fabs(moved.x), along = std::fabs(moved.y);
+        if (across > along && !canScrollHorizontally()) return false;
+        if (along > across && !canScrollVertically()) return false;
+        if (across == along && !canScrollHorizontally() && !canScrollVertically()) return false;
         if (!contentTracking_) return true;
         // The content already sees the touch: take it over only when allowed.
         for (const auto& touch : recognizer.touches()) {

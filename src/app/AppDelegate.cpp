@@ -236,6 +236,8 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(Application& applica
             return self && self->callbackURL_.has_value();
         });
     }
+    // The root's first screen may ask for notices as it appears: the service knows the app first.
+    configureNotices();
     window_->makeKeyAndVisible();
     window_->setRootViewController(viewController_);
     {
@@ -313,6 +315,13 @@ void AppDelegate::showNotifications() {
         SPXLogNotAvailable("QBNoticeManager");
         return;
     }
+    configureNotices();
+    manager->showNoticeExtensionWithRemote_completion_exception(true, [] {}, [] {});
+}
+
+void AppDelegate::configureNotices() {
+    auto manager = QBNoticeManagerContract::instance();
+    if (!manager) return;
     manager->setLanguage(SPXSettings::getQBLanguageCode());
     manager->setAppId(kNoticeAppId);
     manager->setPresentViewController(viewController_);
@@ -320,7 +329,6 @@ void AppDelegate::showNotifications() {
     manager->setUserId(UIDeviceIdentifierAddition::uniqueGlobalDeviceIdentifier());
     manager->setDomainType(0);
     manager->setPhase(2);
-    manager->showNoticeExtensionWithRemote_completion_exception(true, [] {}, [] {});
 }
 
 void AppDelegate::welcomeSkinViewControllerDidTapSelectButton() {

@@ -111,6 +111,10 @@ public:
     bool isPrevCrashed();
     void initQuor2();
     void showNotifications();
+    // The notice service's language, app id, presenter, delegate, user, host family and phase:
+    // given before the router's first screen appears, since that screen asks for notices at once
+    // (home's settings new mark) and a request built before the app id is lost.
+    void configureNotices();
     void welcomeSkinViewControllerDidTapSelectButton() override;
     // Links into the app from a notice are accepted and ignored.
     void moveToAppLinkURL(const std::string&) override {}

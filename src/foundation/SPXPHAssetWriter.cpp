@@ -30,8 +30,8 @@ const platform::foundation::DateFormatter& stagingFormatter() {
 }
 
 // The tags the phone's image writer puts into every JPEG it writes, where the caller gave none:
-// EXIF and FlashPix versions, components, colour space and pixel size, the TIFF resolution and chroma siting, and the GPS
-// version when a place is written.
+// EXIF and FlashPix versions, components and colour space, the TIFF resolution and chroma siting,
+// and the GPS version when a place is written; the pixel size it always writes from the image.
 platform::foundation::Dictionary completedMetadata(const platform::foundation::Data& photoData,
                                                    platform::foundation::Dictionary metaData) {
     using platform::foundation::Array;
@@ -48,9 +48,15 @@ platform::foundation::Dictionary completedMetadata(const platform::foundation::D
     fill("{Exif}", {{"ExifVersion", Value(Array{Value(2), Value(2), Value(1)})},
                     {"FlashPixVersion", Value(Array{Value(1), Value(0)})},
                     {"ComponentsConfiguration", Value(Array{Value(1), Value(2), Value(3), Value(0)})},
-                    {"ColorSpace", Value(1)},
-                    {"PixelXDimension", Value(info->width)},
-                    {"PixelYDimension", Value(info->height)}});
+                    {"ColorSpace", Value(1)}});
+    // The pixel size is always the written image's own, as the phone's writer does: a camera's
+    // metadata carries the sensor's landscape size even when the photo was turned upright.
+    {
+        Dictionary exif = *metaData["{Exif}"].asDictionary();
+        exif["PixelXDimension"] = Value(info->width);
+        exif["PixelYDimension"] = Value(info->height);
+        metaData["{Exif}"] = Value(std::move(exif));
+    }
     fill("{TIFF}", {{"XResolution", Value(72.0)}, {"YResolution", Value(72.0)}, {"ResolutionUnit", Value(2)},
                     {"YCbCrPositioning", Value(1)}});
     if (metaData.count("{GPS}")) fill("{GPS}", {{"GPSVersion", Value(Array{Value(2), Value(2), Value(0), Value(0)})}});

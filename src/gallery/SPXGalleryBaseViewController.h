@@ -18,6 +18,10 @@ public:
     SPXGalleryBaseViewController();
 
     void viewDidLoad() override;
+    // The gallery's screens turn with the device only to portrait: a viewer turned sideways by
+    // the device would lay its pages out for the other orientation.
+    bool shouldAutorotate() override { return true; }
+    unsigned supportedInterfaceOrientations() override { return platform::ui::kInterfaceOrientationMaskPortrait; }
 
     void setupNavigationBarWithTitle(const std::string& title);
     // The picker root holding this screen (nullptr when none).

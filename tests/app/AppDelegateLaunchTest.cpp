@@ -56,6 +56,16 @@ TEST_F(LaunchTest, LaunchCallsRunInOrderWithTheirArguments) {
                   "ad attribution start",
                   "report launch bas.initialize",
                   "screen view first_launch",
+                  // The notice service knows the app before the root's first screen asks for
+                  // notices as it appears (home's settings new mark), and again when the notices
+                  // are shown.
+                  "notices setLanguage en",
+                  "notices setAppId snapora2",
+                  "notices setPresentViewController SPXNavigationController",
+                  "notices setNoticeDelegate set",
+                  "notices setUserId device",
+                  "notices setDomainType 0",
+                  "notices setPhase 2",
                   "root set, window key 1",
                   "notices setLanguage en",
                   "notices setAppId snapora2",

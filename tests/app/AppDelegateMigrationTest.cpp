@@ -3,6 +3,7 @@
 #include "AppDelegateTestSupport.h"
 #include "filters/SPXFilterManager.h"
 #include "filters/SPXFilterManagerContract.h"
+#include "platform/foundation/Sandbox.h"
 
 #include <filesystem>
 #include <fstream>
@@ -112,8 +113,16 @@ TEST_F(MigrationTest, OldVersionsMarkHistorySectionsAndKeepTheNewMarksVisible) {
 }
 
 TEST_F(MigrationTest, TheSameVersionAgainChangesNothing) {
+    // The image caches of the last run (the campaign pictures among them) stay where they are: the
+    // running version is past every old version whose caches a launch moves away.
+    const std::string caches = platform::foundation::Sandbox::current().caches();
+    std::filesystem::create_directories(caches + "/TQDiskCache/campaigns/0");
+    std::filesystem::create_directories(caches + "/TQDiskCache/TQURLImage/0");
     const auto current = SPXSettings::getCurrentBundleShortVersion();
     EXPECT_FALSE(migrateFrom(current));
+    EXPECT_TRUE(std::filesystem::exists(caches + "/TQDiskCache/campaigns/0"));
+    EXPECT_TRUE(std::filesystem::exists(caches + "/TQDiskCache/TQURLImage/0"));
+    EXPECT_FALSE(std::filesystem::exists(caches + "/TQDiskCache_old"));
     EXPECT_TRUE(delegate->reports.empty());
     EXPECT_EQ(SPXSettings::appVersion(), current);
     EXPECT_EQ(SPXSettings::previousAppVersion(), std::nullopt);

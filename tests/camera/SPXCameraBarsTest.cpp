@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -305,6 +306,35 @@ TEST_F(SPXCameraBarsTest, OpaqueAndTransparentBarsDifferInDividerAndBacking) {
     EXPECT_EQ(bar->btmMenuDividerLineView()->alpha(), 0);
     EXPECT_FLOAT_EQ(bar->btmSubMenuBGView()->alpha(), 0.3f);
     EXPECT_EQ(bar->btmBGView()->frame().size.height, 0);
+}
+
+// While a look is on, the filter button shows its selected image untinted: on the opaque bar that
+// image must stand out from the bar's own colour (a white shape on the white bar is invisible).
+TEST_F(SPXCameraBarsTest, TheSelectedFilterIconStandsOutOnTheOpaqueBar) {
+    state->setCameraRatio(0);
+    auto bar = makeBottom();
+    ASSERT_GT(bar->btmBGView()->frame().size.height, 0) << "the bar is not opaque in 1:1";
+    bar->filterButton()->setSelected(true);
+    const auto image = bar->filterButton()->imageForState(platform::ui::kControlStateSelected);
+    ASSERT_TRUE(image);
+    const auto backing = bar->btmBGView()->backgroundColor();
+    ASSERT_TRUE(backing);
+    const auto bitmap = image->uprightBitmap();
+    double largest = 0;  // the largest mean channel distance of an opaque pixel from the bar
+    int opaque = 0;
+    for (int y = 0; y < bitmap->height(); ++y)
+        for (int x = 0; x < bitmap->width(); ++x) {
+            const std::uint32_t argb = bitmap->pixelAt(x, y);
+            const double a = (argb >> 24) / 255.0;
+            if (a < 0.9) continue;
+            ++opaque;
+            const double r = ((argb >> 16) & 0xFF) / a, g = ((argb >> 8) & 0xFF) / a, b = (argb & 0xFF) / a;
+            const double distance = (std::abs(r - backing->red() * 255) + std::abs(g - backing->green() * 255) +
+                                     std::abs(b - backing->blue() * 255)) / 3;
+            largest = std::max(largest, distance);
+        }
+    ASSERT_GT(opaque, 0) << "the selected filter icon draws nothing";
+    EXPECT_GT(largest, 60) << "the selected filter icon is drawn in the bar's own colour";
 }
 
 TEST_F(SPXCameraBarsTest, TouchesBetweenButtonsPassThroughButAreReported) {

@@ -155,6 +155,22 @@ TEST_F(SPXAssetWriterTest, SavedPhotoLandsOnceAndExiftoolReadsItsMetadata) {
     EXPECT_EQ(given->copyData(), kept->copyData());
 }
 
+// A camera's metadata names the sensor's landscape size; a shot turned upright before it is saved
+// is taller than wide, and its file says so (exiftool's ExifImageWidth and ExifImageHeight).
+TEST_F(SPXAssetWriterTest, ThePixelSizeWrittenIsThePhotosOwnWhateverTheMetadataSays) {
+    auto writer = SPXAssetWriter::assetWriterWitDelegate(nullptr);
+    Dictionary metadata{{"{Exif}", Dictionary{{"PixelXDimension", 3264}, {"PixelYDimension", 2448},
+                                              {"DateTimeOriginal", "2014:12:31 13:05:09"}}}};
+    auto outcome = save(writer, makeJpeg(60, 80), metadata);
+    ASSERT_TRUE(outcome.identifier);
+    auto photos = libraryPhotos();
+    ASSERT_EQ(photos.size(), 1u);
+    auto read = snapora::testing::runCommand("exiftool -s -s -s -n -ExifImageWidth -ExifImageHeight -DateTimeOriginal '" +
+                                             (libraryRoot() / photos[0]).string() + "'");
+    ASSERT_EQ(read.status, 0);
+    EXPECT_EQ(read.output, "60\n80\n2014:12:31 13:05:09\n");
+}
+
 TEST_F(SPXAssetWriterTest, NilMetadataKeepsTheDatasOwnProperties) {
     auto writer = SPXAssetWriter::assetWriterWitDelegate(nullptr);
     auto outcome = save(writer, makeJpeg(40, 20, {{"Orientation", 6}}), std::nullopt);

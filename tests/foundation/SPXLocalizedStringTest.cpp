@@ -109,6 +109,6 @@ TEST_F(SPXLocalizedStringTest, BundleInformationAnswersNilWhenAbsent) {
     EXPECT_EQ(NSBundleMireloAdditions::appVersion(), std::nullopt);
     EXPECT_EQ(NSBundleMireloAdditions::appName(), std::nullopt);
     useResources(saved_);
-    EXPECT_EQ(NSBundleMireloAdditions::appVersion(), "1.0.0");
+    EXPECT_EQ(NSBundleMireloAdditions::appVersion(), "11.1.0");
     EXPECT_EQ(NSBundleMireloAdditions::appName(), "Snapora");
 }

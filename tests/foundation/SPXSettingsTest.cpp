@@ -465,7 +465,7 @@ TEST_F(SPXSettingsTest, DirectKeysAndPresenceFlags) {
     SPXSettings::removeSettings();
     EXPECT_FALSE(SPXSettings::lastCheckUserStatistics());
     EXPECT_FALSE(SPXSettings::deviceTokenStatus());
-    EXPECT_EQ(SPXSettings::getCurrentBundleShortVersion(), "1.0.0");
+    EXPECT_EQ(SPXSettings::getCurrentBundleShortVersion(), "11.1.0");
 }
 
 TEST_F(SPXSettingsTest, MemoryOnlyValuesNeverReachTheUserDefaults) {

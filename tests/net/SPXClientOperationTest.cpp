@@ -88,7 +88,7 @@ void expectSystemHeaders(const LoggedRequest& logged) {
 
 TEST_F(SPXClientOperationTest, UserAgentNamesAppDeviceLocaleAndMissingCarrier) {
     EXPECT_EQ(SPXClientOperation::userAgent(),
-              "iosapp.velmo/1.0.0 (iPhone; U; CPU iPhone OS 8_4 like Mac OS X; ja-JP; occ-NULL; \"iPhone 6\" )");
+              "iosapp.velmo/11.1.0 (iPhone; U; CPU iPhone OS 8_4 like Mac OS X; ja-JP; occ-NULL; \"iPhone 6\" )");
 }
 
 TEST_F(SPXClientOperationTest, UserAgentCarriesTheCarrierCountryInUpperCase) {
@@ -99,7 +99,7 @@ TEST_F(SPXClientOperationTest, UserAgentCarriesTheCarrierCountryInUpperCase) {
     platform::foundation::DeviceProfile::overrideForTesting(profile);
     SPXUtility::resetForTesting();
     EXPECT_EQ(SPXClientOperation::userAgent(),
-              "iosapp.velmo/1.0.0 (iPad; U; CPU iPhone OS 7_1_2 like Mac OS X; ja-JP; occ-JP; \"iPad Air\" )");
+              "iosapp.velmo/11.1.0 (iPad; U; CPU iPhone OS 7_1_2 like Mac OS X; ja-JP; occ-JP; \"iPad Air\" )");
     platform::foundation::DeviceProfile::resetForTesting();
     SPXUtility::resetForTesting();
 }

@@ -1,8 +1,13 @@
 // Home as a person uses it: Settings opened and closed leaves home as it was; the home button
 // (F1) twice comes back to the same screen; Launcher Mode set to Home makes the next launch start
-// on home.
+// on home; the campaign tile opens its page.
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
 
 #include "roads/driver/AppSteps.h"
 #include "roads/driver/Road.h"
@@ -73,4 +78,32 @@ TEST(HomeRoad, LauncherModeHomeStartsTheNextLaunchOnHome) {
     road.step("relaunched");
     EXPECT_TRUE(steps::homeShows(road)) << "the next launch did not start on home";
     steps::expectNoUnavailableBuiltScreens(road);
+}
+
+// The campaign tile (the panel's first row, right) opens the campaign's page from the content
+// server in the browser (a pale blue-violet page, 224, 232, 255), not an address on a port where
+// nothing listens.
+TEST(HomeRoad, TheCampaignTileOpensItsPage) {
+    constexpr steps::Place kCampaignTile{220, 150};
+    const snapora::roads::Region body{20, 200, 280, 200};
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    road.waitForStill(steps::kHomePanel, 30, 1);
+    road.step("home");
+    const Picture home = road.screen();
+    steps::tap(road, kCampaignTile);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, home, 5)) << "the campaign tile opened nothing";
+    road.waitForIdle();
+    auto mean = road.picture(body).meanColour();
+    const auto page = [](const std::vector<double>& m) {
+        return std::abs(m[0] - 224) <= 12 && std::abs(m[1] - 232) <= 12 && std::abs(m[2] - 255) <= 12;
+    };
+    for (const auto start = std::chrono::steady_clock::now();
+         !page(mean) && std::chrono::steady_clock::now() - start < std::chrono::seconds(30);) {
+        road.waitForStill(body, 2, 0.3);
+        mean = road.picture(body).meanColour();
+    }
+    road.step("campaign-page");
+    EXPECT_TRUE(page(mean)) << "the campaign's page did not show: " << mean[0] << ", " << mean[1] << ", " << mean[2];
 }

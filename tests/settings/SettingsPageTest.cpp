@@ -235,12 +235,14 @@ TEST_F(SettingsPageTest, VersionCheckAlertsOnlyForANewerVersion) {
     const auto& texts = alerts[0];
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Version 999.0.1 is available. Update now?"), texts.end());
     EXPECT_EQ(page->appStoreURL(), info->marketAppLink);
-    // Versions compare by their digit runs, not as text: against the running "1.0.0", "01.0.1"
-    // is newer though it sorts first as text, and "1.0.00" is the same though it sorts after.
-    ASSERT_EQ(SPXSettings::getCurrentBundleShortVersion(), "1.0.0");
-    EXPECT_TRUE(SettingsPageViewController::isOlderThan(std::string("01.0.1")));
-    EXPECT_FALSE(SettingsPageViewController::isOlderThan(std::string("1.0.00")));
-    EXPECT_TRUE(SettingsPageViewController::isOlderThan(std::string("1.0.10")));
+    // Versions compare by their digit runs, not as text: against the running "11.1.0", "011.1.1"
+    // is newer though it sorts first as text, "11.1.00" is the same though it sorts after, and
+    // "9.9.9" is older though it sorts after.
+    ASSERT_EQ(SPXSettings::getCurrentBundleShortVersion(), "11.1.0");
+    EXPECT_TRUE(SettingsPageViewController::isOlderThan(std::string("011.1.1")));
+    EXPECT_FALSE(SettingsPageViewController::isOlderThan(std::string("11.1.00")));
+    EXPECT_TRUE(SettingsPageViewController::isOlderThan(std::string("11.1.10")));
+    EXPECT_FALSE(SettingsPageViewController::isOlderThan(std::string("9.9.9")));
     SPXCustomAlertView::hideAllCustomAlertView();
     run();
     // An answer that comes after the opener went away is ignored.

@@ -40,7 +40,8 @@ protected:
         snapora::testing::writeFile(root_ / "res" / "stamp" / "1" / "a_i.png", std::string("\x89PNG\r\n\x1a\nbytes", 13));
         snapora::testing::writeFile(root_ / "pages" / "credits.html", "<html><body>credits</body></html>");
         snapora::testing::writeFile(root_ / "aliases.tsv",
-                                    "# address, file\n/font/thanks\tpages/credits.html\n/escape\t../outside.html\n");
+                                    "# address, file\n/font/thanks\tpages/credits.html\n/escape\t../outside.html\n"
+                                    "/other/\tpages/\n/other/deep/\tcampaign/\n");
         server_ = std::make_unique<TestContentServer>(root_, TestContentServer::Endpoints::Leave);
         client_ = std::make_unique<httplib::Client>("127.0.0.1", (*server_)->port());
         client_->set_decompress(false);
@@ -96,6 +97,15 @@ TEST_F(ContentServerTest, ServesTheTreeWithETagsAnd304) {
     EXPECT_EQ(aliased->body, "<html><body>credits</body></html>");
     EXPECT_EQ(aliased->get_header_value("Content-Type").rfind("text/html", 0), 0u);
     EXPECT_EQ(client_->Get("/escape")->status, 404);
+    // A folder alias answers every path below it from the folder it names, the longest first; a
+    // file's JSON names the server's own address where it says @serverBase@.
+    EXPECT_EQ(client_->Get("/other/credits.html")->body, "<html><body>credits</body></html>");
+    snapora::testing::writeFile(root_ / "campaign" / "links.json", R"({"link":"@serverBase@/campaign/81"})");
+    auto linked = client_->Get("/other/deep/links");
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->status, 200);
+    EXPECT_EQ(linked->body, "{\"link\":\"http://127.0.0.1:" + std::to_string((*server_)->port()) + "/campaign/81\"}");
+    EXPECT_EQ(client_->Get("/other/")->status, 404);
 
     EXPECT_EQ(client_->Get("/res/../campaign/overview")->status, 404);
     auto missing = client_->Get("/nothing/here");

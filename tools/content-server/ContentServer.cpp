@@ -249,6 +249,14 @@ struct ContentServer::Impl {
             if (auto found = fileContent(root + "/sets/" + set + path)) return found;
         }
         if (auto alias = aliases.find(path); alias != aliases.end()) return fileContent(root + "/" + alias->second);
+        // A folder alias: the longest address ending in '/' that starts the path.
+        for (auto alias = aliases.rbegin(); alias != aliases.rend(); ++alias) {
+            const std::string& address = alias->first;
+            if (address.size() < 2 || address.back() != '/' || path.compare(0, address.size(), address) != 0) continue;
+            const std::string rest = path.substr(address.size());
+            if (rest.empty()) break;
+            return fileContent(root + "/" + alias->second + rest);
+        }
         return fileContent(root + path);
     }
 
@@ -336,16 +344,18 @@ struct ContentServer::Impl {
         });
     }
 
-    // Notice mode: every "@serverTimeMs@" (quotes included) becomes the server's clock in ms, and
-    // every @serverBase@ the server's own base URL.
-    std::string withNoticeTokens(std::string body) const {
-        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::system_clock::now().time_since_epoch()).count();
+    // Every @serverBase@ becomes the server's own base URL; in notice mode also every
+    // "@serverTimeMs@" (quotes included) the server's clock in ms.
+    std::string withTokens(std::string body) const {
         const bool v6 = host.find(':') != std::string::npos;
         const std::string base = std::string(tls ? "https://" : "http://") + (v6 ? "[" + host + "]" : host) + ":" +
                                  std::to_string(port);
-        const std::pair<std::string, std::string> tokens[] = {{"\"@serverTimeMs@\"", std::to_string(now)},
-                                                              {"@serverBase@", base}};
+        std::vector<std::pair<std::string, std::string>> tokens = {{"@serverBase@", base}};
+        if (noticeMode) {
+            const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch()).count();
+            tokens.emplace_back("\"@serverTimeMs@\"", std::to_string(now));
+        }
         for (const auto& [token, value] : tokens) {
             for (auto at = body.find(token); at != std::string::npos; at = body.find(token, at + value.size())) {
                 body.replace(at, token.size(), value);
@@ -427,7 +437,7 @@ struct ContentServer::Impl {
             }
         }
         std::string body = std::move(content->body);
-        if (noticeMode && content->contentType == kJSONContentType) body = withNoticeTokens(std::move(body));
+        if (content->contentType == kJSONContentType) body = withTokens(std::move(body));
         switch (settings.mode) {
             case ResponseMode::Gzip:
                 response.set_header("Content-Encoding", "gzip");

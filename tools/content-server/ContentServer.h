@@ -88,8 +88,11 @@ struct LoggedRequest {
 // Notice mode (the project's notice service, resources/tour/notice/): a path is first looked
 // for under "<root>/sets/<set>" of the chosen answer set, then under the root as usual; in JSON
 // answers every "@serverTimeMs@" (with its quotes) becomes the server's clock in milliseconds.
+// In every mode, a file's JSON answer has each @serverBase@ replaced by the server's own base URL
+// (scheme, host and port), so that links in fixtures lead back to the server that runs them.
 // Aliases: "<root>/aliases.tsv" lists addresses served from a file of another name under the root
-// ("<address>\t<file>" a line, '#' starts a comment).
+// ("<address>\t<file>" a line, '#' starts a comment); an address ending in '/' names a whole
+// folder: the rest of the path is looked for under the file's folder.
 // Thread-safe. Tests: tests/tools/ContentServerTest.cpp
 class ContentServer {
 public:

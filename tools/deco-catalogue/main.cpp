@@ -21,6 +21,9 @@
 //   font/v2/overview.json               two fonts
 //   font/v2/section/<id>.json           each font's detail
 //   campaign/overview.json              two campaign banners
+//   campaign/<id>, pack/<id>, must/<id> the web pages the campaigns', packs' and sponsor's links
+//                                       open (links written as @serverBase@/..., see pageLink)
+//   font/specialthanks                  the help site's font credits page
 //   frame/v4/store/shop.json            frame category 0 ("SHOP")
 //   frame/v4/category.json              frame category 1 (SPONSOR, SIMPLE, PATTERN, SHAPE)
 //   frame/v4/section/<id>.json          the detail of the first package frame pack (also nofilter/),
@@ -273,6 +276,28 @@ bool writeJSON(const fs::path& path, const json& value) {
 struct Counts {
     int packs = 0, stamps = 0, images = 0;
 };
+
+// The pages' backgrounds: campaign (224, 232, 255), special thanks (255, 224, 240), pack
+// (240, 240, 240), sponsor (255, 240, 204).
+constexpr const char* kCampaignPageBackground = "#e0e8ff";
+constexpr const char* kSpecialThanksBackground = "#ffe0f0";
+constexpr const char* kPackPageBackground = "#f0f0f0";
+constexpr const char* kSponsorPageBackground = "#fff0cc";
+
+// The address of a page on the server that serves the catalogue: the content server writes its
+// own scheme, host and port for @serverBase@ when it answers, so a link works on any port.
+std::string pageLink(const std::string& path) { return "@serverBase@/" + path; }
+
+// A small web page the catalogue's links lead to (served as HTML from its extension-less name), on
+// a background of its own kind, so that a road tells which page shows.
+bool writePage(const fs::path& path, const std::string& title, const std::string& body, const char* background) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::trunc);
+    out << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width\">"
+        << "<title>" << title << "</title></head>\n<body style=\"font-family:sans-serif;background:" << background << "\"><h1>" << title
+        << "</h1>\n" << body << "\n</body></html>\n";
+    return static_cast<bool>(out);
+}
 
 // The date and clock stamps of the KIRAKIRA automatic pack, with their glyph maps.
 bool writeDateAndClockStamps(const fs::path& folder, json& stamps, Counts& counts) {
@@ -622,12 +647,19 @@ bool writeShopSide(const fs::path& out, std::time_t now, const json& shopOvervie
         ++counts.images;
         campaigns.push_back({{"id", id},
                              {"image", "campaign"},
-                             {"link", "http://127.0.0.1/campaign/" + std::to_string(id)},
+                             {"link", pageLink("campaign/" + std::to_string(id))},
                              {"linkType", "WEB"},
                              {"rate", 50},
                              {"details", json::array({{{"language", "en"}, {"name", "Campaign " + std::to_string(c + 1)}}})}});
     }
     ok = writeJSON(out / "campaign" / "overview.json", json{{"result", {{"campaigns", campaigns}}}}) && ok;
+    for (int c = 0; c < 2; ++c)
+        ok = writePage(out / "campaign" / std::to_string(81 + c), "Campaign " + std::to_string(c + 1),
+                       "<p>A generated campaign page of the catalogue fixture.</p>", kCampaignPageBackground) && ok;
+    // The help site's page of font credits (the settings' special thanks).
+    ok = writePage(out / "font" / "specialthanks", "Special Thanks",
+                   "<p>The fonts offered in the shop are the work of their authors:</p>\n<ul><li>Snapora fixtures (CC0)</li></ul>",
+                   kSpecialThanksBackground) && ok;
     return ok;
 }
 
@@ -674,7 +706,9 @@ int main(int argc, char** argv) {
                          {"downloadType", automatic ? "AUTO" : "PACKAGE"},
                          {"backgroundColor", hex(background)},
                          {"saleType", p == 1 ? "MUST_SEE" : "FREE"},
-                         {"link", "http://127.0.0.1/pack/" + std::to_string(id)}};
+                         {"link", pageLink("pack/" + std::to_string(id))}};
+            ok = writePage(out / "pack" / std::to_string(id), pack["name"].get<std::string>(),
+                           "<p>A generated pack of the catalogue fixture.</p>", kPackPageBackground) && ok;
             // New marks: every third pack is new (marked two days ago), the others are old.
             pack["newMarkDate"] = isoDate(now - (p % 3 == 0 ? 2 : 40) * day);
             // Downloadable for a month; the last package pack of each category ended three days ago.
@@ -717,7 +751,10 @@ int main(int argc, char** argv) {
                                {"existSeries", category.overview == 0 && p < 3}};
                 if (p == 1) {
                     detail["appDescription"] = "Look at the sponsor's page";
-                    detail["mustUrl"] = "http://127.0.0.1/must/" + std::to_string(id);
+                    detail["mustUrl"] = pageLink("must/" + std::to_string(id));
+                    ok = writePage(out / "must" / std::to_string(id), "Sponsor page",
+                                   "<p>The sponsor of " + pack["name"].get<std::string>() + " says hello.</p>",
+                                   kSponsorPageBackground) && ok;
                 }
                 for (const char* prefix : {"section", "section/nofilter"})
                     ok = writeJSON(out / "v2" / "stamp" / prefix / (std::to_string(id) + ".json"), json{{"result", detail}}) && ok;

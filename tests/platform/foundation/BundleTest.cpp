@@ -168,7 +168,7 @@ TEST_F(BundleTest, ResourcesAreFoundByNameTypeAndFolder) {
 TEST_F(BundleTest, TheMainBundleInformationComesFromInfoPlist) {
     const auto main = Bundle::mainBundle();
     EXPECT_EQ(main->objectForInfoDictionaryKey("CFBundleIdentifier").stringValue(), "com.snapora.app");
-    EXPECT_EQ(main->objectForInfoDictionaryKey("CFBundleShortVersionString").stringValue(), "1.0.0");
+    EXPECT_EQ(main->objectForInfoDictionaryKey("CFBundleShortVersionString").stringValue(), "11.1.0");
     EXPECT_EQ(main->objectForInfoDictionaryKey("CFBundleDisplayName").stringValue(), "Snapora");
     EXPECT_EQ(main->objectForInfoDictionaryKey("CFBundleName").stringValue(), "Snapora");
     EXPECT_FALSE(main->objectForInfoDictionaryKey("CFBundleVersion").stringValue().empty());

@@ -206,6 +206,25 @@ TEST(TextTest, DrawsFilledOutlinedAndColouredTextInsideItsRect) {
     EXPECT_GT(countPixels(*runs, 0, 0, split - 1, 40, isOpaqueBlack), 20);
 }
 
+// A word too long for the width breaks between two characters and nothing is added: the drawing
+// equals the same word with a line break at one of its places (no hyphen as Pango would add).
+TEST(TextTest, AWordBrokenForItsWidthGetsNoHyphen) {
+    const std::string word = "Vignette";
+    auto attributes = withFont(Font::systemFontOfSize(14));
+    const CGFloat width = StringDrawing::sizeWithAttributes(word, attributes).width * 0.7f;
+    auto draw = [&](const std::string& text) {
+        ImageContextScope scope(Size{60, 60}, false, 2);
+        StringDrawing::drawInRect(text, Rect(0, 0, width, 60), attributes);
+        return scope.image()->CGImage()->copyData();
+    };
+    ASSERT_EQ(StringDrawing::numberOfLines(word, width, attributes), 2);
+    const auto broken = draw(word);
+    bool matched = false;
+    for (std::size_t at = 1; at < word.size() && !matched; ++at)
+        matched = draw(word.substr(0, at) + "\n" + word.substr(at)) == broken;
+    EXPECT_TRUE(matched) << "the broken word is not the word's two pieces alone";
+}
+
 TEST(TextTest, TextFarFromTheOriginIsDrawnWhole) {
     // Glyphs lie hundreds of points from the context's origin: every one must land.
     auto attributes = withFont(Font::systemFontOfSize(20));

@@ -130,6 +130,51 @@ TEST_F(ScrollViewTest, PagingSettlesOnAWholePageAfterADrag) {
     }
 }
 
+// A paging scroll view whose pages are scroll views of their own (a photo viewer's zoomable
+// pages): a sideways drag or flick on a page that cannot scroll sideways turns the outer page; on
+// a page zoomed wider than the screen the page itself scrolls; a vertical drag on a page that
+// scrolls vertically stays with the page.
+TEST_F(ScrollViewTest, ASidewaysDragOnAPageThatCannotScrollSidewaysTurnsTheOuterPage) {
+    struct Case {
+        const char* name;
+        Size innerContent;  // the page's content size (its bounds are 320 x 480)
+        Point move;         // the finger's movement per frame
+        int frames;
+        bool rest;          // the finger rests before it lifts (no throw)
+        Point outer;        // where the outer scroll view ends
+        Point inner;        // where the page ends
+    } cases[] = {
+        {"a slow drag", {320, 480}, {-20, 0}, 10, true, {320, 0}, {0, 0}},
+        {"a quick flick", {320, 480}, {-25, 0}, 3, false, {320, 0}, {0, 0}},
+        {"a slanted drag", {320, 480}, {-20, 6}, 10, true, {320, 0}, {0, 0}},
+        // The page follows the finger from the move that began its drag (the first 20 points).
+        {"a zoomed page scrolls itself", {640, 960}, {-20, 0}, 10, true, {0, 0}, {180, 0}},
+        {"a vertical drag on a tall page", {320, 960}, {0, -20}, 10, true, {0, 0}, {0, 180}},
+    };
+    scroll->setPagingEnabled(true);
+    scroll->setContentSize({960, 480});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scroll->setContentOffset_animated({0, 0}, false);
+        auto page = std::make_shared<ScrollView>(Rect{0, 0, 320, 480});
+        page->setContentSize(c.innerContent);
+        scroll->addSubview(page);
+        auto touches = EventInjector::touchDown({{250, 240}});
+        Point at{250, 240};
+        for (int i = 0; i < c.frames; ++i) {
+            EventInjector::wait(EventInjector::kFrameInterval);
+            at = {at.x + c.move.x, at.y + c.move.y};
+            EventInjector::touchMove(touches, {at});
+        }
+        if (c.rest) EventInjector::wait(0.3);
+        EventInjector::touchUp(touches);
+        run(3);
+        EXPECT_EQ(scroll->contentOffset(), c.outer);
+        EXPECT_EQ(page->contentOffset(), c.inner);
+        page->removeFromSuperview();
+    }
+}
+
 TEST_F(ScrollViewTest, AFlickDeceleratesAndComesToRest) {
     scroll->setContentSize({320, 20000});
     flick({160, 400}, {0, -20}, 8);

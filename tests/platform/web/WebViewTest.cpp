@@ -189,7 +189,7 @@ TEST_F(WebViewTest, PagePaintsIntoTheLayerAndAnswersScripts) {
     // The engine's own user agent with the app's product token after it.
     const std::string agent = js("navigator.userAgent");
     EXPECT_NE(agent.find("AppleWebKit/"), std::string::npos) << agent;
-    EXPECT_EQ(agent.substr(agent.rfind(' ') + 1), "Snapora/1.0.0") << agent;
+    EXPECT_EQ(agent.substr(agent.rfind(' ') + 1), "Snapora/11.1.0") << agent;
 
     // A resized view resizes the page and its frames.
     webView->setFrame(Rect(0, 20, 200, 300));

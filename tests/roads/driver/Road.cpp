@@ -274,7 +274,7 @@ bool Road::startApp() {
     // Both cameras look at one of the project's photos, so the live picture is the same each run.
     env["SNAPORA_CAMERA_SOURCE"] = (snapora::testing::buildResourcesPath() / "tour" / "coffee.png").string();
     const char* unset[] = {"SNAPORA_CONTENT_SERVER", "SNAPORA_LOG_SERVER", "SNAPORA_RESOURCE_BASE", "SNAPORA_PREVIOUS_RESOURCE_BASE",
-                           "SNAPORA_HELP_SITE", "SNAPORA_NOTICE_SERVER", "SNAPORA_NOTICE_TERMS_SERVER", "SNAPORA_CA_BUNDLE",
+                           "SNAPORA_HELP_SITE", "SNAPORA_NOTICE_SERVER", "SNAPORA_NOTICE_TERMS_SERVER", "SNAPORA_NOTICE_HELP_SERVER", "SNAPORA_CA_BUNDLE",
                            "SNAPORA_PHOTOS"};
     for (const char* name : unset) env[name] = "";
     if (content_) {
@@ -287,6 +287,7 @@ bool Road::startApp() {
     if (notice_) {
         env["SNAPORA_NOTICE_SERVER"] = notice_->baseURL();
         env["SNAPORA_NOTICE_TERMS_SERVER"] = notice_->baseURL();
+        env["SNAPORA_NOTICE_HELP_SERVER"] = notice_->baseURL();
         env["SNAPORA_CA_BUNDLE"] = certificate_;
     }
     if (collector_) {

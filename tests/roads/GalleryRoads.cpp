@@ -1,0 +1,82 @@
+// The gallery's photo viewer as a person uses it: opened from home's album on the first of two
+// photos, a slow drag to the left turns to the second photo and a quick flick to the right turns
+// back to the first; the phone turned on its side (F5) leaves the portrait-only viewer as it is.
+#include <gtest/gtest.h>
+#include <X11/keysym.h>
+
+#include <filesystem>
+
+#include "roads/driver/AppSteps.h"
+#include "roads/driver/Road.h"
+#include "support/TestSupport.h"
+
+using snapora::roads::Picture;
+using snapora::roads::Road;
+namespace steps = snapora::roads::AppSteps;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The mean channel difference under which a picture of the photo (resampled) still is the photo.
+constexpr double kGallerySamePhoto = 40;
+// The viewer's page, below its top bar and above its bottom bar.
+constexpr snapora::roads::Region kGalleryViewerPage{0, 70, 320, 420};
+
+}  // namespace
+
+TEST(GalleryRoads, TheViewerPagesByDragAndByFlick) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    const Picture photo = steps::roadPhoto();
+    ASSERT_FALSE(photo.empty());
+    if (!steps::firstLaunchToHome(road)) {
+        // On a loaded machine the camera intro's last swipe is sometimes taken for a short one:
+        // one more swipe leaves it, as a person would do.
+        road.drag(280, 300, 40, 300);
+        road.waitForStill({0, 150, 320, 200});
+        ASSERT_TRUE(steps::cameraShows(road) && steps::cameraToHome(road)) << "the camera intro did not end";
+    }
+    // The camera roll lists the library oldest first (by name): the landscape road photo, then a
+    // portrait one; the album reads the library when it opens.
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    std::error_code error;
+    fs::copy_file(snapora::testing::buildResourcesPath() / "tour" / "portrait-astronaut.png",
+                  road.photoLibrary() / "IMG_0002.PNG", error);
+    ASSERT_FALSE(error) << error.message();
+    steps::tap(road, steps::kHomeAlbumButton);
+    road.waitForIdle();
+    steps::tap(road, steps::kGalleryFirstThumbnail);
+    road.waitForIdle();
+    ASSERT_TRUE(steps::untilShowsPhoto(road, steps::kViewerLandscapePhoto, photo, kGallerySamePhoto))
+        << "the viewer did not open on the first photo";
+    road.step("first-photo");
+
+    // A slow drag to the left, resting before the finger lifts: the second photo.
+    const Picture first = road.picture(kGalleryViewerPage);
+    road.drag(270, 284, 50, 284, 16, 0.3);
+    EXPECT_TRUE(road.waitForChange(kGalleryViewerPage, first, 8)) << "a drag to the left did not turn the page";
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("dragged");
+    const auto second = steps::uprightness(road.picture(steps::kViewerLandscapePhoto), photo);
+    EXPECT_FALSE(second.isUpright(kGallerySamePhoto)) << "the first photo still shows after the drag";
+
+    // A quick flick to the right: back to the first photo.
+    const Picture turned = road.picture(kGalleryViewerPage);
+    road.drag(60, 284, 160, 284, 4, 0);
+    EXPECT_TRUE(road.waitForChange(kGalleryViewerPage, turned, 8)) << "a flick to the right did not turn the page";
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("flicked");
+    const auto back = steps::uprightness(road.picture(steps::kViewerLandscapePhoto), photo);
+    EXPECT_TRUE(back.isUpright(kGallerySamePhoto)) << "the flick did not lead back to the first photo: " << back.upright;
+
+    // The phone turned on its side: the viewer stays upright, nothing moves.
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    const Picture upright = road.screen();
+    road.key(XK_F5);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("turned");
+    EXPECT_LT(road.screen().difference(upright), 3) << "the portrait-only viewer turned with the phone";
+    road.key(XK_F5);
+    road.waitForIdle();
+}
