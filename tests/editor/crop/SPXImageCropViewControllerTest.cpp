@@ -269,14 +269,23 @@ TEST_F(SPXImageCropViewControllerTest, FreeFullResolutionAndThumbnailSizes) {
     ASSERT_EQ(page->currentRatio(), 5);
     auto full = page->resizeCroppedResolutionImage(photo(3000, 2000));
     EXPECT_EQ(full->size(), Size(1280, 853));
-    // Small free cuts grow until their long side is 640, wide or tall alike.
-    EXPECT_EQ(page->resizeCroppedResolutionImage(photo(500, 300))->size(), Size(640, 384));
-    EXPECT_EQ(page->resizeCroppedResolutionImage(photo(300, 500))->size(), Size(384, 640));
     auto preview = photo(640, 640);
     auto thumbnail = page->createPhotoButtonThumbnailImage(preview);
     ASSERT_TRUE(thumbnail);
     EXPECT_EQ(thumbnail->CGImage()->width(), 70);
     EXPECT_EQ(thumbnail->CGImage()->height(), 66);
+}
+
+TEST_F(SPXImageCropViewControllerTest, ASmallWideFreeCutGrowsToSixHundredFortyAcross) {
+    open(photo(500, 300));
+    ASSERT_EQ(page->currentRatio(), 5);
+    EXPECT_EQ(page->resizeCroppedResolutionImage(photo(500, 300))->size(), Size(640, 384));
+}
+
+TEST_F(SPXImageCropViewControllerTest, ASmallTallFreeCutGrowsToSixHundredFortyHigh) {
+    open(photo(300, 500));
+    ASSERT_EQ(page->currentRatio(), 5);
+    EXPECT_EQ(page->resizeCroppedResolutionImage(photo(300, 500))->size(), Size(384, 640));
 }
 
 TEST_F(SPXImageCropViewControllerTest, DesignSendsThePreviewOnMainThenTheFullPhotoFromABackgroundQueue) {
