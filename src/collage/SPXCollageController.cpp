@@ -39,6 +39,9 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "stats/TapsyTracker.h"
+#include "foundation/SPXUtility.h"
+#include "ui/SPXCommonTooltip.h"
+#include "ui/SPXHorizontalTableView.h"
 
 namespace {
 
@@ -156,6 +159,24 @@ void SPXCollageController::setupView(const std::shared_ptr<platform::ui::View>& 
     SPXSkinManager::setCollageButtonGridModify(gridModifyButton_);
     if (root) root->addSubview(gridModifyButton_);
 
+    gridModifyResetButton_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+    gridModifyResetButton_->setTag(kGridModifyResetButtonTag);
+    gridModifyResetButton_->setHidden(true);
+    gridModifyResetButton_->addTarget_action_forControlEvents(
+        shared_from_this(), "handleGridModifyResetButton",
+        [weak](platform::ui::Control&, platform::ui::Event*) {
+            if (auto self = weak.lock()) self->handleGridModifyResetButton();
+        },
+        platform::ui::kControlEventTouchUpInside);
+    SPXSkinManager::setCollageButtonGridModifyReset(gridModifyResetButton_);
+    updateGridModifyResetButtonText();
+    if (root) root->addSubview(gridModifyResetButton_);
+
+    // Drags that start on the stage buttons reach the free canvas.
+    if (const auto context = editContext(); context && context->stickerCanvas)
+        for (const auto& button : {plusButton_, ratioButton_, gridModifyButton_})
+            context->stickerCanvas->addLongPressAndPanGestureToButton(button);
+    canvasController_->setupLayerZPositionButton();
     subMenuContainer_ = parent;
     setupTrashView();
     resetButtonPosition(false);
@@ -221,6 +242,7 @@ void SPXCollageController::resetCollageControllerProperty() {
     }
     applyGridBackground();
     if (auto grid = gridCanvas()) grid->adjustAreaCountSize();
+    updateGridModifyButton();
     changeRatio(1);
 }
 
@@ -271,7 +293,9 @@ void SPXCollageController::layoutThumbnailTableView_didSelectRowAt(platform::ui:
         canvasController_->updateCollageImageMetaData_withIndex(imageEditMode_, lastIndexPath_);
     if (indexPath.section() == 0) {
         if (!isFreeMode()) changeToFreeMode();
+        resetButtonPosition(true);
         if (collageLayoutController_) collageLayoutController_->scrollToCurrentDefineSet_isScroll(indexPath, false);
+        updateGridModifyButton();
         lastIndexPath_ = indexPath;
         applyGridBackground();
         checkSaveImageChanged();
@@ -288,6 +312,7 @@ void SPXCollageController::layoutThumbnailTableView_didSelectRowAt(platform::ui:
         changeGridLayoutPreDefineSetAtIndex(indexPath);
     resetButtonPosition(true);
     if (collageLayoutController_) collageLayoutController_->scrollToCurrentDefineSet_isScroll(indexPath, false);
+    updateGridModifyButton();
     lastIndexPath_ = indexPath;
     applyGridBackground();
     checkSaveImageChanged();
@@ -331,6 +356,7 @@ void SPXCollageController::handleEditMenuChanged(std::int32_t segment) {
     if (segment == 0) {
         TapsyTracker::didClickWithAreaId_action("clg_mnu", "layoutbutton");
         if (collageLayoutController_) collageLayoutController_->handleEditMenuChanged();
+        moveGridModifyButton_animated(false, false);
     }
     if (segment == 1) {
         TapsyTracker::didClickWithAreaId_action("clg_mnu", "collagecustomizebutton");
@@ -420,30 +446,100 @@ void SPXCollageController::handleGridModifyButton() {
     const auto context = editContext();
     const auto editor = context ? context->editViewDelegate() : nullptr;
     if (!editor) return;
-    editor->setEditMode(imageEditMode_ == SPXCollageEditModeGridModify ? SPXCollageEditModeGrid
-                                                                       : SPXCollageEditModeGridModify);
+    if (imageEditMode_ != SPXCollageEditModeGridModify) {
+        moveGridModifyButton_animated(true, true);
+        resetButtonPosition(true);
+        // The screen zooms the stage out and puts the layout editor over the grid.
+        editor->setEditMode(SPXCollageEditModeGridModify);
+        const auto portrait = SPXUtility::screenBoundsFixedToPortraitOrientation().size;
+        const float buttonHeight = gridModifyButton_ ? gridModifyButton_->frame().size.height : 32;
+        SPXCommonTooltip::sharedObject()->presentModeType_sender_positionFromSender(
+            7, rootView(), {portrait.width * 0.5f, (portrait.height - 160 - buttonHeight - 7) * 0.5f});
+        return;
+    }
+    moveGridModifyButton_animated(false, true);
+    // The screen zooms back in and ends modify mode first.
+    editor->setEditMode(SPXCollageEditModeGrid);
+    updateGridModifyButton();
+    // Leaving by this button counts as a change, whether a point moved or not.
+    originalManager_->setIsGridModified(true);
+    checkSaveImageChanged();
+    changeGridModifyMode_isScroll(false, true);
 }
 
-void SPXCollageController::changeGridModifyMode(bool on) {
+void SPXCollageController::changeGridModifyMode_isScroll(bool on, bool isScroll) {
     const auto grid = gridCanvas();
     if (gridModifyButton_) gridModifyButton_->setSelected(on);
     if (!on) {
-        if (!gridModifyView_) return;
-        gridModifyView_->unregisterGesturesFromView(rootView());
-        gridModifyView_->removeFromSuperview();
+        if (gridModifyView_) gridModifyView_->unregisterGesturesFromView(rootView());
+        if (grid) grid->enableGestureRecognizer(true);
+        if (gridModifyResetButton_) gridModifyResetButton_->setHidden(true);
+        // The list's thumbnail of this layout shows its edited form.
+        if (collageLayoutController_) {
+            collageLayoutController_->reloadRowAtIndex(propertyManager_->currLayoutIndex());
+            if (isScroll) collageLayoutController_->scrollToCurrentDefineSet_isScroll(propertyManager_->currLayoutIndex(), false);
+        }
+        if (gridModifyView_) gridModifyView_->removeFromSuperview();
         gridModifyView_ = nullptr;
-        // Leaving counts as a change, whether a point moved or not.
-        originalManager_->setIsGridModified(true);
-        checkSaveImageChanged();
         return;
     }
-    if (gridModifyView_ || !grid) return;
-    gridModifyView_ = SPXCollageGridModifyView::initWithFrame(grid->bounds());
-    gridModifyView_->setPropertyManager(propertyManager_);
-    gridModifyView_->setDelegate(std::static_pointer_cast<SPXCollageGridModifyViewDelegate>(selfPtr()));
-    gridModifyView_->registerGesturesToView(rootView());
-    grid->addSubview(gridModifyView_);
-    gridModifyView_->showDot();
+    if (!gridModifyView_ && grid) {
+        gridModifyView_ = SPXCollageGridModifyView::initWithFrame(grid->bounds());
+        gridModifyView_->setPropertyManager(propertyManager_);
+        gridModifyView_->setDelegate(std::static_pointer_cast<SPXCollageGridModifyViewDelegate>(selfPtr()));
+        gridModifyView_->registerGesturesToView(rootView());
+        grid->addSubview(gridModifyView_);
+    }
+    if (gridModifyView_) gridModifyView_->showDot();
+    if (grid) grid->enableGestureRecognizer(false);
+    // The reset button shows only for a layout that already differs from its loaded form.
+    if (gridModifyResetButton_) {
+        gridModifyResetButton_->setHidden(gridFactory_->isEqualToOriginal(propertyManager_->currLayoutIndex()));
+        if (auto parent = gridModifyResetButton_->superview()) parent->bringSubviewToFront(gridModifyResetButton_);
+    }
+}
+
+void SPXCollageController::handleGridModifyResetButton() {
+    if (gridModifyResetButton_) gridModifyResetButton_->setHidden(true);
+    const IndexPath current = propertyManager_->currLayoutIndex();
+    gridFactory_->reloadGridPreDefineSet(current);
+    propertyManager_->setLayoutPreDefineSetAtIndex(current);
+    if (auto grid = gridCanvas())
+        grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(false, false, true, true, nullptr);
+    if (gridModifyView_) gridModifyView_->showDot();
+    checkSaveImageChanged();
+}
+
+void SPXCollageController::updateGridModifyResetButtonText() {
+    if (!gridModifyResetButton_) return;
+    const std::string title = SPXLocalizedString("Reset");
+    gridModifyResetButton_->setTitle_forState(title, platform::ui::kControlStateNormal);
+    const float width = NSStringSPXAdditions::compatibleSizeWithFont(title, SPXSkinManager::fontFromFontKey(11)).width + 16;
+    const auto screen = platform::ui::Screen::mainScreen()->bounds().size;
+    gridModifyResetButton_->setFrame(Rect{screen.width - 43 - width, screen.height - 199, width, 32});
+}
+
+void SPXCollageController::moveGridModifyButton_animated(bool modify, bool animated) {
+    if (!gridModifyButton_) return;
+    const auto screen = platform::ui::Screen::mainScreen()->bounds().size;
+    const Rect frame{screen.width - (modify ? 39 : 78), screen.height - 199, 32, 32};
+    if (!animated) {
+        gridModifyButton_->setFrame(frame);
+        return;
+    }
+    std::weak_ptr<platform::ui::Button> weak = gridModifyButton_;
+    platform::ui::View::animateWithDuration_animations(0.3, [weak, frame] {
+        if (auto button = weak.lock()) button->setFrame(frame);
+    });
+}
+
+void SPXCollageController::updateGridModifyButton() {
+    moveGridModifyButton_animated(false, true);
+    if (!gridModifyButton_) return;
+    if (gridFactory_->isEqualToOriginal(propertyManager_->currLayoutIndex()))
+        SPXSkinManager::setCollageButtonGridModify(gridModifyButton_);
+    else
+        SPXSkinManager::setCollageButtonGridModifyOn(gridModifyButton_);
 }
 
 void SPXCollageController::collageGridModifyView_didChangeControlPoint(SPXCollageGridModifyView& view,
@@ -455,6 +551,10 @@ void SPXCollageController::collageGridModifyView_didChangeControlPoint(SPXCollag
 
 void SPXCollageController::collageGridModifyViewDidFinishControlPointChange(SPXCollageGridModifyView& view) {
     (void)view;
+    if (gridModifyResetButton_ && gridModifyResetButton_->isHidden()) {
+        gridModifyResetButton_->setHidden(false);
+        if (auto parent = gridModifyResetButton_->superview()) parent->bringSubviewToFront(gridModifyResetButton_);
+    }
     checkSaveImageChanged();
 }
 
@@ -476,7 +576,7 @@ void SPXCollageController::changeRatio(std::int32_t ratio) {
         std::shared_ptr<SPXCollageLayoutController> list;
         ~ReloadList() {
             if (!list) return;
-            list->reloadAllRows();  // the thumbnails follow the new ratio
+            list->reloadAllRowsWithNoScroll();  // the thumbnails follow the new ratio
             list->startFreeAnimation();
         }
     } reload{collageLayoutController_};
@@ -577,6 +677,42 @@ void SPXCollageController::cameraViewControllerDidTapCameraClose(Camera* camera)
 void SPXCollageController::cameraViewControllerDidPopView(Camera* camera) {
     if (camera)
         if (auto navigation = camera->navigationController()) navigation->popViewControllerAnimated(true);
+}
+
+void SPXCollageController::collagePopupMenuDidTapReset(SPXCollagePopupMenu& menu) {
+    (void)menu;
+    TapsyTracker::didClickWithAreaId_action("clg_pmu", "new");
+    std::weak_ptr<SPXCollageController> weak = selfPtr();
+    SPXCustomAlertView::initWithStyle(2)->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
+        SPXLocalizedString("collage_image_reset"), SPXLocalizedString("alert_cancel"), nullptr,
+        SPXLocalizedString("collage_popup_reset"),
+        [weak] {
+            if (auto self = weak.lock()) self->startOver();
+        },
+        true);
+}
+
+void SPXCollageController::startOver() {
+    const auto context = editContext();
+    const auto editor = context ? context->editViewDelegate() : nullptr;
+    if (auto free = freeCanvas()) free->deselectImage();
+    if (editor) editor->resetZoomScale_animated(true, true);
+    canvasController_->removeAllImages();
+    resetCollageControllerProperty();
+    if (collageLayoutDetailController_ && collageLayoutDetailController_->gridDetailMenuView())
+        collageLayoutDetailController_->gridDetailMenuView()->resetBorderColorViewImage();
+    // Every edited layout goes back to its form as loaded.
+    gridFactory_->resetGridFactory();
+    if (auto hub = controlDelegate()) {
+        hub->resetStaticController();
+        hub->updateSelectedMainMenuIndexWithIndex(0);
+    }
+    if (collageLayoutController_) {
+        collageLayoutController_->resetTable();
+        if (const auto& table = collageLayoutController_->tableView())
+            layoutThumbnailTableView_didSelectRowAt(*table, lastIndexPath_);
+    }
+    checkSaveImageChanged();
 }
 
 void SPXCollageController::collagePopupMenuDidTapAlbum(SPXCollagePopupMenu& menu) {

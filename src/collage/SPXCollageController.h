@@ -75,6 +75,7 @@ public:
     static constexpr std::int64_t kPlusButtonTag = 635901;
     static constexpr std::int64_t kRatioButtonTag = 635902;
     static constexpr std::int64_t kGridModifyButtonTag = 635903;
+    static constexpr std::int64_t kGridModifyResetButtonTag = 635904;
     static constexpr std::size_t kPhotoLimit = 9;
 
     // initWithImageEditContext:controlDelegate:
@@ -115,8 +116,19 @@ public:
     void showGridModifyButton(bool show) override;
     // The grid-modify button: into grid modify mode (edit mode 14) or back to the grid (13).
     void handleGridModifyButton();
-    // Shows or takes away the layout editor over the grid; leaving counts the grid as modified.
-    void changeGridModifyMode(bool on);
+    // On: the layout editor over the grid, its dots shown, the grid's own gestures off, the
+    // reset button shown for a layout already edited. Off: the editor gone, the reset button
+    // hidden, the list's row of the layout redrawn (and selected again when isScroll).
+    void changeGridModifyMode_isScroll(bool on, bool isScroll);
+    // The edited layout back to its form as loaded, the photos laid out afresh.
+    void handleGridModifyResetButton();
+    void updateGridModifyResetButtonText();
+    // The grid-modify button in its modify place (the ratio button's) or its normal one.
+    void moveGridModifyButton_animated(bool modify, bool animated);
+    // Back in its normal place, with the edited look while the layout differs from its loaded form.
+    void updateGridModifyButton();
+    const std::shared_ptr<platform::ui::Button>& gridModifyButton() const { return gridModifyButton_; }
+    const std::shared_ptr<platform::ui::Button>& gridModifyResetButton() const { return gridModifyResetButton_; }
     const std::shared_ptr<SPXCollageGridModifyView>& gridModifyView() const { return gridModifyView_; }
     void collageGridModifyView_didChangeControlPoint(SPXCollageGridModifyView& view, const std::string& pointId) override;
     void collageGridModifyViewDidFinishControlPointChange(SPXCollageGridModifyView& view) override;
@@ -168,6 +180,11 @@ public:
 
     // ---- Pop-up menu and grid canvas ----
     void collagePopupMenuDidTapAlbum(SPXCollagePopupMenu& menu) override;
+    // "New": asks first; confirmed, the collage starts over (startOver).
+    void collagePopupMenuDidTapReset(SPXCollagePopupMenu& menu) override;
+    // Every photo gone, the default style, ratio 3:4 and layout, every edited layout back to its
+    // loaded form, the layout list on top and unfolded.
+    void startOver();
     // Camera: with 9 photos the limit alert, else the camera (start type 8) for the whole collage.
     void collagePopupMenuDidTapCamera(SPXCollagePopupMenu& menu) override;
     void collageGridCanvas_shouldTakeNewPictureAtLayerIndex(SPXCollageGridCanvas& canvas, std::int64_t index) override;
@@ -308,6 +325,7 @@ private:
     std::shared_ptr<platform::ui::Button> ratioButton_;
     std::shared_ptr<platform::ui::Button> plusButton_;
     std::shared_ptr<platform::ui::Button> gridModifyButton_;
+    std::shared_ptr<platform::ui::Button> gridModifyResetButton_;
     std::shared_ptr<SPXCollageGridModifyView> gridModifyView_;
     std::shared_ptr<SPXCollageLayoutDetailController> collageLayoutDetailController_;
     std::shared_ptr<SPXCollageLayoutController> collageLayoutController_;

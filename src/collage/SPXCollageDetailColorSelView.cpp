@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
+#include "collage/SPXSkinManager+Collage.h"
 #include "platform/ui/Layer.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
@@ -154,10 +155,19 @@ void SPXCollageDetailColorSelView::setupColorButton() {
 void SPXCollageDetailColorSelView::styleSwatch(std::int32_t i) {
     const auto& button = buttons_[static_cast<std::size_t>(i)];
     if (i == 0) {
-        // The album face in fill modes, the no-colour face otherwise (a clear face with a slash
-        // drawn by the skin's selected look).
-        faces_[0]->setBackgroundColor(isFillMode() ? Color::white(0.85f) : Color::clear());
-        button->setImage_forState(nullptr, platform::ui::kControlStateSelected);
+        // The album face in fill modes, the no-colour face otherwise.
+        const auto face = std::dynamic_pointer_cast<platform::ui::ImageView>(faces_[0]);
+        faces_[0]->setBackgroundColor(Color::clear());
+        if (isFillMode()) {
+            SPXSkinManager::setCollageEditColorPopupEffectViewPhoto(face);
+            button->setImage_forState(nullptr, platform::ui::kControlStateSelected);
+        } else {
+            SPXSkinManager::setCollageEditColorPopupNoColorView(face);
+            for (unsigned state : {unsigned(platform::ui::kControlStateNormal), unsigned(platform::ui::kControlStateHighlighted),
+                                   unsigned(platform::ui::kControlStateSelected | platform::ui::kControlStateHighlighted)})
+                button->setImage_forState(nullptr, state);
+            SPXSkinManager::setCollageEditColorPopupButtonSelected(button);
+        }
         return;
     }
     const bool outline = i != 1 && SPXSkinManager::shouldApplyOutlineForColor(rgbColors_[static_cast<std::size_t>(i)]);

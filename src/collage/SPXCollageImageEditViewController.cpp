@@ -18,6 +18,10 @@
 #include "platform/ui/Screen.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXSegmentedControl.h"
+#include "ui/SPXStrokeLabel.h"
+#include "platform/ui/ScrollView.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -129,8 +133,10 @@ void SPXCollageImageEditViewController::selectInitialMainMenu() {
 
 void SPXCollageImageEditViewController::processEditMode(std::int32_t mode) {
     auto controller = collageController();
-    if (controller && controller->imageEditMode() == SPXCollageEditModeGridModify && mode != SPXCollageEditModeGridModify)
-        controller->changeGridModifyMode(false);
+    if (controller && controller->imageEditMode() == SPXCollageEditModeGridModify && mode != SPXCollageEditModeGridModify) {
+        zoomInForLayoutModify();
+        controller->changeGridModifyMode_isScroll(false, false);
+    }
     SPXImageEditViewController::processEditMode(mode);
     const auto& context = editContext();
     if (context->stageFrameView) context->stageFrameView->setHidden(false);
@@ -157,12 +163,16 @@ void SPXCollageImageEditViewController::processEditMode(std::int32_t mode) {
         if (grid) stageView()->bringSubviewToFront(grid);
         if (backButton()) backButton()->setHidden(true);
         controller->showGridModifyButton(true);
-        controller->changeGridModifyMode(true);
+        zoomOutForLayoutModify();
+        controller->changeGridModifyMode_isScroll(true, true);
     }
     if (mode == SPXCollageEditModeFree && controller) {
         controller->setImageEditMode(mode);
         if (backButton()) backButton()->setHidden(false);
         if (free) {
+            // Back from another tool: the coordinator hears the free canvas again.
+            if (controller->canvasController())
+                free->setDelegate(std::static_pointer_cast<SPXStickerCanvasDelegate>(controller->canvasController()));
             stageView()->bringSubviewToFront(free);
             free->setGesturesEnabled(true);
             free->enableGestureRecognizer(true);
@@ -178,6 +188,47 @@ void SPXCollageImageEditViewController::processEditMode(std::int32_t mode) {
         controller->showRatioButton(true);
         controller->showGridModifyButton(true);
     }
+}
+
+void SPXCollageImageEditViewController::zoomOutForLayoutModify() {
+    const auto controller = collageController();
+    const auto& context = editContext();
+    const auto scroll = context->canvasScrollView;
+    if (!controller || !canvasView() || !scroll) return;
+    if (zoomScaleLabel()) zoomScaleLabel()->setHidden(true);
+    // The whole layout with its points and handles fits between the top buttons and the
+    // grid-modify button row.
+    const Size screen = platform::ui::Screen::mainScreen()->bounds().size;
+    const Size canvas = controller->propertyManager()->collageCanvasSize();
+    if (canvas.width <= 0 || canvas.height <= 0) return;
+    const float scale = std::min((screen.width - 60) / canvas.width, (screen.height - 209) / canvas.height);
+    Rect frame = canvasView()->frame();
+    frame.origin.y -= (canvas.height - scale * canvas.height) * 0.5f - 11;
+    std::weak_ptr<platform::ui::View> weak = canvasView();
+    platform::ui::View::animateWithDuration_animations(0.15, [weak, frame] {
+        if (auto view = weak.lock()) view->setFrame(frame);
+    });
+    scroll->setScrollEnabled(true);
+    scroll->setMinimumZoomScale(scale);
+    scroll->setZoomScale_animated(scale, true);
+    scroll->setScrollEnabled(false);
+}
+
+void SPXCollageImageEditViewController::zoomInForLayoutModify() {
+    const auto& context = editContext();
+    const auto scroll = context->canvasScrollView;
+    if (!canvasView() || !scroll) return;
+    if (zoomScaleLabel()) zoomScaleLabel()->setHidden(true);
+    const Size screen = platform::ui::Screen::mainScreen()->bounds().size;
+    Rect frame = canvasView()->frame();
+    frame.origin.y = (screen.height - SPXImageEditUtils::kMenuHeight - frame.size.height) * 0.5f;
+    std::weak_ptr<platform::ui::View> weak = canvasView();
+    platform::ui::View::animateWithDuration_animations(0.15, [weak, frame] {
+        if (auto view = weak.lock()) view->setFrame(frame);
+    });
+    scroll->setScrollEnabled(true);
+    scroll->setMinimumZoomScale(1.0f);
+    scroll->setZoomScale_animated(1.0f, true);
 }
 
 void SPXCollageImageEditViewController::handleEditMenuChanged() {

@@ -36,6 +36,10 @@ public:
 
     // Fits the stage to the layout's height factor (height for a width of 1) and redraws.
     void changeRatio_completion(float ratio, std::function<void()> completion);
+    // Grid modify mode: the stage zoomed out so the whole layout and its handles show below the
+    // top buttons, and back to 1.0.
+    void zoomOutForLayoutModify();
+    void zoomInForLayoutModify();
     void collageController_didChangedRatio(SPXCollageController& controller, float ratio) override;
 
     // The collage's save size in points at the screen scale.

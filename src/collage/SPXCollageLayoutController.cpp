@@ -157,6 +157,39 @@ void SPXCollageLayoutController::reloadAllRows() {
     if (tableView_) tableView_->reloadData();
 }
 
+void SPXCollageLayoutController::reloadAllRowsWithNoScroll() {
+    if (!tableView_) return;
+    // The anchor: the first visible row whose leading edge (plus 6) is not left of the offset.
+    const float offset = tableView_->contentOffset().y;
+    std::optional<platform::ui::IndexPath> anchor;
+    float distance = 0;
+    for (const auto& path : tableView_->indexPathsForVisibleRows()) {
+        const float leading = tableView_->rectForRowAtIndexPath(path).origin.y;
+        if (leading + 6 >= offset) {
+            anchor = path;
+            distance = leading - offset;
+            break;
+        }
+    }
+    tableView_->reloadData();
+    std::weak_ptr<SPXCollageLayoutController> weak =
+        std::static_pointer_cast<SPXCollageLayoutController>(shared_from_this());
+    platform::dispatch::DispatchQueue::main()->async([weak, anchor, distance] {
+        const auto self = weak.lock();
+        if (!self || !self->tableView_) return;
+        const auto& table = self->tableView_;
+        if (anchor && !self->isSectionFolded(anchor->section())) {
+            // The row lengths changed: the anchor keeps its distance from the leading edge,
+            // unless that would scroll past the end.
+            const float end = std::max(0.0f, table->contentSize().height - table->frame().size.width);
+            const float along = std::min(table->rectForRowAtIndexPath(*anchor).origin.y - distance, end);
+            table->setContentOffset({table->contentOffset().x, along});
+        }
+        if (const auto manager = self->propertyManager_.lock())
+            self->scrollToCurrentDefineSet_isScroll(manager->currLayoutIndex(), false);
+    });
+}
+
 void SPXCollageLayoutController::scrollToCurrentDefineSet_isScroll(const platform::ui::IndexPath& indexPath,
                                                                     bool isScroll) {
     if (isScroll && isSectionFolded(indexPath.section())) unfoldSection(indexPath.section());
@@ -212,14 +245,24 @@ std::shared_ptr<platform::ui::View> SPXCollageLayoutController::tableView_viewFo
     // The header's count, upright on screen (the strip is turned a quarter).
     auto header = std::make_shared<platform::ui::View>(platform::graphics::Rect{0, 0, 107, 28});
     header->setTag(374746 + section);
-    auto label = std::make_shared<platform::ui::Label>(platform::graphics::Rect{39.5f, 0, 28, 28});
+    // The header's plate with a hairline at each end.
+    auto plate = std::make_shared<platform::ui::ImageView>(platform::graphics::Rect{0, 0, 106.5f, 28});
+    SPXSkinManager::setCollageEditLayoutSectionHeaderBackground(plate);
+    for (float along : {0.0f, 28.0f}) {
+        auto line = std::make_shared<platform::ui::View>(platform::graphics::Rect{0, along, 106.5f, 0.5f});
+        line->setBackgroundColor(SPXSkinManager::colorFromColorKey(40));
+        plate->addSubview(line);
+    }
+    header->addSubview(plate);
+    auto label = std::make_shared<platform::ui::Label>(platform::graphics::Rect{0, 0, 107, 17});
+    label->setCenter({53.5f, 14});
     const auto manager = propertyManager_.lock();
     const auto factory = manager ? manager->gridFactory() : nullptr;
     const auto layout = factory ? factory->layoutModelAtIndexPath({section, 0}) : nullptr;
     label->setText(std::to_string(layout ? layout->frameCount() : 0));
     label->setTextAlignment(platform::ui::TextAlignment::Center);
-    label->setFont(SPXSkinManager::fontFromFontKey(11));
-    label->setTextColor(SPXSkinManager::colorFromColorKey(57));
+    label->setBackgroundColor(platform::graphics::Color::clear());
+    SPXSkinManager::setCollageEditLayoutSectionHeaderTitle(label);
     label->setTransform(platform::graphics::AffineTransform::makeRotation(static_cast<float>(M_PI / 2)));
     header->addSubview(label);
     // The fold arrow, upright on screen beside the count: down while folded, up while open.
@@ -305,6 +348,8 @@ std::shared_ptr<platform::ui::TableViewCell> SPXCollageLayoutController::tableVi
         thumbnailPropertyManager_->setGridBorderWidth(std::ceil(std::min(std::max(2.0f, manager->gridBorderWidth() / 5), 7.0f)));
         thumbnailPropertyManager_->setGridOutsideBorderWidth(std::ceil(manager->gridOutsideBorderWidth() / 5));
         thumbnailPropertyManager_->setGridRoundness(manager->gridRoundness() / 5);
+        thumbnailPropertyManager_->setFreeBorderWidth(std::ceil(std::min(std::max(2.0f, manager->freeBorderWidth() / 5), 5.0f)));
+        thumbnailPropertyManager_->setFreeRoundness(manager->freeRoundness() / 5);
     }
     cell->setPropertyManager(thumbnailPropertyManager_);
     if (indexPath.section() == 0) {

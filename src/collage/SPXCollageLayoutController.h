@@ -46,6 +46,8 @@ public:
     // Shows the layout as selected (scrolled to the middle with isScroll).
     void scrollToCurrentDefineSet_isScroll(const platform::ui::IndexPath& indexPath, bool isScroll);
     void reloadAllRows();
+    // Reloads every row (their lengths follow the ratio) keeping the strip's visible part in place.
+    void reloadAllRowsWithNoScroll();
     // Reloads the table when the layout's section is unfolded.
     void reloadRowAtIndex(const platform::ui::IndexPath& indexPath);
 

@@ -12,6 +12,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "skin/SPXSkinManager.h"
+#include "collage/SPXSkinManager+Collage.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXPinSlider.h"
 
@@ -55,7 +56,7 @@ void SPXCollageLayoutDetailController::setupView(const std::shared_ptr<platform:
             if (auto self = weak.lock()) self->handleResetButton();
         },
         platform::ui::kControlEventTouchUpInside);
-    gridResetButton_->setBackgroundColor(SPXSkinManager::colorFromColorKey(30));
+    SPXSkinManager::setCollageEditlayoutDetailButtonReset(gridResetButton_);
     updateMenuText();
     const auto context = editContext();
     const auto owner = context ? context->viewController() : nullptr;

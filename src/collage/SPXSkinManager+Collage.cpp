@@ -89,6 +89,33 @@ void setCollageButtonGridModify(const std::shared_ptr<platform::ui::Button>& but
     applyLook(button, tinted("collage_icon_freetool", 10)->state(kSelected));
 }
 
+void setCollageEditColorPopupNoColorView(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, image("text_color_effect_none"));
+}
+void setCollageEditColorPopupEffectViewPhoto(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, tinted("collage_photography_img", 65));
+}
+void setCollageEditColorPopupButtonSelected(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, tinted("text_color_effect_pressed", 30)->state(kSelected | kHighlighted));
+    applyLook(button, tinted("text_color_effect_selected", 57)->state(kSelected));
+}
+void setCollageEditlayoutDetailButtonReset(const std::shared_ptr<platform::ui::Button>& button) {
+    const auto plate = image("filter_manual_btn")->layerModels(std::vector<SPXSkinModelPtr>{
+        SPXSkinModel::skinModelWithColorKey(30)->alpha(0.9f), SPXSkinModel::skinModelWithColorKey(40)});
+    applyLook(button, plate->capInsets({3, 12, 3, 12})->destination(kBackground)->state(kNormal));
+    applyLook(button, SPXSkinModel::skinModelWithFontKey(11)->color(57)->state(kNormal));
+    applyLook(button, SPXSkinModel::skinModelWithFontKey(11)->color(57)->alpha(0.5f)->state(kHighlighted));
+}
+void setCollageButtonGridModifyOn(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, tinted("collage_icon_freetool", 10)->state(kNormal));
+}
+void setCollageButtonGridModifyReset(const std::shared_ptr<platform::ui::Button>& button) {
+    const auto plate = image("edit_icon_btn")->layerModels(std::vector<SPXSkinModelPtr>{
+        SPXSkinModel::skinModelWithColorKey(30)->alpha(0.9f), SPXSkinModel::skinModelWithColorKey(40)});
+    applyLook(button, plate->capInsets({12, 12, 12, 12})->destination(kBackground)->state(kNormal));
+    applyLook(button, SPXSkinModel::skinModelWithFontKey(11)->color(57)->state(kNormal));
+    applyLook(button, SPXSkinModel::skinModelWithFontKey(11)->color(57)->alpha(0.5f)->state(kHighlighted));
+}
 
 // ---- Colour panel, shadow panel and the free detail menu ----
 
@@ -170,6 +197,22 @@ void setCollageTrashLabel(const std::shared_ptr<platform::ui::Label>& label, boo
 
 void setCollageEditLayoutSectionHeaderArrowSelect(const std::shared_ptr<platform::ui::ImageView>& view) {
     applyLook(view, tinted("collage_layout_sortingbar_arrow01", 66));
+}
+
+void setCollageEditLayoutSelectMark(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, tinted("effect_icon_select", 10));
+}
+std::optional<platform::graphics::Color> colorOfCollageThumbnailFreeBackground() { return colorFromColorKey(57); }
+std::optional<platform::graphics::Color> colorOfCollageThumbnailFreePhotoFill() { return colorFromColorKey(30); }
+std::optional<platform::graphics::Color> colorOfCollageThumbnailGridBackground() { return colorFromColorKey(57); }
+std::optional<platform::graphics::Color> colorOfCollageThumbnailGridBackgroundSelected() { return colorFromColorKey(57); }
+std::optional<platform::graphics::Color> colorOfCollageThumbnailGridPhotoFill() { return colorFromColorKey(30); }
+
+void setCollageEditLayoutSectionHeaderBackground(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, tinted("collage_layout_sortingbar", 31));
+}
+void setCollageEditLayoutSectionHeaderTitle(const std::shared_ptr<platform::ui::Label>& label) {
+    applyLook(label, SPXSkinModel::skinModelWithFontKey(27)->color(63));
 }
 
 void setCollageEditLayoutSectionHeaderArrow(const std::shared_ptr<platform::ui::ImageView>& view) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "skin/SPXSkinManager.h"
 
@@ -38,6 +39,21 @@ void setCollageButtonRatio11(const std::shared_ptr<platform::ui::Button>& button
 void setCollageButtonRatio34(const std::shared_ptr<platform::ui::Button>& button);
 void setCollageButtonRatio43(const std::shared_ptr<platform::ui::Button>& button);
 void setCollageButtonGridModify(const std::shared_ptr<platform::ui::Button>& button);
+// The grid-modify button while the current layout differs from its loaded form.
+void setCollageButtonGridModifyOn(const std::shared_ptr<platform::ui::Button>& button);
+// The grid-modify reset button: the stage buttons' plate with its title in key 57.
+void setCollageButtonGridModifyReset(const std::shared_ptr<platform::ui::Button>& button);
+// ---- The layout list's thumbnails ----
+// The check mark over the selected thumbnail.
+void setCollageEditLayoutSelectMark(const std::shared_ptr<platform::ui::ImageView>& view);
+std::optional<platform::graphics::Color> colorOfCollageThumbnailFreeBackground();
+std::optional<platform::graphics::Color> colorOfCollageThumbnailFreePhotoFill();
+std::optional<platform::graphics::Color> colorOfCollageThumbnailGridBackground();
+std::optional<platform::graphics::Color> colorOfCollageThumbnailGridBackgroundSelected();
+std::optional<platform::graphics::Color> colorOfCollageThumbnailGridPhotoFill();
+// A layout section's header: its plate and its photo count.
+void setCollageEditLayoutSectionHeaderBackground(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageEditLayoutSectionHeaderTitle(const std::shared_ptr<platform::ui::Label>& label);
 // The fold arrow of a layout section's header: folded, unfolded.
 void setCollageEditLayoutSectionHeaderArrowSelect(const std::shared_ptr<platform::ui::ImageView>& view);
 void setCollageEditLayoutSectionHeaderArrow(const std::shared_ptr<platform::ui::ImageView>& view);
@@ -47,6 +63,13 @@ void setCollageEditLayoutSectionHeaderGotoFront(const std::shared_ptr<platform::
 void setCollageButtonTrash(const std::shared_ptr<platform::ui::Button>& button);
 // The trash guide under the can: colour key 57 while the can is closed, 67 while it is open.
 void setCollageTrashLabel(const std::shared_ptr<platform::ui::Label>& label, bool open);
+
+// The colour panel's first swatch: the no-colour face and its selected look, or the album face.
+void setCollageEditColorPopupNoColorView(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageEditColorPopupEffectViewPhoto(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageEditColorPopupButtonSelected(const std::shared_ptr<platform::ui::Button>& button);
+// The customise menu's Reset button: a plate with its title in key 57.
+void setCollageEditlayoutDetailButtonReset(const std::shared_ptr<platform::ui::Button>& button);
 
 // ---- Colour panel, shadow panel and the free detail menu ----
 void setCollageEditColorPopupCloseOk(const std::shared_ptr<platform::ui::Button>& button);

@@ -71,7 +71,7 @@ public:
     void deselectLayer() override;
     void refreshSelectLayer();
     void removeSelectingLayer();
-    bool selectNextLayer();
+    virtual bool selectNextLayer();
     LayerPtr selectingLayer() const { return selectingLayer_.lock(); }
     LayerPtr selectingDetailLayer() const { return selectingDetailLayer_.lock(); }
     void setSelectingDetailLayer(const LayerPtr& layer) { selectingDetailLayer_ = layer; }

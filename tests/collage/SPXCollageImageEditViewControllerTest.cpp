@@ -23,6 +23,13 @@
 #include "collage/SPXCollageLayoutController.h"
 #include "collage/SPXCollageLayoutDetailController.h"
 #include "collage/SPXCollageLayoutThumbnailCell.h"
+#include "collage/SPXSkinManager+Collage.h"
+#include "collage/canvas/SPXCollageCanvasController.h"
+#include "collage/canvas/SPXCollageGridImageLayer.h"
+#include "collage/canvas/SPXCollageGridModifyView.h"
+#include "editor/SPXLayerZPositionHelper.h"
+#include "decorations/SPXStickerLayer.h"
+#include "editor/SPXCanvasScrollView.h"
 #include "ui/SPXCommonTooltip.h"
 #include "ui/SPXCommonTooltipViewController.h"
 #include "ui/SPXHorizontalTableView.h"
@@ -545,7 +552,8 @@ TEST_F(SPXCollageImageEditViewControllerTest, FreeLayoutCardIsDraggedTappedAndSa
 
     // The drag selected the card: a tap on an empty place only deselects, the next opens the
     // two-row menu; a tap on the card selects it, the next opens the card menu.
-    const auto empty = free->convertPoint_toView({15, size.height - 15}, nullptr);
+    // (The bottom middle: the bottom left holds the front/back buttons while a card is selected.)
+    const auto empty = free->convertPoint_toView({size.width / 2, size.height - 15}, nullptr);
     EXPECT_TRUE(free->isSelected());
     EventInjector::tap(empty);
     settle();
@@ -1165,4 +1173,159 @@ TEST_F(SPXCollageImageEditViewControllerTest, AnEmptyCollageOnAnotherLayoutPoint
     EXPECT_NEAR(tooltip->positionFromSender().x, expected.x, 0.01);
     EXPECT_NEAR(tooltip->positionFromSender().y, expected.y, 0.01);
     SPXCommonTooltip::resetForTesting();
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, EachLayoutThumbnailStandsUprightAtItsFixedPlaceInsideItsOwnCell) {
+    settle();
+    const auto list = controller->collageLayoutController();
+    const auto table = list->tableView();
+    const float stripBottom = list->layoutMenuView()->convertRect_toView(list->layoutMenuView()->bounds(), nullptr).maxY();
+    // (row, the thumbnail's centre along the strip from the row's leading edge) at 3:4 (45 x 60).
+    const struct {
+        platform::ui::IndexPath path;
+        float along;
+        std::size_t slots;
+    } rows[] = {{{0, 0}, 31.5f, 0}, {{1, 0}, 31.5f, 2}, {{1, 1}, 27, 2}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path.section() * 10 + row.path.row());
+        const auto cell = std::dynamic_pointer_cast<SPXCollageLayoutThumbnailCell>(table->cellForRowAtIndexPath(row.path));
+        ASSERT_TRUE(cell);
+        const Rect cellOnScreen = cell->convertRect_toView(cell->bounds(), nullptr);
+        const Rect thumbnail = cell->thumbnailBGView()->convertRect_toView(cell->thumbnailBGView()->bounds(), nullptr);
+        // Upright on screen: 45 wide, 60 high, 53.5 above the strip's bottom edge, inside its cell.
+        EXPECT_NEAR(thumbnail.size.width, 45, 0.01);
+        EXPECT_NEAR(thumbnail.size.height, 60, 0.01);
+        EXPECT_NEAR(thumbnail.midX(), cellOnScreen.minX() + row.along, 0.01);
+        EXPECT_NEAR(thumbnail.midY(), stripBottom - 53.5f, 0.01);
+        EXPECT_GE(thumbnail.minX(), cellOnScreen.minX());
+        EXPECT_LE(thumbnail.maxX(), cellOnScreen.maxX());
+        // The grid's slots are the collage's own slot layers; the free layout has its three cards.
+        EXPECT_EQ(cell->slotLayers().size(), row.slots);
+        EXPECT_EQ(cell->freeCards().size(), row.slots ? 0u : 3u);
+        // The check mark only on the current layout, 6 points above the thumbnail's top.
+        const bool current = row.path == controller->lastIndexPath();
+        EXPECT_EQ(cell->selectionMark()->isHidden(), !current);
+        if (current) {
+            const Rect mark = cell->selectionMark()->convertRect_toView(cell->selectionMark()->bounds(), nullptr);
+            EXPECT_NEAR(mark.midY(), thumbnail.minY() - 6, 0.01);
+            EXPECT_NEAR(mark.size.width, 18, 0.01);
+        }
+    }
+    // A slot is drawn in the photo fill on the thumbnail's background, not recoloured when selected.
+    const auto selected = std::dynamic_pointer_cast<SPXCollageLayoutThumbnailCell>(table->cellForRowAtIndexPath({1, 0}));
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(selected->slotLayers()[0]->emptyColor(), SPXSkinManager::colorFromColorKey(30));
+    EXPECT_EQ(selected->thumbnailBGView()->backgroundColor(), SPXSkinManager::colorFromColorKey(57));
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, GridModifyZoomsOutAndItsResetPutsTheEditedLayoutBack) {
+    const auto scroll = screen->editContext()->canvasScrollView;
+    controller->handleGridModifyButton();
+    settle();
+    const auto reset = controller->gridModifyResetButton();
+    ASSERT_TRUE(reset);
+    EXPECT_EQ(screen->view()->viewWithTag(SPXCollageController::kGridModifyResetButtonTag), reset);
+    // The stage is zoomed out; a layout as loaded offers no reset.
+    EXPECT_LT(scroll->zoomScale(), 0.9f);
+    EXPECT_TRUE(reset->isHidden());
+    // The modify button sits in the ratio button's place, the reset button 4 points left of it.
+    EXPECT_NEAR(controller->gridModifyButton()->frame().origin.x, 320 - 39, 0.01);
+    EXPECT_NEAR(reset->frame().maxX(), 320 - 43, 0.01);
+
+    const auto modify = controller->gridModifyView();
+    ASSERT_TRUE(modify);
+    ASSERT_EQ(modify->moveButtons().size(), 1u);
+    const auto start = modify->moveButtons()[0]->convertPoint_toView({12, 18}, nullptr);
+    platform::ui::EventInjector::drag(start, {start.x - 40, start.y}, 0.3);
+    settle();
+    const auto index = controller->lastIndexPath();
+    ASSERT_FALSE(controller->gridFactory()->isEqualToOriginal(index));
+    EXPECT_FALSE(reset->isHidden()) << "the end of a drag shows the reset button";
+    const auto widthOfFirstSlot = [&] { return grid->imageLayerAtIndex(0)->frame().size.width; };
+    const float edited = widthOfFirstSlot();
+
+    reset->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    settle();
+    EXPECT_TRUE(controller->gridFactory()->isEqualToOriginal(index));
+    EXPECT_TRUE(reset->isHidden());
+    EXPECT_GT(std::fabs(widthOfFirstSlot() - edited), 20) << "the slots did not go back";
+
+    // Edited again and left: back at 1.0, the reset button away.
+    const auto again = modify->moveButtons()[0]->convertPoint_toView({12, 18}, nullptr);
+    platform::ui::EventInjector::drag(again, {again.x - 40, again.y}, 0.3);
+    settle();
+    controller->handleGridModifyButton();
+    settle();
+    EXPECT_FLOAT_EQ(scroll->zoomScale(), 1.0f);
+    EXPECT_TRUE(reset->isHidden());
+    EXPECT_NEAR(controller->gridModifyButton()->frame().origin.x, 320 - 78, 0.01);
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, NewAsksAndThenStartsAnEmptyCollageOver) {
+    pickFour();
+    controller->handleRatioButton();  // 4:3
+    settle();
+    controller->collageLayoutController()->tableView_didSelectRowAtIndexPath(
+        *controller->collageLayoutController()->tableView(), {0, 0});
+    settle();
+    ASSERT_EQ(controller->imageEditMode(), SPXCollageEditModeFree);
+    ASSERT_EQ(controller->allImageModelArray().size(), 4u);
+
+    controller->collagePopupMenuDidTapReset(*controller->plusPopupMenu());
+    settle();
+    // Asked only: nothing changed yet.
+    EXPECT_EQ(controller->allImageModelArray().size(), 4u);
+    controller->startOver();
+    settle();
+    EXPECT_TRUE(controller->allImageModelArray().empty());
+    EXPECT_TRUE(controller->freeCanvas()->collageLayers().empty());
+    EXPECT_EQ(controller->imageEditMode(), SPXCollageEditModeGrid);
+    EXPECT_EQ(controller->lastIndexPath(), platform::ui::IndexPath(1, 0));
+    EXPECT_EQ(controller->propertyManager()->layoutRatio(), 1);
+    EXPECT_EQ(stageFrame(), (Rect{7, 0, 306, 408}));
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, FreeCardsGetFrontAndBackButtonsAndATrashedStampSelectsNoCard) {
+    namespace A = SPXStickerLayerAttributes;
+    pickFour();
+    const auto list = controller->collageLayoutController();
+    list->tableView_didSelectRowAtIndexPath(*list->tableView(), {0, 0});
+    settle();
+    const auto free = controller->freeCanvas();
+    ASSERT_EQ(free->collageLayers().size(), 4u);
+    const auto zView = screen->view()->viewWithTag(SPXCollageCanvasController::kLayerZPositionButtonViewTag);
+    ASSERT_TRUE(zView) << "no front/back buttons on the screen";
+    EXPECT_TRUE(zView->isHidden());
+    // The bottom card selected: the buttons show; UP brings it to the top.
+    const auto bottom = free->collageLayers().front();
+    free->selectLayer(bottom);
+    settle();
+    EXPECT_FALSE(zView->isHidden());
+    const auto helper = controller->canvasController()->layerZPositionHelper();
+    helper->tapLayerZPositionBaseButton();
+    for (int i = 0; i < 3; ++i) {
+        helper->handleLayerZPosition(helper->layerZPositionUpButton());
+        settle();
+    }
+    EXPECT_EQ(free->collageLayers().back(), bottom);
+    free->deselectLayer();
+    settle();
+    EXPECT_TRUE(zView->isHidden());
+
+    // Two stamps over the cards: trashing one selects the other, and trashing that one selects
+    // no card.
+    std::vector<std::shared_ptr<SPXStickerLayer>> stamps;
+    for (int i = 0; i < 2; ++i) {
+        auto stamp = SPXStickerLayer::layer();
+        stamp->setBounds({0, 0, 40, 40});
+        stamp->setPosition({60.0f + 50 * i, 60});
+        A::setString(*stamp, A::kType, std::string(A::kTypeStamp));
+        free->layer()->addSublayer(stamp);
+        stamps.push_back(stamp);
+    }
+    free->selectLayer(stamps[1]);
+    free->trashLayerWithNextSelection(true);
+    EXPECT_EQ(free->selectingLayer(), stamps[0]);
+    free->trashLayerWithNextSelection(true);
+    EXPECT_EQ(free->selectingLayer(), nullptr);
 }

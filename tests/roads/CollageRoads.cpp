@@ -510,3 +510,171 @@ TEST(CollageRoads, AFreeCardDraggedToTheTrashIsGoneFromTheSavedCollage) {
     }
     road.expectNoLogLine("SPXCollage.* is not available yet");
 }
+
+namespace {
+
+// The layout strip: 107 points high over the top of the 160-point menu area (y 408 to 515), its
+// thumbnails (45 x 60 at 3:4) centred 53.5 above its bottom edge. Along the strip, from the
+// left at rest: the free layout's row (62 long), the 2-photo section's header (28), then its
+// rows (60 for the first, 54 for the others). A thumbnail's centre lies 31.5 into a section's
+// first row and 27 into the others.
+constexpr int kStripTop = 408;
+constexpr float kThumbnailCentreY = 515 - 53.5f;
+constexpr float kThumbnailCentresX[] = {31.5f, 90 + 31.5f, 150 + 27, 204 + 27, 258 + 27};
+
+// Whether the pixels are within 10 levels of each other on every channel.
+bool same(std::uint32_t a, std::uint32_t b) {
+    for (int shift : {16, 8, 0})
+        if (std::abs(channel(a, shift) - channel(b, shift)) > 10) return false;
+    return true;
+}
+
+// How far the strip's picture agrees with the thumbnails' places: just inside each thumbnail's
+// top edge its grey frame shows (not the strip's white), just above it (the first one, under its
+// check mark, aside) and at the borders between the cells only the strip's own background shows.
+// Answers the share of judged pixels that agree (1 when all do).
+double stripAgreement(const Picture& screen, int& judged) {
+    const std::uint32_t background = screen.at(3, kStripTop + 12);  // left of the free thumbnail, above it
+    const int top = static_cast<int>(kThumbnailCentreY - 30);
+    int agree = 0;
+    judged = 0;
+    for (std::size_t i = 0; i < std::size(kThumbnailCentresX); ++i) {
+        const int centre = static_cast<int>(kThumbnailCentresX[i]);
+        for (int x = centre - 19; x <= centre + 19 && x < 320; ++x) {
+            ++judged, agree += !same(screen.at(x, top + 2), background);
+            if (i > 0) ++judged, agree += same(screen.at(x, top - 5), background);
+        }
+    }
+    for (int border : {150, 204, 258})
+        for (int y = top + 5; y < top + 55; ++y) ++judged, agree += same(screen.at(border, y), background);
+    return judged ? static_cast<double>(agree) / judged : 0;
+}
+
+}  // namespace
+
+TEST(CollageRoads, TheLayoutStripDrawsEachThumbnailInItsCellAndTheFreeIconGivesFreeMode) {
+    Road::Options options;
+    options.environment["SNAPORA_RANDOM_SEED"] = "7";
+    Road road(options);
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(addColourPhoto(road, i));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+
+    // The strip at first open: each thumbnail sits at its place in its own cell.
+    const Picture home = road.screen();
+    steps::tap(road, kHomeCollageButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, home, 5)) << "Collage opened nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("collage-start");
+    int judged = 0;
+    const double agreement = stripAgreement(road.screen(), judged);
+    EXPECT_GT(judged, 300);
+    EXPECT_GT(agreement, 0.97) << "the strip's thumbnails are not where their cells are";
+
+    // Two photos on the grid, then a tap on the free layout's icon: the photos become cards on
+    // a white stage, and the grid-modify button leaves with the grid.
+    steps::tap(road, kCollagePlusButton);
+    road.waitForIdle();
+    const Picture menu = road.screen();
+    steps::tap(road, kPlusMenuAlbumRow);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, menu, 5)) << "Album opened nothing";
+    road.waitForIdle();
+    for (int i = 0; i < 2; ++i) {
+        road.tap(kGridPitch * (i + 1) - 14, kGridTop + 14);
+        road.waitForIdle();
+    }
+    const Picture picked = road.screen();
+    steps::tap(road, kGalleryAddButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, picked, 5)) << "Add left nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("grid");
+    const Picture grid = road.screen();
+    steps::tap(road, {static_cast<int>(kThumbnailCentresX[0]), static_cast<int>(kThumbnailCentreY)});
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, grid, 5)) << "the free layout's icon changed nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("free");
+    const Picture free = road.screen();
+    EXPECT_TRUE(near(free.at(160, 380), 0xffffff)) << "the stage is not the free collage's white";
+    int cardX = -1, cardY = -1, cardColour = -1;
+    EXPECT_TRUE(topmostCard(free, 2, cardX, cardY, cardColour)) << "no card on the stage";
+    road.expectNoLogLine("SPXCollage.* is not available yet");
+}
+
+namespace {
+
+// The free canvas's front/back buttons at the stage's bottom left: the base button, and once it
+// is open the UP button above it.
+constexpr steps::Place kLayerOrderBaseButton{23, 385};
+constexpr steps::Place kLayerOrderUpButton{23, 307};
+
+// Visible pixels of each card colour on the stage (every second pixel).
+std::vector<long> visibleCardPixels(const Picture& picture, int colours, std::vector<std::pair<int, int>>& centres) {
+    std::vector<long> counts;
+    centres.clear();
+    for (int c = 0; c < colours; ++c) {
+        long count = 0, sx = 0, sy = 0;
+        for (int py = 0; py < 408; py += 2)
+            for (int px = 7; px < 313; px += 2)
+                if (near(picture.at(px, py), kColours[c])) ++count, sx += px, sy += py;
+        counts.push_back(count);
+        centres.emplace_back(count ? static_cast<int>(sx / count) : -1, count ? static_cast<int>(sy / count) : -1);
+    }
+    return counts;
+}
+
+}  // namespace
+
+TEST(CollageRoads, APhotoCardMovedToTheFrontIsInFrontInTheSavedCollage) {
+    Road::Options options;
+    options.environment["SNAPORA_RANDOM_SEED"] = "7";
+    Road road(options);
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(addColourPhoto(road, i));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(pickLibraryPhotos(road, 3)) << "the three photos did not reach the grid";
+    road.drag(40, 455, 300, 455, 12);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    const Picture grid = road.screen();
+    steps::tap(road, kFreeLayoutRow);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, grid, 5)) << "the free layout changed nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("free");
+
+    // The card lying lowest shows the fewest pixels (the cards are of one size).
+    std::vector<std::pair<int, int>> centres;
+    const auto counts = visibleCardPixels(road.screen(), 3, centres);
+    const int lowest = static_cast<int>(std::min_element(counts.begin(), counts.end()) - counts.begin());
+    ASSERT_GT(counts[static_cast<std::size_t>(lowest)], 0) << "a card is hidden altogether";
+    ASSERT_LT(counts[static_cast<std::size_t>(lowest)], *std::max_element(counts.begin(), counts.end()) * 9 / 10)
+        << "the cards do not overlap";
+
+    // Selected by a tap on a visible part of it, then UP twice.
+    steps::tap(road, {centres[static_cast<std::size_t>(lowest)].first, centres[static_cast<std::size_t>(lowest)].second});
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("selected");
+    steps::tap(road, kLayerOrderBaseButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("order-open");
+    for (int i = 0; i < 2; ++i) {
+        steps::tap(road, kLayerOrderUpButton);
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
+    }
+    road.step("in-front");
+
+    const auto pixels = saveAndLoad(road);
+    ASSERT_TRUE(pixels) << "Next saved no collage into the library";
+    long most = -1;
+    int front = -1;
+    for (int c = 0; c < 3; ++c)
+        if (const long count = countNear(*pixels, kColours[c]); count > most) most = count, front = c;
+    EXPECT_EQ(front, lowest) << "the card moved to the front is not in front in the saved collage";
+    road.expectNoLogLine("SPXCollage.* is not available yet");
+}

@@ -13,6 +13,8 @@
 #include "editor/SPXImageEditContext.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerLayer.h"
+#include "decorations/SPXStickerManager.h"
+#include "editor/SPXLayerZPositionHelper.h"
 #include "editor/SPXImageEditViewDelegate.h"
 #include "editor/SPXStaticControllerProtocol.h"
 #include "foundation/SPXUtility.h"
@@ -41,8 +43,78 @@ void eraseModel(std::vector<T>& list, const T& model) {
 
 }  // namespace
 
+namespace {
+
+// The front/back buttons ask the free canvas and move its selected layer.
+class FreeCanvasZOrder : public SPXLayerZPositionHelperProtocol {
+public:
+    explicit FreeCanvasZOrder(std::weak_ptr<SPXImageEditContext> context) : context_(std::move(context)) {}
+    bool isSelectedLayerTop() override {
+        const auto c = canvas();
+        return c && c->isSelectedLayerTop();
+    }
+    bool isSelectedLayerBottom() override {
+        const auto c = canvas();
+        return c && c->isSelectedLayerBottom();
+    }
+    void sendSelectingLayerOfZPositionTo(const std::string& direction) override {
+        if (const auto c = canvas()) c->sendSelectingLayerOfZPositionTo(direction);
+    }
+
+private:
+    std::shared_ptr<SPXStickerCanvas> canvas() const {
+        const auto context = context_.lock();
+        return context ? std::dynamic_pointer_cast<SPXStickerCanvas>(context->stickerCanvas) : nullptr;
+    }
+    std::weak_ptr<SPXImageEditContext> context_;
+};
+
+}  // namespace
+
 SPXCollageCanvasController::SPXCollageCanvasController(const std::shared_ptr<SPXImageEditContext>& context)
-    : editContext_(context) {}
+    : editContext_(context) {
+    layerZPositionBridge_ = std::make_shared<FreeCanvasZOrder>(context);
+    layerZPositionHelper_ = SPXLayerZPositionHelper::create(context);
+    if (layerZPositionHelper_) layerZPositionHelper_->setProtocol(layerZPositionBridge_);
+}
+
+void SPXCollageCanvasController::setupLayerZPositionButton() {
+    if (!layerZPositionHelper_) return;
+    layerZPositionHelper_->setupButtons();
+    if (const auto& view = layerZPositionHelper_->layerZPositionButtonView()) view->setTag(kLayerZPositionButtonViewTag);
+}
+
+void SPXCollageCanvasController::showLayerZPositionButton(bool show) {
+    if (layerZPositionHelper_) layerZPositionHelper_->showLayerZPositionButton(show);
+}
+
+void SPXCollageCanvasController::stickerCanvas_didSelectLayer_type(SPXStickerCanvasContract* canvas, const LayerPtr& layer,
+                                                                   int kind) {
+    (void)canvas, (void)layer, (void)kind;
+    showLayerZPositionButton(true);
+}
+
+void SPXCollageCanvasController::stickerCanvas_didDeselectLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
+    (void)canvas, (void)layer;
+    showLayerZPositionButton(false);
+}
+
+void SPXCollageCanvasController::stickerCanvas_didCreateNewLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
+    (void)canvas;
+    if (auto free = freeCanvas(); free && layer) free->selectLayer(layer);
+}
+
+void SPXCollageCanvasController::stickerCanvas_didFinishLayerZPositionChange_switchedLayer(SPXStickerCanvasContract* canvas,
+                                                                                          const LayerPtr& layer,
+                                                                                          const LayerPtr& switchedLayer) {
+    (void)canvas, (void)layer;
+    if (layerZPositionHelper_) layerZPositionHelper_->refreshLayerZPositionButton();
+    // Photo cards keep their order outside the stamps' undo history.
+    if (switchedLayer && SPXCollageFreeCanvas::isCollageLayer(*switchedLayer)) return;
+    const auto context = editContext_.lock();
+    const auto manager = context ? std::dynamic_pointer_cast<SPXStickerManager>(context->stickerManager) : nullptr;
+    if (const auto free = freeCanvas(); free && manager) manager->pushLayers(free->stickerLayersIncludeBrushDraw());
+}
 
 std::shared_ptr<SPXCollageGridCanvas> SPXCollageCanvasController::gridCanvas() const {
     const auto context = editContext_.lock();
@@ -541,6 +613,8 @@ void SPXCollageCanvasController::changeFreeShadowRadius(float radius) {
 void SPXCollageCanvasController::stickerCanvas_didBeginHandlingLayer(SPXStickerCanvasContract* canvas,
                                                                      const LayerPtr& layer) {
     (void)canvas;
+    if (layerZPositionHelper_) layerZPositionHelper_->bringLayerZPositionButtonViewToFront();
+    showLayerZPositionButton(false);
     if (auto target = delegate_.lock()) target->collageCanvasController_didBeginHandlingFreeLayer(*this, layer);
 }
 
@@ -549,6 +623,7 @@ void SPXCollageCanvasController::stickerCanvas_didMoveHandlingLayer(SPXStickerCa
     (void)canvas;
     // The canvas scales a card through its transform: the border keeps its width on screen.
     if (auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer)) card->changedScale();
+    if (layerZPositionHelper_) layerZPositionHelper_->bringLayerZPositionButtonViewToFront();
     if (auto target = delegate_.lock()) target->collageCanvasController_didMoveHandlingFreeLayer(*this, layer);
 }
 
@@ -556,6 +631,8 @@ void SPXCollageCanvasController::stickerCanvas_didEndHandlingLayer_stickerChange
                                                                                   const LayerPtr& layer, bool changed) {
     (void)canvas, (void)changed;
     if (auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer)) card->changedScale();
+    if (layerZPositionHelper_) layerZPositionHelper_->bringLayerZPositionButtonViewToFront();
+    if (const auto free = freeCanvas(); free && free->selectingLayer()) showLayerZPositionButton(true);
     if (auto target = delegate_.lock()) target->collageCanvasController_didEndHandlingFreeLayer(*this, layer);
     checkSaveImageChanged();
 }

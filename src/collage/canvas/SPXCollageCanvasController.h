@@ -36,6 +36,8 @@ class SPXCollageImageModel;
 class SPXCollagePropertyManager;
 class SPXImageEditContext;
 class SPXImageShapeMetaData;
+class SPXLayerZPositionHelper;
+class SPXLayerZPositionHelperProtocol;
 class SPXStaticCommonControlDelegate;
 
 class SPXCollageCanvasControllerDelegate {
@@ -151,6 +153,19 @@ public:
     void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas, const LayerPtr& layer,
                                                           bool changed) override;
     void stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    // The front/back buttons follow the selection: shown while a layer is selected, hidden while
+    // one is handled; a new layer is selected.
+    void stickerCanvas_didSelectLayer_type(SPXStickerCanvasContract* canvas, const LayerPtr& layer, int kind) override;
+    void stickerCanvas_didDeselectLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didCreateNewLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    // A finished step: the buttons refreshed, and an undo step unless a photo card swapped places.
+    void stickerCanvas_didFinishLayerZPositionChange_switchedLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer,
+                                                                  const LayerPtr& switchedLayer) override;
+    // The free canvas's front/back buttons, built into the editor screen's root view; their view
+    // carries the tag by which the collage screen keeps touches on it away from the canvas.
+    static constexpr std::int64_t kLayerZPositionButtonViewTag = 4513547;
+    void setupLayerZPositionButton();
+    const std::shared_ptr<SPXLayerZPositionHelper>& layerZPositionHelper() const { return layerZPositionHelper_; }
     // A gesture that begins on a stamp, text or drawing of the free collage hands it to its tool
     // (main-menu segment 7, 9 or 8) and leaves it unselected; the canvas goes on with its own
     // handling (the answer is always NO).
@@ -163,6 +178,9 @@ public:
 
 private:
     void checkSaveImageChanged();
+    void showLayerZPositionButton(bool show);
+    std::shared_ptr<SPXLayerZPositionHelper> layerZPositionHelper_;
+    std::shared_ptr<SPXLayerZPositionHelperProtocol> layerZPositionBridge_;
     std::shared_ptr<SPXCollagePropertyManager> manager() const { return propertyManager_.lock(); }
 
     std::weak_ptr<SPXImageEditContext> editContext_;

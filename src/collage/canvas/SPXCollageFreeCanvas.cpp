@@ -93,6 +93,18 @@ void SPXCollageFreeCanvas::applyFreeStyleToLayer(SPXCollageFreeImageLayer& card)
     card.changeFreeImageLayerShadowOffset({offset.width * (box.width / 90.0f), offset.height * (box.height / 90.0f)});
 }
 
+bool SPXCollageFreeCanvas::selectNextLayer() {
+    const auto selected = selectingLayer();
+    const Layers subs = layer()->sublayers();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+        if (isSkipLayer(**it) || isCollageLayer(**it) || *it == selected || (*it)->animationForKey("TrashAnimation"))
+            continue;
+        selectLayer(*it);
+        return true;
+    }
+    return false;
+}
+
 void SPXCollageFreeCanvas::applyFreeStyle() {
     for (const auto& card : collageLayers()) applyFreeStyleToLayer(*card);
 }

@@ -94,6 +94,9 @@ public:
     // ---- Sticker canvas overrides ----
     // The decorations only: photo cards are not stickers.
     Layers stickerLayers() const override;
+    // Like the sticker canvas's, from the top, but photo cards are never the next selection:
+    // trashing a stamp or text selects another decoration or nothing.
+    bool selectNextLayer() override;
     // Photo cards and the drawing holder stay the live objects; only the stacking order returns.
     void setStickerLayers(const Layers& layers) override;
     CGFloat maxStickerScale(const LayerPtr& layer) const override;

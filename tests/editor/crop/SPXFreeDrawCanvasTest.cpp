@@ -85,6 +85,7 @@ TEST_F(SPXFreeDrawCanvasTest, AStrokeClosesOnlyAfterGoingFarAndComingBackNear) {
                                       Point(110, 110), Point(101, 101)}, false},
         {"a full circle", 1, arc(c, 80, 0, 360), true},
         {"three quarters, ending 113 away", 1, arc(c, 80, 0, 270), false},
+        {"most of a circle, ending 92 away", 1, arc(c, 80, 0, 290), true},
         {"out 42, back to 16, zoom 1", 1, outAndBack, false},
         {"out 42, back to 16, zoom 2", 2, outAndBack, true},
     };

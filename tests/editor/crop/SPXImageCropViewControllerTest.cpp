@@ -276,6 +276,18 @@ TEST_F(SPXImageCropViewControllerTest, FreeFullResolutionAndThumbnailSizes) {
     EXPECT_EQ(thumbnail->CGImage()->height(), 66);
 }
 
+TEST_F(SPXImageCropViewControllerTest, ASmallWideFreeCutGrowsToSixHundredFortyAcross) {
+    open(photo(500, 300));
+    ASSERT_EQ(page->currentRatio(), 5);
+    EXPECT_EQ(page->resizeCroppedResolutionImage(photo(500, 300))->size(), Size(640, 384));
+}
+
+TEST_F(SPXImageCropViewControllerTest, ASmallTallFreeCutGrowsToSixHundredFortyHigh) {
+    open(photo(300, 500));
+    ASSERT_EQ(page->currentRatio(), 5);
+    EXPECT_EQ(page->resizeCroppedResolutionImage(photo(300, 500))->size(), Size(384, 640));
+}
+
 TEST_F(SPXImageCropViewControllerTest, DesignSendsThePreviewOnMainThenTheFullPhotoFromABackgroundQueue) {
     open(photo(1000, 1000));
     page->tapDesignButton();
