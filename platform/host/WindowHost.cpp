@@ -400,11 +400,14 @@ void WindowHost::noteServerTime(std::uint32_t milliseconds) {
     lastServerMillis_ = milliseconds;
     serverSeconds_ = static_cast<double>(serverMillis_) / 1000.0;
     // The dispatch clock minus the server's: the smallest difference seen is the event read
-    // soonest after it happened, so the truest. A clock that a test moves by hand keeps no fixed
-    // relation to the server's: it is taken afresh when a finger lands.
+    // soonest after it happened, so the truest. It is only learnt while no finger is down: within
+    // one touch sequence every event keeps the same offset, so its durations are the server's.
+    // A clock that a test moves by hand keeps no fixed relation to the server's: it is taken
+    // afresh until a finger lands.
+    if (!touches_.empty()) return;
     const double offset = dispatch::Clock::now() - *serverSeconds_;
     const bool manual = dispatch::Clock::shared()->isManual();
-    if (!serverOffset_ || offset < *serverOffset_ || (manual && touches_.empty())) serverOffset_ = offset;
+    if (!serverOffset_ || offset < *serverOffset_ || manual) serverOffset_ = offset;
 }
 
 double WindowHost::inputTime() {

@@ -47,12 +47,10 @@ bool firstLaunchToCamera(Road& road) {
     road.waitForIdle();
     road.waitForStill(kWholeScreen);
     road.step("intro");
-    // Three pages; the swipe past the last one ends the intro. Each swipe is taken in and its
-    // page settles (the app goes idle) before the next: a swipe that lands while the page before
-    // still slides starts from where that page is.
+    // Three pages; the swipe past the last one ends the intro. (The live camera under the intro
+    // keeps the screen moving, so the app writes no idle line here.)
     for (int page = 0; page < 3; ++page) {
         road.drag(280, 300, 40, 300);
-        road.waitForIdle(Road::kHangLimit);
         road.waitForStill({0, 150, 320, 200});
         road.step("intro-swiped");
     }

@@ -410,8 +410,11 @@ bool Road::waitForIdle(double timeout) {
         const Idle now = lastIdle();
         // The app counts the presses and releases it took in: its line after the last of ours
         // speaks for the screen as our action left it, however long the app took to get there.
-        if (lastActionButtons_) return now.lines > idleBeforeAction_.lines && now.buttons >= buttonsSent_;
+        const bool taken = now.buttons >= buttonsSent_;
+        if (lastActionButtons_ && taken && now.lines > idleBeforeAction_.lines) return true;
         if (now.lines > idleBeforeAction_.lines && now.frame > idleBeforeAction_.frame) return true;
+        // A silent screen says nothing before the app has taken the presses in: it may be busy.
+        if (lastActionButtons_ && !taken) return false;
         // No new frame at all: the window stays as it was.
         Picture seen = screen();
         if (seen.difference(last) > 0) {

@@ -130,11 +130,10 @@ public:
     bool type(const std::string& text);
 
     // ---- Waits ----
-    // After a tap, drag, press, release or pinch: the app wrote an "idle" line after it had taken
-    // in every mouse button press and release the road sent (the line counts them), later than
-    // the last such line before the action. After a key, or with no action since the launch: an
-    // "idle" line for a frame newer than any before, or no frame at all for a second (the key
-    // changed nothing on screen).
+    // The app wrote an "idle" line for a frame newer than any before the last action, or after it
+    // had taken in every mouse button press and release the road sent (the line counts them), or
+    // made no frame at all for a second after the action (it changed nothing on screen) - after
+    // a tap, drag, press, release or pinch only once the app has taken those presses in.
     bool waitForIdle(double timeout = 20);
     // The region's pixels stayed the same for `quiet` seconds.
     bool waitForStill(const Region& region, double timeout = 20, double quiet = 0.6);
