@@ -117,6 +117,9 @@ std::unique_ptr<WindowHost> WindowHost::open(double zoom, std::string* error) {
     ++openWindows;
     // SDL starts with text input on; it is on only while a text input has the keyboard.
     SDL_StopTextInput();
+    // The window system's own events come too, for the times the server stamped on the input
+    // (SDL's events carry only when SDL read them).
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     return std::make_unique<WindowHost>(Token{}, window, zoom, width, height);
 }
 
@@ -388,8 +391,58 @@ void WindowHost::showPart(SDL_Surface& surface, const graphics::Bitmap& frame, i
 
 // ---- Events ----
 
+// ---- Input times ----
+
+void WindowHost::noteServerTime(std::uint32_t milliseconds) {
+    // The server's clock counts milliseconds in 32 bits: unwrapped against the last one seen.
+    if (!serverSeconds_) serverMillis_ = milliseconds;
+    else serverMillis_ += static_cast<std::int32_t>(milliseconds - lastServerMillis_);
+    lastServerMillis_ = milliseconds;
+    serverSeconds_ = static_cast<double>(serverMillis_) / 1000.0;
+    // The dispatch clock minus the server's: the smallest difference seen is the event read
+    // soonest after it happened, so the truest. It is only learnt while no finger is down: within
+    // one touch sequence every event keeps the same offset, so its durations are the server's.
+    // A clock that a test moves by hand keeps no fixed relation to the server's: it is taken
+    // afresh until a finger lands.
+    if (!touches_.empty()) return;
+    const double offset = dispatch::Clock::now() - *serverSeconds_;
+    const bool manual = dispatch::Clock::shared()->isManual();
+    if (!serverOffset_ || offset < *serverOffset_ || manual) serverOffset_ = offset;
+}
+
+double WindowHost::inputTime() {
+    double time = dispatch::Clock::now();
+    if (serverSeconds_ && serverOffset_) time = *serverSeconds_ + *serverOffset_;
+    // Within one touch sequence time never goes back.
+    if (!touches_.empty()) time = std::max(time, lastInputTime_);
+    lastInputTime_ = time;
+    return time;
+}
+
 void WindowHost::handle(const SDL_Event& event) {
     switch (event.type) {
+    case SDL_SYSWMEVENT:
+#if defined(SDL_VIDEO_DRIVER_X11)
+        if (event.syswm.msg && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+            const XEvent& x = event.syswm.msg->msg.x11.event;
+            switch (x.type) {
+            case ButtonPress:
+            case ButtonRelease:
+                noteServerTime(static_cast<std::uint32_t>(x.xbutton.time));
+                break;
+            case MotionNotify:
+                noteServerTime(static_cast<std::uint32_t>(x.xmotion.time));
+                break;
+            case EnterNotify:
+            case LeaveNotify:
+                noteServerTime(static_cast<std::uint32_t>(x.xcrossing.time));
+                break;
+            default:
+                break;
+            }
+        }
+#endif
+        break;
     case SDL_QUIT:
         closed();
         break;
@@ -414,6 +467,7 @@ void WindowHost::handle(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
             mouseDown(event.button.x, event.button.y, modifiers_ & KMOD_CTRL, modifiers_ & KMOD_SHIFT);
+            tookButton();
         }
         break;
     case SDL_MOUSEMOTION:
@@ -422,6 +476,7 @@ void WindowHost::handle(const SDL_Event& event) {
     case SDL_MOUSEBUTTONUP:
         if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
             mouseUp(event.button.x, event.button.y);
+            tookButton();
         }
         break;
     case SDL_KEYDOWN:
@@ -437,6 +492,11 @@ void WindowHost::handle(const SDL_Event& event) {
     default:
         break;
     }
+}
+
+void WindowHost::tookButton() {
+    ++buttonEvents_;
+    if (buttonHandler_) buttonHandler_();
 }
 
 // The fingers for the pointer at window pixel (x, y), clamped to the window, in points.
@@ -456,8 +516,10 @@ void WindowHost::mouseDown(int x, int y, bool ctrl, bool shift) {
     if (background_ || !touches_.empty()) return;
     secondFinger_ = ctrl ? SecondFinger::Mirrored : shift ? SecondFinger::Parallel : SecondFinger::Off;
     auto points = fingerPoints(x, y);
-    touches_ = ui::EventInjector::touchDown(points);
+    const double time = inputTime();
+    touches_ = ui::EventInjector::touchDown(points, nullptr, time);
     if (touches_.empty()) return;
+    lastInputTime_ = time;
     lastPoint_ = points[0];
     SDL_CaptureMouse(SDL_TRUE);
 }
@@ -467,16 +529,17 @@ void WindowHost::mouseMove(int x, int y) {
     auto points = fingerPoints(x, y);
     if (points[0].x == lastPoint_.x && points[0].y == lastPoint_.y) return;
     lastPoint_ = points[0];
-    ui::EventInjector::touchMove(touches_, points);
+    ui::EventInjector::touchMove(touches_, points, inputTime());
 }
 
 void WindowHost::mouseUp(int x, int y) {
     if (touches_.empty()) return;
     mouseMove(x, y);
+    const double time = inputTime();
     auto touches = std::move(touches_);
     touches_.clear();
     SDL_CaptureMouse(SDL_FALSE);
-    ui::EventInjector::touchUp(touches);
+    ui::EventInjector::touchUp(touches, time);
 }
 
 void WindowHost::cancelTouches() {

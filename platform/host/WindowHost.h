@@ -20,6 +20,10 @@
 //   and rotate about the centre), Shift one 60 points to the right moving in parallel (a
 //   two-finger pan); both fingers land and lift in one event. Other buttons while one is down,
 //   and the wheel, do nothing.
+//   Each touch event carries the time the X server stamped on the mouse event (mapped onto the
+//   dispatch clock), not the time the main loop read it: a loop that is late reading a drag (a
+//   long frame, a busy machine) gives the recognisers the drag as the hand made it. Without the
+//   server's times (another window system) an event's time is when it is read.
 // - keys: while a text input is first responder SDL's text input is on and its text (input
 //   method compositions included) is typed through Keyboard; Return and Backspace press those
 //   keys (repeating as on a desktop). F1 is the home button: the app resigns active and enters
@@ -123,6 +127,11 @@ public:
     // Whether the display connection's socket is watched, so the loop needs no 60 Hz timer.
     bool watchesConnection() const { return source_ != nullptr; }
 
+    // How many mouse button presses and releases the window has taken in, and a handler called
+    // after each (a driver outside the process counts what it sent against this).
+    std::uint64_t buttonEventCount() const { return buttonEvents_; }
+    void setButtonHandler(std::function<void()> handler) { buttonHandler_ = std::move(handler); }
+
     // True after F1 sent the app to the background (until F1 again).
     bool isInBackground() const { return background_; }
     // The number of fingers down now.
@@ -132,7 +141,12 @@ private:
     enum class SecondFinger { Off, Mirrored, Parallel };
 
     void handle(const SDL_Event& event);
+    // The server's time stamp of the input event SDL is about to hand over.
+    void noteServerTime(std::uint32_t milliseconds);
+    // The time of the input event being handled, on the dispatch clock.
+    double inputTime();
     void mouseDown(int x, int y, bool ctrl, bool shift);
+    void tookButton();
     void mouseMove(int x, int y);
     void mouseUp(int x, int y);
     void cancelTouches();
@@ -174,6 +188,15 @@ private:
     // The modifier keys as of the last key event handled (SDL's own state runs ahead of the
     // events still queued).
     unsigned modifiers_ = 0;
+    // Input times: the last server time seen (unwrapped, seconds), the dispatch clock's offset
+    // from the server's, and the time given to the last touch event.
+    std::optional<double> serverSeconds_;
+    std::uint32_t lastServerMillis_ = 0;
+    std::int64_t serverMillis_ = 0;
+    std::optional<double> serverOffset_;
+    double lastInputTime_ = 0;
+    std::uint64_t buttonEvents_ = 0;
+    std::function<void()> buttonHandler_;
     bool background_ = false;
     bool textInputOn_ = false;
     bool closed_ = false;

@@ -27,8 +27,8 @@ std::shared_ptr<Window> targetWindow(const std::shared_ptr<Window>& window) {
     return Application::sharedApplication().keyWindow();
 }
 
-void send(const std::shared_ptr<Event>& event) {
-    event->setTimestamp(dispatch::Clock::now());
+void send(const std::shared_ptr<Event>& event, double timestamp) {
+    event->setTimestamp(timestamp);
     Application::sharedApplication().sendEvent(event.get());
 }
 
@@ -40,15 +40,16 @@ void markOthersStationary(const std::vector<std::shared_ptr<Touch>>& changing) {
         if (std::find(changing.begin(), changing.end(), touch) == changing.end()) touch->setPhase(TouchPhase::Stationary);
 }
 
-void finish(const std::vector<std::shared_ptr<Touch>>& touches, TouchPhase phase) {
+void finish(const std::vector<std::shared_ptr<Touch>>& touches, TouchPhase phase, std::optional<double> timestamp) {
     auto event = currentEvent();
     if (!event) return;
     markOthersStationary(touches);
+    const double time = timestamp.value_or(dispatch::Clock::now());
     for (const auto& touch : touches) {
         touch->setPhase(phase);
-        touch->setTimestamp(dispatch::Clock::now());
+        touch->setTimestamp(time);
     }
-    send(event);
+    send(event, time);
     for (const auto& touch : touches) event->removeTouch(touch.get());
     if (event->allTouches().empty()) currentEvent().reset();
 }
@@ -78,7 +79,8 @@ Point onCircle(Point center, CGFloat radius, CGFloat angle) {
 }  // namespace
 
 std::vector<std::shared_ptr<Touch>> EventInjector::touchDown(const std::vector<Point>& points,
-                                                             const std::shared_ptr<Window>& window) {
+                                                             const std::shared_ptr<Window>& window,
+                                                             std::optional<double> timestamp) {
     auto target = targetWindow(window);
     if (!target) {
         foundation::log("EventInjector: no window to touch");
@@ -88,32 +90,36 @@ std::vector<std::shared_ptr<Touch>> EventInjector::touchDown(const std::vector<P
     if (!event) event = std::make_shared<Event>();
     markOthersStationary({});
     std::vector<std::shared_ptr<Touch>> touches;
-    double now = dispatch::Clock::now();
+    const double time = timestamp.value_or(dispatch::Clock::now());
     for (Point point : points) {
-        auto touch = std::make_shared<Touch>(target, point, now);
+        auto touch = std::make_shared<Touch>(target, point, time);
         event->addTouch(touch);
         touches.push_back(touch);
     }
-    send(event);
+    send(event, time);
     return touches;
 }
 
-void EventInjector::touchMove(const std::vector<std::shared_ptr<Touch>>& touches, const std::vector<Point>& points) {
+void EventInjector::touchMove(const std::vector<std::shared_ptr<Touch>>& touches, const std::vector<Point>& points,
+                              std::optional<double> timestamp) {
     auto event = currentEvent();
     if (!event) return;
     markOthersStationary(touches);
+    const double time = timestamp.value_or(dispatch::Clock::now());
     for (std::size_t i = 0; i < touches.size() && i < points.size(); ++i) {
         touches[i]->moveTo(points[i]);
         touches[i]->setPhase(TouchPhase::Moved);
-        touches[i]->setTimestamp(dispatch::Clock::now());
+        touches[i]->setTimestamp(time);
     }
-    send(event);
+    send(event, time);
 }
 
-void EventInjector::touchUp(const std::vector<std::shared_ptr<Touch>>& touches) { finish(touches, TouchPhase::Ended); }
+void EventInjector::touchUp(const std::vector<std::shared_ptr<Touch>>& touches, std::optional<double> timestamp) {
+    finish(touches, TouchPhase::Ended, timestamp);
+}
 
-void EventInjector::touchCancel(const std::vector<std::shared_ptr<Touch>>& touches) {
-    finish(touches, TouchPhase::Cancelled);
+void EventInjector::touchCancel(const std::vector<std::shared_ptr<Touch>>& touches, std::optional<double> timestamp) {
+    finish(touches, TouchPhase::Cancelled, timestamp);
 }
 
 void EventInjector::wait(double seconds) { dispatch::RunLoop::main().runFor(seconds); }

@@ -57,15 +57,21 @@ public:
                       const std::shared_ptr<Window>& window = nullptr);
 
     // ---- Building blocks ----
+    // Each takes the time the input device stamped on the event (seconds on the dispatch clock);
+    // without one the event happens now. An event read late (a busy main loop) keeps its own
+    // time, so the recognisers judge the gesture as the finger made it.
     // Fingers land at the points (one event); answers the new touches.
     static std::vector<std::shared_ptr<Touch>> touchDown(const std::vector<Point>& points,
-                                                         const std::shared_ptr<Window>& window = nullptr);
+                                                         const std::shared_ptr<Window>& window = nullptr,
+                                                         std::optional<double> timestamp = std::nullopt);
     // The touches move to the points (one event, same order).
-    static void touchMove(const std::vector<std::shared_ptr<Touch>>& touches, const std::vector<Point>& points);
+    static void touchMove(const std::vector<std::shared_ptr<Touch>>& touches, const std::vector<Point>& points,
+                          std::optional<double> timestamp = std::nullopt);
     // The touches lift (one event).
-    static void touchUp(const std::vector<std::shared_ptr<Touch>>& touches);
+    static void touchUp(const std::vector<std::shared_ptr<Touch>>& touches, std::optional<double> timestamp = std::nullopt);
     // The system cancels the touches (one event).
-    static void touchCancel(const std::vector<std::shared_ptr<Touch>>& touches);
+    static void touchCancel(const std::vector<std::shared_ptr<Touch>>& touches,
+                            std::optional<double> timestamp = std::nullopt);
     // Runs the main loop for seconds.
     static void wait(double seconds);
 

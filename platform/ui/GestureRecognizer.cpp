@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/dispatch/Clock.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/Event.h"
 #include "platform/ui/GestureEnvironment.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
@@ -91,6 +93,14 @@ bool GestureRecognizer::requiresToFail(const GestureRecognizer& target) const {
         }
     }
     return false;
+}
+
+double GestureRecognizer::timeOfTouches(const TouchSet& touches, const Event* event) {
+    double time = 0;
+    for (const auto& touch : touches)
+        if (touch) time = std::max(time, touch->timestamp());
+    if (time <= 0 && event) time = event->timestamp();
+    return time > 0 ? time : dispatch::Clock::now();
 }
 
 void GestureRecognizer::setState(GestureRecognizerState state) {

@@ -137,6 +137,10 @@ public:
         (void)other;
         return false;
     }
+    // When the touches of a delivery happened: the latest time stamped on them (the input device's
+    // time, which a main loop that reads the event late does not change); the clock's time when
+    // none carries one. Recognisers judge speed and duration by these times only.
+    static double timeOfTouches(const TouchSet& touches, const Event* event);
     // Moves the state machine (see the header comment); an illegal move is logged and ignored.
     void setState(GestureRecognizerState state);
 

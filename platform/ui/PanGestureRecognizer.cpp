@@ -1,8 +1,8 @@
 #include "platform/ui/PanGestureRecognizer.h"
 
+#include <algorithm>
 #include <cmath>
 
-#include "platform/dispatch/Clock.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
 
@@ -63,19 +63,18 @@ void PanGestureRecognizer::touchesBegan_withEvent(const TouchSet& touches, Event
     } else {
         rebase();
     }
-    lastTime_ = dispatch::Clock::now();
+    lastTime_ = lastEventTime_ = timeOfTouches(touches, event);
 }
 
 void PanGestureRecognizer::touchesMoved_withEvent(const TouchSet& touches, Event* event) {
-    (void)touches;
-    (void)event;
-    double now = dispatch::Clock::now();
+    // The speed between the times the fingers were at the two places, however late they are read.
+    const double now = timeOfTouches(touches, event);
     Point c = centroid();
     double dt = now - lastTime_;
     if (dt > 0) velocity_ = {static_cast<CGFloat>((c.x - lastCentroid_.x) / dt),
                              static_cast<CGFloat>((c.y - lastCentroid_.y) / dt)};
     lastCentroid_ = c;
-    lastTime_ = now;
+    lastTime_ = lastEventTime_ = now;
     if (state() == GestureRecognizerState::Possible) {
         if (numberOfTouches() < minimumTouches_) return;
         if (std::hypot(c.x - origin_.x, c.y - origin_.y) >= kHysteresis) setState(GestureRecognizerState::Began);
@@ -85,7 +84,7 @@ void PanGestureRecognizer::touchesMoved_withEvent(const TouchSet& touches, Event
 }
 
 void PanGestureRecognizer::touchesEnded_withEvent(const TouchSet& touches, Event* event) {
-    (void)event;
+    lastEventTime_ = timeOfTouches(touches, event);
     std::size_t remaining = numberOfTouches() - std::min(numberOfTouches(), touches.size());
     if (isUnderWay(state())) {
         if (remaining < minimumTouches_) {
@@ -129,6 +128,7 @@ void PanGestureRecognizer::reset() {
     origin_ = lastCentroid_;
     velocity_ = {};
     lastTime_ = 0;
+    lastEventTime_ = 0;
 }
 
 }  // namespace platform::ui

@@ -3,7 +3,8 @@
 // maximumNumberOfTouches, unlimited) have moved 10 points together; it changes as they move and
 // ends when fewer than the minimum stay down. It fails when the fingers lift before it began.
 // translationInView is the movement of the touches' centroid since the gesture started (or since
-// setTranslation_inView), in the view's space; velocityInView is in points per second.
+// setTranslation_inView), in the view's space; velocityInView is in points per second, between
+// the times stamped on the last two movements (not when the main loop read them).
 // Tests: tests/platform/ui/GestureRecognizerTest.cpp
 #pragma once
 
@@ -28,6 +29,9 @@ public:
     Point translationInView(const View* view) const;
     void setTranslation_inView(Point translation, const View* view);
     Point velocityInView(const View* view) const;
+    // When the touches of the latest event the recogniser handled (down, move or lift) happened:
+    // their own time stamp, so a caller can tell how long the fingers rested before they lifted.
+    double lastTouchTimestamp() const { return lastEventTime_; }
 
     void touchesBegan_withEvent(const TouchSet& touches, Event* event) override;
     void touchesMoved_withEvent(const TouchSet& touches, Event* event) override;
@@ -44,7 +48,8 @@ private:
     Point origin_;          // window-space centroid that counts as translation zero
     Point lastCentroid_;
     Point velocity_;        // window space, points per second
-    double lastTime_ = 0;
+    double lastTime_ = 0;       // the time of the last movement (or landing)
+    double lastEventTime_ = 0;  // the time of the last event, lifts included
 };
 
 }  // namespace platform::ui

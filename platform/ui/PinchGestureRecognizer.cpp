@@ -31,17 +31,16 @@ void PinchGestureRecognizer::touchesBegan_withEvent(const TouchSet& touches, Eve
         base_ = 1;
         scale_ = 1;
         velocity_ = 0;
-        lastTime_ = dispatch::Clock::now();
+        lastTime_ = timeOfTouches(touches, event);
     }
 }
 
 void PinchGestureRecognizer::touchesMoved_withEvent(const TouchSet& touches, Event* event) {
-    (void)touches;
-    (void)event;
     if (numberOfTouches() < 2) return;
     const CGFloat d = distance();
     const bool withinHysteresis = std::fabs(d - startDistance_ * (scale_ / base_)) < kHysteresis;
-    two_finger::followMove(*this, base_ * d / startDistance_, withinHysteresis, scale_, velocity_, lastTime_);
+    two_finger::followMove(*this, base_ * d / startDistance_, withinHysteresis, scale_, velocity_, lastTime_,
+                           timeOfTouches(touches, event));
 }
 
 void PinchGestureRecognizer::touchesEnded_withEvent(const TouchSet& touches, Event* event) {

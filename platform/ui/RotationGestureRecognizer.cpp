@@ -33,13 +33,11 @@ void RotationGestureRecognizer::touchesBegan_withEvent(const TouchSet& touches, 
         base_ = 0;
         rotation_ = 0;
         velocity_ = 0;
-        lastTime_ = dispatch::Clock::now();
+        lastTime_ = timeOfTouches(touches, event);
     }
 }
 
 void RotationGestureRecognizer::touchesMoved_withEvent(const TouchSet& touches, Event* event) {
-    (void)touches;
-    (void)event;
     if (numberOfTouches() < 2) return;
     // Follow the angle through the half-turn where atan2 jumps.
     double raw = angle();
@@ -50,7 +48,8 @@ void RotationGestureRecognizer::touchesMoved_withEvent(const TouchSet& touches, 
     lastAngle_ += delta;
     const bool withinHysteresis = std::fabs(lastAngle_ - startAngle_) < kHysteresis;
     two_finger::followMove(*this, static_cast<CGFloat>(base_ + (lastAngle_ - startAngle_)), withinHysteresis,
-                           rotation_, velocity_, lastTime_);
+                           rotation_, velocity_, lastTime_,
+                           timeOfTouches(touches, event));
 }
 
 void RotationGestureRecognizer::touchesEnded_withEvent(const TouchSet& touches, Event* event) {

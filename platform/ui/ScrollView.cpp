@@ -409,7 +409,7 @@ void ScrollView::beginDrag(PanGestureRecognizer& pan) {
     static_cast<ScrollViewTouchDelayRecognizer&>(*touchDelay_).takeTouches();
     dragging_ = true;
     dragStartOffset_ = contentOffset();
-    lastDragMoveTime_ = dispatch::Clock::now();
+    lastDragMoveTime_ = pan.lastTouchTimestamp();
     lockedAxis_ = -1;
     // The content moves from here on; the pan's first 10 points are not a jump.
     pan.setTranslation_inView({0, 0}, this);
@@ -428,7 +428,7 @@ void ScrollView::continueDrag(PanGestureRecognizer& pan) {
         if (lockedAxis_ == 1) translation.y = 0;
         if (lockedAxis_ == 2) translation.x = 0;
     }
-    lastDragMoveTime_ = dispatch::Clock::now();
+    lastDragMoveTime_ = pan.lastTouchTimestamp();
     Point raw = contentOffset();
     if (canScrollHorizontally()) raw.x = dragStartOffset_.x - translation.x;
     if (canScrollVertically()) raw.y = dragStartOffset_.y - translation.y;
@@ -448,9 +448,10 @@ void ScrollView::endDrag(PanGestureRecognizer& pan, bool cancelled) {
     dragging_ = false;
     const Point offset = contentOffset();
     // The finger's velocity turned into the offset's direction, per axis that scrolls.
-    // A finger that rested before it lifted throws nothing.
+    // A finger that rested before it lifted throws nothing. How long it rested is read from the
+    // touches' own times: a main loop that got to the lift late has not made the finger rest.
     Point velocity;
-    if (!cancelled && dispatch::Clock::now() - lastDragMoveTime_ <= kStaleVelocityAge) {
+    if (!cancelled && pan.lastTouchTimestamp() - lastDragMoveTime_ <= kStaleVelocityAge) {
         const Point fingers = pan.velocityInView(this);
         if (canScrollHorizontally()) velocity.x = -fingers.x;
         if (canScrollVertically()) velocity.y = -fingers.y;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/dispatch/Clock.h"
 #include "platform/ui/Touch.h"
 
 namespace platform::ui {
@@ -13,21 +12,18 @@ SwipeGestureRecognizer::~SwipeGestureRecognizer() = default;
 Point SwipeGestureRecognizer::centroid() const { return locationInView(nullptr); }
 
 void SwipeGestureRecognizer::touchesBegan_withEvent(const TouchSet& touches, Event* event) {
-    (void)touches;
-    (void)event;
     if (numberOfTouches() > touchesRequired_) {
         setState(GestureRecognizerState::Failed);
         return;
     }
     start_ = centroid();
-    startTime_ = dispatch::Clock::now();
+    startTime_ = timeOfTouches(touches, event);
 }
 
 void SwipeGestureRecognizer::touchesMoved_withEvent(const TouchSet& touches, Event* event) {
-    (void)touches;
-    (void)event;
     if (numberOfTouches() != touchesRequired_) return;
-    if (dispatch::Clock::now() - startTime_ > kMaximumDuration) {
+    // Judged by when the fingers moved, not by when the loop got to the movement.
+    if (timeOfTouches(touches, event) - startTime_ > kMaximumDuration) {
         setState(GestureRecognizerState::Failed);
         return;
     }

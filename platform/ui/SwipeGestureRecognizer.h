@@ -1,7 +1,8 @@
 // platform::ui::SwipeGestureRecognizer: stands in for the phone's swipe recogniser: a discrete
 // gesture recognised when numberOfTouchesRequired fingers (1) travel 50 points in one of the
 // allowed directions (right by default) within 0.5 s while straying less than half as far
-// sideways. A slower, shorter or sideways movement makes it fail.
+// sideways. A slower, shorter or sideways movement makes it fail. Durations are the touches' own
+// times (see GestureRecognizer::timeOfTouches).
 // Tests: tests/platform/ui/GestureRecognizerTest.cpp
 #pragma once
 

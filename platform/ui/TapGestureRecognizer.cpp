@@ -14,8 +14,13 @@ CGFloat distanceBetween(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b
 TapGestureRecognizer::~TapGestureRecognizer() { stopTimer(); }
 
 void TapGestureRecognizer::touchesBegan_withEvent(const TouchSet& touches, Event* event) {
-    (void)event;
     stopTimer();
+    // The next tap is judged by when it landed: one that came too late fails even when a busy
+    // main loop read it before the wait for it ran out.
+    if (tapsDone_ > 0 && touchesInTap_ == 0 && timeOfTouches(touches, event) - lastTapEnded_ > kMaximumTapInterval) {
+        setState(GestureRecognizerState::Failed);
+        return;
+    }
     touchesInTap_ += touches.size();
     if (touchesInTap_ > touchesRequired_) {
         setState(GestureRecognizerState::Failed);
@@ -37,8 +42,8 @@ void TapGestureRecognizer::touchesMoved_withEvent(const TouchSet& touches, Event
 }
 
 void TapGestureRecognizer::touchesEnded_withEvent(const TouchSet& touches, Event* event) {
-    (void)event;
     if (numberOfTouches() > touches.size()) return;  // fingers still down
+    lastTapEnded_ = timeOfTouches(touches, event);
     if (touchesInTap_ != touchesRequired_) {
         setState(GestureRecognizerState::Failed);
         return;
@@ -72,6 +77,7 @@ void TapGestureRecognizer::reset() {
     stopTimer();
     tapsDone_ = 0;
     touchesInTap_ = 0;
+    lastTapEnded_ = 0;
 }
 
 }  // namespace platform::ui

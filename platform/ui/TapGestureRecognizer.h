@@ -2,7 +2,9 @@
 // gesture of numberOfTapsRequired taps (default 1) with numberOfTouchesRequired fingers (1).
 // A finger that moves more than 10 points, more fingers than required, or a next tap that does
 // not land within 0.35 s (and 45 points of the first) makes it fail; it is recognised when the
-// last finger of the last tap lifts.
+// last finger of the last tap lifts. The interval is measured between the touches' own times; the
+// wait for the next tap runs from when the main loop read the lift, so a late loop never ends it
+// early.
 // Tests: tests/platform/ui/GestureRecognizerTest.cpp
 #pragma once
 
@@ -45,6 +47,7 @@ private:
     std::size_t touchesInTap_ = 0;  // fingers that landed in the current tap
     Point tapStart_;
     Point firstTap_;
+    double lastTapEnded_ = 0;  // when the last finger of the last tap lifted (its time stamp)
     std::shared_ptr<dispatch::Timer> timer_;
 };
 

@@ -5,7 +5,6 @@
 // Internal to platform/ui. Main thread only. Tests: tests/platform/ui/GestureRecognizerTest.cpp
 #pragma once
 
-#include "platform/dispatch/Clock.h"
 #include "platform/ui/GestureRecognizer.h"
 
 namespace platform::ui::two_finger {
@@ -20,12 +19,12 @@ inline void ignoreExtraTouches(GestureRecognizer& recognizer, const TouchSet& to
         if (recognizer.numberOfTouches() > 2) recognizer.ignoreTouch_forEvent(touch, event);
 }
 
-// The fingers moved and the gesture's value is next now. Not yet begun, the gesture begins unless
-// the move is still within the hysteresis; under way, it changes, velocity being the value's change
-// per second since the last move. value, velocity and lastTime are the recogniser's own.
+// The fingers moved at time now (the touches' own time stamp) and the gesture's value is next.
+// Not yet begun, the gesture begins unless the move is still within the hysteresis; under way, it
+// changes, velocity being the value's change per second since the last move. value, velocity and
+// lastTime are the recogniser's own.
 inline void followMove(GestureRecognizer& recognizer, CGFloat next, bool withinHysteresis, CGFloat& value,
-                       CGFloat& velocity, double& lastTime) {
-    const double now = dispatch::Clock::now();
+                       CGFloat& velocity, double& lastTime, double now) {
     if (recognizer.state() == GestureRecognizerState::Possible) {
         if (withinHysteresis) return;
         value = next;

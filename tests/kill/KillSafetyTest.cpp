@@ -1,10 +1,13 @@
 // Files the app keeps must survive the process being killed at any moment: a child process saves
 // a photo's metadata, a property list, a keyed archive and the user defaults in a loop, reporting
-// each completed round through a pipe; it is killed with SIGKILL at random moments, and after each
-// kill every file is read by readers we did not write (exiftool, plistutil) and by our own. None may
-// be half-written, and none may hold less than the last round reported saved.
+// each completed round through a pipe; it is killed with SIGKILL at random moments once it has
+// saved every file once (a file never written is not a file lost, and on a busy machine the first
+// round can take seconds), and after each kill every file is read by readers we did not write
+// (exiftool, plistutil) and by our own. None may be half-written, and none may hold less than the
+// last round reported saved.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +69,16 @@ std::int64_t lastReported(int fd) {
     return round;
 }
 
+// Waits for the child's first report (its first round saved every file); 0 when none came
+// within the limit, which only bounds a hang.
+std::int64_t firstReport(int fd) {
+    constexpr int kHangLimitMs = 120000;
+    pollfd readable{fd, POLLIN, 0};
+    if (::poll(&readable, 1, kHangLimitMs) != 1) return 0;
+    std::int64_t round = 0;
+    return ::read(fd, &round, sizeof round) == sizeof round ? round : 0;
+}
+
 std::int64_t roundIn(const std::optional<Value>& value) { return value ? (*value)["round"].integerValue() : -1; }
 
 fs::path defaultsFile() {
@@ -91,9 +104,9 @@ TEST(KillSafetyTest, FilesSavedInALoopSurviveSIGKILLAtRandomMoments) {
     ASSERT_TRUE(FileManager::defaultManager().writeDataAtomically(files.photo.string(), *jpeg));
 
     std::mt19937 random(20151212);
-    // A round takes some milliseconds (every file reaches the disk before it counts as saved).
-    std::uniform_int_distribution<int> delay(5, 250);
-    int killsAfterASave = 0;
+    // A round takes some milliseconds (every file reaches the disk before it counts as saved): a
+    // kill up to 250 ms after the first round falls anywhere in the rounds that follow.
+    std::uniform_int_distribution<int> delay(0, 250);
     constexpr int kKills = 50;
     for (int kill = 0; kill < kKills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
@@ -106,29 +119,25 @@ TEST(KillSafetyTest, FilesSavedInALoopSurviveSIGKILLAtRandomMoments) {
             saveForever(files, report[1]);
         }
         ::close(report[1]);
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+        const std::int64_t first = firstReport(report[0]);
+        if (first > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped by itself with " << WEXITSTATUS(status);
-        const std::int64_t saved = lastReported(report[0]);
+        const std::int64_t saved = std::max(first, lastReported(report[0]));
         ::close(report[0]);
-        if (saved > 0) ++killsAfterASave;
+        ASSERT_GT(saved, 0) << "the saving child finished no round";
 
         // Each file is whole and holds at least the last round reported saved.
         const auto photo = snapora::testing::runCommand("exiftool -q -q -s3 -Software '" + files.photo.string() + "' 2>&1");
         EXPECT_EQ(photo.status, 0) << photo.output;
-        if (saved > 0) {
-            const auto read = ImageMetadata::readFile(files.photo);
-            ASSERT_TRUE(read);
-            const std::string software = Value(*read)["{TIFF}"]["Software"].stringValue();
-            ASSERT_TRUE(software.starts_with("round ")) << software;
-            EXPECT_GE(std::stoll(software.substr(6)), saved);
-            EXPECT_EQ(photo.output.substr(0, photo.output.find('\n')), software);
-        }
-        // Killed before the first round finished: some files may not exist yet (on a busy machine
-        // the first round can take longer than the shortest delay).
-        if (saved == 0) continue;
+        const auto read = ImageMetadata::readFile(files.photo);
+        ASSERT_TRUE(read);
+        const std::string software = Value(*read)["{TIFF}"]["Software"].stringValue();
+        ASSERT_TRUE(software.starts_with("round ")) << software;
+        EXPECT_GE(std::stoll(software.substr(6)), saved);
+        EXPECT_EQ(photo.output.substr(0, photo.output.find('\n')), software);
         expectPlistutilReads(files.plist);
         expectPlistutilReads(files.archive);
         EXPECT_GE(roundIn(PropertyListSerialization::propertyListWithData(*FileManager::defaultManager().contentsAtPath(files.plist.string()))), saved);
@@ -143,9 +152,6 @@ TEST(KillSafetyTest, FilesSavedInALoopSurviveSIGKILLAtRandomMoments) {
             EXPECT_TRUE(name.starts_with(".") || name == "photo.jpg" || name == "state.plist" || name == "model.archive") << name;
         }
     }
-    // Most kills fell while saving was under way, not before the first round ended.
-    EXPECT_GT(killsAfterASave, kKills / 2);
-
     // The next start clears what the killed writes left (aged here past the bound that spares a
     // live process's write), and only that: the saved files stay and read as before.
     const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);

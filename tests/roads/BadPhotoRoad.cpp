@@ -39,7 +39,7 @@ TEST(BadPhotoRoad, AnUnreadablePhotoInTheLibraryCrashesNothingAndLosesNothing) {
     ASSERT_TRUE(steps::firstLaunchToHome(road));
     steps::tap(road, steps::kHomeAlbumButton);
     road.waitForIdle();
-    EXPECT_TRUE(road.waitForStill(steps::kWholeScreen, 30, 1)) << "the gallery never settled";
+    EXPECT_TRUE(road.waitForStill(steps::kWholeScreen, Road::kHangLimit, 1)) << "the gallery never settled";
     road.step("gallery");
     // The gallery lists the readable photo first and the unreadable one, as a grey square,
     // second: the viewer opens on it.

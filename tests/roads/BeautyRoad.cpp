@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kSaveLimit = 30;  // seconds from Next to the file in the library
+constexpr double kSaveLimit = Road::kHangLimit;  // seconds from Next to the file in the library
 
 // The beauty screen's controls at 320 x 568 points: the 107-point panel from y 408, then the row
 // of Close (51 wide), the 49-point tabs and Done at y 541.

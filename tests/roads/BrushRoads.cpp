@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kSaveLimit = 20;
+constexpr double kSaveLimit = Road::kHangLimit;
 // The editor's segment bar after it is scrolled to its end: the stamp and the brush segments.
 constexpr steps::Place kStampSegment = steps::kEditorStampSegmentAfterScroll;
 constexpr steps::Place kBrushSegment{kStampSegment.x + 53, kStampSegment.y};

@@ -33,7 +33,7 @@ constexpr int kGridPitch = 80;
 constexpr int kGridTop = 82;
 // The attach bar's Add button at the bottom right.
 constexpr steps::Place kGalleryAddButton{280, 535};
-constexpr double kSaveLimit = 20;
+constexpr double kSaveLimit = Road::kHangLimit;
 
 const std::uint32_t kColours[] = {0xd02828, 0x28b040, 0x2840d0, 0xe0b020};
 

@@ -41,7 +41,7 @@ constexpr int kShapeScroll = 240;
 constexpr Region kShapeCropPhoto{0, 60, 320, 340};
 // Where the activity spinner turns: the screen's centre.
 constexpr Region kSpinnerBox{110, 234, 100, 100};
-constexpr double kSaveLimit = 20;  // seconds from Next to the file in the library
+constexpr double kSaveLimit = Road::kHangLimit;  // seconds from Next to the file in the library
 
 // A part of a picture, given in fractions of its width and height.
 Picture part(const Picture& picture, double left, double top, double right, double bottom) {
@@ -117,7 +117,7 @@ TEST(CropRoads, APhotoStampCutAsAHeartIsPlacedAndSaved) {
     ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, border, 5)) << "Done did not leave the border step";
     road.waitForIdle();
     road.step("stamp-placed");
-    EXPECT_TRUE(road.waitForStill(kSpinnerBox, 10, 1.0)) << "a spinner is still turning over the editor";
+    EXPECT_TRUE(road.waitForStill(kSpinnerBox, Road::kHangLimit, 1.0)) << "a spinner is still turning over the editor";
 
     // Next saves the photo with the stamp.
     const auto before = road.libraryPhotos();
@@ -147,7 +147,7 @@ TEST(CropRoads, APhotoStampCutAsAHeartIsPlacedAndSaved) {
     EXPECT_GT(underStamp, std::max(awayLeft, awayRight) + 8)
         << "the saved photo shows no stamp: " << underStamp << " under it, " << awayLeft << " and " << awayRight << " away";
 
-    EXPECT_TRUE(road.waitForStill(kSpinnerBox, 10, 1.0)) << "a spinner is still turning after the save";
+    EXPECT_TRUE(road.waitForStill(kSpinnerBox, Road::kHangLimit, 1.0)) << "a spinner is still turning after the save";
     road.expectNoLogLine("(SPXImageShapeCropViewController|SPXBorderViewController|SPXImageCropViewController) is not available yet");
     steps::expectNoUnavailableBuiltScreens(road);
 }

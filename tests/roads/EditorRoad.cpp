@@ -23,7 +23,7 @@ namespace {
 // The mean channel difference under which a picture of the photo (resampled, a look applied)
 // still is the photo.
 constexpr double kSamePhoto = 40;
-constexpr double kSaveLimit = 20;  // seconds from Next to the file in the library
+constexpr double kSaveLimit = Road::kHangLimit;  // seconds from Next to the file in the library
 
 // exiftool's numeric value of a tag of the file; -1 when absent. (exiftool names EXIF's
 // PixelXDimension and PixelYDimension ExifImageWidth and ExifImageHeight.)

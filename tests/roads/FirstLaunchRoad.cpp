@@ -57,7 +57,7 @@ TEST(FirstLaunchRoad, TermsAndPrivacyLinksShowTheirPages) {
         };
         auto mean = road.picture(body).meanColour();
         for (const auto start = std::chrono::steady_clock::now();
-             !paleBlue(mean) && std::chrono::steady_clock::now() - start < std::chrono::seconds(20);) {
+             !paleBlue(mean) && std::chrono::steady_clock::now() - start < std::chrono::duration<double>(Road::kHangLimit);) {
             road.waitForStill(body, 2, 0.3);
             mean = road.picture(body).meanColour();
         }
@@ -81,7 +81,13 @@ TEST(FirstLaunchRoad, TermsLinkWithItsServerGoneSettlesOnTheErrorView) {
     steps::tap(road, steps::kWelcomeTerms);
     ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, welcome)) << "nothing came up for the link";
     road.waitForIdle();
-    EXPECT_TRUE(road.waitForStill(steps::kWholeScreen, 30, 1)) << "the screen never settled (a spinner that does not stop?)";
+    EXPECT_TRUE(road.waitForStill(steps::kWholeScreen, Road::kHangLimit, 1)) << "the screen never settled (a spinner that does not stop?)";
+    // A still "Loading..." page is the web process still at work on a busy machine: wait for the
+    // error view's red badge (checked below) as long as a hang allows.
+    road.waitUntil([&] {
+        const auto badge = road.picture({150, 235, 20, 20}).meanColour();
+        return badge[0] > badge[2] + 80;
+    });
     road.step("link error");
     const auto body = road.picture({20, 120, 280, 300});
     const auto mean = body.meanColour();

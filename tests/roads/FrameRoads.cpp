@@ -73,7 +73,7 @@ TEST(FrameRoads, AFrameChosenInTheEditorIsInTheSavedPhoto) {
     steps::tap(road, steps::kEditorNextButton);
     fs::path saved;
     const auto start = std::chrono::steady_clock::now();
-    while (saved.empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < 20) {
+    while (saved.empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < Road::kHangLimit) {
         road.waitForIdle(1);
         for (const auto& file : road.libraryPhotos())
             if (std::find(before.begin(), before.end(), file) == before.end()) saved = file;
@@ -132,7 +132,7 @@ TEST(FrameRoads, AFrameChosenInTheCameraIsInTheShot) {
     road.waitForIdle();
     steps::tap(road, steps::kCameraShutter);
     const auto start = std::chrono::steady_clock::now();
-    while (road.libraryPhotos().empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < 10)
+    while (road.libraryPhotos().empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < Road::kHangLimit)
         road.waitForIdle(1);
     road.step("camera-shot");
     ASSERT_EQ(road.libraryPhotos().size(), 1u) << "the shot did not reach the library";
@@ -190,7 +190,7 @@ TEST(FrameRoads, AFrameAppliedFromTheFrameListIsInTheSavedPhoto) {
     steps::tap(road, steps::kEditorNextButton);
     fs::path saved;
     const auto start = std::chrono::steady_clock::now();
-    while (saved.empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < 20) {
+    while (saved.empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < Road::kHangLimit) {
         road.waitForIdle(1);
         for (const auto& file : road.libraryPhotos())
             if (std::find(before.begin(), before.end(), file) == before.end()) saved = file;
@@ -421,7 +421,7 @@ TEST(FrameRoads, HoldingAFrameInTheCameraPreviewsItAndADetailChangeIsInTheShot) 
 
     // Held, the frame shows over the preview; lifted, the preview is bare again.
     road.press(kCameraStripFirstSponsorFrame.x, kCameraStripFirstSponsorFrame.y);
-    EXPECT_TRUE(road.waitForChange(edgeRegion, bareEdge, 10, 5)) << "holding a frame did not preview it";
+    EXPECT_TRUE(road.waitForChange(edgeRegion, bareEdge, 10)) << "holding a frame did not preview it";
     road.step("camera-frame-held");
     const auto held = road.picture(edgeRegion).meanColour();
     EXPECT_GT(held[1], held[0] + 20) << "the held frame's green border is not over the preview";
@@ -432,7 +432,7 @@ TEST(FrameRoads, HoldingAFrameInTheCameraPreviewsItAndADetailChangeIsInTheShot) 
     EXPECT_LT(road.picture(edgeRegion).difference(bareEdge), 5) << "the preview kept the frame after the finger lifted";
 
     steps::tap(road, kCameraStripFirstSponsorFrame);
-    EXPECT_TRUE(road.waitForChange(edgeRegion, bareEdge, 10, 5)) << "no frame came over the preview";
+    EXPECT_TRUE(road.waitForChange(edgeRegion, bareEdge, 10)) << "no frame came over the preview";
     road.waitForIdle();
     road.step("camera-framed");
     const auto framedEdge = road.picture(edgeRegion);
@@ -442,7 +442,7 @@ TEST(FrameRoads, HoldingAFrameInTheCameraPreviewsItAndADetailChangeIsInTheShot) 
     road.waitForIdle();
     road.step("camera-detail");
     road.drag(kCameraHueSliderThumb.x, kCameraHueSliderThumb.y, kCameraHueSliderEnd.x, kCameraHueSliderEnd.y, 12, 0.2);
-    EXPECT_TRUE(road.waitForChange(edgeRegion, framedEdge, 15, 5)) << "the hue slider did not change the frame's colour";
+    EXPECT_TRUE(road.waitForChange(edgeRegion, framedEdge, 15)) << "the hue slider did not change the frame's colour";
     road.waitForStill(edgeRegion);
     road.waitForIdle();
     road.step("camera-detail-hue");
@@ -458,7 +458,7 @@ TEST(FrameRoads, HoldingAFrameInTheCameraPreviewsItAndADetailChangeIsInTheShot) 
 
     steps::tap(road, steps::kCameraShutter);
     const auto start = std::chrono::steady_clock::now();
-    while (road.libraryPhotos().empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < 10)
+    while (road.libraryPhotos().empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < Road::kHangLimit)
         road.waitForIdle(1);
     road.step("camera-detail-shot");
     ASSERT_EQ(road.libraryPhotos().size(), 1u) << "the shot did not reach the library";
@@ -526,7 +526,7 @@ TEST(FrameRoads, TheCamerasFrameListSwitchesToStampsAndAStampChosenThereIsOnTheP
     steps::tap(road, steps::kPickerSecondStamp);
     const auto start = std::chrono::steady_clock::now();
     while (road.picture(kCameraTopBar).difference(cameraTop) > 3 &&
-           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < 15)
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < Road::kHangLimit)
         road.waitForIdle(1);
     road.waitForStill(steps::kCameraPreview);
     road.step("camera-stamp-placed");

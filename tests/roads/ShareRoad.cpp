@@ -42,8 +42,8 @@ constexpr steps::Place kFriendsCloseButton{20, 42};
 constexpr Region kFriendsFirstRow{0, 229, 320, 50};
 constexpr Region kFriendsFirstRowButton{214, 229, 96, 50};
 constexpr steps::Place kFriendsFirstRowSend{280, 254};
-constexpr double kSaveLimit = 20;
-constexpr double kHandOverLimit = 10;
+constexpr double kSaveLimit = Road::kHangLimit;
+constexpr double kHandOverLimit = Road::kHangLimit;
 
 // The share page scrolled up by kShareScroll: the frame sample block's pictures and the page
 // above the blocks, and the frame pager's close button (status bar 20 points, bar 44).

@@ -15,7 +15,7 @@ namespace steps = snapora::roads::AppSteps;
 
 namespace {
 
-constexpr double kShotLimit = 5;  // seconds from the press to the photo in the library
+constexpr double kShotLimit = Road::kHangLimit;  // seconds from the press to the photo in the library
 
 // The recent-photo button's picture, inside its rounded frame.
 constexpr snapora::roads::Region kRecentThumbnail{steps::kCameraRecentPhoto.x - 12, steps::kCameraRecentPhoto.y - 12, 24, 24};

@@ -94,12 +94,10 @@ TEST(StoreRoad, APackIsDownloadedFromThePickerAndItsStampPlaced) {
     road.waitForIdle();
     road.step("progress");
     EXPECT_GT(road.picture(steps::kWholeScreen).difference(detail), 10) << "Download opened no progress page";
-    bool installed = false;
-    for (int i = 0; i < 20 && !installed; ++i) {
-        road.waitForIdle(1);
-        installed = road.log().find("Download Complete") != std::string::npos ||
-                    savedStates(road).find("<integer>2</integer>") != std::string::npos;
-    }
+    road.waitUntil([&] {
+        return road.log().find("Download Complete") != std::string::npos ||
+               savedStates(road).find("<integer>2</integer>") != std::string::npos;
+    });
     road.waitForIdle();
     road.step("complete");
     EXPECT_NE(savedStates(road).find("<key>downloadStatus</key>\n\t\t\t<integer>2</integer>"), std::string::npos)
@@ -196,7 +194,7 @@ TEST(StoreRoad, AFramePackIsDownloadedFromItsPageAndItsFrameSaved) {
     road.waitForIdle();
     road.step("frame-progress");
     EXPECT_GT(road.picture(steps::kWholeScreen).difference(detail), 10) << "Download opened no progress page";
-    for (int i = 0; i < 20 && road.log().find("Download Complete") == std::string::npos; ++i) road.waitForIdle(1);
+    road.waitUntil([&] { return road.log().find("Download Complete") != std::string::npos; });
     road.waitForStill(steps::kWholeScreen);
     road.step("frame-complete");
     steps::tap(road, kCompleteOK);
@@ -234,11 +232,11 @@ TEST(StoreRoad, AFramePackIsDownloadedFromItsPageAndItsFrameSaved) {
     const auto before = road.libraryPhotos();
     steps::tap(road, steps::kEditorNextButton);
     std::filesystem::path saved;
-    for (int i = 0; i < 20 && saved.empty(); ++i) {
-        road.waitForIdle(1);
+    road.waitUntil([&] {
         for (const auto& photo : road.libraryPhotos())
             if (std::find(before.begin(), before.end(), photo) == before.end()) saved = photo;
-    }
+        return !saved.empty();
+    });
     road.step("frame-saved");
     ASSERT_FALSE(saved.empty()) << "Next saved no photo into the library";
     const auto pixels = Picture::loadImageFile(saved);

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kText = "Hello こんにちは 😀";
-constexpr double kSaveLimit = 30;  // seconds from Next to the file in the library
+constexpr double kSaveLimit = Road::kHangLimit;  // seconds from Next to the file in the library
 
 // The text tool's menu, its input screen and the font list, in points.
 constexpr steps::Place kTextSegmentAfterScroll{243, 541};
@@ -198,7 +198,7 @@ TEST(TextRoad, AFontDownloadedFromTheStoreWritesTheSavedText) {
     road.step("detail");
     EXPECT_GT(road.picture(steps::kWholeScreen).difference(list), 10) << "the font's page did not open";
     steps::tap(road, kFontPageDownloadButton);
-    for (int i = 0; i < 20 && savedFontStates(road).find("<true/>") == std::string::npos; ++i) road.waitForIdle(1);
+    road.waitUntil([&] { return savedFontStates(road).find("<true/>") != std::string::npos; });
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
     road.step("complete");

@@ -182,7 +182,8 @@ void armIdleTimer(std::uint64_t number) {
             armIdleTimer(number);
             return;
         }
-        LaunchTrace::trace(kTraceIdle, "frame " + std::to_string(number));
+        LaunchTrace::trace(kTraceIdle, "frame " + std::to_string(number) + " buttons " +
+                                           std::to_string(snapora::window::windowButtonCount()));
     });
 }
 
@@ -348,6 +349,13 @@ void observeApplication() {
         Process& p = process();
         if (p.idleTimer) p.idleTimer->invalidate();
         armIdleTimer(frame.number);
+    });
+    // A press or release taken in restarts it too, so a tap that changes nothing on screen still
+    // ends in a line that counts it.
+    snapora::window::setWindowButtonHandler([] {
+        Process& p = process();
+        if (p.idleTimer) p.idleTimer->invalidate();
+        armIdleTimer(platform::ui::Display::shared().frameCount());
     });
 }
 

@@ -14,9 +14,11 @@ inline constexpr const char* kTraceDidEnterBackground = "applicationDidEnterBack
 inline constexpr const char* kTraceWillEnterForeground = "applicationWillEnterForeground";
 inline constexpr const char* kTraceWillTerminate = "applicationWillTerminate";
 inline constexpr const char* kTraceFirstFrame = "first-frame";
-// Written once the screen has stood still for kIdleAfter seconds after a frame, with the outcome
-// "frame N" (N the frame's number): a driver outside the process waits for it after an input
-// instead of sleeping. A screen that keeps moving (the live camera) writes none.
+// Written once the screen has stood still for kIdleAfter seconds after a frame or after a mouse
+// button press or release, with the outcome "frame N buttons M" (N the last frame's number, M the
+// presses and releases the window has taken in so far): a driver outside the process waits for
+// it after an input instead of sleeping, and knows its input was taken in when M counts it. A
+// screen that keeps moving (the live camera) writes none.
 inline constexpr const char* kTraceIdle = "idle";
 inline constexpr double kIdleAfter = 0.25;
 

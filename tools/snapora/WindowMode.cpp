@@ -125,6 +125,21 @@ std::optional<std::string> startWindow(const WindowOptions& options) {
 #endif
 }
 
+std::uint64_t windowButtonCount() {
+#if SNAPORA_HAS_WINDOW
+    if (auto& window = appWindow()) return window->buttonEventCount();
+#endif
+    return 0;
+}
+
+void setWindowButtonHandler(std::function<void()> handler) {
+#if SNAPORA_HAS_WINDOW
+    if (auto& window = appWindow()) window->setButtonHandler(std::move(handler));
+#else
+    (void)handler;
+#endif
+}
+
 void takeWindowInput() {
 #if SNAPORA_HAS_WINDOW
     if (auto& window = appWindow()) window->pollEvents();

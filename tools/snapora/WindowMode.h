@@ -7,6 +7,8 @@
 // SIGTERM does.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +34,11 @@ std::optional<std::string> startWindow(const WindowOptions& options);
 // Handles the window's pending input now (main thread): what waits to be handled is about to
 // change the screen. Nothing without a window.
 void takeWindowInput();
+
+// The left mouse button presses and releases the window has taken in (0 without a window), and
+// a handler called after each.
+std::uint64_t windowButtonCount();
+void setWindowButtonHandler(std::function<void()> handler);
 
 // Whether this build has the desktop window.
 bool windowBuilt();

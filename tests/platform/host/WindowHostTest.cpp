@@ -26,10 +26,12 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/RotationGestureRecognizer.h"
 #include "platform/ui/Screenshot.h"
+#include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextFieldDelegate.h"
 #include "platform/host/driver/XvfbServer.h"
@@ -356,6 +358,58 @@ TEST_F(WindowHostTest, ModifierDragsMakeTwoFingerGestures) {
         ASSERT_TRUE(pump(1.0, [&] { return host->activeTouchCount() == 0; }));
         pump(0.05);
         c.check();
+        surface->removeFromSuperview();
+    }
+}
+
+// The window's touches carry the times the X server stamped on the mouse events: a main loop
+// that reads them late (a long frame on a busy machine) gets the gesture the hand made.
+TEST_F(WindowHostTest, ALateMainLoopGetsTheGestureTheHandMade) {
+    std::string outcome;
+    auto record = [&](ui::GestureRecognizer& g) { outcome += std::to_string(static_cast<int>(g.state())) + " "; };
+    open(1);
+    auto pause = [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); };
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<ui::GestureRecognizer>()> recognizer;
+        bool readLanding;  // the landing is read on time, then the loop is busy for a while
+        std::vector<std::pair<int, double>> moves;  // x after the landing at x 60, and the pause before
+        double hold;       // seconds from the last move (or the landing) to the lift
+        std::string expected;
+    } cases[] = {
+        {"a finger held 0.8 s is a long press",
+         [&] { return std::make_shared<ui::LongPressGestureRecognizer>(std::weak_ptr<platform::foundation::Object>{}, "press", record); },
+         false, {}, 0.8, "1 3 "},
+        {"a quick swipe after a busy moment is a swipe",
+         [&] { return std::make_shared<ui::SwipeGestureRecognizer>(std::weak_ptr<platform::foundation::Object>{}, "swipe", record); },
+         true, {{80, 0.01}, {100, 0.01}, {120, 0.01}, {140, 0.01}, {160, 0.01}, {180, 0.01}}, 0.01, "3 "},
+        {"a slow drag read all at once is no swipe",
+         [&] { return std::make_shared<ui::SwipeGestureRecognizer>(std::weak_ptr<platform::foundation::Object>{}, "swipe", record); },
+         false, {{70, 0.2}, {80, 0.2}, {90, 0.2}, {100, 0.2}, {110, 0.2}, {120, 0.2}}, 0.01, ""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        outcome.clear();
+        auto surface = std::make_shared<ui::View>(Rect(0, 0, 320, 568));
+        surface->addGestureRecognizer(c.recognizer());
+        window->addSubview(surface);
+        server.movePointer(xwindow, 60, 300);
+        pump(0.05);
+        server.button(true);
+        if (c.readLanding) {
+            ASSERT_TRUE(pump(1.0, [&] { return host->activeTouchCount() == 1; }));
+            clock->advance(0.8);  // a long frame: time passes and nothing is read
+        }
+        for (const auto& [x, before] : c.moves) {
+            pause(before);
+            server.movePointer(xwindow, x, 300);
+        }
+        pause(c.hold);
+        server.button(false);
+        // Only now does the loop read what came.
+        ASSERT_TRUE(pump(2.0, [&] { return host->activeTouchCount() == 0; }));
+        pump(0.1);
+        EXPECT_EQ(outcome, c.expected);
         surface->removeFromSuperview();
     }
 }

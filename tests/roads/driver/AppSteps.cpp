@@ -21,8 +21,8 @@ bool isShutterBlue(std::uint32_t rgb) {
     return b > 150 && b > r + 60 && g > r;
 }
 
-// Looks again and again for up to kShowLimit seconds until shown() answers true.
-constexpr double kShowLimit = 20;
+// Looks again and again until shown() answers true; the limit only bounds a hang.
+constexpr double kShowLimit = Road::kHangLimit;
 bool untilShown(const std::function<bool()>& shown) {
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kShowLimit)
@@ -41,13 +41,14 @@ bool firstLaunchToCamera(Road& road) {
     road.tap(160, 300);
     // The chooser's select button turns on once its skin previews have come in.
     road.waitForIdle();
-    if (!road.waitForStill({0, 490, 320, 70})) return false;
+    if (!road.waitForStill({0, 490, 320, 70}, Road::kHangLimit)) return false;
     road.step("chooser");
     tap(road, kChooserSelectButton);
     road.waitForIdle();
     road.waitForStill(kWholeScreen);
     road.step("intro");
-    // Three pages; the swipe past the last one ends the intro.
+    // Three pages; the swipe past the last one ends the intro. (The live camera under the intro
+    // keeps the screen moving, so the app writes no idle line here.)
     for (int page = 0; page < 3; ++page) {
         road.drag(280, 300, 40, 300);
         road.waitForStill({0, 150, 320, 200});

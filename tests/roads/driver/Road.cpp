@@ -33,8 +33,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kLaunchLimit = 60;     // seconds from the start to the window's first frame
-constexpr double kQuitLimit = 30;       // seconds from SIGTERM to the end
+constexpr double kLaunchLimit = Road::kHangLimit;  // seconds from the start to the window's first frame
+constexpr double kQuitLimit = 60;                   // seconds from SIGTERM to the end
 constexpr double kPollSeconds = 0.03;   // between two looks at the window or the trace
 constexpr double kNoFrameQuiet = 1.0;   // an action that made no frame for this long changed nothing
 constexpr double kFrameSeconds = 1.0 / 60;
@@ -228,6 +228,7 @@ bool Road::launch() {
     }
     x_->focus(window_);
     idleBeforeAction_ = {};
+    lastActionButtons_ = false;
     return waitForIdle(kLaunchLimit) || true;
 }
 
@@ -249,11 +250,13 @@ bool Road::launchToWindow() {
     }
     x_->focus(window_);
     idleBeforeAction_ = {};
+    lastActionButtons_ = false;
     return true;
 }
 
 bool Road::startApp() {
     ++launches_;
+    buttonsSent_ = 0;  // the new process counts from none
     fs::remove(directory_ / "trace.jsonl");
     if (!x_->addKeys(options_.typedCharacters)) {
         error_ = "the keyboard has no keys left for the characters to type";
@@ -322,25 +325,32 @@ void Road::stopServers() {
 
 std::string Road::display() const { return x_ ? x_->display() : std::string(); }
 
-void Road::beforeAction() { idleBeforeAction_ = lastIdle(); }
+void Road::beforeAction(int buttons) {
+    idleBeforeAction_ = lastIdle();
+    buttonsSent_ += static_cast<std::uint64_t>(buttons);
+    lastActionButtons_ = buttons > 0;
+}
 
 void Road::tap(int x, int y) {
-    beforeAction();
+    beforeAction(2);
     x_->movePointer(window_, x, y);
     x_->button(true);
     x_->button(false);
 }
 
 void Road::press(int x, int y) {
-    beforeAction();
+    beforeAction(1);
     x_->movePointer(window_, x, y);
     x_->button(true);
 }
 
-void Road::release() { x_->button(false); }
+void Road::release() {
+    beforeAction(1);
+    x_->button(false);
+}
 
 void Road::drag(int fromX, int fromY, int toX, int toY, int steps, double hold) {
-    beforeAction();
+    beforeAction(2);
     steps = std::max(1, steps);
     x_->movePointer(window_, fromX, fromY);
     x_->button(true);
@@ -354,7 +364,7 @@ void Road::drag(int fromX, int fromY, int toX, int toY, int steps, double hold) 
 }
 
 void Road::pinch(int fromDistance, int toDistance, int steps) {
-    beforeAction();
+    beforeAction(2);
     const int cx = kScreenWidth / 2;
     const int cy = kScreenHeight / 2;
     x_->key(XK_Control_L, true);
@@ -384,8 +394,10 @@ Road::Idle Road::lastIdle() const {
     for (const auto& line : lines(snapora::testing::readFile(directory_ / "trace.jsonl"))) {
         if (traceField(line, "name") != "idle") continue;
         ++idle.lines;
-        const std::string outcome = traceField(line, "outcome");  // "frame N"
+        const std::string outcome = traceField(line, "outcome");  // "frame N buttons M"
         if (outcome.rfind("frame ", 0) == 0) idle.frame = std::strtoull(outcome.c_str() + 6, nullptr, 10);
+        const auto buttons = outcome.find(" buttons ");
+        if (buttons != std::string::npos) idle.buttons = std::strtoull(outcome.c_str() + buttons + 9, nullptr, 10);
     }
     return idle;
 }
@@ -397,7 +409,13 @@ bool Road::waitForIdle(double timeout) {
     return until(timeout, [&] {
         if (!isRunning()) return true;
         const Idle now = lastIdle();
+        // The app counts the presses and releases it took in: its line after the last of ours
+        // speaks for the screen as our action left it, however long the app took to get there.
+        const bool taken = now.buttons >= buttonsSent_;
+        if (lastActionButtons_ && taken && now.lines > idleBeforeAction_.lines) return true;
         if (now.lines > idleBeforeAction_.lines && now.frame > idleBeforeAction_.frame) return true;
+        // A silent screen says nothing before the app has taken the presses in: it may be busy.
+        if (lastActionButtons_ && !taken) return false;
         // No new frame at all: the window stays as it was.
         Picture seen = screen();
         if (seen.difference(last) > 0) {
@@ -427,6 +445,16 @@ bool Road::waitForChange(const Region& region, const Picture& before, double cha
     const auto start = Clock::now();
     if (!until(timeout, [&] { return picture(region).difference(before) > change; })) return false;
     return waitForStill(region, std::max(1.0, timeout - secondsSince(start)));
+}
+
+bool Road::waitUntil(const std::function<bool()>& done, double limit) {
+    const auto start = Clock::now();
+    while (secondsSince(start) < limit) {
+        if (done()) return true;
+        waitForIdle(1);
+        pause(kPollSeconds);
+    }
+    return done();
 }
 
 Picture Road::picture(const Region& region) const {

@@ -6,8 +6,10 @@
 // so one point is one window pixel). It reads only what a person can see or get: the window's
 // pixels, the files the app writes, and its log.
 // Waits are event-driven: after an action, waitForIdle() waits for the app's next "idle" trace
-// line (the screen stood still after a new frame) and waitForStill() for a region of the window
-// to stop changing; neither sleeps a fixed time.
+// line (the screen stood still after the app took the action in) and waitForStill() for a region
+// of the window to stop changing; neither sleeps a fixed time. Their limits, and those of the
+// waits for a file or a picture, only bound a hang (kHangLimit): a busy machine makes the app
+// slower, never the road's verdict different.
 // When the test has failed by the time the road ends, the window's screenshot and the log's tail
 // are saved beside the test's output (build/tests/roads-failures/<test>.png and .log.txt).
 // Main thread. Users: tests/roads/, tests/roads/Soak/, bench/RoadBench.cpp.
@@ -17,6 +19,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -72,6 +75,10 @@ class Road {
 public:
     static constexpr int kScreenWidth = 320;
     static constexpr int kScreenHeight = 568;
+    // The longest a road waits for something it expects (a file, a picture, a log line, the app's
+    // window): a bound on a hang only, never on how fast the app is. A 12-megapixel shot's GPU
+    // passes on the software rasteriser take well over 10 s on a machine loaded 25 deep.
+    static constexpr double kHangLimit = 120;
 
     struct Options {
         bool servers = true;                              // false: --offline, no server started
@@ -123,13 +130,18 @@ public:
     bool type(const std::string& text);
 
     // ---- Waits ----
-    // The app wrote an "idle" line for a frame newer than any before the last action, or made
-    // no frame at all for a second after it (the action changed nothing on screen).
+    // The app wrote an "idle" line for a frame newer than any before the last action, or after it
+    // had taken in every mouse button press and release the road sent (the line counts them), or
+    // made no frame at all for a second after the action (it changed nothing on screen) - after
+    // a tap, drag, press, release or pinch only once the app has taken those presses in.
     bool waitForIdle(double timeout = 20);
     // The region's pixels stayed the same for `quiet` seconds.
     bool waitForStill(const Region& region, double timeout = 20, double quiet = 0.6);
     // Until the region differs from `before` by more than `change` and then stands still.
-    bool waitForChange(const Region& region, const Picture& before, double change = 1, double timeout = 20);
+    bool waitForChange(const Region& region, const Picture& before, double change = 1, double timeout = kHangLimit);
+    // Until done() answers true, looked at again whenever the app goes idle (at least once a
+    // second); false only when it still answers false after `limit` seconds.
+    bool waitUntil(const std::function<bool()>& done, double limit = kHangLimit);
 
     // ---- What a person sees and gets ----
     Picture picture(const Region& region) const;
@@ -169,9 +181,11 @@ private:
     struct Idle {
         std::size_t lines = 0;
         std::uint64_t frame = 0;
+        std::uint64_t buttons = 0;  // the presses and releases the app had taken in
     };
     Idle lastIdle() const;
-    void beforeAction();
+    // Notes the idle line before an action; `buttons` presses and releases follow.
+    void beforeAction(int buttons = 0);
     void saveFailureArtifacts();
     bool startServers();
     // Starts the app's process with the road's command line and environment.
@@ -189,6 +203,8 @@ private:
     unsigned long window_ = 0;
     int launches_ = 0;
     Idle idleBeforeAction_;
+    std::uint64_t buttonsSent_ = 0;  // presses and releases sent since the launch
+    bool lastActionButtons_ = false;
     int steps_ = 0;
 };
 
