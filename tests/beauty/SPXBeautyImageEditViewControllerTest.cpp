@@ -30,6 +30,7 @@
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "foundation/UIImageSPXAdditions.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -169,8 +170,11 @@ TEST_F(SPXBeautyImageEditViewControllerTest, OpeningRetouchesThenSliderAndDoneHa
     EXPECT_EQ(ignoreCount(), ignoreBefore) << "the first preview ends the router's block";
     EXPECT_FALSE(status()->isFirstBeautyStartAnimation());
     EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), 1.1f, 0.01f) << "the start animation";
-    // The automatic levels: whitening by the dominant luma, smoothing 40, shown on the sliders.
-    const int whitening = SPXBeautyImageEditViewController::getWhiteningValue(working);
+    // The automatic levels: whitening 10 from a dominant-colour luma of 0.7, 20 from 0.3, else
+    // 30; smoothing 40; shown on the sliders.
+    const auto dominant = UIImageSPXAdditions::mostColor(working);
+    const float luma = 0.299f * dominant.red() + 0.587f * dominant.green() + 0.114f * dominant.blue();
+    const int whitening = luma >= 0.7f ? 10 : luma >= 0.3f ? 20 : 30;
     EXPECT_EQ(beauty->operationModel()->getRightLevelForOperationType(SPXBeautyOperationTypeWhitening), whitening);
     EXPECT_EQ(beauty->operationModel()->getRightLevelForOperationType(SPXBeautyOperationTypeSmoothing), 40);
     EXPECT_EQ(beauty->smoothingSlider()->value(), 40);
