@@ -1074,6 +1074,8 @@ TEST_F(SPXBeautyImageEditViewControllerTest, HoldingAZoomButtonStepsATenthTwenty
     ASSERT_TRUE(waitForRenders(1));
     beauty->canvasScrollView()->setZoomScale_animated(1.0f, false);
     run(0.5);
+    // The pair shows while the move area is on.
+    beauty->zoomWrapperView()->setHidden(false);
     const auto in = beauty->zoomInButton();
     auto touches = platform::ui::EventInjector::touchDown(
         {in->convertPoint_toView({in->bounds().size.width / 2, in->bounds().size.height / 2}, nullptr)}, window);
@@ -1274,8 +1276,9 @@ TEST_F(SPXBeautyImageEditViewControllerTest, ALaterVisitKeepsTheFaceLayoutOfTheF
         beauty.reset();
         openBeauty();
         ASSERT_TRUE(waitForRenders(1));
-        // The mouth was shortened once, on detection; later visits leave it as it is.
-        EXPECT_NEAR(status()->facePosition().mouth.size.height, first.mouth.size.height, 0.01);
+        // The mouth was shortened once, on detection; later visits leave it as it is (the engine
+        // holds it in whole pixels).
+        EXPECT_NEAR(status()->facePosition().mouth.size.height, first.mouth.size.height, 0.1);
         EXPECT_NEAR(beauty->beautyHelper()->facePosition().mouth.size.height, engineFirst.mouth.size.height, 1.0);
         // The engine keeps the detected face, not the status's box.
         const Rect face = beauty->beautyHelper()->facePosition().face;

@@ -29,7 +29,7 @@ using platform::ui::EventInjector;
 
 namespace {
 
-struct Recorder : SPXBeautyTouchCanvasDelegate {
+struct CanvasRecorder : SPXBeautyTouchCanvasDelegate {
     struct Call {
         char kind;  // 'b'egin, 'm'ove, 'e'nd
         Point point;
@@ -79,7 +79,7 @@ protected:
     std::shared_ptr<platform::ui::Window> window;
     std::shared_ptr<platform::ui::View> screen;
     std::shared_ptr<SPXBeautyTouchCanvas> canvas;
-    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::shared_ptr<CanvasRecorder> recorder = std::make_shared<CanvasRecorder>();
 };
 
 }  // namespace
