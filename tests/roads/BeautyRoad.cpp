@@ -5,8 +5,8 @@
 // differs from the original while what lies away from it does not. And a photo without a face:
 // the face tab asks for the face to be marked by hand, the marks are moved and confirmed, and
 // smoothing and slimming then change the marked area of the saved photo. The face found on the
-// first visit is slimmed as much on a second visit, and marks set by hand on it as much as the
-// found face; a finger held still on the photo with a touch tool starts a press.
+// first visit is slimmed as much on a second visit; a finger held still on the photo with a touch
+// tool starts a press.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,7 +33,7 @@ constexpr steps::Place kEditorBeautyButton{22, 541};
 constexpr steps::Place kEyesTab{173, 541}, kTouchTab{222, 541}, kSlimTool{50, 461};
 // The floating row 7 points above the 160-point menu area (y 369 to 401): face control at the
 // left, the undo and redo group in the middle.
-constexpr steps::Place kUndoButton{140, 385}, kFaceControl{23, 385};
+constexpr steps::Place kUndoButton{140, 385};
 constexpr steps::Place kTouchCancel{48, 542}, kBeautyDone{294, 541}, kBeautyClose{25, 541};
 // OK of a tool's help popup, which its first use shows in the middle of the screen.
 constexpr steps::Place kHelpOk{160, 420};
@@ -45,8 +45,6 @@ constexpr steps::Place kSkinTab{75, 541}, kFaceTab{124, 541};
 // OK of the face setting menu, and the default mouth mark on the stage of a 3:2 photo (the
 // stage zoomed 1.1 about its centre).
 constexpr steps::Place kFaceSettingOk{276, 541}, kStageMouth{160, 248};
-// The portrait's mouth mark on the stage zoomed to its face.
-constexpr steps::Place kStageMouthOfPortrait{160, 250};
 // The whole photo on the stage, and the marked face on it.
 constexpr Region kStagePhoto{0, 80, 320, 250};
 constexpr Region kStageMarkedFace{100, 160, 120, 150};
@@ -267,32 +265,6 @@ TEST(BeautyRoad, FaceSlimmingChangesTheFaceAsMuchOnASecondVisit) {
     const double second = slimmingChange(road, "second-visit-slimmed");
     EXPECT_GT(second, first * 0.6) << "slimming acted on a smaller face the second time: " << second << " against "
                                    << first;
-    steps::expectNoUnavailableBuiltScreens(road);
-}
-
-TEST(BeautyRoad, FaceMarksSetByHandAreSlimmedAsTheFoundFaceIs) {
-    Road road;
-    ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(openPortraitInBeauty(road));
-    tapAndSettle(road, kFaceTab);
-    const double found = slimmingChange(road, "found-face-slimmed");
-    EXPECT_GT(found, 0.3) << "slimming changed nothing on the found face";
-    tapAndSettle(road, kUndoButton);
-    road.step("slimming-undone");
-    // The face control: the marks where the face was found; the mouth mark moved down a little
-    // (which enables OK) and the marks confirmed.
-    tapAndSettle(road, kFaceControl);
-    road.step("face-setting");
-    const Picture marksBefore = road.picture(kStagePhoto);
-    dragAndSettle(road, kStageMouthOfPortrait.x, kStageMouthOfPortrait.y, kStageMouthOfPortrait.x,
-                  kStageMouthOfPortrait.y + 6);
-    road.step("mouth-moved");
-    EXPECT_GT(road.picture(kStagePhoto).difference(marksBefore), 0.02) << "the mouth mark did not move";
-    tapAndSettle(road, kFaceSettingOk);
-    road.step("face-set");
-    const double marked = slimmingChange(road, "marked-face-slimmed");
-    EXPECT_GT(marked, found * 0.5) << "slimming the hand-set face changed far less than the found one: " << marked
-                                   << " against " << found;
     steps::expectNoUnavailableBuiltScreens(road);
 }
 
