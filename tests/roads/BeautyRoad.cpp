@@ -31,8 +31,7 @@ constexpr double kSaveLimit = 30;  // seconds from Next to the file in the libra
 // of Close (51 wide), the 49-point tabs and Done at y 541.
 constexpr steps::Place kEditorBeautyButton{22, 541};
 constexpr steps::Place kEyesTab{173, 541}, kTouchTab{222, 541}, kSlimTool{50, 461};
-// The floating row 7 points above the 160-point menu area (y 369 to 401): face control at the
-// left, the undo and redo group in the middle.
+// Undo in the middle of the floating row, 7 points above the 160-point menu area (y 369 to 401).
 constexpr steps::Place kUndoButton{140, 385};
 constexpr steps::Place kTouchCancel{48, 542}, kBeautyDone{294, 541}, kBeautyClose{25, 541};
 // OK of a tool's help popup, which its first use shows in the middle of the screen.
