@@ -171,7 +171,7 @@ bool stageBeauty(const fs::path& outDir, StageReport& report) {
     loop.runFor(1.0);
     if (!shoot("beauty-tone.png")) return false;
     // The touch tab: the slim tool, its first-use help closed, a stroke pushing the left cheek in;
-    // the stroke must change the photo. Cancel takes it back before the skin-care tools.
+    // the stroke must change the photo.
     beauty->selectTab(3);
     loop.runFor(0.6);
     beauty->chooseTouchTool(SPXBeautyTouchModeSlimming);
@@ -201,7 +201,8 @@ bool stageBeauty(const fs::path& outDir, StageReport& report) {
             return false;
         }
     }
-    tap(beauty->touchCancelButton());
+    // OK keeps the slimmed photo as the new base (Cancel after a stroke would ask first).
+    tap(beauty->touchOkButton());
     loop.runFor(1.0);
     // The skin-care tab: two blemish taps on the face, then OK (the touched photo becomes a new base).
     beauty->selectTab(4);
