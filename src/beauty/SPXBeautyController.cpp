@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "beauty/SPXBeautyEditContext.h"
 #include "beauty/SPXBeautyEyesController.h"
@@ -20,6 +21,7 @@
 #include "beauty/SPXOperationModel.h"
 #include "beauty/SPXSkinManager+Beauty.h"
 #include "editor/SPXCanvasScrollView.h"
+#include "editor/SPXImageEditChangeManager.h"
 #include "editor/SPXImageEditStatusManager.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
@@ -32,6 +34,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/KeyframeAnimation.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
@@ -39,6 +43,8 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "stats/TapsyTracker.h"
+#include "skin/SPXSkinModel.h"
+#include "skin/SPXSkinManager.h"
 #include "ui/SPXActivityHUD.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXTooltipManager.h"
@@ -136,6 +142,9 @@ void SPXBeautyController::setBeautyHelper(std::shared_ptr<SPXImageBeautyHelper> 
     // fitted size; without it every face rectangle collapses to nothing.
     if (auto status = status_.lock(); status && status->fitImageSize().width > 0)
         helper_->setFitImageSize(status->fitImageSize());
+    // The engine's touch undo ring holds as many strokes as the touch history does.
+    (void)helper_->waitUntilAllOperationsAreFinished();
+    helper_->setUndoBufferLimit(history_->maxTouchHistoryCount());
 }
 
 // ---- Views ----
@@ -159,13 +168,11 @@ void SPXBeautyController::setupSubMenuViews(const ViewPtr& container, float rowY
 
 void SPXBeautyController::setupFloatingControls(const ViewPtr& root, float rowY) {
     std::weak_ptr<SPXBeautyController> weak = selfPtr();
-    auto makeButton = [&](const std::string& title, Rect frame, const std::string& selector, unsigned events,
+    auto makeButton = [&](Rect frame, const std::string& selector, unsigned events,
                           std::function<void(SPXBeautyController&)> action) {
         auto button = Button::buttonWithType(platform::ui::ButtonType::Custom);
         button->setFrame(frame);
-        button->setTitle_forState(title, platform::ui::kControlStateNormal);
-        button->setTitleColor_forState(Color::whiteColor(), platform::ui::kControlStateNormal);
-        button->setTitleColor_forState(Color::rgb(0.45f, 0.45f, 0.45f), platform::ui::kControlStateDisabled);
+        button->setExclusiveTouch(true);
         button->addTarget_action_forControlEvents(
             weak, selector, [weak, action](platform::ui::Control&, platform::ui::Event*) {
                 if (auto self = weak.lock()) action(*self);
@@ -174,77 +181,126 @@ void SPXBeautyController::setupFloatingControls(const ViewPtr& root, float rowY)
         return button;
     };
     const unsigned upInside = platform::ui::kControlEventTouchUpInside;
-    // Undo and redo over the left of the menu; holding undo offers the reset of all changes.
-    undoButton_ = makeButton(SPXLocalizedString("Undo"), Rect{10, rowY, 80, 44}, "handleUndoButton:", upInside,
+    const float W = root->bounds().size.width;
+    // One row of 32-point controls, 7 points above the menu area.
+    // The face control at the left of the row: marks the face by hand.
+    faceControlButton_ = makeButton(Rect{7, rowY, 32, 32}, "handleFaceControlButton:", upInside,
+                                    [](SPXBeautyController& self) { self.handleFaceControlButton(); });
+    SPXSkinManager::setBeautyEditButtonFaceSetting(faceControlButton_);
+    setFaceControlImage(false);
+    faceControlButton_->setHidden(true);
+    root->addSubview(faceControlButton_);
+
+    // The move area (touch tools only) in the same place: while selected, one finger moves the
+    // photo instead of touching it up.
+    moveAreaButton_ = makeButton(Rect{7, rowY, 32, 32}, "handleMoveAreaButton:", upInside,
+                                 [](SPXBeautyController& self) { self.handleMoveAreaButton(); });
+    SPXSkinManager::setBeautyEditButtonMove(moveAreaButton_);
+    moveAreaButton_->setHidden(true);
+    root->addSubview(moveAreaButton_);
+
+    // Reset of all changes: offered after five undos in a row, left of the undo and redo group.
+    resetButton_ = makeButton(Rect{(W - kUndoRedoWidth) / 2 - 3 - 32, rowY, 32, 32}, "handleBeautyInitializationButton:",
+                              upInside, [](SPXBeautyController& self) { self.handleBeautyInitializationButton(); });
+    SPXSkinManager::setBeautyEditButtonInitialize(resetButton_);
+    resetButton_->setHidden(true);
+    root->addSubview(resetButton_);
+
+    // The undo and redo group: both buttons on one backing with a separator, and the progress
+    // animation that takes their place while a retouch renders.
+    const Rect reset = resetButton_->frame();
+    undoRedoWrapperView_ = std::make_shared<platform::ui::ImageView>(
+        Rect{reset.origin.x + reset.size.width + 3, rowY, kUndoRedoWidth, 32});
+    undoRedoWrapperView_->setUserInteractionEnabled(true);
+    SPXSkinManager::setBeautyEditWrapperView(undoRedoWrapperView_);
+    auto container = std::make_shared<View>(Rect{0, 0, kUndoRedoWidth, 32});
+    container->setTag(kUndoRedoContainerTag);
+    undoRedoWrapperView_->addSubview(container);
+    undoButton_ = makeButton(Rect{1, 1, 37, 30}, "handleUndoButton:", upInside,
                              [](SPXBeautyController& self) { self.handleUndoButton(); });
-    redoButton_ = makeButton(SPXLocalizedString("Redo"), Rect{95, rowY, 80, 44}, "handleRedoButton:", upInside,
-                             [](SPXBeautyController& self) { self.handleRedoButton(); });
-    for (const auto& button : {undoButton_, redoButton_}) {
-        button->setTitleColor_forState(Color::rgb(1.0f, 0.55f, 0.6f), platform::ui::kControlStateSelected);
-        button->setEnabled(false);
-        root->addSubview(button);
-    }
+    undoButton_->setTag(kUndoButtonTag);
+    SPXSkinManager::setBeautyEditButtonUndo(undoButton_);
+    undoButton_->setEnabled(false);
     auto press = std::make_shared<platform::ui::LongPressGestureRecognizer>(
         weak, "handleUndoButtonLongPress:", [weak](platform::ui::GestureRecognizer& recognizer) {
             if (auto self = weak.lock()) self->handleUndoButtonLongPress(recognizer);
         });
     press->setMinimumPressDuration(0.3);
     undoButton_->addGestureRecognizer(press);
-    // Reset of all changes: offered after five undos in a row, beside redo.
-    resetButton_ = makeButton(SPXLocalizedString("Reset"), Rect{180, rowY, 48, 44}, "handleBeautyInitializationButton:",
-                              upInside, [](SPXBeautyController& self) { self.handleBeautyInitializationButton(); });
-    resetButton_->setTitleColor_forState(Color::rgb(1.0f, 0.55f, 0.6f), platform::ui::kControlStateSelected);
-    resetButton_->titleLabel()->setAdjustsFontSizeToFitWidth(true);
-    resetButton_->titleLabel()->setMinimumScaleFactor(0.5f);
-    resetButton_->setHidden(true);
-    root->addSubview(resetButton_);
+    container->addSubview(undoButton_);
+    auto separator = std::make_shared<platform::ui::ImageView>(Rect{39.5f, 0.5f, 0.5f, 31});
+    separator->setUserInteractionEnabled(false);
+    if (auto line = SPXSkinManager::getColorWithSkinModel(SPXSkinModel::skinModelWithColorKey(40)))
+        separator->setBackgroundColor(*line);
+    container->addSubview(separator);
+    redoButton_ = makeButton(Rect{40, 1, 37, 30}, "handleRedoButton:", upInside,
+                             [](SPXBeautyController& self) { self.handleRedoButton(); });
+    redoButton_->setTag(kRedoButtonTag);
+    SPXSkinManager::setBeautyEditButtonRedo(redoButton_);
+    redoButton_->setEnabled(false);
+    container->addSubview(redoButton_);
+    progressView_ = std::make_shared<platform::ui::ImageView>(Rect{24, 1, 30, 30});
+    progressView_->setTag(kProgressViewTag);
+    progressView_->setUserInteractionEnabled(false);
+    progressView_->setImage(SPXSkinManager::classicImageWithName(std::string_view("beauty/beauty_trobar_01.png")));
+    std::vector<ImagePtr> frames;
+    for (int i = 1; i <= 8; ++i) {
+        char name[40];
+        std::snprintf(name, sizeof name, "beauty/beauty_trobar_%02d.png", i);
+        if (auto frame = SPXSkinManager::classicImageWithName(std::string_view(name))) frames.push_back(frame);
+    }
+    progressView_->setAnimationImages(frames);
+    progressView_->setAnimationDuration(0.4);
+    undoRedoWrapperView_->addSubview(progressView_);
+    showProgressView(false);
+    undoRedoWrapperView_->setHidden(true);
+    root->addSubview(undoRedoWrapperView_);
 
-    const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
-    auto floating = [&](const std::string& title, Rect frame, const std::string& selector, unsigned events,
-                        std::function<void(SPXBeautyController&)> action) {
-        auto button = makeButton(title, frame, selector, events, std::move(action));
-        button->setBackgroundColor(Color::rgb(0, 0, 0, 0.45f));
-        button->setExclusiveTouch(true);
-        return button;
-    };
-    // Show original: at least 54 wide, 7 points from the right edge.
-    const std::string original = SPXLocalizedString("beauty_original");
-    const float textWidth =
-        NSStringSPXAdditions::compatibleSizeWithFont(original, platform::graphics::Font::systemFontOfSize(15)).width;
-    const float originalWidth = std::max(54.0f, textWidth + 20);
-    showOriginalButton_ =
-        floating(original, Rect{width - 7 - originalWidth, rowY + 6, originalWidth, 32}, "handleShowOriginalButtonDown:",
-                 platform::ui::kControlEventTouchDown, [](SPXBeautyController& self) { self.handleShowOriginalButtonDown(); });
+    // Show original at the right of the row: held to compare with the untouched photo.
+    showOriginalButton_ = makeButton(Rect{0, rowY, 54, 32}, "handleShowOriginalButtonDown:",
+                                     platform::ui::kControlEventTouchDown,
+                                     [](SPXBeautyController& self) { self.handleShowOriginalButtonDown(); });
     showOriginalButton_->addTarget_action_forControlEvents(
         weak, "handleShowOriginalButtonUp:",
         [weak](platform::ui::Control&, platform::ui::Event*) {
             if (auto self = weak.lock()) self->handleShowOriginalButtonUp();
         },
         platform::ui::kControlEventTouchUpInside | platform::ui::kControlEventTouchUpOutside);
+    SPXSkinManager::setBeautyEditButtonOriginal(showOriginalButton_);
+    layoutShowOriginalButton();
+    showOriginalButton_->setHidden(true);
     root->addSubview(showOriginalButton_);
+}
 
-    // The face control at the left of the row: marks the face by hand.
-    faceControlButton_ = floating("", Rect{7, rowY - 32, 32, 32}, "handleFaceControlButton:", upInside,
-                                  [](SPXBeautyController& self) { self.handleFaceControlButton(); });
-    faceControlButton_->setBackgroundColor(Color::clear());
-    SPXSkinManager::setBeautyEditButtonFaceSetting(faceControlButton_);
-    setFaceControlImage(false);
-    faceControlButton_->setHidden(true);
-    root->addSubview(faceControlButton_);
+float SPXBeautyController::beautyOriginalButtonWidth() {
+    auto font = SPXSkinManager::getFontWithSkinModel(SPXSkinModel::skinModelWithFontKey(11));
+    const auto measured = NSStringSPXAdditions::compatibleSizeWithFont(
+        SPXLocalizedString("beauty_original"), font ? font : platform::graphics::Font::systemFontOfSize(11));
+    return std::max(54.0f, measured.width + 20);
+}
 
-    // The move area (touch tools only): while selected, one finger moves the photo instead of
-    // touching it up.
-    moveAreaButton_ = floating("", Rect{7, rowY - 32, 32, 32}, "handleMoveAreaButton:", upInside,
-                               [](SPXBeautyController& self) { self.handleMoveAreaButton(); });
-    moveAreaButton_->setBackgroundColor(Color::clear());
-    SPXSkinManager::setBeautyEditButtonMove(moveAreaButton_);
-    moveAreaButton_->setHidden(true);
-    root->addSubview(moveAreaButton_);
+void SPXBeautyController::layoutShowOriginalButton() {
+    if (!showOriginalButton_) return;
+    const float screenWidth = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    const float width = beautyOriginalButtonWidth();
+    Rect frame = showOriginalButton_->frame();
+    frame.origin.x = screenWidth - 7 - width;
+    frame.size.width = width;
+    showOriginalButton_->setFrame(frame);
+    showOriginalButton_->setTitle_forState(SPXLocalizedString("beauty_original"), platform::ui::kControlStateNormal);
+    showOriginalButton_->titleLabel()->setFrame(Rect{0, 0, width, frame.size.height});
+}
+
+void SPXBeautyController::showProgressView(bool show) {
+    if (!undoRedoWrapperView_ || !progressView_) return;
+    if (auto container = undoRedoWrapperView_->viewWithTag(kUndoRedoContainerTag)) container->setHidden(show);
+    progressView_->setHidden(!show);
+    if (show) progressView_->startAnimating();
+    else progressView_->stopAnimating();
 }
 
 void SPXBeautyController::setUndoRedoHidden(bool hidden) {
-    if (undoButton_) undoButton_->setHidden(hidden);
-    if (redoButton_) redoButton_->setHidden(hidden);
+    if (undoRedoWrapperView_) undoRedoWrapperView_->setHidden(hidden);
 }
 
 int SPXBeautyController::currentBeautyControllerMode() const {
@@ -258,6 +314,7 @@ int SPXBeautyController::imageEditModeForControllerMode(int mode) {
 }
 
 void SPXBeautyController::updateMenuText() {
+    layoutShowOriginalButton();
     skinController_->updateMenuText();
     faceController_->updateMenuText();
     eyesController_->updateMenuText();
@@ -267,6 +324,10 @@ void SPXBeautyController::updateMenuText() {
 }
 
 void SPXBeautyController::handleEditMenuPreprocessing(int mode) {
+    // Everything over the photo hides while the panels change; the new panel shows its own.
+    setUndoRedoHidden(true);
+    for (const auto& b : {faceControlButton_, showOriginalButton_, resetButton_})
+        if (b) b->setHidden(true);
     toneController_->handleEditMenuPreprocessing();
     // Another tab closes the face area chooser at once, discarding what it shows.
     if (mode != 1) faceController_->handleEditMenuPreprocessing();
@@ -275,6 +336,7 @@ void SPXBeautyController::handleEditMenuPreprocessing(int mode) {
 void SPXBeautyController::handleEditMenuChanged(int mode) {
     // Tone is outside the history: undo and redo have nothing to do there.
     setUndoRedoHidden(mode == kToneTab);
+    if (showOriginalButton_) showOriginalButton_->setHidden(false);
     checkBeautyInitialzedButtonEnabled();
     updateFaceControlButton();
     switch (mode) {
@@ -319,9 +381,21 @@ void SPXBeautyController::setCropImage(const ImagePtr& image) {
         helper_->setFaceRecognize(position);
         status->setFacePosition(position);
     } else if (recognized) {
-        // A later visit of the same edit keeps the layout the status holds (detected and
-        // adjusted once, or marked by hand): the mouth is not shortened again.
-        helper_->setFaceRecognize(status->facePosition());
+        // A later visit of the same edit: the engine still holds the face it was given (the
+        // detected one with its shortened mouth, or the hand marks with the face it derived from
+        // them), and that layout is handed on as it stands. The status's face rectangle is only
+        // the eyes-to-chin box it derives for zooming; given to the engine it would shrink every
+        // face-wide retouch to that box. The mouth is not shortened again on each visit. Should
+        // the engine have lost its face, the status's marks go back with no face rectangle, so
+        // the engine derives the face from the eyes and the mouth as it does for hand marks.
+        (void)helper_->waitUntilAllOperationsAreFinished();
+        _facePosition position = helper_->facePosition();
+        if (position.lEye.size.width <= 0 || position.rEye.size.width <= 0) {
+            position = status->facePosition();
+            position.face = Rect{};
+        }
+        helper_->setFaceRecognize(position);
+        status->setFacePosition(position);
     }
     if (status->isBeautified()) {
         // A photo retouched earlier in this edit starts from itself, without new levels.
@@ -335,12 +409,16 @@ void SPXBeautyController::setCropImage(const ImagePtr& image) {
     model_->setLeftLevel_rightLevel_forOperationType(0, whitening, SPXBeautyOperationTypeWhitening);
     model_->setLeftLevel_rightLevel_forOperationType(0, kAutoSmoothingLevel, SPXBeautyOperationTypeSmoothing);
     openingModel_ = model_->copy();
-    applyBeautyFilter(true);
-    // A photo's first visit opened the tab strip at its far end; it now slides back to the start.
-    if (status->isFirstBeautifying()) {
+    // A photo's first visit opened the tab strip at its far end; once the first retouch is on
+    // screen it slides back to the start.
+    std::weak_ptr<SPXBeautyController> weak = selfPtr();
+    applyBeautyFilter(true, false, [weak] {
+        auto self = weak.lock();
+        auto status = self ? self->status_.lock() : nullptr;
+        if (!status || !status->isFirstBeautifying()) return;
         status->setFirstBeautifying(false);
-        if (auto d = delegate()) d->beautyControllerAnimateMainMenu(*this);
-    }
+        if (auto d = self->delegate()) d->beautyControllerAnimateMainMenu(*self);
+    });
 }
 
 int SPXBeautyController::getWhiteningValue(const ImagePtr& image) {
@@ -386,11 +464,9 @@ void SPXBeautyController::smoothenSkinWithLeftLevel_rightStrength_isSliderTouchE
 
 void SPXBeautyController::slimmingFaceWithLeftLevel_rightLevel_operationTypes_isSliderTouchEnded(
     int leftLevel, int rightLevel, const std::vector<int>& operationTypes, bool touchEnded) {
-    // The chosen areas get the levels; the others none, so only what the figure shows is slimmed.
-    for (int type : kFaceAreaTypes) {
-        const bool chosen = std::find(operationTypes.begin(), operationTypes.end(), type) != operationTypes.end();
-        model_->setLeftLevel_rightLevel_forOperationType(chosen ? leftLevel : 0, chosen ? rightLevel : 0, type);
-    }
+    // Only the listed areas take the levels; the others keep theirs (the area chooser is what
+    // clears an area that is no longer chosen).
+    for (int type : operationTypes) model_->setLeftLevel_rightLevel_forOperationType(leftLevel, rightLevel, type);
     levelsChanged(touchEnded);
 }
 
@@ -402,21 +478,26 @@ void SPXBeautyController::enlargeEyesWithLeftLevel_rightLevel_isSliderTouchEnded
 
 void SPXBeautyController::levelsChanged(bool touchEnded) {
     if (closing_) return;
-    // A new change: the reset offer and a pending reset end here.
-    if (touchEnded) initializeUndoCount();
+    // A new change: the reset offer and a pending reset end here, with the finger still on the
+    // slider as well as when it lifts.
+    initializeUndoCount();
     applyBeautyFilter(touchEnded);
 }
 
 void SPXBeautyController::beautyFaceControllerDidChangeSlimmingFaceArea(SPXBeautyFaceController&) {
     // The current levels move to the chosen areas; with slimming set, the photo follows.
     auto menu = faceController_->faceMenuView();
-    const auto types = menu->selectedOperationTypes();
-    for (int type : kFaceAreaTypes) {
-        const bool chosen = std::find(types.begin(), types.end(), type) != types.end();
-        model_->setLeftLevel_rightLevel_forOperationType(chosen ? menu->calculateLeftLevel() : 0,
-                                                         chosen ? menu->calculateRightLevel() : 0, type);
+    // Untouched sliders have nothing to move.
+    if (!menu->isSliderChanged()) return;
+    const int left = menu->calculateLeftLevel(), right = menu->calculateRightLevel();
+    if (left != 0 || right != 0) {
+        const auto types = menu->selectedOperationTypes();
+        for (int type : kFaceAreaTypes) {
+            const bool chosen = std::find(types.begin(), types.end(), type) != types.end();
+            model_->setLeftLevel_rightLevel_forOperationType(chosen ? left : 0, chosen ? right : 0, type);
+        }
     }
-    if (menu->isSliderChanged()) levelsChanged(true);
+    levelsChanged(true);
 }
 
 void SPXBeautyController::beautyFaceControllerWillOpenMenu(SPXBeautyFaceController&) {
@@ -444,28 +525,32 @@ void SPXBeautyController::beautyToneMenuView_didValueChangedTone_saturation_cont
 
 // ---- Applying ----
 
-void SPXBeautyController::applyBeautyFilter(bool addHistory, bool touchCached) {
+void SPXBeautyController::applyBeautyFilter(bool addHistory, bool touchCached, std::function<void()> completion) {
     if (!helper_) return;
     if (addHistory) {
         model_->setBeautyOriginalImageIndex(baseIndex_);
         history_->addHistory_isBeautyTouchMode(model_, false);
+        applyBlinkRule();
     }
+    showProgressView(true);
     if (auto d = delegate()) d->beautyControllerDidStartApplyingFilter(*this);
     std::weak_ptr<SPXBeautyController> weak = selfPtr();
-    helper_->applyFilterForOpertion_touchCached_completionBlock(model_, touchCached, [weak](ImagePtr image, int count) {
-        // Completions after the screen has gone do nothing.
-        if (auto self = weak.lock()) {
-            self->touchAppliedCount_ += count;
-            ++self->renderCount_;
-            self->showRetouchedImage(image);
-        }
-    });
+    helper_->applyFilterForOpertion_touchCached_completionBlock(
+        model_, touchCached, [weak, completion = std::move(completion)](ImagePtr image, int count) {
+            // Completions after the screen has gone do nothing.
+            if (auto self = weak.lock()) {
+                self->touchAppliedCount_ += count;
+                ++self->renderCount_;
+                self->showRetouchedImage(image, completion);
+            }
+        });
 }
 
-void SPXBeautyController::showRetouchedImage(const ImagePtr& image) {
+void SPXBeautyController::showRetouchedImage(const ImagePtr& image, const std::function<void()>& completion) {
     auto s = screen();
     if (!s || !image) {
-        // A nil render still ends the opening; either way the render is over.
+        // A nil render still ends the opening; either way the render is over. The caller's
+        // completion waits for an image on screen, so it is dropped here.
         if (s) s->setBeautyFilteredImage_completion(nullptr, nullptr);
         afterStepForBeautyFilter();
         return;
@@ -473,23 +558,50 @@ void SPXBeautyController::showRetouchedImage(const ImagePtr& image) {
     if (!toneController_->isBeautyEdited()) {
         s->setBeautyFilteredImage_completion(image, nullptr);
         afterStepForBeautyFilter();
+        if (completion) completion();
         return;
     }
     const auto info = toneController_->getBeautyToneInfo();
     std::weak_ptr<SPXBeautyController> weak = selfPtr();
     helper_->applyToneFilter_saturation_contrast_completionBlock(
-        info.tone, info.saturation, info.contrast, [weak](const ImagePtr& toned) {
+        info.tone, info.saturation, info.contrast, [weak, completion](const ImagePtr& toned) {
             auto self = weak.lock();
             if (!self) return;
-            if (auto s = self->screen()) s->setBeautyFilteredImage_completion(toned, nullptr);
+            auto s = self->screen();
+            if (s) s->setBeautyFilteredImage_completion(toned, nullptr);
             // A tone pass a newer tone change cancelled brings nil; the render is over all the
             // same, and Close must not stay disabled.
             self->afterStepForBeautyFilter();
+            if (toned && s && completion) completion();
         });
 }
 
 void SPXBeautyController::afterStepForBeautyFilter() {
+    showProgressView(false);
     if (auto d = delegate()) d->beautyControllerDidEndApplyingFilter(*this);
+}
+
+void SPXBeautyController::applyBlinkRule() {
+    // After more than five changes without a look at the original, the button reminds of itself.
+    if (!isShowOriginalButtonTapped_ && history_->totalAppendedHistoryCount() > 5) animateShowOriginalButton(true);
+}
+
+void SPXBeautyController::animateShowOriginalButton(bool animate) {
+    if (!showOriginalButton_) return;
+    const auto& layer = showOriginalButton_->layer();
+    if (!animate) {
+        if (layer->animationForKey(kBlinkAnimationKey)) layer->removeAnimationForKey(kBlinkAnimationKey);
+        return;
+    }
+    if (layer->animationForKey(kBlinkAnimationKey)) return;
+    auto blink = platform::ui::KeyframeAnimation::animationWithKeyPath("opacity");
+    blink->setDuration(1.6);
+    blink->setRepeatCount(5);
+    blink->setValues({1.0, 1.0, 0.25, 1.0, 1.0});
+    blink->setKeyTimes({0, 0.1, 0.5, 0.9, 1.0});
+    blink->setRemovedOnCompletion(false);
+    blink->setFillMode(platform::ui::FillMode::Forwards);
+    layer->addAnimation_forKey(blink, kBlinkAnimationKey);
 }
 
 void SPXBeautyController::cancelDelayedSliderCalls() {
@@ -538,7 +650,7 @@ void SPXBeautyController::updateBeautyAutoFilterForOpeartionModel(const std::sha
 
 void SPXBeautyController::handleUndoButton() {
     if (closing_ || !helper_) return;
-    TapsyTracker::didClickWithAreaId_action("bty_und", "undobutton");
+    TapsyTracker::didClickWithAreaId_action(touchMode_ ? "bty_tsu" : "bty_und", "undobutton");
     if (touchMode_) {
         // The remaining strokes again from the touch base, those pushed out of the history first.
         auto remaining = history_->undo(true);
@@ -569,7 +681,7 @@ void SPXBeautyController::handleUndoButton() {
 
 void SPXBeautyController::handleRedoButton() {
     if (closing_ || !helper_) return;
-    TapsyTracker::didClickWithAreaId_action("bty_und", "redobutton");
+    TapsyTracker::didClickWithAreaId_action(touchMode_ ? "bty_tsu" : "bty_und", "redobutton");
     // Right after a confirmed reset, redo takes the reset back.
     const bool afterReset = wasBeautyInitialized_;
     if (touchMode_) {
@@ -675,6 +787,22 @@ bool SPXBeautyController::isBeautyEdited() const {
     return (model_ && !model_->isEmptyModel()) || toneController_->isBeautyEdited();
 }
 
+void SPXBeautyController::saveChangeManagerStatus(SPXImageEditChangeManager& changeManager) const {
+    auto entry = history_->history_isBeautyTouchMode(history_->historyIndex(false), false);
+    changeManager.operationModel = entry ? entry->copy() : std::make_shared<SPXOperationModel>();
+    toneController_->saveChangeManagerStatus(changeManager);
+}
+
+bool SPXBeautyController::isImageChanged(const SPXImageEditChangeManager& changeManager) const {
+    auto reference = wasBeautyInitialized_ ? std::make_shared<SPXOperationModel>()
+                                           : history_->history_isBeautyTouchMode(history_->historyIndex(false), false);
+    if (!reference) reference = std::make_shared<SPXOperationModel>();
+    const auto& saved = changeManager.operationModel;
+    const bool same = reference->isEqual(saved.get());
+    if (!same) return true;
+    return toneController_->isImageChanged(changeManager);
+}
+
 bool SPXBeautyController::isChangedSinceOpening() const {
     if (toneController_->isBeautyEdited()) return true;
     return openingModel_ && !model_->isEqual(openingModel_.get());
@@ -684,18 +812,28 @@ bool SPXBeautyController::isChangedSinceOpening() const {
 
 void SPXBeautyController::handleShowOriginalButtonDown() {
     const int mode = currentBeautyControllerMode();
-    if (mode >= 0 && mode < kTabCount && !touchMode_)
-        TapsyTracker::didClickWithAreaId_action(kPanelAreas[mode], "originalbutton");
+    // With a touch tool open the tool's own area counts the press.
+    if (touchMode_ && activeTouchController_) activeTouchController_->handleOriginalButton();
+    else if (mode >= 0 && mode < kTabCount) TapsyTracker::didClickWithAreaId_action(kPanelAreas[mode], "originalbutton");
     showOriginalStartTime_ = platform::dispatch::Clock::now();
+    isShowOriginalButtonTapped_ = true;
+    animateShowOriginalButton(false);
     setUndoRedoHidden(true);
-    if (resetButton_) resetButton_->setHidden(true);
+    for (const auto& b : {resetButton_, faceControlButton_, moveAreaButton_})
+        if (b) b->setHidden(true);
     toneController_->resetButton()->setHidden(true);
     auto photo = photoView();
     if (!photo) return;
     if (!tempDisplayEditImage_) tempDisplayEditImage_ = photo->image();
     photo->setImage(cropImage_);
     auto context = editContext_.lock();
-    if (auto canvas = context ? context->beautyTouchCanvas() : nullptr) canvas->setUserInteractionEnabled(false);
+    if (auto canvas = context ? context->beautyTouchCanvas() : nullptr) {
+        canvas->setIsGesturesEnabled(false);
+        if (touchMode_) {
+            canvas->hideTargetViewLayer(false);
+            canvas->showScaleLayer(false);
+        }
+    }
 }
 
 void SPXBeautyController::handleShowOriginalButtonUp() {
@@ -709,9 +847,11 @@ void SPXBeautyController::handleShowOriginalButtonUp() {
     if (auto photo = photoView()) photo->setImage(tempDisplayEditImage_);
     tempDisplayEditImage_.reset();
     checkBeautyInitialzedButtonEnabled();
+    // Face control back over the level panels, the move area with a touch tool.
+    updateFaceControlButton();
     auto context = editContext_.lock();
     auto canvas = context ? context->beautyTouchCanvas() : nullptr;
-    if (touchMode_ && canvas) canvas->setUserInteractionEnabled(true);
+    if (touchMode_ && canvas) canvas->setIsGesturesEnabled(!moveAreaButton_ || !moveAreaButton_->isSelected());
     // Quick taps instead of holding: the guide to holding, three times a visit at most.
     if (canvas && SPXTooltipManager::isAvailableBeautyTooltipShowOriginal() && showOriginalTapCount_ >= 2 &&
         showOriginalTooltipCount_ <= 2) {
@@ -744,6 +884,8 @@ void SPXBeautyController::handleMoveAreaButton() {
     auto context = editContext_.lock();
     auto canvas = context ? context->beautyTouchCanvas() : nullptr;
     if (!touchMode_ || !scroll || !canvas) return;
+    if (activeTouchController_) activeTouchController_->handleMoveAreaButton();
+    canvas->hideTargetViewLayer(false);
     if (!moveAreaButton_->isSelected()) {
         SPXBeautyTooltip::sharedObject()->presentModeType_sender_positionFromSender(7, rootView(),
                                                                                    centreOf(canvas->bounds()));
@@ -753,11 +895,14 @@ void SPXBeautyController::handleMoveAreaButton() {
         // One finger scrolls the photo; the touch canvas takes nothing.
         scroll->setScrollEnabled(true);
         scroll->setRequiredNumberOfTouchesForScroll(1);
-        canvas->setUserInteractionEnabled(false);
+        canvas->setIsGesturesEnabled(false);
         if (scroll->zoomScale() == scroll->minimumZoomScale()) {
             const Size frame = scroll->frame().size;
             scroll->setContentSize(Size{frame.width, 2 * frame.height - scroll->contentSize().height});
         }
+        // The zoom pair: with one finger moving the photo, the buttons zoom it.
+        if (auto root = rootView())
+            if (auto zoom = root->viewWithTag(kZoomGroupTag)) zoom->setHidden(false);
         return;
     }
     leaveMoveArea();
@@ -768,11 +913,13 @@ void SPXBeautyController::leaveMoveArea() {
     moveAreaButton_->setSelected(false);
     setUndoRedoHidden(false);
     showOriginalButton_->setHidden(false);
+    if (auto root = rootView())
+        if (auto zoom = root->viewWithTag(kZoomGroupTag)) zoom->setHidden(true);
     // Two fingers move the photo again; one belongs to the touch canvas.
     if (auto scroll = scrollView()) scroll->setRequiredNumberOfTouchesForScroll(2);
     auto context = editContext_.lock();
     if (auto canvas = context ? context->beautyTouchCanvas() : nullptr; canvas && touchMode_)
-        canvas->setUserInteractionEnabled(true);
+        canvas->setIsGesturesEnabled(true);
     checkBeautyInitialzedButtonEnabled();
 }
 
@@ -878,10 +1025,13 @@ void SPXBeautyController::beautyFaceSettingMenuView_didTapOkFaceSetting(SPXBeaut
     auto context = editContext_.lock();
     auto canvas = context ? context->beautyFaceCanvas() : nullptr;
     if (status && helper_ && canvas) {
-        status->setFacePosition(canvas->facePosition());
-        // The engine gets the face rectangle the status derives from the marks, so the face-wide
-        // retouches (smoothing's face mask) centre on the marked face rather than the whole photo.
-        helper_->setFaceRecognize(status->facePosition());
+        // The marks come back without a face rectangle: the engine derives the face from the
+        // eyes and the mouth (wider than the status's eyes-to-chin box, so slimming reaches the
+        // cheeks). Any render still running finishes first: the engine takes one caller at a time.
+        const _facePosition marks = canvas->facePosition();
+        (void)helper_->waitUntilAllOperationsAreFinished();
+        helper_->setFaceRecognize(marks);
+        status->setFacePosition(marks);
         status->setFaceRecognized(true);
         setFaceControlImage(true);
         if (auto h = hub())
@@ -971,7 +1121,12 @@ void SPXBeautyController::beautyTouchControllerDidFinishTouch(SPXBeautyTouchCorr
         if (auto self = weak.lock()) {
             self->touchAppliedCount_ += count;
             ++self->renderCount_;
-            self->showRetouchedImage(image);
+            // The magnifier shows the touched photo once it is on screen.
+            self->showRetouchedImage(image, [weak] {
+                auto self = weak.lock();
+                auto context = self ? self->editContext_.lock() : nullptr;
+                if (auto canvas = context ? context->beautyTouchCanvas() : nullptr) canvas->updateScaleTargetImage();
+            });
         }
     });
 }

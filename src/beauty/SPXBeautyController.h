@@ -17,6 +17,7 @@
 // Tests: tests/beauty/SPXBeautyControllerTest.cpp, tests/beauty/SPXBeautyImageEditViewControllerTest.cpp
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,7 @@ class SPXCanvasScrollView;
 class SPXBeautyStatusManager;
 class SPXBeautyToneController;
 class SPXImageBeautyHelper;
+class SPXImageEditChangeManager;
 class SPXOperationModel;
 
 class SPXBeautyController : public platform::foundation::Object,
@@ -109,7 +111,8 @@ public:
 
     // Applying: with addHistory the model becomes a history entry first; touchCached draws the
     // request on the last render. The render is toned and shown.
-    void applyBeautyFilter(bool addHistory, bool touchCached = false);
+    // completion runs once the screen shows the result (not when the engine gave none).
+    void applyBeautyFilter(bool addHistory, bool touchCached = false, std::function<void()> completion = nullptr);
     // Puts the panel sliders where a model's levels came from (nil: zero, balances 50).
     void updateBeautyAutoFilterForOpeartionModel(const std::shared_ptr<SPXOperationModel>& model);
     // The whitening level for an image: 10, 20 or 30 by the luma of its dominant colour.
@@ -140,6 +143,11 @@ public:
 
     // Any level set (the opening's automatic ones included) or any tone: Done has a retouch.
     bool isBeautyEdited() const;
+    // The edit's change record: the normal history's current entry becomes its operation model
+    // and the tone its tone values; a record differs from this visit when its model is not the
+    // current entry (an empty model after a confirmed reset) or its tone is not the current one.
+    void saveChangeManagerStatus(SPXImageEditChangeManager& changeManager) const;
+    bool isImageChanged(const SPXImageEditChangeManager& changeManager) const;
     // A change since the opening's automatic retouch, or any tone.
     bool isChangedSinceOpening() const;
     bool isBeautyTouchMode() const { return touchMode_; }
@@ -197,6 +205,20 @@ public:
     const std::shared_ptr<SPXBeautyHistoryManager>& historyManager() const { return history_; }
     const std::shared_ptr<SPXOperationModel>& operationModel() const { return model_; }
     const std::shared_ptr<SPXBeautyFaceSettingMenuView>& faceSettingMenuView() const { return faceSettingMenu_; }
+    // The undo and redo group: container 81 with undo 83 and redo 84, and the progress
+    // animation 82 shown instead of them while a retouch renders.
+    static constexpr int kUndoRedoContainerTag = 81, kProgressViewTag = 82, kUndoButtonTag = 83, kRedoButtonTag = 84;
+    static constexpr float kUndoRedoWidth = 78;
+    // The screen's zoom button group, shown while the move area is on.
+    static constexpr int kZoomGroupTag = 99;
+    const std::shared_ptr<platform::ui::ImageView>& undoRedoWrapperView() const { return undoRedoWrapperView_; }
+    void showProgressView(bool show);
+    // The show-original button's reminder: its opacity dips five times over 8 s.
+    static constexpr const char* kBlinkAnimationKey = "blinkAnimation";
+    void animateShowOriginalButton(bool animate);
+    bool isShowOriginalButtonTapped() const { return isShowOriginalButtonTapped_; }
+    // The show-original button's width: its text in the skin's font 11 plus 20, at least 54.
+    static float beautyOriginalButtonWidth();
     const ButtonPtr& undoButton() const { return undoButton_; }
     const ButtonPtr& redoButton() const { return redoButton_; }
     const ButtonPtr& beautyInitializationButton() const { return resetButton_; }
@@ -224,7 +246,7 @@ private:
     void levelsChanged(bool touchEnded);
     void cancelDelayedSliderCalls();
     // Shows a retouch render, toned first when the tone panel is off neutral.
-    void showRetouchedImage(const ImagePtr& image);
+    void showRetouchedImage(const ImagePtr& image, const std::function<void()>& completion = nullptr);
     // A render is over (shown, dropped or empty): the hub enables Close and, with changes, Done.
     void afterStepForBeautyFilter();
     // Gives the bridge the base image of an index; NO (logged, nothing changed) when it is missing.
@@ -236,6 +258,8 @@ private:
     void endFaceSetting();
     void leaveMoveArea();
     void setUndoRedoHidden(bool hidden);
+    void layoutShowOriginalButton();
+    void applyBlinkRule();
 
     std::weak_ptr<SPXBeautyEditContext> editContext_;
     std::weak_ptr<SPXBeautyStaticControlDelegate> controlDelegate_;
@@ -258,6 +282,8 @@ private:
     std::shared_ptr<SPXOperationModel> prevOperationModel_;
     std::shared_ptr<SPXBeautyFaceSettingMenuView> faceSettingMenu_;
     ButtonPtr undoButton_, redoButton_, resetButton_, showOriginalButton_, faceControlButton_, moveAreaButton_;
+    std::shared_ptr<platform::ui::ImageView> undoRedoWrapperView_, progressView_;
+    bool isShowOriginalButtonTapped_ = false;
     std::weak_ptr<platform::ui::Button> touchOkButton_;
     ImagePtr tempDisplayEditImage_;
     double showOriginalStartTime_ = 0;

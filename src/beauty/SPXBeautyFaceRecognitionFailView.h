@@ -11,6 +11,7 @@
 
 namespace platform::ui {
 class Button;
+class ImageView;
 class Label;
 }  // namespace platform::ui
 class SPXBeautyFaceRecognitionFailView;
@@ -38,6 +39,8 @@ public:
 
     const std::shared_ptr<platform::ui::Button>& faceSetButton() const { return faceSetButton_; }
     const std::shared_ptr<platform::ui::Label>& failTitleLabel() const { return failTitleLabel_; }
+    // The "Set face" icon on the button.
+    const std::shared_ptr<platform::ui::ImageView>& faceSetupIcon() const { return faceSetupIcon_; }
     const std::shared_ptr<platform::ui::Label>& failDescLabel() const { return failDescLabel_; }
 
 private:
@@ -46,4 +49,5 @@ private:
     std::weak_ptr<SPXBeautyFaceRecognitionFailViewDelegate> delegate_;
     std::shared_ptr<platform::ui::Button> faceSetButton_;
     std::shared_ptr<platform::ui::Label> faceSelectLabel_, failTitleLabel_, failDescLabel_;
+    std::shared_ptr<platform::ui::ImageView> faceSetupIcon_;
 };

@@ -29,6 +29,9 @@
 #include "foundation/SPXUtility+TempImage.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "skin/UIView+Skin.h"
+#include "skin/SPXSkinModel.h"
+#include "skin/SPXSkinManager.h"
 #include "platform/graphics/Font.h"
 #include "platform/foundation/Log.h"
 #include "platform/system/AudioSession.h"
@@ -110,7 +113,9 @@ void SPXBeautyImageEditViewController::viewDidLoad() {
     auto& audio = platform::system::AudioSession::sharedInstance();
     (void)audio.setCategory(platform::system::kAudioSessionCategoryAmbient);
     (void)audio.setActive(true);
-    view()->setBackgroundColor(Color::black());
+    // The edit background of the skin behind the photo (colour 32).
+    const auto editBackground = SPXSkinManager::getColorWithSkinModel(SPXSkinModel::skinModelWithColorKey(32));
+    view()->setBackgroundColor(editBackground ? *editBackground : Color::black());
     setupStage();
     setupSkinMenu();
     std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
@@ -122,7 +127,7 @@ void SPXBeautyImageEditViewController::viewDidLoad() {
 void SPXBeautyImageEditViewController::setupStage() {
     const Rect canvas{0, 0, canvasSize_.width, canvasSize_.height};
     canvasView_ = std::make_shared<View>(canvas);
-    canvasView_->setBackgroundColor(Color::black());
+    canvasView_->setBackgroundColor(view()->backgroundColor());
     view()->addSubview(canvasView_);
     scrollView_ = std::make_shared<SPXCanvasScrollView>(canvas);
     scrollView_->setContentSize(canvasSize_);
@@ -135,14 +140,17 @@ void SPXBeautyImageEditViewController::setupStage() {
     scrollView_->addSubview(stageView_);
     photoView_ = std::make_shared<ImageView>(canvas);
     photoView_->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
+    photoView_->setBackgroundColor(view()->backgroundColor());
     photoView_->setImage(cropImage_);
     stageView_->addSubview(photoView_);
     // The touch canvas lies over the photo; it takes touches only while a touch tool is armed.
     touchCanvas_ = SPXBeautyTouchCanvas::create(canvas);
     touchCanvas_->setHidden(true);
-    touchCanvas_->setUserInteractionEnabled(false);
     touchCanvas_->setStageImageView(photoView_);
     stageView_->addSubview(touchCanvas_);
+    // Its recognisers sit on the screen's root view, off until a touch tool arms the canvas.
+    touchCanvas_->setGestureView(view());
+    touchCanvas_->setIsGesturesEnabled(false);
     // The face canvas lies over both; it takes touches only while the face setting menu shows.
     faceCanvas_ = SPXBeautyFaceCanvas::create(canvas);
     faceCanvas_->setHidden(true);
@@ -185,14 +193,14 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
     closeButton_ = staticController_->closeButton();
     doneButton_ = staticController_->doneButton();
     tabButtons_ = mainMenu_->buttons();
-    // The beauty controller builds the panels and the floating controls, on the row 50 points
-    // above the bottom menu (or the canvas's foot, whichever is higher).
+    // The beauty controller builds the panels and the floating controls, on one 32-point row 7
+    // points above the 160-point menu area.
     beautyController_ = SPXBeautyController::create(editContext_, staticController_);
     beautyController_->setDelegate(std::weak_ptr<SPXBeautyControllerDelegate>(staticController_));
     beautyController_->setBeautyHelper(helper_);
     touchCanvas_->setDelegate(std::weak_ptr<SPXBeautyTouchCanvasDelegate>(beautyController_->touchCorrectionController()));
-    const float historyY = std::min(canvasSize_.height, menuView_->frame().origin.y) - 50;
-    beautyController_->setupSubMenuViews(menuView_, historyY);
+    const float rowY = view()->bounds().size.height - 160 - 7 - 32;
+    beautyController_->setupSubMenuViews(menuView_, rowY);
     staticController_->setFloatingButtons(beautyController_->moveAreaButton(), beautyController_->showOriginalButton());
     panels_ = {beautyController_->skinController()->skinMenuView(), beautyController_->faceController()->faceMenuView(),
                beautyController_->eyesController()->eyesMenuView()};
@@ -217,9 +225,11 @@ void SPXBeautyImageEditViewController::setupZoomControls() {
         auto button = Button::buttonWithType(platform::ui::ButtonType::Custom);
         button->setFrame(frame);
         button->setTitle_forState(title, platform::ui::kControlStateNormal);
-        button->setTitleColor_forState(Color::whiteColor(), platform::ui::kControlStateNormal);
-        button->setTitleColor_forState(Color::rgb(0.45f, 0.45f, 0.45f), platform::ui::kControlStateDisabled);
-        button->setBackgroundColor(Color::rgb(0, 0, 0, 0.45f));
+        const auto ink = SPXSkinManager::getColorWithSkinModel(SPXSkinModel::skinModelWithColorKey(57));
+        button->setTitleColor_forState(ink ? *ink : Color::whiteColor(), platform::ui::kControlStateNormal);
+        button->setTitleColor_forState((ink ? *ink : Color::whiteColor()).withAlpha(0.3f),
+                                       platform::ui::kControlStateDisabled);
+        button->setBackgroundColor(Color::clear());
         button->setExclusiveTouch(true);
         button->addTarget_action_forControlEvents(
             weak, selector,
@@ -229,13 +239,28 @@ void SPXBeautyImageEditViewController::setupZoomControls() {
             platform::ui::kControlEventTouchUpInside | platform::ui::kControlEventTouchUpOutside);
         return button;
     };
-    // The zoom pair at the top right and the large scale label over the canvas.
-    zoomWrapper_ = std::make_shared<View>(Rect{width - 83, 7, 76.5f, 32});
-    zoomWrapper_->setUserInteractionEnabled(true);
+    // The zoom pair at the top right, on one skinned backing with a separator; it shows only while
+    // the move area is on (one finger moves the photo, so the buttons zoom it). The large scale
+    // label lies over the canvas.
+    auto wrapper = std::make_shared<ImageView>(Rect{width - 83, 7, 76.5f, 32});
+    wrapper->setTag(kZoomWrapperTag);
+    wrapper->setUserInteractionEnabled(true);
+    UIViewSkin::applySkin(wrapper, SPXSkinModel::skinModelWithImageName(std::string("edit_icon_btn"))
+                                       ->layerModels(std::vector<SPXSkinModelPtr>{
+                                           SPXSkinModel::skinModelWithColorKey(30)->alpha(0.85f),
+                                           SPXSkinModel::skinModelWithColorKey(40)})
+                                       ->capInsets(platform::graphics::EdgeInsets{12, 12, 12, 12}));
+    wrapper->setHidden(true);
+    zoomWrapper_ = wrapper;
     view()->addSubview(zoomWrapper_);
     zoomOutButton_ = makeButton("-", Rect{0, 0, 38, 32}, "zoomOut", false);
     zoomInButton_ = makeButton("+", Rect{38.5f, 0, 38, 32}, "zoomIn", true);
+    auto separator = std::make_shared<ImageView>(Rect{38, 0.5f, 0.5f, 31});
+    separator->setUserInteractionEnabled(false);
+    if (auto line = SPXSkinManager::getColorWithSkinModel(SPXSkinModel::skinModelWithColorKey(40)))
+        separator->setBackgroundColor(*line);
     zoomWrapper_->addSubview(zoomOutButton_);
+    zoomWrapper_->addSubview(separator);
     zoomWrapper_->addSubview(zoomInButton_);
     for (bool zoomIn : {false, true}) {
         auto press = std::make_shared<platform::ui::LongPressGestureRecognizer>(
@@ -340,7 +365,7 @@ void SPXBeautyImageEditViewController::processEditMode(SPXBeautyEditMode mode) {
     moveAreaButton()->setHidden(false);
     suspendZoomLabel(0.5);
     setZoomForTouchToolPage();
-    touchCanvas_->setUserInteractionEnabled(true);
+    touchCanvas_->setIsGesturesEnabled(true);
     touchCanvas_->setHidden(false);
     stageView_->bringSubviewToFront(touchCanvas_);
 }
@@ -442,11 +467,21 @@ void SPXBeautyImageEditViewController::showTouchApplyDetailView(int mode) {
         SPXTooltipManager::setDisableBeautyTooltipOnetimeModeType(mode);
         page->showHelpAnimationPopup(false);
     } else {
-        // Later uses get the short help bubble under the tool's ring.
-        const Point ring = touchCanvas_->convertPoint_toView(touchCanvas_->targetCircleView()->center(), view().get());
+        // Later uses get the short help bubble under the previewed ring.
+        const Point under = touchCanvas_->convertPoint_toView(
+            touchCanvas_->targetCircleUnderPoint(touchController()->getTargetPreview()), view().get());
         SPXBeautyTooltip::sharedObject()->presentModeType_sender_positionFromSender_align(
-            mode, view(), Point{view()->bounds().size.width / 2, ring.y + 7}, 1);
+            mode, view(), Point{view()->bounds().size.width / 2, under.y + 7}, 1);
     }
+    // The tool's ring shows a moment later in the middle of the visible photo, at its size and
+    // strength, and fades.
+    const std::uint64_t generation = ++previewGeneration_;
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    platform::dispatch::DispatchQueue::main()->after(0.2, [weak, generation] {
+        auto self = weak.lock();
+        if (self && self->previewGeneration_ == generation && self->isBeautyTouchMode())
+            self->touchController()->showTargetPreviewLayer();
+    });
 }
 
 void SPXBeautyImageEditViewController::hideTouchApplyDetailView() {
@@ -460,6 +495,8 @@ void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewController_didV
     SPXBeautyTouchApplyDetailViewController&, unsigned range, float strength) {
     touchController()->didValueChangedRange_strength(range, strength);
     touchCanvas_->setTargetWidth(touchController()->getTargetPreview());
+    ++previewGeneration_;
+    touchController()->showTargetPreviewLayer();
 }
 
 void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewController_didOk(SPXBeautyTouchApplyDetailViewController&) {
@@ -473,12 +510,12 @@ void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewController_didC
 
 void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewControllerWillShowAnimation(
     SPXBeautyTouchApplyDetailViewController&) {
-    touchCanvas_->setUserInteractionEnabled(false);
+    touchCanvas_->setIsGesturesEnabled(false);
 }
 
 void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewControllerDidRemoveAnimation(
     SPXBeautyTouchApplyDetailViewController&) {
-    if (isBeautyTouchMode()) touchCanvas_->setUserInteractionEnabled(!moveAreaButton()->isSelected());
+    if (isBeautyTouchMode()) touchCanvas_->setIsGesturesEnabled(!moveAreaButton()->isSelected());
 }
 
 void SPXBeautyImageEditViewController::beautyTouchControllerDidChangeTouchMode(int mode) {
@@ -507,6 +544,7 @@ void SPXBeautyImageEditViewController::leaveTouchStage(int mode, int zoomEvent) 
     scrollView_->setContentInset(platform::graphics::EdgeInsets{});
     if (scrollView_->zoomScale() < 1.0f) scrollView_->setZoomScale_animated(1.0f, false);
     adjustTransform(true);
+    zoomWrapper_->setHidden(true);
     // Back to the tool's panel (the same mode for both touch panels): the canvas hides.
     setEditMode(5);
     zoomForTouchTool(mode, zoomEvent);

@@ -147,6 +147,10 @@ public:
 
     // The floating controls over the photo.
     const ButtonPtr& undoButton() const { return beautyController_->undoButton(); }
+    // The undo and redo group over the photo (hidden as one).
+    const std::shared_ptr<platform::ui::ImageView>& undoRedoWrapperView() const {
+        return beautyController_->undoRedoWrapperView();
+    }
     const ButtonPtr& redoButton() const { return beautyController_->redoButton(); }
     const ButtonPtr& resetButton() const { return beautyController_->beautyInitializationButton(); }
     const ButtonPtr& showOriginalButton() const { return beautyController_->showOriginalButton(); }
@@ -198,6 +202,9 @@ public:
     // Holding a zoom button (0.2 s) steps the zoom by 0.1 twenty times a second until released.
     void handleContinuousZoomInOut(bool zoomIn, platform::ui::GestureRecognizerState state);
     void updateZoomInOutButton();
+    // The zoom pair's backing, tag 99: shown only while the move area is on.
+    static constexpr int kZoomWrapperTag = 99;
+    const std::shared_ptr<platform::ui::View>& zoomWrapperView() const { return zoomWrapper_; }
     const ButtonPtr& zoomInButton() const { return zoomInButton_; }
     const ButtonPtr& zoomOutButton() const { return zoomOutButton_; }
     const std::shared_ptr<platform::ui::Label>& zoomScaleLabel() const { return zoomScaleLabel_; }
@@ -251,6 +258,8 @@ public:
 
 private:
     std::shared_ptr<SPXBeautyImageEditViewController> selfPtr();
+    // The pending target preview after a tool opened (a newer one replaces it).
+    std::uint64_t previewGeneration_ = 0;
     void setupStage();
     void processEditMode(SPXBeautyEditMode mode);
     // After an automatic zoom request: the label hides and waits while the zoom runs.

@@ -276,7 +276,7 @@ void SPXBeautyStaticController::updateForEditProcess() {
         face->setHidden(true);
     }
     if (touch) {
-        touch->setUserInteractionEnabled(false);
+        touch->setIsGesturesEnabled(false);
         touch->setHidden(true);
     }
     if (auto move = moveAreaButton_.lock()) {

@@ -1,6 +1,7 @@
 #include "beauty/SPXBeautyToneController.h"
 
 #include "beauty/SPXBeautyToneMenuView.h"
+#include "beauty/SPXSkinManager+Beauty.h"
 #include "editor/SPXImageEditChangeManager.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
@@ -39,10 +40,7 @@ void SPXBeautyToneController::setupView(const std::shared_ptr<platform::ui::View
         platform::ui::kControlEventTouchUpInside);
     resetButton_->setExclusiveTouch(true);
     resetButton_->setHidden(true);
-    resetButton_->setTitleColor_forState(Color::whiteColor(), platform::ui::kControlStateNormal);
-    resetButton_->setBackgroundColor(Color::rgb(0, 0, 0, 0.5f));
-    // The frame is sized to the title in this font.
-    resetButton_->titleLabel()->setFont(platform::graphics::Font::boldSystemFontOfSize(11));
+    SPXSkinManager::setBeautyEditColorButtonReset(resetButton_);
     if (hostView) hostView->addSubview(resetButton_);
     updateResetButtonText();
 

@@ -8,6 +8,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/StringDrawing.h"
 #include "platform/ui/Label.h"
+#include "beauty/SPXSkinManager+Beauty.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXPinSlider.h"
@@ -40,9 +41,7 @@ std::shared_ptr<platform::ui::Label> SPXBeautyToneMenuView::makeLabel(const Rect
     label->setTextAlignment(platform::graphics::TextAlignment::Left);
     label->setBaselineAdjustment(platform::ui::BaselineAdjustment::AlignCenters);
     label->setNumberOfLines(1);
-    label->setTextColor(Color::whiteColor());
-    // Captions are 12 points tall.
-    label->setFont(platform::graphics::Font::systemFontOfSize(11));
+    SPXSkinManager::setBeautyEditLabel(label);
     addSubview(label);
     return label;
 }
@@ -67,6 +66,10 @@ std::shared_ptr<SPXPinSlider> SPXBeautyToneMenuView::makeSlider(const Rect& fram
         },
         platform::ui::kControlEventValueChanged);
     SPXSkinManager::setBeautyEditSliderImage(slider);
+    // Each slider's own track: tone from cool to warm, saturation and contrast.
+    if (tag == kToneSliderTag) SPXSkinManager::setBeautyEditColorSliderImageTone(slider);
+    else if (tag == kSaturationSliderTag) SPXSkinManager::setBeautyEditColorSliderImageSaturation(slider);
+    else SPXSkinManager::setBeautyEditColorSliderImageContrast(slider);
     SPXSkinManager::setSliderThumbWithSlider(slider);
     addSubview(slider);
     return slider;

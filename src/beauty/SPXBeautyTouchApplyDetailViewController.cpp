@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "beauty/SPXBeautyTouchCanvas.h"
+#include "beauty/SPXSkinManager+Beauty.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/UIImageSPXAdditions+View.h"
@@ -17,6 +19,9 @@
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/View.h"
+#include "skin/SPXSkinManager.h"
+#include "skin/SPXSkinModel.h"
+#include "skin/UIView+Skin.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXPinSlider.h"
 #include "ui/SPXTooltipManager.h"
@@ -39,7 +44,7 @@ std::shared_ptr<Label> makeLabel(const Rect& frame, const std::string& text, flo
     auto label = std::make_shared<Label>(frame);
     label->setText(text);
     label->setFont(platform::graphics::Font::systemFontOfSize(fontSize));
-    label->setTextColor(Color::whiteColor());
+    label->setBackgroundColor(Color::clear());
     label->setNumberOfLines(1);
     return label;
 }
@@ -93,26 +98,26 @@ void SPXBeautyTouchApplyDetailViewController::viewDidLoad() {
     platform::ui::ViewController::viewDidLoad();
     const float W = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
     view()->setFrame(Rect{0, 0, W, kHeight});
-    view()->setBackgroundColor(Color::rgb(0.1f, 0.1f, 0.1f));
+    SPXSkinManager::setBeautyEditSliderAreaBackground(view());
     std::weak_ptr<SPXBeautyTouchApplyDetailViewController> weak = selfPtr();
 
     for (float y : {0.0f, kMenuTop - 0.5f}) {
         auto divider = std::make_shared<View>(Rect{0, y, W, 0.5f});
-        divider->setBackgroundColor(Color::rgb(0.3f, 0.3f, 0.3f));
+        if (y == 0) SPXSkinManager::setBeautyEditSliderAreaShadowTop(divider);
+        else SPXSkinManager::setBeautyEditSliderAreaShadowBottom(divider);
         view()->addSubview(divider);
     }
 
     // The bottom bar: Close and Done (Done waits for the first touch on the photo).
     auto bottom = std::make_shared<ImageView>(Rect{0, kMenuTop, W, 53});
     bottom->setUserInteractionEnabled(true);
+    SPXSkinManager::setBeautyEditBottomMenuBackground(bottom);
     view()->addSubview(bottom);
     auto makeButton = [&](const std::string& title, const Rect& frame, const std::string& selector,
                           std::function<void(SPXBeautyTouchApplyDetailViewController&)> action) {
         auto button = Button::buttonWithType(platform::ui::ButtonType::Custom);
         button->setFrame(frame);
-        button->setTitle_forState(title, platform::ui::kControlStateNormal);
-        button->setTitleColor_forState(Color::whiteColor(), platform::ui::kControlStateNormal);
-        button->setTitleColor_forState(Color::rgb(0.45f, 0.45f, 0.45f), platform::ui::kControlStateDisabled);
+        if (!title.empty()) button->setTitle_forState(title, platform::ui::kControlStateNormal);
         button->setExclusiveTouch(true);
         button->addTarget_action_forControlEvents(
             weak, selector, [weak, action](platform::ui::Control&, platform::ui::Event*) {
@@ -127,46 +132,49 @@ void SPXBeautyTouchApplyDetailViewController::viewDidLoad() {
     okButton_ = makeButton(SPXLocalizedString("Done"), Rect{W - 90, 7, 83, 40}, "tapOkButton:", [](auto& self) {
         if (auto delegate = self.delegate_.lock()) delegate->beautyTouchApplyDetailViewController_didOk(self);
     });
+    SPXSkinManager::setBeautyEditButtonClose(closeButton_);
+    SPXSkinManager::setBeautyEditButtonDone(okButton_);
     okButton_->setEnabled(false);
     bottom->addSubview(closeButton_);
     bottom->addSubview(okButton_);
 
     // The title, centred with its help button, never wider than W - 214.
     const std::string title = SPXLocalizedString(titleKeyForMode(mode_));
-    const auto titleFont = platform::graphics::Font::boldSystemFontOfSize(15);
+    const auto skinFont = SPXSkinManager::getFontWithSkinModel(SPXSkinModel::skinModelWithFontKey(24));
+    const auto titleFont = skinFont ? skinFont : platform::graphics::Font::boldSystemFontOfSize(15);
     const float textWidth = NSStringSPXAdditions::compatibleSizeWithFont(title, titleFont).width;
     const float titleWidth = std::min(std::ceil(textWidth), W - 214);
     auto titleLabel = makeLabel(Rect{(W - (titleWidth + 21)) / 2, kMenuTop, titleWidth, 53}, title, 15);
-    titleLabel->setFont(titleFont);
+    UIViewSkin::applySkin(titleLabel, SPXSkinModel::skinModelWithFontKey(24)->color(57));
     titleLabel->setTextAlignment(platform::ui::TextAlignment::Center);
     titleLabel->setAdjustsFontSizeToFitWidth(true);
     titleLabel->setMinimumScaleFactor(0.5f);
     bottom->addSubview(titleLabel);
     titleLabel->setFrame(Rect{(W - (titleWidth + 21)) / 2, 0, titleWidth, 53});
-    helpButton_ = makeButton("?", Rect{titleLabel->frame().maxX() + 3, 16, 18, 20}, "showHelpAnimationPopup:",
+    helpButton_ = makeButton("", Rect{titleLabel->frame().maxX() + 3, 16, 18, 20}, "showHelpAnimationPopup:",
                              [](auto& self) { self.showHelpAnimationPopup(true); });
     helpButton_->setTag(9984);
+    SPXSkinManager::setBeautyEditButtonQuestion(helpButton_);
     bottom->addSubview(helpButton_);
 
     // Captions; without the strength slider the size row moves down by 23 points.
-    view()->addSubview(makeLabel(Rect{16, showStrength_ ? 25.0f : 48.0f, 70, 12},
-                                 SPXLocalizedString("beauty_touch_size"), 11));
-    if (showStrength_)
-        view()->addSubview(makeLabel(Rect{16, 68, 70, 12}, SPXLocalizedString("beauty_touch_strength"), 11));
+    auto sizeCaption = makeLabel(Rect{16, showStrength_ ? 25.0f : 48.0f, 70, 12}, SPXLocalizedString("beauty_touch_size"), 11);
+    SPXSkinManager::setBeautyEditLabel(sizeCaption);
+    view()->addSubview(sizeCaption);
+    if (showStrength_) {
+        auto strengthCaption = makeLabel(Rect{16, 68, 70, 12}, SPXLocalizedString("beauty_touch_strength"), 11);
+        SPXSkinManager::setBeautyEditLabel(strengthCaption);
+        view()->addSubview(strengthCaption);
+    }
 
     const float T = showStrength_ ? 19 : 42;
     const float L = W - 95;
     auto track = std::make_shared<ImageView>(Rect{kTrackX, T, L, 22});
-    auto line = std::make_shared<View>(Rect{10, 10.5f, L - 20, 1});
-    line->setBackgroundColor(Color::rgb(0.5f, 0.5f, 0.5f));
-    track->addSubview(line);
+    SPXSkinManager::setBeautyEditSliderImageArea(track);
     view()->addSubview(track);
     for (int k = 0; k < 5; ++k) {
         auto circle = std::make_shared<ImageView>(Rect{kTrackX + k * ((L - 105) * 0.25f + 21), T + 0.67f, 21, 22});
-        circle->layer()->setCornerRadius(10.5f);
-        circle->layer()->setBorderWidth(2);
-        circle->layer()->setBorderColor(Color::whiteColor());
-        circle->setBackgroundColor(Color::rgb(1.0f, 0.55f, 0.6f));
+        SPXSkinManager::setBeautyEditSliderThumbArea_withThumbType(circle, k);
         circle->setUserInteractionEnabled(false);
         view()->addSubview(circle);
         circles_[k] = circle;
@@ -203,6 +211,8 @@ void SPXBeautyTouchApplyDetailViewController::viewDidLoad() {
             },
             platform::ui::kControlEventValueChanged);
         slider_->setDelegate(std::weak_ptr<SPXPinSliderDelegate>(selfPtr()));
+        SPXSkinManager::setBeautyEditSliderImageStrength(slider_);
+        SPXSkinManager::setBeautyEditSliderThumbStrength(slider_);
         view()->addSubview(slider_);
     }
 }
@@ -246,7 +256,7 @@ void SPXBeautyTouchApplyDetailViewController::showHelpAnimationPopup(bool fromHe
     if (helpPopupBgView_) return;
     if (fromHelpButton) TapsyTracker::didClickWithAreaId_action(clickAreaForMode(mode_), "helpbutton");
     if (auto delegate = delegate_.lock()) delegate->beautyTouchApplyDetailViewControllerWillShowAnimation(*this);
-    if (auto canvas = touchCanvas_.lock()) canvas->setUserInteractionEnabled(false);
+    if (auto canvas = touchCanvas_.lock()) canvas->setIsGesturesEnabled(false);
     helpPopupClosing_ = false;
     auto host = popupHost_.lock();
     if (!host) host = view()->superview() ? view()->superview() : view();
@@ -258,7 +268,8 @@ void SPXBeautyTouchApplyDetailViewController::showHelpAnimationPopup(bool fromHe
 
     // The popup: the tool's picture area, its name, its help text and OK.
     const std::string text = SPXLocalizedString(helpTextKeyForMode(mode_));
-    const auto textFont = platform::graphics::Font::systemFontOfSize(12);
+    const auto skinTextFont = SPXSkinManager::getFontWithSkinModel(SPXSkinModel::skinModelWithFontKey(11));
+    const auto textFont = skinTextFont ? skinTextFont : platform::graphics::Font::systemFontOfSize(12);
     const float textHeight = std::ceil(
         NSStringSPXAdditions::compatibleSizeWithFont_constrainedToSize(text, textFont, {191, 1000}).height);
     const float H = textHeight + 247 + 11 + 44 + 22;
@@ -266,8 +277,7 @@ void SPXBeautyTouchApplyDetailViewController::showHelpAnimationPopup(bool fromHe
         Rect{bounds.size.width / 2 - 109, bounds.size.height / 2 - H / 2, 219, H});
     popup->setTag(9988);
     popup->setUserInteractionEnabled(true);
-    popup->setBackgroundColor(Color::rgb(0.15f, 0.15f, 0.15f));
-    popup->layer()->setCornerRadius(18);
+    SPXSkinManager::setBeautyEditPopupBackground(popup);
     // The tool's frame animation: each frame repeated for its count of tenths of a second.
     {
         struct Sequence {
@@ -296,18 +306,29 @@ void SPXBeautyTouchApplyDetailViewController::showHelpAnimationPopup(bool fromHe
     title->setTextAlignment(platform::ui::TextAlignment::Center);
     title->setAdjustsFontSizeToFitWidth(true);
     title->setMinimumScaleFactor(0.625f);
+    UIViewSkin::applySkin(title, SPXSkinModel::skinModelWithFontKey(23)->color(57));
     popup->addSubview(title);
     auto help = makeLabel(Rect{14, 247, 191, textHeight}, text, 12);
     help->setNumberOfLines(0);
     help->setTextAlignment(platform::ui::TextAlignment::Center);
     help->setAlpha(0.7f);
+    UIViewSkin::applySkin(help, SPXSkinModel::skinModelWithFontKey(11)->color(57));
     popup->addSubview(help);
     std::weak_ptr<SPXBeautyTouchApplyDetailViewController> weak = selfPtr();
     auto ok = Button::buttonWithType(platform::ui::ButtonType::Custom);
     ok->setFrame(Rect{57, textHeight + 258, 104, 44});
     ok->setTitle_forState(SPXLocalizedString("OK"), platform::ui::kControlStateNormal);
-    ok->setTitleColor_forState(Color::whiteColor(), platform::ui::kControlStateNormal);
     ok->setExclusiveTouch(true);
+    for (auto [alpha, state] : {std::pair{1.0f, platform::ui::kControlStateNormal},
+                                std::pair{0.5f, platform::ui::kControlStateHighlighted}}) {
+        UIViewSkin::applySkin(ok, SPXSkinModel::skinModelWithImageName(std::string("camera_album_btn"))
+                                      ->color(10)
+                                      ->alpha(alpha)
+                                      ->capInsets(platform::graphics::EdgeInsets{15, 5, 15, 5})
+                                      ->destination(SPXSkinImageDestinationBackground)
+                                      ->state(state));
+        UIViewSkin::applySkin(ok, SPXSkinModel::skinModelWithFontKey(17)->color(30)->state(state));
+    }
     ok->addTarget_action_forControlEvents(
         weak, "tapHelpOkButton:", [weak](platform::ui::Control&, platform::ui::Event*) {
             if (auto self = weak.lock()) self->tapHelpOkButton();
@@ -350,7 +371,7 @@ void SPXBeautyTouchApplyDetailViewController::tapHelpOkButton() {
     if (!helpPopupBgView_ || helpPopupClosing_) return;
     helpPopupClosing_ = true;
     // The photo takes touches again at once; the closing popup lets them through.
-    if (auto canvas = touchCanvas_.lock()) canvas->setUserInteractionEnabled(true);
+    if (auto canvas = touchCanvas_.lock()) canvas->setIsGesturesEnabled(true);
     auto background = helpPopupBgView_;
     background->setUserInteractionEnabled(false);
     if (animationImageView_) {

@@ -20,6 +20,7 @@ class Label;
 class View;
 }  // namespace platform::ui
 class SPXBeautyTouchApplyDetailViewController;
+class SPXBeautyTouchCanvas;
 
 class SPXBeautyTouchApplyDetailViewControllerDelegate {
 public:
@@ -49,7 +50,7 @@ public:
     // Where the help popup goes (the screen's view); the page's own superview when unset.
     void setPopupHostView(std::weak_ptr<platform::ui::View> host) { popupHost_ = std::move(host); }
     // The touch canvas, which takes no touches while the help popup is open.
-    void setBeautyTouchCanvas(std::weak_ptr<platform::ui::View> canvas) { touchCanvas_ = std::move(canvas); }
+    void setBeautyTouchCanvas(std::weak_ptr<SPXBeautyTouchCanvas> canvas) { touchCanvas_ = std::move(canvas); }
 
     void viewDidLoad() override;
 
@@ -113,6 +114,6 @@ private:
     std::shared_ptr<platform::ui::View> rangeGestureView_;
     std::shared_ptr<platform::ui::View> helpPopupBgView_;
     std::shared_ptr<platform::ui::ImageView> animationImageView_;
-    std::weak_ptr<platform::ui::View> touchCanvas_;
+    std::weak_ptr<SPXBeautyTouchCanvas> touchCanvas_;
     bool helpPopupClosing_ = false;
 };

@@ -1,6 +1,8 @@
 #include "beauty/SPXBeautyTouchCorrectionController.h"
 
+#include "beauty/SPXBeautyEditContext.h"
 #include "beauty/SPXBeautyTooltip.h"
+#include "beauty/SPXBeautyTouchCanvas.h"
 
 #include "foundation/SPXLocalizedString.h"
 #include "stats/TapsyTracker.h"
@@ -123,6 +125,20 @@ float SPXBeautyTouchCorrectionController::getTargetSizeWithMode(int mode) const 
 float SPXBeautyTouchCorrectionController::targetPreviewAlpha() const {
     const ToolRow& t = kTools[mode_];
     return (t.alphaB + strengths_[mode_] * (t.alphaA - t.alphaB) / 100) / 100;
+}
+
+void SPXBeautyTouchCorrectionController::recordToolClick(const char* action) const {
+    const std::string area = clickAreaForMode(mode_);
+    if (!area.empty()) TapsyTracker::didClickWithAreaId_action(area, action);
+}
+
+void SPXBeautyTouchCorrectionController::showTargetPreviewLayer() {
+    auto context = editContext();
+    auto canvas = context ? context->beautyTouchCanvas() : nullptr;
+    if (!canvas) return;
+    const float alpha = targetPreviewAlpha(), width = getTargetPreview();
+    canvas->showTargetPreviewLayer_alpha_width_hideDuration(true, alpha, width, 2);
+    canvas->showTargetPreviewLayer_alpha_width_hideDuration(false, alpha, width, 2);
 }
 
 Rect SPXBeautyTouchCorrectionController::getImageAreaRectForImageSize(Size size) const {

@@ -109,6 +109,9 @@ public:
     float getTargetSizeWithMode(int mode) const;
     // The preview ring's opacity: (B + strength x (A - B) / 100) / 100 from the tool's pair.
     float targetPreviewAlpha() const;
+    // The touch canvas shows the tool's ring at its size and preview opacity in the middle of the
+    // visible photo, fading out 2 s later.
+    void showTargetPreviewLayer();
 
     // The aspect-fit rectangle of an image of the given size in the canvas.
     platform::graphics::Rect getImageAreaRectForImageSize(platform::graphics::Size size) const;
@@ -127,6 +130,11 @@ public:
 
     // The page's OK and Cancel. Cancel after a touch asks first (style-2 alert); its Close button
     // reports isChanged YES.
+    // Clicks of the screen's controls while a tool is open, counted under the tool's area.
+    void handleOriginalButton() const { recordToolClick("originalbutton"); }
+    void handlePinch() const { recordToolClick("pinch"); }
+    void handleZoomInOutButton(bool zoomOut) const { recordToolClick(zoomOut ? "zoomoutbutton" : "zoominbutton"); }
+    void handleMoveAreaButton() const { recordToolClick("movebutton"); }
     void didTapOK();
     void didTapCancel();
 
@@ -134,6 +142,7 @@ protected:
     std::shared_ptr<SPXBeautyBaseMenuView> subMenuView_;
 
 private:
+    void recordToolClick(const char* action) const;
     void append(platform::graphics::Point point, int mode);
 
     std::shared_ptr<SPXBeautyTouchCorrectionMenuView> touchCorrectionMenuView_;

@@ -8,6 +8,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Slider.h"
 #include "skin/SPXSkinModel.h"
+#include "ui/SPXPinSlider.h"
 #include "skin/UIView+Skin.h"
 
 namespace SPXSkinManager {
@@ -140,6 +141,81 @@ void setBeautyEditButtonOriginal(const ButtonPtr& button) {
     editIconBackground(button);
     dimmedWhenPressed(button, [] { return font(11, 57); });
 }
+void setBeautyEditWrapperView(const ViewPtr& imageView) {
+    applyLook(imageView, layered("edit_icon_btn", {colour(30, 0.9f), colour(40)})->capInsets(EdgeInsets{12, 12, 12, 12}));
+}
+
+namespace {
+void colourTrack(const SliderPtr& slider, const char* name) {
+    if (!slider) return;
+    auto track = compatibleImageWithSkinModel(
+        image(name)->capInsets(EdgeInsets{0, 6, 0, 6})->resize(platform::graphics::Size{slider->frame().size.width, 10}));
+    if (!track) return;
+    slider->setMinimumTrackImage_forState(track, kControlStateNormal);
+    slider->setMaximumTrackImage_forState(track, kControlStateNormal);
+}
+}  // namespace
+
+void setBeautyEditColorSliderImageTone(const SliderPtr& slider) { colourTrack(slider, "filter_manual_bar_tone_long"); }
+void setBeautyEditColorSliderImageSaturation(const SliderPtr& slider) { colourTrack(slider, "filter_manual_bar_s_short"); }
+void setBeautyEditColorSliderImageContrast(const SliderPtr& slider) { colourTrack(slider, "filter_manual_bar_c_short"); }
+void setBeautyEditColorButtonReset(const ButtonPtr& button) {
+    editIconBackground(button);
+    dimmedWhenPressed(button, [] { return font(11, 57); });
+}
+
+void setBeautyEditBottomMenuBackground(const ViewPtr& view) { applyLook(view, colour(30)); }
+void setBeautyEditSliderAreaShadowTop(const ViewPtr& view) { applyLook(view, colour(40)); }
+void setBeautyEditSliderAreaShadowBottom(const ViewPtr& view) { applyLook(view, colour(40)); }
+void setBeautyEditSliderImageArea(const ViewPtr& imageView) {
+    applyLook(imageView, tinted("beauty_touch_range_circle_bg", 34));
+}
+void setBeautyEditSliderThumbArea_withThumbType(const ViewPtr& imageView, int thumbType) {
+    if (thumbType < 0 || thumbType > 4) return;
+    const std::string name = "beauty_touch_range_circle_pressed_0" + std::to_string(thumbType + 1);
+    applyLook(imageView, tinted(name.c_str(), 10));
+}
+void setBeautyEditSliderImageStrength(const SliderPtr& slider) {
+    if (!slider) return;
+    auto track = [&](std::uint32_t key) {
+        auto picture = compatibleImageWithSkinModel(
+            tinted("beauty_touch_intensity_bg", key)->resize(slider->frame().size));
+        return picture ? picture->resizableImageWithCapInsets(EdgeInsets{0, 0, 0, 0}) : nullptr;
+    };
+    if (auto low = track(10)) slider->setMinimumTrackImage_forState(low, kControlStateNormal);
+    if (auto high = track(34)) slider->setMaximumTrackImage_forState(high, kControlStateNormal);
+}
+void setBeautyEditSliderThumbStrength(const SliderPtr& slider) {
+    if (!slider) return;
+    auto thumb = getImageWithSkinModel(layered("beauty_touch_intensity_btn", {colour(56, 0.2f), colour(34)}));
+    if (thumb) {
+        slider->setThumbImage_forState(thumb, kControlStateNormal);
+        slider->setThumbImage_forState(thumb, kControlStateHighlighted);
+    }
+    auto pinSlider = std::dynamic_pointer_cast<SPXPinSlider>(slider);
+    if (!pinSlider) return;
+    auto pinLayers = [](const char* name) { return layered(name, {colour(40), colour(30)}); };
+    auto body = getImageWithSkinModel(pinLayers("filter_manual_slider_pin_01"));
+    pinSlider->setPinImage_pinResizableImage_pinCenterImage(
+        getImageWithSkinModel(pinLayers("filter_manual_slider_pin")),
+        body ? body->resizableImageWithCapInsets(EdgeInsets{17.5f, 20.5f, 17.5f, 20.5f}) : nullptr,
+        getImageWithSkinModel(pinLayers("filter_manual_slider_pin_02")));
+    pinSlider->setPinShadowColor(platform::graphics::Color::clear());
+}
+void setBeautyEditButtonClose(const ButtonPtr& button) {
+    dimmedWhenPressed(button, [] { return albumButton(57); });
+    applyLook(button, font(17, 30)->state(kControlStateNormal));
+    applyLook(button, font(17, 30)->state(kControlStateHighlighted));
+}
+void setBeautyEditButtonDone(const ButtonPtr& button) {
+    if (!button) return;
+    dimmedWhenPressed(button, [] { return albumButton(20); });
+    applyLook(button, albumButton(20)->alpha(0.2f)->state(kControlStateDisabled));
+    for (auto state : {kControlStateNormal, kControlStateHighlighted, kControlStateDisabled})
+        applyLook(button, font(17, 30)->state(state));
+}
+void setBeautyEditButtonQuestion(const ButtonPtr& button) { iconButton(button, "beauty_touch_question_mark_icon", 65); }
+
 void setBeautyEditGNBExclamationMark(const ViewPtr& imageView) { applyLook(imageView, tinted("beauty_key_warning_icon_02", 65)); }
 
 void setBeautyEditFaceSettingBackground(const ViewPtr& view) { applyLook(view, colour(30)); }

@@ -45,6 +45,8 @@ void setBeautyEditButtonInitialize(const ButtonPtr& button);
 void setBeautyEditButtonUndo(const ButtonPtr& button);
 void setBeautyEditButtonRedo(const ButtonPtr& button);
 void setBeautyEditButtonOriginal(const ButtonPtr& button);
+// The undo and redo holder: "edit_icon_btn" over colour 40 with colour 30 at 0.9, 12-point caps.
+void setBeautyEditWrapperView(const ViewPtr& imageView);
 // A tab's warning mark: "beauty_key_warning_icon_02" in colour 65.
 void setBeautyEditGNBExclamationMark(const ViewPtr& imageView);
 
@@ -72,6 +74,35 @@ void setBeautyEditGNBMenuButtonColor(const ButtonPtr& button);
 // ("take_detail_confirm", colour 10) with one at its left edge; dividers in colour 40.
 void setBeautyEditGNBMenuButtonClose(const ButtonPtr& button);
 void setBeautyEditGNBMenuButtonDone(const ButtonPtr& button);
+
+// ---- The tone panel ----
+// The tone, saturation and contrast tracks (one image, slider wide and 10 high, 6-point caps,
+// as both tracks); a missing image leaves the slider's own tracks.
+void setBeautyEditColorSliderImageTone(const SliderPtr& slider);
+void setBeautyEditColorSliderImageSaturation(const SliderPtr& slider);
+void setBeautyEditColorSliderImageContrast(const SliderPtr& slider);
+// The tone Reset over the photo: the edit-icon look, its title in font 11, colour 57.
+void setBeautyEditColorButtonReset(const ButtonPtr& button);
+
+// ---- The touch tool's size and strength page ----
+void setBeautyEditBottomMenuBackground(const ViewPtr& view);
+void setBeautyEditSliderAreaShadowTop(const ViewPtr& view);
+void setBeautyEditSliderAreaShadowBottom(const ViewPtr& view);
+// The size track behind the five range circles, colour 34.
+void setBeautyEditSliderImageArea(const ViewPtr& imageView);
+// Range circle 0 to 4 ("beauty_touch_range_circle_pressed_01" to "_05", colour 10); another
+// type changes nothing.
+void setBeautyEditSliderThumbArea_withThumbType(const ViewPtr& imageView, int thumbType);
+// The strength track: colour 10 below the thumb, 34 above, at the slider's size.
+void setBeautyEditSliderImageStrength(const SliderPtr& slider);
+// The strength thumb and its value pin.
+void setBeautyEditSliderThumbStrength(const SliderPtr& slider);
+// Close and Done: "camera_album_btn" in colour 57 and 20 (Done at 0.2 alpha disabled), titles
+// in font 17, colour 30.
+void setBeautyEditButtonClose(const ButtonPtr& button);
+void setBeautyEditButtonDone(const ButtonPtr& button);
+// The help button: "beauty_touch_question_mark_icon" in colour 65.
+void setBeautyEditButtonQuestion(const ButtonPtr& button);
 
 // ---- Face setting menu and its failure popup ----
 void setBeautyEditFaceSettingBackground(const ViewPtr& view);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "BeautyTestSupport.h"
 #include "beauty/engine/BeautyEngineState.h"
@@ -108,6 +109,25 @@ TEST_F(BeautyEngineDetectionTest, ReductionScaleAndCascadePaths) {
     // No fixed-size buffer: a long directory is kept whole.
     const std::string deep = "/" + std::string(1500, 'd');
     EXPECT_EQ(BeautyEngineCascadePath(deep, "x").size(), deep.size() + 2);
+}
+
+TEST_F(BeautyEngineDetectionTest, AnEyeKeepsTheLowerSixtyPercentOfItsHit) {
+    struct Case {
+        _tagCOEFFECTRect found;
+        double scale;
+        _tagCOEFFECTRect eye;
+    } cases[] = {
+        // 60 high at scale 2: the top 24 (0.4) go, from 40 down to 64.
+        {{10, 20, 30, 30}, 2.0, {20, 64, 60, 36}},
+        // Edges truncated first (16.5, 31.5, 54, 69), then the new top (31 + 15.2).
+        {{11, 21, 25, 25}, 1.5, {16, 46, 38, 23}},
+        {{5, 5, 10, 0}, 1.0, {5, 5, 10, 0}},
+    };
+    for (const Case& c : cases) {
+        const _tagCOEFFECTRect r = BeautyEngineEyeRule(c.found, c.scale);
+        EXPECT_EQ(std::vector<int>({r.x, r.y, r.width, r.height}),
+                  std::vector<int>({c.eye.x, c.eye.y, c.eye.width, c.eye.height}));
+    }
 }
 
 TEST_F(BeautyEngineDetectionTest, ChinAndMouthFromEyesLevelOrTilted) {

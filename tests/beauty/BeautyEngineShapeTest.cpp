@@ -154,6 +154,23 @@ TEST_F(BeautyEngineShapeTest, EyesWithinFiveDegreesCountAsUpright) {
     ASSERT_EQ(runShape(BeautyEngineOpSlimFace, face, tilted.g, 100, 100, c), 0);
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
+    // The boundary, as close as whole pixels come to it: eyes 103 apart and 9 lower lie at 4.994
+    // degrees (upright), 80 apart and 7 lower at 5.0006 degrees (tilted). No pair of whole-pixel
+    // positions lies at exactly five degrees.
+    Geometry justUnder, justOver;
+    justUnder.g.rects[1].x = justUnder.g.rects[2].x + 103;
+    justUnder.g.rects[1].y = justUnder.g.rects[2].y + 9;
+    justOver.g.rects[1].x = justOver.g.rects[2].x + 80;
+    justOver.g.rects[1].y = justOver.g.rects[2].y + 7;
+    Geometry levelUnder = justUnder, levelOver = justOver;
+    levelUnder.g.rects[1].y = levelOver.g.rects[1].y = levelUnder.g.rects[2].y;
+    std::vector<std::uint8_t> under, over, flatUnder, flatOver;
+    ASSERT_EQ(runShape(BeautyEngineOpSlimFace, face, justUnder.g, 100, 100, under), 0);
+    ASSERT_EQ(runShape(BeautyEngineOpSlimFace, face, levelUnder.g, 100, 100, flatUnder), 0);
+    ASSERT_EQ(runShape(BeautyEngineOpSlimFace, face, justOver.g, 100, 100, over), 0);
+    ASSERT_EQ(runShape(BeautyEngineOpSlimFace, face, levelOver.g, 100, 100, flatOver), 0);
+    EXPECT_EQ(under, flatUnder) << "4.994 degrees is upright";
+    EXPECT_NE(over, flatOver) << "5.0006 degrees is tilted";
 }
 
 TEST_F(BeautyEngineShapeTest, MouthLiftRadiiFromTheLevels) {

@@ -84,6 +84,21 @@ TEST_F(BeautyEngineTest, LevelsAreClampedToTheirRanges) {
         clamped.rightLevels[row.type] = row.same;
         EXPECT_EQ(render(asked, image), render(clamped, image));
     }
+    // The tops of the ranges are levels of their own: 100 whitens more than 90, a face slimmed at
+    // 200 more than at 150 (a lower clamp would make each pair equal).
+    struct Top {
+        const char* name;
+        int type;
+        int top;
+        int below;
+    } tops[] = {{"whitening 100", 0, 100, 90}, {"face 200", 3, 200, 150}, {"eyes 200", 2, 200, 150}};
+    for (const Top& top : tops) {
+        SCOPED_TRACE(top.name);
+        _Operation atTop = emptyOperation(), below = emptyOperation();
+        atTop.leftLevels[top.type] = atTop.rightLevels[top.type] = top.top;
+        below.leftLevels[top.type] = below.rightLevels[top.type] = top.below;
+        EXPECT_NE(render(atTop, image), render(below, image));
+    }
     _Operation negative = emptyOperation();
     negative.leftLevels[2] = -5;
     EXPECT_EQ(render(negative, image), image.bytes);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "BeautyTestSupport.h"
 
@@ -10,7 +11,7 @@ using namespace beautytest;
 
 namespace {
 
-_Operation touchOperation(int type, std::initializer_list<_Touch> touches) {
+_Operation touchOperation(int type, const std::vector<_Touch>& touches) {
     _Operation op{};
     op.touchParamsType = type;
     op.touchCount = static_cast<std::int32_t>(touches.size());
@@ -117,6 +118,12 @@ TEST_F(BeautyEngineTouchTest, DarkCircleStrokeIsCappedAndRadiusHeldTo256) {
     for (std::size_t i = 0; i < out.size(); i += 4) brightest = std::max(brightest, int(out[i + 1]));
     EXPECT_GT(brightest, 0);
     EXPECT_LE(brightest, 15);
+    // Enough stamps of a wide brush fill the mask up to the cap around the middle, so the middle
+    // is lifted by what the capped mask gives after its box blur: 14 on black (a cap of 36 lifts
+    // it further).
+    const std::vector<_Touch> many(40, _Touch{150, 150, 60, 100, 0});
+    const auto full = render(touchOperation(2, many), black, 1);
+    EXPECT_EQ(full[(150 * 300 + 150) * 4 + 1], 14);
     const auto r256 = render(touchOperation(2, {{150, 150, 256, 100, 0}}), black, 1);
     const auto r300 = render(touchOperation(2, {{150, 150, 300, 100, 0}}), black, 1);
     EXPECT_EQ(r256, r300);

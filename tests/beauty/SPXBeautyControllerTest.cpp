@@ -120,6 +120,28 @@ TEST_F(SPXBeautyControllerTest, ChangedFaceAreasTakeTheLevelsAndTheOthersLoseThe
     EXPECT_EQ(right(SPXBeautyOperationTypeCheekbone), 0);
 }
 
+TEST(SPXBeautyControllerWhitening, TheAutomaticLevelFollowsTheDominantColoursLuma) {
+    // Plain pictures: their dominant colour is their colour, a grey's luma its own level.
+    struct Case {
+        std::uint32_t argb;
+        int level;
+    } cases[] = {
+        {0xFFFFFFFFu, 10}, {0xFFB3B3B3u, 10},  // 179/255 = 0.702: at least 0.7
+        {0xFFB2B2B2u, 20},                     // 178/255 = 0.698
+        {0xFF4D4D4Du, 20},                     // 77/255 = 0.302: at least 0.3
+        {0xFF4C4C4Cu, 30},                     // 76/255 = 0.298
+        {0xFF000000u, 30},
+        {0xFFFFFF00u, 10},  // yellow: 0.299 + 0.587 = 0.886
+        {0xFF0000FFu, 30},  // blue: 0.114
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.argb);
+        auto image = platform::graphics::Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(8, 8, c.argb));
+        EXPECT_EQ(SPXBeautyController::getWhiteningValue(image), c.level);
+    }
+    EXPECT_EQ(SPXBeautyController::getWhiteningValue(nullptr), 20);
+}
+
 TEST_F(SPXBeautyControllerTest, SlidersReturnToWhereARestoredModelsLevelsCameFrom) {
     auto model = std::make_shared<SPXOperationModel>();
     model->setLeftLevel_rightLevel_forOperationType(0, 30, SPXBeautyOperationTypeWhitening);
@@ -207,11 +229,45 @@ TEST_F(SPXBeautyControllerOnScreenTest, TabsDecideWhichFloatingControlsShow) {
         SCOPED_TRACE(c.mode);
         openTab(c.mode);
         EXPECT_EQ(controller->currentBeautyControllerMode(), c.mode);
-        EXPECT_EQ(!controller->undoButton()->isHidden(), c.undoShown);
-        EXPECT_EQ(!controller->redoButton()->isHidden(), c.undoShown);
+        EXPECT_EQ(!controller->undoRedoWrapperView()->isHidden(), c.undoShown);
+        EXPECT_EQ(!controller->undoRedoWrapperView()->isHidden(), c.undoShown);
         EXPECT_EQ(!controller->faceControlButton()->isHidden(), c.faceControlShown);
         EXPECT_TRUE(controller->moveAreaButton()->isHidden()) << "only with a touch tool";
     }
+}
+
+TEST_F(SPXBeautyControllerOnScreenTest, TheFloatingRowHasTheUndoRedoGroupWhoseProgressTakesTheButtonsPlace) {
+    // One 32-point row: face control at the left, reset and the 78-point group in the middle,
+    // show original at the right.
+    const auto group = controller->undoRedoWrapperView();
+    ASSERT_TRUE(group);
+    EXPECT_TRUE(group->isHidden()) << "hidden until a panel shows";
+    EXPECT_EQ(controller->faceControlButton()->frame(), (Rect{7, 358, 32, 32}));
+    EXPECT_EQ(controller->beautyInitializationButton()->frame(), (Rect{86, 358, 32, 32}));
+    EXPECT_EQ(group->frame(), (Rect{121, 358, 78, 32}));
+    const Rect original = controller->showOriginalButton()->frame();
+    EXPECT_FLOAT_EQ(original.origin.x + original.size.width, 313);
+    EXPECT_GE(original.size.width, 54);
+    const auto container = group->viewWithTag(SPXBeautyController::kUndoRedoContainerTag);
+    ASSERT_TRUE(container);
+    EXPECT_EQ(container->viewWithTag(SPXBeautyController::kUndoButtonTag), controller->undoButton());
+    EXPECT_EQ(container->viewWithTag(SPXBeautyController::kRedoButtonTag), controller->redoButton());
+    EXPECT_EQ(controller->undoButton()->frame(), (Rect{1, 1, 37, 30}));
+    EXPECT_EQ(controller->redoButton()->frame(), (Rect{40, 1, 37, 30}));
+    EXPECT_TRUE(controller->undoButton()->backgroundImageForState(platform::ui::kControlStateNormal) ||
+                controller->undoButton()->imageForState(platform::ui::kControlStateNormal))
+        << "the skin's arrow, not a word";
+    const auto progress = group->viewWithTag(SPXBeautyController::kProgressViewTag);
+    ASSERT_TRUE(progress);
+    EXPECT_TRUE(progress->isHidden());
+    openTab(0);
+    EXPECT_FALSE(group->isHidden());
+    controller->showProgressView(true);
+    EXPECT_FALSE(progress->isHidden());
+    EXPECT_TRUE(container->isHidden());
+    controller->showProgressView(false);
+    EXPECT_TRUE(progress->isHidden());
+    EXPECT_FALSE(container->isHidden());
 }
 
 TEST_F(SPXBeautyControllerOnScreenTest, HeldUndoOffersTheResetExceptOverToneUntilTheNextChange) {
@@ -239,10 +295,10 @@ TEST_F(SPXBeautyControllerOnScreenTest, ShowOriginalSwapsThePhotoWhileHeldAndCou
     photo->setImage(retouched);
     controller->handleShowOriginalButtonDown();
     EXPECT_NE(photo->image(), retouched) << "the working photo while held";
-    EXPECT_TRUE(controller->undoButton()->isHidden());
+    EXPECT_TRUE(controller->undoRedoWrapperView()->isHidden());
     controller->handleShowOriginalButtonUp();
     EXPECT_EQ(photo->image(), retouched);
-    EXPECT_FALSE(controller->undoButton()->isHidden());
+    EXPECT_FALSE(controller->undoRedoWrapperView()->isHidden());
     EXPECT_EQ(controller->showOriginalButtonTapCount(), 1);
     // A press of 0.3 s or longer is a hold, not a quick press: the count starts again.
     controller->handleShowOriginalButtonDown();
@@ -253,6 +309,6 @@ TEST_F(SPXBeautyControllerOnScreenTest, ShowOriginalSwapsThePhotoWhileHeldAndCou
     openTab(5);
     controller->handleShowOriginalButtonDown();
     controller->handleShowOriginalButtonUp();
-    EXPECT_TRUE(controller->undoButton()->isHidden());
+    EXPECT_TRUE(controller->undoRedoWrapperView()->isHidden());
     EXPECT_FALSE(controller->toneController()->resetButton()->isHidden());
 }

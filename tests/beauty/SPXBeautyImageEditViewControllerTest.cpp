@@ -30,6 +30,7 @@
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "foundation/UIImageSPXAdditions.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -169,8 +170,11 @@ TEST_F(SPXBeautyImageEditViewControllerTest, OpeningRetouchesThenSliderAndDoneHa
     EXPECT_EQ(ignoreCount(), ignoreBefore) << "the first preview ends the router's block";
     EXPECT_FALSE(status()->isFirstBeautyStartAnimation());
     EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), 1.1f, 0.01f) << "the start animation";
-    // The automatic levels: whitening by the dominant luma, smoothing 40, shown on the sliders.
-    const int whitening = SPXBeautyImageEditViewController::getWhiteningValue(working);
+    // The automatic levels: whitening 10 from a dominant-colour luma of 0.7, 20 from 0.3, else
+    // 30; smoothing 40; shown on the sliders.
+    const auto dominant = UIImageSPXAdditions::mostColor(working);
+    const float luma = 0.299f * dominant.red() + 0.587f * dominant.green() + 0.114f * dominant.blue();
+    const int whitening = luma >= 0.7f ? 10 : luma >= 0.3f ? 20 : 30;
     EXPECT_EQ(beauty->operationModel()->getRightLevelForOperationType(SPXBeautyOperationTypeWhitening), whitening);
     EXPECT_EQ(beauty->operationModel()->getRightLevelForOperationType(SPXBeautyOperationTypeSmoothing), 40);
     EXPECT_EQ(beauty->smoothingSlider()->value(), 40);
@@ -243,7 +247,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, ToneTabTonesPreviewsAndDoneKeepsThe
     const auto& tone = beauty->toneController();
     EXPECT_FALSE(tone->toneMenuView()->isHidden());
     EXPECT_FALSE(tone->resetButton()->isHidden());
-    EXPECT_TRUE(beauty->undoButton()->isHidden()) << "tone is outside the history";
+    EXPECT_TRUE(beauty->undoRedoWrapperView()->isHidden()) << "tone is outside the history";
     EXPECT_FALSE(beauty->isBeautyEdited());
 
     // Warm 20: the preview is re-toned at once, without a retouch render.
@@ -260,7 +264,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, ToneTabTonesPreviewsAndDoneKeepsThe
     // A retouch render afterwards keeps the tone on the preview.
     beauty->selectTab(0);
     EXPECT_TRUE(tone->resetButton()->isHidden());
-    EXPECT_FALSE(beauty->undoButton()->isHidden());
+    EXPECT_FALSE(beauty->undoRedoWrapperView()->isHidden());
     release(beauty->smoothingSlider(), 90);
     ASSERT_TRUE(waitForRenders(2));
     const auto lastRender = helper->beautyAppliedImage();
@@ -513,11 +517,11 @@ TEST_F(SPXBeautyImageEditViewControllerTest, ZoomButtonsStepAndShowOriginalCompa
     const auto preview = beauty->photoView()->image();
     beauty->showOriginalButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchDown);
     EXPECT_TRUE(samePixels(beauty->photoView()->image(), working)) << "the untouched photo while held";
-    EXPECT_TRUE(beauty->undoButton()->isHidden());
+    EXPECT_TRUE(beauty->undoRedoWrapperView()->isHidden());
     clock->advance(0.1);
     beauty->showOriginalButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
     EXPECT_EQ(beauty->photoView()->image(), preview);
-    EXPECT_FALSE(beauty->undoButton()->isHidden());
+    EXPECT_FALSE(beauty->undoRedoWrapperView()->isHidden());
     EXPECT_EQ(beauty->showOriginalButtonTapCount(), 1);
     beauty->showOriginalButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchDown);
     clock->advance(0.5);
@@ -812,7 +816,13 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TheMagnifierShowsThePhotoUnderAPres
     // A press far from the top left: the magnifier sits there, 100 points on screen.
     const platform::graphics::Point far{visible.x + 150 / zoom, visible.y + 200 / zoom};
     auto touches = platform::ui::EventInjector::touchDown({canvas->convertPoint_toView(far, nullptr)}, window);
-    run(0.2);  // the scroll view holds a new touch back briefly before its content sees it
+    run(0.2);
+    EXPECT_FALSE(canvas->scaleView()) << "no press before 0.3 s";
+    // Held still, the finger starts a press after 0.3 s: the ring and the magnifier show.
+    run(0.2);
+    ASSERT_TRUE(canvas->scaleView()) << "a finger held still started no press";
+    EXPECT_FALSE(canvas->targetCircleView()->isHidden());
+    EXPECT_NEAR(canvas->targetCircleView()->center().x, far.x, 0.5);
     platform::ui::EventInjector::touchMove(touches, {canvas->convertPoint_toView({far.x + 6, far.y}, nullptr)});
     run(0.05);
     const auto& scale = canvas->scaleView();
@@ -902,7 +912,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, WithoutAFaceTheFaceIsMarkedByHandAn
     EXPECT_EQ(menu->frame().origin.x, 0);
     EXPECT_TRUE(menu->failPopupBgImageView());
     EXPECT_FALSE(beauty->faceCanvas()->isHidden());
-    EXPECT_TRUE(beauty->undoButton()->isHidden());
+    EXPECT_TRUE(beauty->undoRedoWrapperView()->isHidden());
     EXPECT_FALSE(menu->okButton()->isEnabled());
     EXPECT_EQ(ignoreCount(), ignoreBefore) << "the slide ends the block it started";
 
@@ -945,10 +955,16 @@ TEST_F(SPXBeautyImageEditViewControllerTest, WithoutAFaceTheFaceIsMarkedByHandAn
     EXPECT_FALSE(beauty->slimmingSlider()->superview()->viewWithTag(SPXBeautyFaceRecognitionFailView::kTag));
     for (int tab : {1, 2}) EXPECT_TRUE(beauty->tabButtons()[tab]->viewWithTag(tab + 200)->isHidden());
     EXPECT_EQ(beauty->renderCount(), 1) << "setting the face renders nothing by itself";
-    // The engine has the marks, with the face rectangle derived from them.
+    // The engine has the marks, and the face it derived from the eyes and the mouth: an eye's
+    // width beyond each eye and from three eye heights above them, wider than the status's
+    // eyes-to-chin box, so slimming reaches the cheeks.
     const _facePosition engine = beauty->beautyHelper()->facePosition();
     EXPECT_NEAR(engine.mouth.origin.y, marks.mouth.origin.y, 2);
-    EXPECT_NEAR(engine.face.size.width, status()->facePosition().face.size.width, 2);
+    EXPECT_NEAR(engine.face.origin.x, marks.lEye.origin.x - marks.lEye.size.width, 2);
+    EXPECT_NEAR(engine.face.origin.x + engine.face.size.width,
+                marks.rEye.origin.x + 2 * marks.rEye.size.width, 3);
+    EXPECT_NEAR(engine.face.origin.y, marks.lEye.origin.y - 3 * marks.lEye.size.height, 3);
+    EXPECT_GT(engine.face.size.width, status()->facePosition().face.size.width + marks.lEye.size.width);
 
     // Smoothing now works around the marked face: without whitening, against the photo, the
     // face changes and a corner far from it hardly does.
@@ -1058,6 +1074,8 @@ TEST_F(SPXBeautyImageEditViewControllerTest, HoldingAZoomButtonStepsATenthTwenty
     ASSERT_TRUE(waitForRenders(1));
     beauty->canvasScrollView()->setZoomScale_animated(1.0f, false);
     run(0.5);
+    // The pair shows while the move area is on.
+    beauty->zoomWrapperView()->setHidden(false);
     const auto in = beauty->zoomInButton();
     auto touches = platform::ui::EventInjector::touchDown(
         {in->convertPoint_toView({in->bounds().size.width / 2, in->bounds().size.height / 2}, nullptr)}, window);
@@ -1200,6 +1218,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TheMoveAreaLetsOneFingerMoveThePhot
     openBeauty();
     ASSERT_TRUE(waitForRenders(1));
     EXPECT_TRUE(beauty->moveAreaButton()->isHidden()) << "touch tools only";
+    EXPECT_TRUE(beauty->zoomWrapperView()->isHidden()) << "the zoom pair waits for the move area";
     beauty->selectTab(3);
     beauty->chooseTouchTool(SPXBeautyTouchModeSlimming);
     beauty->touchApplyDetailPage()->tapHelpOkButton();
@@ -1213,7 +1232,9 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TheMoveAreaLetsOneFingerMoveThePhot
     EXPECT_TRUE(beauty->canvasScrollView()->isScrollEnabled());
     EXPECT_EQ(beauty->canvasScrollView()->requiredNumberOfTouchesForScroll(), 1u);
     EXPECT_FALSE(beauty->touchCanvas()->isUserInteractionEnabled());
-    EXPECT_TRUE(beauty->undoButton()->isHidden());
+    EXPECT_TRUE(beauty->undoRedoWrapperView()->isHidden());
+    EXPECT_FALSE(beauty->zoomWrapperView()->isHidden()) << "the buttons zoom the photo one finger moves";
+    EXPECT_EQ(beauty->zoomWrapperView()->tag(), 99);
     auto& tooltip = *SPXBeautyTooltip::sharedObject();
     ASSERT_TRUE(tooltip.isTooltipDisplayed());
     EXPECT_EQ(tooltip.displayingTooltipView()->tooltipModeType(), 7);
@@ -1223,7 +1244,8 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TheMoveAreaLetsOneFingerMoveThePhot
     EXPECT_FALSE(move->isSelected());
     EXPECT_EQ(beauty->canvasScrollView()->requiredNumberOfTouchesForScroll(), 2u);
     EXPECT_TRUE(beauty->touchCanvas()->isUserInteractionEnabled());
-    EXPECT_FALSE(beauty->undoButton()->isHidden());
+    EXPECT_FALSE(beauty->undoRedoWrapperView()->isHidden());
+    EXPECT_TRUE(beauty->zoomWrapperView()->isHidden());
 
     // Selected when the tool closes: the tool leaves it off and hidden, the photo scrollable.
     move->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
@@ -1232,6 +1254,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TheMoveAreaLetsOneFingerMoveThePhot
     run(0.6);
     EXPECT_FALSE(move->isSelected());
     EXPECT_TRUE(move->isHidden());
+    EXPECT_TRUE(beauty->zoomWrapperView()->isHidden());
     EXPECT_TRUE(beauty->canvasScrollView()->isScrollEnabled());
     EXPECT_EQ(ignoreCount(), ignoreBefore);
 }
@@ -1244,6 +1267,8 @@ TEST_F(SPXBeautyImageEditViewControllerTest, ALaterVisitKeepsTheFaceLayoutOfTheF
     const _facePosition first = status()->facePosition();
     const _facePosition engineFirst = beauty->beautyHelper()->facePosition();
     ASSERT_GT(first.mouth.size.height, 0);
+    // The detected face is wider than the status's eyes-to-chin box.
+    ASSERT_GT(engineFirst.face.size.width, first.face.size.width + 10);
     for (int visit = 0; visit < 2; ++visit) {
         beauty->closeButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
         ASSERT_TRUE(waitForHandBack());
@@ -1251,9 +1276,15 @@ TEST_F(SPXBeautyImageEditViewControllerTest, ALaterVisitKeepsTheFaceLayoutOfTheF
         beauty.reset();
         openBeauty();
         ASSERT_TRUE(waitForRenders(1));
-        // The mouth was shortened once, on detection; later visits leave it as it is.
-        EXPECT_NEAR(status()->facePosition().mouth.size.height, first.mouth.size.height, 0.01);
+        // The mouth was shortened once, on detection; later visits leave it as it is (the engine
+        // holds it in whole pixels).
+        EXPECT_NEAR(status()->facePosition().mouth.size.height, first.mouth.size.height, 0.1);
         EXPECT_NEAR(beauty->beautyHelper()->facePosition().mouth.size.height, engineFirst.mouth.size.height, 1.0);
+        // The engine keeps the detected face, not the status's box.
+        const Rect face = beauty->beautyHelper()->facePosition().face;
+        EXPECT_NEAR(face.origin.x, engineFirst.face.origin.x, 1.0) << "visit " << visit + 2;
+        EXPECT_NEAR(face.size.width, engineFirst.face.size.width, 1.0) << "visit " << visit + 2;
+        EXPECT_NEAR(face.size.height, engineFirst.face.size.height, 1.0) << "visit " << visit + 2;
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "beauty/SPXBeautyTouchCanvas.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
@@ -107,6 +108,20 @@ TEST_F(SPXBeautyTouchApplyDetailViewControllerTest, StepsFromTheSelectorsX) {
     }
 }
 
+TEST(SPXBeautyTouchApplyDetailViewControllerPresets, EachToolsStrengthForEachSizeStep) {
+    const int table[6][5] = {{20, 20, 30, 40, 40}, {15, 15, 15, 15, 15}, {50, 50, 50, 50, 50},
+                             {50, 50, 50, 50, 50}, {90, 90, 90, 90, 90}, {80, 80, 80, 80, 80}};
+    for (int mode = 0; mode < 6; ++mode)
+        for (unsigned step = 1; step <= 5; ++step) {
+            SCOPED_TRACE(::testing::Message() << "mode " << mode << " step " << step);
+            EXPECT_EQ(SPXBeautyTouchApplyDetailViewController::strengthPresetForMode_range(mode, step),
+                      table[mode][step - 1]);
+        }
+    EXPECT_EQ(SPXBeautyTouchApplyDetailViewController::strengthPresetForMode_range(0, 0), -1);
+    EXPECT_EQ(SPXBeautyTouchApplyDetailViewController::strengthPresetForMode_range(0, 6), -1);
+    EXPECT_EQ(SPXBeautyTouchApplyDetailViewController::strengthPresetForMode_range(6, 3), -1);
+}
+
 TEST_F(SPXBeautyTouchApplyDetailViewControllerTest, ASizeStepMovesTheStrengthToItsPresetAndReportsBoth) {
     auto page = openPage(0, true, recorder, host);
     page->selectRangeAtTrackX(100, true);  // step 3 of the slim tool
@@ -132,8 +147,8 @@ TEST_F(SPXBeautyTouchApplyDetailViewControllerTest, ASizeStepMovesTheStrengthToI
 
 TEST_F(SPXBeautyTouchApplyDetailViewControllerTest, OneHelpPopupGrowingFromTheHelpButtonAndShrinkingBack) {
     auto page = openPage(4, true, recorder, host);
-    auto canvas = std::make_shared<platform::ui::View>(platform::graphics::Rect{0, 0, 320, 408});
-    canvas->setUserInteractionEnabled(true);
+    auto canvas = SPXBeautyTouchCanvas::create(platform::graphics::Rect{0, 0, 320, 408});
+    canvas->setIsGesturesEnabled(true);
     page->setBeautyTouchCanvas(canvas);
     const auto before = host->subviews().size();
     page->showHelpAnimationPopup(true);

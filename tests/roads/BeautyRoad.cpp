@@ -4,7 +4,9 @@
 // the cheek and undone, the touch tool left, Done back in the editor and Next saving: the saved photo's face
 // differs from the original while what lies away from it does not. And a photo without a face:
 // the face tab asks for the face to be marked by hand, the marks are moved and confirmed, and
-// smoothing and slimming then change the marked area of the saved photo.
+// smoothing and slimming then change the marked area of the saved photo. The face found on the
+// first visit is slimmed as much on a second visit; a finger held still on the photo with a touch
+// tool starts a press.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,7 +31,9 @@ constexpr double kSaveLimit = Road::kHangLimit;  // seconds from Next to the fil
 // of Close (51 wide), the 49-point tabs and Done at y 541.
 constexpr steps::Place kEditorBeautyButton{22, 541};
 constexpr steps::Place kEyesTab{173, 541}, kTouchTab{222, 541}, kSlimTool{50, 461};
-constexpr steps::Place kUndoButton{60, 380}, kTouchCancel{48, 542}, kBeautyDone{294, 541};
+// Undo in the middle of the floating row, 7 points above the 160-point menu area (y 369 to 401).
+constexpr steps::Place kUndoButton{140, 385};
+constexpr steps::Place kTouchCancel{48, 542}, kBeautyDone{294, 541}, kBeautyClose{25, 541};
 // OK of a tool's help popup, which its first use shows in the middle of the screen.
 constexpr steps::Place kHelpOk{160, 420};
 // The panels' sliders run from x 84 (22 high at y 19 and 62 of the panel): the thumb of a slider
@@ -48,8 +52,8 @@ constexpr Region kStageFace{85, 50, 110, 120};
 // Both eyes on the stage zoomed to the face: enlarging them moves only a few pixels of the
 // whole face.
 constexpr Region kFaceZoomEyes{125, 146, 72, 28};
-// The zoom-out button of the pair at the top right.
-constexpr steps::Place kZoomOutButton{256, 23};
+// The top left of the visible photo, where the magnifier of a press shows.
+constexpr Region kMagnifier{0, 0, 100, 100};
 
 // A part of a picture given in fractions of its size, scaled to w x h for comparisons.
 Picture part(const Picture& picture, double x0, double y0, double x1, double y1, int w = 64, int h = 64) {
@@ -120,9 +124,11 @@ TEST(BeautyRoad, APortraitRetouchedBySlidersAndTouchIsSavedWithItsFaceChanged) {
     EXPECT_GT(road.picture(kStageFace).difference(eyesPanel), 0.1) << "enlarging the eyes changed nothing on the face";
     EXPECT_GT(road.picture(kFaceZoomEyes).difference(faceEyes), 0.3) << "enlarging the eyes changed nothing on them";
 
-    // Zoomed back out, the touch tools zoom to the face again. A slim stroke across the cheek
+    // Pinched back out, the touch tools zoom to the face again. A slim stroke across the cheek
     // changes the face; Undo takes it back.
-    tapAndSettle(road, kZoomOutButton);
+    road.pinch(120, 20);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
     road.step("zoomed-out");
     const Picture zoomedOut = road.picture(kStageFace);
     tapAndSettle(road, kTouchTab);
@@ -211,5 +217,75 @@ TEST(BeautyRoad, APhotoWithoutAFaceIsMarkedByHandAndRetouchedWhereTheMarksAre) {
     const double face = part(*file, 0.3, 0.4, 0.7, 0.95).difference(part(*original, 0.3, 0.4, 0.7, 0.95));
     const double corner = part(*file, 0.0, 0.0, 0.2, 0.2).difference(part(*original, 0.0, 0.0, 0.2, 0.2));
     EXPECT_GT(face, corner + 2.0) << "the saved photo's marked area changed no more than its corner";
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+namespace {
+
+// The portrait from the library in the editor, then the beauty screen.
+bool openPortraitInBeauty(Road& road) {
+    const fs::path portrait = snapora::testing::buildResourcesPath() / "tour" / "portrait-astronaut.png";
+    fs::create_directories(road.photoLibrary());
+    const auto source = Picture::loadImageFile(portrait);
+    if (!source || !source->scaled(1024, 1024).savePNG(road.photoLibrary() / "IMG_0102.PNG")) return false;
+    if (!steps::firstLaunchToHome(road)) return false;
+    tapAndSettle(road, steps::kHomeAlbumButton);
+    tapAndSettle(road, steps::kGalleryFirstThumbnail);
+    tapAndSettle(road, steps::kViewerDesignButton);
+    tapAndSettle(road, kEditorBeautyButton);
+    return true;
+}
+
+// On the face tab: slimming dragged to its end, and how much the face on the stage changed.
+double slimmingChange(Road& road, const std::string& name) {
+    const Picture before = road.picture(kStageFace);
+    dragAndSettle(road, kSliderAtZeroX, kSlimmingY, 300, kSlimmingY);
+    road.step(name);
+    return road.picture(kStageFace).difference(before);
+}
+
+}  // namespace
+
+TEST(BeautyRoad, FaceSlimmingChangesTheFaceAsMuchOnASecondVisit) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(openPortraitInBeauty(road));
+    tapAndSettle(road, kFaceTab);
+    road.step("first-visit-face");
+    const double first = slimmingChange(road, "first-visit-slimmed");
+    EXPECT_GT(first, 0.3) << "slimming changed nothing on the first visit";
+    // Undo takes the slimming back, so Close hands back nothing and asks nothing.
+    tapAndSettle(road, kUndoButton);
+    tapAndSettle(road, kBeautyClose);
+    road.step("editor");
+    tapAndSettle(road, kEditorBeautyButton);
+    tapAndSettle(road, kFaceTab);
+    road.step("second-visit-face");
+    const double second = slimmingChange(road, "second-visit-slimmed");
+    EXPECT_GT(second, first * 0.6) << "slimming acted on a smaller face the second time: " << second << " against "
+                                   << first;
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+TEST(BeautyRoad, AFingerHeldStillOnThePhotoStartsAPress) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(openPortraitInBeauty(road));
+    tapAndSettle(road, kTouchTab);
+    tapAndSettle(road, kSlimTool);
+    tapAndSettle(road, kHelpOk);
+    road.step("slim-armed");
+    // Wait until the tool's size preview has faded from the middle of the photo.
+    road.waitForStill(steps::kWholeScreen, 20, 2.5);
+    const Picture before = road.picture(kMagnifier);
+    // A finger on the cheek, held without moving: after 0.3 s the press begins, and the
+    // magnifier at the top left shows what lies under the finger.
+    road.press(120, 150);
+    road.waitForChange(kMagnifier, before, 1, 5);
+    road.step("held-still");
+    const Picture held = road.picture(kMagnifier);
+    road.release();
+    road.waitForIdle();
+    EXPECT_GT(held.difference(before), 1.0) << "a finger held still started no press";
     steps::expectNoUnavailableBuiltScreens(road);
 }

@@ -28,6 +28,7 @@
 #include "beauty/SPXBeautyToneMenuView.h"
 #include "editor/SPXImageEditStatusManager.h"
 #include "editor/SPXImageEditViewController.h"
+#include "filters/SPXFilterHelper.h"
 #include "filters/SPXOutFocusView.h"
 #include "filters/SPXStaticFXMenuView.h"
 #include "platform/dispatch/RunLoop.h"
@@ -36,6 +37,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventInjector.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Window.h"
 #include "ui/SPXPinSlider.h"
@@ -168,6 +170,40 @@ bool stageBeauty(const fs::path& outDir, StageReport& report) {
     }
     loop.runFor(1.0);
     if (!shoot("beauty-tone.png")) return false;
+    // The touch tab: the slim tool, its first-use help closed, a stroke pushing the left cheek in;
+    // the stroke must change the photo.
+    beauty->selectTab(3);
+    loop.runFor(0.6);
+    beauty->chooseTouchTool(SPXBeautyTouchModeSlimming);
+    loop.runFor(0.8);
+    if (const auto& page = beauty->touchApplyDetailPage()) page->tapHelpOkButton();
+    loop.runFor(0.6);
+    {
+        const auto before = beauty->photoView()->image();
+        const int renders = beauty->renderCount();
+        const auto& canvas = beauty->touchCanvas();
+        const auto area = beauty->touchController()->getImageAreaRectForImageSize(editor->cropImageForBeauty()->size());
+        const platform::graphics::Point from{area.origin.x + area.size.width * 0.36f,
+                                             area.origin.y + area.size.height * 0.30f};
+        const platform::graphics::Point to{from.x + area.size.width * 0.05f, from.y};
+        platform::ui::EventInjector::drag(canvas->convertPoint_toView(from, nullptr),
+                                          canvas->convertPoint_toView(to, nullptr), 0.4, window);
+        waitForRenders(beauty, renders + 1);
+        loop.runFor(0.5);
+        const auto after = beauty->photoView()->image();
+        const bool changed = before && after && before != after &&
+                             SPXFilterHelper::bitmapFromImage_alphaPremultiply(before, false) !=
+                                 SPXFilterHelper::bitmapFromImage_alphaPremultiply(after, false);
+        report.figures["touchSlimChanged"] = changed;
+        if (!shoot("beauty-touch-slim.png")) return false;
+        if (!changed) {
+            report.message = "the slim stroke left the photo as it was";
+            return false;
+        }
+    }
+    // OK keeps the slimmed photo as the new base (Cancel after a stroke would ask first).
+    tap(beauty->touchOkButton());
+    loop.runFor(1.0);
     // The skin-care tab: two blemish taps on the face, then OK (the touched photo becomes a new base).
     beauty->selectTab(4);
     beauty->chooseTouchTool(SPXBeautyTouchModeBlemishes);

@@ -120,6 +120,25 @@ bool stageBeautyEngine(const fs::path& outDir, StageReport& report) {
         return false;
     }
     auto helper = std::make_shared<SPXImageBeautyHelper>(platform::graphics::Size{320, 408});
+    // The four cascades the engine loads, as extension-less files of the resources' harr_files.
+    {
+        const fs::path directory = helper->cascadeDirectory();
+        platform::foundation::Array present;
+        std::string missing;
+        for (const char* name : {"snapora_face_v1", "snapora_lefteye_v1", "snapora_righteye_v1", "snapora_mouth_v1"}) {
+            std::error_code error;
+            if (fs::is_regular_file(directory / name, error) && fs::file_size(directory / name, error) > 0)
+                present.push_back(std::string(name));
+            else
+                missing += std::string(missing.empty() ? "" : ", ") + name;
+        }
+        report.figures["cascades"] = present;
+        report.figures["cascadeDirectory"] = directory.string();
+        if (!missing.empty()) {
+            report.message = "the cascades folder " + directory.string() + " lacks " + missing;
+            return false;
+        }
+    }
     const Pixels original = pixelsOf(portrait);
     if (helper->setImage(portrait) != 0) {
         report.message = "the bridge refused the portrait";

@@ -183,12 +183,7 @@ int checkLoaded(const Detector& d) {
     return 0;
 }
 
-_tagCOEFFECTRect eyeRule(const cv::Rect& r, double s) {
-    const int left = static_cast<int>(r.x * s), right = static_cast<int>((r.x + r.width) * s);
-    const int top = static_cast<int>(r.y * s), bottom = static_cast<int>((r.y + r.height) * s);
-    const int newTop = static_cast<int>(std::min<double>(bottom, top + 0.4 * (bottom - top)));
-    return {left, newTop, right - left, bottom - newTop};
-}
+_tagCOEFFECTRect eyeRule(const cv::Rect& r, double s) { return BeautyEngineEyeRule({r.x, r.y, r.width, r.height}, s); }
 
 _tagCOEFFECTRect mouthRule(const cv::Rect& r, double s, int W, int H) {
     const int left = static_cast<int>(r.x * s), right = static_cast<int>((r.x + r.width) * s);
@@ -214,6 +209,13 @@ void createColourImage(Detector& d, const std::uint8_t* source, int width, int h
 }
 
 }  // namespace
+
+_tagCOEFFECTRect BeautyEngineEyeRule(const _tagCOEFFECTRect& r, double s) {
+    const int left = static_cast<int>(r.x * s), right = static_cast<int>((r.x + r.width) * s);
+    const int top = static_cast<int>(r.y * s), bottom = static_cast<int>((r.y + r.height) * s);
+    const int newTop = static_cast<int>(std::min<double>(bottom, top + 0.4 * (bottom - top)));
+    return {left, newTop, right - left, bottom - newTop};
+}
 
 double BeautyEngineReductionScale(int width, int height) {
     const int longer = std::max(width, height);

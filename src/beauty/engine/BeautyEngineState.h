@@ -63,6 +63,9 @@ std::string BeautyEngineCascadePath(const std::string& directory, const char* na
 // Chin from eyes and mouth (slots 1, 2, 3); with eyes tilted beyond 5 degrees the mouth and
 // chin are placed from the eyes' midpoint by the face height (slot 0).
 void BeautyEngineDeriveChin(_tagCOEFFECTRect* geometry, int width, int height);
+// An eye the cascade found (x, y, width, height in the reduced search picture) in image pixels
+// at scale s: its lower 60 percent, the brow above it dropped.
+_tagCOEFFECTRect BeautyEngineEyeRule(const _tagCOEFFECTRect& found, double s);
 
 // The effect table's entries.
 int BeautyEngineCheckDetector(std::uint8_t*, const std::uint8_t*, int, int, int, int, int, int, int, int, int, int,
