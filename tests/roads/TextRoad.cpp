@@ -268,8 +268,24 @@ TEST(TextRoad, AHistoryFontHeldDownIsDeletedFromThePicker) {
     auto savedHistory = [&] {
         return snapora::testing::runCommand("plistutil -f xml -i '" + historyFile.string() + "' -o - 2>/dev/null").output;
     };
-    ASSERT_NE(savedHistory().find("ArialMT"), std::string::npos) << savedHistory();
-    ASSERT_NE(savedHistory().find("C059-Roman"), std::string::npos) << savedHistory();
+    // The history's fonts, newest first. The list's sixth row depends on the fonts this machine
+    // has installed: whichever it is, it is the newer of the two.
+    auto historyFonts = [&] {
+        std::vector<std::string> names;
+        const std::string xml = savedHistory();
+        const auto open = xml.find("<array>"), close = xml.find("</array>");
+        if (open == std::string::npos || close == std::string::npos) return names;
+        for (auto at = xml.find("<string>", open); at != std::string::npos && at < close; at = xml.find("<string>", at + 1)) {
+            const auto start = at + 8;
+            names.push_back(xml.substr(start, xml.find("</string>", start) - start));
+        }
+        return names;
+    };
+    const auto used = historyFonts();
+    ASSERT_EQ(used.size(), 2u) << savedHistory();
+    ASSERT_EQ(used[1], "ArialMT") << savedHistory();
+    const std::string newer = used[0];
+    ASSERT_NE(newer, "ArialMT") << savedHistory();
 
     tapAndSettle(road, kMenuFontButton);
     tapAndSettle(road, kFontListHistoryTab);
@@ -285,6 +301,6 @@ TEST(TextRoad, AHistoryFontHeldDownIsDeletedFromThePicker) {
     EXPECT_GT(road.picture(kHistoryRows).difference(twoRows), 3) << "the history list did not change";
     const auto after = savedHistory();
     EXPECT_EQ(after.find("ArialMT"), std::string::npos) << "the held font is still in the saved history";
-    EXPECT_NE(after.find("C059-Roman"), std::string::npos) << "the other font left the history too";
+    EXPECT_NE(after.find(newer), std::string::npos) << "the other font left the history too";
     steps::expectNoUnavailableBuiltScreens(road);
 }
