@@ -1,3 +1,5 @@
+// JSONSerialization: reads JSON text into Values and writes Values as JSON, strict by default,
+// refusing input nested deeper than a fixed limit before any recursive parse sees it.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,5 @@
+// HTTPCookie: one cookie as a server set it (name, value, domain, path, expiry, flags), parsed
+// from Set-Cookie headers and written back as a Cookie header.
 #pragma once
 
 #include <cstddef>

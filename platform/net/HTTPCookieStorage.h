@@ -1,3 +1,5 @@
+// HTTPCookieStorage: the process's cookie jar, kept in a file in the sandbox, with per-domain
+// and total limits and a bounded Cookie header.
 #pragma once
 
 #include <cstddef>

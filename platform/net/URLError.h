@@ -1,3 +1,4 @@
+// URLError: the URL-loading error codes and the errors of their domain that the loaders report.
 #pragma once
 
 #include <string>

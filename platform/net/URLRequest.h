@@ -1,3 +1,5 @@
+// URLRequest: what a load asks for (URL, method, headers, body, cache policy, time-out) and the
+// largest answer it accepts, with the caps that fit JSON, images and packages.
 #pragma once
 
 #include <cstdint>
