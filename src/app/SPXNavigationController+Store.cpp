@@ -4,7 +4,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "app/SPXBaseNavigationController.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "app/SPXContractSlot.h"
 #include "app/SPXNavigationController.h"
 #include "decorations/SPXPostDecoListContract.h"

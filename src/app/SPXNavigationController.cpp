@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "app/SPXBaseNavigationController.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "app/SPXContractSlot.h"
 #include "foundation/SPXMath.h"
 #include "foundation/SPXSettings.h"

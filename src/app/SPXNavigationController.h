@@ -22,8 +22,8 @@
 #include <optional>
 #include <string>
 
-#include "app/SPXFrameTableState.h"
-#include "app/SPXStampTableState.h"
+#include "ui/SPXFrameTableState.h"
+#include "ui/SPXStampTableState.h"
 #include "camera/SPXCameraViewControllerContract.h"
 #include "decorations/SPXPostStampTableViewControllerContract.h"
 #include "editor/SPXBoardSelectionViewControllerContract.h"

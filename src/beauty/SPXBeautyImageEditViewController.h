@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SPXBaseViewController.h"
+#include "ui/SPXBaseViewController.h"
 #include "beauty/SPXBeautyController.h"
 #include "beauty/SPXBeautyImageEditViewDelegate.h"
 #include "beauty/SPXBeautyStaticController.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "app/SPXBaseViewController.h"
-#include "app/SPXFrameTableState.h"
-#include "app/SPXStampTableState.h"
+#include "ui/SPXBaseViewController.h"
+#include "ui/SPXFrameTableState.h"
+#include "ui/SPXStampTableState.h"
 #include "filters/SPXFilterEditTableViewControllerContract.h"
 #include "filters/SPXFilterManagerContract.h"
 #include "gallery/KXGestureControllerContract.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/SPXStampTableState.h"
+#include "ui/SPXStampTableState.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Object.h"
 #include "platform/graphics/Geometry.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "app/SPXStampTableState.h"
+#include "ui/SPXStampTableState.h"
 #include "decorations/SPXStaticStampMenuView.h"
 #include "frames/SPXLiveFrameControllerContract.h"
 

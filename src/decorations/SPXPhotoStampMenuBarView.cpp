@@ -1,6 +1,6 @@
 #include "decorations/SPXPhotoStampMenuBarView.h"
 
-#include "app/SPXBaseNavigationController.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "decorations/SPXPostStampHistoryContract.h"
 #include "decorations/SPXSkinManager+Decorations.h"
 #include "foundation/SPXLocalizedString.h"

@@ -1,6 +1,6 @@
 #include "decorations/SPXPostShopViewController.h"
 
-#include "app/SPXBaseNavigationController.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "app/SPXContractSlot.h"
 #include "decorations/SPXPostStampTableViewController.h"
 #include "foundation/UIInterfaceSPXAdditions.h"

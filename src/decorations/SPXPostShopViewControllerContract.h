@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "app/SPXBaseViewController.h"
-#include "app/SPXFrameTableState.h"
-#include "app/SPXStampTableState.h"
+#include "ui/SPXBaseViewController.h"
+#include "ui/SPXFrameTableState.h"
+#include "ui/SPXStampTableState.h"
 #include "decorations/SPXPostStampTableViewControllerContract.h"
 #include "frames/SPXPostFrameTableViewControllerContract.h"
 

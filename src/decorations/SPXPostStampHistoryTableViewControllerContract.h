@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/SPXBaseViewController.h"
+#include "ui/SPXBaseViewController.h"
 #include "app/SPXContractSlot.h"
 
 // SPXStampHistoryType: the kind of history shown; any other value shows nothing.

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <filesystem>
 
-#include "app/SPXBaseNavigationController.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXDateClockStampMaker.h"
 #include "decorations/SPXHistoryStampTableView.h"

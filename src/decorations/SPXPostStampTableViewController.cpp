@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/SPXBaseNavigationController.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXHistoryStampTableView.h"
 #include "decorations/SPXPostDecoList.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SPXStampTableState.h"
+#include "ui/SPXStampTableState.h"
 #include "decorations/SPXClockPickerWrapperViewContract.h"
 #include "decorations/SPXDatePickerWrapperViewContract.h"
 #include "decorations/SPXGeneralStampTableView.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "app/SPXBaseViewController.h"
-#include "app/SPXStampTableState.h"
+#include "ui/SPXBaseViewController.h"
+#include "ui/SPXStampTableState.h"
 #include "platform/foundation/Object.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"

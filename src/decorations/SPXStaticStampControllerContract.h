@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/SPXStampTableState.h"
+#include "ui/SPXStampTableState.h"
 #include "editor/SPXStaticControllerProtocol.h"
 #include "platform/ui/View.h"
 

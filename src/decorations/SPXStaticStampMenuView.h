@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/SPXStampTableState.h"
+#include "ui/SPXStampTableState.h"
 #include "decorations/SPXPostStampTableViewControllerContract.h"
 #include "decorations/SPXStaticStampControllerContract.h"
 #include "editor/SPXImageShapeCropViewControllerContract.h"

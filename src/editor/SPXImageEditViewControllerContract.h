@@ -8,9 +8,9 @@
 #include <mutex>
 #include <string>
 
-#include "app/SPXBaseViewController.h"
-#include "app/SPXFrameTableState.h"
-#include "app/SPXStampTableState.h"
+#include "ui/SPXBaseViewController.h"
+#include "ui/SPXFrameTableState.h"
+#include "ui/SPXStampTableState.h"
 #include "editor/SPXImageMetadataHelper.h"
 #include "filters/SPXFilterEditTableViewControllerContract.h"
 #include "filters/SPXFilterManagerContract.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/SPXBaseViewController.h"
+#include "ui/SPXBaseViewController.h"
 #include "filters/SPXFilterManagerContract.h"
 
 // The filter order list reports to the camera's filter menu view or the editor's filter table

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SPXFrameTableState.h"
+#include "ui/SPXFrameTableState.h"
 #include "frames/SPXCamFrameListV4Contract.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/TableView.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/SPXFrameTableState.h"
+#include "ui/SPXFrameTableState.h"
 #include "platform/foundation/Object.h"
 #include "frames/SPXCamFrameListV4Contract.h"
 

@@ -2,7 +2,7 @@
 // what it does when a frame pack download completes.
 #include "frames/SPXPostFrameTableViewController.h"
 
-#include "app/SPXBaseNavigationController.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "app/SPXContractSlot.h"
 #include "foundation/SPXUtility.h"
 #include "frames/SPXCamFrameModels.h"

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "app/SPXBaseViewController.h"
-#include "app/SPXFrameTableState.h"
+#include "ui/SPXBaseViewController.h"
+#include "ui/SPXFrameTableState.h"
 #include "platform/foundation/Object.h"
 #include "platform/graphics/Geometry.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/SPXFrameTableState.h"
+#include "ui/SPXFrameTableState.h"
 #include "editor/SPXStaticControllerProtocol.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"

@@ -1,6 +1,6 @@
 #include "gallery/SPXGalleryAlbumMenuBar.h"
 
-#include "app/SPXBaseNavigationController.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "app/SPXContractSlot.h"
 #include "camera/SPXCameraViewControllerContract.h"
 #include "decorations/SPXPostStampHistoryContract.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/SPXBaseViewController.h"
+#include "ui/SPXBaseViewController.h"
 #include "gallery/KXGestureControllerContract.h"
 #include "home/SPXSkinSettingViewControllerContract.h"
 

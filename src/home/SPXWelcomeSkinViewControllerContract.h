@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/SPXBaseViewController.h"
+#include "ui/SPXBaseViewController.h"
 
 // Told once the user chose the first skin (the screen has stored and applied it).
 class SPXWelcomeSkinViewControllerDelegate {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/SPXBaseViewController.h"
+#include "ui/SPXBaseViewController.h"
 #include "platform/system/LocationManager.h"
 #include "platform/system/LocationManagerDelegate.h"
 #include "platform/ui/TableView.h"

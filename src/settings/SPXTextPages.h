@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/SPXBaseViewController.h"
+#include "ui/SPXBaseViewController.h"
 #include "decorations/SPXStampListErrorViewContract.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/WebViewDelegate.h"

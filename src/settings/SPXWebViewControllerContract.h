@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/SPXBaseViewController.h"
+#include "ui/SPXBaseViewController.h"
 #include "app/SPXContractSlot.h"
 #include "platform/foundation/URL.h"
 

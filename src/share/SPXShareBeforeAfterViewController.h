@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SPXBaseViewController.h"
+#include "ui/SPXBaseViewController.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ScrollViewDelegate.h"

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "app/AppDelegate.h"
-#include "app/SPXBaseNavigationController.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "app/SPXContractSlot.h"
 #include "app/SPXNavigationController.h"
 #include "decorations/SPXCamStampModels.h"

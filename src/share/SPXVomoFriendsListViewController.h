@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SPXBaseViewController.h"
+#include "ui/SPXBaseViewController.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AnimationDelegate.h"

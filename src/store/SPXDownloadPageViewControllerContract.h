@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SPXBaseViewController.h"
+#include "ui/SPXBaseViewController.h"
 
 class SPXDownloadPageViewControllerContract;
 

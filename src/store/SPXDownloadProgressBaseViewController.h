@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SPXBaseViewController.h"
+#include "ui/SPXBaseViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 
 class SPXManualDownloadManager;

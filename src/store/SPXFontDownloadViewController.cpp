@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/SPXBaseNavigationController.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "decorations/SPXCamFontList.h"
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXStampListErrorView.h"

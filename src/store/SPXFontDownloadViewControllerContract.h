@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/SPXBaseViewController.h"
+#include "ui/SPXBaseViewController.h"
 
 class SPXCamFont;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/SPXBaseNavigationController.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXStampListErrorView.h"

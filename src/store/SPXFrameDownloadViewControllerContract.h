@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SPXBaseViewController.h"
+#include "ui/SPXBaseViewController.h"
 
 namespace platform::ui {
 class Button;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/SPXBaseNavigationController.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/SPXBaseNavigationController.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXSectionStateManager.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "app/SPXBaseViewController.h"
-#include "app/SPXStampStoreTableState.h"
+#include "ui/SPXBaseViewController.h"
+#include "ui/SPXStampStoreTableState.h"
 #include "platform/foundation/Object.h"
 #include "store/SPXCamStoreContract.h"
 

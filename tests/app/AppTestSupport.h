@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SPXBaseNavigationController.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "app/SPXNavigationController.h"
 #include "camera/SPXCameraViewControllerContract.h"
 #include "collage/SPXCollageImageEditViewControllerContract.h"

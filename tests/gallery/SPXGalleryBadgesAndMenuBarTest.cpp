@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "GalleryFixtures.h"
-#include "app/SPXBaseNavigationController.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "decorations/SPXPostStampHistoryContract.h"
 #include "editor/SPXImageEditViewControllerContract.h"
 #include "gallery/SPXGalleryAlbumMenuBar.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/SPXBaseNavigationController.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/SPXBaseNavigationController.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "decorations/SPXCamFontList.h"
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/SPXBaseNavigationController.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXStampListErrorView.h"

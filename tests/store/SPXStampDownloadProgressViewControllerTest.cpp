@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/SPXBaseNavigationController.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "platform/dispatch/RunLoop.h"

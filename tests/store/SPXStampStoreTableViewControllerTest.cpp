@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SPXBaseNavigationController.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/SPXBaseNavigationController.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/brush/SPXSkinManager+Brush.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SPXBaseViewController.h"
+#include "ui/SPXBaseViewController.h"
 #include "decorations/SPXPostStampHistoryTableViewControllerContract.h"
 #include "decorations/brush/SPXBrushCanvas.h"
 #include "decorations/brush/SPXBrushDrawingCanvas.h"

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "app/SPXBaseViewController.h"
+#include "ui/SPXBaseViewController.h"
 #include "decorations/SPXPrimeTableViewCell.h"
 #include "decorations/SPXSectionMenuViewContract.h"
 #include "platform/graphics/Geometry.h"

@@ -15,7 +15,7 @@
 #include "decorations/brush/SPXEraserSizeMenuView.h"
 #include "decorations/brush/SPXSkinManager+Brush.h"
 #include "decorations/brush/SPXTextButton.h"
-#include "app/SPXBaseNavigationController.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "editor/SPXImageEditContext.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "editor/SPXImageEditViewDelegate.h"

@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SPXBaseViewController.h"
+#include "ui/SPXBaseViewController.h"
 #include "decorations/text/SPXPostTextManualTableView.h"
 #include "net/SPXClientDelegate.h"
 #include "platform/foundation/NotificationCenter.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/SPXBaseNavigationController.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "decorations/text/SPXPostTextHistory.h"
 #include "decorations/text/SPXTextStampMaker.h"
 #include "foundation/SPXLocalizedString.h"

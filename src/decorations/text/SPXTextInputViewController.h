@@ -21,7 +21,7 @@
 #include <optional>
 #include <string>
 
-#include "app/SPXBaseViewController.h"
+#include "ui/SPXBaseViewController.h"
 #include "decorations/SPXDatePickerWrapperViewContract.h"
 #include "decorations/SPXPostStampHistoryTableViewControllerContract.h"
 #include "decorations/text/SPXPostTextTableViewController.h"

@@ -2,8 +2,8 @@
 // only, and the gradient navigation bar.
 #include <gtest/gtest.h>
 
-#include "app/SPXBaseNavigationController.h"
-#include "app/SPXBaseViewController.h"
+#include "ui/SPXBaseNavigationController.h"
+#include "ui/SPXBaseViewController.h"
 #include "foundation/UINavigationSPXAdditions.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"

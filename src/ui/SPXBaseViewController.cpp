@@ -1,4 +1,4 @@
-#include "app/SPXBaseViewController.h"
+#include "ui/SPXBaseViewController.h"
 
 #include "platform/ui/Application.h"
 

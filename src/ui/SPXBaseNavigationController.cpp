@@ -1,4 +1,4 @@
-#include "app/SPXBaseNavigationController.h"
+#include "ui/SPXBaseNavigationController.h"
 
 #include "foundation/SPXUtility.h"
 #include "foundation/UIImageSPXAdditions.h"

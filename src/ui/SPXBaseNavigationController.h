@@ -2,7 +2,7 @@
 // every flow it presents over a screen (pickers, histories, store, detail and download pages).
 // Portrait only; setNavigationBarColor_endColor paints the bar with a vertical gradient 44
 // points high and as wide as the portrait screen (whatever the device's orientation).
-// Main thread only. Tests: tests/app/SPXBaseControllersTest.cpp
+// Main thread only. Tests: tests/ui/SPXBaseControllersTest.cpp
 #pragma once
 
 #include <memory>

@@ -2,7 +2,7 @@
 // portrait and remembers whether its view is fully on screen: isViewDidAppear is YES exactly
 // between the end of the appearance and the start of the disappearance (each override calls the
 // base first, then sets the flag).
-// Main thread only. Tests: tests/app/SPXBaseControllersTest.cpp
+// Main thread only. Tests: tests/ui/SPXBaseControllersTest.cpp
 #pragma once
 
 #include <string>
