@@ -5,7 +5,7 @@
 #include "beauty/SPXBeautyCommonControlDelegate.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
-#include "foundation/UIImageViewSPXAdditions.h"
+#include "skin/UIImageViewSPXAdditions.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/graphics/Font.h"
 #include "platform/system/AudioSession.h"

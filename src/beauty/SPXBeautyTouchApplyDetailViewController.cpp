@@ -8,7 +8,7 @@
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/UIImageSPXAdditions+View.h"
-#include "foundation/UIImageViewSPXAdditions.h"
+#include "skin/UIImageViewSPXAdditions.h"
 #include "foundation/SPXUtility.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"

@@ -11,7 +11,7 @@
 #include "camera/SPXCameraViewLayout.h"
 #include "camera/SPXSplitshootThumbnailView.h"
 #include "decorations/SPXPostDecoList.h"
-#include "editor/SPXImageMetadataHelper.h"
+#include "foundation/SPXImageMetadataHelper.h"
 #include "filters/FilterFioro.h"
 #include "filters/SPXFilterManager.h"
 #include "filters/SPXFilterModel.h"

@@ -12,7 +12,7 @@
 #include "platform/foundation/Coder.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Decoder.h"
-#include "store/NSDateStampDownload.h"
+#include "foundation/NSDateStampDownload.h"
 
 using platform::foundation::Codable;
 using platform::foundation::Coder;

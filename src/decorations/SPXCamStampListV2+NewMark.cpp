@@ -7,7 +7,7 @@
 #include "decorations/SPXSectionStateManager.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Calendar.h"
-#include "store/NSDateStampDownload.h"
+#include "foundation/NSDateStampDownload.h"
 #include "store/SPXCamStoreList.h"
 
 using platform::foundation::Calendar;

@@ -17,7 +17,7 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Decoder.h"
 #include "platform/foundation/Locale.h"
-#include "store/NSDateStampDownload.h"
+#include "foundation/NSDateStampDownload.h"
 
 using platform::foundation::Array;
 using platform::foundation::Codable;

@@ -39,7 +39,7 @@
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
-#include "store/NSDateStampDownload.h"
+#include "foundation/NSDateStampDownload.h"
 #include "home/SPXCampaignList.h"
 #include "store/SPXCamStoreList.h"
 

@@ -17,7 +17,7 @@
 #include "foundation/NSDateSPXAdditions.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/UIColorSPXAdditions.h"
-#include "foundation/UIImageSPXAdditions+Remote.h"
+#include "net/UIImageSPXAdditions+Remote.h"
 #include "net/SPXClient.h"
 #include "net/TQDiskCache.h"
 #include "platform/dispatch/DispatchGroup.h"

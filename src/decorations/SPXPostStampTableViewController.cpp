@@ -13,7 +13,7 @@
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
-#include "foundation/UINavigationItemSPXAdditions.h"
+#include "skin/UINavigationItemSPXAdditions.h"
 #include "net/SPXClient.h"
 #include "net/SPXClientDelegate.h"
 #include "net/SPXRemoteDecoPreLoader.h"

@@ -1,7 +1,7 @@
 #include "editor/SPXImageEditStatusManager.h"
 
 #include "beauty/SPXBeautyStatusManager.h"
-#include "editor/SPXImageMetadataHelper.h"
+#include "foundation/SPXImageMetadataHelper.h"
 
 namespace {
 std::shared_ptr<SPXImageEditStatusManager>& sharedSlot() {

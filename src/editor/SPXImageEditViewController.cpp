@@ -22,7 +22,7 @@
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXImageEditStatusManager.h"
 #include "editor/SPXImageEditUtils.h"
-#include "editor/SPXImageMetadataHelper.h"
+#include "foundation/SPXImageMetadataHelper.h"
 #include "editor/SPXSkinManager+EditorTools.h"
 #include "editor/SPXStaticController.h"
 #include "editor/SPXStaticStageController.h"

@@ -11,7 +11,7 @@
 #include "ui/SPXBaseViewController.h"
 #include "ui/SPXFrameTableState.h"
 #include "ui/SPXStampTableState.h"
-#include "editor/SPXImageMetadataHelper.h"
+#include "foundation/SPXImageMetadataHelper.h"
 #include "filters/SPXFilterEditTableViewControllerContract.h"
 #include "filters/SPXFilterManagerContract.h"
 #include "platform/foundation/Value.h"

@@ -1,7 +1,7 @@
 #include "filters/SPXEditTableViewController.h"
 
 #include "foundation/SPXUtility.h"
-#include "foundation/UINavigationItemSPXAdditions.h"
+#include "skin/UINavigationItemSPXAdditions.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"

@@ -2,7 +2,6 @@
 
 #include "foundation/NSStringSPXAdditions.h"
 #include "foundation/SPXLocalizedString.h"
-#include "net/TQDiskCache.h"
 #include "platform/foundation/StringUtilities.h"
 #include "platform/net/ServerConfiguration.h"
 #include "platform/net/URLConnection.h"
@@ -63,13 +62,6 @@ std::optional<Data> getAttachmentFileFromRemoteWithRetryCount(const URL& url, st
 }
 
 std::optional<Data> getAttachmentFileFromRemote(const URL& url) { return getAttachmentFileFromRemoteWithRetryCount(url, 0); }
-
-std::optional<Data> getAttachmentFileFromRemoteWithRetryCount_diskCacheScope(const URL& url, std::size_t retryCount,
-                                                                             const std::optional<std::string>& scope) {
-    auto data = getAttachmentFileFromRemoteWithRetryCount(url, retryCount);
-    if (data) TQDiskCache::sharedDiskCache()->setData_forRemoteURL_scope(data, url, scope);
-    return data;
-}
 
 std::optional<URL> URLWithStringOrNil(std::optional<std::string_view> text) {
     if (!text || text->empty()) return std::nullopt;

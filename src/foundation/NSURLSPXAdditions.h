@@ -1,6 +1,7 @@
 // NSURLSPXAdditions: the app's URL helpers. Reading the query of a URL another app opened this
 // one with, telling whether the messenger called, naming remote images in the disk caches, and
-// fetching a remote file synchronously with retries.
+// fetching a remote file synchronously with retries (net/NSURLSPXAdditions+Remote.h adds the fetch
+// into the disk cache).
 // All but the fetch are stateless and quick; the fetch blocks its (background) caller.
 #pragma once
 
@@ -44,10 +45,6 @@ std::optional<URL> servedLinkAddress(const std::string& key);
 std::optional<Data> getAttachmentFileFromRemoteWithRetryCount(const URL& url, std::size_t retryCount);
 // The same with no retry.
 std::optional<Data> getAttachmentFileFromRemote(const URL& url);
-// The fetch, then the body stored in TQDiskCache under the URL and the scope (nil: "default";
-// nothing is stored in an unregistered scope). The body is answered whether or not it was stored.
-std::optional<Data> getAttachmentFileFromRemoteWithRetryCount_diskCacheScope(const URL& url, std::size_t retryCount,
-                                                                             const std::optional<std::string>& scope);
 
 // A URL from a non-empty text; nullopt otherwise or when the text is no valid URL.
 std::optional<URL> URLWithStringOrNil(std::optional<std::string_view> text);

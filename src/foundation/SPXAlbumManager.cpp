@@ -1,6 +1,6 @@
 #include "foundation/SPXAlbumManager.h"
 
-#include "editor/SPXImageMetadataHelper.h"
+#include "foundation/SPXImageMetadataHelper.h"
 #include "platform/photos/AssetsLibrary.h"
 
 namespace {

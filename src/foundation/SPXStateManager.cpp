@@ -10,7 +10,7 @@
 #include "platform/foundation/PathUtilities.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/Sandbox.h"
-#include "store/NSDateStampDownload.h"
+#include "foundation/NSDateStampDownload.h"
 
 using platform::foundation::Date;
 using platform::foundation::Dictionary;

@@ -1,7 +1,7 @@
 #include "foundation/UIAlertViewSPXAdditions.h"
 
 #include "foundation/SPXLocalizedString.h"
-#include "net/NSErrorSPXAdditions.h"
+#include "foundation/NSErrorSPXAdditions.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/ActivityIndicatorView.h"
 

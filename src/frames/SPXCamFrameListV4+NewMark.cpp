@@ -7,7 +7,7 @@
 #include "frames/SPXFrameSectionStateManager.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Calendar.h"
-#include "store/NSDateStampDownload.h"
+#include "foundation/NSDateStampDownload.h"
 
 using platform::foundation::Calendar;
 using platform::foundation::Date;

@@ -13,7 +13,7 @@
 #include "frames/SPXFrameSectionStateManager.h"
 #include "frames/SPXFrameShopController.h"
 #include "frames/SPXPostFrameTableViewController.h"
-#include "net/NSErrorSPXAdditions.h"
+#include "foundation/NSErrorSPXAdditions.h"
 #include "net/SPXClient.h"
 #include "net/SPXReachability.h"
 #include "net/SPXRemoteDecoPreLoader.h"

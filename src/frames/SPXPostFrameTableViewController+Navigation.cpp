@@ -4,7 +4,7 @@
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
-#include "foundation/UINavigationItemSPXAdditions.h"
+#include "skin/UINavigationItemSPXAdditions.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameSectionStateManager.h"
 #include "frames/SPXPostFrameHistory.h"

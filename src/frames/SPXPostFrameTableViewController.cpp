@@ -14,7 +14,7 @@
 #include "frames/SPXFrameShopController.h"
 #include "frames/SPXFrameTableViewCell.h"
 #include "net/SPXRemoteDecoPreLoader.h"
-#include "foundation/UINavigationItemSPXAdditions.h"
+#include "skin/UINavigationItemSPXAdditions.h"
 #include "net/TQDiskCache.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/NavigationController.h"

@@ -1,6 +1,6 @@
 #include "gallery/SPXGalleryAlbumsViewController.h"
 
-#include "foundation/UINavigationItemSPXAdditions.h"
+#include "skin/UINavigationItemSPXAdditions.h"
 #include "gallery/SPXGalleryAlbumCell.h"
 #include "gallery/SPXGalleryAssetsViewController.h"
 #include "gallery/SPXGalleryConfigManager.h"

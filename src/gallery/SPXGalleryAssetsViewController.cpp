@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "foundation/UINavigationItemSPXAdditions.h"
+#include "skin/UINavigationItemSPXAdditions.h"
 #include "gallery/SPXGalleryAssetsDataController.h"
 #include "gallery/SPXGalleryAssetsLayout.h"
 #include "gallery/SPXGalleryAssetsSelectionManager.h"

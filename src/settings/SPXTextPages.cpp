@@ -10,7 +10,7 @@
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/UIDeviceIdentifierAddition.h"
 #include "foundation/UIColorSPXAdditions.h"
-#include "net/NSErrorSPXAdditions.h"
+#include "foundation/NSErrorSPXAdditions.h"
 #include "net/SPXClient.h"
 #include "net/SPXReachability.h"
 #include "platform/foundation/Bundle.h"

@@ -8,7 +8,7 @@
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/UIActionSheetSPXAddtions.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
-#include "net/NSErrorSPXAdditions.h"
+#include "foundation/NSErrorSPXAdditions.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/Font.h"

@@ -11,7 +11,7 @@
 #include "foundation/SPXUtility.h"
 #include "foundation/UIImageSPXAdditions.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
-#include "foundation/UINavigationItemSPXAdditions.h"
+#include "skin/UINavigationItemSPXAdditions.h"
 #include "gallery/legacy/KXBaseViewController.h"
 #include "gallery/legacy/KXUtilityContract.h"
 #include "net/SPXReachability.h"

@@ -1,7 +1,7 @@
 #include "store/SPXDownloadPageViewController.h"
 
 #include "foundation/SPXLocalizedString.h"
-#include "foundation/UINavigationItemSPXAdditions.h"
+#include "skin/UINavigationItemSPXAdditions.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "foundation/SPXUtility.h"
-#include "foundation/UIImageSPXAdditions+Remote.h"
+#include "net/UIImageSPXAdditions+Remote.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
 #include "net/TQDiskCache.h"
 #include "platform/dispatch/BlockOperation.h"

@@ -18,7 +18,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Font.h"
-#include "store/NSDateStampDownload.h"
+#include "foundation/NSDateStampDownload.h"
 #include "store/SPXFontDownloadViewControllerContract.h"
 
 namespace fs = std::filesystem;

@@ -18,7 +18,7 @@
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
-#include "store/NSDateStampDownload.h"
+#include "foundation/NSDateStampDownload.h"
 
 using platform::graphics::Rect;
 using platform::graphics::Size;

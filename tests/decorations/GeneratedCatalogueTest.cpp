@@ -9,7 +9,7 @@
 #include "decorations/SPXPostDecoList.h"
 #include "frames/SPXCamFrameModels.h"
 #include "home/SPXCampaignList.h"
-#include "foundation/UIImageSPXAdditions+Remote.h"
+#include "net/UIImageSPXAdditions+Remote.h"
 #include "net/SPXClient.h"
 #include "net/SPXClientDelegate.h"
 #include "net/TQDiskCache.h"

@@ -23,7 +23,7 @@
 #include "editor/SPXImageEditStatusManager.h"
 #include "editor/SPXImageEditUtils.h"
 #include "editor/SPXImageEditViewDelegate.h"
-#include "editor/SPXImageMetadataHelper.h"
+#include "foundation/SPXImageMetadataHelper.h"
 #include "filters/SPXImageFilterEffect.h"
 #include "filters/SPXOutFocusViewContract.h"
 #include "filters/SPXStaticFXMenuViewContract.h"

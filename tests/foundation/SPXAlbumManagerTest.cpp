@@ -5,7 +5,7 @@
 #include <set>
 #include <thread>
 
-#include "editor/SPXImageMetadataHelper.h"
+#include "foundation/SPXImageMetadataHelper.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/photos/AssetsLibrary.h"
 #include "platform/photos/PhotoLibrary.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/UIAlertViewSPXAdditions.h"
-#include "net/NSErrorSPXAdditions.h"
+#include "foundation/NSErrorSPXAdditions.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertOverlayWindow.h"
 #include "platform/ui/ViewTestSupport.h"

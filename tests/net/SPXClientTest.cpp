@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "net/NSErrorSPXAdditions.h"
+#include "foundation/NSErrorSPXAdditions.h"
 #include "net/SPXClient.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/DeviceProfile.h"

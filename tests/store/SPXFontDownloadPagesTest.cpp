@@ -27,7 +27,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
-#include "store/NSDateStampDownload.h"
+#include "foundation/NSDateStampDownload.h"
 #include "store/SPXFontDownloadProgressViewController.h"
 #include "store/SPXFontDownloadViewController.h"
 #include "store/SPXManualFontDownloadManager.h"

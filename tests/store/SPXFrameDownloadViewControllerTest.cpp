@@ -33,7 +33,7 @@
 #include "settings/SPXWebViewControllerContract.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
-#include "store/NSDateStampDownload.h"
+#include "foundation/NSDateStampDownload.h"
 #include "store/SPXAppADInfo.h"
 #include "store/SPXFrameDownloadProgressViewController.h"
 #include "store/SPXFrameDownloadViewController.h"

@@ -19,7 +19,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
-#include "store/NSDateStampDownload.h"
+#include "foundation/NSDateStampDownload.h"
 #include "store/SPXFontDownloadViewControllerContract.h"
 #include "store/SPXManualFontDownloadManager.h"
 #include "support/ContentServer.h"

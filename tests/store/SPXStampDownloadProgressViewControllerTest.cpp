@@ -12,7 +12,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
-#include "store/NSDateStampDownload.h"
+#include "foundation/NSDateStampDownload.h"
 #include "store/SPXManualStampDownloadManager.h"
 #include "store/SPXStampDownloadProgressViewController.h"
 #include "ui/SPXCustomAlertView.h"

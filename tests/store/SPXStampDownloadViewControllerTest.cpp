@@ -30,7 +30,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
-#include "store/NSDateStampDownload.h"
+#include "foundation/NSDateStampDownload.h"
 #include "store/SPXAppADInfo.h"
 #include "store/SPXCamStoreList.h"
 #include "store/SPXManualStampDownloadManager.h"

@@ -9,7 +9,7 @@
 #include "decorations/text/SPXFontState.h"
 #include "decorations/text/SPXFontStateManager.h"
 #include "foundation/SPXLocalizedString.h"
-#include "foundation/UINavigationItemSPXAdditions.h"
+#include "skin/UINavigationItemSPXAdditions.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Label.h"

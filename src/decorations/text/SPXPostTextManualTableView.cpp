@@ -26,7 +26,7 @@
 #include "platform/ui/ViewController.h"
 #include "skin/SPXSkinManager.h"
 #include "stats/TapsyTracker.h"
-#include "store/NSDateStampDownload.h"
+#include "foundation/NSDateStampDownload.h"
 #include "store/SPXExpiredItemCellContract.h"
 #include "store/SPXFontDownloadViewControllerContract.h"
 #include "ui/SPXCustomAlertView.h"

@@ -12,7 +12,7 @@
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
-#include "foundation/UINavigationItemSPXAdditions.h"
+#include "skin/UINavigationItemSPXAdditions.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/Timer.h"
 #include "platform/foundation/DateFormatter.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/UIImageViewSPXAdditions.h"
+#include "skin/UIImageViewSPXAdditions.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"

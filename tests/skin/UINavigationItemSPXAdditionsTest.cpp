@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/SPXUtility.h"
-#include "foundation/UINavigationItemSPXAdditions.h"
+#include "skin/UINavigationItemSPXAdditions.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationBar.h"

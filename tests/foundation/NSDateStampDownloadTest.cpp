@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "platform/foundation/Calendar.h"
-#include "store/NSDateStampDownload.h"
+#include "foundation/NSDateStampDownload.h"
 
 using platform::foundation::Calendar;
 using platform::foundation::Date;

@@ -25,8 +25,8 @@ class Button;
 // callers that restyle or disable it later. Text buttons are titled with the localised text of
 // "Close", "Cancel", "Done" or "Next" and are (0, 0, w + 20, 30), w the title's width in the
 // font of font key 22.
-// Main thread only. Tests: tests/foundation/UINavigationItemSPXAdditionsTest.cpp,
-//   tests/foundation/UINavigationItemButtonsTest.cpp
+// Main thread only. Tests: tests/skin/UINavigationItemSPXAdditionsTest.cpp,
+//   tests/skin/UINavigationItemButtonsTest.cpp
 namespace UINavigationItemSPXAdditions {
 
 using Target = std::weak_ptr<platform::foundation::Object>;

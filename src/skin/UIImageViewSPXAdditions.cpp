@@ -1,4 +1,4 @@
-#include "foundation/UIImageViewSPXAdditions.h"
+#include "skin/UIImageViewSPXAdditions.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "net/NSErrorSPXAdditions.h"
+#include "foundation/NSErrorSPXAdditions.h"
 
 #include <optional>
 

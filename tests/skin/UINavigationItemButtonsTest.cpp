@@ -12,7 +12,7 @@
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
-#include "foundation/UINavigationItemSPXAdditions.h"
+#include "skin/UINavigationItemSPXAdditions.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Bitmap.h"

@@ -1,4 +1,4 @@
-#include "store/NSDateStampDownload.h"
+#include "foundation/NSDateStampDownload.h"
 
 #include "platform/foundation/Calendar.h"
 

@@ -9,7 +9,7 @@
 
 // UIImageSPXAdditions, the blocking image download into the scoped disk cache (TQDiskCache):
 // used off the main thread by the stamp picker, the font detail page and the sample-image viewers.
-// Tests: tests/foundation/RemoteFetchIntoDiskCacheTest.cpp
+// Tests: tests/net/RemoteFetchIntoDiskCacheTest.cpp
 namespace UIImageSPXAdditions {
 
 // Downloads the URL on the calling thread, up to retryCount + 1 attempts (none for the largest

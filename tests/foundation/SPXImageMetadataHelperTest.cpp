@@ -1,4 +1,4 @@
-#include "editor/SPXImageMetadataHelper.h"
+#include "foundation/SPXImageMetadataHelper.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@ class ImageView;
 
 // UIImageViewSPXAdditions: a frame animation from a numbered image sequence in "classic.bundle"
 // (the beauty screens' animations), with a timeline that holds, drops or repeats frames.
-// Main thread only. Tests: tests/foundation/UIImageViewSPXAdditionsTest.cpp
+// Main thread only. Tests: tests/skin/UIImageViewSPXAdditionsTest.cpp
 namespace UIImageViewSPXAdditions {
 
 // For each index i from indexStart to indexEnd inclusive, the frame is classicImageWithName of

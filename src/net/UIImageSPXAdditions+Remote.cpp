@@ -1,4 +1,4 @@
-#include "foundation/UIImageSPXAdditions+Remote.h"
+#include "net/UIImageSPXAdditions+Remote.h"
 
 #include "foundation/NSURLSPXAdditions.h"
 #include "net/TQDiskCache.h"

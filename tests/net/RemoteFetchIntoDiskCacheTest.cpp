@@ -6,8 +6,8 @@
 #include <limits>
 #include <thread>
 
-#include "foundation/NSURLSPXAdditions.h"
-#include "foundation/UIImageSPXAdditions+Remote.h"
+#include "net/NSURLSPXAdditions+Remote.h"
+#include "net/UIImageSPXAdditions+Remote.h"
 #include "net/TQDiskCache.h"
 #include "platform/foundation/Digest.h"
 #include "platform/foundation/Sandbox.h"

@@ -14,7 +14,7 @@
 // Thread-safe: the kept metadata is guarded, since the router fills it from a library callback
 // while the editor may already read it on its save queue.
 // Left out: the location-manager delegate, which the phone's class declares but never answers.
-// Tests: tests/editor/SPXImageMetadataHelperTest.cpp
+// Tests: tests/foundation/SPXImageMetadataHelperTest.cpp
 #pragma once
 
 #include <memory>
