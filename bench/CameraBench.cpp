@@ -17,7 +17,7 @@
 
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraViewController.h"
-#include "editor/SPXImageMetadataHelper.h"
+#include "foundation/SPXImageMetadataHelper.h"
 #include "foundation/SPXSettings.h"
 #include "gpu/RastelView.h"
 #include "platform/capture/CaptureDevice.h"

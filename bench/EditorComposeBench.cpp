@@ -18,7 +18,7 @@
 
 #include "editor/SPXImageEditComposer.h"
 #include "editor/SPXImageEditUtils.h"
-#include "editor/SPXImageMetadataHelper.h"
+#include "foundation/SPXImageMetadataHelper.h"
 #include "foundation/SPXAssetWriter.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Sandbox.h"

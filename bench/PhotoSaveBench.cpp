@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <future>
 
-#include "editor/SPXImageMetadataHelper.h"
+#include "foundation/SPXImageMetadataHelper.h"
 #include "foundation/SPXAssetWriter.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Sandbox.h"
