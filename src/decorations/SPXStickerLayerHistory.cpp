@@ -6,7 +6,7 @@ namespace A = SPXStickerLayerAttributes;
 using platform::ui::Layer;
 
 SPXStickerLayerHistory::SPXStickerLayerHistory(const Layers& layers, bool ofCollage)
-    : SPXStickerLayerHistoryContract(layers, ofCollage) {
+    : ofCollage_(ofCollage) {
     // Collage photos are copied like stamps here: their own layer class belongs to the collage
     // area, which copies its inner image state itself.
     for (const auto& layer : layers) {
@@ -58,11 +58,4 @@ bool SPXStickerLayerHistory::isChangedCollageLayers(const Layers& layers) const 
         if (!SPXStickerLayer::isEqualToLayer(*mine, theirs)) return true;
     }
     return false;
-}
-
-void SPXStickerLayerHistory::fillStartupSlot() {
-    SPXStickerLayerHistoryContract::maker() = [](const Layers& layers, bool ofCollage) {
-        return std::static_pointer_cast<SPXStickerLayerHistoryContract>(
-            std::make_shared<SPXStickerLayerHistory>(layers, ofCollage));
-    };
 }

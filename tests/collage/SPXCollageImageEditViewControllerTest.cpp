@@ -133,7 +133,6 @@ protected:
         grid.reset();
         window.reset();
         SPXCollageImageEditViewControllerContract::maker() = nullptr;
-        SPXCollageControllerContract::maker() = nullptr;
         platform::ui::ViewAnimation::resetForTesting();
         platform::ui::LayerAnimationEngine::shared().resetForTesting();
         platform::ui::Application::sharedApplication().resetForTesting();
