@@ -172,7 +172,7 @@ public:
     const ImagePtr& frameOriginalImage() const { return frameOriginalImage_; }
     bool isProgressing() const { return isProgressing_; }
     bool isDetailControlEnabled() const { return isDetailControlEnabled_; }
-    SPXFrameTableState tableState() const { return tableState_; }
+    virtual SPXFrameTableState tableState() const { return tableState_; }
     static constexpr double kProgressDelay = 0.5;
 
 private:

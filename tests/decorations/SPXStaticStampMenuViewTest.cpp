@@ -494,7 +494,7 @@ TEST_F(SPXStaticStampMenuViewTest, PhotoRoadCutsAHeartBordersItAndPlacesTheStamp
 namespace {
 
 // The editor's frame tool as the stamp menu's picker sees it.
-struct FrameTool : SPXStaticFrameController, SPXPostFrameTableViewControllerDelegate {
+struct FrameTool : SPXStaticFrameController {
     FrameTool() : SPXStaticFrameController(nullptr, nullptr) {}
     SPXFrameTableState tableState() const override {
         SPXFrameTableState state{};

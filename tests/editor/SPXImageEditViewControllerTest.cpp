@@ -175,6 +175,7 @@ protected:
         platform::system::Pasteboard::resetForTesting();
         makeCanvas = [this](const platform::graphics::Rect& frame) {
             canvas = std::make_shared<Canvas>(frame);
+            canvas->init();
             return canvas;
         };
         window = std::make_shared<platform::ui::Window>();
@@ -503,11 +504,8 @@ TEST_F(SPXImageEditViewControllerTest, ZoomBoxStepsTheCanvasAndNextZoomsBack) {
 TEST_F(SPXImageEditViewControllerTest, TheOutFocusOverlayFollowsTheCropAndADoubleTapWorksFitAndFill) {
     // An overlay that records every new image area it is given.
     struct Overlay : SPXOutFocusView {
-        Overlay(const platform::graphics::Rect& frame, platform::graphics::Size imageSize,
-                platform::graphics::CGFloat imageScale)
-            : SPXOutFocusView(frame) {
-            init(imageSize, imageScale);
-        }
+        using SPXOutFocusView::SPXOutFocusView;
+        using SPXOutFocusView::init;
         std::vector<std::pair<platform::graphics::Rect, bool>> fits;
         void updateOutFocusViewWithRect_isReset(const platform::graphics::Rect& rect, bool isReset) override {
             fits.emplace_back(rect, isReset);
@@ -516,7 +514,8 @@ TEST_F(SPXImageEditViewControllerTest, TheOutFocusOverlayFollowsTheCropAndADoubl
     std::shared_ptr<Overlay> overlay;
     makeOverlay = [&overlay](const platform::graphics::Rect& frame, platform::graphics::Size imageSize,
                              platform::graphics::CGFloat imageScale) {
-        overlay = std::make_shared<Overlay>(frame, imageSize, imageScale);
+        overlay = std::make_shared<Overlay>(frame);
+        overlay->init(imageSize, imageScale);
         return overlay;
     };
     open();
