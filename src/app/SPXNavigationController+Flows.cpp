@@ -8,7 +8,7 @@
 #include "app/SPXNavigationController.h"
 #include "beauty/SPXBeautyImageEditViewController.h"
 #include "collage/SPXCollageImageEditViewControllerContract.h"
-#include "filters/SPXFilterEditTableViewControllerContract.h"
+#include "filters/SPXFilterEditTableViewController.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIImageSPXAdditions.h"
@@ -101,8 +101,7 @@ void SPXNavigationController::cameraViewControllerDidTapFilterSettingButton_filt
     SPXCameraViewControllerContract* camera, const std::shared_ptr<SPXFilterManagerContract>& filterManager,
     const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& filterMenuView) {
     (void)camera;
-    auto list = SPXMakeFromSlot(SPXFilterEditTableViewControllerContract::maker(), "SPXFilterEditTableViewController");
-    if (!list) return;
+    auto list = SPXFilterEditTableViewController::create();
     list->setDelegate(filterMenuView);
     list->setFilterManager(filterManager);
     list->setIsLiveFilterMode(true);
@@ -466,8 +465,7 @@ void SPXNavigationController::imageEditViewControllerDidTapFilterSettingButton_f
     SPXImageEditViewControllerContract* editor, const std::shared_ptr<SPXFilterManagerContract>& filterManager,
     const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& filterTableView) {
     (void)editor;
-    auto list = SPXMakeFromSlot(SPXFilterEditTableViewControllerContract::maker(), "SPXFilterEditTableViewController");
-    if (!list) return;
+    auto list = SPXFilterEditTableViewController::create();
     list->setDelegate(filterTableView);
     list->setFilterManager(filterManager);
     list->setIsLiveFilterMode(false);

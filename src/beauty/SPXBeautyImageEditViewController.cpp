@@ -21,7 +21,7 @@
 #include "editor/SPXCanvasScrollView.h"
 #include "editor/SPXImageEditStatusManager.h"
 #include "editor/SPXImageEditUtils.h"
-#include "filters/SPXStaticFilterControllerContract.h"
+#include "filters/SPXStaticFilterController.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXMath.h"
 #include "foundation/SPXSettings.h"
@@ -73,7 +73,7 @@ bool isUsable(const std::shared_ptr<platform::graphics::Image>& image) {
 
 SPXBeautyImageEditViewController::SPXBeautyImageEditViewController(ImagePtr cropImage, ObjectPtr filterController)
     : cropImage_(std::move(cropImage)),
-      filterController_(std::dynamic_pointer_cast<SPXStaticFilterControllerContract>(filterController)),
+      filterController_(std::dynamic_pointer_cast<SPXStaticFilterController>(filterController)),
       editContext_(std::make_shared<SPXBeautyEditContext>()) {
     canvasSize_ = SPXImageEditUtils::canvasSize();
     if (auto edit = SPXImageEditStatusManager::sharedManager()) {

@@ -46,7 +46,7 @@ class SPXBeautyToneController;
 class SPXBeautyTouchCanvas;
 class SPXImageBeautyHelper;
 class SPXOperationModel;
-class SPXStaticFilterControllerContract;
+class SPXStaticFilterController;
 
 class SPXBeautyImageEditViewControllerDelegate {
 public:
@@ -290,7 +290,7 @@ private:
     void leave(double delay, std::function<void()> afterReset);
 
     ImagePtr cropImage_;
-    std::shared_ptr<SPXStaticFilterControllerContract> filterController_;
+    std::shared_ptr<SPXStaticFilterController> filterController_;
     std::shared_ptr<SPXImageBeautyHelper> helper_;
     std::weak_ptr<SPXBeautyStatusManager> status_;
     std::weak_ptr<SPXBeautyImageEditViewControllerDelegate> delegate_;

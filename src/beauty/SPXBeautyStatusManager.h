@@ -6,9 +6,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
-#include "beauty/SPXBeautyStatusManagerContract.h"
 #include "beauty/SPXImageBeautyHelper.h"
+#include "platform/foundation/Object.h"
 #include "platform/graphics/Geometry.h"
 
 class SPXBeautyStatusManager;
@@ -20,8 +21,9 @@ public:
                                                           const _facePosition& position) = 0;
 };
 
-class SPXBeautyStatusManager : public SPXBeautyStatusManagerContract {
+class SPXBeautyStatusManager : public platform::foundation::Object {
 public:
+    std::string className() const override { return "SPXBeautyStatusManager"; }
     using CGFloat = platform::graphics::CGFloat;
     using Point = platform::graphics::Point;
     using Size = platform::graphics::Size;
@@ -29,8 +31,8 @@ public:
     void setDelegate(const std::weak_ptr<SPXBeautyStatusManagerDelegate>& delegate) { delegate_ = delegate; }
     std::shared_ptr<SPXBeautyStatusManagerDelegate> delegate() const { return delegate_.lock(); }
 
-    bool isBeautified() const override { return beautified_; }
-    void setBeautified(bool value) override { beautified_ = value; }
+    bool isBeautified() const { return beautified_; }
+    void setBeautified(bool value) { beautified_ = value; }
     bool isFaceRecognized() const { return faceRecognized_; }
     void setFaceRecognized(bool value) { faceRecognized_ = value; }
     bool isFirstBeautifying() const { return firstBeautifying_; }
@@ -38,7 +40,7 @@ public:
     bool isFirstFaceRecognitionFail() const { return firstFaceRecognitionFail_; }
     void setFirstFaceRecognitionFail(bool value) { firstFaceRecognitionFail_ = value; }
     bool isFirstBeautyStartAnimation() const { return firstBeautyStartAnimation_; }
-    void setFirstBeautyStartAnimation(bool value) override { firstBeautyStartAnimation_ = value; }
+    void setFirstBeautyStartAnimation(bool value) { firstBeautyStartAnimation_ = value; }
 
     Size canvasSize() const { return canvasSize_; }
     void setCanvasSize(Size size) { canvasSize_ = size; }
@@ -54,7 +56,8 @@ public:
     // the delegate. Leaves faceRecognized as it was. The eye span is held to at least one point,
     // so crossed eye marks give the caps instead of negative zooms.
     void setFacePosition(_facePosition position);
-    void resetFaceRecognition() override;
+    // First-recognition-failed YES, face recognised NO, face zoom 1.0, face centre zero.
+    void resetFaceRecognition();
 
 private:
     std::weak_ptr<SPXBeautyStatusManagerDelegate> delegate_;

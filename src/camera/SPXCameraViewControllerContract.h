@@ -10,7 +10,7 @@
 #include "ui/SPXBaseViewController.h"
 #include "ui/SPXFrameTableState.h"
 #include "ui/SPXStampTableState.h"
-#include "filters/SPXFilterEditTableViewControllerContract.h"
+#include "filters/SPXFilterEditTableViewController.h"
 #include "filters/SPXFilterManagerContract.h"
 #include "gallery/KXGestureControllerContract.h"
 #include "gallery/SPXGalleryControllerContract.h"

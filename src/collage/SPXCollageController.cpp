@@ -54,7 +54,7 @@ constexpr float kLibraryPhotoLength = 640;
 
 SPXCollageController::SPXCollageController(const std::shared_ptr<SPXImageEditContext>& context,
                                            const std::shared_ptr<SPXStaticCommonControlDelegate>& controlDelegate)
-    : SPXCollageControllerContract(context, controlDelegate) {
+    : SPXStaticControllerProtocol(context, controlDelegate) {
     gridFactory_ = std::make_shared<SPXCollageGridFactory>();
     propertyManager_ = std::make_shared<SPXCollagePropertyManager>();
     propertyManager_->setGridFactory(gridFactory_);
@@ -72,13 +72,6 @@ SPXCollageController::SPXCollageController(const std::shared_ptr<SPXImageEditCon
         propertyManager_->setFreeBackgroundImage(free);
         photoFreeBGIndex_ = 10001;
     }
-}
-
-void SPXCollageController::registerMaker() {
-    SPXCollageControllerContract::maker() = [](const std::shared_ptr<SPXImageEditContext>& context,
-                                               const std::shared_ptr<SPXStaticCommonControlDelegate>& hub) {
-        return std::make_shared<SPXCollageController>(context, hub);
-    };
 }
 
 std::shared_ptr<SPXCollageController> SPXCollageController::selfPtr() {

@@ -4,16 +4,16 @@
 // detection. It places picked photos on the grid canvas: when they outnumber the slots it
 // chooses a random layout for that many photos. The free layout (section 0 of the layout list)
 // lays every photo as a card on the free canvas; leaving it lays them on the grid again.
-// Made by the hub through the contract's slot (registerMaker). Main thread.
+// Made by the hub. Main thread.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "collage/SPXCollageBaseController.h"
-#include "collage/SPXCollageControllerContract.h"
 #include "collage/SPXCollageFreeDetailMenuView.h"
 #include "collage/SPXCollageGridDetailMenuView.h"
 #include "editor/SPXImageCropViewControllerContract.h"
@@ -25,6 +25,7 @@
 #include "collage/canvas/SPXCollageFreeCanvas.h"
 #include "collage/canvas/SPXCollageGridCanvas.h"
 #include "collage/canvas/SPXCollageGridModifyView.h"
+#include "editor/SPXStaticControllerProtocol.h"
 #include "platform/ui/AnimationDelegate.h"
 #include "platform/ui/IndexPath.h"
 
@@ -52,7 +53,7 @@ enum SPXCollageEditMode : std::int32_t {
     SPXCollageEditModeGridModify = 14,
 };
 
-class SPXCollageController : public SPXCollageControllerContract,
+class SPXCollageController : public SPXStaticControllerProtocol,
                              public SPXCollagePopupMenuDelegate,
                              public SPXCollageGridCanvasDelegate,
                              public SPXCollageFreeCanvasDelegate,
@@ -81,7 +82,7 @@ public:
     // initWithImageEditContext:controlDelegate:
     SPXCollageController(const std::shared_ptr<SPXImageEditContext>& context,
                          const std::shared_ptr<SPXStaticCommonControlDelegate>& controlDelegate);
-    static void registerMaker();
+    std::string className() const override { return "SPXCollageController"; }
 
     // ---- Set-up ----
     void setupView(const std::shared_ptr<platform::ui::View>& parent) override;
@@ -92,10 +93,13 @@ public:
     void setupPlusPopupMenu();
 
     // ---- Tool interface ----
-    void handleEditMenuPreprocessing_nextSegment(std::int32_t segment, std::int32_t nextSegment) override;
-    void handleEditMenuChanged(std::int32_t segment) override;
-    std::shared_ptr<platform::ui::View> layoutDetailMenuView() const override;
-    std::shared_ptr<platform::ui::View> layoutMenuView() const override;
+    using SPXStaticControllerProtocol::handleEditMenuChanged;
+    // handleEditMenuPreprocessing:nextSegment: (segment left, segment entered)
+    void handleEditMenuPreprocessing_nextSegment(std::int32_t segment, std::int32_t nextSegment);
+    void handleEditMenuChanged(std::int32_t segment);
+    // collageLayoutDetailController.currentMenuView and collageLayoutController.layoutMenuView
+    std::shared_ptr<platform::ui::View> layoutDetailMenuView() const;
+    std::shared_ptr<platform::ui::View> layoutMenuView() const;
     // A layout chosen in the list: the free layout (section 0) or a grid layout.
     void layoutThumbnailTableView_didSelectRowAt(platform::ui::TableView& tableView,
                                                  const platform::ui::IndexPath& indexPath) override;

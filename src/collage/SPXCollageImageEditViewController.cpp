@@ -10,7 +10,7 @@
 #include "editor/SPXStageEditPhotoView.h"
 #include "editor/SPXStagePhotoGridView.h"
 #include "editor/SPXStaticController.h"
-#include "filters/SPXOutFocusViewContract.h"
+#include "filters/SPXOutFocusView.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
@@ -42,7 +42,6 @@ std::shared_ptr<platform::graphics::Image> whiteCanvasImage() {
 }  // namespace
 
 void SPXCollageImageEditViewController::registerMaker() {
-    SPXCollageController::registerMaker();
     SPXCollageImageEditViewControllerContract::maker() = [] {
         auto screen = std::make_shared<SPXCollageImageEditViewController>();
         screen->init();

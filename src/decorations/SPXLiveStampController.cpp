@@ -369,7 +369,7 @@ void SPXLiveStampController::toastMenuView_didHideMenu(SPXCameraToastMenuView&, 
     gestureView_->setUserInteractionEnabled(true);
 }
 
-void SPXLiveStampController::stickerCanvas_didFinishGoToAdjustmentLayer(SPXStickerCanvasContract*, const LayerPtr&) {
+void SPXLiveStampController::stickerCanvas_didFinishGoToAdjustmentLayer(SPXStickerCanvas*, const LayerPtr&) {
     auto layer = canvas_->selectingLayer();
     if (manualView_ && layer) {
         manualView_->changeBounds = canvas_->comeBackAdjustmentBounds();
@@ -383,7 +383,7 @@ void SPXLiveStampController::stickerCanvas_didFinishGoToAdjustmentLayer(SPXStick
     if (auto o = owner()) o->sendSubviewToOriginal();
 }
 
-void SPXLiveStampController::stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvasContract*, const LayerPtr&) {
+void SPXLiveStampController::stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvas*, const LayerPtr&) {
     if (manualView_) manualView_->updateStampDetailValue();
     pushSnapshot();
     if (auto o = owner()) o->sendSubviewToOriginal();
@@ -464,7 +464,7 @@ void SPXLiveStampController::handleLayerZPosition(const ButtonPtr& button) {
 
 // ---- Canvas and stack ----
 
-void SPXLiveStampController::stickerCanvas_didCreateNewLayer(SPXStickerCanvasContract*, const LayerPtr& layer) {
+void SPXLiveStampController::stickerCanvas_didCreateNewLayer(SPXStickerCanvas*, const LayerPtr& layer) {
     if (!layer) return;
     std::string document = layer->name().value_or(std::string());
     if (auto slash = document.rfind('/'); slash != std::string::npos) document = document.substr(slash + 1);
@@ -476,7 +476,7 @@ void SPXLiveStampController::stickerCanvas_didCreateNewLayer(SPXStickerCanvasCon
     setStampApplied(true, true);
 }
 
-void SPXLiveStampController::stickerCanvas_didSelectLayer_type(SPXStickerCanvasContract*, const LayerPtr& layer, int kind) {
+void SPXLiveStampController::stickerCanvas_didSelectLayer_type(SPXStickerCanvas*, const LayerPtr& layer, int kind) {
     if (menu_) {
         menu_->trashButton()->setEnabled(true);
         isStampExistsBeforeInit_ = false;
@@ -491,28 +491,28 @@ void SPXLiveStampController::stickerCanvas_didSelectLayer_type(SPXStickerCanvasC
     showLayerZPositionButton(true);
 }
 
-void SPXLiveStampController::stickerCanvas_didDeselectLayer(SPXStickerCanvasContract*, const LayerPtr&) {
+void SPXLiveStampController::stickerCanvas_didDeselectLayer(SPXStickerCanvas*, const LayerPtr&) {
     if (menu_) menu_->trashButton()->setEnabled(false);
     if (detailButton_) detailButton_->setHidden(true);
     showLayerZPositionButton(false);
 }
 
-void SPXLiveStampController::stickerCanvas_didPinchGesture(SPXStickerCanvasContract*, GestureRecognizer& pinch) {
+void SPXLiveStampController::stickerCanvas_didPinchGesture(SPXStickerCanvas*, GestureRecognizer& pinch) {
     if (auto o = owner()) o->processPinchGesture(pinch);
 }
 
-std::optional<bool> SPXLiveStampController::stickerCanvas_didHandlingGesture(SPXStickerCanvasContract*,
+std::optional<bool> SPXLiveStampController::stickerCanvas_didHandlingGesture(SPXStickerCanvas*,
                                                                              GestureRecognizer& recognizer) {
     auto o = owner();
     return o ? o->liveStampController_didHandlingGesture(this, recognizer) : false;
 }
 
-void SPXLiveStampController::stickerCanvas_didBeginHandlingLayer(SPXStickerCanvasContract*, const LayerPtr& layer) {
+void SPXLiveStampController::stickerCanvas_didBeginHandlingLayer(SPXStickerCanvas*, const LayerPtr& layer) {
     if (auto o = owner()) o->liveStampControllerDidBeginHandling();
     if (layer) A::setString(*layer, A::kType, std::string(A::kTypeStamp));
 }
 
-void SPXLiveStampController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract*, const LayerPtr& layer) {
+void SPXLiveStampController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanvas*, const LayerPtr& layer) {
     if (!layer || !menu_) return;
     const Point at = canvas_->convertPoint_toView(layer->position(), gestureView_.get());
     const float limit = std::max<float>(
@@ -521,7 +521,7 @@ void SPXLiveStampController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanvas
     menu_->setTrashOpen(at.y >= limit);
 }
 
-void SPXLiveStampController::stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract*,
+void SPXLiveStampController::stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvas*,
                                                                               const LayerPtr& layer, bool changed) {
     if (auto o = owner()) o->liveStampControllerDidEndHandling();
     if (menu_ && menu_->isTrashOpen()) {
@@ -535,13 +535,13 @@ void SPXLiveStampController::stickerCanvas_didEndHandlingLayer_stickerChanged(SP
     if (auto o = owner()) o->sendSubviewToOriginal();
 }
 
-void SPXLiveStampController::stickerCanvas_didFinishLayerZPositionChange_switchedLayer(SPXStickerCanvasContract*,
+void SPXLiveStampController::stickerCanvas_didFinishLayerZPositionChange_switchedLayer(SPXStickerCanvas*,
                                                                                        const LayerPtr&, const LayerPtr&) {
     refreshLayerZPositionButton();
     pushSnapshot();
 }
 
-void SPXLiveStampController::stickerCanvasDidTrashLayer(SPXStickerCanvasContract*) {
+void SPXLiveStampController::stickerCanvasDidTrashLayer(SPXStickerCanvas*) {
     if (canvas_->layersCount() == 0) setStampApplied(false, true);
     if (menu_) {
         menu_->setTrashOpen(false);
@@ -551,14 +551,14 @@ void SPXLiveStampController::stickerCanvasDidTrashLayer(SPXStickerCanvasContract
     if (auto o = owner()) o->sendSubviewToOriginal();
 }
 
-void SPXLiveStampController::stickerCanvasDidTrashAllLayers(SPXStickerCanvasContract*) {
+void SPXLiveStampController::stickerCanvasDidTrashAllLayers(SPXStickerCanvas*) {
     setStampApplied(false, true);
     if (menu_) menu_->setTrashOpen(false);
     pushSnapshot();
     if (auto o = owner()) o->sendSubviewToOriginal();
 }
 
-void SPXLiveStampController::stickerCanvasDidUndoLayer(SPXStickerCanvasContract*) {
+void SPXLiveStampController::stickerCanvasDidUndoLayer(SPXStickerCanvas*) {
     const bool applied = cameraState()->isStampApplied();
     const std::uint32_t count = canvas_->layersCount();
     if (count == 0 && applied)
@@ -567,16 +567,16 @@ void SPXLiveStampController::stickerCanvasDidUndoLayer(SPXStickerCanvasContract*
         setStampApplied(true, true);
 }
 
-std::optional<bool> SPXLiveStampController::stickerCanvas_shouldReceiveTouch(SPXStickerCanvasContract*, Touch& touch) {
+std::optional<bool> SPXLiveStampController::stickerCanvas_shouldReceiveTouch(SPXStickerCanvas*, Touch& touch) {
     if (canvas_->isTouching()) return true;
     return !std::dynamic_pointer_cast<Button>(touch.view());
 }
 
-void SPXLiveStampController::stickerCanvas_willBeginCreateStampAnimation(SPXStickerCanvasContract*, const LayerPtr&) {
+void SPXLiveStampController::stickerCanvas_willBeginCreateStampAnimation(SPXStickerCanvas*, const LayerPtr&) {
     if (menu_) menu_->setEnabled(false);
 }
 
-void SPXLiveStampController::stickerCanvas_didFinishCreateStampAnimation(SPXStickerCanvasContract*, const LayerPtr&) {
+void SPXLiveStampController::stickerCanvas_didFinishCreateStampAnimation(SPXStickerCanvas*, const LayerPtr&) {
     if (menu_) menu_->setEnabled(true);
 }
 

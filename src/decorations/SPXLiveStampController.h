@@ -124,27 +124,27 @@ public:
     const ButtonPtr& layerZPositionDownButton() const { return zDown_; }
 
     // ---- Canvas and stack callbacks ----
-    void stickerCanvas_didCreateNewLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
-    void stickerCanvas_didSelectLayer_type(SPXStickerCanvasContract* canvas, const LayerPtr& layer, int kind) override;
-    void stickerCanvas_didDeselectLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
-    void stickerCanvas_didPinchGesture(SPXStickerCanvasContract* canvas, platform::ui::GestureRecognizer& pinch) override;
-    std::optional<bool> stickerCanvas_didHandlingGesture(SPXStickerCanvasContract* canvas,
+    void stickerCanvas_didCreateNewLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didSelectLayer_type(SPXStickerCanvas* canvas, const LayerPtr& layer, int kind) override;
+    void stickerCanvas_didDeselectLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didPinchGesture(SPXStickerCanvas* canvas, platform::ui::GestureRecognizer& pinch) override;
+    std::optional<bool> stickerCanvas_didHandlingGesture(SPXStickerCanvas* canvas,
                                                          platform::ui::GestureRecognizer& recognizer) override;
-    void stickerCanvas_didBeginHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
-    void stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
-    void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas, const LayerPtr& layer,
+    void stickerCanvas_didBeginHandlingLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didMoveHandlingLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvas* canvas, const LayerPtr& layer,
                                                           bool changed) override;
-    void stickerCanvas_didFinishLayerZPositionChange_switchedLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer,
+    void stickerCanvas_didFinishLayerZPositionChange_switchedLayer(SPXStickerCanvas* canvas, const LayerPtr& layer,
                                                                    const LayerPtr& switched) override;
-    void stickerCanvasDidTrashLayer(SPXStickerCanvasContract* canvas) override;
-    void stickerCanvasDidTrashAllLayers(SPXStickerCanvasContract* canvas) override;
-    void stickerCanvasDidUndoLayer(SPXStickerCanvasContract* canvas) override;
-    std::optional<bool> stickerCanvas_shouldReceiveTouch(SPXStickerCanvasContract* canvas,
+    void stickerCanvasDidTrashLayer(SPXStickerCanvas* canvas) override;
+    void stickerCanvasDidTrashAllLayers(SPXStickerCanvas* canvas) override;
+    void stickerCanvasDidUndoLayer(SPXStickerCanvas* canvas) override;
+    std::optional<bool> stickerCanvas_shouldReceiveTouch(SPXStickerCanvas* canvas,
                                                          platform::ui::Touch& touch) override;
-    void stickerCanvas_didFinishGoToAdjustmentLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
-    void stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
-    void stickerCanvas_willBeginCreateStampAnimation(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
-    void stickerCanvas_didFinishCreateStampAnimation(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didFinishGoToAdjustmentLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_willBeginCreateStampAnimation(SPXStickerCanvas* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didFinishCreateStampAnimation(SPXStickerCanvas* canvas, const LayerPtr& layer) override;
     void stickerManager_layerHistoryDidChangeWithCount(SPXStickerManager* manager, std::uint32_t count) override;
 
 private:

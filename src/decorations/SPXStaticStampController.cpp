@@ -42,7 +42,7 @@ using platform::graphics::Rect;
 
 SPXStaticStampController::SPXStaticStampController(const std::shared_ptr<SPXImageEditContext>& context,
                                                    const std::shared_ptr<SPXStaticCommonControlDelegate>& hub)
-    : SPXStaticStampControllerContract(context, hub) {}
+    : SPXStaticControllerProtocol(context, hub) {}
 
 std::shared_ptr<SPXStaticStampController> SPXStaticStampController::create(
     const std::shared_ptr<SPXImageEditContext>& context, const std::shared_ptr<SPXStaticCommonControlDelegate>& hub) {
@@ -59,16 +59,6 @@ SPXStaticStampController::~SPXStaticStampController() {
     menu_.reset();
     if (longpressTimer_) longpressTimer_->invalidate();
     longpressTimer_.reset();
-}
-
-void SPXStaticStampController::fillStartupSlot() {
-    SPXStickerCanvas::fillStartupSlot();
-    SPXStickerManager::fillStartupSlot();
-    SPXStickerLayerHistory::fillStartupSlot();
-    SPXStaticStampControllerContract::maker() = [](const std::shared_ptr<SPXImageEditContext>& context,
-                                                   const std::shared_ptr<SPXStaticCommonControlDelegate>& hub) {
-        return std::static_pointer_cast<SPXStaticStampControllerContract>(create(context, hub));
-    };
 }
 
 void SPXStaticStampController::setupView(const std::shared_ptr<View>& parent) {
@@ -161,7 +151,7 @@ void SPXStaticStampController::tapManualButton() {
     showStickerManualView_animated(open, true);
 }
 
-void SPXStaticStampController::stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvasContract* canvas,
+void SPXStaticStampController::stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvas* canvas,
                                                                               const LayerPtr& layer) {
     SPXStaticStickerController::stickerCanvas_didFinishComeBackAdjustmentLayer(canvas, layer);
     auto c = this->canvas();
@@ -352,12 +342,12 @@ void SPXStaticStampController::handleTrashButton() {
 
 // ---- Canvas delegate ----
 
-void SPXStaticStampController::stickerCanvas_didDeselectLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
+void SPXStaticStampController::stickerCanvas_didDeselectLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) {
     SPXStaticStickerController::stickerCanvas_didDeselectLayer(canvas, layer);
     if (manualButton_) manualButton_->setHidden(true);
 }
 
-void SPXStaticStampController::stickerCanvas_didSelectLayer_type(SPXStickerCanvasContract* canvas, const LayerPtr& layer,
+void SPXStaticStampController::stickerCanvas_didSelectLayer_type(SPXStickerCanvas* canvas, const LayerPtr& layer,
                                                                  int kind) {
     SPXStaticStickerController::stickerCanvas_didSelectLayer_type(canvas, layer, kind);
     if (kind != 0 || !layer || !manualButton_) return;
@@ -366,7 +356,7 @@ void SPXStaticStampController::stickerCanvas_didSelectLayer_type(SPXStickerCanva
     if (auto parent = manualButton_->superview()) parent->bringSubviewToFront(manualButton_);
 }
 
-void SPXStaticStampController::stickerCanvas_didCreateNewLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
+void SPXStaticStampController::stickerCanvas_didCreateNewLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) {
     longpressCondition_ = false;
     SPXStaticStickerController::stickerCanvas_didCreateNewLayer(canvas, layer);
     auto c = this->canvas();
@@ -402,12 +392,12 @@ void SPXStaticStampController::stickerCanvas_didCreateNewLayer(SPXStickerCanvasC
     }
 }
 
-void SPXStaticStampController::stickerCanvas_didBeginHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
+void SPXStaticStampController::stickerCanvas_didBeginHandlingLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) {
     SPXStaticStickerController::stickerCanvas_didBeginHandlingLayer(canvas, layer);
     bringDetailButtonToFront();
 }
 
-void SPXStaticStampController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
+void SPXStaticStampController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) {
     SPXStaticStickerController::stickerCanvas_didMoveHandlingLayer(canvas, layer);
     auto c = this->canvas();
     auto view = editorView();
@@ -421,7 +411,7 @@ void SPXStaticStampController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanv
     showEditButtons(false);
 }
 
-void SPXStaticStampController::stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas,
+void SPXStaticStampController::stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvas* canvas,
                                                                                 const LayerPtr& layer, bool changed) {
     SPXStaticStickerController::stickerCanvas_didEndHandlingLayer_stickerChanged(canvas, layer, changed);
     if (menu_) menu_->setEnabled(true);
@@ -438,7 +428,7 @@ void SPXStaticStampController::stickerCanvas_didEndHandlingLayer_stickerChanged(
     showEditButtons(true);
 }
 
-void SPXStaticStampController::stickerCanvas_didEndLongpressHandlingLayer(SPXStickerCanvasContract*,
+void SPXStaticStampController::stickerCanvas_didEndLongpressHandlingLayer(SPXStickerCanvas*,
                                                                          const LayerPtr& layer) {
     if (layer && A::type(*layer) == A::kTypeStamp) SPXTooltipManager::setDisableSmartTooltipStampLongpress();
 }
@@ -524,10 +514,10 @@ void SPXStaticStampController::showEditButtons(bool show) {
     if (auto editor = context ? context->editViewDelegate() : nullptr) editor->displayCommonIcon(show);
 }
 
-void SPXStaticStampController::stickerCanvas_willBeginCreateStampAnimation(SPXStickerCanvasContract*, const LayerPtr&) {
+void SPXStaticStampController::stickerCanvas_willBeginCreateStampAnimation(SPXStickerCanvas*, const LayerPtr&) {
     if (menu_) menu_->setEnabled(false);
 }
 
-void SPXStaticStampController::stickerCanvas_didFinishCreateStampAnimation(SPXStickerCanvasContract*, const LayerPtr&) {
+void SPXStaticStampController::stickerCanvas_didFinishCreateStampAnimation(SPXStickerCanvas*, const LayerPtr&) {
     if (menu_) menu_->setEnabled(true);
 }

@@ -7,11 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "decorations/SPXStaticStampControllerContract.h"
 #include "decorations/brush/SPXPostBrushStampViewController.h"
 #include "decorations/SPXStaticStampMenuView.h"
 #include "decorations/SPXStaticStickerController.h"
 #include "decorations/SPXStickerCanvas.h"
+#include "editor/SPXStaticControllerProtocol.h"
+#include "ui/SPXStampTableState.h"
 
 namespace platform::ui {
 class Button;
@@ -20,7 +21,8 @@ namespace platform::dispatch {
 class Timer;
 }
 
-class SPXStaticStampController : public SPXStaticStampControllerContract,
+// The editor's stamp tool (segment 7) and its menu, as the hub and the editor drive them.
+class SPXStaticStampController : public SPXStaticControllerProtocol,
                                  public SPXStaticStickerController,
                                  public SPXStaticStampMenuViewDelegate,
                                  public SPXPostBrushStampViewControllerDelegate {
@@ -33,14 +35,12 @@ public:
         const std::shared_ptr<SPXStaticCommonControlDelegate>& controlDelegate);
     ~SPXStaticStampController() override;
     std::string className() const override { return "SPXStaticStampController"; }
-    // Fills the editor's slots: this tool, the canvas, the undo manager and the change snapshots.
-    static void fillStartupSlot();
 
     std::shared_ptr<SPXImageEditContext> editContext() const override {
-        return SPXStaticStampControllerContract::editContext();
+        return SPXStaticControllerProtocol::editContext();
     }
     std::shared_ptr<SPXStaticCommonControlDelegate> controlDelegate() const override {
-        return SPXStaticStampControllerContract::controlDelegate();
+        return SPXStaticControllerProtocol::controlDelegate();
     }
 
     // ---- Tool interface ----
@@ -50,9 +50,9 @@ public:
     void resetController() override;
     // Texts of the menu, the Detail button (re-measured) and the detail panel in the current language.
     void updateMenuText() override;
-    std::shared_ptr<SPXStampMenuViewContract> stampMenuView() const override { return menu_; }
+    virtual std::shared_ptr<SPXStampMenuViewContract> stampMenuView() const { return menu_; }
     const std::shared_ptr<SPXStaticStampMenuView>& staticStampMenuView() const { return menu_; }
-    void presentStampList(const SPXStampTableState& state) override;
+    void presentStampList(const SPXStampTableState& state);
     // Asks the stamp catalogue on a background queue whether new stamps arrived and sets the stamp
     // segment's new mark to the answer; the hub hands the value back through updateUIForNewMark.
     void checkNewMark() override;
@@ -74,16 +74,16 @@ public:
     float previousSelectedImageShapeCropFrameWidth() override { return shapeCropFrameWidth_; }
 
     // ---- Canvas delegate (what the stamp tool adds to the shared steps) ----
-    void stickerCanvas_didDeselectLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
-    void stickerCanvas_didSelectLayer_type(SPXStickerCanvasContract* canvas, const LayerPtr& layer, int kind) override;
-    void stickerCanvas_didCreateNewLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
-    void stickerCanvas_didBeginHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
-    void stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
-    void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas, const LayerPtr& layer,
+    void stickerCanvas_didDeselectLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didSelectLayer_type(SPXStickerCanvas* canvas, const LayerPtr& layer, int kind) override;
+    void stickerCanvas_didCreateNewLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didBeginHandlingLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didMoveHandlingLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvas* canvas, const LayerPtr& layer,
                                                           bool changed) override;
-    void stickerCanvas_willBeginCreateStampAnimation(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
-    void stickerCanvas_didFinishCreateStampAnimation(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
-    void stickerCanvas_didEndLongpressHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_willBeginCreateStampAnimation(SPXStickerCanvas* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didFinishCreateStampAnimation(SPXStickerCanvas* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didEndLongpressHandlingLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) override;
 
     // ---- Detail button and panel ----
     const std::shared_ptr<platform::ui::Button>& stampManualButton() const { return manualButton_; }
@@ -91,7 +91,7 @@ public:
     void updateDetailMenuForOpening() override;
     void updateDetailMenuForClosing() override;
     void updateDetailMenuForSaving() override;
-    void stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) override;
 
     // ---- Smart tooltips ----
     void showSmartTooltipStampDetail();

@@ -20,7 +20,7 @@
 #include "foundation/UIInterfaceSPXAdditions.h"
 #include "foundation/UIViewTTCategory.h"
 #include "frames/SPXPostFrameTableViewController.h"
-#include "frames/SPXStaticFrameControllerContract.h"
+#include "frames/SPXStaticFrameController.h"
 #include "gallery/SPXGalleryHelper.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
@@ -177,7 +177,7 @@ void SPXStaticStampMenuView::presentDecoPicker() {
     }
     auto self = std::static_pointer_cast<SPXStaticStampMenuView>(shared_from_this());
     // The frame list opens where the frame tool last left it, over the photo being edited.
-    auto frameTool = std::dynamic_pointer_cast<SPXStaticFrameControllerContract>(frameDelegate_.lock());
+    auto frameTool = std::dynamic_pointer_cast<SPXStaticFrameController>(frameDelegate_.lock());
     auto picker = maker(std::static_pointer_cast<SPXPostStampTableViewControllerDelegate>(self), tableState_,
                         frameDelegate_, frameTool ? frameTool->tableState() : SPXFrameTableState{});
     if (auto shop = std::dynamic_pointer_cast<SPXPostShopViewController>(picker))

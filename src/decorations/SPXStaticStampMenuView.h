@@ -10,12 +10,12 @@
 
 #include "ui/SPXStampTableState.h"
 #include "decorations/SPXPostStampTableViewControllerContract.h"
-#include "decorations/SPXStaticStampControllerContract.h"
 #include "editor/SPXImageShapeCropViewControllerContract.h"
 #include "frames/SPXPostFrameTableViewControllerContract.h"
 #include "gallery/SPXGalleryControllerContract.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizerDelegate.h"
+#include "platform/ui/View.h"
 
 namespace platform::ui {
 class Button;
@@ -25,6 +25,18 @@ class NavigationController;
 class SPXImageEditContext;
 class SPXStickerCanvas;
 class SPXStaticStampMenuView;
+
+// The stamp tool's sub-menu.
+class SPXStampMenuViewContract : public platform::ui::View {
+public:
+    explicit SPXStampMenuViewContract(const platform::graphics::Rect& frame) : View(frame) {}
+    std::string className() const override { return "SPXStampMenuView"; }
+    virtual std::shared_ptr<platform::ui::Button> undoButton() const { return nullptr; }
+    virtual std::shared_ptr<platform::ui::Button> trashButton() const { return nullptr; }
+    virtual void setTrashOpen(bool open) { (void)open; }
+    // The frame tool, which the menu tells about stamp changes.
+    virtual void setFrameDelegate(const std::shared_ptr<platform::foundation::Object>& frameTool) { (void)frameTool; }
+};
 
 class SPXStickerMenuView : public SPXStampMenuViewContract, public platform::ui::GestureRecognizerDelegate {
 public:

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "collage/SPXCollageGridCanvasContract.h"
+#include "collage/canvas/SPXCollageGridCanvas.h"
 
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerLayer.h"
@@ -31,7 +31,7 @@ using platform::graphics::Rect;
 // The z-order buttons ask the canvas through this bridge (the canvas answers their questions).
 class SPXStickerZOrderBridge : public SPXLayerZPositionHelperProtocol {
 public:
-    std::weak_ptr<SPXStickerCanvasContract> canvas;
+    std::weak_ptr<SPXStickerCanvas> canvas;
     bool isSelectedLayerTop() override {
         auto c = canvas.lock();
         return c && c->isSelectedLayerTop();
@@ -266,7 +266,7 @@ void SPXStaticStickerController::showStickerManualView_animated(bool show, bool 
     }
 }
 
-void SPXStaticStickerController::stickerCanvas_didFinishGoToAdjustmentLayer(SPXStickerCanvasContract*, const LayerPtr&) {
+void SPXStaticStickerController::stickerCanvas_didFinishGoToAdjustmentLayer(SPXStickerCanvas*, const LayerPtr&) {
     auto c = canvas();
     auto layer = c ? c->selectingLayer() : nullptr;
     if (!detailPanel_ || !layer) return;
@@ -285,7 +285,7 @@ void SPXStaticStickerController::stickerCanvas_didFinishGoToAdjustmentLayer(SPXS
     panel.changeFlip = panel.imageFlipButton()->isSelected();
 }
 
-void SPXStaticStickerController::stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvasContract*,
+void SPXStaticStickerController::stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvas*,
                                                                                 const LayerPtr&) {
     if (detailPanel_) detailPanel_->updateStampDetailValue();
     pushSnapshot();
@@ -305,7 +305,7 @@ void SPXStaticStickerController::updateDetailMenuForSaving() {
 
 // ---- Canvas delegate ----
 
-void SPXStaticStickerController::stickerCanvas_didSelectLayer_type(SPXStickerCanvasContract*, const LayerPtr& layer,
+void SPXStaticStickerController::stickerCanvas_didSelectLayer_type(SPXStickerCanvas*, const LayerPtr& layer,
                                                                    int) {
     if (auto hub = controlDelegate()) {
         hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeTrash, true);
@@ -315,7 +315,7 @@ void SPXStaticStickerController::stickerCanvas_didSelectLayer_type(SPXStickerCan
     showZButtons(true);
 }
 
-void SPXStaticStickerController::stickerCanvas_didDeselectLayer(SPXStickerCanvasContract*, const LayerPtr& layer) {
+void SPXStaticStickerController::stickerCanvas_didDeselectLayer(SPXStickerCanvas*, const LayerPtr& layer) {
     if (auto hub = controlDelegate()) {
         hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeTrash, false);
         if (layer && A::type(*layer) == A::kTypeText)
@@ -324,7 +324,7 @@ void SPXStaticStickerController::stickerCanvas_didDeselectLayer(SPXStickerCanvas
     showZButtons(false);
 }
 
-void SPXStaticStickerController::stickerCanvas_didCreateNewLayer(SPXStickerCanvasContract*, const LayerPtr& layer) {
+void SPXStaticStickerController::stickerCanvas_didCreateNewLayer(SPXStickerCanvas*, const LayerPtr& layer) {
     auto c = canvas();
     if (!c || !layer) return;
     auto hub = controlDelegate();
@@ -358,7 +358,7 @@ static void clipWhileHandling(const std::shared_ptr<SPXImageEditContext>& contex
     if (canvas && canvas->zoomScale() == 1.0f) scroll->setClipsToBounds(false);
 }
 
-void SPXStaticStickerController::stickerCanvas_didBeginHandlingLayer(SPXStickerCanvasContract*, const LayerPtr& layer) {
+void SPXStaticStickerController::stickerCanvas_didBeginHandlingLayer(SPXStickerCanvas*, const LayerPtr& layer) {
     auto context = editContext();
     auto editor = context ? context->editViewDelegate() : nullptr;
     if (editor) editor->bringCanvasViewToFront();
@@ -368,12 +368,12 @@ void SPXStaticStickerController::stickerCanvas_didBeginHandlingLayer(SPXStickerC
     bringToControlButtonToFront();
 }
 
-void SPXStaticStickerController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract*, const LayerPtr&) {
+void SPXStaticStickerController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanvas*, const LayerPtr&) {
     clipWhileHandling(editContext(), canvas().get());
     bringToControlButtonToFront();
 }
 
-void SPXStaticStickerController::stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract*,
+void SPXStaticStickerController::stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvas*,
                                                                                   const LayerPtr&, bool) {
     bringToControlButtonToFront();
 }
@@ -404,14 +404,14 @@ void SPXStaticStickerController::finishHandlingLayer(const LayerPtr& layer, bool
     if (zHelper_) zHelper_->refreshLayerZPositionButton();
 }
 
-void SPXStaticStickerController::stickerCanvas_didFinishLayerZPositionChange_switchedLayer(SPXStickerCanvasContract*,
+void SPXStaticStickerController::stickerCanvas_didFinishLayerZPositionChange_switchedLayer(SPXStickerCanvas*,
                                                                                            const LayerPtr&,
                                                                                            const LayerPtr&) {
     if (zHelper_) zHelper_->refreshLayerZPositionButton();
     pushSnapshot();
 }
 
-void SPXStaticStickerController::stickerCanvasDidTrashLayer(SPXStickerCanvasContract*) {
+void SPXStaticStickerController::stickerCanvasDidTrashLayer(SPXStickerCanvas*) {
     restoreMenusAndCovers();
     auto c = canvas();
     auto hub = controlDelegate();
@@ -425,14 +425,14 @@ void SPXStaticStickerController::stickerCanvasDidTrashLayer(SPXStickerCanvasCont
     checkSaveImageChanged();
 }
 
-void SPXStaticStickerController::stickerCanvasDidTrashAllLayers(SPXStickerCanvasContract*) {
+void SPXStaticStickerController::stickerCanvasDidTrashAllLayers(SPXStickerCanvas*) {
     restoreMenusAndCovers();
     if (auto hub = controlDelegate()) hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeTrash, false);
     pushSnapshot();
     checkSaveImageChanged();
 }
 
-std::optional<bool> SPXStaticStickerController::stickerCanvas_shouldReceiveTouch(SPXStickerCanvasContract*,
+std::optional<bool> SPXStaticStickerController::stickerCanvas_shouldReceiveTouch(SPXStickerCanvas*,
                                                                                  Touch& touch) {
     auto c = canvas();
     if (c && c->isTouching()) return true;
@@ -447,7 +447,7 @@ std::optional<bool> SPXStaticStickerController::stickerCanvas_shouldReceiveTouch
     return true;
 }
 
-std::optional<bool> SPXStaticStickerController::stickerCanvas_didHandlingGesture(SPXStickerCanvasContract*,
+std::optional<bool> SPXStaticStickerController::stickerCanvas_didHandlingGesture(SPXStickerCanvas*,
                                                                                  GestureRecognizer& recognizer) {
     auto context = editContext();
     auto grid = context ? context->collageGridCanvas : nullptr;

@@ -16,7 +16,7 @@
 #include <optional>
 
 #include "decorations/SPXStaticStickerDetailMenuView.h"
-#include "decorations/SPXStickerCanvasContract.h"
+#include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerManager.h"
 
 namespace platform::ui {
@@ -67,28 +67,28 @@ public:
     const std::shared_ptr<SPXLayerZPositionHelper>& layerZPositionHelper() const { return zHelper_; }
 
     // ---- Canvas delegate ----
-    void stickerCanvas_didDeselectLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
-    void stickerCanvas_didSelectLayer_type(SPXStickerCanvasContract* canvas, const LayerPtr& layer, int kind) override;
-    void stickerCanvas_didCreateNewLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
-    void stickerCanvas_didBeginHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
-    void stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
-    void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas, const LayerPtr& layer,
+    void stickerCanvas_didDeselectLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didSelectLayer_type(SPXStickerCanvas* canvas, const LayerPtr& layer, int kind) override;
+    void stickerCanvas_didCreateNewLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didBeginHandlingLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didMoveHandlingLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvas* canvas, const LayerPtr& layer,
                                                           bool changed) override;
-    void stickerCanvasDidTrashLayer(SPXStickerCanvasContract* canvas) override;
-    void stickerCanvasDidTrashAllLayers(SPXStickerCanvasContract* canvas) override;
-    std::optional<bool> stickerCanvas_shouldReceiveTouch(SPXStickerCanvasContract* canvas,
+    void stickerCanvasDidTrashLayer(SPXStickerCanvas* canvas) override;
+    void stickerCanvasDidTrashAllLayers(SPXStickerCanvas* canvas) override;
+    std::optional<bool> stickerCanvas_shouldReceiveTouch(SPXStickerCanvas* canvas,
                                                          platform::ui::Touch& touch) override;
     // In a grid collage, with no layer selected, a press that begins on a grid photo nearer to
     // that photo's centre than to the topmost sticker's (a missing sticker counts as (0, 0))
     // belongs to the grid: the main menu goes to segment 0 and the long press or pan is handed
     // to the grid canvas until it ends, when the sticker canvas's gestures switch off. YES while
     // the grid has the gesture.
-    std::optional<bool> stickerCanvas_didHandlingGesture(SPXStickerCanvasContract* canvas,
+    std::optional<bool> stickerCanvas_didHandlingGesture(SPXStickerCanvas* canvas,
                                                          platform::ui::GestureRecognizer& recognizer) override;
     bool isCollageGridCanvasHandling() const { return isCollageGridCanvasHandling_; }
-    void stickerCanvas_didFinishGoToAdjustmentLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
-    void stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
-    void stickerCanvas_didFinishLayerZPositionChange_switchedLayer(SPXStickerCanvasContract* canvas,
+    void stickerCanvas_didFinishGoToAdjustmentLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didFinishLayerZPositionChange_switchedLayer(SPXStickerCanvas* canvas,
                                                                    const LayerPtr& layer,
                                                                    const LayerPtr& switchedLayer) override;
 

@@ -63,13 +63,7 @@ std::shared_ptr<SPXStickerCanvas> SPXStickerCanvas::create(const Rect& frame) {
     return canvas;
 }
 
-void SPXStickerCanvas::fillStartupSlot() {
-    SPXStickerCanvasContract::maker() = [](const Rect& frame) {
-        return std::static_pointer_cast<SPXStickerCanvasContract>(create(frame));
-    };
-}
-
-SPXStickerCanvas::SPXStickerCanvas(const Rect& frame) : SPXStickerCanvasContract(frame) {}
+SPXStickerCanvas::SPXStickerCanvas(const Rect& frame) : View(frame) {}
 
 SPXStickerCanvas::~SPXStickerCanvas() {
     layer()->setSublayersObserver(nullptr);

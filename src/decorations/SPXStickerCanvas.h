@@ -12,21 +12,92 @@
 #include <vector>
 
 #include "decorations/SPXStickerBorderLayer.h"
-#include "decorations/SPXStickerCanvasContract.h"
 #include "decorations/SPXStickerLayer.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/AnimationDelegate.h"
 #include "platform/ui/GestureRecognizerDelegate.h"
 #include "platform/ui/Transform3D.h"
+#include "platform/ui/View.h"
 
 namespace platform::ui {
-class ImageView;
-class GestureRecognizer;
 class Animation;
+class Button;
+class GestureRecognizer;
+class ImageView;
+class Layer;
+class Touch;
 }  // namespace platform::ui
 class SPXCamStampV2;
+class SPXStickerCanvas;
 
-class SPXStickerCanvas : public SPXStickerCanvasContract,
+// The canvas's owner. Every method is optional; a question answers nullopt when not answered.
+class SPXStickerCanvasDelegate {
+public:
+    using LayerPtr = std::shared_ptr<platform::ui::Layer>;
+    virtual ~SPXStickerCanvasDelegate() = default;
+    virtual void stickerCanvas_didDeselectLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) {
+        (void)canvas, (void)layer;
+    }
+    virtual void stickerCanvas_didSelectLayer_type(SPXStickerCanvas* canvas, const LayerPtr& layer, int kind) {
+        (void)canvas, (void)layer, (void)kind;
+    }
+    virtual void stickerCanvas_didCreateNewLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) {
+        (void)canvas, (void)layer;
+    }
+    virtual std::optional<bool> stickerCanvas_didHandlingGesture(SPXStickerCanvas* canvas,
+                                                                 platform::ui::GestureRecognizer& recognizer) {
+        (void)canvas, (void)recognizer;
+        return std::nullopt;
+    }
+    virtual void stickerCanvas_didPinchGesture(SPXStickerCanvas* canvas, platform::ui::GestureRecognizer& pinch) {
+        (void)canvas, (void)pinch;
+    }
+    virtual void stickerCanvas_didBeginHandlingLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) {
+        (void)canvas, (void)layer;
+    }
+    virtual void stickerCanvas_didMoveHandlingLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) {
+        (void)canvas, (void)layer;
+    }
+    virtual void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvas* canvas,
+                                                                  const LayerPtr& layer, bool changed) {
+        (void)canvas, (void)layer, (void)changed;
+    }
+    virtual void stickerCanvas_didEndLongpressHandlingLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) {
+        (void)canvas, (void)layer;
+    }
+    virtual void stickerCanvas_willBeginCreateStampAnimation(SPXStickerCanvas* canvas, const LayerPtr& layer) {
+        (void)canvas, (void)layer;
+    }
+    virtual void stickerCanvas_didFinishCreateStampAnimation(SPXStickerCanvas* canvas, const LayerPtr& layer) {
+        (void)canvas, (void)layer;
+    }
+    virtual void stickerCanvasDidTrashLayer(SPXStickerCanvas* canvas) { (void)canvas; }
+    virtual void stickerCanvasDidTrashAllLayers(SPXStickerCanvas* canvas) { (void)canvas; }
+    virtual void stickerCanvas_layersDidChangeWithCount(SPXStickerCanvas* canvas, std::uint32_t count) {
+        (void)canvas, (void)count;
+    }
+    virtual void stickerCanvasDidUndoLayer(SPXStickerCanvas* canvas) { (void)canvas; }
+    virtual std::optional<bool> stickerCanvas_shouldReceiveTouch(SPXStickerCanvas* canvas,
+                                                                 platform::ui::Touch& touch) {
+        (void)canvas, (void)touch;
+        return std::nullopt;
+    }
+    virtual void stickerCanvas_didFinishGoToAdjustmentLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) {
+        (void)canvas, (void)layer;
+    }
+    virtual void stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvas* canvas,
+                                                                const LayerPtr& layer) {
+        (void)canvas, (void)layer;
+    }
+    virtual void stickerCanvas_didFinishLayerZPositionChange_switchedLayer(
+        SPXStickerCanvas* canvas, const std::shared_ptr<platform::ui::Layer>& layer,
+        const std::shared_ptr<platform::ui::Layer>& switchedLayer) {
+        (void)canvas, (void)layer, (void)switchedLayer;
+    }
+};
+
+
+class SPXStickerCanvas : public platform::ui::View,
                          public platform::ui::GestureRecognizerDelegate,
                          public platform::ui::AnimationDelegate {
 public:
@@ -36,6 +107,7 @@ public:
     using CGFloat = platform::graphics::CGFloat;
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using Transform3D = platform::ui::Transform3D;
+    using LayerPtr = std::shared_ptr<platform::ui::Layer>;
     using Layers = std::vector<LayerPtr>;
 
     // initWithFrame: (construct, then init).
@@ -43,32 +115,33 @@ public:
     explicit SPXStickerCanvas(const Rect& frame);
     ~SPXStickerCanvas() override;
     virtual void init();
-    // Fills the slot the editor makes its canvas through.
-    static void fillStartupSlot();
+    std::string className() const override { return "SPXStickerCanvas"; }
+    void setDelegate(const std::shared_ptr<SPXStickerCanvasDelegate>& delegate) { delegate_ = delegate; }
+    std::shared_ptr<SPXStickerCanvasDelegate> delegate() const { return delegate_.lock(); }
 
     // ---- Set-up ----
-    void setGestureView(const std::shared_ptr<platform::ui::View>& view) override;
-    void setGesturesEnabled(bool enabled) override { setGesturesEnabled_isTeleport(enabled, false); }
+    virtual void setGestureView(const std::shared_ptr<platform::ui::View>& view);
+    virtual void setGesturesEnabled(bool enabled) { setGesturesEnabled_isTeleport(enabled, false); }
     // Off also clips the layers to the canvas (subclasses may keep clipping while on).
     virtual void setGesturesEnabled_isTeleport(bool enabled, bool teleport);
     bool gesturesEnabled() const { return gesturesEnabled_; }
-    void addLongPressAndPanGestureToButton(const std::shared_ptr<platform::ui::Button>& button) override;
+    virtual void addLongPressAndPanGestureToButton(const std::shared_ptr<platform::ui::Button>& button);
     const std::vector<std::shared_ptr<platform::ui::GestureRecognizer>>& stickerGestures() const { return gestures_; }
 
     // ---- Layer set ----
     virtual Layers stickerLayers() const;
     virtual void setStickerLayers(const Layers& layers);
-    Layers stickerLayersIncludeBrushDraw() const override;
-    void clearCanvas() override;
-    void clearBrushLayers() override;
-    std::uint32_t layersCount() const override { return static_cast<std::uint32_t>(std::max(layersCount_, 0)); }
+    virtual Layers stickerLayersIncludeBrushDraw() const;
+    virtual void clearCanvas();
+    virtual void clearBrushLayers();
+    virtual std::uint32_t layersCount() const { return static_cast<std::uint32_t>(std::max(layersCount_, 0)); }
     std::int32_t getLayersCount() const { return layersCount_; }
     static bool isLayerOfHandling(const platform::ui::Layer& layer);
     static bool isSkipLayer(const platform::ui::Layer& layer);
 
     // ---- Selection ----
     void selectLayer(const LayerPtr& layer);
-    void deselectLayer() override;
+    virtual void deselectLayer();
     void refreshSelectLayer();
     void removeSelectingLayer();
     virtual bool selectNextLayer();
@@ -96,7 +169,7 @@ public:
         const std::optional<std::string>& fontURL, CGFloat fontSize, Point point, CGFloat scale, bool animated,
         bool emoji);
     void createNewLayerWithImage_atPoint_animation(const ImagePtr& image, Point point, bool animated);
-    void createNewStickerWithAnimation(bool animated) override;
+    virtual void createNewStickerWithAnimation(bool animated);
 
     // ---- Trash ----
     void trashLayerWithNextSelection(bool next);
@@ -162,13 +235,13 @@ public:
     LayerPtr layerZpositionTempHolder() const { return zTempHolder_; }
 
     // ---- Owner's values ----
-    void setZoomScale(CGFloat scale) override { zoomScale_ = scale; }
+    virtual void setZoomScale(CGFloat scale) { zoomScale_ = scale; }
     CGFloat zoomScale() const { return zoomScale_; }
-    void setScrollContentOffset(Point offset) override { scrollContentOffset_ = offset; }
+    virtual void setScrollContentOffset(Point offset) { scrollContentOffset_ = offset; }
     Point scrollContentOffset() const { return scrollContentOffset_; }
-    void setAllClearCount(std::int32_t count) override { allClearCount_ = count; }
+    virtual void setAllClearCount(std::int32_t count) { allClearCount_ = count; }
     std::int32_t allClearCount() const { return allClearCount_; }
-    void setIsCanCreate(bool canCreate) override { isCanCreate_ = canCreate; }
+    virtual void setIsCanCreate(bool canCreate) { isCanCreate_ = canCreate; }
     bool isCanCreate() const { return isCanCreate_; }
     void setIsEditMode(bool editMode) { isEditMode_ = editMode; }
     bool isEditMode() const { return isEditMode_; }
@@ -180,15 +253,15 @@ public:
     void setAdjustmentDetailMarginHeight(CGFloat height) { adjustmentDetailMarginHeight_ = height; }
 
     // ---- Handles and border ----
-    LayerPtr handlingBorderLayer() const override;
-    std::shared_ptr<platform::ui::View> handlerImageView() const override;
+    virtual LayerPtr handlingBorderLayer() const;
+    virtual std::shared_ptr<platform::ui::View> handlerImageView() const;
     const std::shared_ptr<SPXStickerBorderLayer>& borderView() const { return border_; }
     const std::shared_ptr<platform::ui::ImageView>& widthResizingView() const { return widthView_; }
     const std::shared_ptr<platform::ui::ImageView>& heightResizingView() const { return heightView_; }
     void showHandlingImageView(const LayerPtr& layer);
     void processHandlingBorderLayer(const LayerPtr& layer);
     void updatePositionAndScaleOfHandlersForLayer(const LayerPtr& layer);
-    void processZoomScaleHandlingLayer() override;
+    virtual void processZoomScaleHandlingLayer();
     Point calcUpperPos(const LayerPtr& layer) const;
     Rect rectFromLayerScaleTransform_initialRect(const LayerPtr& layer, const Rect& rect) const;
     bool isPointInHandlingImage(Point point);
@@ -223,15 +296,15 @@ public:
     // YES when the selected layer's frame meets five or more other sublayers (handling and drawing
     // layers counted too); a sublayer with exactly the selected frame does not count.
     bool isSmartTooltipLongpressCondition() const;
-    bool isSelectedLayerTop() const override;
-    bool isSelectedLayerBottom() const override;
-    void sendSelectingLayerOfZPositionTo(const std::string& direction) override;
+    virtual bool isSelectedLayerTop() const;
+    virtual bool isSelectedLayerBottom() const;
+    virtual void sendSelectingLayerOfZPositionTo(const std::string& direction);
     bool handleLayerAtPoint_reverseSearch_isPriorityForSelectingLayer(Point point, bool reverse, bool priority);
     bool unhandleLayerIfNeeded();
-    bool isTouching() const override { return !handlingLayer_.expired(); }
-    bool isPinchAndRotateMode() const override { return pinchAndRotateMode_; }
+    virtual bool isTouching() const { return !handlingLayer_.expired(); }
+    virtual bool isPinchAndRotateMode() const { return pinchAndRotateMode_; }
     void setIsPinchAndRotateMode(bool mode) { pinchAndRotateMode_ = mode; }
-    bool checkHandleLayerAtPoint(Point point) override;
+    virtual bool checkHandleLayerAtPoint(Point point);
 
     // ---- Gestures (the recognizers' actions) ----
     virtual void handleTapGesture(platform::ui::GestureRecognizer& recognizer);
@@ -258,6 +331,7 @@ protected:
     void setLayersCount(std::int32_t count) { layersCount_ = count; }
 
 private:
+    std::weak_ptr<SPXStickerCanvasDelegate> delegate_;
     std::shared_ptr<SPXStickerCanvasDelegate> owner() const { return delegate(); }
     void observeSublayers();
     // The long press (0.3 s) and one-finger pan that drive the layers, sent to this canvas's

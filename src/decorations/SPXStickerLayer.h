@@ -90,6 +90,12 @@ public:
     // subclass copies of its own after the shared attributes.
     virtual std::shared_ptr<SPXStickerLayer> makeCopyLayer() const { return layer(); }
     virtual void finishCopy(SPXStickerLayer& copy) const { (void)copy; }
+    // For a collage photo ("LayerType" "Collage") in a change snapshot: whether the other layer is
+    // the same photo in the same place. The collage's card answers it; any other layer answers NO.
+    virtual bool isEqualCollagePhotoLayer(const platform::ui::Layer* other) const {
+        (void)other;
+        return false;
+    }
     // Whether B is the same item as A (equal names) with another look or placement.
     static bool isStatusChanged_compareLayer(const LayerPtr& a, const LayerPtr& b);
     // Copies the attribute of key only when the source has one.

@@ -6,9 +6,9 @@ namespace A = SPXStickerLayerAttributes;
 using platform::ui::Layer;
 
 SPXStickerLayerHistory::SPXStickerLayerHistory(const Layers& layers, bool ofCollage)
-    : SPXStickerLayerHistoryContract(layers, ofCollage) {
+    : ofCollage_(ofCollage) {
     // Collage photos are copied like stamps here: their own layer class belongs to the collage
-    // area, which copies its inner image state itself.
+    // area, which copies its inner image state itself (and compares it, see isChangedCollageLayers).
     for (const auto& layer : layers) {
         if (!layer || A::isHandlingType(A::type(*layer))) continue;
         layers_.push_back(SPXStickerLayer::copylayer(layer));
@@ -55,14 +55,13 @@ bool SPXStickerLayerHistory::isChangedCollageLayers(const Layers& layers) const 
         const auto& mine = layers_[i];
         if (!mine || isSkippedInComparison(*mine)) continue;
         const Layer* theirs = i < layers.size() ? layers[i].get() : nullptr;
+        if (A::type(*mine) == A::kTypeCollage) {
+            // A collage photo is compared by its photo and placement, which its card knows.
+            const auto* card = dynamic_cast<const SPXStickerLayer*>(mine.get());
+            if (!card || !card->isEqualCollagePhotoLayer(theirs)) return true;
+            continue;
+        }
         if (!SPXStickerLayer::isEqualToLayer(*mine, theirs)) return true;
     }
     return false;
-}
-
-void SPXStickerLayerHistory::fillStartupSlot() {
-    SPXStickerLayerHistoryContract::maker() = [](const Layers& layers, bool ofCollage) {
-        return std::static_pointer_cast<SPXStickerLayerHistoryContract>(
-            std::make_shared<SPXStickerLayerHistory>(layers, ofCollage));
-    };
 }

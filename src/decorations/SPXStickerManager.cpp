@@ -46,9 +46,3 @@ std::shared_ptr<platform::ui::Layer> SPXStickerManager::getChangedLayer_withNewL
     }
     return nullptr;
 }
-
-void SPXStickerManager::fillStartupSlot() {
-    SPXStickerManagerContract::maker() = [] {
-        return std::static_pointer_cast<SPXStickerManagerContract>(std::make_shared<SPXStickerManager>());
-    };
-}

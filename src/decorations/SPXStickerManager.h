@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "decorations/SPXStickerLayerHistory.h"
-#include "decorations/SPXStickerManagerContract.h"
+#include "platform/foundation/Object.h"
 
 class SPXStickerManager;
 
@@ -22,17 +22,19 @@ public:
     }
 };
 
-class SPXStickerManager : public SPXStickerManagerContract {
+// The undo snapshots of the sticker canvas, as the editor and the hub use them.
+class SPXStickerManager : public platform::foundation::Object {
 public:
     using Layers = SPXStickerLayerHistory::Layers;
     static constexpr std::size_t kMaxHistories = 31;
 
     SPXStickerManager();
+    std::string className() const override { return "SPXStickerManager"; }
 
     void pushLayers(const Layers& layers);
     // nullopt when the stack is empty (no delegate call).
     std::optional<Layers> popLayers();
-    void clearHistories() override;
+    void clearHistories();
     std::uint32_t layerHistoryCount() const { return static_cast<std::uint32_t>(layerHistories_.size()); }
     // The first layer of the new list that differs from the old list at its index, or nullptr.
     static std::shared_ptr<platform::ui::Layer> getChangedLayer_withNewLayer(const Layers& oldLayers,
@@ -40,9 +42,6 @@ public:
 
     void setDelegate(const std::shared_ptr<SPXStickerManagerDelegate>& delegate) { delegate_ = delegate; }
     std::shared_ptr<SPXStickerManagerDelegate> delegate() const { return delegate_.lock(); }
-
-    // Fills the slot the editor makes its manager through.
-    static void fillStartupSlot();
 
 private:
     void report();

@@ -1,10 +1,10 @@
 #include "editor/SPXImageEditChangeManager.h"
 
 #include "beauty/SPXOperationModel.h"
-#include "decorations/SPXStickerLayerHistoryContract.h"
+#include "decorations/SPXStickerLayerHistory.h"
 #include "filters/SPXImageFilterEffect.h"
 
 SPXImageEditChangeManager::SPXImageEditChangeManager()
     : filterEffect(std::make_shared<SPXImageFilterEffect>()),
-      stickerLayer(SPXStickerLayerHistoryContract::make({})),
+      stickerLayer(std::make_shared<SPXStickerLayerHistory>(SPXStickerLayerHistory::Layers{})),
       operationModel(std::make_shared<SPXOperationModel>()) {}

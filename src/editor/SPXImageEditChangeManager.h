@@ -22,7 +22,7 @@ class Layer;
 
 class SPXImageFilterEffect;
 class SPXOperationModel;
-class SPXStickerLayerHistoryContract;
+class SPXStickerLayerHistory;
 
 // No logic of its own: each party writes and compares its fields. Written on the save road's
 // queue while touches are ignored, read on the main thread.
@@ -55,7 +55,7 @@ public:
     float frameSaturation = 0;
     float frameTransparency = 0;
     float frameBrightness = 0;
-    std::shared_ptr<SPXStickerLayerHistoryContract> stickerLayer;
+    std::shared_ptr<SPXStickerLayerHistory> stickerLayer;
     // The geometry of the drawn brush strokes, one list of paths per brush layer, as the brush
     // tool saved them.
     std::vector<std::vector<platform::graphics::Path>> brushLayerList;

@@ -14,12 +14,12 @@ class ViewController;
 class SPXStageEditPhotoView;
 class SPXStagePhotoGridView;
 class SPXCanvasScrollView;
-class SPXStickerCanvasContract;
-class SPXCollageGridCanvasContract;
-class SPXCollageFreeCanvasContract;
-class SPXBrushDrawingCanvasContract;
-class SPXStickerManagerContract;
-class SPXOutFocusViewContract;
+class SPXStickerCanvas;
+class SPXCollageGridCanvas;
+class SPXCollageFreeCanvas;
+class SPXBrushDrawingCanvas;
+class SPXStickerManager;
+class SPXOutFocusView;
 class SPXImageEditViewDelegate;
 
 // Every field starts empty. The editor fills the two weak fields first, then the stage views, and
@@ -33,12 +33,12 @@ public:
     std::shared_ptr<SPXStageEditPhotoView> stageEditPhotoView;
     std::shared_ptr<SPXStagePhotoGridView> stagePhotoGridView;
     std::shared_ptr<SPXCanvasScrollView> canvasScrollView;
-    std::shared_ptr<SPXStickerCanvasContract> stickerCanvas;
-    std::shared_ptr<SPXCollageGridCanvasContract> collageGridCanvas;
-    std::shared_ptr<SPXCollageFreeCanvasContract> collageFreeCanvas;
-    std::shared_ptr<SPXBrushDrawingCanvasContract> brushDrawingCanvas;
-    std::shared_ptr<SPXStickerManagerContract> stickerManager;
-    std::shared_ptr<SPXOutFocusViewContract> outFocusView;
+    std::shared_ptr<SPXStickerCanvas> stickerCanvas;
+    std::shared_ptr<SPXCollageGridCanvas> collageGridCanvas;
+    std::shared_ptr<SPXCollageFreeCanvas> collageFreeCanvas;
+    std::shared_ptr<SPXBrushDrawingCanvas> brushDrawingCanvas;
+    std::shared_ptr<SPXStickerManager> stickerManager;
+    std::shared_ptr<SPXOutFocusView> outFocusView;
 
     std::shared_ptr<SPXImageEditViewDelegate> editViewDelegate() const { return editViewDelegate_.lock(); }
     void setEditViewDelegate(const std::shared_ptr<SPXImageEditViewDelegate>& delegate) { editViewDelegate_ = delegate; }

@@ -23,7 +23,7 @@ std::shared_ptr<SPXImageEditStatusManager> SPXImageEditStatusManager::allocInit(
 }
 
 void SPXImageEditStatusManager::init() {
-    std::shared_ptr<SPXBeautyStatusManagerContract> beauty = std::make_shared<SPXBeautyStatusManager>();
+    std::shared_ptr<SPXBeautyStatusManager> beauty = std::make_shared<SPXBeautyStatusManager>();
     auto metadata = std::make_shared<SPXImageMetadataHelper>();
     std::lock_guard<std::mutex> lock(mutex_);
     beautyStatusManager_ = std::move(beauty);
@@ -36,12 +36,12 @@ void SPXImageEditStatusManager::clear() {
     metadataHelper_.reset();
 }
 
-std::shared_ptr<SPXBeautyStatusManagerContract> SPXImageEditStatusManager::beautyStatusManager() const {
+std::shared_ptr<SPXBeautyStatusManager> SPXImageEditStatusManager::beautyStatusManager() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return beautyStatusManager_;
 }
 
-void SPXImageEditStatusManager::setBeautyStatusManager(const std::shared_ptr<SPXBeautyStatusManagerContract>& manager) {
+void SPXImageEditStatusManager::setBeautyStatusManager(const std::shared_ptr<SPXBeautyStatusManager>& manager) {
     std::lock_guard<std::mutex> lock(mutex_);
     beautyStatusManager_ = manager;
 }

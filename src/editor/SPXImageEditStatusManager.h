@@ -8,7 +8,7 @@
 
 #include "platform/foundation/Object.h"
 
-class SPXBeautyStatusManagerContract;
+class SPXBeautyStatusManager;
 class SPXImageMetadataHelper;
 
 // One instance for the life of the process. sharedManager() creates it once; allocInit() (what
@@ -22,8 +22,8 @@ public:
     // Allocation followed by initialisation: the shared instance, initialised again.
     static std::shared_ptr<SPXImageEditStatusManager> allocInit();
 
-    std::shared_ptr<SPXBeautyStatusManagerContract> beautyStatusManager() const;
-    void setBeautyStatusManager(const std::shared_ptr<SPXBeautyStatusManagerContract>& manager);
+    std::shared_ptr<SPXBeautyStatusManager> beautyStatusManager() const;
+    void setBeautyStatusManager(const std::shared_ptr<SPXBeautyStatusManager>& manager);
     std::shared_ptr<SPXImageMetadataHelper> metadataHelper() const;
     void setMetadataHelper(const std::shared_ptr<SPXImageMetadataHelper>& helper);
 
@@ -36,6 +36,6 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::shared_ptr<SPXBeautyStatusManagerContract> beautyStatusManager_;
+    std::shared_ptr<SPXBeautyStatusManager> beautyStatusManager_;
     std::shared_ptr<SPXImageMetadataHelper> metadataHelper_;
 };

@@ -4,19 +4,18 @@
 #include <cmath>
 
 #include "app/AppDelegate.h"
-#include "app/SPXContractSlot.h"
 #include "app/SPXNavigationController.h"
-#include "beauty/SPXBeautyStatusManagerContract.h"
+#include "beauty/SPXBeautyStatusManager.h"
 #include "beauty/SPXImageBeautyHelper.h"
-#include "decorations/SPXBrushDrawingCanvasContract.h"
+#include "decorations/brush/SPXBrushDrawingCanvas.h"
 #include "decorations/SPXPostBrushHistoryContract.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostStampHistoryContract.h"
 #include "decorations/SPXPostTextHistoryContract.h"
-#include "decorations/SPXPostTextTableViewControllerContract.h"
-#include "decorations/SPXStickerCanvasContract.h"
-#include "decorations/SPXStickerLayerHistoryContract.h"
-#include "decorations/SPXStickerManagerContract.h"
+#include "decorations/text/SPXPostTextTableViewController.h"
+#include "decorations/SPXStickerCanvas.h"
+#include "decorations/SPXStickerLayerHistory.h"
+#include "decorations/SPXStickerManager.h"
 #include "decorations/text/SPXTextStampMaker.h"
 #include "editor/SPXImageEditChangeManager.h"
 #include "editor/SPXImageEditContext.h"
@@ -31,15 +30,15 @@
 #include "ui/SPXSegmentedControl.h"
 #include "ui/SPXStrokeLabel.h"
 #include "ui/SPXProgressView.h"
-#include "filters/SPXFilterEditTableViewControllerContract.h"
+#include "filters/SPXFilterEditTableViewController.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/graphics/Font.h"
 #include "filters/SPXFilterManager.h"
 #include "filters/SPXImageFilterEffect.h"
 #include "filters/SPXImageFilterHelper.h"
-#include "filters/SPXOutFocusViewContract.h"
-#include "filters/SPXStaticFilterControllerContract.h"
+#include "filters/SPXOutFocusView.h"
+#include "filters/SPXStaticFilterController.h"
 #include "foundation/NSURLSPXAdditions.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXMath.h"
@@ -48,7 +47,7 @@
 #include "foundation/SPXUtility+View.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIImageSPXAdditions.h"
-#include "frames/SPXStaticFrameControllerContract.h"
+#include "frames/SPXStaticFrameController.h"
 #include "net/SPXRemoteDecoPreLoader.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/DispatchSemaphore.h"
@@ -129,6 +128,20 @@ void SPXImageEditViewController::registerMaker() {
     };
 }
 
+std::shared_ptr<SPXStickerCanvas> SPXImageEditViewController::newStickerCanvas(const Rect& frame) {
+    return SPXStickerCanvas::create(frame);
+}
+
+std::shared_ptr<SPXStaticController> SPXImageEditViewController::newStaticController(
+    const std::shared_ptr<SPXImageEditContext>& context, std::int32_t editMode) {
+    return SPXStaticController::create(context, editMode);
+}
+
+std::shared_ptr<SPXOutFocusView> SPXImageEditViewController::newOutFocusView(const Rect& frame, Size imageSize,
+                                                                             platform::graphics::CGFloat imageScale) {
+    return SPXOutFocusView::create(frame, imageSize, imageScale);
+}
+
 std::shared_ptr<SPXImageEditViewController> SPXImageEditViewController::selfPtr() {
     return std::static_pointer_cast<SPXImageEditViewController>(shared_from_this());
 }
@@ -153,7 +166,7 @@ void SPXImageEditViewController::viewDidLoad() {
     isAleadyShared_ = false;
     isSkipForAnimation_ = false;
     isImageSizeRatioOverLimit_ = SPXUtility::isImageSizeRatioOverLimit(cropImageSize_);
-    SPXPostTextTableViewControllerContract::resetTablePosition();
+    SPXPostTextTableViewController::resetTablePosition();
     setupStage();
     setupViews();
     filterManager_ = std::make_shared<SPXFilterManager>();
@@ -168,7 +181,7 @@ void SPXImageEditViewController::viewDidLoad() {
 }
 
 void SPXImageEditViewController::setupStaticController() {
-    staticController_ = SPXStaticController::create(editContext_, hubEditMode());
+    staticController_ = newStaticController(editContext_, hubEditMode());
     if (auto filter = staticFilterTool()) {
         filter->setFilterHelper(filterHelper_);
         filter->setFilterManager(filterManager_);
@@ -178,11 +191,11 @@ void SPXImageEditViewController::setupStaticController() {
     changeManager_->imageLayerPosition = stageView_->center();
 }
 
-std::shared_ptr<SPXStaticFilterControllerContract> SPXImageEditViewController::staticFilterTool() const {
+std::shared_ptr<SPXStaticFilterController> SPXImageEditViewController::staticFilterTool() const {
     return staticController_ ? staticController_->staticFilterController() : nullptr;
 }
 
-std::shared_ptr<SPXStaticFrameControllerContract> SPXImageEditViewController::staticFrameTool() const {
+std::shared_ptr<SPXStaticFrameController> SPXImageEditViewController::staticFrameTool() const {
     return staticController_ ? staticController_->staticFrameController() : nullptr;
 }
 
@@ -236,22 +249,17 @@ void SPXImageEditViewController::setupStage() {
     editContext_->stageFrameView = frameView;
 
     if (isSkipStickerCanvasInit_) {
-    } else if (auto& maker = SPXStickerCanvasContract::maker(); maker && (editContext_->stickerCanvas = maker(frame))) {
+    } else if ((editContext_->stickerCanvas = newStickerCanvas(frame))) {
         editContext_->stickerCanvas->setGestureView(view());
         stageView_->addSubview(editContext_->stickerCanvas);
-    } else {
-        SPXLogNotAvailable("SPXStickerCanvas");
     }
-    if (auto& maker = SPXStickerManagerContract::maker()) editContext_->stickerManager = maker();
-    if (auto& maker = SPXBrushDrawingCanvasContract::maker(); maker && (editContext_->brushDrawingCanvas = maker(frame))) {
-        stageView_->addSubview(editContext_->brushDrawingCanvas);
-    }
+    editContext_->stickerManager = std::make_shared<SPXStickerManager>();
+    editContext_->brushDrawingCanvas = SPXBrushDrawingCanvas::create(frame);
+    stageView_->addSubview(editContext_->brushDrawingCanvas);
     const auto crop = cropImage();
-    if (auto& maker = SPXOutFocusViewContract::maker();
-        maker && (editContext_->outFocusView = maker(frame, crop ? crop->size() : Size{}, crop ? crop->scale() : 1))) {
-        editContext_->outFocusView->setGestureView(view());
-        stageView_->addSubview(editContext_->outFocusView);
-    }
+    editContext_->outFocusView = newOutFocusView(frame, crop ? crop->size() : Size{}, crop ? crop->scale() : 1);
+    editContext_->outFocusView->setGestureView(view());
+    stageView_->addSubview(editContext_->outFocusView);
 
     leftTopCover_ = std::make_shared<ImageView>();
     rightBottomCover_ = std::make_shared<ImageView>();
@@ -1186,7 +1194,7 @@ SPXImageEditComposeInput SPXImageEditViewController::composeInput() {
 
     if (auto filter = staticFilterTool(); filter && filter->isFilterEdited()) {
         auto effect = filter->filterEffectCopy();
-        std::weak_ptr<SPXStaticFilterControllerContract> weakFilter = filter;
+        std::weak_ptr<SPXStaticFilterController> weakFilter = filter;
         input.filter = [weakFilter, effect](const std::shared_ptr<Bitmap>& photo) -> std::shared_ptr<Bitmap> {
             auto tool = weakFilter.lock();
             auto filtered = tool ? tool->getFilteredSourceImage_filterEffect(Image::imageWithCGImage(photo), effect) : nullptr;

@@ -24,6 +24,9 @@
 #include "platform/ui/ScrollViewDelegate.h"
 #include "share/SPXSharePageViewControllerContract.h"
 
+class SPXOutFocusView;
+class SPXStickerCanvas;
+
 namespace platform::dispatch {
 class DispatchSemaphore;
 }
@@ -40,8 +43,8 @@ class SPXImageEditStatusManager;
 class SPXImageFilterHelper;
 class SPXFilterManager;
 class SPXImageBeautyHelper;
-class SPXStaticFilterControllerContract;
-class SPXStaticFrameControllerContract;
+class SPXStaticFilterController;
+class SPXStaticFrameController;
 class SPXStaticController;
 class SPXStrokeLabel;
 class SPXProgressView;
@@ -261,11 +264,20 @@ public:
     void setIsUnCheckSourceImagePath(bool uncheck) { isUnCheckSourceImagePath_ = uncheck; }
 
     // The hub's filter and frame tools (nullptr when the hub's mode has none).
-    std::shared_ptr<SPXStaticFilterControllerContract> staticFilterTool() const;
-    std::shared_ptr<SPXStaticFrameControllerContract> staticFrameTool() const;
+    std::shared_ptr<SPXStaticFilterController> staticFilterTool() const;
+    std::shared_ptr<SPXStaticFrameController> staticFrameTool() const;
 
 protected:
     std::shared_ptr<SPXImageEditViewController> selfPtr();
+    // The sticker canvas the stage puts over the photo (tests hand in a canvas of their own).
+    virtual std::shared_ptr<SPXStickerCanvas> newStickerCanvas(const platform::graphics::Rect& frame);
+    // The hub of the edit tools (tests hand in a hub that makes tools of their own).
+    virtual std::shared_ptr<SPXStaticController> newStaticController(const std::shared_ptr<SPXImageEditContext>& context,
+                                                                     std::int32_t editMode);
+    // The out-focus and vignette overlay over the stage (tests hand in an overlay of their own).
+    virtual std::shared_ptr<SPXOutFocusView> newOutFocusView(const platform::graphics::Rect& frame,
+                                                             platform::graphics::Size imageSize,
+                                                             platform::graphics::CGFloat imageScale);
     virtual void setupStage();
     // Runs instead of the start transition when the hub works in edit mode 2.
     virtual void setInitialEditMode() {}

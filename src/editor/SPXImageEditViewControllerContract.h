@@ -12,7 +12,7 @@
 #include "ui/SPXFrameTableState.h"
 #include "ui/SPXStampTableState.h"
 #include "foundation/SPXImageMetadataHelper.h"
-#include "filters/SPXFilterEditTableViewControllerContract.h"
+#include "filters/SPXFilterEditTableViewController.h"
 #include "filters/SPXFilterManagerContract.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Geometry.h"

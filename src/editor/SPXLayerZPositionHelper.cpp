@@ -1,6 +1,6 @@
 #include "editor/SPXLayerZPositionHelper.h"
 
-#include "decorations/SPXStickerCanvasContract.h"
+#include "decorations/SPXStickerCanvas.h"
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXSkinManager+EditorTools.h"
 #include "platform/dispatch/RunLoop.h"

@@ -2,26 +2,25 @@
 
 #include <algorithm>
 
-#include "app/SPXContractSlot.h"
-#include "collage/SPXCollageControllerContract.h"
-#include "decorations/SPXStaticBrushControllerContract.h"
-#include "decorations/SPXStaticStampControllerContract.h"
-#include "decorations/SPXStaticTextControllerContract.h"
-#include "decorations/SPXStickerCanvasContract.h"
-#include "decorations/SPXStickerLayerHistoryContract.h"
-#include "decorations/SPXStickerManagerContract.h"
+#include "collage/SPXCollageController.h"
+#include "decorations/brush/SPXStaticBrushController.h"
+#include "decorations/SPXStaticStampController.h"
+#include "decorations/text/SPXStaticTextController.h"
+#include "decorations/SPXStickerCanvas.h"
+#include "decorations/SPXStickerLayerHistory.h"
+#include "decorations/SPXStickerManager.h"
 #include "decorations/text/SPXTextStampMaker.h"
 #include "editor/SPXImageEditChangeManager.h"
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewDelegate.h"
 #include "editor/SPXSkinManager+EditorTools.h"
 #include "editor/SPXStaticStageController.h"
-#include "filters/SPXStaticFXMenuViewContract.h"
-#include "filters/SPXStaticFilterControllerContract.h"
+#include "filters/SPXStaticFXMenuView.h"
+#include "filters/SPXStaticFilterController.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "frames/SPXPostFrameCell.h"
-#include "frames/SPXStaticFrameControllerContract.h"
+#include "frames/SPXStaticFrameController.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -44,13 +43,6 @@ namespace {
 
 Size portraitScreen() { return SPXUtility::screenBoundsFixedToPortraitOrientation().size; }
 
-template <class Tool>
-std::shared_ptr<Tool> makeTool(const std::shared_ptr<SPXImageEditContext>& context,
-                               const std::shared_ptr<SPXStaticCommonControlDelegate>& hub) {
-    auto& maker = Tool::maker();
-    return maker ? maker(context, hub) : nullptr;
-}
-
 }  // namespace
 
 // ---- Creation ----
@@ -63,6 +55,16 @@ std::shared_ptr<SPXStaticController> SPXStaticController::create(const std::shar
 }
 
 SPXStaticController::SPXStaticController(std::int32_t editMode) : editMode_(editMode) {}
+
+std::shared_ptr<SPXStaticFilterController> SPXStaticController::newFilterController(
+    const std::shared_ptr<SPXImageEditContext>& context) {
+    return SPXStaticFilterController::create(context, std::static_pointer_cast<SPXStaticController>(shared_from_this()));
+}
+
+std::shared_ptr<SPXStaticStampController> SPXStaticController::newStampController(
+    const std::shared_ptr<SPXImageEditContext>& context) {
+    return SPXStaticStampController::create(context, std::static_pointer_cast<SPXStaticController>(shared_from_this()));
+}
 
 SPXStaticController::~SPXStaticController() {
     cancelPreviousAllPerformRequest();
@@ -79,15 +81,15 @@ void SPXStaticController::init(const std::shared_ptr<SPXImageEditContext>& conte
     SPXLiveFrameModeFlag() = false;  // the frame strip's explain text takes the editor's colours
     editContext_ = context;
     if (isCollage()) {
-        collageController_ = makeTool<SPXCollageControllerContract>(context, self);
+        collageController_ = std::make_shared<SPXCollageController>(context, self);
     } else {
         stageController_ = std::make_shared<SPXStaticStageController>(context, self);
-        filterController_ = makeTool<SPXStaticFilterControllerContract>(context, self);
-        frameController_ = makeTool<SPXStaticFrameControllerContract>(context, self);
+        filterController_ = newFilterController(context);
+        frameController_ = SPXStaticFrameController::create(context, self);
     }
-    stampController_ = makeTool<SPXStaticStampControllerContract>(context, self);
-    brushController_ = makeTool<SPXStaticBrushControllerContract>(context, self);
-    textController_ = makeTool<SPXStaticTextControllerContract>(context, self);
+    stampController_ = newStampController(context);
+    brushController_ = SPXStaticBrushController::create(context, self);
+    textController_ = SPXStaticTextController::create(context, self);
     setEditContext(context);
     currentSegment_ = isCollage() ? 0 : 3;
     isTeleport_ = false;
@@ -270,7 +272,6 @@ void SPXStaticController::setupMenuView(const ViewPtr& parent) {
     currentView_ = stageController_->menuView();
     auto stampMenu = stampController_ ? stampController_->stampMenuView() : nullptr;
     if (stampMenu) stampMenu->setFrameDelegate(frameController_);
-    if (frameController_) frameController_->setStampDelegate(stampMenu);
 }
 
 void SPXStaticController::addShadowBorder() {
@@ -320,14 +321,10 @@ std::shared_ptr<SPXStaticControllerProtocol> SPXStaticController::toolForSegment
     }
 }
 
-std::optional<std::string> SPXStaticController::missingToolForSegment(std::int32_t segment) const {
-    static const char* const kClasses[] = {"SPXCollageController",     "SPXCollageController",
-                                           nullptr,                    "SPXStaticStageController",
-                                           "SPXStaticFilterController", "SPXStaticFilterController",
-                                           "SPXStaticFrameController",  "SPXStaticStampController",
-                                           "SPXStaticBrushController",  "SPXStaticTextController"};
-    if (segment < 0 || segment > 9 || !kClasses[segment] || toolForSegment(segment)) return std::nullopt;
-    return std::string(kClasses[segment]);
+bool SPXStaticController::lacksToolForSegment(std::int32_t segment) const {
+    // Segment 2 is the beauty button, which has no tool of the hub.
+    if (segment < 0 || segment > 9 || segment == 2) return false;
+    return !toolForSegment(segment);
 }
 
 SPXStaticController::ViewPtr SPXStaticController::subMenuViewForSegment(std::int32_t segment) const {
@@ -358,9 +355,8 @@ SPXStaticController::ViewPtr SPXStaticController::subMenuViewForSegment(std::int
 void SPXStaticController::editMainMenuChanged() {
     if (!mainMenu_) return;
     const std::int32_t segment = mainMenu_->selectedSegmentIndex();
-    if (auto missing = missingToolForSegment(segment)) {
-        // The tool is not there: the hub stays where it is.
-        SPXLogNotAvailable(*missing);
+    if (lacksToolForSegment(segment)) {
+        // This mode has no tool there (the collage has no filter or frame tool): the hub stays.
         mainMenu_->setSelectedSegmentIndexWithNoEvent(currentSegment_);
         isTeleport_ = false;
         return;
@@ -647,7 +643,6 @@ void SPXStaticController::checkNewMark() {
         }
     }
     if (stampController_) {
-        stampController_->requestStampData();
         stampController_->checkNewMark();
     }
     if (brushController_) brushController_->checkNewMark();
@@ -674,9 +669,9 @@ void SPXStaticController::updateMenuText() {
 void SPXStaticController::saveChangeManagerStatus(SPXImageEditChangeManager& changeManager) {
     auto context = editContext();
     auto canvas = context ? context->stickerCanvas : nullptr;
-    const auto layers = canvas ? canvas->stickerLayersIncludeBrushDraw() : SPXStickerLayerHistoryContract::Layers{};
+    const auto layers = canvas ? canvas->stickerLayersIncludeBrushDraw() : SPXStickerLayerHistory::Layers{};
     if (isCollage() && collageController_) collageController_->saveChangeManagerStatus(changeManager);
-    changeManager.stickerLayer = SPXStickerLayerHistoryContract::make(layers, isCollage());
+    changeManager.stickerLayer = std::make_shared<SPXStickerLayerHistory>(layers, isCollage());
     for (const auto& tool : {std::static_pointer_cast<SPXStaticControllerProtocol>(stageController_),
                              std::static_pointer_cast<SPXStaticControllerProtocol>(filterController_),
                              std::static_pointer_cast<SPXStaticControllerProtocol>(frameController_),
@@ -687,7 +682,7 @@ void SPXStaticController::saveChangeManagerStatus(SPXImageEditChangeManager& cha
 bool SPXStaticController::isImageChanged(const SPXImageEditChangeManager& changeManager) {
     auto context = editContext();
     auto canvas = context ? context->stickerCanvas : nullptr;
-    const auto layers = canvas ? canvas->stickerLayersIncludeBrushDraw() : SPXStickerLayerHistoryContract::Layers{};
+    const auto layers = canvas ? canvas->stickerLayersIncludeBrushDraw() : SPXStickerLayerHistory::Layers{};
     if (isCollage()) {
         if (collageController_ && collageController_->isImageChanged(changeManager)) return true;
         if (changeManager.stickerLayer && changeManager.stickerLayer->isChangedCollageLayers(layers)) return true;
@@ -788,7 +783,6 @@ void SPXStaticController::bringEditMenuViewToFront(const ViewPtr& view) {
         if (auto menu = textController_->textColorMenuView()) view->bringSubviewToFront(menu);
     if (brushController_)
         if (auto menu = brushController_->brushDrawMenuView()) view->bringSubviewToFront(menu);
-    if (isCollage() && collageController_) collageController_->bringEditMenuViewToFront(view);
 }
 
 void SPXStaticController::setBeautyButtonSelected(bool selected) {

@@ -24,12 +24,12 @@ class SPXImageEditContext;
 class SPXImageEditChangeManager;
 class SPXSegmentedControl;
 class SPXStaticStageController;
-class SPXStaticFilterControllerContract;
-class SPXStaticFrameControllerContract;
-class SPXStaticStampControllerContract;
-class SPXStaticBrushControllerContract;
-class SPXStaticTextControllerContract;
-class SPXCollageControllerContract;
+class SPXStaticFilterController;
+class SPXStaticFrameController;
+class SPXStaticStampController;
+class SPXStaticBrushController;
+class SPXStaticTextController;
+class SPXCollageController;
 
 // The hub's edit modes, given at creation.
 enum SPXStaticControllerEditMode : std::int32_t {
@@ -143,19 +143,28 @@ public:
     ViewPtr subMenuViewForSegment(std::int32_t segment) const;
 
     const std::shared_ptr<SPXStaticStageController>& staticStageController() const { return stageController_; }
-    const std::shared_ptr<SPXStaticFilterControllerContract>& staticFilterController() const { return filterController_; }
-    const std::shared_ptr<SPXStaticFrameControllerContract>& staticFrameController() const { return frameController_; }
-    const std::shared_ptr<SPXStaticStampControllerContract>& staticStampController() const { return stampController_; }
-    const std::shared_ptr<SPXStaticBrushControllerContract>& staticBrushController() const { return brushController_; }
-    const std::shared_ptr<SPXStaticTextControllerContract>& staticTextController() const { return textController_; }
-    const std::shared_ptr<SPXCollageControllerContract>& collageController() const { return collageController_; }
+    const std::shared_ptr<SPXStaticFilterController>& staticFilterController() const { return filterController_; }
+    const std::shared_ptr<SPXStaticFrameController>& staticFrameController() const { return frameController_; }
+    const std::shared_ptr<SPXStaticStampController>& staticStampController() const { return stampController_; }
+    const std::shared_ptr<SPXStaticBrushController>& staticBrushController() const { return brushController_; }
+    const std::shared_ptr<SPXStaticTextController>& staticTextController() const { return textController_; }
+    const std::shared_ptr<SPXCollageController>& collageController() const { return collageController_; }
+
+protected:
+    // The filter and stamp tools the hub makes (a test hands in tools of its own).
+    virtual std::shared_ptr<SPXStaticFilterController> newFilterController(
+        const std::shared_ptr<SPXImageEditContext>& context);
+    virtual std::shared_ptr<SPXStaticStampController> newStampController(
+        const std::shared_ptr<SPXImageEditContext>& context);
+
+public:
+    // Makes the tools of the mode (create() runs it after constructing).
+    void init(const std::shared_ptr<SPXImageEditContext>& context);
 
 private:
-    void init(const std::shared_ptr<SPXImageEditContext>& context);
     bool isCollage() const { return editMode_ == SPXStaticControllerEditModeCollage; }
-    // The class of a segment's tool when that tool is absent; nullopt when it is present or the
-    // segment has no tool.
-    std::optional<std::string> missingToolForSegment(std::int32_t segment) const;
+    // YES for a segment whose tool this mode lacks (the collage's filter and frame segments).
+    bool lacksToolForSegment(std::int32_t segment) const;
     void layoutMainMenuButtons();
     void applySegmentBinding(std::int32_t segment, bool isLong);
     std::shared_ptr<SPXStaticControllerProtocol> toolForSegment(std::int32_t segment) const;
@@ -175,10 +184,10 @@ private:
     std::weak_ptr<SPXImageEditContext> editContext_;
 
     std::shared_ptr<SPXStaticStageController> stageController_;
-    std::shared_ptr<SPXStaticFilterControllerContract> filterController_;
-    std::shared_ptr<SPXStaticFrameControllerContract> frameController_;
-    std::shared_ptr<SPXStaticStampControllerContract> stampController_;
-    std::shared_ptr<SPXStaticBrushControllerContract> brushController_;
-    std::shared_ptr<SPXStaticTextControllerContract> textController_;
-    std::shared_ptr<SPXCollageControllerContract> collageController_;
+    std::shared_ptr<SPXStaticFilterController> filterController_;
+    std::shared_ptr<SPXStaticFrameController> frameController_;
+    std::shared_ptr<SPXStaticStampController> stampController_;
+    std::shared_ptr<SPXStaticBrushController> brushController_;
+    std::shared_ptr<SPXStaticTextController> textController_;
+    std::shared_ptr<SPXCollageController> collageController_;
 };

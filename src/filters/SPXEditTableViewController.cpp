@@ -23,7 +23,7 @@ void SPXEditTableViewController::loadView() {
 }
 
 void SPXEditTableViewController::viewDidLoad() {
-    SPXFilterEditTableViewControllerContract::viewDidLoad();
+    SPXBaseViewController::viewDidLoad();
     auto self = std::static_pointer_cast<SPXEditTableViewController>(shared_from_this());
     std::weak_ptr<SPXEditTableViewController> weak = self;
 

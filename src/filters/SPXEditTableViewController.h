@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "filters/SPXFilterEditTableViewControllerContract.h"
+#include "ui/SPXBaseViewController.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 
@@ -17,7 +17,7 @@ class TableView;
 }  // namespace platform::ui
 
 // Back and Done do nothing here; the subclass answers them. Main thread.
-class SPXEditTableViewController : public SPXFilterEditTableViewControllerContract,
+class SPXEditTableViewController : public SPXBaseViewController,
                                    public platform::ui::TableViewDataSource,
                                    public platform::ui::TableViewDelegate {
 public:

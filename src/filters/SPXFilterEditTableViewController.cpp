@@ -39,12 +39,6 @@ std::shared_ptr<SPXFilterEditTableViewController> SPXFilterEditTableViewControll
     return std::make_shared<SPXFilterEditTableViewController>();
 }
 
-void SPXFilterEditTableViewController::registerMaker() {
-    SPXFilterEditTableViewControllerContract::maker() = [] {
-        return std::static_pointer_cast<SPXFilterEditTableViewControllerContract>(create());
-    };
-}
-
 std::shared_ptr<SPXFilterManager> SPXFilterEditTableViewController::catalogue() const {
     return std::dynamic_pointer_cast<SPXFilterManager>(filterManager());
 }

@@ -7,10 +7,28 @@
 #include <vector>
 
 #include "filters/SPXEditTableViewController.h"
+#include "filters/SPXFilterManagerContract.h"
 
 class SPXFilterManager;
 class SPXFilterModel;
 class SPXCustomAlertView;
+class SPXFilterEditTableViewController;
+
+// The filter order list reports to the camera's filter menu view or the editor's filter table
+// view; the router only passes that delegate on.
+class SPXFilterEditTableViewControllerDelegate {
+public:
+    virtual ~SPXFilterEditTableViewControllerDelegate() = default;
+    // Done: the catalogue already holds and has stored the new order and visibility.
+    virtual void filterEditTableViewControllerDidTapDoneButton_isFilterDisplayChanged(
+        SPXFilterEditTableViewController* controller, bool isFilterDisplayChanged) {
+        (void)controller, (void)isFilterDisplayChanged;
+    }
+    // The screen is to be removed (after Done, or alone when the user leaves with Back).
+    virtual void filterEditTableViewControllerDidPopView(SPXFilterEditTableViewController* controller) {
+        (void)controller;
+    }
+};
 
 // Look id 0 (the unfiltered photo) is element 0 of the working list and never listed: row r shows
 // element r + 1, so 54 rows for the 55 looks. Rows: thumbnail (tag 33) at (16, 8, 50, 50), name
@@ -24,8 +42,14 @@ public:
     static constexpr const char* kCellIdentifier = "FilterSettingCellReuseID";
 
     static std::shared_ptr<SPXFilterEditTableViewController> create();
-    // Fills the router's slot with this class.
-    static void registerMaker();
+    std::string className() const override { return "SPXFilterEditTableViewController"; }
+
+    void setDelegate(const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& delegate) { delegate_ = delegate; }
+    std::shared_ptr<SPXFilterEditTableViewControllerDelegate> delegate() const { return delegate_.lock(); }
+    void setFilterManager(const std::shared_ptr<SPXFilterManagerContract>& manager) { filterManager_ = manager; }
+    std::shared_ptr<SPXFilterManagerContract> filterManager() const { return filterManager_; }
+    void setIsLiveFilterMode(bool live) { isLiveFilterMode_ = live; }
+    bool isLiveFilterMode() const { return isLiveFilterMode_; }
 
     void viewDidLoad() override;
     const std::vector<ModelPtr>& filterModelList() const { return filterModelList_; }
@@ -55,6 +79,9 @@ public:
                                                   const platform::ui::IndexPath& to) override;
 
 private:
+    std::weak_ptr<SPXFilterEditTableViewControllerDelegate> delegate_;
+    std::shared_ptr<SPXFilterManagerContract> filterManager_;
+    bool isLiveFilterMode_ = false;
     std::shared_ptr<SPXFilterManager> catalogue() const;
     void updateViewWithButton_filterModel(const std::shared_ptr<platform::ui::Button>& button, const ModelPtr& model);
 

@@ -157,20 +157,20 @@ void SPXLiveFXController::outFocusView_didEndGesture(SPXOutFocusView&, platform:
 
 // ---- FX menu delegate ----
 
-void SPXLiveFXController::staticFXMenuViewDidTapOutFocusCircleButton(SPXStaticFXMenuViewContract* menu) {
+void SPXLiveFXController::staticFXMenuViewDidTapOutFocusCircleButton(SPXStaticFXMenuView* menu) {
     changeOutfocusType(menu && menu->outFocusingType() == 0 ? 0 : -1);
 }
 
-void SPXLiveFXController::staticFXMenuViewDidTapOutFocusLinearButton(SPXStaticFXMenuViewContract* menu) {
+void SPXLiveFXController::staticFXMenuViewDidTapOutFocusLinearButton(SPXStaticFXMenuView* menu) {
     changeOutfocusType(menu && menu->outFocusingType() == 1 ? 1 : -1);
 }
 
-void SPXLiveFXController::liveFXMenuView_didTapOutFocusAutoButton(SPXStaticFXMenuViewContract* menu,
+void SPXLiveFXController::liveFXMenuView_didTapOutFocusAutoButton(SPXStaticFXMenuView* menu,
                                                                   const std::shared_ptr<platform::ui::Button>&) {
     changeOutfocusType(menu && menu->outFocusingType() == 2 ? 2 : -1);
 }
 
-void SPXLiveFXController::staticFXMenuView_didTapVignettingButton(SPXStaticFXMenuViewContract* menu,
+void SPXLiveFXController::staticFXMenuView_didTapVignettingButton(SPXStaticFXMenuView* menu,
                                                                   const std::shared_ptr<platform::ui::Button>&) {
     if (auto d = delegate()) d->FXController_didChangeVignettingType(this, menu ? menu->vignettingType() : -1);
 }

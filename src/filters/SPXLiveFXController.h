@@ -14,7 +14,7 @@
 
 #include "filters/SPXLiveFXControllerContract.h"
 #include "filters/SPXOutFocusView.h"
-#include "filters/SPXStaticFXMenuViewContract.h"
+#include "filters/SPXStaticFXMenuView.h"
 
 class SPXLiveFXController : public SPXLiveFXControllerContract,
                             public SPXStaticFXMenuViewDelegate,
@@ -29,8 +29,8 @@ public:
     std::shared_ptr<SPXLiveFXControllerDelegate> delegate() const { return delegate_.lock(); }
     std::shared_ptr<SPXOutFocusView> outFocusView() const override { return outFocusView_; }
     // An FX menu whose buttons drive this controller; the camera attaches none.
-    const std::shared_ptr<SPXStaticFXMenuViewContract>& liveFXMenuView() const { return liveFXMenuView_; }
-    void setLiveFXMenuView(std::shared_ptr<SPXStaticFXMenuViewContract> menu) { liveFXMenuView_ = std::move(menu); }
+    const std::shared_ptr<SPXStaticFXMenuView>& liveFXMenuView() const { return liveFXMenuView_; }
+    void setLiveFXMenuView(std::shared_ptr<SPXStaticFXMenuView> menu) { liveFXMenuView_ = std::move(menu); }
 
     // Makes the overlay over the whole portrait screen, its picture area at the preview of the
     // state's ratio, with the state's circle or band (or the defaults, written back, for none
@@ -60,11 +60,11 @@ public:
     void outFocusViewDidTransformed(SPXOutFocusView& view) override { (void)view; }
 
     // ---- FX menu delegate ----
-    void staticFXMenuViewDidTapOutFocusCircleButton(SPXStaticFXMenuViewContract* menu) override;
-    void staticFXMenuViewDidTapOutFocusLinearButton(SPXStaticFXMenuViewContract* menu) override;
-    void staticFXMenuView_didTapVignettingButton(SPXStaticFXMenuViewContract* menu,
+    void staticFXMenuViewDidTapOutFocusCircleButton(SPXStaticFXMenuView* menu) override;
+    void staticFXMenuViewDidTapOutFocusLinearButton(SPXStaticFXMenuView* menu) override;
+    void staticFXMenuView_didTapVignettingButton(SPXStaticFXMenuView* menu,
                                                  const std::shared_ptr<platform::ui::Button>& button) override;
-    void liveFXMenuView_didTapOutFocusAutoButton(SPXStaticFXMenuViewContract* menu,
+    void liveFXMenuView_didTapOutFocusAutoButton(SPXStaticFXMenuView* menu,
                                                  const std::shared_ptr<platform::ui::Button>& button) override;
 
     // Where a centre lands after a ratio change: the same distance from the middle of the new
@@ -75,5 +75,5 @@ public:
 private:
     std::weak_ptr<SPXLiveFXControllerDelegate> delegate_;
     std::shared_ptr<SPXOutFocusView> outFocusView_;
-    std::shared_ptr<SPXStaticFXMenuViewContract> liveFXMenuView_;
+    std::shared_ptr<SPXStaticFXMenuView> liveFXMenuView_;
 };

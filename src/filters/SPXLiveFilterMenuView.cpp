@@ -123,7 +123,7 @@ void SPXLiveFilterMenuView::imageScrollPickerViewFilterThumbLongPressEnd_pressed
 // ---- Order editor ----
 
 void SPXLiveFilterMenuView::filterEditTableViewControllerDidTapDoneButton_isFilterDisplayChanged(
-    SPXFilterEditTableViewControllerContract*, bool isFilterDisplayChanged) {
+    SPXFilterEditTableViewController*, bool isFilterDisplayChanged) {
     auto manager = filterManager();
     if (!manager) return;
     auto state = SPXCameraStatusManager::sharedInstance();
@@ -148,6 +148,6 @@ void SPXLiveFilterMenuView::filterEditTableViewControllerDidTapDoneButton_isFilt
     tellDelegate([&](auto& d) { d.liveFilterMenuView_shouldHideRandomButton(*this, hideRandom); });
 }
 
-void SPXLiveFilterMenuView::filterEditTableViewControllerDidPopView(SPXFilterEditTableViewControllerContract*) {
+void SPXLiveFilterMenuView::filterEditTableViewControllerDidPopView(SPXFilterEditTableViewController*) {
     tellDelegate([&](auto& d) { d.liveFilterMenuViewDidPopView(*this); });
 }

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "filters/SPXFilterEditTableViewControllerContract.h"
+#include "filters/SPXFilterEditTableViewController.h"
 #include "filters/SPXFilterSelectionView.h"
 #include "platform/ui/View.h"
 
@@ -78,8 +78,8 @@ public:
     // Done: a hidden applied look falls back to look 0; a changed display clears the swipe
     // histories; the selection is applied again through the tap path.
     void filterEditTableViewControllerDidTapDoneButton_isFilterDisplayChanged(
-        SPXFilterEditTableViewControllerContract* controller, bool isFilterDisplayChanged) override;
-    void filterEditTableViewControllerDidPopView(SPXFilterEditTableViewControllerContract* controller) override;
+        SPXFilterEditTableViewController* controller, bool isFilterDisplayChanged) override;
+    void filterEditTableViewControllerDidPopView(SPXFilterEditTableViewController* controller) override;
 
 private:
     template <typename F>

@@ -99,13 +99,7 @@ std::shared_ptr<SPXOutFocusView> SPXOutFocusView::create(const Rect& frame, Size
     return view;
 }
 
-void SPXOutFocusView::registerMaker() {
-    SPXOutFocusViewContract::maker() = [](const Rect& frame, Size imageSize, CGFloat imageScale) {
-        return std::static_pointer_cast<SPXOutFocusViewContract>(create(frame, imageSize, imageScale));
-    };
-}
-
-SPXOutFocusView::SPXOutFocusView(const Rect& frame) : SPXOutFocusViewContract(frame) {}
+SPXOutFocusView::SPXOutFocusView(const Rect& frame) : View(frame) {}
 
 SPXOutFocusView::~SPXOutFocusView() { platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this); }
 

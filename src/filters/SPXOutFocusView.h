@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "filters/SPXOutFocusViewContract.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/AnimationDelegate.h"
 #include "platform/ui/GestureRecognizerDelegate.h"
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/View.h"
 
 namespace platform::ui {
 class GestureRecognizer;
@@ -77,7 +77,8 @@ public:
 // at creation and at the end of a tap, drag or pinch). The four recognizers (tap, pan, pinch,
 // rotation) live on a host view and take no touches while the overlay is hidden; the camera may
 // drive the handlers with its own recognizers.
-class SPXOutFocusView : public SPXOutFocusViewContract,
+// The out-focus and vignette overlay over the editor's stage, as the editor creates and shows it.
+class SPXOutFocusView : public platform::ui::View,
                         public platform::ui::GestureRecognizerDelegate,
                         public platform::ui::AnimationDelegate {
 public:
@@ -87,16 +88,15 @@ public:
     using Size = platform::graphics::Size;
 
     static std::shared_ptr<SPXOutFocusView> create(const Rect& frame, Size imageSize, CGFloat imageScale);
-    // Fills the editor's slot with this class.
-    static void registerMaker();
 
     explicit SPXOutFocusView(const Rect& frame);
+    std::string className() const override { return "SPXOutFocusView"; }
     ~SPXOutFocusView() override;
 
     // ---- Properties ----
     int outFocusingType() const { return outFocusingType_; }
-    int vignettingType() const override { return vignettingType_; }
-    void setVignettingType(int type) override { vignettingType_ = type; }
+    int vignettingType() const { return vignettingType_; }
+    void setVignettingType(int type) { vignettingType_ = type; }
     Rect imageAreaRect() const { return imageAreaRect_; }
     const std::shared_ptr<platform::ui::View>& imageAreaView() const { return imageAreaView_; }
     const std::shared_ptr<RadialGradientLayer>& circleLayer() const { return circleLayer_; }
@@ -141,15 +141,18 @@ public:
     void setScreenCircleRadius(CGFloat radius) { screenCircleRadius_ = radius; }
     void setScreenLinearWidth(CGFloat width) { screenLinearWidth_ = width; }
     // ---- Operations ----
-    void updateOutFocusViewWithRect_isReset(const Rect& rect, bool isReset) override;
-    void changeOutFocusingType(int type) override;
+    // Fits the overlay to a new image area, keeping the current areas or, with reset, restoring
+    // the committed ones.
+    virtual void updateOutFocusViewWithRect_isReset(const Rect& rect, bool isReset);
+    void changeOutFocusingType(int type);
     void refreshOutfocusView();
     void updateForImageTransform();
     void rotateOutFocusView();
     void flipOutFocusView();
-    void setGestureView(const std::shared_ptr<platform::ui::View>& view) override;
-    void removeGestureView() override;
-    void setGesturesEnabled(bool enabled) override;
+    void setGestureView(const std::shared_ptr<platform::ui::View>& view);
+    // Takes the view's recognisers off its gesture view.
+    void removeGestureView();
+    void setGesturesEnabled(bool enabled);
     void showOutFocusingLayer();
     void hideOutFocusingLayer();
     void hideOutFocusingLayerAfterDelay(double delay);
@@ -180,8 +183,11 @@ public:
     // AnimationDelegate
     void animationDidStop_finished(const std::shared_ptr<platform::ui::Animation>& animation, bool finished) override;
 
-private:
+protected:
+    // Builds the layers and gestures for the image (create() runs it after constructing).
     void init(Size imageSize, CGFloat imageScale);
+
+private:
     void setupLayers();
     void setupGesture();
     Rect linearBoundsForFrame() const;

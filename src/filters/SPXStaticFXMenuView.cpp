@@ -28,13 +28,7 @@ std::shared_ptr<SPXStaticFXMenuView> SPXStaticFXMenuView::create(const Rect& fra
     return menu;
 }
 
-void SPXStaticFXMenuView::registerMaker() {
-    SPXStaticFXMenuViewContract::maker() = [](const Rect& frame) {
-        return std::static_pointer_cast<SPXStaticFXMenuViewContract>(create(frame));
-    };
-}
-
-SPXStaticFXMenuView::SPXStaticFXMenuView(const Rect& frame) : SPXStaticFXMenuViewContract(frame) {}
+SPXStaticFXMenuView::SPXStaticFXMenuView(const Rect& frame) : View(frame) {}
 
 void SPXStaticFXMenuView::init() {
     vignettingType_ = -1;

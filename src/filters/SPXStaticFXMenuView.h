@@ -6,24 +6,44 @@
 #include <memory>
 #include <string>
 
-#include "filters/SPXStaticFXMenuViewContract.h"
+#include "platform/ui/View.h"
 
 namespace platform::ui {
+class Button;
 class ImageView;
-}
+}  // namespace platform::ui
+
+class SPXStaticFXMenuView;
+
+// The menu's delegate: the editor's filter tool or the camera's effect controller.
+class SPXStaticFXMenuViewDelegate {
+public:
+    virtual ~SPXStaticFXMenuViewDelegate() = default;
+    virtual void staticFXMenuViewDidTapOutFocusCircleButton(SPXStaticFXMenuView* menu) = 0;
+    virtual void staticFXMenuViewDidTapOutFocusLinearButton(SPXStaticFXMenuView* menu) = 0;
+    virtual void staticFXMenuView_didTapVignettingButton(SPXStaticFXMenuView* menu,
+                                                         const std::shared_ptr<platform::ui::Button>& button) = 0;
+    virtual void liveFXMenuView_didTapOutFocusAutoButton(SPXStaticFXMenuView* menu,
+                                                         const std::shared_ptr<platform::ui::Button>& button) {
+        (void)menu, (void)button;
+    }
+};
+
 
 // A button's selected state is its on state. Out-focus: 0 circle, 1 linear, -1 none (circle and
 // linear are exclusive). Vignetting: -1 off, else the look 1 to 10 drawn at each switch-on. Only
 // taps report to the delegate; the setters and resets do not. Main thread.
-class SPXStaticFXMenuView : public SPXStaticFXMenuViewContract {
+class SPXStaticFXMenuView : public platform::ui::View {
 public:
     using Rect = platform::graphics::Rect;
     using ButtonPtr = std::shared_ptr<platform::ui::Button>;
 
     static std::shared_ptr<SPXStaticFXMenuView> create(const Rect& frame);
-    // Fills the filter tool's slot with this class.
-    static void registerMaker();
     explicit SPXStaticFXMenuView(const Rect& frame);
+    std::string className() const override { return "SPXStaticFXMenuView"; }
+
+    void setDelegate(const std::shared_ptr<SPXStaticFXMenuViewDelegate>& delegate) { delegate_ = delegate; }
+    std::shared_ptr<SPXStaticFXMenuViewDelegate> delegate() const { return delegate_.lock(); }
 
     const ButtonPtr& vignettingButton() const { return vignettingButton_; }
     const ButtonPtr& outFocusCircleButton() const { return outFocusCircleButton_; }
@@ -36,17 +56,17 @@ public:
     // Gap g = (W - 142) / 6, top (H - 59) / 2; 47 x 59 buttons at g, 3g + 47.5 and 5g + 95, the
     // 0.5-point divider at 2g + 47. A frame under 142 points wide overlaps them.
     void alignButtonsWithFrame(const Rect& frame);
-    void updateMenuText() override;
+    void updateMenuText();
 
-    std::int32_t vignettingType() const override { return vignettingType_; }
-    void setVignettingType(std::int32_t type) override;
+    std::int32_t vignettingType() const { return vignettingType_; }
+    void setVignettingType(std::int32_t type);
     // NO: off (the previous look kept); YES: a new look 1 to 10 other than the previous one.
     void setRandomVignettingType(bool on);
-    std::int32_t outFocusingType() const override;
-    void setOutFocusingType(std::int32_t type) override;
-    void resetVignetting() override;
-    void resetOutFocus() override;
-    bool isVignetteOutFocusApplied() const override;
+    std::int32_t outFocusingType() const;
+    void setOutFocusingType(std::int32_t type);
+    void resetVignetting();
+    void resetOutFocus();
+    bool isVignetteOutFocusApplied() const;
 
     void handleVignettingButton();
     void handleOutFocusCircleButton();
@@ -57,6 +77,7 @@ protected:
     virtual void setupButtons();
 
 private:
+    std::weak_ptr<SPXStaticFXMenuViewDelegate> delegate_;
     ButtonPtr vignettingButton_;
     ButtonPtr outFocusCircleButton_;
     ButtonPtr outFocusLinearButton_;

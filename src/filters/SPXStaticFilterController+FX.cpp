@@ -130,17 +130,17 @@ void SPXStaticFilterController::afterOutFocusButtonTap(std::int32_t type, bool s
     applyOutFocusVignetting();
 }
 
-void SPXStaticFilterController::staticFXMenuViewDidTapOutFocusCircleButton(SPXStaticFXMenuViewContract*) {
+void SPXStaticFilterController::staticFXMenuViewDidTapOutFocusCircleButton(SPXStaticFXMenuView*) {
     auto menu = fxMenu();
     afterOutFocusButtonTap(0, menu && menu->outFocusCircleButton()->isSelected());
 }
 
-void SPXStaticFilterController::staticFXMenuViewDidTapOutFocusLinearButton(SPXStaticFXMenuViewContract*) {
+void SPXStaticFilterController::staticFXMenuViewDidTapOutFocusLinearButton(SPXStaticFXMenuView*) {
     auto menu = fxMenu();
     afterOutFocusButtonTap(1, menu && menu->outFocusLinearButton()->isSelected());
 }
 
-void SPXStaticFilterController::staticFXMenuView_didTapVignettingButton(SPXStaticFXMenuViewContract* menu,
+void SPXStaticFilterController::staticFXMenuView_didTapVignettingButton(SPXStaticFXMenuView* menu,
                                                                         const std::shared_ptr<platform::ui::Button>&) {
     respondToVignetteOutFocusButtonTap();
     if (auto helper = filterHelper(); helper && menu) helper->filterEffects()->vignettingType = menu->vignettingType();

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "decorations/SPXStickerCanvasContract.h"
+#include "decorations/SPXStickerCanvas.h"
 #include "editor/SPXImageEditChangeManager.h"
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewDelegate.h"
@@ -87,18 +87,9 @@ std::shared_ptr<SPXStaticFilterController> SPXStaticFilterController::create(
     return tool;
 }
 
-void SPXStaticFilterController::fillStartupSlot() {
-    SPXOutFocusView::registerMaker();
-    SPXStaticFXMenuView::registerMaker();
-    SPXStaticFilterControllerContract::maker() = [](const std::shared_ptr<SPXImageEditContext>& context,
-                                                    const std::shared_ptr<SPXStaticCommonControlDelegate>& hub) {
-        return std::static_pointer_cast<SPXStaticFilterControllerContract>(create(context, hub));
-    };
-}
-
 SPXStaticFilterController::SPXStaticFilterController(const std::shared_ptr<SPXImageEditContext>& context,
                                                      const std::shared_ptr<SPXStaticCommonControlDelegate>& hub)
-    : SPXStaticFilterControllerContract(context, hub) {}
+    : SPXStaticControllerProtocol(context, hub) {}
 
 SPXStaticFilterController::~SPXStaticFilterController() {
     platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this);
@@ -116,7 +107,7 @@ void SPXStaticFilterController::takeOverlay() {
 }
 
 void SPXStaticFilterController::setEditContext(const std::shared_ptr<SPXImageEditContext>& context) {
-    SPXStaticFilterControllerContract::setEditContext(context);
+    SPXStaticControllerProtocol::setEditContext(context);
     takeOverlay();
 }
 

@@ -4,7 +4,7 @@
 // looks and previews, renders the chosen look with its manual values, opacity and effects through
 // the editor's still-photo helper, and answers the editor's change tracking.
 //
-// The hub makes it (fillStartupSlot fills the hub's slot) and holds it; the edit record, the hub,
+// The hub makes it and holds it; the edit record, the hub,
 // the helper and the catalogue are held weakly, and every render completion first checks that the
 // helper still exists. Renders run on the helper's queue, newest wins, and a cancelled render calls
 // nothing: the stage shows only the newest result. A render that yields no image leaves the stage
@@ -12,17 +12,19 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "filters/SPXFilterOpacityMenuView.h"
 #include "filters/SPXOutFocusView.h"
-#include "filters/SPXStaticFXMenuViewContract.h"
-#include "filters/SPXStaticFilterControllerContract.h"
+#include "filters/SPXStaticFXMenuView.h"
 #include "filters/SPXStaticFilterDetailMenuView.h"
 #include "filters/SPXStaticFilterTableView.h"
 #include "filters/SPXVignetteOutFocusIntensityView.h"
+#include "editor/SPXStaticControllerProtocol.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/GestureRecognizerDelegate.h"
 
 class SPXImageEditViewDelegate;
@@ -34,7 +36,13 @@ class LongPressGestureRecognizer;
 class SwipeGestureRecognizer;
 }  // namespace platform::ui
 
-class SPXStaticFilterController : public SPXStaticFilterControllerContract,
+class SPXFilterManager;
+class SPXImageFilterEffect;
+class SPXImageFilterHelper;
+
+// The editor's filter tool (filter strip on segment 4, out-focus and vignette on segment 5), as
+// the hub and the editor drive it.
+class SPXStaticFilterController : public SPXStaticControllerProtocol,
                                   public SPXStaticFXMenuViewDelegate,
                                   public SPXVignetteOutFocusIntensityViewDelegate,
                                   public SPXStaticFilterTableViewDelegate,
@@ -44,8 +52,9 @@ class SPXStaticFilterController : public SPXStaticFilterControllerContract,
                                   public platform::ui::GestureRecognizerDelegate {
 public:
     using CGFloat = platform::graphics::CGFloat;
-    using ImagePtr = SPXStaticFilterControllerContract::ImagePtr;
-    using ImageCompletion = SPXStaticFilterControllerContract::ImageCompletion;
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+    using EffectPtr = std::shared_ptr<SPXImageFilterEffect>;
+    using ImageCompletion = std::function<void(const ImagePtr&)>;
     using ButtonPtr = std::shared_ptr<platform::ui::Button>;
 
     static constexpr std::int64_t kManualLabelTag = 69;
@@ -54,10 +63,9 @@ public:
     // initWithImageEditContext:controlDelegate: (becomes the delegate of the record's overlay).
     static std::shared_ptr<SPXStaticFilterController> create(const std::shared_ptr<SPXImageEditContext>& context,
                                                              const std::shared_ptr<SPXStaticCommonControlDelegate>& hub);
-    // Fills the hub's filter-tool slot (and the overlay's and the effect menu's) with the real classes.
-    static void fillStartupSlot();
     SPXStaticFilterController(const std::shared_ptr<SPXImageEditContext>& context,
                               const std::shared_ptr<SPXStaticCommonControlDelegate>& hub);
+    std::string className() const override { return "SPXStaticFilterController"; }
     ~SPXStaticFilterController() override;
 
     // ---- Tool interface ----
@@ -65,41 +73,41 @@ public:
     void checkNewMark() override;
     void handleEditMenuChanged() override;
     void handleEditMenuPreprocessing() override;
-    void handleEditMenuChanged(std::int32_t segment) override;
-    void handleEditMenuPreprocessing(std::int32_t segment) override;
+    virtual void handleEditMenuChanged(std::int32_t segment);
+    virtual void handleEditMenuPreprocessing(std::int32_t segment);
     void updateNewMark() override;
     void updateMenuText() override;
     void saveChangeManagerStatus(SPXImageEditChangeManager& changeManager) override;
     bool isImageChanged(const SPXImageEditChangeManager& changeManager) override;
-    bool isFilterEdited() const override;
-    void updateEditMode() override;
+    virtual bool isFilterEdited() const;
+    virtual void updateEditMode();
     void setEditContext(const std::shared_ptr<SPXImageEditContext>& context) override;
 
     // ---- Services for the editor and the hub ----
-    void applyFilterWithImage_completion(const ImagePtr& image, const ImageCompletion& completion) override;
-    void applyFilteredImage_completion(const ImagePtr& image, const ImageCompletion& completion) override;
-    ImagePtr getFilteredSourceImage_filterEffect(const ImagePtr& image, const EffectPtr& effect) override;
-    EffectPtr filterEffectCopy() const override;
-    ImagePtr filteredThumbnailImage() override;
-    void waitUntilAllFilterOperationsAreFinished() override;
-    void reloadFilterTableViewWithCropImage(const ImagePtr& image) override;
-    void reloadFilterTableViewWithCurrentCropImage() override;
-    void setCropImage(const ImagePtr& image) override { cropImage_ = image; }
+    virtual void applyFilterWithImage_completion(const ImagePtr& image, const ImageCompletion& completion);
+    virtual void applyFilteredImage_completion(const ImagePtr& image, const ImageCompletion& completion);
+    virtual ImagePtr getFilteredSourceImage_filterEffect(const ImagePtr& image, const EffectPtr& effect);
+    virtual EffectPtr filterEffectCopy() const;
+    virtual ImagePtr filteredThumbnailImage();
+    virtual void waitUntilAllFilterOperationsAreFinished();
+    virtual void reloadFilterTableViewWithCropImage(const ImagePtr& image);
+    virtual void reloadFilterTableViewWithCurrentCropImage();
+    virtual void setCropImage(const ImagePtr& image) { cropImage_ = image; }
     const ImagePtr& cropImage() const { return cropImage_; }
     // Thumbnail frame in the strip for the crop's width / height (1 or NaN: square).
-    void updateThumbnailSizeWithImageRatio(CGFloat ratio) override;
-    void updateFitlerTableSize(std::int32_t imageMode) override;
-    void setFilterHelper(const std::shared_ptr<SPXImageFilterHelper>& helper) override;
-    void setFilterManager(const std::shared_ptr<SPXFilterManager>& manager) override;
+    virtual void updateThumbnailSizeWithImageRatio(CGFloat ratio);
+    virtual void updateFitlerTableSize(std::int32_t imageMode);
+    virtual void setFilterHelper(const std::shared_ptr<SPXImageFilterHelper>& helper);
+    virtual void setFilterManager(const std::shared_ptr<SPXFilterManager>& manager);
     std::shared_ptr<SPXImageFilterHelper> filterHelper() const { return filterHelper_.lock(); }
     std::shared_ptr<SPXFilterManager> filterManager() const { return filterManager_.lock(); }
 
-    std::shared_ptr<platform::ui::View> filterTableView() const override { return filterTableView_; }
+    virtual std::shared_ptr<platform::ui::View> filterTableView() const { return filterTableView_; }
     const std::shared_ptr<SPXStaticFilterTableView>& filterStrip() const { return filterTableView_; }
-    std::int32_t filterTableSelectedIndex() const override;
-    std::shared_ptr<SPXStaticFXMenuViewContract> fxMenuView() const override { return fxMenuView_; }
-    ButtonPtr filterManualButton() const override { return filterManualButton_; }
-    std::shared_ptr<platform::ui::View> filterOpacityMenuView() const override { return filterOpacityMenuView_; }
+    virtual std::int32_t filterTableSelectedIndex() const;
+    virtual std::shared_ptr<SPXStaticFXMenuView> fxMenuView() const { return fxMenuView_; }
+    virtual ButtonPtr filterManualButton() const { return filterManualButton_; }
+    virtual std::shared_ptr<platform::ui::View> filterOpacityMenuView() const { return filterOpacityMenuView_; }
     const std::shared_ptr<SPXFilterOpacityMenuView>& opacityMenu() const { return filterOpacityMenuView_; }
     const std::shared_ptr<SPXStaticFilterDetailMenuView>& filterDetailMenuView() const { return filterDetailMenuView_; }
     const std::shared_ptr<SPXVignetteOutFocusIntensityView>& vignetteOutFocusIntensityView() const {
@@ -108,9 +116,9 @@ public:
     const ButtonPtr& vignetteOutFocusDetailButton() const { return vignetteOutFocusDetailButton_; }
     const ImagePtr& previousFilterImage() const { return previousFilterImage_; }
     bool wasManualViewShowed() const { return wasManualViewShowed_; }
-    void setWasManualViewShowed(bool value) override { wasManualViewShowed_ = value; }
+    virtual void setWasManualViewShowed(bool value) { wasManualViewShowed_ = value; }
     bool wasVignetteOutFocusDetailShown() const { return wasVignetteOutFocusDetailShown_; }
-    void setWasVignetteOutFocusDetailShown(bool value) override { wasVignetteOutFocusDetailShown_ = value; }
+    virtual void setWasVignetteOutFocusDetailShown(bool value) { wasVignetteOutFocusDetailShown_ = value; }
     std::int32_t prevOutFocusingType() const { return prevOutFocusingType_; }
     std::int32_t prevVignettingType() const { return prevVignettingType_; }
     // The editor-view recognizers of segment 4 (nil elsewhere).
@@ -128,7 +136,7 @@ public:
     bool isOriginalFilter() override;
     void applyBCS() override;
     void updateStagePhotoView(const ImagePtr& image) override;
-    void showManualMenu_animated(bool show, bool animated) override;
+    virtual void showManualMenu_animated(bool show, bool animated);
     void applyOpacity() override;
     void saveOpacity() override;
     void tapManualButton();
@@ -148,13 +156,13 @@ public:
 
     // ---- Out-focus and vignette (segment 5) ----
     void setupFXMenuView(const std::shared_ptr<platform::ui::View>& parent);
-    void updateFXMenuText() override;
-    void staticFXMenuViewDidTapOutFocusCircleButton(SPXStaticFXMenuViewContract* menu) override;
-    void staticFXMenuViewDidTapOutFocusLinearButton(SPXStaticFXMenuViewContract* menu) override;
-    void staticFXMenuView_didTapVignettingButton(SPXStaticFXMenuViewContract* menu,
+    virtual void updateFXMenuText();
+    void staticFXMenuViewDidTapOutFocusCircleButton(SPXStaticFXMenuView* menu) override;
+    void staticFXMenuViewDidTapOutFocusLinearButton(SPXStaticFXMenuView* menu) override;
+    void staticFXMenuView_didTapVignettingButton(SPXStaticFXMenuView* menu,
                                                  const std::shared_ptr<platform::ui::Button>& button) override;
     void handleVignetteOutFocusDetailButton();
-    void showVignetteOutFocusDetailMenu_animated(bool show, bool animated) override;
+    virtual void showVignetteOutFocusDetailMenu_animated(bool show, bool animated);
     void vignetteOutFocusIntensityViewDidTapCloseButton(SPXVignetteOutFocusIntensityView& view) override;
     void vignetteOutFocusIntensityViewDidChangeSlider(SPXVignetteOutFocusIntensityView& view) override;
     void vignetteOutFocusIntensityViewDidFinishChangingSlider(SPXVignetteOutFocusIntensityView& view) override;
@@ -174,10 +182,10 @@ public:
     void outFocusView_didBeginGesture(SPXOutFocusView& view, platform::ui::GestureRecognizer& recognizer) override;
     void outFocusView_didEndGesture(SPXOutFocusView& view, platform::ui::GestureRecognizer& recognizer) override;
     void outFocusViewDidTransformed(SPXOutFocusView& view) override;
-    void updateOutFocusValues() override;
-    void rotateOutFocusingPoints() override;
-    void flipOutFocusingPoints() override;
-    void resetOutFocusFlipAndRotate(const ImagePtr& image) override;
+    virtual void updateOutFocusValues();
+    virtual void rotateOutFocusingPoints();
+    virtual void flipOutFocusingPoints();
+    virtual void resetOutFocusFlipAndRotate(const ImagePtr& image);
 
 private:
     std::shared_ptr<SPXStaticFilterController> self();
@@ -214,7 +222,7 @@ private:
     bool isLongPressShowing_ = false;
     std::int32_t prevOutFocusingType_ = 0;
     std::int32_t prevVignettingType_ = -1;
-    std::shared_ptr<SPXStaticFXMenuViewContract> fxMenuView_;
+    std::shared_ptr<SPXStaticFXMenuView> fxMenuView_;
     std::shared_ptr<SPXVignetteOutFocusIntensityView> vignetteOutFocusIntensityView_;
     ButtonPtr vignetteOutFocusDetailButton_;
     std::shared_ptr<platform::ui::ImageView> detailButtonImageView_;

@@ -173,7 +173,7 @@ void SPXStaticFilterTableView::imageScrollPickerViewFilterThumbLongPressEnd_pres
 // ---- Order editor ----
 
 void SPXStaticFilterTableView::filterEditTableViewControllerDidTapDoneButton_isFilterDisplayChanged(
-    SPXFilterEditTableViewControllerContract*, bool isFilterDisplayChanged) {
+    SPXFilterEditTableViewController*, bool isFilterDisplayChanged) {
     if (!catalogue_) return;
     if (isFilterDisplayChanged) {
         auto state = SPXCameraStatusManager::sharedInstance();
@@ -189,6 +189,6 @@ void SPXStaticFilterTableView::filterEditTableViewControllerDidTapDoneButton_isF
     tellOwner([&](auto& d) { d.staticFilterTableViewDidReloadTableView_filterIndex(*this, index); });
 }
 
-void SPXStaticFilterTableView::filterEditTableViewControllerDidPopView(SPXFilterEditTableViewControllerContract*) {
+void SPXStaticFilterTableView::filterEditTableViewControllerDidPopView(SPXFilterEditTableViewController*) {
     tellOwner([&](auto& d) { d.staticFilterTableViewDidPopView(*this); });
 }

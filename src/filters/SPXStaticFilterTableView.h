@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "filters/SPXFilterEditTableViewControllerContract.h"
+#include "filters/SPXFilterEditTableViewController.h"
 #include "filters/SPXFilterSelectionView.h"
 
 class SPXImageFilterHelper;
@@ -81,8 +81,8 @@ public:
 
     // The order editor's outcome.
     void filterEditTableViewControllerDidTapDoneButton_isFilterDisplayChanged(
-        SPXFilterEditTableViewControllerContract* controller, bool isFilterDisplayChanged) override;
-    void filterEditTableViewControllerDidPopView(SPXFilterEditTableViewControllerContract* controller) override;
+        SPXFilterEditTableViewController* controller, bool isFilterDisplayChanged) override;
+    void filterEditTableViewControllerDidPopView(SPXFilterEditTableViewController* controller) override;
 
 private:
     std::shared_ptr<SPXFilterManager> catalogue() const { return catalogue_; }

@@ -80,13 +80,6 @@ std::shared_ptr<SPXStaticFrameController> SPXStaticFrameController::create(const
     return tool;
 }
 
-void SPXStaticFrameController::fillStartupSlot() {
-    SPXStaticFrameControllerContract::maker() = [](const std::shared_ptr<SPXImageEditContext>& context,
-                                                   const std::shared_ptr<SPXStaticCommonControlDelegate>& hub) {
-        return std::static_pointer_cast<SPXStaticFrameControllerContract>(create(context, hub));
-    };
-}
-
 void SPXStaticFrameController::resetProcessFlagsForTesting() {
     requestedOnReachability() = false;
     unchangedOverviewApplied() = false;
@@ -94,7 +87,7 @@ void SPXStaticFrameController::resetProcessFlagsForTesting() {
 
 SPXStaticFrameController::SPXStaticFrameController(const std::shared_ptr<SPXImageEditContext>& context,
                                                    const std::shared_ptr<SPXStaticCommonControlDelegate>& hub)
-    : SPXStaticFrameControllerContract(context, hub) {}
+    : SPXStaticControllerProtocol(context, hub) {}
 
 void SPXStaticFrameController::init() {
     operationQueue_ = std::make_shared<platform::dispatch::OperationQueue>();
@@ -427,7 +420,7 @@ void SPXStaticFrameController::reloadFrameWithThumbnailImage(const ImagePtr& ima
 void SPXStaticFrameController::handleReceiveMemoryWarning() { imageFrameHelper_->removeAllFrameThumbs(); }
 
 void SPXStaticFrameController::setEditContext(const std::shared_ptr<SPXImageEditContext>& context) {
-    SPXStaticFrameControllerContract::setEditContext(context);
+    SPXStaticControllerProtocol::setEditContext(context);
     if (context && !context->viewController() && frameTableView_) {
         frameTableView_->setFrameDelegate({});
         frameTableView_.reset();

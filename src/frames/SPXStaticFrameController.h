@@ -26,9 +26,12 @@
 
 #include "frames/SPXFrameDetailMenuView.h"
 #include "frames/SPXFrameSectionScrollMenuView.h"
+#include "editor/SPXStaticControllerProtocol.h"
 #include "frames/SPXFrameTableView.h"
-#include "frames/SPXStaticFrameControllerContract.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/View.h"
+#include "ui/SPXFrameTableState.h"
 
 namespace platform::dispatch {
 class OperationQueue;
@@ -45,7 +48,9 @@ class SPXImageManualHelper;
 class SPXStaticFrameTableView;
 class SPXImageEditViewDelegate;
 
-class SPXStaticFrameController : public SPXStaticFrameControllerContract,
+// The editor's frame tool (segment 6), as the hub and the editor drive it. Its overlay shows in
+// the edit record's stage frame view.
+class SPXStaticFrameController : public SPXStaticControllerProtocol,
                                  public SPXFrameTableViewDelegate,
                                  public SPXFrameDetailMenuViewDelegate,
                                  public SPXFrameSectionScrollMenuViewDelegate,
@@ -53,11 +58,10 @@ class SPXStaticFrameController : public SPXStaticFrameControllerContract,
 public:
     using IndexPath = platform::ui::IndexPath;
     using FramePtr = std::shared_ptr<SPXCamFrameV4>;
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
 
     static std::shared_ptr<SPXStaticFrameController> create(const std::shared_ptr<SPXImageEditContext>& context,
                                                             const std::shared_ptr<SPXStaticCommonControlDelegate>& hub);
-    // Fills the hub's maker slot.
-    static void fillStartupSlot();
     // The process-wide one-shot flags of the catalogue refresh (tests reset them).
     static void resetProcessFlagsForTesting();
 
@@ -79,20 +83,20 @@ public:
     bool isImageChanged(const SPXImageEditChangeManager& changeManager) override;
     void handleReceiveMemoryWarning() override;
     void setEditContext(const std::shared_ptr<SPXImageEditContext>& context) override;
-    std::shared_ptr<platform::ui::View> menuView() const override { return menuView_; }
-    std::shared_ptr<platform::ui::Button> frameManualButton() const override { return frameManualButton_; }
-    void requestFrameData() override;
-    void updateThumbnailSizeWithImageRatio(platform::graphics::CGFloat ratio) override;
-    void reloadFrameWithThumbnailImage(const ImagePtr& image) override;
-    void updateFrameTableSize(std::int32_t imageMode) override;
-    void showFrameManualMenu_animated(bool show, bool animated) override;
-    void setWasManualViewShowed(bool value) override { wasManualViewShowed_ = value; }
-    bool isFrameEdited() const override { return isFrameEdited_; }
-    void saveHistoryFrame() override;
-    void resetFrameImage() override;
-    void setFrameImage() override;
-    void updateEditMode() override;
-    void presentFrameList(const SPXFrameTableState& state) override;
+    std::shared_ptr<platform::ui::View> menuView() const { return menuView_; }
+    std::shared_ptr<platform::ui::Button> frameManualButton() const { return frameManualButton_; }
+    void requestFrameData();
+    void updateThumbnailSizeWithImageRatio(platform::graphics::CGFloat ratio);
+    void reloadFrameWithThumbnailImage(const ImagePtr& image);
+    void updateFrameTableSize(std::int32_t imageMode);
+    void showFrameManualMenu_animated(bool show, bool animated);
+    void setWasManualViewShowed(bool value) { wasManualViewShowed_ = value; }
+    bool isFrameEdited() const { return isFrameEdited_; }
+    void saveHistoryFrame();
+    void resetFrameImage();
+    void setFrameImage();
+    void updateEditMode();
+    void presentFrameList(const SPXFrameTableState& state);
 
     // ---- Choosing and applying ----
     FramePtr getSelectedCategoryFrame(const IndexPath& indexPath);
@@ -168,7 +172,7 @@ public:
     const ImagePtr& frameOriginalImage() const { return frameOriginalImage_; }
     bool isProgressing() const { return isProgressing_; }
     bool isDetailControlEnabled() const { return isDetailControlEnabled_; }
-    SPXFrameTableState tableState() const override { return tableState_; }
+    virtual SPXFrameTableState tableState() const { return tableState_; }
     static constexpr double kProgressDelay = 0.5;
 
 private:

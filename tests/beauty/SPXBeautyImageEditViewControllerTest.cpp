@@ -18,7 +18,6 @@
 #include "beauty/SPXBeautyTouchCorrectionMenuView.h"
 #include "beauty/SPXImageBeautyHelper.h"
 #include "beauty/SPXOperationModel.h"
-#include "decorations/SPXStickerCanvasContract.h"
 #include "editor/SPXCanvasScrollView.h"
 #include "editor/SPXImageEditStatusManager.h"
 #include "editor/SPXImageEditViewController.h"
@@ -80,9 +79,6 @@ protected:
         platform::dispatch::Clock::setClock(clock);
         Application::sharedApplication().resetForTesting();
         platform::photos::PhotoLibrary::resetForTesting();
-        SPXStickerCanvasContract::maker() = [](const platform::graphics::Rect& frame) {
-            return std::make_shared<SPXStickerCanvasContract>(frame);
-        };
         window = std::make_shared<platform::ui::Window>();
         window->makeKeyAndVisible();
         router = std::make_shared<SPXNavigationController>();
@@ -93,7 +89,6 @@ protected:
         editor.reset();
         router.reset();
         window.reset();
-        SPXStickerCanvasContract::maker() = nullptr;
         platform::ui::ViewAnimation::resetForTesting();
         platform::ui::LayerAnimationEngine::shared().resetForTesting();
         Application::sharedApplication().resetForTesting();

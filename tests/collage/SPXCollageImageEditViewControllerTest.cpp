@@ -133,7 +133,6 @@ protected:
         grid.reset();
         window.reset();
         SPXCollageImageEditViewControllerContract::maker() = nullptr;
-        SPXCollageControllerContract::maker() = nullptr;
         platform::ui::ViewAnimation::resetForTesting();
         platform::ui::LayerAnimationEngine::shared().resetForTesting();
         platform::ui::Application::sharedApplication().resetForTesting();
@@ -949,20 +948,24 @@ TEST_F(SPXCollageImageEditViewControllerTest, APanOnATextOfTheFreeCollageHandsIt
     text->setPosition({40, free->bounds().size.height - 30});
     A::setString(*text, A::kType, std::string(A::kTypeText));
     free->layer()->addSublayer(text);
-    // The hub is asked for the text tool (segment 9); this test's hub has none and says so.
-    snapora::testing::LogCapture log;
+    // The hub is asked for the text tool: it switches to segment 9.
+    const auto hub = screen->staticController();
+    const auto startSegment = hub->currentSegment();
+    ASSERT_NE(startSegment, SPXEditMenuSegmentText);
     const auto at = free->convertPoint_toView(text->position(), nullptr);
     EventInjector::drag(at, {at.x + 30, at.y - 30}, 0.3);
     settle();
-    EXPECT_TRUE(log.contains("SPXStaticTextController is not available yet")) << "the text tool was not asked for";
+    EXPECT_EQ(hub->currentSegment(), SPXEditMenuSegmentText) << "the text tool was not asked for";
 
-    // A pan that begins on the card stays with the card.
-    snapora::testing::LogCapture cardLog;
+    // A pan that begins on the card stays with the card and leaves the hub where it is.
+    hub->updateSelectedMainMenuIndexWithIndex(startSegment);
+    settle();
+    ASSERT_EQ(hub->currentSegment(), startSegment);
     const auto card = free->collageLayers().front();
     const auto on = free->convertPoint_toView(card->position(), nullptr);
     EventInjector::drag(on, {on.x + 20, on.y + 20}, 0.3);
     settle();
-    EXPECT_FALSE(cardLog.contains("is not available yet"));
+    EXPECT_EQ(hub->currentSegment(), startSegment);
     EXPECT_EQ(free->selectingLayer(), card);
 }
 

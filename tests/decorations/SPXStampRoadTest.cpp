@@ -59,18 +59,13 @@ protected:
         platform::dispatch::Clock::setClock(clock);
         Application::sharedApplication().resetForTesting();
         platform::photos::PhotoLibrary::resetForTesting();
-        SPXStaticStampController::fillStartupSlot();
         window = std::make_shared<platform::ui::Window>();
         window->makeKeyAndVisible();
     }
     void TearDown() override {
         editor.reset();
         window.reset();
-        SPXStaticStampControllerContract::maker() = nullptr;
         SPXCamStampListV2Contract::hasUpdatedStamp() = nullptr;
-        SPXStickerCanvasContract::maker() = nullptr;
-        SPXStickerManagerContract::maker() = nullptr;
-        SPXStickerLayerHistoryContract::maker() = nullptr;
         platform::ui::ViewAnimation::resetForTesting();
         platform::ui::LayerAnimationEngine::shared().resetForTesting();
         Application::sharedApplication().resetForTesting();

@@ -14,7 +14,7 @@
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXPostShopViewController.h"
 #include "frames/SPXPostFrameTableViewController.h"
-#include "frames/SPXStaticFrameControllerContract.h"
+#include "frames/SPXStaticFrameController.h"
 #include "platform/ui/ImageView.h"
 #include "editor/EditorStageTestSupport.h"
 #include "editor/SPXImageEditContext.h"
@@ -105,7 +105,7 @@ struct BrushHistory : SPXPostBrushHistoryContract {
 struct CanvasOwner : SPXStickerCanvasDelegate {
     Journal journal;
     std::weak_ptr<SPXStickerCanvas> canvas;
-    void stickerCanvas_didCreateNewLayer(SPXStickerCanvasContract*, const LayerPtr& layer) override {
+    void stickerCanvas_didCreateNewLayer(SPXStickerCanvas*, const LayerPtr& layer) override {
         auto c = canvas.lock();
         journal->push_back("create kind " + std::to_string(c->currentLayerType()) + " scale " +
                            std::to_string(c->originalStickerScale()).substr(0, 4));
@@ -494,8 +494,8 @@ TEST_F(SPXStaticStampMenuViewTest, PhotoRoadCutsAHeartBordersItAndPlacesTheStamp
 namespace {
 
 // The editor's frame tool as the stamp menu's picker sees it.
-struct FrameTool : SPXStaticFrameControllerContract, SPXPostFrameTableViewControllerDelegate {
-    FrameTool() : SPXStaticFrameControllerContract(nullptr, nullptr) {}
+struct FrameTool : SPXStaticFrameController {
+    FrameTool() : SPXStaticFrameController(nullptr, nullptr) {}
     SPXFrameTableState tableState() const override {
         SPXFrameTableState state{};
         state.isMaintainPosition = true;

@@ -3,13 +3,15 @@
 // show the z-order buttons for their selected layer.
 #include <gtest/gtest.h>
 
-#include "collage/SPXCollageGridCanvasContract.h"
+#include "collage/canvas/SPXCollageGridCanvas.h"
 #include "decorations/SPXStaticStampController.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXStickerManager.h"
+#include "decorations/text/SPXFontStateManager.h"
 #include "decorations/text/SPXPostTextHistory.h"
 #include "decorations/text/SPXStaticTextController.h"
+#include "decorations/text/SPXTextSectionStateManager.h"
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewController.h"
 #include "editor/SPXLayerZPositionHelper.h"
@@ -37,10 +39,10 @@ using platform::ui::Application;
 namespace {
 
 // A grid of one photo slot: the rectangle holds a photo whose slot centre is its centre.
-class GridWithOnePhoto : public SPXCollageGridCanvasContract {
+class GridWithOnePhoto : public SPXCollageGridCanvas {
 public:
     explicit GridWithOnePhoto(platform::graphics::Rect photo)
-        : SPXCollageGridCanvasContract(platform::graphics::Rect(0, 0, 320, 320)), photo_(photo) {}
+        : SPXCollageGridCanvas(platform::graphics::Rect(0, 0, 320, 320)), photo_(photo) {}
     std::optional<Point> photoSlotPositionFromGestureRecognizer(
         const platform::ui::GestureRecognizer& recognizer) const override {
         const Point at = recognizer.locationInView(this);
@@ -74,8 +76,9 @@ protected:
         platform::dispatch::Clock::setClock(clock);
         Application::sharedApplication().resetForTesting();
         platform::photos::PhotoLibrary::resetForTesting();
-        SPXStaticStampController::fillStartupSlot();
-        SPXStaticTextController::fillStartupSlot();
+        SPXPostTextHistory::registerInstance();
+        SPXTextSectionStateManager::registerInstance();
+        SPXFontStateManager::registerInstance();
         SPXPostTextHistory::sharedHistory()->setUserHash("snapora");
         window = std::make_shared<platform::ui::Window>();
         window->makeKeyAndVisible();
@@ -97,11 +100,6 @@ protected:
     void TearDown() override {
         editor.reset();
         window.reset();
-        SPXStaticStampControllerContract::maker() = nullptr;
-        SPXStaticTextControllerContract::maker() = nullptr;
-        SPXStickerCanvasContract::maker() = nullptr;
-        SPXStickerManagerContract::maker() = nullptr;
-        SPXStickerLayerHistoryContract::maker() = nullptr;
         SPXPostTextHistory::resetSharedHistoryForTesting();
         platform::ui::ViewAnimation::resetForTesting();
         platform::ui::LayerAnimationEngine::shared().resetForTesting();

@@ -72,10 +72,10 @@ struct BrushHistory : SPXPostBrushHistoryContract {
 
 struct AdjustRecorder : SPXStickerCanvasDelegate {
     std::vector<std::string> events;
-    void stickerCanvas_didFinishGoToAdjustmentLayer(SPXStickerCanvasContract*, const LayerPtr&) override {
+    void stickerCanvas_didFinishGoToAdjustmentLayer(SPXStickerCanvas*, const LayerPtr&) override {
         events.push_back("goTo");
     }
-    void stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvasContract*, const LayerPtr&) override {
+    void stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvas*, const LayerPtr&) override {
         events.push_back("comeBack");
     }
 };

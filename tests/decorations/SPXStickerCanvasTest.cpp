@@ -33,26 +33,26 @@ constexpr float kPi = 3.14159265358979f;
 struct Recorder : SPXStickerCanvasDelegate {
     std::vector<std::string> events;
     std::uint32_t lastCount = 0;
-    void stickerCanvas_didDeselectLayer(SPXStickerCanvasContract*, const LayerPtr&) override { events.push_back("deselect"); }
-    void stickerCanvas_didSelectLayer_type(SPXStickerCanvasContract*, const LayerPtr&, int kind) override {
+    void stickerCanvas_didDeselectLayer(SPXStickerCanvas*, const LayerPtr&) override { events.push_back("deselect"); }
+    void stickerCanvas_didSelectLayer_type(SPXStickerCanvas*, const LayerPtr&, int kind) override {
         events.push_back("select" + std::to_string(kind));
     }
-    void stickerCanvas_didCreateNewLayer(SPXStickerCanvasContract*, const LayerPtr& layer) override {
+    void stickerCanvas_didCreateNewLayer(SPXStickerCanvas*, const LayerPtr& layer) override {
         A::setString(*layer, A::kType, std::string(A::kTypeStamp));
         events.push_back("create");
     }
-    void stickerCanvas_willBeginCreateStampAnimation(SPXStickerCanvasContract*, const LayerPtr&) override {
+    void stickerCanvas_willBeginCreateStampAnimation(SPXStickerCanvas*, const LayerPtr&) override {
         events.push_back("willAnimate");
     }
-    void stickerCanvas_didFinishCreateStampAnimation(SPXStickerCanvasContract*, const LayerPtr&) override {
+    void stickerCanvas_didFinishCreateStampAnimation(SPXStickerCanvas*, const LayerPtr&) override {
         events.push_back("didAnimate");
     }
-    void stickerCanvasDidTrashLayer(SPXStickerCanvasContract*) override { events.push_back("trash"); }
-    void stickerCanvasDidTrashAllLayers(SPXStickerCanvasContract*) override { events.push_back("trashAll"); }
-    void stickerCanvas_layersDidChangeWithCount(SPXStickerCanvasContract*, std::uint32_t count) override {
+    void stickerCanvasDidTrashLayer(SPXStickerCanvas*) override { events.push_back("trash"); }
+    void stickerCanvasDidTrashAllLayers(SPXStickerCanvas*) override { events.push_back("trashAll"); }
+    void stickerCanvas_layersDidChangeWithCount(SPXStickerCanvas*, std::uint32_t count) override {
         lastCount = count;
     }
-    void stickerCanvas_didFinishLayerZPositionChange_switchedLayer(SPXStickerCanvasContract*, const LayerPtr&,
+    void stickerCanvas_didFinishLayerZPositionChange_switchedLayer(SPXStickerCanvas*, const LayerPtr&,
                                                                    const LayerPtr& switched) override {
         events.push_back(switched ? "zSwitched" : "zNone");
     }
@@ -424,7 +424,7 @@ namespace {
 
 struct EndRecorder : Recorder {
     std::vector<bool> ends;
-    void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract*, const LayerPtr&,
+    void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvas*, const LayerPtr&,
                                                           bool changed) override {
         ends.push_back(changed);
     }

@@ -3,19 +3,18 @@
 
 #include <cmath>
 
-#include "beauty/SPXBeautyStatusManagerContract.h"
+#include "beauty/SPXBeautyStatusManager.h"
 #include "beauty/SPXOperationModel.h"
-#include "collage/SPXCollageControllerContract.h"
-#include "collage/SPXCollageFreeCanvasContract.h"
-#include "collage/SPXCollageGridCanvasContract.h"
-#include "decorations/SPXBrushDrawingCanvasContract.h"
-#include "decorations/SPXPostTextTableViewControllerContract.h"
-#include "decorations/SPXStaticBrushControllerContract.h"
-#include "decorations/SPXStaticStampControllerContract.h"
-#include "decorations/SPXStaticTextControllerContract.h"
-#include "decorations/SPXStickerCanvasContract.h"
-#include "decorations/SPXStickerLayerHistoryContract.h"
-#include "decorations/SPXStickerManagerContract.h"
+#include "collage/SPXCollageController.h"
+#include "collage/canvas/SPXCollageFreeCanvas.h"
+#include "collage/canvas/SPXCollageGridCanvas.h"
+#include "decorations/brush/SPXBrushDrawingCanvas.h"
+#include "decorations/brush/SPXStaticBrushController.h"
+#include "decorations/SPXStaticStampController.h"
+#include "decorations/text/SPXStaticTextController.h"
+#include "decorations/SPXStickerCanvas.h"
+#include "decorations/SPXStickerLayerHistory.h"
+#include "decorations/SPXStickerManager.h"
 #include "decorations/text/SPXTextStampMaker.h"
 #include "editor/SPXCanvasScrollView.h"
 #include "editor/SPXImageEditChangeManager.h"
@@ -25,12 +24,12 @@
 #include "editor/SPXImageEditViewDelegate.h"
 #include "foundation/SPXImageMetadataHelper.h"
 #include "filters/SPXImageFilterEffect.h"
-#include "filters/SPXOutFocusViewContract.h"
-#include "filters/SPXStaticFXMenuViewContract.h"
-#include "filters/SPXStaticFilterControllerContract.h"
+#include "filters/SPXOutFocusView.h"
+#include "filters/SPXStaticFXMenuView.h"
+#include "filters/SPXStaticFilterController.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
-#include "frames/SPXStaticFrameControllerContract.h"
+#include "frames/SPXStaticFrameController.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Layer.h"
@@ -167,12 +166,12 @@ TEST(SPXImageEditContextTest, ClearLeavesToolsHoldingTheRecordNothing) {
     const Rect frame{{0, 0}, {320, 408}};
     context->canvasScrollView = std::make_shared<SPXCanvasScrollView>(frame);
     context->stagePhotoView = std::make_shared<platform::ui::ImageView>(frame);
-    context->stickerCanvas = std::make_shared<SPXStickerCanvasContract>(frame);
-    context->stickerManager = std::make_shared<SPXStickerManagerContract>();
-    context->outFocusView = std::make_shared<SPXOutFocusViewContract>(frame);
+    context->stickerCanvas = std::make_shared<SPXStickerCanvas>(frame);
+    context->stickerManager = std::make_shared<SPXStickerManager>();
+    context->outFocusView = std::make_shared<SPXOutFocusView>(frame);
 
     // A tool keeps the record weakly, as the hub hands it over.
-    auto tool = std::make_shared<SPXStaticStampControllerContract>(context, nullptr);
+    auto tool = std::make_shared<SPXStaticStampController>(context, nullptr);
     ASSERT_EQ(tool->editContext()->editViewDelegate(), editor);
 
     context->clear();

@@ -16,7 +16,6 @@
 #include "editor/SPXStaticController.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXStickerCanvas.h"
-#include "decorations/SPXStickerCanvasContract.h"
 #include "beauty/SPXImageBeautyHelper.h"
 #include "beauty/SPXOperationModel.h"
 #include "editor/SPXImageEditChangeManager.h"
@@ -45,9 +44,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/Label.h"
-#include "filters/SPXFilterEditTableViewControllerContract.h"
+#include "filters/SPXFilterEditTableViewController.h"
 #include "filters/SPXImageFilterHelper.h"
-#include "filters/SPXStaticFilterControllerContract.h"
 #include "filters/SPXStaticFilterController.h"
 #include "filters/SPXFilterManager.h"
 #include "filters/SPXFilterModel.h"
@@ -97,13 +95,47 @@ public:
 };
 
 // A sticker canvas holding the layers a test puts in it.
-class Canvas : public SPXStickerCanvasContract {
+class Canvas : public SPXStickerCanvas {
 public:
-    using SPXStickerCanvasContract::SPXStickerCanvasContract;
+    using SPXStickerCanvas::SPXStickerCanvas;
     std::vector<LayerPtr> items;
     std::vector<LayerPtr> stickerLayersIncludeBrushDraw() const override { return items; }
     bool handleUnderTouch = false;
     bool checkHandleLayerAtPoint(platform::graphics::Point) override { return handleUnderTouch; }
+};
+
+// An editor whose stage takes the sticker canvas the test makes, and its out-focus overlay when
+// the test makes one.
+class Editor : public SPXImageEditViewController {
+public:
+    using CanvasMaker = std::function<std::shared_ptr<SPXStickerCanvas>(const platform::graphics::Rect&)>;
+    using OverlayMaker = std::function<std::shared_ptr<SPXOutFocusView>(
+        const platform::graphics::Rect&, platform::graphics::Size, platform::graphics::CGFloat)>;
+    using HubMaker =
+        std::function<std::shared_ptr<SPXStaticController>(const std::shared_ptr<SPXImageEditContext>&, std::int32_t)>;
+    Editor(CanvasMaker makeCanvas, OverlayMaker makeOverlay, HubMaker makeHub)
+        : makeCanvas_(std::move(makeCanvas)), makeOverlay_(std::move(makeOverlay)), makeHub_(std::move(makeHub)) {}
+
+protected:
+    std::shared_ptr<SPXStickerCanvas> newStickerCanvas(const platform::graphics::Rect& frame) override {
+        return makeCanvas_(frame);
+    }
+    std::shared_ptr<SPXOutFocusView> newOutFocusView(const platform::graphics::Rect& frame,
+                                                     platform::graphics::Size imageSize,
+                                                     platform::graphics::CGFloat imageScale) override {
+        if (auto overlay = makeOverlay_(frame, imageSize, imageScale)) return overlay;
+        return SPXImageEditViewController::newOutFocusView(frame, imageSize, imageScale);
+    }
+    std::shared_ptr<SPXStaticController> newStaticController(const std::shared_ptr<SPXImageEditContext>& context,
+                                                             std::int32_t editMode) override {
+        if (auto hub = makeHub_(context, editMode)) return hub;
+        return SPXImageEditViewController::newStaticController(context, editMode);
+    }
+
+private:
+    CanvasMaker makeCanvas_;
+    OverlayMaker makeOverlay_;
+    HubMaker makeHub_;
 };
 
 // A photo of four colour quadrants (red, green / blue, yellow), w x h pixels.
@@ -141,8 +173,9 @@ protected:
         Application::sharedApplication().resetForTesting();
         platform::photos::PhotoLibrary::resetForTesting();
         platform::system::Pasteboard::resetForTesting();
-        SPXStickerCanvasContract::maker() = [this](const platform::graphics::Rect& frame) {
+        makeCanvas = [this](const platform::graphics::Rect& frame) {
             canvas = std::make_shared<Canvas>(frame);
+            canvas->init();
             return canvas;
         };
         window = std::make_shared<platform::ui::Window>();
@@ -151,7 +184,6 @@ protected:
     void TearDown() override {
         editor.reset();
         window.reset();
-        SPXStickerCanvasContract::maker() = nullptr;
         if (auto app = AppDelegate::shared()) app->setCallbackURL(std::nullopt);
         platform::ui::ViewAnimation::resetForTesting();
         platform::ui::LayerAnimationEngine::shared().resetForTesting();
@@ -163,9 +195,20 @@ protected:
         SPXUtility::resetForTesting();
     }
 
+    // An editor whose sticker canvas comes from makeCanvas.
+    std::shared_ptr<SPXImageEditViewController> newEditor() {
+        return std::make_shared<Editor>(
+            [this](const platform::graphics::Rect& frame) { return makeCanvas(frame); },
+            [this](const platform::graphics::Rect& frame, platform::graphics::Size size, platform::graphics::CGFloat scale) {
+                return makeOverlay ? makeOverlay(frame, size, scale) : nullptr;
+            },
+            [this](const std::shared_ptr<SPXImageEditContext>& context, std::int32_t mode) {
+                return makeHub ? makeHub(context, mode) : nullptr;
+            });
+    }
     // Opens an 800 x 600 library photo as the router's library entry does.
     void open() {
-        editor = std::make_shared<SPXImageEditViewController>();
+        editor = newEditor();
         editor->init();
         editor->setDelegate(owner);
         editor->setIsAlbumImage(true);
@@ -215,6 +258,9 @@ protected:
     std::shared_ptr<platform::ui::Window> window;
     std::shared_ptr<Owner> owner = std::make_shared<Owner>();
     std::shared_ptr<Canvas> canvas;
+    Editor::CanvasMaker makeCanvas;
+    Editor::OverlayMaker makeOverlay;
+    Editor::HubMaker makeHub;
     std::shared_ptr<SPXImageEditViewController> editor;
 };
 
@@ -401,7 +447,7 @@ TEST_F(SPXImageEditViewControllerTest, NoSaveRequestFollowsTheCallersQuery) {
                 {"otherapp://r?other=1", false}};
     for (const auto& row : rows) {
         app->setCallbackURL(platform::foundation::URL::URLWithString(row.callback));
-        auto fresh = std::make_shared<SPXImageEditViewController>();
+        auto fresh = newEditor();
         fresh->init();
         fresh->setCropImage(photo(32, 24));
         EXPECT_EQ(fresh->isNoSave(), row.noSave) << row.callback;
@@ -457,21 +503,22 @@ TEST_F(SPXImageEditViewControllerTest, ZoomBoxStepsTheCanvasAndNextZoomsBack) {
 
 TEST_F(SPXImageEditViewControllerTest, TheOutFocusOverlayFollowsTheCropAndADoubleTapWorksFitAndFill) {
     // An overlay that records every new image area it is given.
-    struct Overlay : SPXOutFocusViewContract {
-        using SPXOutFocusViewContract::SPXOutFocusViewContract;
+    struct Overlay : SPXOutFocusView {
+        using SPXOutFocusView::SPXOutFocusView;
+        using SPXOutFocusView::init;
         std::vector<std::pair<platform::graphics::Rect, bool>> fits;
         void updateOutFocusViewWithRect_isReset(const platform::graphics::Rect& rect, bool isReset) override {
             fits.emplace_back(rect, isReset);
         }
     };
     std::shared_ptr<Overlay> overlay;
-    SPXOutFocusViewContract::maker() = [&overlay](const platform::graphics::Rect& frame, platform::graphics::Size,
-                                                  platform::graphics::CGFloat) {
+    makeOverlay = [&overlay](const platform::graphics::Rect& frame, platform::graphics::Size imageSize,
+                             platform::graphics::CGFloat imageScale) {
         overlay = std::make_shared<Overlay>(frame);
+        overlay->init(imageSize, imageScale);
         return overlay;
     };
     open();
-    SPXOutFocusViewContract::maker() = nullptr;
     ASSERT_TRUE(overlay);
     auto grid = editor->editContext()->stagePhotoGridView;
     ASSERT_TRUE(grid);
@@ -581,7 +628,7 @@ TEST_F(SPXImageEditViewControllerTest, TheBeautyBridgeRetouchesTheWorkingImageIn
     auto portrait = platform::graphics::Image::imageWithContentsOfFile(
         snapora::testing::fixturePath("camera/portrait-astronaut.png").string());
     ASSERT_TRUE(portrait);
-    editor = std::make_shared<SPXImageEditViewController>();
+    editor = newEditor();
     editor->init();
     editor->setDelegate(owner);
     editor->setIsAlbumImage(true);
@@ -664,7 +711,7 @@ TEST_F(SPXImageEditViewControllerTest, OpeningTurnsOnlyACameraPhotoWiderThanTall
         bool turnedAtStart;
     } rows[] = {{false, 800, 600, true}, {true, 800, 600, false}, {false, 600, 800, false}};
     for (const auto& row : rows) {
-        editor = std::make_shared<SPXImageEditViewController>();
+        editor = newEditor();
         editor->init();
         editor->setDelegate(owner);
         editor->setIsAlbumImage(row.album);
@@ -729,9 +776,9 @@ TEST_F(SPXImageEditViewControllerTest, FloatingControlsDodgeADraggedStickerAndGo
 // A closed editor goes with everything it made: nothing it handed out (its sticker canvas, tool
 // panels, button actions, timers) holds it. One that stayed kept its photos for the rest of the run.
 TEST_F(SPXImageEditViewControllerTest, AClosedEditorIsDestroyedWithItsStickerCanvas) {
-    std::weak_ptr<SPXStickerCanvasContract> weakCanvas;
-    SPXStickerCanvasContract::maker() = [&weakCanvas](const platform::graphics::Rect& frame) {
-        std::shared_ptr<SPXStickerCanvasContract> made = SPXStickerCanvas::create(frame);
+    std::weak_ptr<SPXStickerCanvas> weakCanvas;
+    makeCanvas = [&weakCanvas](const platform::graphics::Rect& frame) {
+        std::shared_ptr<SPXStickerCanvas> made = SPXStickerCanvas::create(frame);
         weakCanvas = made;
         return made;
     };
@@ -780,19 +827,31 @@ TEST_F(SPXImageEditViewControllerTest, OwnerRequestsAndPanelsOfTheTools) {
 }
 
 // A filter tool whose strip has the first filter chosen.
-class ChosenFilterTool : public SPXStaticFilterControllerContract {
+class ChosenFilterTool : public SPXStaticFilterController {
 public:
-    using SPXStaticFilterControllerContract::SPXStaticFilterControllerContract;
+    using SPXStaticFilterController::SPXStaticFilterController;
     std::int32_t filterTableSelectedIndex() const override { return 1; }
 };
 
+// A hub whose filter tool is a ChosenFilterTool.
+class ChosenFilterHub : public SPXStaticController {
+public:
+    using SPXStaticController::SPXStaticController;
+
+protected:
+    std::shared_ptr<SPXStaticFilterController> newFilterController(
+        const std::shared_ptr<SPXImageEditContext>& context) override {
+        return std::make_shared<ChosenFilterTool>(context, std::static_pointer_cast<SPXStaticController>(shared_from_this()));
+    }
+};
+
 TEST_F(SPXImageEditViewControllerTest, ShareReturnReappliesTheFilterToTheWorkingImage) {
-    SPXStaticFilterControllerContract::maker() = [](const std::shared_ptr<SPXImageEditContext>& context,
-                                                    const std::shared_ptr<SPXStaticCommonControlDelegate>& hub) {
-        return std::make_shared<ChosenFilterTool>(context, hub);
+    makeHub = [](const std::shared_ptr<SPXImageEditContext>& context, std::int32_t mode) {
+        auto hub = std::make_shared<ChosenFilterHub>(mode);
+        hub->init(context);
+        return hub;
     };
     open();
-    SPXStaticFilterControllerContract::maker() = nullptr;
     auto helper = editor->filterHelper();
     ASSERT_TRUE(helper && editor->staticController()->staticFilterController());
     auto working = photo(320, 240);
@@ -834,13 +893,9 @@ class SPXImageEditFilterRoadTest : public SPXImageEditViewControllerTest {
 protected:
     void SetUp() override {
         SPXImageEditViewControllerTest::SetUp();
-        SPXStaticFilterController::fillStartupSlot();
     }
     void TearDown() override {
         SPXImageEditViewControllerTest::TearDown();
-        SPXStaticFilterControllerContract::maker() = nullptr;
-        SPXOutFocusViewContract::maker() = nullptr;
-        SPXStaticFXMenuViewContract::maker() = nullptr;
     }
     std::shared_ptr<SPXStaticFilterController> filterTool() {
         return std::dynamic_pointer_cast<SPXStaticFilterController>(editor->staticController()->staticFilterController());
@@ -1054,7 +1109,7 @@ TEST_F(SPXImageEditViewControllerTest, LibraryPhotosOfEveryOrientationOpenAndAre
         EXPECT_LT(meanDifference(cellMeans(*shown->CGImage()), uprightCells), 8) << "not upright in the editor";
 
         // Into the editor as the router's library entry puts it, mirrored and saved.
-        editor = std::make_shared<SPXImageEditViewController>();
+        editor = newEditor();
         editor->init();
         editor->setDelegate(owner);
         editor->setIsAlbumImage(true);

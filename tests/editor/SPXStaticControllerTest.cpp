@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "EditorStageTestSupport.h"
+#include "decorations/text/SPXFontStateManager.h"
+#include "decorations/text/SPXPostTextHistory.h"
+#include "decorations/text/SPXTextSectionStateManager.h"
 #include "support/TestSupport.h"
-#include "collage/SPXCollageControllerContract.h"
-#include "decorations/SPXStaticStampControllerContract.h"
-#include "decorations/SPXStaticTextControllerContract.h"
+#include "collage/SPXCollageController.h"
+#include "decorations/SPXStaticStampController.h"
 #include "decorations/text/SPXStaticTextController.h"
-#include "decorations/SPXStickerCanvasContract.h"
+#include "decorations/SPXStickerCanvas.h"
 #include "editor/SPXStaticController.h"
 #include "editor/SPXStaticStageController.h"
 #include "foundation/SPXSettings.h"
@@ -38,11 +40,11 @@ public:
     RecordingStampMenu() : SPXStampMenuViewContract(Rect(0, 107, 320, 107)) {}
 };
 
-class RecordingStampTool : public SPXStaticStampControllerContract {
+class RecordingStampTool : public SPXStaticStampController {
 public:
     RecordingStampTool(const std::shared_ptr<SPXImageEditContext>& context,
                        const std::shared_ptr<SPXStaticCommonControlDelegate>& hub, std::shared_ptr<Log> log)
-        : SPXStaticStampControllerContract(context, hub), log_(std::move(log)) {}
+        : SPXStaticStampController(context, hub), log_(std::move(log)) {}
     std::shared_ptr<SPXStampMenuViewContract> stampMenuView() const override { return menu_; }
     void setupView(const std::shared_ptr<platform::ui::View>& parent) override {
         parent->addSubview(menu_);
@@ -57,9 +59,25 @@ private:
     std::shared_ptr<RecordingStampMenu> menu_ = std::make_shared<RecordingStampMenu>();
 };
 
-class RecordingCanvas : public SPXStickerCanvasContract {
+// A hub whose stamp tool is a RecordingStampTool.
+class RecordingStampHub : public SPXStaticController {
 public:
-    explicit RecordingCanvas(std::shared_ptr<Log> log) : SPXStickerCanvasContract(Rect(0, 0, 320, 408)), log_(std::move(log)) {}
+    RecordingStampHub(std::int32_t mode, std::shared_ptr<Log> log) : SPXStaticController(mode), log_(std::move(log)) {}
+
+protected:
+    std::shared_ptr<SPXStaticStampController> newStampController(
+        const std::shared_ptr<SPXImageEditContext>& context) override {
+        return std::make_shared<RecordingStampTool>(
+            context, std::static_pointer_cast<SPXStaticController>(shared_from_this()), log_);
+    }
+
+private:
+    std::shared_ptr<Log> log_;
+};
+
+class RecordingCanvas : public SPXStickerCanvas {
+public:
+    explicit RecordingCanvas(std::shared_ptr<Log> log) : SPXStickerCanvas(Rect(0, 0, 320, 408)), log_(std::move(log)) {}
     void deselectLayer() override { log_->push_back("canvas deselect"); }
     void setIsCanCreate(bool canCreate) override { log_->push_back(canCreate ? "canvas create YES" : "canvas create NO"); }
 
@@ -80,24 +98,25 @@ protected:
     }
 
     void TearDown() override {
-        SPXStaticStampControllerContract::maker() = nullptr;
         hub.reset();
         context->clear();
         TapsyTracker::resetForTesting();
         EditorUITest::TearDown();
     }
 
-    void fillStampSlot() {
-        SPXStaticStampControllerContract::maker() = [log = log](const std::shared_ptr<SPXImageEditContext>& c,
-                                                                const std::shared_ptr<SPXStaticCommonControlDelegate>& d) {
-            return std::make_shared<RecordingStampTool>(c, d, log);
-        };
-    }
+    // The next hub's stamp tool records the hub's calls.
+    void useRecordingStampTool() { recordingStampTool = true; }
 
     void makeHub(std::int32_t mode) {
         owner->view()->setFrame(window->bounds());
         window->addSubview(owner->view());
-        hub = SPXStaticController::create(context, mode);
+        if (recordingStampTool) {
+            auto made = std::make_shared<RecordingStampHub>(mode, log);
+            made->init(context);
+            hub = made;
+        } else {
+            hub = SPXStaticController::create(context, mode);
+        }
         hub->setupMenuView(owner->view());
     }
 
@@ -116,6 +135,7 @@ protected:
     std::shared_ptr<platform::ui::ViewController> owner;
     std::shared_ptr<SPXImageEditContext> context;
     std::shared_ptr<SPXStaticController> hub;
+    bool recordingStampTool = false;
 };
 
 TEST_F(SPXStaticControllerTest, PhotoMenuScrollsOpensAt131AndGlidesBack) {
@@ -182,7 +202,7 @@ TEST_F(SPXStaticControllerTest, CollageBoardAndWideScreenLayouts) {
 }
 
 TEST_F(SPXStaticControllerTest, SwitchingSegmentsRunsTheThreePhasesAndSlidesTheMenus) {
-    fillStampSlot();
+    useRecordingStampTool();
     makeHub(SPXStaticControllerEditModePhoto);
     hub->animateMainMenu();
     run(0.5);
@@ -237,28 +257,8 @@ TEST_F(SPXStaticControllerTest, OnlyTheDecorationSegmentsLetATapCreateASticker) 
     }
 }
 
-TEST_F(SPXStaticControllerTest, AbsentToolLogsAndTheHubStays) {
-    makeHub(SPXStaticControllerEditModePhoto);
-    hub->animateMainMenu();
-    run(0.5);
-    snapora::testing::LogCapture capture;
-    tapSegment(4);
-    run(0.4);
-    EXPECT_TRUE(capture.contains("SPXStaticFilterController is not available yet"));
-    EXPECT_EQ(hub->currentSegment(), 3);
-    EXPECT_EQ(hub->mainMenu()->selectedSegmentIndex(), 3);
-    EXPECT_EQ(hub->currentView(), hub->staticStageController()->menuView());
-    EXPECT_FALSE(Application::sharedApplication().isIgnoringInteractionEvents());
-
-    // Calls addressed to absent tools answer nothing.
-    EXPECT_FALSE(hub->isImageEdited());
-    hub->displayFilterIcon(true);
-    hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeTrash, false);
-    EXPECT_TRUE(SPXStaticController::create(context, SPXStaticControllerEditModeCollage)->isImageEdited());
-}
-
 TEST_F(SPXStaticControllerTest, TeleportSkipsTheZoomResetAndBringsTheButtonIntoView) {
-    fillStampSlot();
+    useRecordingStampTool();
     makeHub(SPXStaticControllerEditModePhoto);
     hub->animateMainMenu();
     run(0.5);
@@ -276,7 +276,7 @@ TEST_F(SPXStaticControllerTest, TeleportSkipsTheZoomResetAndBringsTheButtonIntoV
 }
 
 TEST_F(SPXStaticControllerTest, APinchIsCountedOnlyOnTheDecorationSegments) {
-    fillStampSlot();
+    useRecordingStampTool();
     makeHub(SPXStaticControllerEditModePhoto);
     hub->animateMainMenu();
     run(0.5);
@@ -317,7 +317,7 @@ TEST_F(SPXStaticControllerTest, BeautyButtonOpensTheBeautyScreenWithoutChangingT
 }
 
 TEST_F(SPXStaticControllerTest, NextButtonAndMenuServices) {
-    fillStampSlot();
+    useRecordingStampTool();
     makeHub(SPXStaticControllerEditModePhoto);
     const Rect b = hub->nextButton()->bounds();
     EventInjector::tap(hub->nextButton()->convertPoint_toView({b.midX(), b.midY()}, nullptr), window);
@@ -345,7 +345,9 @@ TEST_F(SPXStaticControllerTest, NextButtonAndMenuServices) {
 // Segment 9 with the real text tool: its menu comes in, the hub switches the Color and Font
 // buttons with the selection, and leaving the segment takes the menu away.
 TEST_F(SPXStaticControllerTest, TextSegmentShowsTheRealTextMenu) {
-    SPXStaticTextController::fillStartupSlot();
+    SPXPostTextHistory::registerInstance();
+    SPXTextSectionStateManager::registerInstance();
+    SPXFontStateManager::registerInstance();
     makeHub(SPXStaticControllerEditModePhoto);
     hub->animateMainMenu();
     run(0.5);
@@ -371,5 +373,4 @@ TEST_F(SPXStaticControllerTest, TextSegmentShowsTheRealTextMenu) {
     run(0.4);
     EXPECT_EQ(hub->currentSegment(), 3);
     EXPECT_NE(hub->currentView(), menu);
-    SPXStaticTextControllerContract::maker() = nullptr;
 }

@@ -25,11 +25,11 @@ namespace {
 class Recorder : public SPXFilterEditTableViewControllerDelegate {
 public:
     std::vector<std::string> calls;
-    void filterEditTableViewControllerDidTapDoneButton_isFilterDisplayChanged(SPXFilterEditTableViewControllerContract*,
+    void filterEditTableViewControllerDidTapDoneButton_isFilterDisplayChanged(SPXFilterEditTableViewController*,
                                                                              bool changed) override {
         calls.push_back(changed ? "done changed" : "done unchanged");
     }
-    void filterEditTableViewControllerDidPopView(SPXFilterEditTableViewControllerContract*) override {
+    void filterEditTableViewControllerDidPopView(SPXFilterEditTableViewController*) override {
         calls.push_back("pop");
     }
 };

@@ -20,13 +20,13 @@ namespace {
 class Recorder : public SPXStaticFXMenuViewDelegate {
 public:
     std::vector<std::string> calls;
-    void staticFXMenuViewDidTapOutFocusCircleButton(SPXStaticFXMenuViewContract* menu) override {
+    void staticFXMenuViewDidTapOutFocusCircleButton(SPXStaticFXMenuView* menu) override {
         calls.push_back("circle " + std::to_string(menu->outFocusingType()));
     }
-    void staticFXMenuViewDidTapOutFocusLinearButton(SPXStaticFXMenuViewContract* menu) override {
+    void staticFXMenuViewDidTapOutFocusLinearButton(SPXStaticFXMenuView* menu) override {
         calls.push_back("linear " + std::to_string(menu->outFocusingType()));
     }
-    void staticFXMenuView_didTapVignettingButton(SPXStaticFXMenuViewContract* menu,
+    void staticFXMenuView_didTapVignettingButton(SPXStaticFXMenuView* menu,
                                                  const std::shared_ptr<platform::ui::Button>& button) override {
         calls.push_back(std::string("vignetting ") + (button->isSelected() ? "on " : "off ") +
                         std::to_string(menu->vignettingType()));

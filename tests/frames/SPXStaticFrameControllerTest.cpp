@@ -88,7 +88,6 @@ protected:
         SPXStaticFrameController::resetProcessFlagsForTesting();
         TQDiskCache::resetForTesting();
         TQDiskCache::sharedDiskCache()->addScope(std::string(SPXImageFrameHelper::kDiskCacheScope));
-        SPXStaticFrameController::fillStartupSlot();
         // SHOP and SIMPLE packs; "red" (transparency 30) is a red band of 64 on a 640 base.
         auto value = platform::foundation::JSONSerialization::JSONObjectWithData(R"({"categories":[
             {"id":"SHOP","sectionSummaries":[{"sectionId":9,"downloadType":"AUTO","frames":[{"name":"shop"}]}]},
@@ -106,7 +105,6 @@ protected:
     void TearDown() override {
         editor.reset();
         window.reset();
-        SPXStaticFrameControllerContract::maker() = nullptr;
         SPXPostFrameTableViewControllerContract::maker() = nullptr;
         platform::ui::ViewAnimation::resetForTesting();
         platform::ui::LayerAnimationEngine::shared().resetForTesting();

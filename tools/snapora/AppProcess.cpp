@@ -16,6 +16,11 @@
 #include "WindowMode.h"
 #include "app/AppDelegate.h"
 #include "camera/SPXCameraViewController.h"
+#include "decorations/brush/SPXBrushSectionStateManager.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
+#include "decorations/text/SPXFontStateManager.h"
+#include "decorations/text/SPXPostTextHistory.h"
+#include "decorations/text/SPXTextSectionStateManager.h"
 #include "filters/SPXFilterManager.h"
 #include "home/SPXHomeViewController.h"
 #include "home/SPXSkinSettingViewController.h"
@@ -439,17 +444,15 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXGalleryController::registerMaker();
     SPXGalleryLocaleManager::fillStartupSlot();
     SPXPhotoAlbumAlertView::registerMaker();
-    SPXStaticStampController::fillStartupSlot();
-    SPXStaticTextController::fillStartupSlot();
-    SPXStaticBrushController::fillStartupSlot();
+    SPXPostTextHistory::registerInstance();
+    SPXTextSectionStateManager::registerInstance();
+    SPXFontStateManager::registerInstance();
+    SPXBrushSectionStateManager::registerInstance();
+    SPXPostBrushHistory::registerInstance();
     SPXLiveStampController::fillStartupSlot();
     SPXPostStampTableViewController::fillStartupSlot();
-    SPXOutFocusView::registerMaker();
-    SPXFilterEditTableViewController::registerMaker();
-    SPXStaticFXMenuView::registerMaker();
     SPXLiveFilterController::registerMaker();
     SPXLiveFXController::registerMaker();
-    SPXStaticFilterController::fillStartupSlot();
     SPXSectionStateManager::registerInstance();
     SPXDecorationListSlots::fillStartupSlots();
     SPXPostStampHistory::registerInstance();
@@ -463,7 +466,6 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXExpiredItemCell::registerMaker();
     SPXPostDecoList::fillSlot();
     SPXPostFrameHistory::registerInstance();
-    SPXStaticFrameController::fillStartupSlot();
     SPXLiveFrameController::fillStartupSlot();
     SPXPostFrameTableViewController::fillStartupSlot();
     SPXCamFrameListV4::fillSlot();

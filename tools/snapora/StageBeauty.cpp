@@ -101,8 +101,6 @@ bool stageBeauty(const fs::path& outDir, StageReport& report) {
         return false;
     }
     SPXImageEditViewController::registerMaker();
-    SPXOutFocusView::registerMaker();
-    SPXStaticFXMenuView::registerMaker();
     auto window = std::make_shared<platform::ui::Window>();
     auto router = std::make_shared<SPXNavigationController>();
     window->setRootViewController(router);

@@ -20,6 +20,7 @@
 #include "decorations/brush/SPXBrushDrawingCanvas.h"
 #include "decorations/brush/SPXBrushLayer.h"
 #include "decorations/brush/SPXBrushManager.h"
+#include "decorations/brush/SPXBrushSectionStateManager.h"
 #include "decorations/brush/SPXBrushStyleTextButton.h"
 #include "decorations/brush/SPXPostBrushCell.h"
 #include "decorations/brush/SPXPostBrushHistory.h"
@@ -84,8 +85,8 @@ std::vector<Point> line(Point from, Point to, int steps) {
 
 bool stageBrushes(const fs::path& outDir, StageReport& report) {
     ClockScope clockScope(std::make_shared<platform::dispatch::ManualClock>(3000.0));
-    SPXStaticStampController::fillStartupSlot();
-    SPXStaticBrushController::fillStartupSlot();
+    SPXBrushSectionStateManager::registerInstance();
+    SPXPostBrushHistory::registerInstance();
     SPXPostBrushHistory::sharedHistory()->setUserHash("snapora");
     platform::foundation::RandomSource::seed(2026);
 

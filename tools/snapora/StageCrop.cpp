@@ -118,8 +118,6 @@ bool runPickerRoadToSave(const Picture& photo, const fs::path& outDir, StageRepo
     auto& loop = platform::dispatch::RunLoop::main();
     SPXImageCropViewController::registerMaker();
     SPXImageEditViewController::registerMaker();
-    SPXOutFocusView::registerMaker();
-    SPXStaticFXMenuView::registerMaker();
     SPXSettings::setDecoLocationSaveMode_isSync(1, false);
     auto window = std::make_shared<platform::ui::Window>();
     auto router = std::make_shared<SPXNavigationController>();

@@ -107,8 +107,6 @@ bool stageEditor(const fs::path& outDir, StageReport& report) {
 
     // 2. The router opens the photo by its library entry.
     SPXImageEditViewController::registerMaker();
-    SPXOutFocusView::registerMaker();
-    SPXStaticFXMenuView::registerMaker();
     auto window = std::make_shared<platform::ui::Window>();
     auto router = std::make_shared<SPXNavigationController>();
     window->setRootViewController(router);

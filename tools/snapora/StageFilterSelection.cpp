@@ -67,7 +67,6 @@ std::shared_ptr<Image> decoration(int side) {
 bool stageFilterSelection(const fs::path& outDir, StageReport& report) {
     ClockScope clockScope(std::make_shared<platform::dispatch::ManualClock>(3000.0));
     auto& loop = platform::dispatch::RunLoop::main();
-    SPXStaticFilterController::fillStartupSlot();
     std::filesystem::remove(SPXFilterManager::documentPath(SPXFilterManager::kAllFilterModelFileName));
 
     auto coffee = loadTourPhoto(report);

@@ -60,7 +60,6 @@ std::string hex(std::uint32_t argb) {
 bool stageStickers(const fs::path& outDir, StageReport& report) {
     ClockScope clockScope(std::make_shared<platform::dispatch::ManualClock>(3000.0));
     auto& loop = platform::dispatch::RunLoop::main();
-    SPXStaticStampController::fillStartupSlot();
 
     auto coffee = loadTourPhoto(report);
     if (!coffee) return false;

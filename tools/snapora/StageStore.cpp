@@ -112,7 +112,6 @@ bool stageStore(const fs::path& outDir, StageReport& report) {
             SPXCustomAlertView::hideAllCustomAlertView();
         }
     } reset;
-    SPXStaticStampController::fillStartupSlot();
     SPXPostStampTableViewController::fillStartupSlot();
     SPXDecorationListSlots::fillStartupSlots();
     SPXStampDownloadViewController::registerMaker();

@@ -16,10 +16,12 @@
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXStickerManager.h"
+#include "decorations/text/SPXFontStateManager.h"
 #include "decorations/text/SPXPostTextHistory.h"
 #include "decorations/text/SPXStaticTextController.h"
 #include "decorations/text/SPXStaticTextColorMenuView.h"
 #include "decorations/text/SPXStaticTextColorSelView.h"
+#include "decorations/text/SPXTextSectionStateManager.h"
 #include "decorations/text/SPXTextStampMaker.h"
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewController.h"
@@ -68,8 +70,9 @@ bool findFont(const SPXPostTextTableViewController& picker, const std::string& n
 
 bool stageText(const fs::path& outDir, StageReport& report) {
     ClockScope clockScope(std::make_shared<platform::dispatch::ManualClock>(3000.0));
-    SPXStaticStampController::fillStartupSlot();
-    SPXStaticTextController::fillStartupSlot();
+    SPXPostTextHistory::registerInstance();
+    SPXTextSectionStateManager::registerInstance();
+    SPXFontStateManager::registerInstance();
     SPXSectionMenuView::registerMaker();
     SPXPostTextHistory::sharedHistory()->setUserHash("snapora");
 

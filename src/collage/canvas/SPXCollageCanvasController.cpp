@@ -88,23 +88,23 @@ void SPXCollageCanvasController::showLayerZPositionButton(bool show) {
     if (layerZPositionHelper_) layerZPositionHelper_->showLayerZPositionButton(show);
 }
 
-void SPXCollageCanvasController::stickerCanvas_didSelectLayer_type(SPXStickerCanvasContract* canvas, const LayerPtr& layer,
+void SPXCollageCanvasController::stickerCanvas_didSelectLayer_type(SPXStickerCanvas* canvas, const LayerPtr& layer,
                                                                    int kind) {
     (void)canvas, (void)layer, (void)kind;
     showLayerZPositionButton(true);
 }
 
-void SPXCollageCanvasController::stickerCanvas_didDeselectLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
+void SPXCollageCanvasController::stickerCanvas_didDeselectLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) {
     (void)canvas, (void)layer;
     showLayerZPositionButton(false);
 }
 
-void SPXCollageCanvasController::stickerCanvas_didCreateNewLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
+void SPXCollageCanvasController::stickerCanvas_didCreateNewLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) {
     (void)canvas;
     if (auto free = freeCanvas(); free && layer) free->selectLayer(layer);
 }
 
-void SPXCollageCanvasController::stickerCanvas_didFinishLayerZPositionChange_switchedLayer(SPXStickerCanvasContract* canvas,
+void SPXCollageCanvasController::stickerCanvas_didFinishLayerZPositionChange_switchedLayer(SPXStickerCanvas* canvas,
                                                                                           const LayerPtr& layer,
                                                                                           const LayerPtr& switchedLayer) {
     (void)canvas, (void)layer;
@@ -610,7 +610,7 @@ void SPXCollageCanvasController::changeFreeShadowRadius(float radius) {
 
 // ---- The free canvas's sticker-canvas delegate ----
 
-void SPXCollageCanvasController::stickerCanvas_didBeginHandlingLayer(SPXStickerCanvasContract* canvas,
+void SPXCollageCanvasController::stickerCanvas_didBeginHandlingLayer(SPXStickerCanvas* canvas,
                                                                      const LayerPtr& layer) {
     (void)canvas;
     if (layerZPositionHelper_) layerZPositionHelper_->bringLayerZPositionButtonViewToFront();
@@ -618,7 +618,7 @@ void SPXCollageCanvasController::stickerCanvas_didBeginHandlingLayer(SPXStickerC
     if (auto target = delegate_.lock()) target->collageCanvasController_didBeginHandlingFreeLayer(*this, layer);
 }
 
-void SPXCollageCanvasController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract* canvas,
+void SPXCollageCanvasController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanvas* canvas,
                                                                     const LayerPtr& layer) {
     (void)canvas;
     // The canvas scales a card through its transform: the border keeps its width on screen.
@@ -627,7 +627,7 @@ void SPXCollageCanvasController::stickerCanvas_didMoveHandlingLayer(SPXStickerCa
     if (auto target = delegate_.lock()) target->collageCanvasController_didMoveHandlingFreeLayer(*this, layer);
 }
 
-void SPXCollageCanvasController::stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas,
+void SPXCollageCanvasController::stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvas* canvas,
                                                                                   const LayerPtr& layer, bool changed) {
     (void)canvas, (void)changed;
     if (auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer)) card->changedScale();
@@ -637,13 +637,13 @@ void SPXCollageCanvasController::stickerCanvas_didEndHandlingLayer_stickerChange
     checkSaveImageChanged();
 }
 
-void SPXCollageCanvasController::stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvasContract* canvas,
+void SPXCollageCanvasController::stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvas* canvas,
                                                                                 const LayerPtr& layer) {
     (void)canvas, (void)layer;
     checkSaveImageChanged();
 }
 
-std::optional<bool> SPXCollageCanvasController::stickerCanvas_shouldReceiveTouch(SPXStickerCanvasContract* canvas,
+std::optional<bool> SPXCollageCanvasController::stickerCanvas_shouldReceiveTouch(SPXStickerCanvas* canvas,
                                                                                  platform::ui::Touch& touch) {
     if (canvas && canvas->isTouching()) return true;
     const auto context = editContext_.lock();
@@ -657,7 +657,7 @@ std::optional<bool> SPXCollageCanvasController::stickerCanvas_shouldReceiveTouch
     return true;
 }
 
-std::optional<bool> SPXCollageCanvasController::stickerCanvas_didHandlingGesture(SPXStickerCanvasContract* canvas,
+std::optional<bool> SPXCollageCanvasController::stickerCanvas_didHandlingGesture(SPXStickerCanvas* canvas,
                                                                                  platform::ui::GestureRecognizer& recognizer) {
     auto* sticker = dynamic_cast<SPXStickerCanvas*>(canvas);
     if (!sticker || recognizer.state() != platform::ui::GestureRecognizerState::Began) return false;

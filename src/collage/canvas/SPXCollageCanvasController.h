@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "collage/model/SPXCollageImageMetaData.h"
-#include "decorations/SPXStickerCanvasContract.h"
+#include "decorations/SPXStickerCanvas.h"
 #include "platform/foundation/Object.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Path.h"
@@ -148,18 +148,18 @@ public:
     void changeFreeShadowRadius(float radius);
 
     // ---- The free canvas's sticker-canvas delegate ----
-    void stickerCanvas_didBeginHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
-    void stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
-    void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas, const LayerPtr& layer,
+    void stickerCanvas_didBeginHandlingLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didMoveHandlingLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvas* canvas, const LayerPtr& layer,
                                                           bool changed) override;
-    void stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) override;
     // The front/back buttons follow the selection: shown while a layer is selected, hidden while
     // one is handled; a new layer is selected.
-    void stickerCanvas_didSelectLayer_type(SPXStickerCanvasContract* canvas, const LayerPtr& layer, int kind) override;
-    void stickerCanvas_didDeselectLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
-    void stickerCanvas_didCreateNewLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didSelectLayer_type(SPXStickerCanvas* canvas, const LayerPtr& layer, int kind) override;
+    void stickerCanvas_didDeselectLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didCreateNewLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) override;
     // A finished step: the buttons refreshed, and an undo step unless a photo card swapped places.
-    void stickerCanvas_didFinishLayerZPositionChange_switchedLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer,
+    void stickerCanvas_didFinishLayerZPositionChange_switchedLayer(SPXStickerCanvas* canvas, const LayerPtr& layer,
                                                                   const LayerPtr& switchedLayer) override;
     // The free canvas's front/back buttons, built into the editor screen's root view; their view
     // carries the tag by which the collage screen keeps touches on it away from the canvas.
@@ -169,11 +169,11 @@ public:
     // A gesture that begins on a stamp, text or drawing of the free collage hands it to its tool
     // (main-menu segment 7, 9 or 8) and leaves it unselected; the canvas goes on with its own
     // handling (the answer is always NO).
-    std::optional<bool> stickerCanvas_didHandlingGesture(SPXStickerCanvasContract* canvas,
+    std::optional<bool> stickerCanvas_didHandlingGesture(SPXStickerCanvas* canvas,
                                                          platform::ui::GestureRecognizer& recognizer) override;
     // Touches on the menus (the bottom 160 points) or on a button stay away from the canvas,
     // unless it is already handling a layer.
-    std::optional<bool> stickerCanvas_shouldReceiveTouch(SPXStickerCanvasContract* canvas,
+    std::optional<bool> stickerCanvas_shouldReceiveTouch(SPXStickerCanvas* canvas,
                                                          platform::ui::Touch& touch) override;
 
 private:

@@ -10,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include "collage/SPXCollageFreeCanvasContract.h"
 #include "collage/SPXCollagePopupMenu.h"
 #include "decorations/SPXStickerCanvas.h"
 
@@ -37,7 +36,6 @@ public:
 };
 
 class SPXCollageFreeCanvas : public SPXStickerCanvas,
-                             public SPXCollageFreeCanvasContract,
                              public SPXCollagePopupMenuDelegate {
 public:
     using ModelPtr = std::shared_ptr<SPXCollageImageModel>;
@@ -54,8 +52,9 @@ public:
     void setEditContext(const std::shared_ptr<SPXImageEditContext>& context) { editContext_ = context; }
     void setPropertyManager(const std::shared_ptr<SPXCollagePropertyManager>& manager) { propertyManager_ = manager; }
     void setCollageDelegate(const std::shared_ptr<SPXCollageFreeCanvasDelegate>& delegate) { collageDelegate_ = delegate; }
-    void setIsCollageMode(bool collageMode) override { isCollageMode_ = collageMode; }
-    bool isCollageMode() const override { return isCollageMode_; }
+    // Free-collage mode: taps select photos and open their menus; off, the sticker handling runs.
+    void setIsCollageMode(bool collageMode) { isCollageMode_ = collageMode; }
+    bool isCollageMode() const { return isCollageMode_; }
     void enableGestureRecognizer(bool enabled);
     // The sticker canvas lets its layers out while it takes gestures; the collage keeps its cards
     // and stamps within the stage, as the saved collage has them.
@@ -75,7 +74,8 @@ public:
     // Each to the very bottom: the last model ends lowest.
     void addImageModelsToBack_animated(const std::vector<ModelPtr>& models, bool animated);
     void removeImageWithImageModels(const std::vector<ModelPtr>& models);
-    void clearCollageCanvas() override;
+    // Takes every photo off the canvas; decorations stay.
+    void clearCollageCanvas();
     // The shape crop's result for the selected card.
     void setCroppedImage_withCropPath_saveMetaInfo(const ImagePtr& image, const platform::graphics::Path& path,
                                                    const std::shared_ptr<SPXImageShapeMetaData>& info);

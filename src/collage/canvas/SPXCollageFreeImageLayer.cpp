@@ -94,6 +94,16 @@ void SPXCollageFreeImageLayer::finishCopy(SPXStickerLayer& copy) const {
     card->setCardTransform(transform());
 }
 
+bool SPXCollageFreeImageLayer::isEqualCollagePhotoLayer(const platform::ui::Layer* other) const {
+    const auto* card = dynamic_cast<const SPXCollageFreeImageLayer*>(other);
+    if (!card) return false;
+    const std::string mine = imageModel_ ? imageModel_->modelId() : std::string();
+    const std::string theirs = card->imageModel_ ? card->imageModel_->modelId() : std::string();
+    return mine == theirs && position().x == card->position().x && position().y == card->position().y &&
+           transform() == card->transform() && imageLayer_->transform() == card->imageLayer_->transform() &&
+           isInnerImageFliped_ == card->isInnerImageFliped_;
+}
+
 // ---- Photo and size ----
 
 float SPXCollageFreeImageLayer::displayScale() const {

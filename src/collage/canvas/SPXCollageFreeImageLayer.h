@@ -34,6 +34,9 @@ public:
     std::string className() const override { return "SPXCollageFreeImageLayer"; }
     std::shared_ptr<SPXStickerLayer> makeCopyLayer() const override;
     void finishCopy(SPXStickerLayer& copy) const override;
+    // Both cards, the same photo model id, exactly the same position, card transform, photo
+    // transform and flip.
+    bool isEqualCollagePhotoLayer(const platform::ui::Layer* other) const override;
 
     // ---- Photo and size ----
     // The factor fitting the photo into a 150-point square (NaN or infinite without a photo).

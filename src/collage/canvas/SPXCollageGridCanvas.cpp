@@ -23,7 +23,7 @@
 #include "platform/ui/Touch.h"
 #include "platform/ui/Transaction.h"
 #include "platform/ui/ViewController.h"
-#include "decorations/SPXStickerCanvasContract.h"
+#include "decorations/SPXStickerCanvas.h"
 #include "editor/SPXCanvasScrollView.h"
 #include "editor/SPXImageEditViewDelegate.h"
 #include "foundation/SPXLocalizedString.h"
@@ -47,7 +47,7 @@ void shuffleCyclic(std::vector<std::string>& ids) {
 
 }  // namespace
 
-SPXCollageGridCanvas::SPXCollageGridCanvas(const Rect& frame) : SPXCollageGridCanvasContract(frame) {}
+SPXCollageGridCanvas::SPXCollageGridCanvas(const Rect& frame) : View(frame) {}
 
 std::shared_ptr<SPXCollageGridCanvas> SPXCollageGridCanvas::canvas(const Rect& frame) {
     auto canvas = std::make_shared<SPXCollageGridCanvas>(frame);

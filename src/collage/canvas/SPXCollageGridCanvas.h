@@ -14,17 +14,19 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "collage/SPXCollageGridCanvasContract.h"
 #include "collage/SPXCollagePopupMenu.h"
 #include "collage/canvas/SPXCollageGridImageLayer.h"
 #include "collage/canvas/SPXCollageGridImageLayerColorFactory.h"
 #include "platform/ui/GestureRecognizerDelegate.h"
+#include "platform/ui/View.h"
 
 class SPXCollageGridCanvas;
 class SPXCollageImageModel;
+class SPXImageEditChangeManager;
 class SPXCollagePropertyManager;
 class SPXImageEditContext;
 
@@ -58,7 +60,7 @@ public:
     }
 };
 
-class SPXCollageGridCanvas : public SPXCollageGridCanvasContract,
+class SPXCollageGridCanvas : public platform::ui::View,
                              public SPXCollageGridImageLayerDelegate,
                              public SPXCollagePopupMenuDelegate,
                              public platform::ui::GestureRecognizerDelegate {
@@ -71,6 +73,7 @@ public:
     using SlotPtr = std::shared_ptr<SPXCollageGridImageLayer>;
 
     explicit SPXCollageGridCanvas(const Rect& frame);
+    std::string className() const override { return "SPXCollageGridCanvas"; }
     // Constructs and builds the layer tree.
     static std::shared_ptr<SPXCollageGridCanvas> canvas(const Rect& frame);
     void init();
@@ -115,8 +118,9 @@ public:
     // Orders the slots by the frame ids the snapshot gives their photos (slots without an entry
     // last).
     void changeFixedOrderedLayerFirst(const std::map<std::string, SPXCollageImageMetaData>& snapshot);
-    // YES when any slot differs from the snapshot's entry for its frame (exact comparison).
-    bool isImageChanged(const SPXImageEditChangeManager& changeManager) override;
+    // Compares each photo of the snapshot's collageImageModelList with the grid's layers: YES
+    // when any slot differs from the snapshot's entry for its frame (exact comparison).
+    bool isImageChanged(const SPXImageEditChangeManager& changeManager);
 
     const std::shared_ptr<platform::ui::Layer>& collageLayoutImageLayer() const { return collageLayoutImageLayer_; }
     std::int32_t imageEditMode() const { return imageEditMode_; }
@@ -137,15 +141,19 @@ public:
     void enableGestureRecognizer(bool enabled);
     void handleSingleTapGesture(platform::ui::GestureRecognizer& recognizer);
     void handleDoubleTapGesture(platform::ui::GestureRecognizer& recognizer);
-    void handlePanGesture(platform::ui::GestureRecognizer& recognizer) override;
+    // A long press or pan may also begin on another view (the sticker canvas above the grid).
+    virtual void handlePanGesture(platform::ui::GestureRecognizer& recognizer);
     void handlePinchGesture(platform::ui::GestureRecognizer& recognizer);
     void handleRotateGesture(platform::ui::GestureRecognizer& recognizer);
-    void handleLongpressGesture(platform::ui::GestureRecognizer& recognizer) override;
+    virtual void handleLongpressGesture(platform::ui::GestureRecognizer& recognizer);
     // The slot under the point (canvas coordinates), nullptr outside every slot.
     SlotPtr imageLayerAtPoint(Point point) const;
     SlotPtr imageLayerFromGestureRecognizer(const platform::ui::GestureRecognizer& recognizer) const;
-    std::optional<Point> photoSlotPositionFromGestureRecognizer(
-        const platform::ui::GestureRecognizer& recognizer) const override;
+    // The position (canvas coordinates) of the slot under the recogniser's location when that
+    // slot holds a photo; nothing otherwise. The sticker tools compare it with their own layers
+    // to hand a press over to the grid.
+    virtual std::optional<Point> photoSlotPositionFromGestureRecognizer(
+        const platform::ui::GestureRecognizer& recognizer) const;
     // Swaps the photos of two slots; each keeps its angle and shows at its fill size.
     void changeAreaLayer_with(const SlotPtr& a, const SlotPtr& b);
     const std::vector<std::shared_ptr<platform::ui::GestureRecognizer>>& collageGestures() const {

@@ -19,7 +19,7 @@ constexpr int kEraserDrawType = 16;
 
 }  // namespace
 
-SPXBrushDrawingCanvas::SPXBrushDrawingCanvas(const Rect& frame) : SPXBrushDrawingCanvasContract(frame) {
+SPXBrushDrawingCanvas::SPXBrushDrawingCanvas(const Rect& frame) : View(frame) {
     setBackgroundColor(Color::clear());
     setOpaque(false);
     setMultipleTouchEnabled(false);
@@ -28,12 +28,6 @@ SPXBrushDrawingCanvas::SPXBrushDrawingCanvas(const Rect& frame) : SPXBrushDrawin
 
 std::shared_ptr<SPXBrushDrawingCanvas> SPXBrushDrawingCanvas::create(const Rect& frame) {
     return std::make_shared<SPXBrushDrawingCanvas>(frame);
-}
-
-void SPXBrushDrawingCanvas::fillStartupSlot() {
-    SPXBrushDrawingCanvasContract::maker() = [](const Rect& frame) {
-        return std::static_pointer_cast<SPXBrushDrawingCanvasContract>(create(frame));
-    };
 }
 
 // ---- Settings ----

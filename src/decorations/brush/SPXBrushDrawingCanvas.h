@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXBrushDrawingCanvasContract.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/ui/View.h"
 
 namespace platform::graphics {
 class Image;
@@ -52,7 +52,7 @@ public:
     }
 };
 
-class SPXBrushDrawingCanvas : public SPXBrushDrawingCanvasContract {
+class SPXBrushDrawingCanvas : public platform::ui::View {
 public:
     using Rect = platform::graphics::Rect;
     using Point = platform::graphics::Point;
@@ -61,8 +61,7 @@ public:
 
     explicit SPXBrushDrawingCanvas(const Rect& frame);
     static std::shared_ptr<SPXBrushDrawingCanvas> create(const Rect& frame);
-    // Fills the editor's slot with this class.
-    static void fillStartupSlot();
+    std::string className() const override { return "SPXBrushDrawingCanvas"; }
 
     // Draw type and brush index of a catalogue brush id (no stroke for an id outside the bands).
     void selectCurrentBrush(int brushId);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "decorations/SPXStickerCanvasContract.h"
+#include "decorations/SPXStickerCanvas.h"
 #include "decorations/brush/SPXBrushClass.h"
 #include "decorations/brush/SPXBrushLayer.h"
 #include "decorations/brush/SPXRollerStampBrush.h"

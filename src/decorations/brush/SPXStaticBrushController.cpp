@@ -1,6 +1,6 @@
 #include "decorations/brush/SPXStaticBrushController.h"
 
-#include "decorations/SPXStickerCanvasContract.h"
+#include "decorations/SPXStickerCanvas.h"
 #include "decorations/brush/SPXBrushLayer.h"
 #include "decorations/brush/SPXBrushSectionStateManager.h"
 #include "decorations/brush/SPXPostBrushHistory.h"
@@ -29,23 +29,13 @@ std::shared_ptr<SPXImageEditViewDelegate> editorOf(const std::shared_ptr<SPXImag
 
 SPXStaticBrushController::SPXStaticBrushController(const std::shared_ptr<SPXImageEditContext>& context,
                                                    const std::shared_ptr<SPXStaticCommonControlDelegate>& hub)
-    : SPXStaticBrushControllerContract(context, hub) {}
+    : SPXStaticControllerProtocol(context, hub) {}
 
 std::shared_ptr<SPXStaticBrushController> SPXStaticBrushController::create(
     const std::shared_ptr<SPXImageEditContext>& context, const std::shared_ptr<SPXStaticCommonControlDelegate>& hub) {
     auto controller = std::make_shared<SPXStaticBrushController>(context, hub);
     controller->init();
     return controller;
-}
-
-void SPXStaticBrushController::fillStartupSlot() {
-    SPXBrushDrawingCanvas::fillStartupSlot();
-    SPXBrushSectionStateManager::registerInstance();
-    SPXPostBrushHistory::registerInstance();
-    SPXStaticBrushControllerContract::maker() = [](const std::shared_ptr<SPXImageEditContext>& context,
-                                                   const std::shared_ptr<SPXStaticCommonControlDelegate>& hub) {
-        return std::static_pointer_cast<SPXStaticBrushControllerContract>(create(context, hub));
-    };
 }
 
 void SPXStaticBrushController::init() {

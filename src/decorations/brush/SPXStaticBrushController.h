@@ -9,12 +9,13 @@
 #include <memory>
 #include <string>
 
-#include "decorations/SPXStaticBrushControllerContract.h"
 #include "decorations/brush/SPXBrushDrawingCanvas.h"
 #include "decorations/brush/SPXBrushManager.h"
 #include "decorations/brush/SPXStaticBrushDrawMenuView.h"
+#include "editor/SPXStaticControllerProtocol.h"
 
-class SPXStaticBrushController : public SPXStaticBrushControllerContract,
+// The editor's brush tool (segment 8) and its menu, as the hub drives it.
+class SPXStaticBrushController : public SPXStaticControllerProtocol,
                                  public SPXStaticBrushDrawMenuViewDelegate,
                                  public SPXBrushDrawingCanvasDelegate,
                                  public SPXBrushManagerDelegate {
@@ -24,8 +25,6 @@ public:
     // initWithImageEditContext:controlDelegate: (construct, then wire the delegates).
     static std::shared_ptr<SPXStaticBrushController> create(const std::shared_ptr<SPXImageEditContext>& context,
                                                             const std::shared_ptr<SPXStaticCommonControlDelegate>& hub);
-    // Fills the editor's slots with this tool and the live canvas.
-    static void fillStartupSlot();
     ~SPXStaticBrushController() override;
     std::string className() const override { return "SPXStaticBrushController"; }
 
@@ -39,7 +38,7 @@ public:
     void checkNewMark() override;
     void updateUIForNewMark(bool show) override;
     void resetController() override;
-    std::shared_ptr<platform::ui::View> brushDrawMenuView() const override { return brushDrawMenuView_; }
+    std::shared_ptr<platform::ui::View> brushDrawMenuView() const { return brushDrawMenuView_; }
 
     // ---- Bar ----
     void handleBrushDetailMenuViewInitialize() override;

@@ -6,7 +6,6 @@
 #include "decorations/SPXCamFontList.h"
 #include "decorations/SPXFontStateManagerContract.h"
 #include "decorations/SPXPostDecoList.h"
-#include "decorations/SPXPostTextTableViewControllerContract.h"
 #include "decorations/SPXStampListErrorViewContract.h"
 #include "decorations/text/SPXFontManager.h"
 #include "decorations/text/SPXFontStateManager.h"
@@ -90,10 +89,6 @@ std::string languageName(const std::string& code) {
 
 std::shared_ptr<SPXPostTextTableViewController> SPXPostTextTableViewController::create() {
     return std::make_shared<SPXPostTextTableViewController>();
-}
-
-void SPXPostTextTableViewController::fillStartupSlot() {
-    SPXPostTextTableViewControllerContract::resetTablePositionSlot() = &SPXPostTextTableViewController::resetTablePosition;
 }
 
 void SPXPostTextTableViewController::resetTablePosition() { remembered() = RememberedPosition{}; }

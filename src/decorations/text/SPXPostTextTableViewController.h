@@ -68,9 +68,8 @@ public:
     static constexpr float kFontSize = 22;
 
     static std::shared_ptr<SPXPostTextTableViewController> create();
-    // Fills the class-level reset slot the editor calls.
-    static void fillStartupSlot();
-    // Forgets the remembered list position.
+    // Forgets the remembered list position (the font picker's tab and scroll position); the
+    // editor calls it when it opens.
     static void resetTablePosition();
     std::string className() const override { return "SPXPostTextTableViewController"; }
 

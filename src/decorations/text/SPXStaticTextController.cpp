@@ -38,7 +38,7 @@ using platform::graphics::Rect;
 
 SPXStaticTextController::SPXStaticTextController(const std::shared_ptr<SPXImageEditContext>& context,
                                                  const std::shared_ptr<SPXStaticCommonControlDelegate>& hub)
-    : SPXStaticTextControllerContract(context, hub),
+    : SPXStaticControllerProtocol(context, hub),
       maker_(SPXTextStampMaker::getSPXTextStampMaker()),
       queue_(std::make_shared<platform::dispatch::OperationQueue>()) {
     queue_->setMaxConcurrentOperationCount(1);
@@ -64,17 +64,6 @@ SPXStaticTextController::~SPXStaticTextController() {
     // No render may outlive the renderer and canvas it draws for.
     queue_->cancelAllOperations();
     (void)queue_->waitUntilAllOperationsAreFinished(30);
-}
-
-void SPXStaticTextController::fillStartupSlot() {
-    SPXStaticTextControllerContract::maker() = [](const std::shared_ptr<SPXImageEditContext>& context,
-                                                  const std::shared_ptr<SPXStaticCommonControlDelegate>& hub) {
-        return std::static_pointer_cast<SPXStaticTextControllerContract>(create(context, hub));
-    };
-    SPXPostTextTableViewController::fillStartupSlot();
-    SPXPostTextHistory::registerInstance();
-    SPXTextSectionStateManager::registerInstance();
-    SPXFontStateManager::registerInstance();
 }
 
 // ---- Tool interface ----
@@ -238,7 +227,7 @@ void SPXStaticTextController::showEditButtons(bool show) {
     if (auto editor = context ? context->editViewDelegate() : nullptr) editor->displayCommonIcon(show);
 }
 
-void SPXStaticTextController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
+void SPXStaticTextController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) {
     SPXStaticStickerController::stickerCanvas_didMoveHandlingLayer(canvas, layer);
     auto c = this->canvas();
     auto view = editorView();
@@ -251,7 +240,7 @@ void SPXStaticTextController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanva
     if (!colorMenu_) showEditButtons(false);
 }
 
-void SPXStaticTextController::stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas,
+void SPXStaticTextController::stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvas* canvas,
                                                                                const LayerPtr& layer, bool changed) {
     SPXStaticStickerController::stickerCanvas_didEndHandlingLayer_stickerChanged(canvas, layer, changed);
     if (menu_) menu_->setEnabled(true);
@@ -265,7 +254,7 @@ void SPXStaticTextController::stickerCanvas_didEndHandlingLayer_stickerChanged(S
     if (!colorMenu_) showEditButtons(true);
 }
 
-std::optional<bool> SPXStaticTextController::stickerCanvas_shouldReceiveTouch(SPXStickerCanvasContract* canvas,
+std::optional<bool> SPXStaticTextController::stickerCanvas_shouldReceiveTouch(SPXStickerCanvas* canvas,
                                                                               platform::ui::Touch& touch) {
     if (!SPXStaticStickerController::stickerCanvas_shouldReceiveTouch(canvas, touch).value_or(true)) return false;
     auto c = this->canvas();

@@ -19,10 +19,11 @@
 #include <memory>
 #include <string>
 
-#include "decorations/SPXStaticTextControllerContract.h"
 #include "decorations/SPXStaticStickerController.h"
 #include "decorations/text/SPXStaticTextColorMenuView.h"
 #include "decorations/text/SPXStaticTextMenuView.h"
+#include "decorations/text/SPXTextMenuView.h"
+#include "editor/SPXStaticControllerProtocol.h"
 #include "net/SPXClientDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -33,7 +34,8 @@ class SPXCamFontList;
 class SPXStickerCanvas;
 class SPXTextStampMaker;
 
-class SPXStaticTextController : public SPXStaticTextControllerContract,
+// The editor's text tool (segment 9), its menu and colour menu, as the hub drives them.
+class SPXStaticTextController : public SPXStaticControllerProtocol,
                                 public SPXStaticStickerController,
                                 public SPXStaticTextMenuViewDelegate,
                                 public SPXStaticTextColorMenuViewDelegate,
@@ -48,14 +50,12 @@ public:
         const std::shared_ptr<SPXStaticCommonControlDelegate>& controlDelegate);
     ~SPXStaticTextController() override;
     std::string className() const override { return "SPXStaticTextController"; }
-    // Fills the editor's slot for this tool, the picker's reset and the text stores.
-    static void fillStartupSlot();
 
     std::shared_ptr<SPXImageEditContext> editContext() const override {
-        return SPXStaticTextControllerContract::editContext();
+        return SPXStaticControllerProtocol::editContext();
     }
     std::shared_ptr<SPXStaticCommonControlDelegate> controlDelegate() const override {
-        return SPXStaticTextControllerContract::controlDelegate();
+        return SPXStaticControllerProtocol::controlDelegate();
     }
 
     // ---- Tool interface ----
@@ -66,7 +66,7 @@ public:
     void checkNewMark() override;
     void resetController() override;
     void updateUIForNewMark(bool show) override;
-    std::shared_ptr<SPXTextMenuViewContract> textMenuView() const override { return menu_; }
+    std::shared_ptr<SPXTextMenuViewContract> textMenuView() const { return menu_; }
     const std::shared_ptr<SPXStaticTextMenuView>& staticTextMenuView() const { return menu_; }
     const std::shared_ptr<SPXTextStampMaker>& textStampMaker() const { return maker_; }
     bool isFirstLaunch() const { return isFirstLaunch_; }
@@ -82,16 +82,16 @@ public:
     void showStaticTextColorMenuView_animated(bool show, bool animated);
     // Closes an open panel from code; changes it committed are undone at once.
     void hideColorMenuView();
-    std::shared_ptr<platform::ui::View> textColorMenuView() const override { return colorMenu_; }
+    std::shared_ptr<platform::ui::View> textColorMenuView() const { return colorMenu_; }
     const std::shared_ptr<SPXStaticTextColorMenuView>& staticTextColorMenuView() const { return colorMenu_; }
     const std::shared_ptr<platform::dispatch::OperationQueue>& operationQueue() const { return queue_; }
     int colorMode() const { return colorMode_; }
 
     // ---- Canvas delegate (what the text tool adds to the shared steps) ----
-    void stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
-    void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas, const LayerPtr& layer,
+    void stickerCanvas_didMoveHandlingLayer(SPXStickerCanvas* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvas* canvas, const LayerPtr& layer,
                                                           bool changed) override;
-    std::optional<bool> stickerCanvas_shouldReceiveTouch(SPXStickerCanvasContract* canvas,
+    std::optional<bool> stickerCanvas_shouldReceiveTouch(SPXStickerCanvas* canvas,
                                                          platform::ui::Touch& touch) override;
 
     // ---- Fonts ----

@@ -9,7 +9,29 @@
 
 #include <memory>
 
-#include "decorations/SPXStaticTextControllerContract.h"
+#include <string>
+
+#include "platform/ui/View.h"
+
+namespace platform::ui {
+class Button;
+}
+
+// The text tool's sub-menu.
+class SPXTextMenuViewContract : public platform::ui::View {
+public:
+    using ButtonPtr = std::shared_ptr<platform::ui::Button>;
+    explicit SPXTextMenuViewContract(const platform::graphics::Rect& frame) : View(frame) {}
+    std::string className() const override { return "SPXTextMenuView"; }
+    virtual ButtonPtr undoButton() const { return nullptr; }
+    virtual ButtonPtr trashButton() const { return nullptr; }
+    virtual void setTrashOpen(bool open) { (void)open; }
+    virtual ButtonPtr colorButton() const { return nullptr; }
+    virtual ButtonPtr colorButtonWrap() const { return nullptr; }
+    virtual ButtonPtr fontButton() const { return nullptr; }
+    virtual ButtonPtr fontButtonWrap() const { return nullptr; }
+};
+
 
 class SPXTextMenuView : public SPXTextMenuViewContract {
 public:

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "BrushTestSupport.h"
-#include "decorations/SPXStickerCanvasContract.h"
+#include "decorations/SPXStickerCanvas.h"
 #include "decorations/brush/SPXBrushClass.h"
 #include "decorations/brush/SPXBrushLayer.h"
 #include "decorations/brush/SPXBrushManager.h"
@@ -53,7 +53,7 @@ class ManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         context = std::make_shared<SPXImageEditContext>();
-        context->stickerCanvas = std::make_shared<SPXStickerCanvasContract>(platform::graphics::Rect{0, 0, 100, 100});
+        context->stickerCanvas = std::make_shared<SPXStickerCanvas>(platform::graphics::Rect{0, 0, 100, 100});
         manager = std::make_shared<SPXBrushManager>(context);
         recorder = std::make_shared<Recorder>();
         manager->setDelegate(recorder);

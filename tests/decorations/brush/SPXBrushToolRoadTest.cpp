@@ -9,6 +9,7 @@
 #include "decorations/brush/SPXBrushDrawingCanvas.h"
 #include "decorations/brush/SPXBrushLayer.h"
 #include "decorations/brush/SPXBrushManager.h"
+#include "decorations/brush/SPXBrushSectionStateManager.h"
 #include "decorations/brush/SPXBrushSizeMenuView.h"
 #include "decorations/brush/SPXEraserSizeMenuView.h"
 #include "decorations/brush/SPXBrushDetailMenuView.h"
@@ -91,20 +92,14 @@ protected:
         platform::dispatch::Clock::setClock(clock);
         Application::sharedApplication().resetForTesting();
         platform::photos::PhotoLibrary::resetForTesting();
-        SPXStaticStampController::fillStartupSlot();
-        SPXStaticBrushController::fillStartupSlot();
+        SPXBrushSectionStateManager::registerInstance();
+        SPXPostBrushHistory::registerInstance();
         window = std::make_shared<platform::ui::Window>();
         window->makeKeyAndVisible();
     }
     void TearDown() override {
         editor.reset();
         window.reset();
-        SPXStaticStampControllerContract::maker() = nullptr;
-        SPXStaticBrushControllerContract::maker() = nullptr;
-        SPXBrushDrawingCanvasContract::maker() = nullptr;
-        SPXStickerCanvasContract::maker() = nullptr;
-        SPXStickerManagerContract::maker() = nullptr;
-        SPXStickerLayerHistoryContract::maker() = nullptr;
         platform::ui::ViewAnimation::resetForTesting();
         platform::ui::LayerAnimationEngine::shared().resetForTesting();
         Application::sharedApplication().resetForTesting();

@@ -2,6 +2,7 @@
 // change as one undo step, Delete and clear-all, and Next: the saved photo shows the text.
 #include <gtest/gtest.h>
 
+#include "decorations/text/SPXTextSectionStateManager.h"
 #include "stats/TapsyTracker.h"
 
 #include "ui/SPXBaseNavigationController.h"
@@ -71,8 +72,9 @@ protected:
         platform::dispatch::Clock::setClock(clock);
         Application::sharedApplication().resetForTesting();
         platform::photos::PhotoLibrary::resetForTesting();
-        SPXStaticStampController::fillStartupSlot();
-        SPXStaticTextController::fillStartupSlot();
+        SPXPostTextHistory::registerInstance();
+        SPXTextSectionStateManager::registerInstance();
+        SPXFontStateManager::registerInstance();
         SPXPostTextHistory::sharedHistory()->setUserHash("snapora");
         window = std::make_shared<platform::ui::Window>();
         window->makeKeyAndVisible();
@@ -80,11 +82,6 @@ protected:
     void TearDown() override {
         editor.reset();
         window.reset();
-        SPXStaticStampControllerContract::maker() = nullptr;
-        SPXStaticTextControllerContract::maker() = nullptr;
-        SPXStickerCanvasContract::maker() = nullptr;
-        SPXStickerManagerContract::maker() = nullptr;
-        SPXStickerLayerHistoryContract::maker() = nullptr;
         SPXPostTextHistory::resetSharedHistoryForTesting();
         platform::ui::ViewAnimation::resetForTesting();
         platform::ui::LayerAnimationEngine::shared().resetForTesting();
