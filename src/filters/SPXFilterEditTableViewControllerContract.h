@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ui/SPXBaseViewController.h"
-#include "filters/SPXFilterManagerContract.h"
+#include "filters/SPXFilterManager.h"
 
 // The filter order list reports to the camera's filter menu view or the editor's filter table
 // view; the router only passes that delegate on.
@@ -33,8 +33,8 @@ public:
 
     void setDelegate(const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& delegate) { delegate_ = delegate; }
     std::shared_ptr<SPXFilterEditTableViewControllerDelegate> delegate() const { return delegate_.lock(); }
-    virtual void setFilterManager(const std::shared_ptr<SPXFilterManagerContract>& manager) { filterManager_ = manager; }
-    std::shared_ptr<SPXFilterManagerContract> filterManager() const { return filterManager_; }
+    virtual void setFilterManager(const std::shared_ptr<SPXFilterManager>& manager) { filterManager_ = manager; }
+    std::shared_ptr<SPXFilterManager> filterManager() const { return filterManager_; }
     virtual void setIsLiveFilterMode(bool live) { isLiveFilterMode_ = live; }
     bool isLiveFilterMode() const { return isLiveFilterMode_; }
 
@@ -46,6 +46,6 @@ public:
 
 private:
     std::weak_ptr<SPXFilterEditTableViewControllerDelegate> delegate_;
-    std::shared_ptr<SPXFilterManagerContract> filterManager_;
+    std::shared_ptr<SPXFilterManager> filterManager_;
     bool isLiveFilterMode_ = false;
 };
