@@ -7,7 +7,7 @@
 #include "decorations/SPXPostBrushHistoryContract.h"
 #include "decorations/SPXPostStampHistoryContract.h"
 #include "decorations/SPXSectionStateManagerContract.h"
-#include "filters/SPXFilterManagerContract.h"
+#include "filters/SPXFilterManager.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "net/SPXDiskData.h"
@@ -153,11 +153,7 @@ bool AppDelegate::isFirstLaunchOfAppVersion() {
         SPXSettings::setZoomViewMode_isSync(1, true);
         SPXSettings::setFilterOpacityDictionary_beautyMode(platform::foundation::Dictionary{}, true);
         SPXSettings::setFilterOpacityDictionary_beautyMode(platform::foundation::Dictionary{}, false);
-        if (auto& remove = SPXFilterManagerContract::removeAllFilterFileCacheDataSlot()) {
-            remove();
-        } else {
-            SPXLogNotAvailable("SPXFilterManager");
-        }
+        SPXFilterManager::removeAllFilterFileCacheData();
     }
     if (below(saved, "11.0.3")) SPXSettings::setSilentCameraMode_isSync(2, true);
     reportLaunch("bas", "update");

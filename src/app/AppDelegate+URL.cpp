@@ -18,7 +18,6 @@
 #include "platform/foundation/Log.h"
 #include "platform/system/Pasteboard.h"
 #include "platform/ui/AlertView.h"
-#include "share/messenger/VomoAdapterContract.h"
 #include "ui/SPXCustomAlertView.h"
 
 using platform::dispatch::DispatchQueue;
@@ -112,8 +111,7 @@ bool AppDelegate::application_openURL_sourceApplication_annotation(Application& 
 
 bool AppDelegate::application_handleOpenURL(Application& application, const URL& url) {
     (void)application;
-    auto vomo = SPXInstanceFromSlot(VomoAdapterContract::instance(), "VomoAdapter");
-    return vomo ? vomo->handleOpenURL(url) : false;
+    return handleMessengerOpenURL(url);
 }
 
 bool AppDelegate::handleOpenURL() {
@@ -124,8 +122,7 @@ bool AppDelegate::handleOpenURL() {
     if (handleOpenURL_forCallbackKey(url, "vomocallback")) return true;
     if (handleOpenURL_forCallbackKey(url, "callbackURL")) return true;
     if (viewController_ && viewController_->handlePresentViewController(url)) return true;
-    auto vomo = SPXInstanceFromSlot(VomoAdapterContract::instance(), "VomoAdapter");
-    return vomo ? vomo->handleOpenURL(url) : false;
+    return handleMessengerOpenURL(url);
 }
 
 void AppDelegate::checkCampaignNameForURL(const URL& url) {

@@ -11,7 +11,7 @@
 #include "foundation/UIDeviceIdentifierAddition.h"
 #include "foundation/UIImageSPXAdditions.h"
 #include "frames/SPXPostFrameHistoryContract.h"
-#include "gallery/SPXGalleryLocaleManagerContract.h"
+#include "gallery/SPXGalleryLocaleManager.h"
 #include "net/SPXClient.h"
 #include "net/SPXDiskData.h"
 #include "net/TQDiskCache.h"
@@ -20,7 +20,7 @@
 #include "platform/photos/AssetsLibrary.h"
 #include "platform/ui/LaunchTrace.h"
 #include "platform/ui/Screen.h"
-#include "share/messenger/VomoAdapterContract.h"
+#include "share/messenger/VomoAdapter.h"
 #include "stats/QuorLog.h"
 #include "stats/SPXTagManager.h"
 #include "stats/TapsyTracker.h"
@@ -247,13 +247,8 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(Application& applica
     }
 
     // 18. Notices.
-    if (QBNoticeManagerContract::instance()) {
-        showNotifications();
-        traceStep("notices", "done");
-    } else {
-        SPXLogNotAvailable("QBNoticeManager");
-        traceStep("notices", "waiting: QBNoticeManager");
-    }
+    showNotifications();
+    traceStep("notices", "done");
 
     // 19. Photo-library permission.
     if (platform::photos::AssetsLibrary::authorizationStatus() == 0) {
@@ -269,22 +264,12 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(Application& applica
     traceStep("shareDefaults", "done");
 
     // 21. Messenger kit.
-    if (auto vomo = VomoAdapterContract::instance()) {
-        vomo->handleLaunchOptions(options);
-        traceStep("messengerKit", "done");
-    } else {
-        SPXLogNotAvailable("VomoAdapter");
-        traceStep("messengerKit", "waiting: VomoAdapter");
-    }
+    handleMessengerLaunchOptions(options);
+    traceStep("messengerKit", "done");
 
     // 22. Gallery strings in the application language.
-    if (auto locale = SPXGalleryLocaleManagerContract::instance()) {
-        locale->changeLanguageCode(SPXSettings::getQBLanguageCode());
-        traceStep("galleryLanguage", "done");
-    } else {
-        SPXLogNotAvailable("SPXGalleryLocaleManager");
-        traceStep("galleryLanguage", "waiting: SPXGalleryLocaleManager");
-    }
+    galleryLocaleManager()->changeLanguageCode(SPXSettings::getQBLanguageCode());
+    traceStep("galleryLanguage", "done");
     return true;
 }
 
@@ -310,18 +295,14 @@ void AppDelegate::initQuor2() {
 }
 
 void AppDelegate::showNotifications() {
-    auto manager = QBNoticeManagerContract::instance();
-    if (!manager) {
-        SPXLogNotAvailable("QBNoticeManager");
-        return;
-    }
     configureNotices();
-    manager->showNoticeExtensionWithRemote_completion_exception(true, [] {}, [] {});
+    noticeManager()->showNoticeExtensionWithRemote_completion_exception(
+        true, [](const QBNoticeManager::NoticeList&, const std::shared_ptr<QBAppInfo>&, std::optional<std::int64_t>) {},
+        [](const QBError&) {});
 }
 
 void AppDelegate::configureNotices() {
-    auto manager = QBNoticeManagerContract::instance();
-    if (!manager) return;
+    auto manager = noticeManager();
     manager->setLanguage(SPXSettings::getQBLanguageCode());
     manager->setAppId(kNoticeAppId);
     manager->setPresentViewController(viewController_);
@@ -330,6 +311,14 @@ void AppDelegate::configureNotices() {
     manager->setDomainType(0);
     manager->setPhase(2);
 }
+
+std::shared_ptr<QBNoticeManager> AppDelegate::noticeManager() { return QBNoticeManager::sharedManager(); }
+
+void AppDelegate::handleMessengerLaunchOptions(const Dictionary& options) { VomoAdapter::handleLaunchOptions_class(options); }
+
+bool AppDelegate::handleMessengerOpenURL(const URL& url) { return VomoAdapter::handleOpenURL_class(url); }
+
+std::shared_ptr<SPXGalleryLocaleManager> AppDelegate::galleryLocaleManager() { return SPXGalleryLocaleManager::sharedInstance(); }
 
 void AppDelegate::welcomeSkinViewControllerDidTapSelectButton() {
     if (!viewController_) return;

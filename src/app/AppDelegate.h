@@ -30,9 +30,10 @@
 #include <string>
 #include <vector>
 
+#include "gallery/SPXGalleryLocaleManager.h"
 #include "home/SPXWelcomeSkinViewControllerContract.h"
 #include "net/SPXReachability.h"
-#include "notice/QBNoticeManagerContract.h"
+#include "notice/QBNoticeManager.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Object.h"
@@ -208,6 +209,16 @@ protected:
     // The ad-attribution tracker: start at migration, a session at every activation.
     virtual void startAdAttribution(bool existingUser);
     virtual void measureAdAttributionSession();
+    // ---- Services the launch and URL entry call (the tests record them in a subclass) ----
+    // The notice service (QBNoticeManager::sharedManager()).
+    virtual std::shared_ptr<QBNoticeManager> noticeManager();
+    // The messenger kit's class entries (VomoAdapter::handleLaunchOptions_class, handleOpenURL_class);
+    // the URL one answers YES when the kit handled the URL (a login result).
+    virtual void handleMessengerLaunchOptions(const Dictionary& options);
+    virtual bool handleMessengerOpenURL(const URL& url);
+    // The gallery's strings (SPXGalleryLocaleManager::sharedInstance()).
+    virtual std::shared_ptr<SPXGalleryLocaleManager> galleryLocaleManager();
+    // ---- End of the services ----
 
 private:
     std::shared_ptr<AppDelegate> selfPtr();

@@ -14,7 +14,7 @@
 #include "foundation/UIImageSPXAdditions.h"
 #include "foundation/UINavigationSPXAdditions.h"
 #include "gallery/SPXGalleryHelper.h"
-#include "home/SPXSkinSettingViewControllerContract.h"
+#include "home/SPXSkinSettingViewController.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/photos/AssetRepresentation.h"
@@ -98,7 +98,7 @@ bool SPXNavigationController::cameraViewController_shouldCountinueAfterCapture(S
 }
 
 void SPXNavigationController::cameraViewControllerDidTapFilterSettingButton_filterManager_filterMenuView(
-    SPXCameraViewControllerContract* camera, const std::shared_ptr<SPXFilterManagerContract>& filterManager,
+    SPXCameraViewControllerContract* camera, const std::shared_ptr<SPXFilterManager>& filterManager,
     const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& filterMenuView) {
     (void)camera;
     auto list = SPXFilterEditTableViewController::create();
@@ -110,8 +110,7 @@ void SPXNavigationController::cameraViewControllerDidTapFilterSettingButton_filt
 
 void SPXNavigationController::cameraViewControllerDidTapSettingButton(SPXCameraViewControllerContract* camera) {
     (void)camera;
-    auto settings = SPXMakeFromSlot(SettingsPageViewControllerContract::maker(), "SettingsPageViewController");
-    if (!settings) return;
+    auto settings = newSettingsPageViewController();
     settings->setDelegate(selfPtr());
     pushViewController_animated(settings, true);
 }
@@ -230,8 +229,7 @@ void SPXNavigationController::cameraViewControllerDidChangeSkinColor(SPXCameraVi
 
 void SPXNavigationController::cameraViewControllerDidTapSkinSettingButton(SPXCameraViewControllerContract* camera) {
     setStatusBarHidden(false);
-    auto page = SPXMakeFromSlot(SPXSkinSettingViewControllerContract::maker(), "SPXSkinSettingViewController");
-    if (!page) return;
+    auto page = newSkinSettingViewController();
     if (camera) {
         page->setDelegate(std::dynamic_pointer_cast<SPXCameraViewControllerContract>(camera->shared_from_this()));
     }
@@ -462,7 +460,7 @@ void SPXNavigationController::imageEditViewControllerDidClose_isAnimated(SPXImag
 }
 
 void SPXNavigationController::imageEditViewControllerDidTapFilterSettingButton_filterManager_filterTableView(
-    SPXImageEditViewControllerContract* editor, const std::shared_ptr<SPXFilterManagerContract>& filterManager,
+    SPXImageEditViewControllerContract* editor, const std::shared_ptr<SPXFilterManager>& filterManager,
     const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& filterTableView) {
     (void)editor;
     auto list = SPXFilterEditTableViewController::create();
@@ -605,16 +603,14 @@ void SPXNavigationController::homeViewControllerDidTapCollage(SPXHomeViewControl
 void SPXNavigationController::homeViewControllerDidTapSettings(SPXHomeViewControllerContract* sender) {
     (void)sender;
     writeStartType(9);
-    auto settings = SPXMakeFromSlot(SettingsPageViewControllerContract::maker(), "SettingsPageViewController");
-    if (!settings) return;
+    auto settings = newSettingsPageViewController();
     settings->setDelegate(selfPtr());
     pushViewController_animated(settings, true);
 }
 
 void SPXNavigationController::homeViewControllerDidTapStyleSetting(SPXHomeViewControllerContract* sender) {
     setStatusBarHidden(false);
-    auto page = SPXMakeFromSlot(SPXSkinSettingViewControllerContract::maker(), "SPXSkinSettingViewController");
-    if (!page) return;
+    auto page = newSkinSettingViewController();
     auto home = sender ? std::dynamic_pointer_cast<SPXHomeViewControllerContract>(sender->shared_from_this())
                        : homeViewController_;
     page->setDelegate(std::dynamic_pointer_cast<SPXSkinSettingViewControllerDelegate>(home));
@@ -676,7 +672,15 @@ void SPXNavigationController::ExternalCalledToCamera(bool animated) {
 
 // ---- Settings, style menu, welcome --------------------------------------------------------------
 
-void SPXNavigationController::settingsPageViewController_willCloseWithSkinChange(SettingsPageViewControllerContract* page,
+std::shared_ptr<SettingsPageViewController> SPXNavigationController::newSettingsPageViewController() {
+    return std::make_shared<SettingsPageViewController>();
+}
+
+std::shared_ptr<SPXSkinSettingViewController> SPXNavigationController::newSkinSettingViewController() {
+    return std::make_shared<SPXSkinSettingViewController>();
+}
+
+void SPXNavigationController::settingsPageViewController_willCloseWithSkinChange(SettingsPageViewController* page,
                                                                                  bool changed) {
     (void)page;
     if (changed && cameraViewController_) {
@@ -693,7 +697,7 @@ void SPXNavigationController::settingsPageViewController_willCloseWithSkinChange
     didTapBack(nullptr);
 }
 
-void SPXNavigationController::didTapBack(SettingsPageViewControllerContract* page) {
+void SPXNavigationController::didTapBack(SettingsPageViewController* page) {
     (void)page;
     setStatusBarHidden(false);
     auto type = SPXSettings::getCameraStartType();

@@ -34,11 +34,12 @@
 #include "gallery/SPXGalleryControllerContract.h"
 #include "gallery/SPXPhotoAlbumAlertViewContract.h"
 #include "home/SPXHomeViewControllerContract.h"
+#include "home/SPXSkinSettingViewController.h"
 #include "home/SPXWelcomeSkinViewControllerContract.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/NavigationController.h"
-#include "settings/SettingsPageViewControllerContract.h"
+#include "settings/SettingsPageViewController.h"
 #include "share/SPXSharePageViewControllerContract.h"
 #include "store/SPXFrameDownloadViewControllerContract.h"
 #include "store/SPXStampDownloadViewControllerContract.h"
@@ -180,7 +181,7 @@ public:
     bool cameraViewController_shouldCountinueAfterCapture(SPXCameraViewControllerContract* camera,
                                                           const ImagePtr& image) override;
     void cameraViewControllerDidTapFilterSettingButton_filterManager_filterMenuView(
-        SPXCameraViewControllerContract* camera, const std::shared_ptr<SPXFilterManagerContract>& filterManager,
+        SPXCameraViewControllerContract* camera, const std::shared_ptr<SPXFilterManager>& filterManager,
         const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& filterMenuView) override;
     void cameraViewControllerDidTapSettingButton(SPXCameraViewControllerContract* camera) override;
     void cameraViewControllerDidPopView(SPXCameraViewControllerContract* camera) override;
@@ -233,7 +234,7 @@ public:
     void initializePostContainerViewController() override {}
     void imageEditViewControllerDidClose_isAnimated(SPXImageEditViewControllerContract* editor, bool animated) override;
     void imageEditViewControllerDidTapFilterSettingButton_filterManager_filterTableView(
-        SPXImageEditViewControllerContract* editor, const std::shared_ptr<SPXFilterManagerContract>& filterManager,
+        SPXImageEditViewControllerContract* editor, const std::shared_ptr<SPXFilterManager>& filterManager,
         const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& filterTableView) override;
     void imageEditViewControllerDidPopView(SPXImageEditViewControllerContract* editor) override;
     void imageEditViewControllerDidSelectBeautyMode(SPXImageEditViewControllerContract* editor) override;
@@ -264,9 +265,9 @@ public:
                                                         std::int64_t sectionID) override;
 
     // ---- SPXSettingsPageViewControllerDelegate ----
-    void settingsPageViewController_willCloseWithSkinChange(SettingsPageViewControllerContract* page,
+    void settingsPageViewController_willCloseWithSkinChange(SettingsPageViewController* page,
                                                             bool changed) override;
-    void didTapBack(SettingsPageViewControllerContract* page) override;
+    void didTapBack(SettingsPageViewController* page) override;
 
     // ---- SPXWelcomeSkinViewControllerDelegate ----
     void welcomeSkinViewControllerDidTapSelectButton() override;
@@ -296,6 +297,14 @@ public:
 
     // Whether the photo-access check ran in this process (it runs once).
     static void resetForTesting();
+
+protected:
+    // ---- Settings screens the router makes (tests override these in a subclass) ----
+    // The settings root, opened from home and from the camera.
+    virtual std::shared_ptr<SettingsPageViewController> newSettingsPageViewController();
+    // The home design screen, opened from home and from the camera.
+    virtual std::shared_ptr<SPXSkinSettingViewController> newSkinSettingViewController();
+    // ---- End of the settings screens ----
 
 private:
     std::shared_ptr<SPXNavigationController> selfPtr();

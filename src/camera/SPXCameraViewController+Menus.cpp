@@ -842,7 +842,7 @@ void SPXCameraViewController::imagePickerControllerDidCancel(platform::ui::ViewC
     dismissViewControllerAnimated_completion(true);
 }
 
-void SPXCameraViewController::skinSettingViewController_didCloseMenuView(SPXSkinSettingViewControllerContract*,
+void SPXCameraViewController::skinSettingViewController_didCloseMenuView(SPXSkinSettingViewController*,
                                                                          bool changed) {
     if (changed) {
         // The owner builds the camera again in the new skin once the session has stopped.

@@ -226,7 +226,7 @@ public:
     // stamps and frame are not written back to the camera state.
     void willAppearModalView(bool keepUnbound);
     // A changed skin closes the camera (close mode 5); an unchanged one only leaves the skin screen.
-    void skinSettingViewController_didCloseMenuView(SPXSkinSettingViewControllerContract* controller, bool changed) override;
+    void skinSettingViewController_didCloseMenuView(SPXSkinSettingViewController* controller, bool changed) override;
     // The shop and filter buttons' new marks.
     void checkNewMark() override;
     void frameDownloadViewControllerTapClose() { showShutter_animated(false, true); }

@@ -11,10 +11,12 @@
 #include "ui/SPXFrameTableState.h"
 #include "ui/SPXStampTableState.h"
 #include "filters/SPXFilterEditTableViewController.h"
-#include "filters/SPXFilterManagerContract.h"
+#include "filters/SPXFilterManager.h"
+#include "filters/SPXFilterEditTableViewController.h"
+#include "filters/SPXFilterManager.h"
 #include "gallery/KXGestureControllerContract.h"
 #include "gallery/SPXGalleryControllerContract.h"
-#include "home/SPXSkinSettingViewControllerContract.h"
+#include "home/SPXSkinSettingViewController.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Image.h"
 
@@ -37,7 +39,7 @@ public:
         return true;
     }
     virtual void cameraViewControllerDidTapFilterSettingButton_filterManager_filterMenuView(
-        Camera* camera, const std::shared_ptr<SPXFilterManagerContract>& filterManager,
+        Camera* camera, const std::shared_ptr<SPXFilterManager>& filterManager,
         const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& filterMenuView) {
         (void)camera, (void)filterManager, (void)filterMenuView;
     }

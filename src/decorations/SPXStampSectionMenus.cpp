@@ -10,7 +10,7 @@
 #include "platform/foundation/URL.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
-#include "settings/SPXWebViewControllerContract.h"
+#include "settings/SPXWebViewController.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
 #include "stats/TapsyTracker.h"
@@ -194,9 +194,8 @@ void SPXStampSectionMenus::selectSectionAuthorLinkMenu(std::int64_t section) {
     if (!pack || !hasLink(*pack)) return;
     const auto url = platform::foundation::URL::URLWithString(*pack->sponsorLink);
     if (!url) return;
-    auto browser = SPXMakeWebViewController(*url);
     auto controller = host->sectionMenuViewController();
-    if (browser && controller) controller->presentViewController_animated_completion(browser, true, nullptr);
+    if (controller) controller->presentViewController_animated_completion(SPXWebViewController::initWithURL(*url), true, nullptr);
 }
 
 void SPXStampSectionMenus::selectSectionDeleteMenu(std::int64_t section) {

@@ -13,7 +13,10 @@
 #include "ui/SPXStampTableState.h"
 #include "foundation/SPXImageMetadataHelper.h"
 #include "filters/SPXFilterEditTableViewController.h"
-#include "filters/SPXFilterManagerContract.h"
+#include "filters/SPXFilterManager.h"
+#include "foundation/SPXImageMetadataHelper.h"
+#include "filters/SPXFilterEditTableViewController.h"
+#include "filters/SPXFilterManager.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
@@ -40,7 +43,7 @@ public:
         (void)editor, (void)image;
     }
     virtual void imageEditViewControllerDidTapFilterSettingButton_filterManager_filterTableView(
-        Editor* editor, const std::shared_ptr<SPXFilterManagerContract>& filterManager,
+        Editor* editor, const std::shared_ptr<SPXFilterManager>& filterManager,
         const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& filterTableView) {
         (void)editor, (void)filterManager, (void)filterTableView;
     }

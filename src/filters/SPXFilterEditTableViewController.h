@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "filters/SPXEditTableViewController.h"
-#include "filters/SPXFilterManagerContract.h"
+#include "filters/SPXFilterManager.h"
 
 class SPXFilterManager;
 class SPXFilterModel;
@@ -46,8 +46,8 @@ public:
 
     void setDelegate(const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& delegate) { delegate_ = delegate; }
     std::shared_ptr<SPXFilterEditTableViewControllerDelegate> delegate() const { return delegate_.lock(); }
-    void setFilterManager(const std::shared_ptr<SPXFilterManagerContract>& manager) { filterManager_ = manager; }
-    std::shared_ptr<SPXFilterManagerContract> filterManager() const { return filterManager_; }
+    void setFilterManager(const std::shared_ptr<SPXFilterManager>& manager) { filterManager_ = manager; }
+    std::shared_ptr<SPXFilterManager> filterManager() const { return filterManager_; }
     void setIsLiveFilterMode(bool live) { isLiveFilterMode_ = live; }
     bool isLiveFilterMode() const { return isLiveFilterMode_; }
 
@@ -80,7 +80,7 @@ public:
 
 private:
     std::weak_ptr<SPXFilterEditTableViewControllerDelegate> delegate_;
-    std::shared_ptr<SPXFilterManagerContract> filterManager_;
+    std::shared_ptr<SPXFilterManager> filterManager_;
     bool isLiveFilterMode_ = false;
     std::shared_ptr<SPXFilterManager> catalogue() const;
     void updateViewWithButton_filterModel(const std::shared_ptr<platform::ui::Button>& button, const ModelPtr& model);

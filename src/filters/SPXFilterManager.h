@@ -29,15 +29,18 @@
 #include <string>
 #include <vector>
 
-#include "filters/SPXFilterManagerContract.h"
 #include "filters/SPXFilterModel.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 
 class SPXCameraStatusManager;
 
-class SPXFilterManager : public SPXFilterManagerContract {
+// The router hands the catalogue on to the filter order list and asks it, at an upgrade, to
+// delete its stored filter files.
+class SPXFilterManager : public platform::foundation::Object {
 public:
+    std::string className() const override { return "SPXFilterManager"; }
+
     using ModelPtr = std::shared_ptr<SPXFilterModel>;
     using ModelList = std::vector<ModelPtr>;
 
@@ -55,7 +58,8 @@ public:
     // (loadAllFilterModelData) and the statistics (loadFilterData).
     SPXFilterManager();
 
-    // Deletes the three files, ignoring errors.
+    // removeAllFilterFileCacheData (class level): deletes "allFilterModelData.plist",
+    // "liveFilterUseHistory.plist" and "liveFilterRecentlyRandomFilter.plist", ignoring errors.
     static void removeAllFilterFileCacheData();
     // The full path of a file of the catalogue in Documents.
     static std::string documentPath(const std::string& fileName);

@@ -10,7 +10,7 @@
 #include "frames/SPXPostFrameTableViewController.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/Button.h"
-#include "settings/SPXWebViewControllerContract.h"
+#include "settings/SPXWebViewController.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
 #include "stats/TapsyTracker.h"
@@ -146,7 +146,7 @@ void SPXPostFrameTableViewController::selectSectionAuthorLinkMenu(std::int64_t s
     if (!pack || !hasLink(*pack)) return;
     const auto url = platform::foundation::URL::URLWithString(*pack->sponsorLink);
     if (!url) return;
-    if (auto browser = SPXMakeWebViewController(*url)) presentViewController_animated_completion(browser, true, nullptr);
+    presentViewController_animated_completion(SPXWebViewController::initWithURL(*url), true, nullptr);
 }
 
 // ---- Folding ----

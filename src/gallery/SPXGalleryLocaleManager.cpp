@@ -39,8 +39,6 @@ std::shared_ptr<SPXGalleryLocaleManager> SPXGalleryLocaleManager::sharedInstance
     return instance;
 }
 
-void SPXGalleryLocaleManager::fillStartupSlot() { SPXGalleryLocaleManagerContract::instance() = sharedInstance(); }
-
 void SPXGalleryLocaleManager::resetForTesting() {
     std::lock_guard lock(bundleMutex);
     cachedBundle.reset();

@@ -17,17 +17,16 @@
 #include <string>
 #include <string_view>
 
-#include "gallery/SPXGalleryLocaleManagerContract.h"
 #include "platform/foundation/Bundle.h"
 
-class SPXGalleryLocaleManager : public SPXGalleryLocaleManagerContract {
+class SPXGalleryLocaleManager {
 public:
+    virtual ~SPXGalleryLocaleManager() = default;
+
     static constexpr const char* kTableName = "VomoPhotosLocalizable";
     static constexpr const char* kShowNonLocalizedStringsKey = "NSShowNonLocalizedStrings";
 
     static std::shared_ptr<SPXGalleryLocaleManager> sharedInstance();
-    // Fills the start-up slot (SPXGalleryLocaleManagerContract::instance()).
-    static void fillStartupSlot();
     static void resetForTesting();
 
     static std::shared_ptr<platform::foundation::Bundle> localizationBundle();
@@ -38,6 +37,8 @@ public:
     // The CLDR category ("zero", "one", "two", "few", "many", "other") of value in language.
     static std::string pluralCategory(std::string_view language, float value);
 
-    void changeLanguageCode(const std::string& languageCode) override;
+    // Switches the gallery's strings to a language (virtual: the start-up and language page tests
+    // record it).
+    virtual void changeLanguageCode(const std::string& languageCode);
     static void changeLanguageCode_bundleName(const std::string& languageCode, const std::string& bundleName);
 };

@@ -15,7 +15,7 @@
 #include "platform/ui/BasicAnimation.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/OutlinedLabel.h"
-#include "settings/SPXWebViewControllerContract.h"
+#include "settings/SPXWebViewController.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXAlphaHighlightedButton.h"
 
@@ -180,5 +180,5 @@ void SPXHomeViewController::handleCampaignButton() {
     }
     auto router = std::dynamic_pointer_cast<SPXNavigationController>(navigationController());
     if (router && router->handlePresentViewController(*url)) return;
-    if (auto browser = SPXMakeWebViewController(*url)) presentViewController_animated_completion(browser, true);
+    presentViewController_animated_completion(SPXWebViewController::initWithURL(*url), true);
 }

@@ -560,12 +560,12 @@ void SPXHomeViewController::didReceiveBecomeActiveNotification() {
 
 // ---- Home design callbacks ---------------------------------------------------------------------
 
-void SPXHomeViewController::skinSettingViewController_willCloseMenuView(SPXSkinSettingViewControllerContract*,
+void SPXHomeViewController::skinSettingViewController_willCloseMenuView(SPXSkinSettingViewController*,
                                                                         bool changed) {
     if (changed) reloadHomeSkin();
 }
 
-void SPXHomeViewController::skinSettingViewController_didCloseMenuView(SPXSkinSettingViewControllerContract*, bool) {
+void SPXHomeViewController::skinSettingViewController_didCloseMenuView(SPXSkinSettingViewController*, bool) {
     if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
     UIApplicationSPXAdditions::setStatusBarHidden_baseBackgroundColor(
         false, SPXSkinManager::getCommonNavigationTitleBarBackgroundColor().value_or(Color::black()));

@@ -110,9 +110,9 @@ public:
     // ---- Delegates ----
     void smartTooltipDidTapIcon(std::int32_t tooltipType) override;
     void smartTooltipDidTapClose(std::int32_t tooltipType) override;
-    void skinSettingViewController_willCloseMenuView(SPXSkinSettingViewControllerContract* controller,
+    void skinSettingViewController_willCloseMenuView(SPXSkinSettingViewController* controller,
                                                      bool changed) override;
-    void skinSettingViewController_didCloseMenuView(SPXSkinSettingViewControllerContract* controller,
+    void skinSettingViewController_didCloseMenuView(SPXSkinSettingViewController* controller,
                                                     bool changed) override;
     void URLImage_didLoadImage_error(const std::shared_ptr<TQURLImage>& urlImage, const ImagePtr& image,
                                      const std::optional<platform::foundation::Error>& error) override {}

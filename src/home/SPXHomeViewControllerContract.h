@@ -8,7 +8,7 @@
 
 #include "ui/SPXBaseViewController.h"
 #include "gallery/KXGestureControllerContract.h"
-#include "home/SPXSkinSettingViewControllerContract.h"
+#include "home/SPXSkinSettingViewController.h"
 
 class SPXHomeViewControllerContract;
 

@@ -34,7 +34,7 @@
 #include "platform/photos/AssetsLibraryAsset.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
-#include "settings/SettingsPageViewControllerContract.h"
+#include "settings/SettingsPageViewController.h"
 #include "ui/SPXActivityHUD.h"
 #include "platform/ui/TableView.h"
 #include "skin/SPXSkinManager+Common.h"
@@ -109,12 +109,8 @@ using platform::graphics::Rect;
 SPXSkinSettingViewController::SPXSkinSettingViewController() = default;
 SPXSkinSettingViewController::~SPXSkinSettingViewController() = default;
 
-void SPXSkinSettingViewController::fillSlot() {
-    SPXSkinSettingViewControllerContract::maker() = [] { return std::make_shared<SPXSkinSettingViewController>(); };
-}
-
 void SPXSkinSettingViewController::viewDidLoad() {
-    SPXSkinSettingViewControllerContract::viewDidLoad();
+    SPXBaseViewController::viewDidLoad();
     const Rect screen = SPXUtility::screenBoundsFixedToPortraitOrientation();
     const CGFloat W = screen.size.width, H = screen.size.height;
     filterHelper_ = std::make_shared<SPXImageFilterHelper>();
@@ -187,16 +183,16 @@ void SPXSkinSettingViewController::viewDidLoad() {
 }
 
 bool SPXSkinSettingViewController::isCreatorSettingsPage() const {
-    return dynamic_cast<SettingsPageViewControllerContract*>(delegate().get()) != nullptr;
+    return dynamic_cast<SettingsPageViewController*>(delegate().get()) != nullptr;
 }
 
 void SPXSkinSettingViewController::viewWillAppear(bool animated) {
-    SPXSkinSettingViewControllerContract::viewWillAppear(animated);
+    SPXBaseViewController::viewWillAppear(animated);
     if (auto navigation = navigationController()) navigation->setNavigationBarHidden_animated(true, true);
 }
 
 void SPXSkinSettingViewController::viewDidAppear(bool animated) {
-    SPXSkinSettingViewControllerContract::viewDidAppear(animated);
+    SPXBaseViewController::viewDidAppear(animated);
     platform::ui::Application::sharedApplication().setStatusBarHidden_withAnimation(
         true, platform::ui::StatusBarAnimation::Fade);
     if (!isCreatorSettingsPage()) scrollToTopMostNewlyAddedSkinCell();

@@ -12,9 +12,9 @@
 #include "home/SPXHomeBackgroundSettingView.h"
 #include "home/SPXSkinSettingMenuView.h"
 #include "home/SPXSkinSettingSkinSelectView.h"
-#include "home/SPXSkinSettingViewControllerContract.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Color.h"
+#include "ui/SPXBaseViewController.h"
 
 namespace platform::ui {
 class ImageView;
@@ -23,6 +23,21 @@ class View;
 class SPXImageFilterHelper;
 class SPXSkinSampleCameraView;
 class SPXSkinSampleHomeView;
+class SPXSkinSettingViewController;
+
+// The home design screen's delegate (the camera or the home screen) handles its closing.
+class SPXSkinSettingViewControllerDelegate {
+public:
+    virtual ~SPXSkinSettingViewControllerDelegate() = default;
+    // Before anything is stored; changed: anything was changed during the visit.
+    virtual void skinSettingViewController_willCloseMenuView(SPXSkinSettingViewController* controller, bool changed) {
+        (void)controller, (void)changed;
+    }
+    // After everything is stored; the creator closes the screen here.
+    virtual void skinSettingViewController_didCloseMenuView(SPXSkinSettingViewController* controller, bool changed) {
+        (void)controller, (void)changed;
+    }
+};
 
 // The home-background record's keys under QBHomeSettingBgDicKey.
 inline constexpr const char* QBHomeSettingBgIndexKey = "QBHomeSettingBgIndexKey";
@@ -42,7 +57,7 @@ inline constexpr const char* QBHomeSettingBgIsDarkKey = "QBHomeSettingBgIsDarkKe
 // menu area; a photo background comes from the gallery's picker through the crop page.
 // Main thread (isViewDark renders a view). Tests: tests/home/SPXHomeBackgroundRecordTest.cpp,
 // tests/home/SPXSkinSettingViewControllerTest.cpp
-class SPXSkinSettingViewController : public SPXSkinSettingViewControllerContract,
+class SPXSkinSettingViewController : public SPXBaseViewController,
                                      public SPXSkinSettingMenuViewDelegate,
                                      public SPXSkinSelectViewDelegate,
                                      public SPXHomeBackgroundSettingViewDelegate,
@@ -55,8 +70,9 @@ public:
     SPXSkinSettingViewController();
     ~SPXSkinSettingViewController() override;
     std::string className() const override { return "SPXSkinSettingViewController"; }
-    // Puts this class into the router's home design slot.
-    static void fillSlot();
+
+    void setDelegate(const std::shared_ptr<SPXSkinSettingViewControllerDelegate>& delegate) { delegate_ = delegate; }
+    std::shared_ptr<SPXSkinSettingViewControllerDelegate> delegate() const { return delegate_.lock(); }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -179,4 +195,5 @@ private:
     bool isBackgroundPhotoImageChanged_ = false;
     platform::graphics::CGFloat menuHeight_ = 295;
     platform::graphics::Size sampleViewAvailableSize_;
+    std::weak_ptr<SPXSkinSettingViewControllerDelegate> delegate_;
 };

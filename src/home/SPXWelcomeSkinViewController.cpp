@@ -19,7 +19,7 @@
 #include "platform/graphics/ImageContext.h"
 #include "platform/net/ServerConfiguration.h"
 #include "platform/ui/Application.h"
-#include "settings/SPXWebViewControllerContract.h"
+#include "settings/SPXWebViewController.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
@@ -553,11 +553,7 @@ void SPXWelcomeSkinViewController::openLink(const std::string& key) {
         platform::foundation::log("welcome: the link text of \"" + key + "\" is no address");
         return;
     }
-    if (auto browser = SPXMakeWebViewController(*url)) {
-        presentViewController_animated_completion(browser, true);
-        return;
-    }
-    platform::ui::Application::sharedApplication().openURL(*url);
+    presentViewController_animated_completion(SPXWebViewController::initWithURL(*url), true);
 }
 
 void SPXWelcomeSkinViewController::didTapTermsButton() { openLink("terms_of_use_url"); }

@@ -1,6 +1,5 @@
 #include "notice/QBNoticeManager.h"
 
-#include "notice/QBNoticeManagerContract.h"
 
 #include <algorithm>
 #include <atomic>
@@ -523,32 +522,3 @@ void QBNoticeManager::stopNoticePolling() {
 }
 
 bool QBNoticeManager::isStartPolling() const { return mandatoryTimer_ && mandatoryTimer_->isValid(); }
-
-namespace {
-
-// Start-up's calls, forwarded to the shared manager.
-class StartupNoticeManager final : public QBNoticeManagerContract {
-public:
-    void setLanguage(const std::string& language) override { manager()->setLanguage(language); }
-    void setAppId(const std::string& appId) override { manager()->setAppId(appId); }
-    void setPresentViewController(const std::shared_ptr<platform::ui::ViewController>& controller) override {
-        manager()->setPresentViewController(controller);
-    }
-    void setNoticeDelegate(const std::shared_ptr<QBNoticeDelegate>& delegate) override { manager()->setNoticeDelegate(delegate); }
-    void setUserId(const std::string& userId) override { manager()->setUserId(userId); }
-    void setDomainType(int domainType) override { manager()->setDomainType(domainType); }
-    void setPhase(int phase) override { manager()->setPhase(phase); }
-    void showNoticeExtensionWithRemote_completion_exception(bool remote, std::function<void()> completion,
-                                                            std::function<void()> exception) override {
-        manager()->showNoticeExtensionWithRemote_completion_exception(
-            remote, [completion](const auto&...) { if (completion) completion(); },
-            [exception](const QBError&) { if (exception) exception(); });
-    }
-
-private:
-    static std::shared_ptr<QBNoticeManager> manager() { return QBNoticeManager::sharedManager(); }
-};
-
-}  // namespace
-
-void QBNoticeManager::fillStartupSlot() { QBNoticeManagerContract::instance() = std::make_shared<StartupNoticeManager>(); }

@@ -72,22 +72,23 @@ public:
     using AppInfoCompletion = std::function<void(const std::shared_ptr<QBAppInfo>& appInfo)>;
 
     static std::shared_ptr<QBNoticeManager> sharedManager();
-    // Puts the shared manager behind the slot start-up calls (QBNoticeManagerContract).
-    static void fillStartupSlot();
     QBNoticeManager() = default;
     std::string className() const override { return "QBNoticeManager"; }
 
     // ---- Configuration (forwarded to the settings; the delegate is held weakly) ----
-    void setDomainType(std::int32_t type);
-    void setPhase(std::int32_t phase);
-    void setAppId(const std::optional<std::string>& appId);
+    // What start-up sets is virtual: the start-up tests record it (with the notice showing).
+    // 0: the host family for applications other than the messenger.
+    virtual void setDomainType(std::int32_t type);
+    // 0 alpha, 1 beta, 2 real, 3 sandbox.
+    virtual void setPhase(std::int32_t phase);
+    virtual void setAppId(const std::optional<std::string>& appId);
     void setDefaultLanguage(const std::optional<std::string>& language);
-    void setLanguage(const std::optional<std::string>& language);
+    virtual void setLanguage(const std::optional<std::string>& language);
     void setCountry(const std::optional<std::string>& country);
     void setAppVersion(const std::optional<std::string>& version);
     void setPlatformVersion(const std::optional<std::string>& version);
     void setPlatformType(std::int32_t type);
-    void setUserId(const std::optional<std::string>& userId);
+    virtual void setUserId(const std::optional<std::string>& userId);
     void setIsNewly(bool newly);
     void setExtras(const std::optional<std::map<std::string, std::string>>& extras);
     void setSupportedInterfaceOrientations(std::uint32_t mask);
@@ -96,7 +97,7 @@ public:
     void setNoticeAutoRetryCount(std::uint32_t count);
     void setDataCacheDirectoryName(const std::optional<std::string>& name);
     void setPollingInterval(std::int32_t minutes);
-    void setPresentViewController(std::shared_ptr<platform::ui::ViewController> controller);
+    virtual void setPresentViewController(std::shared_ptr<platform::ui::ViewController> controller);
     void setStartup(bool startup);
     void setCustomAlertViewClassName(const std::optional<std::string>& name);
     void setFmt(const std::optional<std::string>& fmt);
@@ -104,14 +105,15 @@ public:
     void setDocumentNewCountCacheInterval(std::uint32_t minutes);
     void setBoardInfo_forCategory(const QBBoardConfig& config, const std::string& category);
     void setAppInfoCacheInterval(std::uint32_t minutes);
-    void setNoticeDelegate(std::weak_ptr<QBNoticeDelegate> delegate);
+    virtual void setNoticeDelegate(std::weak_ptr<QBNoticeDelegate> delegate);
     std::shared_ptr<QBNoticeDelegate> noticeDelegate() const;
 
     // ---- Notice operations ----
     void noticeWithRemote_completion_exception(bool remote, NoticeCompletion completion, Exception exception);
     void noticeWithRemote_option_completion_exception(bool remote, const std::optional<QBNoticeOption>& option,
                                                       NoticeCompletion completion, Exception exception);
-    void showNoticeExtensionWithRemote_completion_exception(bool remote, NoticeCompletion completion, Exception exception);
+    virtual void showNoticeExtensionWithRemote_completion_exception(bool remote, NoticeCompletion completion,
+                                                                    Exception exception);
     void showNoticeExtensionWithRemote_option_completion_exception(bool remote, const std::optional<QBNoticeOption>& option,
                                                                    NoticeCompletion completion, Exception exception);
     void showNoticeWithRemote_completion_exception(bool remote, ShowCompletion completion, Exception exception);

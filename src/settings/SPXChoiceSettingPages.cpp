@@ -1,11 +1,9 @@
 #include "settings/SPXChoiceSettingPages.h"
 
-#include "app/SPXContractSlot.h"
 #include "app/SPXRemoteNotificationManager.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
-#include "gallery/SPXGalleryLocaleManagerContract.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -224,11 +222,14 @@ void SPXLanguageSettingViewController::store(std::int64_t row) {
     SPXSettings::setUserLanguage_isSync(userLanguageCode_, true);
 }
 
+std::shared_ptr<SPXGalleryLocaleManager> SPXLanguageSettingViewController::galleryLocaleManager() const {
+    return SPXGalleryLocaleManager::sharedInstance();
+}
+
 void SPXLanguageSettingViewController::dismissCurrentPage() {
     track("set_lan", "backbutton");
     store(selectedRow_);
-    if (auto gallery = SPXInstanceFromSlot(SPXGalleryLocaleManagerContract::instance(), "SPXGalleryLocaleManager"))
-        gallery->changeLanguageCode(userLanguageCode_);
+    galleryLocaleManager()->changeLanguageCode(userLanguageCode_);
     if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
     if (SPXSettings::getPushNotificationeMode() == 1) SPXRemoteNotificationManager::getInstance()->registerAppleNotification();
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gallery/SPXGalleryLocaleManager.h"
 #include "ui/SPXBaseViewController.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
@@ -161,6 +162,8 @@ protected:
     void store(std::int64_t row) override;
     double tableHeight() const override;
     bool tableScrolls() const override { return true; }
+    // The photo picker's strings, told the stored language on Back (the shared manager).
+    virtual std::shared_ptr<SPXGalleryLocaleManager> galleryLocaleManager() const;
 
 private:
     std::string userLanguageCode_;

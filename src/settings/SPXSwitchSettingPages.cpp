@@ -3,7 +3,6 @@
 #include <functional>
 
 #include "app/AppDelegate.h"
-#include "app/SPXContractSlot.h"
 #include "app/SPXRemoteNotificationManager.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
@@ -786,21 +785,20 @@ void SharingSettingsPageViewController::actionCheck() {
 void SharingSettingsPageViewController::actionToVomo() {
     auto self = std::static_pointer_cast<SharingSettingsPageViewController>(shared_from_this());
     std::weak_ptr<SPXVomoClientDelegate> delegate(std::static_pointer_cast<SPXVomoClientDelegate>(self));
+    auto client = vomoClient();
     if (isVomoAuthorized()) {
         track("set_con", "vomoswitchoff");
         SPXCustomAlertView::initWithStyle(2)->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
             platform::foundation::stringWithFormat(SPXLocalizedString("delete auth"), std::string(kVomoName)),
             SPXLocalizedString("alert_cancel"), nullptr, SPXLocalizedString("alert_delete"),
-            [delegate] {
-                if (auto client = SPXInstanceFromSlot(SPXVomoClientContract::instance(), "SPXVomoClient"))
-                    client->unAuthorizeWithDelegate(delegate);
+            [client, delegate] {
+                if (client) client->unAuthorizeWithDelegate(delegate);
             },
             true);
         return;
     }
     track("set_con", "vomoswitchon");
-    if (auto client = SPXInstanceFromSlot(SPXVomoClientContract::instance(), "SPXVomoClient"))
-        client->authorizeWithDelegate(delegate);
+    if (client) client->authorizeWithDelegate(delegate);
 }
 
 void SharingSettingsPageViewController::vomoClientDidLogin() {

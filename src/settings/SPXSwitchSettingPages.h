@@ -14,7 +14,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
-#include "share/SPXVomoClientContract.h"
+#include "share/SPXVomoClient.h"
 
 namespace platform::ui {
 class Button;
@@ -200,6 +200,10 @@ public:
     static std::string qualityText(std::int64_t mode);
     static bool isVomoAuthorized();
     const std::shared_ptr<ProgressView>& progressView() const { return progressView_; }
+    // The messenger session this page logs in and out with: the one handed in, else the shared
+    // session (nullptr when the messenger kit is not configured).
+    std::shared_ptr<SPXVomoClient> vomoClient() const { return vomoClient_ ? vomoClient_ : SPXVomoClient::sharedVomoClient(); }
+    void setVomoClient(std::shared_ptr<SPXVomoClient> client) { vomoClient_ = std::move(client); }
 
     void vomoClientDidLogin() override;
     void vomoClientDidLoginFailWithErrorCode_errorMessage(std::int64_t code, const std::string& message) override;
@@ -224,4 +228,5 @@ private:
     void showProgress(std::int32_t type, const std::string& text, float seconds);
 
     std::shared_ptr<ProgressView> progressView_;
+    std::shared_ptr<SPXVomoClient> vomoClient_;
 };

@@ -70,10 +70,6 @@ std::shared_ptr<SPXWebViewController> SPXWebViewController::initWithURL(const UR
     return std::make_shared<SPXWebViewController>(url);
 }
 
-void SPXWebViewController::installSlot() {
-    SPXWebViewControllerContract::maker() = [](const URL& url) { return initWithURL(url); };
-}
-
 bool SPXWebViewController::isApplicationScheme(const std::string& scheme) {
     return scheme == "snapora" || scheme == "snaporab" || scheme == "velmo" || scheme == "velmob";
 }
@@ -90,7 +86,7 @@ std::string SPXWebViewController::bundleScript() {
 // ---- Load ----
 
 void SPXWebViewController::viewDidLoad() {
-    SPXWebViewControllerContract::viewDidLoad();
+    SPXBaseViewController::viewDidLoad();
     auto& application = platform::ui::Application::sharedApplication();
     application.setStatusBarHidden(false);
     if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
@@ -210,7 +206,7 @@ void SPXWebViewController::viewDidLoad() {
 }
 
 void SPXWebViewController::viewWillAppear(bool animated) {
-    SPXWebViewControllerContract::viewWillAppear(animated);
+    SPXBaseViewController::viewWillAppear(animated);
     auto& application = platform::ui::Application::sharedApplication();
     application.setStatusBarStyle(platform::ui::StatusBarStyle::LightContent);
     application.setStatusBarHidden(false);

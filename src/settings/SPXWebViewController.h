@@ -12,7 +12,8 @@
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/ActionSheetDelegate.h"
 #include "platform/ui/WebViewDelegate.h"
-#include "settings/SPXWebViewControllerContract.h"
+#include "platform/foundation/URL.h"
+#include "ui/SPXBaseViewController.h"
 
 namespace platform::ui {
 class ActionSheet;
@@ -32,19 +33,23 @@ class WebView;
 // Links whose scheme is "snapora", "snaporab", "velmo" or "velmob" are refused: the browser
 // dismisses itself and hands the URL to the application's URL entry after the dismissal; from
 // then on every load is refused.
+// Openers make it with the address and present it modally; it dismisses itself (close button, or
+// after handing a link in one of the app's own URL schemes to the application).
 // Main thread only. Tests: tests/settings/SettingsBrowserTest.cpp
-class SPXWebViewController : public SPXWebViewControllerContract,
+class SPXWebViewController : public SPXBaseViewController,
                              public platform::ui::WebViewDelegate,
                              public platform::ui::ActionSheetDelegate,
                              public SPXStampListErrorViewDelegate {
 public:
     explicit SPXWebViewController(platform::foundation::URL url);
     ~SPXWebViewController() override;
+    // Makes a browser for the address (the phone's initWithURL:).
     static std::shared_ptr<SPXWebViewController> initWithURL(const platform::foundation::URL& url);
-    // Fills the browser slot.
-    static void installSlot();
 
-    const platform::foundation::URL& url() const override { return url_; }
+    std::string className() const override { return "SPXWebViewController"; }
+
+    // The address given at creation; loaded first and again by the error panel's refresh.
+    const platform::foundation::URL& url() const { return url_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

@@ -1,6 +1,5 @@
 #include "settings/SettingsPageViewController.h"
 
-#include "app/SPXContractSlot.h"
 #include "foundation/NSURLSPXAdditions.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
@@ -23,7 +22,7 @@
 #include "settings/SPXSwitchSettingPages.h"
 #include "settings/SPXSettingsFrame.h"
 #include "settings/SPXTextPages.h"
-#include "settings/SPXWebViewControllerContract.h"
+#include "settings/SPXWebViewController.h"
 #include "settings/SettingsViewCell.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "ui/SPXCustomAlertView.h"
@@ -52,10 +51,6 @@ std::string escaped(const std::string& text) {
 
 SettingsPageViewController::~SettingsPageViewController() = default;
 
-void SettingsPageViewController::installSlot() {
-    SettingsPageViewControllerContract::maker() = [] { return std::make_shared<SettingsPageViewController>(); };
-}
-
 std::string SettingsPageViewController::reviewPageURL() {
     return std::string("itms-apps://itunes.apple.com/WebObjects/MZStore.woa/wa/viewContentsUserReviews"
                        "?pageNumber=0&sortOrdering=1&type=Purple+Software&mt=8&id=") +
@@ -82,7 +77,7 @@ void SettingsPageViewController::setupNavigationBar() {
 }
 
 void SettingsPageViewController::viewDidLoad() {
-    SettingsPageViewControllerContract::viewDidLoad();
+    SPXBaseViewController::viewDidLoad();
     setupNavigationBar();
     const Rect bounds = view()->bounds();
     const CGFloat height = bounds.size.height >= screenHeight() ? bounds.size.height - 64 : bounds.size.height - 44;
@@ -94,7 +89,7 @@ void SettingsPageViewController::viewDidLoad() {
 }
 
 void SettingsPageViewController::viewWillAppear(bool animated) {
-    SettingsPageViewControllerContract::viewWillAppear(animated);
+    SPXBaseViewController::viewWillAppear(animated);
     setupNavigationBar();
     defaultLanguage_ = SPXSettings::getQBLanguageCode();
     if (tableView_) tableView_->reloadData();
@@ -230,8 +225,7 @@ void SettingsPageViewController::actionRow(std::int64_t row) {
     case 2: track("set_gne", "language"); push<SPXLanguageSettingViewController>(); break;
     case 3: {
         track(kArea, "homesetting");
-        auto page = SPXMakeFromSlot(SPXSkinSettingViewControllerContract::maker(), "SPXSkinSettingViewController");
-        if (!page) break;
+        auto page = std::make_shared<SPXSkinSettingViewController>();
         page->setDelegate(std::static_pointer_cast<SettingsPageViewController>(shared_from_this()));
         if (auto navigation = navigationController()) navigation->pushViewController_animated(page, true);
         break;
@@ -265,7 +259,7 @@ void SettingsPageViewController::actionRow(std::int64_t row) {
         track(kArea, "snaporablog");
         const auto url = URL::URLWithString(SPXLocalizedString("setting_blog_link"));
         if (!url) break;
-        if (auto browser = SPXMakeWebViewController(*url)) presentViewController_animated_completion(browser, true, nullptr);
+        presentViewController_animated_completion(SPXWebViewController::initWithURL(*url), true, nullptr);
         break;
     }
     case 13: track(kArea, "verioninfo"); setupVersionAction(); break;
@@ -297,12 +291,12 @@ void SettingsPageViewController::dismissCurrentPage() {
 
 // ---- Home design ----
 
-void SettingsPageViewController::skinSettingViewController_willCloseMenuView(SPXSkinSettingViewControllerContract*,
+void SettingsPageViewController::skinSettingViewController_willCloseMenuView(SPXSkinSettingViewController*,
                                                                               bool changed) {
     skinChanged_ = changed;
 }
 
-void SettingsPageViewController::skinSettingViewController_didCloseMenuView(SPXSkinSettingViewControllerContract*,
+void SettingsPageViewController::skinSettingViewController_didCloseMenuView(SPXSkinSettingViewController*,
                                                                              bool changed) {
     skinChanged_ = changed;
     if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);

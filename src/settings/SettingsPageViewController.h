@@ -7,16 +7,31 @@
 #include <optional>
 #include <string>
 
-#include "home/SPXSkinSettingViewControllerContract.h"
+#include "home/SPXSkinSettingViewController.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
-#include "settings/SettingsPageViewControllerContract.h"
+#include "ui/SPXBaseViewController.h"
 
 class QBAppInfo;
+class SettingsPageViewController;
 namespace platform::ui {
 class Button;
 class TableView;
 }  // namespace platform::ui
+
+// The settings root's opener (the router or the share page) handles its closing.
+class SPXSettingsPageViewControllerDelegate {
+public:
+    virtual ~SPXSettingsPageViewControllerDelegate() = default;
+    // Sent on closing after the skin was changed.
+    virtual void settingsPageViewController_willCloseWithSkinChange(SettingsPageViewController* page, bool changed) {
+        (void)page, (void)changed;
+    }
+    // Sent on closing without a skin change, when answersDidTapBack is YES.
+    virtual void didTapBack(SettingsPageViewController* page) { (void)page; }
+    // NO for an opener that leaves the closing to the page (which then pops itself).
+    virtual bool answersDidTapBack() const { return true; }
+};
 
 // Rows (the tag of a row's button is its index): 0 launcher, 1 basic, 2 language, 3 home design,
 // 4 camera, 5 editing, 6 photo, 7 sharing, 8 rating, 9 other camera app, 10 notices, 11 help,
@@ -27,7 +42,7 @@ class TableView;
 // delegate does not take it). New marks (notices, newer version, editing) are refreshed on every
 // appearance; the notice service's answers apply only while the page has a delegate.
 // Main thread only. Tests: tests/settings/SettingsPageTest.cpp
-class SettingsPageViewController : public SettingsPageViewControllerContract,
+class SettingsPageViewController : public SPXBaseViewController,
                                    public platform::ui::TableViewDataSource,
                                    public platform::ui::TableViewDelegate,
                                    public SPXSkinSettingViewControllerDelegate {
@@ -36,8 +51,11 @@ public:
 
     SettingsPageViewController() = default;
     ~SettingsPageViewController() override;
-    // Fills the router's settings slot.
-    static void installSlot();
+
+    std::string className() const override { return "SettingsPageViewController"; }
+
+    void setDelegate(const std::shared_ptr<SPXSettingsPageViewControllerDelegate>& delegate) { delegate_ = delegate; }
+    std::shared_ptr<SPXSettingsPageViewControllerDelegate> delegate() const { return delegate_.lock(); }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -58,8 +76,8 @@ public:
     static bool isOlderThan(const std::optional<std::string>& version);
 
     // ---- Home design callbacks ----
-    void skinSettingViewController_willCloseMenuView(SPXSkinSettingViewControllerContract* controller, bool changed);
-    void skinSettingViewController_didCloseMenuView(SPXSkinSettingViewControllerContract* controller,
+    void skinSettingViewController_willCloseMenuView(SPXSkinSettingViewController* controller, bool changed);
+    void skinSettingViewController_didCloseMenuView(SPXSkinSettingViewController* controller,
                                                     bool changed) override;
 
     // ---- Table ----
@@ -104,4 +122,5 @@ private:
     bool isShowNoticeUpdateNewMark_ = false;
     bool editingNewMarkHidden_ = false;
     bool skinChanged_ = false;
+    std::weak_ptr<SPXSettingsPageViewControllerDelegate> delegate_;
 };

@@ -2,7 +2,6 @@
 // application.
 #include <cstdio>
 
-#include "app/SPXContractSlot.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
@@ -431,7 +430,7 @@ void SPXSharePageViewController::documentInteractionControllerDidDismissOpenInMe
 void SPXSharePageViewController::handleSendToVomoMessage() {
     track("shr", "sendtovomobutton");
     SPXActivityHUD::show();
-    auto client = SPXInstanceFromSlot(SPXVomoClientContract::instance(), "SPXVomoClient");
+    auto client = vomoClient();
     if (!client) {
         SPXActivityHUD::dismiss();
         return;
@@ -461,7 +460,7 @@ void SPXSharePageViewController::vomoLoginDidTimeOut() {
 void SPXSharePageViewController::vomoClientDidLogin() {
     isWaitingForVomoLogin_ = false;
     platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this, "vomoLoginDidTimeOut");
-    if (auto client = SPXVomoClientContract::instance()) client->clearDelegate();
+    if (auto client = vomoClient()) client->clearDelegate();
     SPXCustomAlertView::init()->showMessage_animated(formatted(SPXLocalizedString("alert_logedin"), kVomoBrand), true);
     showVomoFriendsListView(true);
 }
@@ -470,7 +469,7 @@ void SPXSharePageViewController::vomoClientDidLoginFailWithErrorCode_errorMessag
     isWaitingForVomoLogin_ = false;
     platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this, "vomoLoginDidTimeOut");
     SPXActivityHUD::dismiss();
-    if (auto client = SPXVomoClientContract::instance()) client->clearDelegate();
+    if (auto client = vomoClient()) client->clearDelegate();
     SPXCustomAlertView::init()->showMessage_animated(message, true);
 }
 
@@ -485,6 +484,7 @@ void SPXSharePageViewController::showVomoFriendsListView(bool animated) {
     list->setDelegate(std::weak_ptr<SPXVomoFriendsListViewControllerDelegate>(selfPtr()));
     list->setShareImage(afterShareImage());
     list->setOid(vomoOid_);
+    list->setVomoClient(vomoClient_);
     vomoFriendsViewController_ = list;
     std::weak_ptr<SPXVomoFriendsListViewController> weakList = list;
     std::weak_ptr<SPXSharePageViewController> weak = selfPtr();

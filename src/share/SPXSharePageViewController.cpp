@@ -13,7 +13,7 @@
 #include "foundation/UIInterfaceSPXAdditions.h"
 #include "skin/UINavigationItemSPXAdditions.h"
 #include "gallery/legacy/KXBaseViewController.h"
-#include "gallery/legacy/KXUtilityContract.h"
+#include "gallery/legacy/KXUtility.h"
 #include "net/SPXReachability.h"
 #include "notice/QBNoticeManager.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -172,8 +172,7 @@ void SPXSharePageViewController::viewWillAppear(bool animated) {
         layoutSendToVomoMessageText();
         layoutOpenInCaption();
         updateScrollViewContentSize();
-        if (const auto& switchLanguage = KXUtilityContract::setGalleryBundleForLanguageCode_bundleName())
-            switchLanguage(defaultLanguage_, kGalleryBundleName);
+        KXUtility::setGalleryBundleForLanguageCode_bundleName(defaultLanguage_, kGalleryBundleName);
         // The picker's screens beneath take a language changed in settings too.
         if (auto navigation = navigationController())
             for (const auto& screen : navigation->viewControllers())
@@ -194,7 +193,7 @@ void SPXSharePageViewController::viewWillDisappear(bool animated) {
     if (isWaitingForVomoLogin_) {
         isWaitingForVomoLogin_ = false;
         platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this, "vomoLoginDidTimeOut");
-        if (auto client = SPXVomoClientContract::instance()) client->clearDelegate();
+        if (auto client = vomoClient()) client->clearDelegate();
         SPXActivityHUD::dismiss();
     }
 }
@@ -520,12 +519,12 @@ void SPXSharePageViewController::handleSettingButton() {
     if (auto navigation = navigationController()) navigation->pushViewController_animated(settings, true);
 }
 
-void SPXSharePageViewController::settingsPageViewController_willCloseWithSkinChange(SettingsPageViewControllerContract*,
+void SPXSharePageViewController::settingsPageViewController_willCloseWithSkinChange(SettingsPageViewController*,
                                                                                   bool changed) {
     if (changed) moveToCamera(2);
 }
 
-void SPXSharePageViewController::didTapBack(SettingsPageViewControllerContract*) {
+void SPXSharePageViewController::didTapBack(SettingsPageViewController*) {
     if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }
 

@@ -28,10 +28,10 @@
 #include "platform/system/DocumentInteractionControllerDelegate.h"
 #include "platform/ui/GestureRecognizerDelegate.h"
 #include "platform/ui/ScrollViewDelegate.h"
-#include "settings/SettingsPageViewControllerContract.h"
+#include "settings/SettingsPageViewController.h"
 #include "share/SPXSharePageViewControllerContract.h"
 #include "share/SPXShareImageCropViewControllerDelegate.h"
-#include "share/SPXVomoClientContract.h"
+#include "share/SPXVomoClient.h"
 #include "share/SPXVomoFriendsListViewControllerDelegate.h"
 #include "store/SPXDownloadPageViewControllerContract.h"
 #include "store/SPXFrameDownloadViewControllerContract.h"
@@ -216,8 +216,8 @@ public:
     void documentInteractionController_didEndSendingToApplication(platform::system::DocumentInteractionController& controller,
                                                                  const std::string& application) override;
     void documentInteractionControllerDidDismissOpenInMenu(platform::system::DocumentInteractionController& controller) override;
-    void settingsPageViewController_willCloseWithSkinChange(SettingsPageViewControllerContract* page, bool changed) override;
-    void didTapBack(SettingsPageViewControllerContract* page) override;
+    void settingsPageViewController_willCloseWithSkinChange(SettingsPageViewController* page, bool changed) override;
+    void didTapBack(SettingsPageViewController* page) override;
     void vomoClientDidLogin() override;
     void vomoClientDidLoginFailWithErrorCode_errorMessage(std::int64_t code, const std::string& message) override;
     void vomoClientDidTokenRefreshFail() override;
@@ -260,6 +260,10 @@ public:
     const std::optional<std::string>& vomoOid() const { return vomoOid_; }
     const std::shared_ptr<platform::ui::ViewController>& vomoFriendsViewController() const { return vomoFriendsViewController_; }
     const std::shared_ptr<SPXShareImageCropViewController>& cropViewController() const { return cropViewController_; }
+    // The messenger session this page and its friends list logs in and out with: the one handed in, else the shared
+    // session (nullptr when the messenger kit is not configured).
+    std::shared_ptr<SPXVomoClient> vomoClient() const { return vomoClient_ ? vomoClient_ : SPXVomoClient::sharedVomoClient(); }
+    void setVomoClient(std::shared_ptr<SPXVomoClient> client) { vomoClient_ = std::move(client); }
 
 private:
     // The views of one carousel block.
@@ -336,4 +340,5 @@ private:
     std::vector<std::shared_ptr<SPXCamFrameSection>> frameShopSampleList_;
     ShopSampleViews samples_[2];
     std::int32_t previousPageIndex_ = 0;
+    std::shared_ptr<SPXVomoClient> vomoClient_;
 };

@@ -47,8 +47,6 @@ std::shared_ptr<SPXVomoClient> SPXVomoClient::sharedVomoClient() {
     return shared;
 }
 
-void SPXVomoClient::fillStartupSlot() { SPXVomoClientContract::instance() = sharedVomoClient(); }
-
 void SPXVomoClient::resetForTesting() {
     std::lock_guard lock(sharedMutex());
     sharedSlot().reset();

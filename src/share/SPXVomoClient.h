@@ -6,6 +6,7 @@
 // Main thread only. Tests: tests/share/SPXVomoClientTest.cpp
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,31 +16,47 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
-#include "share/SPXVomoClientContract.h"
 
 namespace platform::graphics {
 class Image;
 }
 class VomoAdapter;
 
-class SPXVomoClient : public SPXVomoClientContract, public std::enable_shared_from_this<SPXVomoClient> {
+// What the session reports to the object that started a login or logout; every method is optional.
+class SPXVomoClientDelegate {
+public:
+    virtual ~SPXVomoClientDelegate() = default;
+    virtual void vomoClientDidLogin() {}
+    virtual void vomoClientDidLoginFailWithErrorCode_errorMessage(std::int64_t code, const std::string& message) {
+        (void)code, (void)message;
+    }
+    virtual void vomoClientDidLogout() {}
+    virtual void vomoClientDidLogoutWithTag(std::int64_t tag) { (void)tag; }
+    virtual void vomoClientDidTokenRefreshFail() {}
+    virtual void vomoClientDidTokenRefreshSuccess() {}
+};
+
+// Logs in through the messenger app (or opens its store page when it is missing) and out again;
+// the delegate is held weakly. The login and logout, isAuthorized and clearDelegate are virtual:
+// the screens' tests hand their screen a recording session.
+class SPXVomoClient : public std::enable_shared_from_this<SPXVomoClient> {
 public:
     static constexpr const char* kVomoStorePageURL = "itms-apps://itunes.apple.com/app/id443904275";
     static constexpr double kRequestTimeout = 30;
 
     // sharedVomoClient: made once; nullptr when the kit's configuration is missing.
     static std::shared_ptr<SPXVomoClient> sharedVomoClient();
-    // Fills the sharing settings page's session slot with the shared session.
-    static void fillStartupSlot();
     static void resetForTesting();
 
-    ~SPXVomoClient() override;
+    virtual ~SPXVomoClient();
 
-    void authorizeWithDelegate(std::weak_ptr<SPXVomoClientDelegate> delegate) override;
-    void unAuthorizeWithDelegate(std::weak_ptr<SPXVomoClientDelegate> delegate) override;
+    virtual void authorizeWithDelegate(std::weak_ptr<SPXVomoClientDelegate> delegate);
+    virtual void unAuthorizeWithDelegate(std::weak_ptr<SPXVomoClientDelegate> delegate);
     void unAuthorizeWithDelegate_withTag(std::weak_ptr<SPXVomoClientDelegate> delegate, std::int64_t tag);
-    bool isAuthorized() const override;
-    void clearDelegate() override { delegate_.reset(); }
+    // YES while a login is kept.
+    virtual bool isAuthorized() const;
+    // Forgets the delegate of a login or logout under way.
+    virtual void clearDelegate() { delegate_.reset(); }
     bool isVomoInstalled() const;
     std::string sendToVomoURL() const { return "vomo://"; }
     bool isAuthorizing() const;
@@ -60,8 +77,11 @@ public:
     void tokenRefreshFailed();
     void tokenRefreshSuccess();
 
+protected:
+    // A session on the adapter; the shared one is made by sharedVomoClient.
+    explicit SPXVomoClient(std::shared_ptr<VomoAdapter> adapter = nullptr);
+
 private:
-    explicit SPXVomoClient(std::shared_ptr<VomoAdapter> adapter);
     void observe();
 
     std::shared_ptr<VomoAdapter> vomoAdapter_;

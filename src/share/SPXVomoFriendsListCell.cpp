@@ -20,7 +20,6 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/Transform3D.h"
 #include "share/SPXIconButton.h"
-#include "share/SPXVomoClientContract.h"
 #include "share/SPXVomoItem.h"
 #include "share/SPXVomoSendButtonDelegate.h"
 #include "skin/SPXSkinManager.h"
@@ -314,7 +313,7 @@ void SPXVomoFriendsListCell::loadThumbnail(const std::string& address) {
 void SPXVomoFriendsListCell::sendButtonAction() {
     auto receiver = delegate_.lock();
     if (receiver && receiver->answersSendToVomo() && indexPath_) receiver->sendToVomo_item(*indexPath_, item_);
-    auto session = SPXVomoClientContract::instance();
+    auto session = vomoClient();
     if (!session || !session->isAuthorized() || !item_) return;
     if (item_->buttonStatusType == 4) return;
     sendButton_->setTitleColor_forState(rgb(kDisabledColor), platform::ui::kControlStateNormal);

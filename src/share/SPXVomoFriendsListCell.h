@@ -14,6 +14,7 @@
 
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/TableViewCell.h"
+#include "share/SPXVomoClient.h"
 
 namespace platform::net {
 class HTTPRequestOperation;
@@ -73,6 +74,10 @@ public:
     const std::shared_ptr<SPXVomoItem>& item() const { return item_; }
     const std::optional<platform::ui::IndexPath>& indexPath() const { return indexPath_; }
     void setIndexPath(const platform::ui::IndexPath& indexPath) { indexPath_ = indexPath; }
+    // The messenger session a send is made under: the one the list hands in, else the shared
+    // session (nullptr when the messenger kit is not configured).
+    std::shared_ptr<SPXVomoClient> vomoClient() const { return vomoClient_ ? vomoClient_ : SPXVomoClient::sharedVomoClient(); }
+    void setVomoClient(std::shared_ptr<SPXVomoClient> client) { vomoClient_ = std::move(client); }
 
     const std::shared_ptr<platform::ui::ImageView>& profileImageView() const { return profileImageView_; }
     const std::shared_ptr<platform::ui::ImageView>& rollingImageView() const { return rollingImageView_; }
@@ -97,4 +102,5 @@ private:
     std::optional<platform::ui::IndexPath> indexPath_;
     // The pending thumbnail load; a new load cancels it.
     std::shared_ptr<platform::net::HTTPRequestOperation> thumbnailLoad_;
+    std::shared_ptr<SPXVomoClient> vomoClient_;
 };

@@ -52,7 +52,7 @@ std::string rowKey(const SPXVomoItem& item) {
 void SPXVomoFriendsListViewController::sendToVomo_item(const IndexPath& indexPath, const ItemPtr& item) {
     if (!item) return;
     closeSearchBarIfSearchTextIsBlank();
-    auto session = SPXVomoClientContract::instance();
+    auto session = vomoClient();
     if (session) session->clearDelegate();
     isSending_ = true;
     if (!session || !session->isAuthorized()) {
@@ -182,7 +182,7 @@ void SPXVomoFriendsListViewController::sendToOBSWithitem_invitation(const ItemPt
                 strong->failRow(item);
             };
             // An unexpected answer may hide an expired login: the token is tested first.
-            auto client = std::dynamic_pointer_cast<SPXVomoClient>(SPXVomoClientContract::instance());
+            auto client = strong->vomoClient();
             if (!client) {
                 handle();
                 return;
@@ -233,7 +233,7 @@ void SPXVomoFriendsListViewController::sendStickerToVomoWithOid_targetItem_invit
 }
 
 void SPXVomoFriendsListViewController::excuteUpdateProfile(const ItemPtr& item) {
-    auto client = std::dynamic_pointer_cast<SPXVomoClient>(SPXVomoClientContract::instance());
+    auto client = vomoClient();
     auto square = shareImage_ ? UIImageSPXAdditions::cropWithRatio(shareImage_, 1.0f) : nullptr;
     if (!client || !square) {
         failRow(item);
@@ -298,7 +298,7 @@ void SPXVomoFriendsListViewController::refreshProfileData() {
                 screen->changeSendStatusToFail(archived);
             }
             if (SPXVomoErrorHandler::isAuthorizeFail(error))
-                if (auto session = SPXVomoClientContract::instance()) session->unAuthorizeWithDelegate(screen);
+                if (auto session = screen->vomoClient()) session->unAuthorizeWithDelegate(screen);
             screen->showAlertLater(SPXLocalizedString("alert_send_image_fail"));
         });
 }
@@ -352,7 +352,7 @@ void SPXVomoFriendsListViewController::failRow(const ItemPtr& item) {
 }
 
 void SPXVomoFriendsListViewController::loginLostWhileSending(const ItemPtr& item) {
-    if (auto session = SPXVomoClientContract::instance()) session->unAuthorizeWithDelegate(selfPtr());
+    if (auto session = vomoClient()) session->unAuthorizeWithDelegate(selfPtr());
     authorizeRetryAlertWithClose_delegate(false, selfPtr());
     failRow(item);
 }

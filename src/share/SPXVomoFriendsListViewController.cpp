@@ -325,7 +325,7 @@ void SPXVomoFriendsListViewController::refreshData(bool showArchives) {
 void SPXVomoFriendsListViewController::profileRequestFailed(const Error& error, bool archiveShown) {
     isEndedGetProfile_ = true;
     if (SPXVomoErrorHandler::isAuthorizeFail(error))
-        if (auto session = SPXVomoClientContract::instance()) session->unAuthorizeWithDelegate(selfPtr());
+        if (auto session = vomoClient()) session->unAuthorizeWithDelegate(selfPtr());
     if (!archiveShown)
         failureWithType_error(0, error);
     else
@@ -335,7 +335,7 @@ void SPXVomoFriendsListViewController::profileRequestFailed(const Error& error, 
 void SPXVomoFriendsListViewController::friendsRequestFailed(const Error& error, bool archiveShown) {
     isEndedGetFriendsList_ = true;
     if (SPXVomoErrorHandler::isAuthorizeFail(error))
-        if (auto session = SPXVomoClientContract::instance()) session->unAuthorizeWithDelegate(selfPtr());
+        if (auto session = vomoClient()) session->unAuthorizeWithDelegate(selfPtr());
     if (!archiveShown)
         failureWithType_error(3, error);
     else
@@ -424,14 +424,15 @@ void SPXVomoFriendsListViewController::hideLoadingView() {
 void SPXVomoFriendsListViewController::authorizeRetryAlertWithClose_delegate(bool close,
                                                                              std::weak_ptr<SPXVomoClientDelegate> loginDelegate) {
     std::weak_ptr<SPXVomoFriendsListViewController> weak = selfPtr();
+    auto session = vomoClient();
     SPXCustomAlertView::initWithStyle(2)->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
         formatted(SPXLocalizedString("alert_vomo_logedout_retry"), kBrand), SPXLocalizedString("alert_cancel"),
         [weak, close] {
             if (auto screen = weak.lock(); screen && close) screen->closeAction(true);
         },
         SPXLocalizedString("alert_authorize"),
-        [weak, close, loginDelegate] {
-            if (auto session = SPXVomoClientContract::instance()) session->authorizeWithDelegate(loginDelegate);
+        [weak, close, loginDelegate, session] {
+            if (session) session->authorizeWithDelegate(loginDelegate);
             if (auto screen = weak.lock(); screen && close) screen->closeAction(true);
         },
         true);
@@ -602,6 +603,7 @@ std::shared_ptr<platform::ui::TableViewCell> SPXVomoFriendsListViewController::t
         if (!profileCell_) profileCell_ = SPXVomoFriendsListCell::make("__SPXVomoFriendsListCellId0__");
         profileCell_->setItemType(kItemProfile);
         profileCell_->setDelegate(me);
+        profileCell_->setVomoClient(vomoClient_);
         profileCell_->setIndexPath(indexPath);
         profileCell_->updateWithItem(profileItem_);
         return profileCell_;
@@ -615,6 +617,7 @@ std::shared_ptr<platform::ui::TableViewCell> SPXVomoFriendsListViewController::t
     else if (kind == Section::Groups || kind == Section::SearchedGroups) cellKind = kItemGroup;
     auto cell = SPXVomoFriendsListCell::getViewCell_itemType(tableView, cellKind);
     cell->setDelegate(me);
+    cell->setVomoClient(vomoClient_);
     cell->setIndexPath(indexPath);
     if (isSearchFilterdMode())
         cell->updateWithItem_keyWord(item, searchText_);

@@ -37,7 +37,7 @@
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 #include "platform/ui/SearchBar.h"
-#include "share/SPXVomoClientContract.h"
+#include "share/SPXVomoClient.h"
 #include "share/SPXVomoFriendsListViewControllerDelegate.h"
 #include "share/SPXVomoSendButtonDelegate.h"
 #include "ui/SPXLoadingViewDelegate.h"
@@ -211,6 +211,10 @@ public:
     const std::shared_ptr<platform::ui::View>& stickerAreaBGView() const { return stickerAreaBGView_; }
     // The folder of the remembered recipients.
     static std::string infoFolderPath();
+    // The messenger session this list logs in and out with: the one handed in, else the shared
+    // session (nullptr when the messenger kit is not configured).
+    std::shared_ptr<SPXVomoClient> vomoClient() const { return vomoClient_ ? vomoClient_ : SPXVomoClient::sharedVomoClient(); }
+    void setVomoClient(std::shared_ptr<SPXVomoClient> client) { vomoClient_ = std::move(client); }
 
 private:
     std::shared_ptr<SPXVomoFriendsListViewController> selfPtr();
@@ -273,4 +277,5 @@ private:
     std::set<std::string> inputBlocks_;
     std::vector<platform::foundation::ObserverToken> observers_;
     std::recursive_mutex infoMutex_;
+    std::shared_ptr<SPXVomoClient> vomoClient_;
 };

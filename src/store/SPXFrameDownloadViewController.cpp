@@ -30,7 +30,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ScrollView.h"
-#include "settings/SPXWebViewControllerContract.h"
+#include "settings/SPXWebViewController.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
 #include "stats/TapsyTracker.h"
@@ -965,8 +965,7 @@ void SPXFrameDownloadViewController::handleInstallButton() {
         application.openURL(*url);
         return;
     }
-    auto browser = SPXMakeWebViewController(*url);
-    if (!browser) return;
+    auto browser = SPXWebViewController::initWithURL(*url);
     std::weak_ptr<SPXFrameDownloadViewController> weakSelf = self();
     presentViewController_animated_completion(browser, true, [weakSelf] {
         auto page = weakSelf.lock();

@@ -2,7 +2,7 @@
 
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
-#include "settings/SPXWebViewControllerContract.h"
+#include "settings/SPXWebViewController.h"
 #include "store/SPXSkinManager+Store.h"
 
 using platform::graphics::Rect;
@@ -42,5 +42,5 @@ void SPXShopDetailSponsor::openHomepage(platform::ui::ViewController& page, cons
     if (!sponsorLink) return;
     const auto url = platform::foundation::URL::URLWithString(*sponsorLink);
     if (!url) return;
-    if (auto browser = SPXMakeWebViewController(*url)) page.presentViewController_animated_completion(browser, true);
+    page.presentViewController_animated_completion(SPXWebViewController::initWithURL(*url), true);
 }

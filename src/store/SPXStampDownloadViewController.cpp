@@ -37,7 +37,7 @@
 #include "stats/TapsyTracker.h"
 #include "foundation/NSDateStampDownload.h"
 #include "platform/ui/Application.h"
-#include "settings/SPXWebViewControllerContract.h"
+#include "settings/SPXWebViewController.h"
 #include "store/SPXAppADInfo.h"
 #include "store/SPXCamStoreList.h"
 #include "store/SPXImageEndViewController.h"
@@ -999,8 +999,7 @@ void SPXStampDownloadViewController::tapInstallButton() {
         finishMustSee();
         return;
     }
-    auto browser = SPXMakeWebViewController(*url);
-    if (!browser) return;
+    auto browser = SPXWebViewController::initWithURL(*url);
     std::weak_ptr<SPXStampDownloadViewController> weakSelf = self();
     presentViewController_animated_completion(browser, true, [weakSelf] {
         if (auto page = weakSelf.lock()) page->finishMustSee();

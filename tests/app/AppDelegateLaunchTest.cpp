@@ -195,7 +195,6 @@ TEST_F(LaunchTest, RunMarkerAndPendingCrashReportTellACrashFromAKill) {
 }
 
 TEST_F(LaunchTest, EmptyServiceSlotsAreTracedAsWaitingAndTheLaunchGoesOn) {
-    QBNoticeManagerContract::instance() = nullptr;
     SPXPostFrameHistoryContract::instance() = nullptr;
     const auto trace = snapora::testing::makeTempDir("trace") / "trace.jsonl";
     ASSERT_TRUE(platform::ui::LaunchTrace::setTraceFile(trace.string()));
@@ -204,8 +203,6 @@ TEST_F(LaunchTest, EmptyServiceSlotsAreTracedAsWaitingAndTheLaunchGoesOn) {
     platform::ui::LaunchTrace::setTraceFile("");
     const std::string text = snapora::testing::readFile(trace);
     EXPECT_NE(text.find("waiting: SPXPostFrameHistory"), std::string::npos) << text;
-    EXPECT_NE(text.find("waiting: QBNoticeManager"), std::string::npos) << text;
-    EXPECT_TRUE(log.contains("QBNoticeManager is not available yet"));
     EXPECT_TRUE(journalHas("vomo handleLaunchOptions")) << "later steps still run";
     EXPECT_LT(text.find("\"runMarker\""), text.find("\"logClient\""));
     EXPECT_LT(text.find("\"logClient\""), text.find("\"histories\""));

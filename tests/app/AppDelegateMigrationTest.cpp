@@ -2,7 +2,6 @@
 // the launch defaults written afterwards.
 #include "AppDelegateTestSupport.h"
 #include "filters/SPXFilterManager.h"
-#include "filters/SPXFilterManagerContract.h"
 #include "platform/foundation/Sandbox.h"
 
 #include <filesystem>
@@ -14,14 +13,6 @@ using apptest::AppDelegateTest;
 
 class MigrationTest : public AppDelegateTest {
 protected:
-    void SetUp() override {
-        AppDelegateTest::SetUp();
-        SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = [this] { journal->push_back("filter files removed"); };
-    }
-    void TearDown() override {
-        SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = nullptr;
-        AppDelegateTest::TearDown();
-    }
     bool migrateFrom(const std::optional<std::string>& saved) {
         SPXSettings::setAppVersion(saved);
         return delegate->isFirstLaunchOfAppVersion();
@@ -58,6 +49,9 @@ TEST_F(MigrationTest, UpgradeFrom9_5_0) {
     SPXSettings::setPhotoSharedResolutionSaveMode_isSync(3, true);
     SPXSettings::setExposureViewMode_isSync(2, true);
     SPXSettings::setFilterOpacityDictionary_beautyMode(platform::foundation::Dictionary{{"1", 0.5}}, true);
+    const auto catalogue = SPXFilterManager::documentPath(SPXFilterManager::kAllFilterModelFileName);
+    std::filesystem::create_directories(std::filesystem::path(catalogue).parent_path());
+    std::ofstream(catalogue) << "stored";
     EXPECT_TRUE(migrateFrom("9.5.0"));
     EXPECT_EQ(delegate->reports, std::vector<std::string>{"launch bas.update"});
     EXPECT_EQ(SPXSettings::previousAppVersion(), "9.5.0");
@@ -67,7 +61,7 @@ TEST_F(MigrationTest, UpgradeFrom9_5_0) {
     EXPECT_EQ(SPXSettings::exposureViewMode(), 1);
     EXPECT_EQ(SPXSettings::zoomViewMode(), 1);
     EXPECT_EQ(SPXSettings::getFilterOpacityDictionary(true), platform::foundation::Dictionary{});
-    EXPECT_TRUE(journalHas("filter files removed"));
+    EXPECT_FALSE(std::filesystem::exists(catalogue)) << "the filter catalogue's files are deleted";
     EXPECT_EQ(SPXSettings::silentCameraMode(), 2);
     EXPECT_EQ(SPXSettings::getPhotoSharedResolutionSaveMode(), 2) << "a stored 3 reads 2 after an upgrade";
     EXPECT_TRUE(SPXSettings::getRatio916NewMarkHidden()) << "at or above 8.4.0";
@@ -85,7 +79,6 @@ TEST_F(MigrationTest, UpgradeFrom10_1_0ListsTheSkinsIntroducedSince) {
 }
 
 TEST_F(MigrationTest, AnUpgradeBelow11DeletesTheRealCataloguesFiles) {
-    SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     const std::vector<std::string> files{SPXFilterManager::kAllFilterModelFileName, SPXFilterManager::kUseHistoryFileName,
                                          SPXFilterManager::kRecentRandomFileName};
     for (const auto& name : files) {

@@ -12,17 +12,55 @@
 #include "decorations/SPXSectionStateManagerContract.h"
 #include "decorations/SPXTextSectionStateManagerContract.h"
 #include "frames/SPXPostFrameHistoryContract.h"
-#include "gallery/SPXGalleryLocaleManagerContract.h"
-#include "notice/QBNoticeManagerContract.h"
+#include "gallery/SPXGalleryLocaleManager.h"
+#include "notice/QBNoticeManager.h"
 #include "platform/graphics/Image.h"
-#include "share/messenger/VomoAdapterContract.h"
 
 namespace apptest {
 
+// ---- Services start-up reaches: recording doubles ----
+// The notice service start-up configures, recording instead of asking the server.
+class Notices : public QBNoticeManager {
+public:
+    explicit Notices(Journal journal) : journal_(std::move(journal)) {}
+    void setLanguage(const std::optional<std::string>& language) override { note("setLanguage " + language.value_or("")); }
+    void setAppId(const std::optional<std::string>& appId) override { note("setAppId " + appId.value_or("")); }
+    void setPresentViewController(std::shared_ptr<platform::ui::ViewController> controller) override {
+        note(std::string("setPresentViewController ") + (controller ? controller->className() : "nil"));
+    }
+    void setNoticeDelegate(std::weak_ptr<QBNoticeDelegate> delegate) override {
+        note(std::string("setNoticeDelegate ") + (delegate.lock() ? "set" : "nil"));
+    }
+    void setUserId(const std::optional<std::string>& userId) override {
+        note(userId.value_or("").empty() ? "setUserId empty" : "setUserId device");
+    }
+    void setDomainType(std::int32_t type) override { note("setDomainType " + std::to_string(type)); }
+    void setPhase(std::int32_t phase) override { note("setPhase " + std::to_string(phase)); }
+    void showNoticeExtensionWithRemote_completion_exception(bool remote, NoticeCompletion, Exception) override {
+        note(std::string("show remote ") + (remote ? "1" : "0"));
+    }
+
+private:
+    void note(const std::string& line) { journal_->push_back("notices " + line); }
+    Journal journal_;
+};
+
+class GalleryLocale : public SPXGalleryLocaleManager {
+public:
+    explicit GalleryLocale(Journal journal) : journal_(std::move(journal)) {}
+    void changeLanguageCode(const std::string& code) override { journal_->push_back("gallery language " + code); }
+
+private:
+    Journal journal_;
+};
+
 class RecordingAppDelegate : public AppDelegate {
 public:
-    explicit RecordingAppDelegate(Journal journal) : journal_(std::move(journal)) {}
+    explicit RecordingAppDelegate(Journal journal)
+        : journal_(journal), notices_(std::make_shared<Notices>(journal)), galleryLocale_(std::make_shared<GalleryLocale>(journal)) {}
     std::vector<std::string> reports;
+    // What the messenger kit answers for a URL (YES: it handled it).
+    bool messengerAnswer = false;
 
 protected:
     void reportLaunch(const std::string& area, const std::string& action) override {
@@ -51,9 +89,20 @@ protected:
         journal_->push_back(std::string("ad attribution start") + (existingUser ? " existing" : ""));
     }
     void measureAdAttributionSession() override {}
+    std::shared_ptr<QBNoticeManager> noticeManager() override { return notices_; }
+    void handleMessengerLaunchOptions(const platform::foundation::Dictionary&) override {
+        journal_->push_back("vomo handleLaunchOptions");
+    }
+    bool handleMessengerOpenURL(const URL& url) override {
+        journal_->push_back("vomo handleOpenURL " + url.absoluteString());
+        return messengerAnswer;
+    }
+    std::shared_ptr<SPXGalleryLocaleManager> galleryLocaleManager() override { return galleryLocale_; }
 
 private:
     Journal journal_;
+    std::shared_ptr<Notices> notices_;
+    std::shared_ptr<GalleryLocale> galleryLocale_;
 };
 
 class History : public SPXPostStampHistoryContract,
@@ -77,55 +126,6 @@ public:
 
 private:
     std::string name_;
-    Journal journal_;
-};
-
-class Notices : public QBNoticeManagerContract {
-public:
-    explicit Notices(Journal journal) : journal_(std::move(journal)) {}
-    void setLanguage(const std::string& language) override { note("setLanguage " + language); }
-    void setAppId(const std::string& appId) override { note("setAppId " + appId); }
-    void setPresentViewController(const std::shared_ptr<platform::ui::ViewController>& controller) override {
-        note(std::string("setPresentViewController ") + (controller ? controller->className() : "nil"));
-    }
-    void setNoticeDelegate(const std::shared_ptr<QBNoticeDelegate>& delegate) override {
-        note(std::string("setNoticeDelegate ") + (delegate ? "set" : "nil"));
-    }
-    void setUserId(const std::string& userId) override { note(userId.empty() ? "setUserId empty" : "setUserId device"); }
-    void setDomainType(int type) override { note("setDomainType " + std::to_string(type)); }
-    void setPhase(int phase) override { note("setPhase " + std::to_string(phase)); }
-    void showNoticeExtensionWithRemote_completion_exception(bool remote, std::function<void()>,
-                                                            std::function<void()>) override {
-        note(std::string("show remote ") + (remote ? "1" : "0"));
-    }
-
-private:
-    void note(const std::string& line) { journal_->push_back("notices " + line); }
-    Journal journal_;
-};
-
-class Vomo : public VomoAdapterContract {
-public:
-    explicit Vomo(Journal journal) : journal_(std::move(journal)) {}
-    void handleLaunchOptions(const platform::foundation::Dictionary&) override {
-        journal_->push_back("vomo handleLaunchOptions");
-    }
-    bool handleOpenURL(const platform::foundation::URL& url) override {
-        journal_->push_back("vomo handleOpenURL " + url.absoluteString());
-        return answer;
-    }
-    bool answer = false;
-
-private:
-    Journal journal_;
-};
-
-class GalleryLocale : public SPXGalleryLocaleManagerContract {
-public:
-    explicit GalleryLocale(Journal journal) : journal_(std::move(journal)) {}
-    void changeLanguageCode(const std::string& code) override { journal_->push_back("gallery language " + code); }
-
-private:
     Journal journal_;
 };
 
@@ -158,10 +158,6 @@ protected:
         SPXPostBrushHistoryContract::instance() = brushHistory;
         SPXPostTextHistoryContract::instance() = std::make_shared<History>("text", journal);
         SPXPostFrameHistoryContract::instance() = std::make_shared<History>("frame", journal);
-        QBNoticeManagerContract::instance() = std::make_shared<Notices>(journal);
-        vomo = std::make_shared<Vomo>(journal);
-        VomoAdapterContract::instance() = vomo;
-        SPXGalleryLocaleManagerContract::instance() = std::make_shared<GalleryLocale>(journal);
         SPXSectionStateManagerContract::instance() = std::make_shared<StateSaver>("stamp sections", journal);
         SPXTextSectionStateManagerContract::instance() = std::make_shared<StateSaver>("text sections", journal);
         SPXBrushSectionStateManagerContract::instance() = std::make_shared<StateSaver>("brush sections", journal);
@@ -175,9 +171,6 @@ protected:
         SPXPostBrushHistoryContract::instance() = nullptr;
         SPXPostTextHistoryContract::instance() = nullptr;
         SPXPostFrameHistoryContract::instance() = nullptr;
-        QBNoticeManagerContract::instance() = nullptr;
-        VomoAdapterContract::instance() = nullptr;
-        SPXGalleryLocaleManagerContract::instance() = nullptr;
         SPXSectionStateManagerContract::instance() = nullptr;
         SPXTextSectionStateManagerContract::instance() = nullptr;
         SPXBrushSectionStateManagerContract::instance() = nullptr;
@@ -194,7 +187,6 @@ protected:
     std::shared_ptr<RecordingAppDelegate> delegate;
     std::shared_ptr<History> stampHistory;
     std::shared_ptr<History> brushHistory;
-    std::shared_ptr<Vomo> vomo;
 };
 
 }  // namespace apptest

@@ -179,7 +179,7 @@ TEST_F(URLEntryTest, AMessengerCallersCancelOpensTheMessenger) {
 }
 
 TEST_F(URLEntryTest, UnhandledURLsReachTheMessengerKit) {
-    vomo->answer = true;
+    delegate->messengerAnswer = true;
     EXPECT_TRUE(open("snapora://login?result=ok"));
     EXPECT_TRUE(journalHas("vomo handleOpenURL snapora://login?result=ok"));
     EXPECT_TRUE(open("snapora://x?utm_campaign=spring"));

@@ -24,7 +24,7 @@
 #include "gallery/SPXGalleryControllerContract.h"
 #include "gallery/SPXPhotoAlbumAlertViewContract.h"
 #include "home/SPXHomeViewControllerContract.h"
-#include "home/SPXSkinSettingViewControllerContract.h"
+#include "home/SPXSkinSettingViewController.h"
 #include "home/SPXWelcomeSkinViewControllerContract.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
@@ -36,7 +36,7 @@
 #include "platform/ui/Transaction.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
-#include "settings/SettingsPageViewControllerContract.h"
+#include "settings/SettingsPageViewController.h"
 #include "share/SPXSharePageViewControllerContract.h"
 #include "store/SPXCamStoreContract.h"
 #include "store/SPXFontDownloadViewControllerContract.h"
@@ -122,7 +122,7 @@ public:
         note("showShutter " + std::to_string(show) + " " + std::to_string(animated));
     }
     void resetSplitshoot() override { note("resetSplitshoot"); }
-    void skinSettingViewController_didCloseMenuView(SPXSkinSettingViewControllerContract*, bool changed) override {
+    void skinSettingViewController_didCloseMenuView(SPXSkinSettingViewController*, bool changed) override {
         note("didCloseMenuView " + std::to_string(changed));
     }
 
@@ -221,6 +221,47 @@ private:
     std::uint32_t start_, end_;
 };
 
+// ---- Settings screens: doubles and the router that makes them ----
+// The settings root and the home design screen without their views' contents (the router's
+// tests only follow which screen is shown and whom it reports to).
+class TestSettingsPage : public SettingsPageViewController {
+public:
+    void viewDidLoad() override { SPXBaseViewController::viewDidLoad(); }
+    void viewWillAppear(bool animated) override { SPXBaseViewController::viewWillAppear(animated); }
+};
+
+class TestSkinSetting : public SPXSkinSettingViewController {
+public:
+    void viewDidLoad() override { SPXBaseViewController::viewDidLoad(); }
+    void viewWillAppear(bool animated) override { SPXBaseViewController::viewWillAppear(animated); }
+    void viewDidAppear(bool animated) override { SPXBaseViewController::viewDidAppear(animated); }
+};
+
+// The router with the settings screens above (or the real ones, for the tests of those
+// screens), each written into the journal as "make <Class>".
+class TestRouter : public SPXNavigationController {
+public:
+    TestRouter(Journal journal, bool realSettingScreens)
+        : journal_(std::move(journal)), realSettingScreens_(realSettingScreens) {}
+
+protected:
+    std::shared_ptr<SettingsPageViewController> newSettingsPageViewController() override {
+        journal_->push_back("make SettingsPageViewController");
+        if (realSettingScreens_) return SPXNavigationController::newSettingsPageViewController();
+        return std::make_shared<TestSettingsPage>();
+    }
+    std::shared_ptr<SPXSkinSettingViewController> newSkinSettingViewController() override {
+        journal_->push_back("make SPXSkinSettingViewController");
+        if (realSettingScreens_) return SPXNavigationController::newSkinSettingViewController();
+        return std::make_shared<TestSkinSetting>();
+    }
+
+private:
+    Journal journal_;
+    bool realSettingScreens_;
+};
+// ---- End of the settings screens ----
+
 // Fills every screen slot with doubles that write "make <Class>" into the journal, and empties
 // the slots again afterwards.
 class RouterTest : public ::testing::Test {
@@ -256,14 +297,6 @@ protected:
         SPXCollageImageEditViewControllerContract::maker() = [this] {
             journal->push_back("make SPXCollageImageEditViewController");
             return std::make_shared<TestCollageEditor>();
-        };
-        SettingsPageViewControllerContract::maker() = [this] {
-            journal->push_back("make SettingsPageViewController");
-            return std::make_shared<SettingsPageViewControllerContract>();
-        };
-        SPXSkinSettingViewControllerContract::maker() = [this] {
-            journal->push_back("make SPXSkinSettingViewController");
-            return std::make_shared<SPXSkinSettingViewControllerContract>();
         };
         SPXSharePageViewControllerContract::maker() = [this] {
             journal->push_back("make SPXSharePageViewController");
@@ -321,8 +354,6 @@ protected:
         SPXImageEditViewControllerContract::maker() = nullptr;
         SPXBoardSelectionViewControllerContract::maker() = nullptr;
         SPXCollageImageEditViewControllerContract::maker() = nullptr;
-        SettingsPageViewControllerContract::maker() = nullptr;
-        SPXSkinSettingViewControllerContract::maker() = nullptr;
         SPXSharePageViewControllerContract::maker() = nullptr;
         SPXImageCropViewControllerContract::maker() = nullptr;
         SPXGalleryControllerContract::maker() = nullptr;
@@ -345,7 +376,7 @@ protected:
 
     // A router shown as the window's root (its stack built by its view's loading).
     void startRouter() {
-        router = std::make_shared<SPXNavigationController>();
+        router = std::make_shared<TestRouter>(journal, realSettingScreens);
         window->setRootViewController(router);
         run(0.5);
     }
@@ -370,6 +401,8 @@ protected:
     std::shared_ptr<platform::dispatch::ManualClock> clock = std::make_shared<platform::dispatch::ManualClock>();
     std::shared_ptr<platform::ui::Window> window;
     std::shared_ptr<SPXNavigationController> router;
+    // YES: the router makes the real settings root and home design screen (set before startRouter).
+    bool realSettingScreens = false;
     Journal journal = std::make_shared<std::vector<std::string>>();
     int cameraCount = 0;
     std::shared_ptr<TestGallery> lastGallery;

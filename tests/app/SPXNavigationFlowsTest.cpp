@@ -231,7 +231,7 @@ TEST_F(FlowTest, ClosingSettingsReturnsByStartType) {
             router->pushViewController_animated(router->cameraViewController(), false);
         }
         SPXSettings::setCameraStartType_isSync(c.startType, true);
-        auto settings = std::make_shared<SettingsPageViewControllerContract>();
+        auto settings = std::make_shared<apptest::TestSettingsPage>();
         router->pushViewController_animated(settings, false);
         run(0.5);
         router->didTapBack(settings.get());
@@ -248,7 +248,7 @@ TEST_F(FlowTest, ASkinChangeInSettingsWithTheDirectCameraHeldGoesHome) {
     SPXSettings::setCameraStartType_isSync(10, true);
     router->setupCameraViewController();
     SPXSettings::setCameraStartType_isSync(2, true);
-    auto settings = std::make_shared<SettingsPageViewControllerContract>();
+    auto settings = std::make_shared<apptest::TestSettingsPage>();
     router->pushViewController_animated(settings, false);
     run(0.5);
     router->settingsPageViewController_willCloseWithSkinChange(settings.get(), true);

@@ -87,7 +87,7 @@ TEST_F(StoreTest, TheShopButtonWritesStartType7AndTheStampListIsForHome) {
 
 TEST_F(StoreTest, CategoryLinksOpenTheVisibleScreensOwnPickerOrThePicker) {
     // Over settings: the picker, start type unchanged.
-    auto settings = std::make_shared<SettingsPageViewControllerContract>();
+    auto settings = std::make_shared<apptest::TestSettingsPage>();
     router->pushViewController_animated(settings, false);
     run(0.5);
     ASSERT_TRUE(router->handlePresentViewController(url("snapora://stamp/category/shop")));

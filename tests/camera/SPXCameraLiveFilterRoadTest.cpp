@@ -43,9 +43,9 @@ namespace {
 class Owner : public SPXCameraViewControllerDelegate {
 public:
     std::shared_ptr<SPXFilterEditTableViewControllerDelegate> orderEditorDelegate;
-    std::shared_ptr<SPXFilterManagerContract> orderEditorCatalogue;
+    std::shared_ptr<SPXFilterManager> orderEditorCatalogue;
     void cameraViewControllerDidTapFilterSettingButton_filterManager_filterMenuView(
-        Camera*, const std::shared_ptr<SPXFilterManagerContract>& manager,
+        Camera*, const std::shared_ptr<SPXFilterManager>& manager,
         const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& menu) override {
         orderEditorCatalogue = manager;
         orderEditorDelegate = menu;

@@ -86,9 +86,9 @@ public:
         handed.push_back({image, resolution, edited});
     }
     void imageEditViewControllerDidClose_isAnimated(Editor*, bool) override { ++closed; }
-    std::vector<std::shared_ptr<SPXFilterManagerContract>> filterSettings;
+    std::vector<std::shared_ptr<SPXFilterManager>> filterSettings;
     void imageEditViewControllerDidTapFilterSettingButton_filterManager_filterTableView(
-        Editor*, const std::shared_ptr<SPXFilterManagerContract>& manager,
+        Editor*, const std::shared_ptr<SPXFilterManager>& manager,
         const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>&) override {
         filterSettings.push_back(manager);
     }

@@ -18,22 +18,12 @@
 #include "platform/net/Reachability.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/OutlinedLabel.h"
-#include "settings/SPXWebViewControllerContract.h"
+#include "settings/SPXWebViewController.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
 #include "ui/SPXAlphaHighlightedButton.h"
 
 namespace {
-
-// A browser double that only remembers its address.
-class TestBrowser : public SPXWebViewControllerContract {
-public:
-    explicit TestBrowser(platform::foundation::URL url) : url_(std::move(url)) {}
-    const platform::foundation::URL& url() const override { return url_; }
-
-private:
-    platform::foundation::URL url_;
-};
 
 // Wants a URL image's download (a picture nobody observes is not kept).
 class Watcher : public TQURLImageObserving {
@@ -53,7 +43,6 @@ protected:
         SPXSettings::setCameraStartType_isSync(2, true);
     }
     void TearDown() override {
-        SPXWebViewControllerContract::maker() = nullptr;
         SPXCampaignList::setRandomSource(nullptr);
         ::unsetenv("SNAPORA_REACHABILITY");
         platform::net::Reachability::resetForTesting();
@@ -147,11 +136,6 @@ TEST_F(HomeTilesTest, OfflineTheBannerIsDrawnOnlyAmongCachedPictures) {
 TEST_F(HomeTilesTest, TapOpensTheCampaignByLinkType) {
     setReachability("none");
     startRouter();
-    std::vector<std::string> browsers;
-    SPXWebViewControllerContract::maker() = [&browsers](const platform::foundation::URL& url) {
-        browsers.push_back(url.absoluteString());
-        return std::make_shared<TestBrowser>(url);
-    };
     auto campaign = [](int type, std::string link, std::optional<std::string> scheme = std::nullopt) {
         SPXCampaign c;
         c.campaignId = 7;
@@ -181,7 +165,6 @@ TEST_F(HomeTilesTest, TapOpensTheCampaignByLinkType) {
     for (Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::size_t openedBefore = app.openedURLs().size();
-        browsers.clear();
         home()->setCampaignList(SPXCampaignList::initWithCampaigns({row.campaign}));
         home()->updateCampaignButton(0);
         home()->handleCampaignButton();
@@ -192,8 +175,14 @@ TEST_F(HomeTilesTest, TapOpensTheCampaignByLinkType) {
         } else {
             EXPECT_EQ(app.openedURLs().size(), openedBefore);
         }
+        // The in-app browser presented over home, with the address it was made for.
+        std::vector<std::string> browsers;
+        std::shared_ptr<platform::ui::ViewController> presenter = home();
+        while (auto parent = presenter->parentViewController()) presenter = parent;
+        if (auto browser = std::dynamic_pointer_cast<SPXWebViewController>(presenter->presentedViewController()))
+            browsers.push_back(browser->url().absoluteString());
         EXPECT_EQ(browsers, row.browsed ? std::vector<std::string>{*row.browsed} : std::vector<std::string>{});
-        if (home()->presentedViewController()) home()->dismissViewControllerAnimated_completion(false);
+        if (presenter->presentedViewController()) presenter->dismissViewControllerAnimated_completion(false);
         run(0.5);
     }
     app.uninstallURLScheme("partnerapp");

@@ -282,7 +282,7 @@ protected:
     void SetUp() override {
         HomeDesignPanelsTest::SetUp();
         SPXHomeViewController::fillSlot();
-        SPXSkinSettingViewController::fillSlot();
+        realSettingScreens = true;
         SPXSettings::setWelcomeSkinSelectDisable();
         SPXSettings::setCameraStartType_isSync(2, true);
     }

@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         RouterTest::SetUp();
         SPXHomeViewController::fillSlot();
-        SPXSkinSettingViewController::fillSlot();
+        realSettingScreens = true;
         SPXSettings::setWelcomeSkinSelectDisable();
         SPXSettings::setCameraStartType_isSync(2, true);
         SPXSettings::setSkinColorSetting_isSync(0, true);

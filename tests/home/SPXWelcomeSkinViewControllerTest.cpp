@@ -188,7 +188,6 @@ TEST_F(WelcomeIntroTest, LinksShowTheirPagesFromTheConfiguredTermsServer) {
 
     servers.noticeTermsServer = "https://127.0.0.1:8443";
     platform::net::ServerConfiguration::overrideForTesting(servers);
-    SPXWebViewController::installSlot();
     startRouter();
     auto chooser = welcome();
     ASSERT_TRUE(chooser && chooser->isWelcomePageShown());
@@ -196,7 +195,7 @@ TEST_F(WelcomeIntroTest, LinksShowTheirPagesFromTheConfiguredTermsServer) {
     run(1);
     std::shared_ptr<platform::ui::ViewController> presenter = chooser;
     while (auto parent = presenter->parentViewController()) presenter = parent;
-    auto browser = std::dynamic_pointer_cast<SPXWebViewControllerContract>(presenter->presentedViewController());
+    auto browser = std::dynamic_pointer_cast<SPXWebViewController>(presenter->presentedViewController());
     ASSERT_TRUE(browser);
     EXPECT_EQ(browser->url().absoluteString(), "https://127.0.0.1:8443/terms/en/");
     // The page stays open under the browser: the link did not close it.

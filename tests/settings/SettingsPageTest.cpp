@@ -9,7 +9,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/net/ServerConfiguration.h"
 #include "settings/SPXSettingsFrame.h"
-#include "settings/SPXWebViewControllerContract.h"
+#include "settings/SPXWebViewController.h"
 #include "settings/SettingsPageViewController.h"
 #include "settings/SettingsViewCell.h"
 
@@ -19,34 +19,19 @@ namespace {
 
 class RecordingOpener : public SPXSettingsPageViewControllerDelegate {
 public:
-    void settingsPageViewController_willCloseWithSkinChange(SettingsPageViewControllerContract*, bool changed) override {
+    void settingsPageViewController_willCloseWithSkinChange(SettingsPageViewController*, bool changed) override {
         calls.push_back(changed ? "willClose YES" : "willClose NO");
     }
-    void didTapBack(SettingsPageViewControllerContract*) override { calls.push_back("didTapBack"); }
+    void didTapBack(SettingsPageViewController*) override { calls.push_back("didTapBack"); }
     bool answersDidTapBack() const override { return answers; }
     std::vector<std::string> calls;
     bool answers = true;
 };
 
-class BrowserDouble : public SPXWebViewControllerContract {
-public:
-    explicit BrowserDouble(platform::foundation::URL url) : url_(std::move(url)) {}
-    std::string className() const override { return "BrowserDouble"; }
-    const platform::foundation::URL& url() const override { return url_; }
-
-private:
-    platform::foundation::URL url_;
-};
-
 class SettingsPageTest : public settingstest::SettingsTest {
 protected:
-    void SetUp() override {
-        SettingsTest::SetUp();
-        SettingsPageViewControllerContract::maker() = nullptr;
-    }
     void TearDown() override {
         page.reset();
-        SPXWebViewControllerContract::maker() = nullptr;
         SettingsTest::TearDown();
     }
     std::shared_ptr<SettingsPageViewController> showRoot() {
@@ -153,17 +138,12 @@ TEST_F(SettingsPageTest, RowsOpenTheirPagesAndRecordTheirClicks) {
         navigation->popToViewController_animated(page, false);
         run();
     }
-    // The home design screen through its slot: logged while empty, pushed with this page as
-    // its delegate once filled.
-    page->actionRow(3);
-    EXPECT_EQ(topClassName(), "SettingsPageViewController");
-    auto design = std::make_shared<SPXSkinSettingViewControllerContract>();
-    SPXSkinSettingViewControllerContract::maker() = [design] { return design; };
+    // The home design screen, pushed with this page as its delegate.
     page->actionRow(3);
     run();
-    EXPECT_EQ(topClassName(), "SPXSkinSettingViewController");
+    auto design = std::dynamic_pointer_cast<SPXSkinSettingViewController>(navigation->topViewController());
+    ASSERT_TRUE(design);
     EXPECT_EQ(design->delegate().get(), static_cast<SPXSkinSettingViewControllerDelegate*>(page.get()));
-    SPXSkinSettingViewControllerContract::maker() = nullptr;
 }
 
 TEST_F(SettingsPageTest, OutsideLinksAndTheBlogBrowser) {
@@ -199,15 +179,13 @@ TEST_F(SettingsPageTest, OutsideLinksAndTheBlogBrowser) {
     EXPECT_TRUE(takeClicks().empty());
 
     // The blog in the in-app browser, presented over the page.
-    page->actionRow(12);
     EXPECT_EQ(navigation->presentedViewController(), nullptr);
-    SPXWebViewControllerContract::maker() = [](const platform::foundation::URL& url) { return std::make_shared<BrowserDouble>(url); };
     page->actionRow(12);
     run();
-    auto browser = std::dynamic_pointer_cast<BrowserDouble>(navigation->presentedViewController());
+    auto browser = std::dynamic_pointer_cast<SPXWebViewController>(navigation->presentedViewController());
     ASSERT_TRUE(browser);
     EXPECT_EQ(browser->url().absoluteString(), "https://blog.snapora.example/ja/");
-    EXPECT_EQ(takeClicks(), (std::vector<std::string>{"mst_mnu.snaporablog", "mst_mnu.snaporablog"}));
+    EXPECT_EQ(takeClicks(), (std::vector<std::string>{"mst_mnu.snaporablog"}));
     platform::net::ServerConfiguration::resetForTesting();
 }
 

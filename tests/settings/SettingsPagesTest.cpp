@@ -9,7 +9,7 @@
 #include "app/SPXRemoteNotificationManager.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIDeviceIdentifierAddition.h"
-#include "gallery/SPXGalleryLocaleManagerContract.h"
+#include "gallery/SPXGalleryLocaleManager.h"
 #include "net/SPXReachability.h"
 #include "platform/net/Reachability.h"
 #include "platform/foundation/Bundle.h"
@@ -26,7 +26,7 @@
 #include "settings/SPXChoiceSettingPages.h"
 #include "settings/SPXSwitchSettingPages.h"
 #include "settings/SPXTextPages.h"
-#include "share/SPXVomoClientContract.h"
+#include "share/SPXVomoClient.h"
 #include "support/TestSupport.h"
 
 using settingstest::labelTexts;
@@ -34,19 +34,26 @@ using settingstest::viewsOf;
 
 namespace {
 
-class GalleryLocale : public SPXGalleryLocaleManagerContract {
+class GalleryLocale : public SPXGalleryLocaleManager {
 public:
     void changeLanguageCode(const std::string& code) override { codes.push_back(code); }
     std::vector<std::string> codes;
 };
 
+// The language page telling the recording picker strings instead of the shared ones.
+class LanguagePage : public SPXLanguageSettingViewController {
+public:
+    explicit LanguagePage(std::shared_ptr<GalleryLocale> gallery) : gallery_(std::move(gallery)) {}
+
+protected:
+    std::shared_ptr<SPXGalleryLocaleManager> galleryLocaleManager() const override { return gallery_; }
+
+private:
+    std::shared_ptr<GalleryLocale> gallery_;
+};
+
 class SettingsPagesTest : public settingstest::SettingsTest {
 protected:
-    void TearDown() override {
-        SPXGalleryLocaleManagerContract::instance() = nullptr;
-        SPXVomoClientContract::instance() = nullptr;
-        SettingsTest::TearDown();
-    }
     static std::int64_t integer(const char* key) {
         return platform::foundation::UserDefaults::standardUserDefaults().integerForKey(key);
     }
@@ -85,7 +92,8 @@ TEST_F(SettingsPagesTest, ChoiceListsStoreTheCheckedRowOnBack) {
     auto takenPage = [] { return std::make_shared<SPXTakenResolutionSettingViewController>(); };
     auto editedPage = [] { return std::make_shared<SPXEditedResolutionSettingViewController>(); };
     auto sharedPage = [] { return std::make_shared<PhotoSharedResolutionSettingViewController>(); };
-    auto languagePage = [] { return std::make_shared<SPXLanguageSettingViewController>(); };
+    auto gallery = std::make_shared<GalleryLocale>();
+    auto languagePage = [gallery] { return std::make_shared<LanguagePage>(gallery); };
     const std::vector<Case> cases = {
         {"launcher from the camera", [] { SPXSettings::setCameraStartType_isSync(10, true); }, launcher, 0, {}, {}, startType, "10"},
         {"launcher from home", [] { SPXSettings::setCameraStartType_isSync(9, true); }, launcher, 1, {}, {}, startType, "2"},
@@ -108,8 +116,6 @@ TEST_F(SettingsPagesTest, ChoiceListsStoreTheCheckedRowOnBack) {
         {"language unknown kept", [] { SPXSettings::setUserLanguage_isSync(std::string("xx"), true); }, languagePage, -1, {},
          {"set_lan.backbutton"}, language, "xx"},
     };
-    auto gallery = std::make_shared<GalleryLocale>();
-    SPXGalleryLocaleManagerContract::instance() = gallery;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.stored();
@@ -351,7 +357,7 @@ TEST_F(SettingsPagesTest, SharingPageShowsQualityAndConnection) {
     EXPECT_EQ(takeClicks(), (std::vector<std::string>{"set_con.photoquality"}));
 }
 
-class VomoClient : public SPXVomoClientContract {
+class VomoClient : public SPXVomoClient {
 public:
     void authorizeWithDelegate(std::weak_ptr<SPXVomoClientDelegate> delegate) override {
         calls.push_back("authorize");
@@ -367,8 +373,9 @@ public:
 
 TEST_F(SettingsPagesTest, MessengerRowLogsInAndOutOnlyWhileOnline) {
     auto client = std::make_shared<VomoClient>();
-    SPXVomoClientContract::instance() = client;
-    auto page = show(std::make_shared<SharingSettingsPageViewController>());
+    auto sharing = std::make_shared<SharingSettingsPageViewController>();
+    sharing->setVomoClient(client);
+    auto page = show(sharing);
     takeClicks();
     auto& defaults = platform::foundation::UserDefaults::standardUserDefaults();
     auto reachability = SPXReachability::sharedSPXReachability();

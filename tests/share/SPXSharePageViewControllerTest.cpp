@@ -504,7 +504,7 @@ TEST_F(SharePageTest, WithAnAccountTheComposerPostsThePhotoAndCountsIt) {
 namespace {
 
 // The login session as the page sees it.
-class SessionDouble : public SPXVomoClientContract {
+class SessionDouble : public SPXVomoClient {
 public:
     bool authorized = false;
     int logins = 0;
@@ -520,9 +520,9 @@ public:
 // spinner with it, so nothing spins over the next screen.
 TEST_F(SharePageTest, ASendToFriendsLoginThatNeverAnswersEndsAndItsSpinnerLeavesWithThePage) {
     auto session = std::make_shared<SessionDouble>();
-    SPXVomoClientContract::instance() = session;
     auto page = openAfterEditor(apptest::solidImage(60, 40));
     ASSERT_TRUE(page);
+    page->setVomoClient(session);
     auto spinning = [] {
         auto hud = SPXActivityHUD::sharedView();
         return hud && hud->window() && hud->layer()->opacity() > 0;
@@ -552,7 +552,6 @@ TEST_F(SharePageTest, ASendToFriendsLoginThatNeverAnswersEndsAndItsSpinnerLeaves
     EXPECT_FALSE(spinning()) << "the spinner stayed over the next screen";
     run(SPXSharePageViewController::kVomoLoginWaitSeconds);
     EXPECT_TRUE(alertTexts().empty()) << "a message came after the page had gone";
-    SPXVomoClientContract::instance().reset();
 }
 
 // Send-to-friends: logged out it starts the login, whose success says so and opens the list;
@@ -560,10 +559,10 @@ TEST_F(SharePageTest, ASendToFriendsLoginThatNeverAnswersEndsAndItsSpinnerLeaves
 // which the list hands back when it closes.
 TEST_F(SharePageTest, SendToFriendsOpensTheFriendsListAndKeepsItsObjectId) {
     auto session = std::make_shared<SessionDouble>();
-    SPXVomoClientContract::instance() = session;
     auto photo = apptest::solidImage(60, 40);
     auto page = openAfterEditor(photo);
     ASSERT_TRUE(page);
+    page->setVomoClient(session);
     page->handleSendToVomoMessage();
     EXPECT_EQ(session->logins, 1);
     EXPECT_FALSE(page->vomoFriendsViewController());
@@ -598,5 +597,4 @@ TEST_F(SharePageTest, SendToFriendsOpensTheFriendsListAndKeepsItsObjectId) {
     EXPECT_EQ(list->oid(), "obj-9");
     list->tapCloseButton();
     run(0.6);
-    SPXVomoClientContract::instance().reset();
 }

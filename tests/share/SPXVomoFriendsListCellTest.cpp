@@ -10,7 +10,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "share/SPXIconButton.h"
-#include "share/SPXVomoClientContract.h"
+#include "share/SPXVomoClient.h"
 #include "share/SPXVomoFriendsListCell.h"
 #include "share/SPXVomoItem.h"
 #include "share/SPXVomoSendButtonDelegate.h"
@@ -19,7 +19,7 @@ using platform::ui::kControlStateNormal;
 
 namespace {
 
-class Session : public SPXVomoClientContract {
+class Session : public SPXVomoClient {
 public:
     bool authorized = true;
     void authorizeWithDelegate(std::weak_ptr<SPXVomoClientDelegate>) override {}
@@ -50,11 +50,10 @@ std::shared_ptr<SPXVomoItem> record(std::int32_t type, const std::string& name, 
 class FriendRowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SPXVomoClientContract::instance() = session;
+        cell->setVomoClient(session);
         cell->setDelegate(screen);
         cell->setIndexPath(platform::ui::IndexPath(3, 4));
     }
-    void TearDown() override { SPXVomoClientContract::instance().reset(); }
 
     std::shared_ptr<Session> session = std::make_shared<Session>();
     std::shared_ptr<Screen> screen = std::make_shared<Screen>();

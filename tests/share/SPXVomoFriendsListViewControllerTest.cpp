@@ -85,7 +85,6 @@ protected:
         fs::remove_all(SPXVomoFriendsListViewController::infoFolderPath());
         VomoAdapter::resetForTesting();
         SPXVomoClient::resetForTesting();
-        SPXVomoClient::fillStartupSlot();
         window = std::make_shared<platform::ui::Window>();
         window->setRootViewController(host);
         window->makeKeyAndVisible();
@@ -95,7 +94,6 @@ protected:
         SPXCustomAlertView::hideAllCustomAlertView();
         SPXActivityHUD::resetForTesting();
         window.reset();
-        SPXVomoClientContract::instance().reset();
         SPXVomoClient::resetForTesting();
         VomoAdapter::resetForTesting();
         SPXVomoNetworkManager::sharedManager()->setAccessToken(std::nullopt);

@@ -247,11 +247,8 @@ TEST_F(VomoKitTest, AWaitingLoginSurvivesTheProcessAndALaunchURLCompletesIt) {
     VomoAdapter::resetForTesting();
     Dictionary options{{platform::ui::kUIApplicationLaunchOptionsURLKey,
                         Value("vomo3rdp.com.snapora.app://authorize/?resultCode=SUCCESS&requestToken=rt2")}};
-    // As the application delegate hands it over at launch: through the start-up slot.
-    VomoAdapter::fillStartupSlot();
-    ASSERT_TRUE(VomoAdapterContract::instance());
-    VomoAdapterContract::instance()->handleLaunchOptions(options);
-    VomoAdapterContract::instance() = nullptr;
+    // As the application delegate hands it over at launch: through the class entry.
+    VomoAdapter::handleLaunchOptions_class(options);
     auto restored = VomoAdapter::initWithConfigFile();
     ASSERT_TRUE(restored);
     EXPECT_TRUE(runUntil([&] { return restored->isAuthorized(); }));

@@ -30,7 +30,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
-#include "settings/SPXWebViewControllerContract.h"
+#include "settings/SPXWebViewController.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 #include "foundation/NSDateStampDownload.h"
@@ -58,15 +58,6 @@ constexpr std::int64_t kPack = 3001;
 // A pack the server does not know: its detail is put in the catalogue store by the test.
 constexpr std::int64_t kLocalPack = 3999;
 
-class RecordingBrowser : public SPXWebViewControllerContract {
-public:
-    explicit RecordingBrowser(platform::foundation::URL url) : url_(std::move(url)) {}
-    const platform::foundation::URL& url() const override { return url_; }
-
-private:
-    platform::foundation::URL url_;
-};
-
 class SPXFrameDownloadViewControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -88,10 +79,6 @@ protected:
         platform::net::Reachability::resetForTesting();
         platform::net::Reachability::setOverrideStatus(platform::net::NetworkStatus::ReachableViaWiFi);
         SPXReachability::sharedSPXReachability()->startReachability();
-        SPXWebViewControllerContract::maker() = [this](const platform::foundation::URL& url) {
-            browsed.push_back(url.absoluteString());
-            return std::make_shared<RecordingBrowser>(url);
-        };
         window = std::make_shared<platform::ui::Window>();
         window->makeKeyAndVisible();
         root = std::make_shared<platform::ui::ViewController>();
@@ -105,7 +92,6 @@ protected:
         RunLoop::main().runFor(0.3);
         if (auto manager = SPXManualFrameDownloadManager::defaultManager())
             EXPECT_TRUE(manager->downloadQueue()->waitUntilAllOperationsAreFinished(10));
-        SPXWebViewControllerContract::maker() = nullptr;
         SPXFrameDownloadViewControllerContract::maker() = nullptr;
         SPXFrameDownloadViewControllerContract::pageMaker() = nullptr;
         SPXManualFrameDownloadManager::resetForTesting();
@@ -155,7 +141,6 @@ protected:
 
     TestContentServer server{catalogueRoot()};
     Date now;
-    std::vector<std::string> browsed;
     std::shared_ptr<platform::ui::Window> window;
     std::shared_ptr<platform::ui::ViewController> root;
     std::shared_ptr<SPXFrameDownloadViewController> page;
@@ -321,8 +306,10 @@ TEST_F(SPXFrameDownloadViewControllerTest, MustSeeMissionLocksTheDownloadUntilTh
     RunLoop::main().runFor(0.1);
     tap(page->installButton());
     RunLoop::main().runFor(0.5);
-    ASSERT_EQ(browsed.size(), 1u);
-    EXPECT_EQ(browsed[0], "https://example.invalid/review?lang=en&id=123");
+    // The in-app browser over the page's navigation, with the mission's address.
+    auto browser = std::dynamic_pointer_cast<SPXWebViewController>(page->navigationController()->presentedViewController());
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->url().absoluteString(), "https://example.invalid/review?lang=en&id=123");
     EXPECT_TRUE(page->animationView()->isHidden());
     EXPECT_TRUE(page->downloadButton()->isEnabled());
     // Done from the tap on, and saved at once.

@@ -23,18 +23,14 @@
 #include "decorations/text/SPXTextSectionStateManager.h"
 #include "filters/SPXFilterManager.h"
 #include "home/SPXHomeViewController.h"
-#include "home/SPXSkinSettingViewController.h"
 #include "home/SPXWelcomeSkinViewController.h"
 #include "gallery/SPXGalleryController.h"
-#include "gallery/SPXGalleryLocaleManager.h"
 #include "gallery/SPXPhotoAlbumAlertView.h"
-#include "notice/QBNoticeManager.h"
 #include "notice/UIWebViewQBNoticeAddition.h"
 #include "decorations/SPXDecorationListSlots.h"
 #include "share/SPXSharePageViewController.h"
 #include "platform/system/URLHandlers.h"
 #include "share/SPXVomoClient.h"
-#include "share/messenger/VomoAdapter.h"
 #include "decorations/SPXPostStampTableViewController.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "decorations/SPXPostStampHistory.h"
@@ -85,8 +81,6 @@
 #include "platform/ui/Display.h"
 #include "platform/ui/LaunchTrace.h"
 #include "platform/ui/Screen.h"
-#include "settings/SPXWebViewController.h"
-#include "settings/SettingsPageViewController.h"
 
 namespace snapora::app {
 
@@ -426,23 +420,18 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     // Other apps standing behind URL schemes as web endpoints (SNAPORA_URL_HANDLERS).
     platform::system::URLHandlers::installFromEnvironment();
     AppDelegate::registerClass();
-    QBNoticeManager::fillStartupSlot();
     SPXCameraViewController::registerInSlot();
-    SettingsPageViewController::installSlot();
-    SPXWebViewController::installSlot();
     SPXImageEditViewController::registerMaker();
     SPXCollageImageEditViewController::registerMaker();
     SPXBoardSelectionViewController::registerMaker();
     SPXImageCropViewController::registerMaker();
     SPXSharePageViewController::registerMaker();
-    SPXVomoClient::fillStartupSlot();
-    VomoAdapter::fillStartupSlot();
+    // The messenger session exists from the start, so that it hears a login the launch completes.
+    SPXVomoClient::sharedVomoClient();
     SPXImageShapeCropViewController::registerMaker();
     SPXHomeViewController::fillSlot();
     SPXWelcomeSkinViewController::fillSlot();
-    SPXSkinSettingViewController::fillSlot();
     SPXGalleryController::registerMaker();
-    SPXGalleryLocaleManager::fillStartupSlot();
     SPXPhotoAlbumAlertView::registerMaker();
     SPXPostTextHistory::registerInstance();
     SPXTextSectionStateManager::registerInstance();
@@ -469,7 +458,6 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXLiveFrameController::fillStartupSlot();
     SPXPostFrameTableViewController::fillStartupSlot();
     SPXCamFrameListV4::fillSlot();
-    SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();
     startSignalThread();

@@ -72,10 +72,10 @@ bool stageFilterSelection(const fs::path& outDir, StageReport& report) {
     auto coffee = loadTourPhoto(report);
     if (!coffee) return false;
     struct Owner : EditorOwner {
-        std::shared_ptr<SPXFilterManagerContract> manager;
+        std::shared_ptr<SPXFilterManager> manager;
         std::shared_ptr<SPXFilterEditTableViewControllerDelegate> strip;
         void imageEditViewControllerDidTapFilterSettingButton_filterManager_filterTableView(
-            Editor*, const std::shared_ptr<SPXFilterManagerContract>& m,
+            Editor*, const std::shared_ptr<SPXFilterManager>& m,
             const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& s) override {
             manager = m;
             strip = s;

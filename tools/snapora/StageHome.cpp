@@ -105,7 +105,6 @@ bool stageHome(const fs::path& outDir, StageReport& report) {
 
     SPXHomeViewController::fillSlot();
     SPXWelcomeSkinViewController::fillSlot();
-    SPXSkinSettingViewController::fillSlot();
     SPXSettings::setCameraStartType_isSync(2, true);
     Dictionary figures;
     bool ok = true;

@@ -120,10 +120,8 @@ bool sendToFriends(SPXSharePageViewController& page, const fs::path& outDir, Sta
     application.installURLScheme("vomoauth");
     VomoAdapter::resetForTesting();
     SPXVomoClient::resetForTesting();
-    SPXVomoClient::fillStartupSlot();
     const auto cleanUp = [&] {
         SPXCustomAlertView::hideAllCustomAlertView();
-        SPXVomoClientContract::instance().reset();
         SPXVomoClient::resetForTesting();
         VomoAdapter::resetForTesting();
         platform::net::ServerConfiguration::resetForTesting();

@@ -69,13 +69,6 @@ void putOptional(Dictionary& record, const char* key, const std::optional<std::s
     if (value) record[key] = Value(*value);
 }
 
-// The adapter that takes URLs and launches for the application delegate: the class entries.
-class VomoAdapterClassEntry : public VomoAdapterContract {
-public:
-    void handleLaunchOptions(const Dictionary& options) override { VomoAdapter::handleLaunchOptions_class(options); }
-    bool handleOpenURL(const platform::foundation::URL& url) override { return VomoAdapter::handleOpenURL_class(url); }
-};
-
 }  // namespace
 
 // ---- Creation -----------------------------------------------------------------------------------
@@ -140,8 +133,6 @@ void VomoAdapter::resetForTesting() {
     std::lock_guard lock(registry().mutex);
     registry().adapters.clear();
 }
-
-void VomoAdapter::fillStartupSlot() { VomoAdapterContract::instance() = std::make_shared<VomoAdapterClassEntry>(); }
 
 std::string VomoAdapter::lastAuthorizingChannelKey() { return std::string(kKitPrefix) + ".last_authorizing_channel_id"; }
 

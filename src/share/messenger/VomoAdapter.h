@@ -27,7 +27,8 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Object.h"
-#include "share/messenger/VomoAdapterContract.h"
+#include "platform/foundation/URL.h"
+#include "platform/foundation/Value.h"
 #include "share/messenger/VomoApiClient.h"
 
 inline constexpr const char* kVomoAdapterAuthorizationDidChangeNotification = "VomoAdapterAuthorizationDidChangeNotification";
@@ -60,8 +61,6 @@ public:
     static std::shared_ptr<VomoAdapter> initWithChannelID_Phase(const std::string& channelID, int phase);
     // The user default of the channel of the last login that opened the messenger app.
     static std::string lastAuthorizingChannelKey();
-    // Fills the start-up slot: URLs and launches go to handleOpenURL_class / handleLaunchOptions_class.
-    static void fillStartupSlot();
     // Forgets every registered adapter.
     static void resetForTesting();
 
