@@ -19,7 +19,7 @@
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIDeviceIdentifierAddition.h"
-#include "foundation/UIImageSPXAdditions+Remote.h"
+#include "net/UIImageSPXAdditions+Remote.h"
 #include "net/SPXClient.h"
 #include "net/SPXClientDelegate.h"
 #include "net/SPXReachability.h"

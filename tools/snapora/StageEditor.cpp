@@ -17,7 +17,7 @@
 #include "editor/SPXImageEditViewController.h"
 #include "filters/SPXOutFocusView.h"
 #include "filters/SPXStaticFXMenuView.h"
-#include "editor/SPXImageMetadataHelper.h"
+#include "foundation/SPXImageMetadataHelper.h"
 #include "editor/SPXStaticController.h"
 #include "editor/SPXStaticStageController.h"
 #include "foundation/SPXAssetWriter.h"

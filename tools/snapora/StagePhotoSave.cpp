@@ -7,7 +7,7 @@
 
 #include "Tour.h"
 #include "TourSupport.h"
-#include "editor/SPXImageMetadataHelper.h"
+#include "foundation/SPXImageMetadataHelper.h"
 #include "foundation/SPXAssetWriter.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/UIImageSPXAdditions.h"
