@@ -10,18 +10,9 @@
 #include "decorations/SPXPostRepresentativeStampCell.h"
 #include "decorations/SPXPostStampCell.h"
 #include "decorations/SPXSectionStateManager.h"
-#include "foundation/NSDateSPXAdditions.h"
-#include "foundation/NSStringSPXAdditions+Drawing.h"
-#include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
-#include "foundation/UIColorSPXAdditions.h"
-#include "foundation/UIInterfaceSPXAdditions.h"
-#include "platform/foundation/DateFormatter.h"
-#include "platform/foundation/Locale.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "skin/SPXSkinManager+Common.h"
 #include "store/SPXExpiredItemCellContract.h"
 
 using platform::ui::Button;
@@ -33,13 +24,6 @@ namespace {
 constexpr const char* kGeneralCellID = "__kPostGeneralStampCellID__";
 constexpr const char* kRepresentativeCellID = "__kPostRepresentativeCellID__";
 constexpr const char* kExpiredCellID = "__kExpiredItemCell__";
-// The date that stands for "no end" (2099-12-31 15:00 UTC).
-constexpr double kUnlimitedDate = 4102412400.0;
-
-bool isUnlimitedDate(const std::optional<platform::foundation::Date>& date) {
-    return date && date->timeIntervalSince1970() == kUnlimitedDate;
-}
-
 std::int64_t rowsFor(std::size_t count) {
     const auto n = static_cast<std::size_t>(std::max(1, SPXStampListRowSize()));
     return static_cast<std::int64_t>((count + n - 1) / n);
@@ -55,7 +39,7 @@ std::shared_ptr<SPXGeneralStampTableView> SPXGeneralStampTableView::create(const
 }
 
 SPXGeneralStampTableView::SPXGeneralStampTableView(const Rect& frame, unsigned categoryIndex)
-    : platform::ui::TableView(frame, platform::ui::TableViewStyle::Grouped), categoryIndex_(categoryIndex) {}
+    : SPXGeneralPackTableView(frame, categoryIndex) {}
 
 SPXGeneralStampTableView::~SPXGeneralStampTableView() { eventDelegate_.reset(); }
 
@@ -63,16 +47,6 @@ void SPXGeneralStampTableView::initList() {
     setupView();
     stampSectionList_.clear();
     updateTableList();
-}
-
-void SPXGeneralStampTableView::setupView() {
-    setBackgroundView(nullptr);
-    setBackgroundColor(platform::graphics::Color::clear());
-    setSeparatorColor(platform::graphics::Color::clear());
-    setSeparatorStyle(platform::ui::TableViewCellSeparatorStyle::None);
-    auto self = std::static_pointer_cast<SPXGeneralStampTableView>(shared_from_this());
-    setDelegate(std::weak_ptr<platform::ui::TableViewDelegate>(self));
-    setDataSource(std::weak_ptr<platform::ui::TableViewDataSource>(self));
 }
 
 bool SPXGeneralStampTableView::shouldHideSection(const SPXCamStampSection& section, const SPXStampSectionState& state) {
@@ -108,14 +82,6 @@ void SPXGeneralStampTableView::updateTableList() {
         if (!shouldHideSection(*section, *states->sectionStateInfo(section->sectionId))) stampSectionList_.push_back(section);
 }
 
-void SPXGeneralStampTableView::reloadData() {
-    if (isTableUpdate_) {
-        updateTableList();
-        isTableUpdate_ = false;
-    }
-    platform::ui::TableView::reloadData();
-}
-
 SPXGeneralStampTableView::SectionPtr SPXGeneralStampTableView::sectionAt(std::int64_t section) const {
     if (section < 0 || static_cast<std::size_t>(section) >= stampSectionList_.size()) return nullptr;
     return stampSectionList_[static_cast<std::size_t>(section)];
@@ -149,12 +115,8 @@ SPXGeneralStampTableView::StampList SPXGeneralStampTableView::stampsOfSection(co
 
 bool SPXGeneralStampTableView::isSectionNewMarkShown(const SPXCamStampSection& section,
                                                      const SPXStampSectionState& state) {
-    if (!section.newmarkDate) return false;
-    if (state.sectionNewMarkDate && *state.sectionNewMarkDate == *section.newmarkDate) return false;
-    const auto now = SPXDecoClock::now();
-    if (now < *section.newmarkDate) return false;
-    if (now > NSDateSPXAdditions::addDaysMidnight(*section.newmarkDate, 14)) return false;
-    return state.downloadStatus != SPXSectionDownloadStatusDownloaded;
+    return isNewMarkWindowOpen(section.newmarkDate, state.sectionNewMarkDate,
+                               state.downloadStatus == SPXSectionDownloadStatusDownloaded, SPXDecoClock::now());
 }
 
 // ---- Data source ----
@@ -255,25 +217,14 @@ std::optional<CGFloat> SPXGeneralStampTableView::tableView_heightForRowAtIndexPa
     return 75;
 }
 
-std::optional<CGFloat> SPXGeneralStampTableView::tableView_heightForHeaderInSection(platform::ui::TableView&, std::int64_t) {
-    return kHeaderHeight;
-}
-
-std::optional<std::string> SPXGeneralStampTableView::validUntilText(std::int64_t section) {
+std::optional<std::string> SPXGeneralStampTableView::validUntilText(std::int64_t section) const {
     auto pack = sectionAt(section);
     if (!pack) return std::nullopt;
     const auto state = SPXSectionStateManager::sharedObject()->sectionStateInfo(pack->sectionId);
     if (state->fold || state->isWaitingForConfirmation()) return std::nullopt;
     if (pack->downloadType == 0 || state->downloadStatus != SPXSectionDownloadStatusDownloaded) return std::nullopt;
     if (!state->useValidDate || isUnlimitedDate(state->useValidDate)) return std::nullopt;
-    platform::foundation::DateFormatter formatter;
-    formatter.setCalendarIdentifier("gregorian");
-    formatter.setLocale(platform::foundation::Locale("en_US_POSIX"));
-    formatter.setDateFormat("yyyy-MM-dd");
-    std::string format = SPXLocalizedString("Valid until");
-    const std::string date = formatter.stringFromDate(*state->useValidDate);
-    const auto at = format.find("%@");
-    return at == std::string::npos ? format + " " + date : format.replace(at, 2, date);
+    return validUntilString(*state->useValidDate);
 }
 
 std::optional<CGFloat> SPXGeneralStampTableView::tableView_heightForFooterInSection(platform::ui::TableView&,
@@ -284,74 +235,7 @@ std::optional<CGFloat> SPXGeneralStampTableView::tableView_heightForFooterInSect
     if (state->fold) return 1;
     if (state->isWaitingForConfirmation()) return 16;
     if (!validUntilText(section)) return 1;
-    const auto size = NSStringSPXAdditions::compatibleSizeWithFont(SPXLocalizedString("Valid until"),
-                                                                  UIFontSPXAdditions::normalTextFontOfSize(11));
-    return size.height + 10 + 14;
-}
-
-std::shared_ptr<platform::ui::View> SPXGeneralStampTableView::tableView_viewForFooterInSection(platform::ui::TableView&,
-                                                                                              std::int64_t section) {
-    const auto text = validUntilText(section);
-    if (!text) return nullptr;
-    const auto font = UIFontSPXAdditions::normalTextFontOfSize(11);
-    const auto size = NSStringSPXAdditions::compatibleSizeWithFont(*text, font);
-    const float width = bounds().size.width;
-    auto footer = std::make_shared<platform::ui::View>(Rect(0, 0, width, size.height + 24));
-    footer->setBackgroundColor(platform::graphics::Color::clear());
-    auto label = std::make_shared<platform::ui::Label>(Rect(width - 11 - size.width, 10, size.width, size.height));
-    label->setText(*text);
-    label->setFont(font);
-    label->setTextColor(UIColorSPXAdditions::colorWithRGB(0x6D7275));
-    label->setTextAlignment(platform::graphics::TextAlignment::Right);
-    label->setBackgroundColor(platform::graphics::Color::clear());
-    footer->addSubview(label);
-    return footer;
-}
-
-std::shared_ptr<Button> SPXGeneralStampTableView::setupHeaderView(std::int64_t section) {
-    const float width = bounds().size.width;
-    auto header = std::make_shared<Button>(Rect(0, 0, width, kHeaderHeight));
-    SPXSkinManager::setCommonButtonSectionHeaderBackground(header);
-    header->setTag(section);
-    std::weak_ptr<SPXGeneralStampTableView> weakSelf = std::static_pointer_cast<SPXGeneralStampTableView>(shared_from_this());
-    header->addTarget_action_forControlEvents(
-        weakSelf, "tapSection:",
-        [weakSelf](platform::ui::Control& sender, platform::ui::Event*) {
-            if (auto self = weakSelf.lock()) self->tapSection(static_cast<Button&>(sender));
-        },
-        platform::ui::kControlEventTouchUpInside);
-
-    setupSectionNewMark(header, section);
-
-    // Title, centred, at most the width less 84.
-    const auto font = UIFontSPXAdditions::boldTextFontOfSize(12);
-    const std::string title = sectionTitleWithSection(section);
-    auto size = NSStringSPXAdditions::compatibleSizeWithFont_constrainedToSize(
-        title, font, platform::graphics::Size(width - 84, kHeaderHeight));
-    auto label = std::make_shared<platform::ui::Label>(
-        Rect((width - size.width) / 2, (kHeaderHeight - size.height) / 2, size.width, size.height));
-    label->setText(title);
-    label->setFont(font);
-    label->setNumberOfLines(1);
-    label->setLineBreakMode(platform::graphics::LineBreakMode::TruncatingTail);
-    label->setTextAlignment(platform::graphics::TextAlignment::Center);
-    label->setBackgroundColor(platform::graphics::Color::clear());
-    SPXSkinManager::setCommonSectionHeaderLabel(label);
-    header->addSubview(label);
-
-    auto fold = std::make_shared<platform::ui::ImageView>(Rect((width - 10) / 2, 28, 10, 6));
-    fold->setTag(kFoldIconTag);
-    SPXSkinManager::setCommonSectionFoldIcon_isFolded(fold, checkSectionFoldStatus(section));
-    fold->setHidden(!showsFoldIcon(section));
-    header->addSubview(fold);
-
-    setupSectionMenuButton(header, section);
-    return header;
-}
-
-std::shared_ptr<platform::ui::View> SPXGeneralStampTableView::tableView_viewForHeaderInSection(platform::ui::TableView&,
-                                                                                              std::int64_t section) {
-    return setupHeaderView(section);
+    return validUntilFooterHeight();
 }
 
 bool SPXGeneralStampTableView::showsFoldIcon(std::int64_t section) {
@@ -362,10 +246,7 @@ bool SPXGeneralStampTableView::showsFoldIcon(std::int64_t section) {
 }
 
 void SPXGeneralStampTableView::setupSectionNewMark(const std::shared_ptr<Button>& header, std::int64_t section) {
-    auto mark = std::make_shared<platform::ui::ImageView>(Rect(0, 0, 21, 21));
-    mark->setHidden(true);
-    SPXSkinManager::setCommonTableViewNewmarkSection(mark);
-    header->addSubview(mark);
+    auto mark = addNewMark(header);
     auto pack = sectionAt(section);
     if (!pack) return;
     if (!isSectionNewMarkShown(*pack, *SPXSectionStateManager::sharedObject()->sectionStateInfo(pack->sectionId))) return;
@@ -374,20 +255,8 @@ void SPXGeneralStampTableView::setupSectionNewMark(const std::shared_ptr<Button>
     if (target && target->respondsToOptionalCalls()) target->markSectionForNewMark(section);
 }
 
-void SPXGeneralStampTableView::addSectionMenuButton(const std::shared_ptr<Button>& header) {
-    const float width = bounds().size.width;
-    auto menu = std::make_shared<Button>(Rect(width - 43, 4, 42, 29));
-    menu->setTag(kMenuButtonTag);
-    SPXSkinManager::setCommonButtonSectionMenu(menu);
-    std::weak_ptr<SPXGeneralStampTableView> weakSelf = std::static_pointer_cast<SPXGeneralStampTableView>(shared_from_this());
-    menu->addTarget_action_forControlEvents(
-        weakSelf, "tapSectionMenu:",
-        [weakSelf](platform::ui::Control& sender, platform::ui::Event*) {
-            auto self = weakSelf.lock();
-            if (auto target = self ? self->eventDelegate() : nullptr) target->tapSectionMenu(static_cast<Button&>(sender));
-        },
-        platform::ui::kControlEventTouchDown);
-    header->addSubview(menu);
+void SPXGeneralStampTableView::menuTapped(Button& menu) {
+    if (auto target = eventDelegate()) target->tapSectionMenu(menu);
 }
 
 void SPXGeneralStampTableView::setupSectionMenuButton(const std::shared_ptr<Button>& header, std::int64_t section) {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "decorations/SPXPrimeTableViewCell.h"
-#include "platform/ui/TableView.h"
+#include "ui/SPXGeneralPackTableView.h"
 
 class SPXCamStampSection;
 class SPXCamStampV2;
@@ -55,18 +55,11 @@ public:
     }
 };
 
-class SPXGeneralStampTableView : public platform::ui::TableView,
-                                 public platform::ui::TableViewDataSource,
-                                 public platform::ui::TableViewDelegate,
-                                 public SPXPrimeTableViewCellDelegate {
+class SPXGeneralStampTableView : public SPXGeneralPackTableView, public SPXPrimeTableViewCellDelegate {
 public:
     using SectionPtr = std::shared_ptr<SPXCamStampSection>;
     using StampList = std::vector<std::shared_ptr<SPXCamStampV2>>;
     using StatePtr = std::shared_ptr<SPXStampSectionState>;
-
-    static constexpr float kHeaderHeight = 37;
-    static constexpr std::int64_t kFoldIconTag = 99;
-    static constexpr std::int64_t kMenuButtonTag = 100;
 
     // initWithFrame:andCategoryIndex: (then setupView and updateTableList).
     static std::shared_ptr<SPXGeneralStampTableView> create(const platform::ui::Rect& frame, unsigned categoryIndex);
@@ -78,14 +71,9 @@ public:
     const std::vector<SectionPtr>& stampSectionList() const { return stampSectionList_; }
     std::shared_ptr<SPXStampTableViewDelegate> eventDelegate() const { return eventDelegate_.lock(); }
     void setEventDelegate(std::weak_ptr<SPXStampTableViewDelegate> delegate) { eventDelegate_ = std::move(delegate); }
-    bool isTableUpdate() const { return isTableUpdate_; }
-    void setIsTableUpdate(bool update) { isTableUpdate_ = update; }
-    unsigned categoryIndex() const { return categoryIndex_; }
 
-    void setupView();
-    virtual void updateTableList();
+    void updateTableList() override;
     static bool shouldHideSection(const SPXCamStampSection& section, const SPXStampSectionState& state);
-    void reloadData() override;
     virtual std::string sectionTitleWithSection(std::int64_t section);
     virtual bool checkSectionFoldStatus(std::int64_t section);
     // The slice a row shows: from row x N, at most N, clipped to the list's end.
@@ -103,14 +91,8 @@ public:
         platform::ui::TableView& tableView, const platform::ui::IndexPath& indexPath) override;
     std::optional<CGFloat> tableView_heightForRowAtIndexPath(platform::ui::TableView& tableView,
                                                              const platform::ui::IndexPath& indexPath) override;
-    std::optional<CGFloat> tableView_heightForHeaderInSection(platform::ui::TableView& tableView,
-                                                              std::int64_t section) override;
     std::optional<CGFloat> tableView_heightForFooterInSection(platform::ui::TableView& tableView,
                                                               std::int64_t section) override;
-    std::shared_ptr<platform::ui::View> tableView_viewForHeaderInSection(platform::ui::TableView& tableView,
-                                                                         std::int64_t section) override;
-    std::shared_ptr<platform::ui::View> tableView_viewForFooterInSection(platform::ui::TableView& tableView,
-                                                                         std::int64_t section) override;
     void scrollViewWillBeginDragging(platform::ui::ScrollView& scrollView) override;
 
     // ---- Rows ----
@@ -122,11 +104,15 @@ public:
 
 protected:
     // Header parts the history list replaces.
-    virtual void setupSectionNewMark(const std::shared_ptr<platform::ui::Button>& header, std::int64_t section);
-    virtual void setupSectionMenuButton(const std::shared_ptr<platform::ui::Button>& header, std::int64_t section);
-    virtual bool showsFoldIcon(std::int64_t section);
-    void addSectionMenuButton(const std::shared_ptr<platform::ui::Button>& header);
-    std::shared_ptr<platform::ui::Button> setupHeaderView(std::int64_t section);
+    void setupSectionNewMark(const std::shared_ptr<platform::ui::Button>& header, std::int64_t section) override;
+    void setupSectionMenuButton(const std::shared_ptr<platform::ui::Button>& header, std::int64_t section) override;
+    bool showsFoldIcon(std::int64_t section) override;
+    std::string headerTitle(std::int64_t section) override { return sectionTitleWithSection(section); }
+    bool isSectionFolded(std::int64_t section) override { return checkSectionFoldStatus(section); }
+    const char* headerTapAction() const override { return "tapSection:"; }
+    void headerTapped(platform::ui::Button& header) override { tapSection(header); }
+    const char* menuTapAction() const override { return "tapSectionMenu:"; }
+    void menuTapped(platform::ui::Button& menu) override;
     void sendFoldRequest(platform::ui::Button& button);
     std::weak_ptr<SPXStampTableViewDelegate> eventDelegate_;
 
@@ -135,7 +121,7 @@ private:
     SectionPtr sectionAt(std::int64_t section) const;
     RowKind rowKindOfSection(const SPXCamStampSection& section, const SPXStampSectionState& state) const;
     StampList stampsOfSection(const SPXCamStampSection& section, const SPXStampSectionState& state) const;
-    std::optional<std::string> validUntilText(std::int64_t section);
+    std::optional<std::string> validUntilText(std::int64_t section) const override;
     std::shared_ptr<platform::ui::TableViewCell> generalStampCell(const platform::ui::IndexPath& indexPath,
                                                                   const SPXCamStampSection& section,
                                                                   const SPXStampSectionState& state);
@@ -144,8 +130,6 @@ private:
     std::shared_ptr<platform::ui::TableViewCell> expiredStampCell(const platform::ui::IndexPath& indexPath);
 
     std::vector<SectionPtr> stampSectionList_;
-    bool isTableUpdate_ = false;
-    unsigned categoryIndex_ = 0;
 };
 
 template <class T>

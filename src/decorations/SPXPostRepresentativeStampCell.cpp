@@ -3,10 +3,8 @@
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostStampCell.h"
 #include "foundation/SPXUtility.h"
-#include "foundation/UIColorSPXAdditions.h"
 #include "net/TQURLImageButton.h"
 #include "platform/ui/Layer.h"
-#include "skin/SPXSkinManager+Common.h"
 
 using platform::ui::Button;
 
@@ -38,52 +36,14 @@ void SPXPostRepresentativeStampCell::setupButtons() {
         buttonArray_.push_back(button);
     }
     const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
-    downloadButton_ = std::make_shared<Button>(platform::ui::Rect(width - 20 - 65, 5, 65, 65));
-    downloadButton_->setHidden(true);
-    SPXSkinManager::setShopButtonDownload(downloadButton_);
-    contentView()->addSubview(downloadButton_);
-    std::weak_ptr<SPXPrimeTableViewCell> weakBase = std::static_pointer_cast<SPXPrimeTableViewCell>(shared_from_this());
-    downloadButton_->addTarget_action_forControlEvents(
-        weakBase, "tapCellButton:",
-        [weakBase](platform::ui::Control& sender, platform::ui::Event*) {
-            if (auto self = weakBase.lock()) self->tapCellButton(static_cast<Button&>(sender));
-        },
-        platform::ui::kControlEventTouchUpInside);
-    buttonArray_.push_back(downloadButton_);
-
-    // Every button greys the row while it is pressed.
-    std::weak_ptr<SPXPostRepresentativeStampCell> weakSelf =
-        std::static_pointer_cast<SPXPostRepresentativeStampCell>(shared_from_this());
-    for (const auto& button : buttonArray_) {
-        button->addTarget_action_forControlEvents(
-            weakSelf, "changeTouchDownButtonDown:",
-            [weakSelf](platform::ui::Control& sender, platform::ui::Event*) {
-                if (auto self = weakSelf.lock()) self->changeTouchDownButtonDown(static_cast<Button&>(sender));
-            },
-            platform::ui::kControlEventTouchDown);
-        button->addTarget_action_forControlEvents(
-            weakSelf, "changeTouchDownButtonNormal:",
-            [weakSelf](platform::ui::Control& sender, platform::ui::Event*) {
-                if (auto self = weakSelf.lock()) self->changeTouchDownButtonNormal(static_cast<Button&>(sender));
-            },
-            platform::ui::kControlEventTouchUpOutside | platform::ui::kControlEventTouchCancel |
-                platform::ui::kControlEventTouchDragOutside | platform::ui::kControlEventTouchUpInside);
-    }
+    downloadButton_ = addDownloadButton(platform::ui::Rect(width - 20 - 65, 5, 65, 65));
+    greyRowWhileButtonsPressed(platform::ui::kControlEventTouchUpOutside | platform::ui::kControlEventTouchCancel |
+                               platform::ui::kControlEventTouchDragOutside | platform::ui::kControlEventTouchUpInside);
 }
-
-void SPXPostRepresentativeStampCell::changeTouchDownButtonDown(Button&) { setHighlighted(true); }
-void SPXPostRepresentativeStampCell::changeTouchDownButtonNormal(Button&) { setHighlighted(false); }
 
 void SPXPostRepresentativeStampCell::setHighlighted_animated(bool highlighted, bool animated) {
     SPXPrimeTableViewCell::setHighlighted_animated(highlighted, animated);
-    auto background = cellBackgroundView();
-    if (!background) return;
-    if (highlighted) {
-        prevColor_ = background->backgroundColor();
-        background->setBackgroundColor(UIColorSPXAdditions::colorWithRGB(0xDFDFDF));
-    } else if (prevColor_) {
-        background->setBackgroundColor(*prevColor_);
-    }
+    greyBackgroundWhileHighlighted(highlighted);
 }
 
 void SPXPostRepresentativeStampCell::prepareForReuse() {

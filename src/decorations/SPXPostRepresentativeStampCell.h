@@ -22,20 +22,19 @@ public:
     std::string className() const override { return "SPXPostRepresentativeStampCell"; }
 
     const ButtonPtr& downloadButton() const { return downloadButton_; }
-    std::optional<platform::graphics::Color> prevColor() const { return prevColor_; }
+    std::optional<platform::graphics::Color> prevColor() const { return colorBeforePress(); }
 
     void setupButtons() override;
     void setupFadeImageView() override {}
     void setupCoverButton() override {}
     void prepareForReuse() override;
     void setHighlighted_animated(bool highlighted, bool animated) override;
-    void changeTouchDownButtonDown(platform::ui::Button& sender);
-    void changeTouchDownButtonNormal(platform::ui::Button& sender);
+    using SPXPrimeTableViewCell::changeTouchDownButtonDown;
+    using SPXPrimeTableViewCell::changeTouchDownButtonNormal;
 
     // Fills the thumbnails (at most N - 1 used) up to the first stamp without a name.
     void updateCellWithStampList(const StampList& stamps);
 
 private:
     ButtonPtr downloadButton_;
-    std::optional<platform::graphics::Color> prevColor_;
 };

@@ -1,5 +1,6 @@
 #include "decorations/SPXPrimeTableViewCell.h"
 
+#include "foundation/UIColorSPXAdditions.h"
 #include "net/TQURLImageButton.h"
 #include "platform/graphics/Color.h"
 #include "platform/ui/Button.h"
@@ -120,4 +121,54 @@ void SPXPrimeTableViewCell::handleLongPressGesture(platform::ui::GestureRecogniz
     auto button = std::dynamic_pointer_cast<Button>(gesture.view());
     if (target && button && target->respondsToLongPress())
         target->primeTableViewCell_didLongPressButton_gesture(*this, *button, gesture);
+}
+
+// ---- The row of a pack not downloaded yet ----
+
+SPXPrimeTableViewCell::ButtonPtr SPXPrimeTableViewCell::addDownloadButton(const Rect& frame) {
+    auto download = std::make_shared<Button>(frame);
+    download->setHidden(true);
+    SPXSkinManager::setShopButtonDownload(download);
+    contentView()->addSubview(download);
+    std::weak_ptr<SPXPrimeTableViewCell> weakSelf = std::static_pointer_cast<SPXPrimeTableViewCell>(shared_from_this());
+    download->addTarget_action_forControlEvents(
+        weakSelf, "tapCellButton:",
+        [weakSelf](platform::ui::Control& sender, platform::ui::Event*) {
+            if (auto self = weakSelf.lock()) self->tapCellButton(static_cast<Button&>(sender));
+        },
+        platform::ui::kControlEventTouchUpInside);
+    buttonArray_.push_back(download);
+    return download;
+}
+
+void SPXPrimeTableViewCell::greyRowWhileButtonsPressed(unsigned releaseEvents) {
+    std::weak_ptr<SPXPrimeTableViewCell> weakSelf = std::static_pointer_cast<SPXPrimeTableViewCell>(shared_from_this());
+    for (const auto& button : buttonArray_) {
+        button->addTarget_action_forControlEvents(
+            weakSelf, "changeTouchDownButtonDown:",
+            [weakSelf](platform::ui::Control& sender, platform::ui::Event*) {
+                if (auto self = weakSelf.lock()) self->changeTouchDownButtonDown(static_cast<Button&>(sender));
+            },
+            platform::ui::kControlEventTouchDown);
+        button->addTarget_action_forControlEvents(
+            weakSelf, "changeTouchDownButtonNormal:",
+            [weakSelf](platform::ui::Control& sender, platform::ui::Event*) {
+                if (auto self = weakSelf.lock()) self->changeTouchDownButtonNormal(static_cast<Button&>(sender));
+            },
+            releaseEvents);
+    }
+}
+
+void SPXPrimeTableViewCell::changeTouchDownButtonDown(Button&) { setHighlighted(true); }
+void SPXPrimeTableViewCell::changeTouchDownButtonNormal(Button&) { setHighlighted(false); }
+
+void SPXPrimeTableViewCell::greyBackgroundWhileHighlighted(bool highlighted) {
+    auto background = cellBackgroundView();
+    if (!background) return;
+    if (highlighted) {
+        colorBeforePress_ = background->backgroundColor();
+        background->setBackgroundColor(UIColorSPXAdditions::colorWithRGB(0xDFDFDF));
+    } else if (colorBeforePress_) {
+        background->setBackgroundColor(*colorBeforePress_);
+    }
 }

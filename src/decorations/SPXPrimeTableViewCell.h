@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/Object.h"
+#include "platform/graphics/Color.h"
 #include "platform/ui/TableViewCell.h"
 
 namespace platform::ui {
@@ -79,6 +81,20 @@ protected:
     // One thumbnail button at index i with the fade-in callback and the tap action; the long
     // press only when asked.
     std::shared_ptr<TQURLImageButton> makeThumbnailButton(int index, bool withTagAndLongPress);
+
+    // ---- The row of a pack not downloaded yet (stamps and frames) ----
+    // Its download button at frame: hidden until a thumbnail shows, a tap on it a button tap; added
+    // last to buttonArray.
+    ButtonPtr addDownloadButton(const platform::ui::Rect& frame);
+    // Every button of the row greys the row while pressed: from touch down until one of the
+    // release events (a mask of platform::ui control events).
+    void greyRowWhileButtonsPressed(unsigned releaseEvents);
+    void changeTouchDownButtonDown(platform::ui::Button& sender);
+    void changeTouchDownButtonNormal(platform::ui::Button& sender);
+    // Greys the background view while highlighted and gives it its colour from before back after.
+    void greyBackgroundWhileHighlighted(bool highlighted);
+    const std::optional<platform::graphics::Color>& colorBeforePress() const { return colorBeforePress_; }
+
     std::vector<ButtonPtr> buttonArray_;
 
 private:
@@ -87,4 +103,5 @@ private:
     std::shared_ptr<platform::ui::View> cellBackgroundView_;
     ButtonPtr coverButton_;
     std::shared_ptr<platform::ui::ImageView> fadeImageView_;
+    std::optional<platform::graphics::Color> colorBeforePress_;
 };

@@ -30,8 +30,6 @@ namespace {
 constexpr const char* kFrameScope = "TQURLImage/Frame";
 constexpr float kGradientZ = -100;
 
-float screenWidth() { return SPXUtility::screenBoundsFixedToPortraitOrientation().size.width; }
-
 void colourGradient(TQURLImageButton& view, const SPXCamFrameV4& frame) {
     for (const auto& sublayer : view.layer()->sublayers())
         if (auto gradient = std::dynamic_pointer_cast<platform::ui::GradientLayer>(sublayer))
@@ -46,8 +44,7 @@ std::int32_t SPXFrameProductCell::maxRepresentativeFramesForShopForWidth(float w
 
 std::int32_t SPXFrameProductCell::maxRepresentativeFramesForShop() { return maxRepresentativeFramesForShopForWidth(screenWidth()); }
 
-SPXFrameProductCell::SPXFrameProductCell(const std::string& reuseIdentifier)
-    : platform::ui::TableViewCell(platform::ui::TableViewCellStyle::Default, reuseIdentifier) {}
+SPXFrameProductCell::SPXFrameProductCell(const std::string& reuseIdentifier) : SPXShopProductCell(reuseIdentifier) {}
 
 std::shared_ptr<SPXFrameProductCell> SPXFrameProductCell::create(const std::string& reuseIdentifier) {
     auto cell = std::make_shared<SPXFrameProductCell>(reuseIdentifier);
@@ -56,21 +53,7 @@ std::shared_ptr<SPXFrameProductCell> SPXFrameProductCell::create(const std::stri
 }
 
 void SPXFrameProductCell::build() {
-    setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
-    setBackgroundColor(platform::graphics::Color::clear());
-    const float W = screenWidth();
-    grayLineView_ = std::make_shared<platform::ui::View>(Rect(0, 111.5f, W, 0.5f));
-    SPXSkinManager::setShopProductCellBottomLine(grayLineView_);
-    addSubview(grayLineView_);
-    highlightView_ = std::make_shared<platform::ui::View>(Rect(0, 0, W, 112));
-    highlightView_->setBackgroundColor(UIColorSPXAdditions::colorWithRGB(0xDFDFDF));
-    highlightView_->setHidden(true);
-    addSubview(highlightView_);
-    titleLabel_ = std::make_shared<platform::ui::Label>(Rect());
-    titleLabel_->setBackgroundColor(platform::graphics::Color::clear());
-    SPXSkinManager::setShopProductListCellTitleLabel(titleLabel_);
-    titleLabel_->setNumberOfLines(2);
-    addSubview(titleLabel_);
+    buildLineHighlightAndTitle(Rect());
     for (int i = 0; i < maxRepresentativeFramesForShop(); ++i) {
         const Rect frame = i == 0 ? Rect(16, 11, 68, 91) : Rect(33 + 65.0f * static_cast<float>(i), 64, 51, 38);
         auto view = std::make_shared<TQURLImageButton>(frame);
@@ -88,16 +71,7 @@ void SPXFrameProductCell::build() {
         addSubview(view);
         thumbnailViewArray_.push_back(view);
     }
-    arrowView_ = std::make_shared<platform::ui::ImageView>(Rect(W - 11 - 9, 49, 9, 14));
-    SPXSkinManager::setShopProductCellArrowButton(arrowView_);
-    addSubview(arrowView_);
-    newmark_ = std::make_shared<platform::ui::ImageView>(
-        SPXSkinManager::getImageWithSkinModel(SPXSkinModel::skinModelWithImageName(std::string("setting_icon_new"))));
-    newmark_->setFrame(Rect(0, 0, 13, 13));
-    newmark_->setHidden(true);
-    addSubview(newmark_);
-    limitedMarkView_ = std::make_shared<platform::ui::ImageView>(Rect());
-    addSubview(limitedMarkView_);
+    buildArrowAndMarks();
 }
 
 std::shared_ptr<SPXFrameProductCell> SPXFrameProductCell::cellAtIndexPath_inTableView_withEventDelegate_frameSection(
@@ -129,13 +103,7 @@ void SPXFrameProductCell::updateCellWithFrameSection_row(const SPXCamFrameSectio
     const Size fit = titleLabel_->sizeThatFits(Size(A, 150));
     titleLabel_->setFrame(Rect(98, 13, std::min(fit.width, A), std::min(fit.height, 150.0f)));
 
-    limitedMarkView_->setImage(nullptr);
-    if (!NSDateStampDownload::isUnlimitedDate(section.downloadableDate)) {
-        limitedMarkView_->setImage(SPXSkinManager::getImageWithSkinModel(
-            SPXSkinModel::skinModelWithImageName(std::string("stamp_list_limited_badge"))));
-        limitedMarkView_->setFrame(Rect(0, 0, 68, 18));
-    }
-    SPXSkinManager::setShopProductCellArrowButton(arrowView_);
+    updateLimitedMarkAndArrow(section.downloadableDate);
 
     std::vector<std::shared_ptr<SPXCamFrameV4>> frames;
     if (section.representativeFrameListForShop) {
@@ -186,21 +154,8 @@ void SPXFrameProductCell::updateNewMarkState_atSection_withEventDelegate(const S
     if (!section.newmarkDate) return;
     const auto state = SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(section.sectionId);
     const bool seen = state->sectionNewMarkDate && *state->sectionNewMarkDate == *section.newmarkDate;
-    const platform::foundation::Calendar calendar("gregorian");
-    const auto dayEnd = NSDateStampDownload::calculateTomorrowMidnight_date(calendar, section.newmarkDate);
-    const auto end = calendar.dateByAddingUnit(platform::foundation::CalendarUnit::Day, 14, dayEnd).value_or(dayEnd);
-    const auto now = SPXDecoClock::now();
-    if (seen || now > end || now < *section.newmarkDate || state->downloadStatus == SPXSectionDownloadStatusDownloaded) return;
-    if (listener) listener(row);
-    const Rect title = titleLabel_->frame();
-    newmark_->setCenter(platform::graphics::Point(title.origin.x + title.size.width + 5 + 6.5f,
-                                                  title.origin.y + title.size.height / 2));
-    newmark_->setHidden(false);
-}
-
-void SPXFrameProductCell::setHighlighted_animated(bool highlighted, bool animated) {
-    platform::ui::TableViewCell::setHighlighted_animated(highlighted, animated);
-    if (highlightView_) highlightView_->setHidden(!highlighted);
+    showNewMarkWhileNew(*section.newmarkDate, seen, state->downloadStatus == SPXSectionDownloadStatusDownloaded,
+                        SPXDecoClock::now(), row, listener);
 }
 
 void SPXFrameProductCell::prepareForReuse() {

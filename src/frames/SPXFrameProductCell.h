@@ -13,21 +13,16 @@
 #include <vector>
 
 #include "platform/ui/IndexPath.h"
-#include "platform/ui/TableViewCell.h"
+#include "ui/SPXShopProductCell.h"
 
 class SPXCamFrameSection;
 class SPXCamFrameV4;
-class TQURLImageButton;
 namespace platform::ui {
-class ImageView;
-class Label;
 class TableView;
 }  // namespace platform::ui
 
-class SPXFrameProductCell : public platform::ui::TableViewCell {
+class SPXFrameProductCell : public SPXShopProductCell {
 public:
-    // Told the row of each pack whose new mark is shown.
-    using NewMarkListener = std::function<void(std::int64_t row)>;
     static constexpr const char* kReuseIdentifier = "__kFrameProductCellID__";
 
     static std::shared_ptr<SPXFrameProductCell> create(const std::string& reuseIdentifier = kReuseIdentifier);
@@ -38,7 +33,6 @@ public:
     static std::shared_ptr<SPXFrameProductCell> cellAtIndexPath_inTableView_withEventDelegate_frameSection(
         const platform::ui::IndexPath& indexPath, platform::ui::TableView& table, const NewMarkListener& listener,
         const std::shared_ptr<SPXCamFrameSection>& section);
-    static float heightForCell() { return 112; }
     // trunc((S - 110) / 65) + 1: 4 at 320 points, 5 at 375 and 414.
     static std::int32_t maxRepresentativeFramesForShop();
     static std::int32_t maxRepresentativeFramesForShopForWidth(float screenWidth);
@@ -48,22 +42,7 @@ public:
     void updateNewMarkState_atSection_withEventDelegate(const SPXCamFrameSection& section, std::int64_t row,
                                                        const NewMarkListener& listener);
     void prepareForReuse() override;
-    void setHighlighted_animated(bool highlighted, bool animated) override;
-
-    const std::shared_ptr<platform::ui::Label>& titleLabel() const { return titleLabel_; }
-    const std::shared_ptr<platform::ui::ImageView>& newmark() const { return newmark_; }
-    const std::shared_ptr<platform::ui::ImageView>& limitedMarkView() const { return limitedMarkView_; }
-    const std::shared_ptr<platform::ui::View>& highlightView() const { return highlightView_; }
-    const std::vector<std::shared_ptr<TQURLImageButton>>& thumbnailViewArray() const { return thumbnailViewArray_; }
 
 private:
     void build();
-
-    std::shared_ptr<platform::ui::View> grayLineView_;
-    std::shared_ptr<platform::ui::View> highlightView_;
-    std::shared_ptr<platform::ui::Label> titleLabel_;
-    std::shared_ptr<platform::ui::ImageView> arrowView_;
-    std::shared_ptr<platform::ui::ImageView> newmark_;
-    std::shared_ptr<platform::ui::ImageView> limitedMarkView_;
-    std::vector<std::shared_ptr<TQURLImageButton>> thumbnailViewArray_;
 };

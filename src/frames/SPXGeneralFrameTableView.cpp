@@ -4,22 +4,13 @@
 
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"
-#include "foundation/NSDateSPXAdditions.h"
-#include "foundation/NSStringSPXAdditions+Drawing.h"
-#include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
-#include "foundation/UIColorSPXAdditions.h"
-#include "foundation/UIInterfaceSPXAdditions.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameSectionStateManager.h"
 #include "frames/SPXFrameTableViewCell.h"
 #include "frames/SPXPostRepresentativeFrameCell.h"
-#include "platform/foundation/DateFormatter.h"
-#include "platform/foundation/Locale.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "skin/SPXSkinManager+Common.h"
 #include "store/SPXExpiredItemCellContract.h"
 
 using platform::graphics::CGFloat;
@@ -32,13 +23,6 @@ constexpr const char* kGeneralCellID = "__kPostGeneralFrameCellID__";
 constexpr const char* kRepresentativeCellID = "__kPostRepresentativeCellID__";
 constexpr const char* kExpiredCellID = "__kExpiredItemCell__";
 constexpr std::int32_t kExpiredFrameType = 2;
-// The date that stands for "no end" (2099-12-31 15:00 UTC).
-constexpr double kUnlimitedDate = 4102412400.0;
-
-bool isUnlimitedDate(const std::optional<platform::foundation::Date>& date) {
-    return date && date->timeIntervalSince1970() == kUnlimitedDate;
-}
-
 std::size_t rowCapacity() { return static_cast<std::size_t>(std::max(1, SPXFrameTableViewCell::maxRepresentativeFrames())); }
 
 std::int64_t rowsFor(std::size_t count) { return static_cast<std::int64_t>((count + rowCapacity() - 1) / rowCapacity()); }
@@ -57,7 +41,7 @@ std::shared_ptr<SPXGeneralFrameTableView> SPXGeneralFrameTableView::create(const
 }
 
 SPXGeneralFrameTableView::SPXGeneralFrameTableView(const Rect& frame, unsigned categoryIndex)
-    : platform::ui::TableView(frame, platform::ui::TableViewStyle::Grouped), categoryIndex_(categoryIndex) {}
+    : SPXGeneralPackTableView(frame, categoryIndex) {}
 
 SPXGeneralFrameTableView::~SPXGeneralFrameTableView() { eventDelegate_.reset(); }
 
@@ -65,16 +49,6 @@ void SPXGeneralFrameTableView::initList() {
     setupView();
     frameSectionList_.clear();
     updateTableList();
-}
-
-void SPXGeneralFrameTableView::setupView() {
-    setBackgroundView(nullptr);
-    setBackgroundColor(platform::graphics::Color::clear());
-    setSeparatorColor(platform::graphics::Color::clear());
-    setSeparatorStyle(platform::ui::TableViewCellSeparatorStyle::None);
-    auto self = std::static_pointer_cast<SPXGeneralFrameTableView>(shared_from_this());
-    setDelegate(std::weak_ptr<platform::ui::TableViewDelegate>(self));
-    setDataSource(std::weak_ptr<platform::ui::TableViewDataSource>(self));
 }
 
 bool SPXGeneralFrameTableView::shouldHideSection(const SPXCamFrameSection& section, const SPXFrameSectionState& state) {
@@ -122,14 +96,6 @@ void SPXGeneralFrameTableView::updateSectionListToSetionState(const std::vector<
     states->saveFrameSectionState();
 }
 
-void SPXGeneralFrameTableView::reloadData() {
-    if (isTableUpdate_) {
-        updateTableList();
-        isTableUpdate_ = false;
-    }
-    platform::ui::TableView::reloadData();
-}
-
 SPXGeneralFrameTableView::SectionPtr SPXGeneralFrameTableView::sectionAt(std::int64_t section) const {
     if (section < 0 || static_cast<std::size_t>(section) >= frameSectionList_.size()) return nullptr;
     return frameSectionList_[static_cast<std::size_t>(section)];
@@ -162,12 +128,8 @@ SPXGeneralFrameTableView::RowKind SPXGeneralFrameTableView::rowKindOfSection(con
 }
 
 bool SPXGeneralFrameTableView::isSectionNewMarkShown(const SPXCamFrameSection& section, const SPXFrameSectionState& state) {
-    if (!section.newmarkDate) return false;
-    if (state.sectionNewMarkDate && *state.sectionNewMarkDate == *section.newmarkDate) return false;
-    const auto now = SPXDecoClock::now();
-    if (now < *section.newmarkDate) return false;
-    if (now > NSDateSPXAdditions::addDaysMidnight(*section.newmarkDate, 14)) return false;
-    return state.downloadStatus != SPXSectionDownloadStatusDownloaded;
+    return isNewMarkWindowOpen(section.newmarkDate, state.sectionNewMarkDate,
+                               state.downloadStatus == SPXSectionDownloadStatusDownloaded, SPXDecoClock::now());
 }
 
 // ---- Data source ----
@@ -273,10 +235,6 @@ std::optional<CGFloat> SPXGeneralFrameTableView::tableView_heightForRowAtIndexPa
     return 80.0f;
 }
 
-std::optional<CGFloat> SPXGeneralFrameTableView::tableView_heightForHeaderInSection(platform::ui::TableView&, std::int64_t) {
-    return kHeaderHeight;
-}
-
 std::optional<std::string> SPXGeneralFrameTableView::validUntilText(std::int64_t section) const {
     auto pack = sectionAt(section);
     if (!pack) return std::nullopt;
@@ -284,14 +242,7 @@ std::optional<std::string> SPXGeneralFrameTableView::validUntilText(std::int64_t
     if (state->fold || rowKindOfSection(*pack, *state) == RowKind::Expired) return std::nullopt;
     if (pack->downloadType != 1 || state->downloadStatus != SPXSectionDownloadStatusDownloaded) return std::nullopt;
     if (!state->useValidDate || isUnlimitedDate(state->useValidDate)) return std::nullopt;
-    platform::foundation::DateFormatter formatter;
-    formatter.setCalendarIdentifier("gregorian");
-    formatter.setLocale(platform::foundation::Locale("en_US_POSIX"));
-    formatter.setDateFormat("yyyy-MM-dd");
-    std::string format = SPXLocalizedString("Valid until");
-    const std::string date = formatter.stringFromDate(*state->useValidDate);
-    const auto at = format.find("%@");
-    return at == std::string::npos ? format + " " + date : format.replace(at, 2, date);
+    return validUntilString(*state->useValidDate);
 }
 
 std::optional<CGFloat> SPXGeneralFrameTableView::tableView_heightForFooterInSection(platform::ui::TableView&,
@@ -304,81 +255,16 @@ std::optional<CGFloat> SPXGeneralFrameTableView::tableView_heightForFooterInSect
     // always there has no validity date and never expires.
     if (rowKindOfSection(*pack, *state) == RowKind::Expired) return 16;
     if (!validUntilText(section)) return 1;
-    const auto size = NSStringSPXAdditions::compatibleSizeWithFont(SPXLocalizedString("Valid until"),
-                                                                  UIFontSPXAdditions::normalTextFontOfSize(11));
-    return size.height + 24;
+    return validUntilFooterHeight();
 }
 
-std::shared_ptr<platform::ui::View> SPXGeneralFrameTableView::tableView_viewForFooterInSection(platform::ui::TableView&,
-                                                                                              std::int64_t section) {
-    const auto text = validUntilText(section);
-    if (!text) return nullptr;
-    const auto font = UIFontSPXAdditions::normalTextFontOfSize(11);
-    const auto size = NSStringSPXAdditions::compatibleSizeWithFont(*text, font);
-    const float width = bounds().size.width;
-    auto footer = std::make_shared<platform::ui::View>(Rect(0, 0, width, size.height + 24));
-    footer->setBackgroundColor(platform::graphics::Color::clear());
-    auto label = std::make_shared<platform::ui::Label>(Rect(width - 11 - size.width, 10, size.width, size.height));
-    label->setText(*text);
-    label->setFont(font);
-    label->setTextColor(UIColorSPXAdditions::colorWithRGB(0x6D7275));
-    label->setTextAlignment(platform::graphics::TextAlignment::Right);
-    label->setBackgroundColor(platform::graphics::Color::clear());
-    footer->addSubview(label);
-    return footer;
-}
-
-std::shared_ptr<Button> SPXGeneralFrameTableView::setupHeaderView(std::int64_t section) {
-    const float width = bounds().size.width;
-    auto header = std::make_shared<Button>(Rect(0, 0, width, kHeaderHeight));
-    SPXSkinManager::setCommonButtonSectionHeaderBackground(header);
-    header->setTag(section);
-    std::weak_ptr<SPXGeneralFrameTableView> weakSelf = std::static_pointer_cast<SPXGeneralFrameTableView>(shared_from_this());
-    header->addTarget_action_forControlEvents(
-        weakSelf, "handleSection:",
-        [weakSelf](platform::ui::Control& sender, platform::ui::Event*) {
-            if (auto self = weakSelf.lock()) self->handleSection(static_cast<Button&>(sender));
-        },
-        platform::ui::kControlEventTouchUpInside);
-
-    if (categoryIndex_ != kNoCategory) setupSectionNewMark(header, section);
-
-    const auto font = UIFontSPXAdditions::boldTextFontOfSize(12);
-    const std::string title = sectionTitleWithSection(section);
-    auto size = NSStringSPXAdditions::compatibleSizeWithFont_constrainedToSize(
-        title, font, platform::graphics::Size(width - 84, kHeaderHeight));
-    auto label = std::make_shared<platform::ui::Label>(
-        Rect((width - size.width) / 2, (kHeaderHeight - size.height) / 2, size.width, size.height));
-    label->setText(title);
-    label->setFont(font);
-    label->setNumberOfLines(1);
-    label->setLineBreakMode(platform::graphics::LineBreakMode::TruncatingTail);
-    label->setTextAlignment(platform::graphics::TextAlignment::Center);
-    label->setBackgroundColor(platform::graphics::Color::clear());
-    SPXSkinManager::setCommonSectionHeaderLabel(label);
-    header->addSubview(label);
-
-    auto fold = std::make_shared<platform::ui::ImageView>(Rect((width - 10) / 2, 28, 10, 6));
-    fold->setTag(kFoldIconTag);
-    SPXSkinManager::setCommonSectionFoldIcon_isFolded(fold, checkSectionFoldStatus(section));
+bool SPXGeneralFrameTableView::showsFoldIcon(std::int64_t section) {
     auto pack = sectionAt(section);
-    fold->setHidden(!pack || rowKindOfSection(*pack, *stateOf(*pack)) != RowKind::Frames);
-    header->addSubview(fold);
-
-    setupSectionMenuButton(header, section);
-    return header;
-}
-
-std::shared_ptr<platform::ui::View> SPXGeneralFrameTableView::tableView_viewForHeaderInSection(platform::ui::TableView&,
-                                                                                              std::int64_t section) {
-    return setupHeaderView(section);
+    return pack && rowKindOfSection(*pack, *stateOf(*pack)) == RowKind::Frames;
 }
 
 void SPXGeneralFrameTableView::setupSectionNewMark(const std::shared_ptr<Button>& header, std::int64_t section) {
-    auto mark = std::make_shared<platform::ui::ImageView>(Rect(0, 0, 21, 21));
-    mark->setHidden(true);
-    SPXSkinManager::setCommonTableViewNewmarkSection(mark);
-    header->addSubview(mark);
+    auto mark = addNewMark(header);
     auto pack = sectionAt(section);
     if (!pack || !isSectionNewMarkShown(*pack, *stateOf(*pack))) return;
     auto target = eventDelegate();
@@ -387,19 +273,11 @@ void SPXGeneralFrameTableView::setupSectionNewMark(const std::shared_ptr<Button>
 }
 
 void SPXGeneralFrameTableView::addSectionMenuButton(const std::shared_ptr<Button>& header, bool) {
-    const float width = bounds().size.width;
-    auto menu = std::make_shared<Button>(Rect(width - 1 - 42, 4, 42, 29));
-    menu->setTag(kMenuButtonTag);
-    SPXSkinManager::setCommonButtonSectionMenu(menu);
-    std::weak_ptr<SPXGeneralFrameTableView> weakSelf = std::static_pointer_cast<SPXGeneralFrameTableView>(shared_from_this());
-    menu->addTarget_action_forControlEvents(
-        weakSelf, "handleSectionMenu:",
-        [weakSelf](platform::ui::Control& sender, platform::ui::Event*) {
-            auto self = weakSelf.lock();
-            if (auto target = self ? self->eventDelegate() : nullptr) target->handleSectionMenu(static_cast<Button&>(sender));
-        },
-        platform::ui::kControlEventTouchDown);
-    header->addSubview(menu);
+    SPXGeneralPackTableView::addSectionMenuButton(header);
+}
+
+void SPXGeneralFrameTableView::menuTapped(Button& menu) {
+    if (auto target = eventDelegate()) target->handleSectionMenu(menu);
 }
 
 void SPXGeneralFrameTableView::setupSectionMenuButton(const std::shared_ptr<Button>& header, std::int64_t section) {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "decorations/SPXPrimeTableViewCell.h"
-#include "platform/ui/TableView.h"
+#include "ui/SPXGeneralPackTableView.h"
 
 class SPXCamFrameSection;
 class SPXCamFrameV4;
@@ -46,18 +46,11 @@ public:
     virtual void handleExpiredSectionConfirm(const platform::ui::IndexPath& indexPath) { (void)indexPath; }
 };
 
-class SPXGeneralFrameTableView : public platform::ui::TableView,
-                                 public platform::ui::TableViewDataSource,
-                                 public platform::ui::TableViewDelegate,
-                                 public SPXPrimeTableViewCellDelegate {
+class SPXGeneralFrameTableView : public SPXGeneralPackTableView, public SPXPrimeTableViewCellDelegate {
 public:
     using SectionPtr = std::shared_ptr<SPXCamFrameSection>;
     using FrameList = std::vector<std::shared_ptr<SPXCamFrameV4>>;
     using StatePtr = std::shared_ptr<SPXFrameSectionState>;
-
-    static constexpr float kHeaderHeight = 37;
-    static constexpr std::int64_t kFoldIconTag = 99;
-    static constexpr std::int64_t kMenuButtonTag = 100;
     // The category index of a table without a catalogue category (the history tab).
     static constexpr unsigned kNoCategory = 0x7FFFFFFF;
 
@@ -71,16 +64,11 @@ public:
     const std::vector<SectionPtr>& frameSectionList() const { return frameSectionList_; }
     std::shared_ptr<SPXPostFrameTableViewDelegate> eventDelegate() const { return eventDelegate_.lock(); }
     void setEventDelegate(std::weak_ptr<SPXPostFrameTableViewDelegate> delegate) { eventDelegate_ = std::move(delegate); }
-    bool isTableUpdate() const { return isTableUpdate_; }
-    void setIsTableUpdate(bool update) { isTableUpdate_ = update; }
-    unsigned categoryIndex() const { return categoryIndex_; }
 
-    void setupView();
-    virtual void updateTableList();
+    void updateTableList() override;
     static bool shouldHideSection(const SPXCamFrameSection& section, const SPXFrameSectionState& state);
     // Writes each pack's index into its state's sectionRow and saves the states once.
     static void updateSectionListToSetionState(const std::vector<SectionPtr>& sections);
-    void reloadData() override;
     virtual std::string sectionTitleWithSection(std::int64_t section) const;
     virtual bool checkSectionFoldStatus(std::int64_t section) const;
     // The slice a row shows: from row x N, at most N, clipped to the list's end.
@@ -96,14 +84,8 @@ public:
         platform::ui::TableView& tableView, const platform::ui::IndexPath& indexPath) override;
     std::optional<CGFloat> tableView_heightForRowAtIndexPath(platform::ui::TableView& tableView,
                                                              const platform::ui::IndexPath& indexPath) override;
-    std::optional<CGFloat> tableView_heightForHeaderInSection(platform::ui::TableView& tableView,
-                                                              std::int64_t section) override;
     std::optional<CGFloat> tableView_heightForFooterInSection(platform::ui::TableView& tableView,
                                                               std::int64_t section) override;
-    std::shared_ptr<platform::ui::View> tableView_viewForHeaderInSection(platform::ui::TableView& tableView,
-                                                                         std::int64_t section) override;
-    std::shared_ptr<platform::ui::View> tableView_viewForFooterInSection(platform::ui::TableView& tableView,
-                                                                         std::int64_t section) override;
     void scrollViewWillBeginDragging(platform::ui::ScrollView& scrollView) override;
 
     // ---- Rows and header ----
@@ -116,22 +98,28 @@ protected:
     SectionPtr sectionAt(std::int64_t section) const;
     static RowKind rowKindOfSection(const SPXCamFrameSection& section, const SPXFrameSectionState& state);
     // Parts of the header the history tab replaces.
-    virtual void setupSectionNewMark(const std::shared_ptr<platform::ui::Button>& header, std::int64_t section);
-    virtual void setupSectionMenuButton(const std::shared_ptr<platform::ui::Button>& header, std::int64_t section);
+    void setupSectionNewMark(const std::shared_ptr<platform::ui::Button>& header, std::int64_t section) override;
+    void setupSectionMenuButton(const std::shared_ptr<platform::ui::Button>& header, std::int64_t section) override;
     void addSectionMenuButton(const std::shared_ptr<platform::ui::Button>& header, bool foldState);
-    std::shared_ptr<platform::ui::Button> setupHeaderView(std::int64_t section);
+    std::string headerTitle(std::int64_t section) override { return sectionTitleWithSection(section); }
+    bool isSectionFolded(std::int64_t section) override { return checkSectionFoldStatus(section); }
+    // The fold icon shows on a pack whose frames are listed.
+    bool showsFoldIcon(std::int64_t section) override;
+    // The history tab, without a category, has no new marks.
+    bool showsNewMarks() const override { return categoryIndex_ != kNoCategory; }
+    const char* headerTapAction() const override { return "handleSection:"; }
+    void headerTapped(platform::ui::Button& header) override { handleSection(header); }
+    const char* menuTapAction() const override { return "handleSectionMenu:"; }
+    void menuTapped(platform::ui::Button& menu) override;
     std::weak_ptr<SPXPostFrameTableViewDelegate> eventDelegate_;
     std::vector<SectionPtr> frameSectionList_;
 
 private:
-    std::optional<std::string> validUntilText(std::int64_t section) const;
+    std::optional<std::string> validUntilText(std::int64_t section) const override;
     std::shared_ptr<platform::ui::TableViewCell> generalFrameCell(const platform::ui::IndexPath& indexPath,
                                                                   const SPXCamFrameSection& section,
                                                                   const SPXFrameSectionState& state);
     std::shared_ptr<platform::ui::TableViewCell> representativeFrameCell(const platform::ui::IndexPath& indexPath,
                                                                          const SPXCamFrameSection& section);
     std::shared_ptr<platform::ui::TableViewCell> expiredFrameCell(const platform::ui::IndexPath& indexPath);
-
-    bool isTableUpdate_ = false;
-    unsigned categoryIndex_ = 0;
 };

@@ -1,12 +1,10 @@
 #include "frames/SPXPostRepresentativeFrameCell.h"
 
 #include "foundation/SPXUtility.h"
-#include "foundation/UIColorSPXAdditions.h"
 #include "frames/SPXCamFrameModels.h"
 #include "net/TQURLImageButton.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Layer.h"
-#include "skin/SPXSkinManager+Common.h"
 
 using platform::ui::Button;
 
@@ -32,55 +30,15 @@ void SPXPostRepresentativeFrameCell::setupButtons() {
         contentView()->addSubview(button);
         buttonArray_.push_back(button);
     }
-    downloadButton_ = std::make_shared<Button>(
+    downloadButton_ = addDownloadButton(
         platform::ui::Rect(kInset + (gapOfbuttons + kThumbnailWidth) * static_cast<float>(n - 1), 15, 65, 65));
-    downloadButton_->setHidden(true);
-    SPXSkinManager::setShopButtonDownload(downloadButton_);
-    contentView()->addSubview(downloadButton_);
-    std::weak_ptr<SPXPrimeTableViewCell> weakBase = std::static_pointer_cast<SPXPrimeTableViewCell>(shared_from_this());
-    downloadButton_->addTarget_action_forControlEvents(
-        weakBase, "tapCellButton:",
-        [weakBase](platform::ui::Control& sender, platform::ui::Event*) {
-            if (auto self = weakBase.lock()) self->tapCellButton(static_cast<Button&>(sender));
-        },
-        platform::ui::kControlEventTouchUpInside);
-    buttonArray_.push_back(downloadButton_);
-    addGestureToButtons();
+    greyRowWhileButtonsPressed(platform::ui::kControlEventTouchUpOutside | platform::ui::kControlEventTouchCancel |
+                               platform::ui::kControlEventTouchDragOutside);
 }
-
-void SPXPostRepresentativeFrameCell::addGestureToButtons() {
-    std::weak_ptr<SPXPostRepresentativeFrameCell> weakSelf =
-        std::static_pointer_cast<SPXPostRepresentativeFrameCell>(shared_from_this());
-    for (const auto& button : buttonArray_) {
-        button->addTarget_action_forControlEvents(
-            weakSelf, "changeTouchDownButtonDown:",
-            [weakSelf](platform::ui::Control& sender, platform::ui::Event*) {
-                if (auto self = weakSelf.lock()) self->changeTouchDownButtonDown(static_cast<Button&>(sender));
-            },
-            platform::ui::kControlEventTouchDown);
-        button->addTarget_action_forControlEvents(
-            weakSelf, "changeTouchDownButtonNormal:",
-            [weakSelf](platform::ui::Control& sender, platform::ui::Event*) {
-                if (auto self = weakSelf.lock()) self->changeTouchDownButtonNormal(static_cast<Button&>(sender));
-            },
-            platform::ui::kControlEventTouchUpOutside | platform::ui::kControlEventTouchCancel |
-                platform::ui::kControlEventTouchDragOutside);
-    }
-}
-
-void SPXPostRepresentativeFrameCell::changeTouchDownButtonDown(Button&) { setHighlighted(true); }
-void SPXPostRepresentativeFrameCell::changeTouchDownButtonNormal(Button&) { setHighlighted(false); }
 
 void SPXPostRepresentativeFrameCell::setHighlighted_animated(bool highlighted, bool animated) {
     SPXFrameTableViewCell::setHighlighted_animated(highlighted, animated);
-    auto background = cellBackgroundView();
-    if (!background) return;
-    if (highlighted) {
-        prevColor_ = background->backgroundColor();
-        background->setBackgroundColor(UIColorSPXAdditions::colorWithRGB(0xDFDFDF));
-    } else if (prevColor_) {
-        background->setBackgroundColor(*prevColor_);
-    }
+    greyBackgroundWhileHighlighted(highlighted);
 }
 
 void SPXPostRepresentativeFrameCell::updateCellWithFrameArray(const FrameList& frames) {

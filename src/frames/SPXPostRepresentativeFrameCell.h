@@ -17,21 +17,19 @@ public:
     std::string className() const override { return "SPXPostRepresentativeFrameCell"; }
 
     const ButtonPtr& downloadButton() const { return downloadButton_; }
-    std::optional<platform::graphics::Color> prevColor() const { return prevColor_; }
+    std::optional<platform::graphics::Color> prevColor() const { return colorBeforePress(); }
 
     void setupButtons() override;
     void setupFadeImageView() override {}
     void setupCoverButton() override {}
     void setHighlighted_animated(bool highlighted, bool animated) override;
-    void changeTouchDownButtonDown(platform::ui::Button& sender);
-    void changeTouchDownButtonNormal(platform::ui::Button& sender);
+    using SPXPrimeTableViewCell::changeTouchDownButtonDown;
+    using SPXPrimeTableViewCell::changeTouchDownButtonNormal;
 
     // The pack's representative frames over the N - 1 thumbnails.
     void updateCellWithFrameArray(const FrameList& frames);
     void updateButtonFrameOfRow(std::int64_t row) override;
 
 private:
-    void addGestureToButtons();
     ButtonPtr downloadButton_;
-    std::optional<platform::graphics::Color> prevColor_;
 };

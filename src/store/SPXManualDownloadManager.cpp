@@ -4,9 +4,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "decorations/SPXDecoClock.h"
+#include "foundation/NSDateStampDownload.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
+#include "net/SPXClient.h"
+#include "net/TQDiskCache.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/Calendar.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
@@ -185,10 +190,11 @@ void SPXManualDownloadManager::operation_didReceivedDataPercentage(SPXZipDownloa
     postDownloadProgressNotification_progressPercentage(operation.resId(), percentage * 0.9f);
 }
 
-void SPXManualDownloadManager::operation_didFinishLoadingData_filePath_error(SPXZipDownloadOperation&,
-                                                                             const std::optional<Data>&,
-                                                                             const std::optional<std::string>&,
-                                                                             const std::optional<Error>&) {}
+void SPXManualDownloadManager::operation_didFinishLoadingData_filePath_error(
+    SPXZipDownloadOperation& operation, const std::optional<Data>& data, const std::optional<std::string>& filePath,
+    const std::optional<Error>& error) {
+    completeDownload(operation, data, filePath, error);
+}
 
 // ---- Completion ----
 
@@ -293,6 +299,17 @@ void SPXManualDownloadManager::scheduleRetry(std::int64_t resId, const Context& 
             },
             delay);
     });
+}
+
+void SPXManualDownloadManager::giveUpRetry(std::int64_t resId, const std::string& why) {
+    platform::foundation::log("-[" + logName() + " retry:] - " + why);
+    markRecord_downloaded_downloading(resId, false, false);
+    postDownloadStatusNotification_status_error(resId, SPXZipDownloadStatusNone, std::nullopt);
+}
+
+void SPXManualDownloadManager::postCancelNotification(std::int64_t resId) {
+    NotificationCenter::defaultCenter().post(cancelNotificationName(), nullptr,
+                                             Dictionary{{idKey(), Value(static_cast<std::int64_t>(resId))}});
 }
 
 void SPXManualDownloadManager::showDownloadFailureAlert_context(std::int64_t resId, const Context& context) {
@@ -407,14 +424,19 @@ void SPXManualDownloadManager::removeTemporaryFiles(const std::string& zipPath) 
                                   std::to_string(error.code) + "]");
 }
 
-bool SPXManualDownloadManager::cacheFiles_resId(const std::string& folder, std::int64_t resId) {
-    std::vector<URL> keys;
-    bool stored = true;
-    std::error_code walkError;
+std::vector<fs::path> SPXManualDownloadManager::unpackedEntries(const std::string& folder, std::error_code& walkError) {
     std::vector<fs::path> entries;
     for (fs::recursive_directory_iterator it(folder, walkError), end; !walkError && it != end; it.increment(walkError))
         entries.push_back(it->path());
     std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+bool SPXManualDownloadManager::cacheFiles_resId(const std::string& folder, std::int64_t resId) {
+    std::vector<URL> keys;
+    bool stored = true;
+    std::error_code walkError;
+    const auto entries = unpackedEntries(folder, walkError);
     for (const auto& entry : entries) {
         const std::string component = fs::relative(entry, folder).generic_string();
         const auto bytes = FileManager::defaultManager().contentsAtPath(entry.string());
@@ -426,6 +448,46 @@ bool SPXManualDownloadManager::cacheFiles_resId(const std::string& folder, std::
     }
     restoreFromDelete(keys);
     return stored && !walkError;
+}
+
+bool SPXManualDownloadManager::cacheFilesInDiskCache(const std::string& folder, std::int64_t resId,
+                                                     const std::string& scope, const std::string& method) {
+    auto cache = TQDiskCache::sharedDiskCache();
+    cache->addScope(scope);
+    std::error_code walkError;
+    const auto entries = unpackedEntries(folder, walkError);
+    std::vector<URL> urls;
+    bool stored = !walkError;
+    for (const auto& entry : entries) {
+        const auto url = entryURL(resId, fs::relative(entry, folder).generic_string());
+        std::error_code ignored;
+        if (!fs::is_directory(entry, ignored)) {
+            const auto bytes = FileManager::defaultManager().contentsAtPath(entry.string());
+            if (bytes && !bytes->empty() && !cache->setDataDeferred_forRemoteURL_scope(bytes, url, scope)) {
+                platform::foundation::log("-[" + logName() + " " + method + "] - not stored: " + entry.string());
+                stored = false;
+            }
+        }
+        if (url) urls.push_back(*url);
+    }
+    // The package's files were written without a flush each: one flush makes them all durable
+    // before the set is reported installed.
+    if (!cache->syncScope(scope)) stored = false;
+    restoreFromDelete(urls);
+    return stored;
+}
+
+std::optional<URL> SPXManualDownloadManager::packageEntryURL(const std::string& kind, std::int64_t resId,
+                                                             const std::string& path) {
+    return URL::URLWithString(SPXClient::getBaseResURL() + "/" + kind + "/" + std::to_string(resId) + "/" + path);
+}
+
+platform::foundation::Date SPXManualDownloadManager::useValidDateAfterDays(unsigned days) {
+    if (days == 0) return NSDateStampDownload::unlimitedDate();
+    const platform::foundation::Calendar calendar("gregorian");
+    const auto later = calendar.dateByAddingUnit(platform::foundation::CalendarUnit::Day, static_cast<int>(days),
+                                                 SPXDecoClock::now());
+    return NSDateStampDownload::calculateTomorrowMidnight_date(calendar, later);
 }
 
 std::optional<URL> SPXManualDownloadManager::cacheFile_data_component(std::int64_t, const Data&, const std::string&) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -152,8 +153,9 @@ protected:
         (void)resId, (void)context;
         return {};
     }
-    // The kind's cancel notification (the user gave a failed set up).
-    virtual void postCancelNotification(std::int64_t resId) { (void)resId; }
+    // The kind's cancel notification (the user gave a failed set up): cancelNotificationName with
+    // the id under idKey.
+    virtual void postCancelNotification(std::int64_t resId);
     // Shows the failure question (main queue).
     void showDownloadFailureAlert_context(std::int64_t resId, const Context& context);
 public:
@@ -170,6 +172,30 @@ protected:
     virtual const char* statusNotificationName() const { return ZipChangeDownloadStatusNotification; }
     virtual const char* idKey() const { return kSPXSectionIdKey; }
     virtual void addStatusUserInfo(platform::foundation::Dictionary& userInfo) const { (void)userInfo; }
+    virtual const char* cancelNotificationName() const { return ZipDownloadCancelNotification; }
+
+    // ---- Helpers of the kinds ----
+    // "<base>/<kind>/<id>/<path>": where an entry of a package is installed.
+    static std::optional<platform::foundation::URL> packageEntryURL(const std::string& kind, std::int64_t resId,
+                                                                    const std::string& path);
+    // The URL an entry of the set's package is installed under (installURL of the kind).
+    virtual std::optional<platform::foundation::URL> entryURL(std::int64_t resId, const std::string& path) const {
+        (void)resId, (void)path;
+        return std::nullopt;
+    }
+    // Every entry below the unpack folder (files and folders), sorted; walkError tells whether
+    // the walk stopped early.
+    static std::vector<std::filesystem::path> unpackedEntries(const std::string& folder, std::error_code& walkError);
+    // Installs the unpack folder into the disk cache's scope under entryURL (without a flush per
+    // file, one for the scope at the end) and hands every entry's URL, folders too, to
+    // restoreFromDelete; NO when a file could not be stored. method names the log lines.
+    bool cacheFilesInDiskCache(const std::string& folder, std::int64_t resId, const std::string& scope,
+                               const std::string& method);
+    // The last day an installed set may be used: 23:59:59 of the day `days` from now, or the
+    // unlimited date for 0.
+    static platform::foundation::Date useValidDateAfterDays(unsigned days);
+    // A retry with nothing to start from: logs why, and the set stays not downloaded.
+    void giveUpRetry(std::int64_t resId, const std::string& why);
 
 private:
     void scheduleRetry(std::int64_t resId, const Context& context);

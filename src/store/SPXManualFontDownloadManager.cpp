@@ -1,28 +1,21 @@
 #include "store/SPXManualFontDownloadManager.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
 #include <vector>
 
 #include "decorations/SPXCamFontList.h"
-#include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/text/SPXFontManager.h"
 #include "decorations/text/SPXFontStateManager.h"
 #include "foundation/SPXSettings.h"
-#include "net/SPXClient.h"
 #include "net/SPXDiskData.h"
-#include "platform/foundation/Calendar.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Font.h"
-#include "foundation/NSDateStampDownload.h"
 #include "store/SPXFontDownloadViewControllerContract.h"
 
 namespace fs = std::filesystem;
-using platform::foundation::Data;
 using platform::foundation::Error;
 using platform::foundation::URL;
 using platform::foundation::Value;
@@ -60,7 +53,7 @@ void SPXManualFontDownloadManager::resetForTesting() {
 }
 
 std::optional<URL> SPXManualFontDownloadManager::installURL(std::int64_t fontId, const std::string& path) {
-    return URL::URLWithString(SPXClient::getBaseResURL() + "/font/" + std::to_string(fontId) + "/" + path);
+    return packageEntryURL("font", fontId, path);
 }
 
 Error SPXManualFontDownloadManager::registrationError() {
@@ -85,6 +78,8 @@ const char* SPXManualFontDownloadManager::progressNotificationName() const { ret
 
 const char* SPXManualFontDownloadManager::statusNotificationName() const { return FontDownloadStatusChangedNotification; }
 
+const char* SPXManualFontDownloadManager::cancelNotificationName() const { return FontDownloadCancelNotification; }
+
 // ---- Downloads ----
 
 void SPXManualFontDownloadManager::retry(const std::shared_ptr<SPXCamFont>& font) {
@@ -95,9 +90,7 @@ void SPXManualFontDownloadManager::retry(const std::shared_ptr<SPXCamFont>& font
 void SPXManualFontDownloadManager::retry_context(std::int64_t resId, const Context& context) {
     auto font = fontOf(context);
     if (!font) {
-        platform::foundation::log("-[SPXManualFontDownloadManager retry:] - no font record for " + std::to_string(resId));
-        markRecord_downloaded_downloading(resId, false, false);
-        postDownloadStatusNotification_status_error(resId, SPXZipDownloadStatusNone, std::nullopt);
+        giveUpRetry(resId, "no font record for " + std::to_string(resId));
         return;
     }
     retry(font);
@@ -116,23 +109,13 @@ void SPXManualFontDownloadManager::willCancelDownloading(std::int64_t fontId) {
     state->setIsDownloading(false);
 }
 
-void SPXManualFontDownloadManager::operation_didFinishLoadingData_filePath_error(SPXZipDownloadOperation& operation,
-                                                                                 const std::optional<Data>& data,
-                                                                                 const std::optional<std::string>& filePath,
-                                                                                 const std::optional<Error>& error) {
-    completeDownload(operation, data, filePath, error);
-}
-
 // ---- Installing ----
 
 bool SPXManualFontDownloadManager::cacheFiles_resId(const std::string& folder, std::int64_t fontId) {
     auto store = SPXDiskData::sharedDiskData();
     store->addScope(std::string(kScope));
-    std::vector<fs::path> entries;
     std::error_code walkError;
-    for (fs::recursive_directory_iterator it(folder, walkError), end; !walkError && it != end; it.increment(walkError))
-        entries.push_back(it->path());
-    std::sort(entries.begin(), entries.end());
+    const auto entries = unpackedEntries(folder, walkError);
     std::vector<URL> urls;
     for (const auto& entry : entries) {
         std::error_code ignored;
@@ -168,15 +151,7 @@ void SPXManualFontDownloadManager::saveStateStore() { SPXFontStateManager::share
 bool SPXManualFontDownloadManager::didInstall_context(std::int64_t resId, const Context& context) {
     auto state = stateOf(resId);
     const auto font = fontOf(context);
-    const unsigned days = font ? font->availableDays : 0;
-    if (days == 0) {
-        state->setUseValidDate(NSDateStampDownload::unlimitedDate());
-    } else {
-        const platform::foundation::Calendar calendar("gregorian");
-        state->setUseValidDate(NSDateStampDownload::calculateTomorrowMidnight_date(
-            calendar, calendar.dateByAddingUnit(platform::foundation::CalendarUnit::Day, static_cast<int>(days),
-                                                SPXDecoClock::now())));
-    }
+    state->setUseValidDate(useValidDateAfterDays(font ? font->availableDays : 0));
     return true;
 }
 
@@ -207,10 +182,4 @@ SPXManualDownloadManager::FailureQuestion SPXManualFontDownloadManager::failureQ
                                                                                                const Context& context) {
     const auto font = fontOf(context);
     return {"Failed to download", font ? displayName(*font) : std::string(), "cmr_fde"};
-}
-
-void SPXManualFontDownloadManager::postCancelNotification(std::int64_t resId) {
-    platform::foundation::NotificationCenter::defaultCenter().post(
-        FontDownloadCancelNotification, nullptr,
-        platform::foundation::Dictionary{{kSPXResIdKey, Value(static_cast<std::int64_t>(resId))}});
 }

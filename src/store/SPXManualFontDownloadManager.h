@@ -39,10 +39,6 @@ public:
     void restoreFromDelete(const std::vector<platform::foundation::URL>& keys) override;
     void willStartDownloading(std::int64_t fontId) override;
     void willCancelDownloading(std::int64_t fontId) override;
-    void operation_didFinishLoadingData_filePath_error(SPXZipDownloadOperation& operation,
-                                                       const std::optional<platform::foundation::Data>& data,
-                                                       const std::optional<std::string>& filePath,
-                                                       const std::optional<platform::foundation::Error>& error) override;
 
     static std::optional<platform::foundation::URL> installURL(std::int64_t fontId, const std::string& path);
     // The registration failure: domain "fontDownload", code 200, "font regist fail.".
@@ -60,8 +56,11 @@ protected:
     std::optional<platform::foundation::Error> verifyInstall_context(std::int64_t resId, const Context& context) override;
     void retry_context(std::int64_t resId, const Context& context) override;
     FailureQuestion failureQuestion_context(std::int64_t resId, const Context& context) override;
-    void postCancelNotification(std::int64_t resId) override;
     const char* progressNotificationName() const override;
     const char* statusNotificationName() const override;
+    const char* cancelNotificationName() const override;
+    std::optional<platform::foundation::URL> entryURL(std::int64_t resId, const std::string& path) const override {
+        return installURL(resId, path);
+    }
     const char* idKey() const override { return kSPXResIdKey; }
 };

@@ -1,26 +1,13 @@
 #include "store/SPXManualFrameDownloadManager.h"
 
-#include <algorithm>
-#include <filesystem>
 #include <mutex>
-#include <system_error>
 #include <vector>
 
-#include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameSectionStateManager.h"
-#include "net/SPXClient.h"
-#include "net/TQDiskCache.h"
-#include "platform/foundation/Calendar.h"
-#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "foundation/NSDateStampDownload.h"
 
-namespace fs = std::filesystem;
-using platform::foundation::Data;
-using platform::foundation::Error;
 using platform::foundation::URL;
 using platform::foundation::Value;
 
@@ -57,7 +44,7 @@ void SPXManualFrameDownloadManager::resetForTesting() {
 }
 
 std::optional<URL> SPXManualFrameDownloadManager::installURL(std::int64_t sectionId, const std::string& path) {
-    return URL::URLWithString(SPXClient::getBaseResURL() + "/frame/" + std::to_string(sectionId) + "/" + path);
+    return packageEntryURL("frame", sectionId, path);
 }
 
 std::optional<std::string> SPXManualFrameDownloadManager::tempFileName(std::int64_t sectionId) {
@@ -69,68 +56,35 @@ void SPXManualFrameDownloadManager::addStatusUserInfo(platform::foundation::Dict
 }
 
 void SPXManualFrameDownloadManager::startDownload_resId(const std::optional<URL>& url, std::int64_t sectionId) {
-    auto operation = makeOperation(url, sectionId, nullptr);
-    stateOf(sectionId)->isDownloading = true;
-    postDownloadStatusNotification_status_error(sectionId, SPXZipDownloadStatusDownloading, std::nullopt);
-    enqueue(operation);
+    startDownloading_resId_withContext(url, sectionId, nullptr);
 }
 
-void SPXManualFrameDownloadManager::cancelDownload(std::int64_t sectionId) {
-    dropRetry(sectionId);
-    cancelFirstOperation(sectionId);
+void SPXManualFrameDownloadManager::cancelDownload(std::int64_t sectionId) { cancelDownloading_withContext(sectionId, nullptr); }
+
+void SPXManualFrameDownloadManager::willStartDownloading(std::int64_t sectionId) { stateOf(sectionId)->isDownloading = true; }
+
+void SPXManualFrameDownloadManager::willCancelDownloading(std::int64_t sectionId) {
     auto state = stateOf(sectionId);
     // An installed set keeps its status: its files are in the cache.
     if (state->downloadStatus != SPXZipDownloadStatusDownloaded) state->downloadStatus = SPXZipDownloadStatusNone;
     state->isDownloading = false;
-    postDownloadStatusNotification_status_error(sectionId, state->downloadStatus, std::nullopt);
-    removeProgress(sectionId);
 }
 
 void SPXManualFrameDownloadManager::retry(std::int64_t sectionId) {
     const auto detail = detailOf(sectionId);
     if (!detail || !detail->frameZIPURL()) {
-        platform::foundation::log("-[SPXManualFrameDownloadManager retry:] - no detail for section " +
-                                  std::to_string(sectionId));
-        markRecord_downloaded_downloading(sectionId, false, false);
-        postDownloadStatusNotification_status_error(sectionId, SPXZipDownloadStatusNone, std::nullopt);
+        giveUpRetry(sectionId, "no detail for section " + std::to_string(sectionId));
         return;
     }
     startDownload_resId(detail->frameZIPURL(), detail->sectionId);
 }
 
-void SPXManualFrameDownloadManager::operation_didFinishLoadingData_filePath_error(
-    SPXZipDownloadOperation& operation, const std::optional<Data>& data, const std::optional<std::string>& filePath,
-    const std::optional<Error>& error) {
-    completeDownload(operation, data, filePath, error);
+bool SPXManualFrameDownloadManager::cacheFiles_resId(const std::string& folder, std::int64_t sectionId) {
+    return cacheFilesInDiskCache(folder, sectionId, kScope, "cacheFiles:resId:");
 }
 
-bool SPXManualFrameDownloadManager::cacheFiles_resId(const std::string& folder, std::int64_t sectionId) {
-    auto cache = TQDiskCache::sharedDiskCache();
-    cache->addScope(std::string(kScope));
-    std::vector<fs::path> entries;
-    std::error_code walkError;
-    for (fs::recursive_directory_iterator it(folder, walkError), end; !walkError && it != end; it.increment(walkError))
-        entries.push_back(it->path());
-    std::sort(entries.begin(), entries.end());
-    std::vector<URL> urls;
-    bool stored = !walkError;
-    for (const auto& entry : entries) {
-        const auto url = installURL(sectionId, fs::relative(entry, folder).generic_string());
-        std::error_code ignored;
-        if (!fs::is_directory(entry, ignored)) {
-            const auto bytes = platform::foundation::FileManager::defaultManager().contentsAtPath(entry.string());
-            if (bytes && !bytes->empty() && !cache->setDataDeferred_forRemoteURL_scope(bytes, url, std::string(kScope))) {
-                platform::foundation::log("-[SPXManualFrameDownloadManager cacheFiles:resId:] - not stored: " + entry.string());
-                stored = false;
-            }
-        }
-        if (url) urls.push_back(*url);
-    }
-    // The package's files were written without a flush each: one flush makes them all durable
-    // before the set is reported installed.
-    if (!cache->syncScope(std::string(kScope))) stored = false;
-    SPXPostDecoList::sharedObject()->restoreFrameFromDelete(urls);
-    return stored;
+void SPXManualFrameDownloadManager::restoreFromDelete(const std::vector<URL>& keys) {
+    SPXPostDecoList::sharedObject()->restoreFrameFromDelete(keys);
 }
 
 void SPXManualFrameDownloadManager::markRecord_downloaded_downloading(std::int64_t resId, bool downloaded, bool downloading) {
@@ -147,15 +101,7 @@ bool SPXManualFrameDownloadManager::didInstall_context(std::int64_t resId, const
     auto state = stateOf(resId);
     const auto detail = detailOf(resId);
     if (detail) state->setNumberOfItemsInSection(static_cast<int>(detail->frameList.size()));
-    const unsigned days = detail ? detail->availableDays : 0;
-    if (days == 0) {
-        state->useValidDate = NSDateStampDownload::unlimitedDate();
-    } else {
-        const platform::foundation::Calendar calendar("gregorian");
-        state->useValidDate = NSDateStampDownload::calculateTomorrowMidnight_date(
-            calendar, calendar.dateByAddingUnit(platform::foundation::CalendarUnit::Day, static_cast<int>(days),
-                                                SPXDecoClock::now()));
-    }
+    state->useValidDate = useValidDateAfterDays(detail ? detail->availableDays : 0);
     return true;
 }
 
@@ -163,10 +109,4 @@ SPXManualDownloadManager::FailureQuestion SPXManualFrameDownloadManager::failure
                                                                                                 const Context&) {
     const auto detail = detailOf(resId);
     return {"Failed to download frames", detail && detail->name ? *detail->name : std::string(), "cmr_fdf"};
-}
-
-void SPXManualFrameDownloadManager::postCancelNotification(std::int64_t resId) {
-    platform::foundation::NotificationCenter::defaultCenter().post(
-        ZipDownloadCancelNotification, nullptr,
-        platform::foundation::Dictionary{{kSPXSectionIdKey, Value(static_cast<std::int64_t>(resId))}});
 }

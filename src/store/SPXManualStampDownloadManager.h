@@ -37,10 +37,9 @@ public:
     void showDownloadFailureAlert(std::int64_t sectionId) { showDownloadFailureAlert_context(sectionId, nullptr); }
     bool cacheFiles_sectionId(const std::string& folder, std::int64_t sectionId);
 
-    void operation_didFinishLoadingData_filePath_error(SPXZipDownloadOperation& operation,
-                                                       const std::optional<platform::foundation::Data>& data,
-                                                       const std::optional<std::string>& filePath,
-                                                       const std::optional<platform::foundation::Error>& error) override;
+    void restoreFromDelete(const std::vector<platform::foundation::URL>& keys) override;
+    void willStartDownloading(std::int64_t sectionId) override;
+    void willCancelDownloading(std::int64_t sectionId) override;
     std::optional<std::string> tempFileName(std::int64_t sectionId) override;
     bool cacheFiles_resId(const std::string& folder, std::int64_t resId) override { return cacheFiles_sectionId(folder, resId); }
 
@@ -55,7 +54,9 @@ protected:
     bool didInstall_context(std::int64_t resId, const Context& context) override;
     void retry_context(std::int64_t resId, const Context& context) override { (void)context; retry(resId); }
     FailureQuestion failureQuestion_context(std::int64_t resId, const Context& context) override;
-    void postCancelNotification(std::int64_t resId) override;
+    std::optional<platform::foundation::URL> entryURL(std::int64_t resId, const std::string& path) const override {
+        return installURL(resId, path);
+    }
 
 private:
     bool isLiveStampMode_ = false;

@@ -25,10 +25,8 @@ using platform::graphics::Size;
 
 namespace {
 
-float screenWidth() { return SPXUtility::screenBoundsFixedToPortraitOrientation().size.width; }
-
-int thumbnailCount() {
-    const float width = screenWidth() - 108;
+int thumbnailCount(float screenWidth) {
+    const float width = screenWidth - 108;
     return static_cast<int>(std::min<float>(width / 32, static_cast<float>(SPXStampProductCell::maxRepresentativeStampsForShop())));
 }
 
@@ -38,8 +36,7 @@ std::int32_t SPXStampProductCell::maxRepresentativeStampsForShop() {
     return static_cast<std::int32_t>((screenWidth() - 133) / 37) + 1;
 }
 
-SPXStampProductCell::SPXStampProductCell(const std::string& reuseIdentifier)
-    : platform::ui::TableViewCell(platform::ui::TableViewCellStyle::Default, reuseIdentifier) {}
+SPXStampProductCell::SPXStampProductCell(const std::string& reuseIdentifier) : SPXShopProductCell(reuseIdentifier) {}
 
 std::shared_ptr<SPXStampProductCell> SPXStampProductCell::create(const std::string& reuseIdentifier) {
     auto cell = std::make_shared<SPXStampProductCell>(reuseIdentifier);
@@ -48,22 +45,9 @@ std::shared_ptr<SPXStampProductCell> SPXStampProductCell::create(const std::stri
 }
 
 void SPXStampProductCell::build() {
-    setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
-    setBackgroundColor(platform::graphics::Color::clear());
     const float W = screenWidth();
-    grayLineView_ = std::make_shared<platform::ui::View>(Rect(0, 111.5f, W, 0.5f));
-    SPXSkinManager::setShopProductCellBottomLine(grayLineView_);
-    addSubview(grayLineView_);
-    highlightView_ = std::make_shared<platform::ui::View>(Rect(0, 0, W, 112));
-    highlightView_->setBackgroundColor(UIColorSPXAdditions::colorWithRGB(0xDFDFDF));
-    highlightView_->setHidden(true);
-    addSubview(highlightView_);
-    titleLabel_ = std::make_shared<platform::ui::Label>(Rect(108, 13, W - 133, 60));
-    titleLabel_->setBackgroundColor(platform::graphics::Color::clear());
-    SPXSkinManager::setShopProductListCellTitleLabel(titleLabel_);
-    titleLabel_->setNumberOfLines(2);
-    addSubview(titleLabel_);
-    const int n = thumbnailCount();
+    buildLineHighlightAndTitle(Rect(108, 13, W - 133, 60));
+    const int n = thumbnailCount(W);
     const float spacing = n > 1 ? ((W - 108) - 32.0f * n) / (n - 1) + 32 : 32;
     for (int i = 0; i < n; ++i) {
         auto thumbnail = std::make_shared<TQURLImageButton>(i == 0 ? Rect(12, 14, 86, 86) : Rect(spacing * (i - 1) + 108, 68, 32, 32));
@@ -78,16 +62,7 @@ void SPXStampProductCell::build() {
         addSubview(thumbnail);
         thumbnailViewArray_.push_back(thumbnail);
     }
-    arrowView_ = std::make_shared<platform::ui::ImageView>(Rect(W - 20, 49, 9, 14));
-    SPXSkinManager::setShopProductCellArrowButton(arrowView_);
-    addSubview(arrowView_);
-    newmark_ = std::make_shared<platform::ui::ImageView>(
-        SPXSkinManager::getImageWithSkinModel(SPXSkinModel::skinModelWithImageName(std::string("setting_icon_new"))));
-    newmark_->setFrame(Rect(0, 0, 13, 13));
-    newmark_->setHidden(true);
-    addSubview(newmark_);
-    limitedMarkView_ = std::make_shared<platform::ui::ImageView>(Rect());
-    addSubview(limitedMarkView_);
+    buildArrowAndMarks();
 }
 
 std::shared_ptr<SPXStampProductCell> SPXStampProductCell::cellAtIndexPath_inTableView_withEventDelegate_stampSection(
@@ -107,15 +82,9 @@ void SPXStampProductCell::updateCellWithStampSection(const SPXCamStampSection& s
     titleLabel_->setText(section.name.value_or(""));
     const Size fit = titleLabel_->sizeThatFits(Size(W - 133, 60));
     titleLabel_->setFrame(Rect(108, 13, std::min<float>(fit.width, W - 133), std::min<float>(fit.height, 60)));
-    limitedMarkView_->setImage(nullptr);
-    if (!NSDateStampDownload::isUnlimitedDate(section.downloadableDate)) {
-        limitedMarkView_->setImage(SPXSkinManager::getImageWithSkinModel(
-            SPXSkinModel::skinModelWithImageName(std::string("stamp_list_limited_badge"))));
-        limitedMarkView_->setFrame(Rect(0, 0, 68, 18));
-    }
     for (const auto& thumbnail : thumbnailViewArray_)
         thumbnail->setBackgroundImage_forState(nullptr, platform::ui::kControlStateNormal);
-    SPXSkinManager::setShopProductCellArrowButton(arrowView_);
+    updateLimitedMarkAndArrow(section.downloadableDate);
     std::vector<std::shared_ptr<SPXCamStampV2>> stamps;
     if (section.representativeStampListForShop) {
         const auto& all = *section.representativeStampListForShop;
@@ -149,26 +118,12 @@ void SPXStampProductCell::updateNewMarkState_atSection_withEventDelegate(const S
     const auto state = SPXSectionStateManager::sharedObject()->sectionStateInfo(section.sectionId);
     if (!section.newmarkDate) return;
     const bool seen = state->sectionNewMarkDate && *state->sectionNewMarkDate == *section.newmarkDate;
-    const platform::foundation::Calendar calendar("gregorian");
-    const auto dayEnd = NSDateStampDownload::calculateTomorrowMidnight_date(calendar, section.newmarkDate);
-    const auto end = calendar.dateByAddingUnit(platform::foundation::CalendarUnit::Day, 14, dayEnd).value_or(dayEnd);
-    const auto now = SPXDecoClock::now();
-    if (seen || now > end || now < *section.newmarkDate || state->downloadStatus == 2) return;
-    if (listener) listener(row);
-    const Rect title = titleLabel_->frame();
-    newmark_->setCenter(platform::graphics::Point(title.origin.x + title.size.width + 5 + 6.5f,
-                                                  title.origin.y + title.size.height / 2));
-    newmark_->setHidden(false);
+    showNewMarkWhileNew(*section.newmarkDate, seen, state->downloadStatus == 2, SPXDecoClock::now(), row, listener);
 }
 
 void SPXStampProductCell::updateTitleThinLabel() {
     titleLabel_->setFont(platform::graphics::Font::systemFontOfSize(15));
     titleLabel_->setTextColor(UIColorSPXAdditions::colorWithRGB(0x2F3033));
-}
-
-void SPXStampProductCell::setHighlighted_animated(bool highlighted, bool animated) {
-    platform::ui::TableViewCell::setHighlighted_animated(highlighted, animated);
-    if (highlightView_) highlightView_->setHidden(!highlighted);
 }
 
 void SPXStampProductCell::prepareForReuse() {

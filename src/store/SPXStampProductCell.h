@@ -10,16 +10,12 @@
 #include <vector>
 
 #include "platform/ui/IndexPath.h"
-#include "platform/ui/TableViewCell.h"
+#include "ui/SPXShopProductCell.h"
 
 class SPXCamStampSection;
 class SPXCamStampV2;
-class TQURLImageButton;
 namespace platform::ui {
-class ImageView;
-class Label;
 class TableView;
-class View;
 }  // namespace platform::ui
 
 // Thumbnails: n = min((W - 108) / 32, maxRepresentativeStampsForShop) (6 at 320 points, 7 at
@@ -27,10 +23,9 @@ class View;
 // from the set's new-mark date through 23:59:59 of that day plus 14 days, unless the set is
 // downloaded or that date was seen; the row is then reported to the event listener.
 // Main thread. Tests: tests/store/SPXStampShopTest.cpp
-class SPXStampProductCell : public platform::ui::TableViewCell {
+class SPXStampProductCell : public SPXShopProductCell {
 public:
     static constexpr const char* kReuseIdentifier = "__kStampProductCellID__";
-    using NewMarkListener = std::function<void(std::int64_t row)>;
 
     // initWithStyle:reuseIdentifier: (the views are built in the step after construction).
     static std::shared_ptr<SPXStampProductCell> create(const std::string& reuseIdentifier = kReuseIdentifier);
@@ -40,7 +35,6 @@ public:
     static std::shared_ptr<SPXStampProductCell> cellAtIndexPath_inTableView_withEventDelegate_stampSection(
         const platform::ui::IndexPath& indexPath, platform::ui::TableView& table, const NewMarkListener& listener,
         const std::shared_ptr<SPXCamStampSection>& section);
-    static float heightForCell() { return 112; }
     static std::int32_t maxRepresentativeStampsForShop();
 
     void updateCellWithStampSection(const SPXCamStampSection& section);
@@ -49,20 +43,8 @@ public:
                                                         const NewMarkListener& listener);
     void updateTitleThinLabel();
 
-    void setHighlighted_animated(bool highlighted, bool animated) override;
     void prepareForReuse() override;
-
-    const std::shared_ptr<platform::ui::Label>& titleLabel() const { return titleLabel_; }
-    const std::shared_ptr<platform::ui::View>& highlightView() const { return highlightView_; }
-    const std::shared_ptr<platform::ui::ImageView>& newmark() const { return newmark_; }
-    const std::shared_ptr<platform::ui::ImageView>& limitedMarkView() const { return limitedMarkView_; }
-    const std::vector<std::shared_ptr<TQURLImageButton>>& thumbnailViewArray() const { return thumbnailViewArray_; }
 
 private:
     void build();
-
-    std::shared_ptr<platform::ui::Label> titleLabel_;
-    std::shared_ptr<platform::ui::View> highlightView_, grayLineView_;
-    std::shared_ptr<platform::ui::ImageView> arrowView_, newmark_, limitedMarkView_;
-    std::vector<std::shared_ptr<TQURLImageButton>> thumbnailViewArray_;
 };

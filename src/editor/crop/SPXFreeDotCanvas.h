@@ -10,7 +10,8 @@
 // divided by the zoom the editor hands in.
 // While a handle is dragged, a magnifier in a top corner of the visible area shows the area under
 // the finger. While the open outline's last point lies near enough the start point to close
-// there, the start handle blinks.
+// there, the start handle blinks. What it shares with the curve canvas lives in
+// SPXFreeOutlineCanvas.
 // Main thread.
 #pragma once
 
@@ -18,17 +19,9 @@
 #include <optional>
 #include <vector>
 
-#include "editor/crop/SPXFreeDrawCanvas.h"
-#include "platform/foundation/Object.h"
-#include "platform/graphics/Path.h"
-#include "platform/ui/View.h"
+#include "editor/crop/SPXFreeOutlineCanvas.h"
 
-class SPXButtonLayer;
-class SPXOutlineMagnifier;
 class SPXFreeDotCanvas;
-namespace platform::ui {
-class ShapeLayer;
-}
 
 // The editor: told of the closed area (nil while open) and of Undo's and Clear all's state.
 class SPXFreeDotCanvasDelegate {
@@ -48,23 +41,13 @@ struct SPXFreeDotSegment {
 };
 
 // One undo step and the meta info of a polygon outline.
-struct SPXFreeDotHistory : public platform::foundation::Object {
-    std::optional<platform::graphics::Point> startPoint;
+struct SPXFreeDotHistory : public SPXFreeOutlineHistory {
     std::vector<SPXFreeDotSegment> segments;
-    bool isEditing = true;
-    bool isStartCheckCompleted = false;
     std::string className() const override { return "SPXFreeDotHistory"; }
 };
 
-class SPXFreeDotCanvas : public platform::ui::View {
+class SPXFreeDotCanvas : public SPXFreeOutlineCanvas {
 public:
-    using CGFloat = platform::graphics::CGFloat;
-    using Path = platform::graphics::Path;
-    using Point = platform::graphics::Point;
-    using Rect = platform::graphics::Rect;
-    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
-    using MaskPtr = std::shared_ptr<SPXfreeDrawMaskLayer>;
-    static constexpr std::size_t kMaxHistory = 30;
     // What a hit names: -1 the start point, i the end (vertex) or the middle of segment i.
     struct Hit {
         int tag = -1;
@@ -76,99 +59,48 @@ public:
     explicit SPXFreeDotCanvas(const Rect& frame);
 
     void setDelegate(std::weak_ptr<SPXFreeDotCanvasDelegate> delegate) { delegate_ = std::move(delegate); }
-    void setFitRect(const Rect& rect) { fitRect_ = rect; }
-    void setOriginalImage(const ImagePtr& image) { originalImage_ = image; }
-    // The first call builds the magnifier from the fit rectangle and the photo as they are then.
-    void changeViewBounds(const Rect& rect);
-    void setZoomScale_isEnd(CGFloat zoom, bool isEnd);
-    CGFloat zoomScale() const { return zoomScale_; }
 
     // ---- The outline ----
-    const std::optional<Point>& startPoint() const { return startPoint_; }
     const std::vector<SPXFreeDotSegment>& segments() const { return segments_; }
-    bool isEditing() const { return isEditing_; }
-    bool isClearButtonEnable() const { return startPoint_.has_value(); }
-    // The outline, closed back to the start also while open.
-    Path getMaskPath() const;
-    // Nil while the outline is open.
-    MaskPtr getMaskLayer() const;
-    void turnOnMasking();
-    void turnOffMasking();
     // The start and end of segment i and its drawn path.
-    Point segmentStart(std::size_t i) const;
+    using SPXFreeOutlineCanvas::segmentStart;
     Path segmentPath(std::size_t i) const;
 
     // ---- History ----
-    void pushHistory();
-    void popHistory();
-    bool isUndoEnable() const { return !histories_.empty(); }
-    std::size_t historyCount() const { return histories_.size(); }
-    void clearCanvas();
     std::shared_ptr<SPXFreeDotHistory> getCurrentMetaInfo();
     void updateMetaInfo(const std::shared_ptr<SPXFreeDotHistory>& record);
-    const std::optional<SPXFreeDrawEditState>& editState() const { return editState_; }
-    void setEditState(std::optional<SPXFreeDrawEditState> state) { editState_ = state; }
 
     // ---- Gestures (also driven by touches) ----
-    void handleTap(Point location);
-    // 1 begin, 2 move, 3 end.
-    void handlePan(int state, Point location, Point previous);
+    void handleTap(Point location) override;
     std::optional<Hit> layerAtPoint(Point point) const;
-    bool isPanGesture() const { return isPanGesture_; }
     bool isMovingCropArea() const { return isMovingCropArea_; }
-    // The handles as shown: the start handle (when shown) and, per segment, its mid handle and its
-    // end handle (when shown).
-    const std::vector<std::shared_ptr<SPXButtonLayer>>& handles() const { return handles_; }
-    const std::shared_ptr<platform::ui::ShapeLayer>& cropLayer() const { return cropLayer_; }
-    // Nil until the first changeViewBounds.
-    SPXOutlineMagnifier* magnifier() const { return magnifier_.get(); }
-    // The start handle (and its twin) pulse while the outline may close there.
-    bool isBlinking() const { return isBlinking_; }
 
-    void touchesBegan_withEvent(const platform::ui::TouchSet& touches, platform::ui::Event* event) override;
-    void touchesMoved_withEvent(const platform::ui::TouchSet& touches, platform::ui::Event* event) override;
-    void touchesEnded_withEvent(const platform::ui::TouchSet& touches, platform::ui::Event* event) override;
-    void touchesCancelled_withEvent(const platform::ui::TouchSet& touches, platform::ui::Event* event) override;
+protected:
+    std::size_t segmentCount() const override { return segments_.size(); }
+    Point segmentEnd(std::size_t i) const override { return segments_[i].end; }
+    void setSegmentEnd(std::size_t i, Point point) override { segments_[i].end = point; }
+    void addSegmentPath(Path& path, std::size_t i) const override;
+    void offsetSegments(float dx, float dy) override;
+    void clearSegments() override;
+    bool isLastEndCloseable() const override { return !segments_.empty() && !isOneStraightSegment(); }
+    void addSegmentHandles() override;
+    bool isDraggedHandle(int tag, bool isVertex) const override;
+    bool beginHandleDrag(Point location) override;
+    bool isDraggingHandle() const override { return dragged_.has_value(); }
+    void dragHandle(Point point) override;
+    void dropHandle(Point point) override;
+    std::shared_ptr<SPXFreeOutlineHistory> makeHistoryRecord() const override;
+    void restoreSegments(const SPXFreeOutlineHistory& record) override;
+    void reportCropLayer(const MaskPtr& layer) override;
+    void reportUndoEnabled(bool enable) override;
+    void reportClearEnabled(bool enable) override;
 
 private:
-    void buildLayers();
-    Point getFitPoint(Point point) const;
-    bool hasStartHandle() const;
-    bool hasEndHandle(std::size_t i) const;
     bool isOneStraightSegment() const;
     bool isStatPoint(Point point, const Hit& handle);
-    void moveVertex(int tag, Point point);
-    void closeOutline();
-    void applyPaths();
-    void layoutHandles();
-    void reportArea();
-    void scrollEnable(bool enabled);
-    bool isCloseByStartPoint(Point point) const;
-    void blinkStartAnimation(bool on);
-    void applyBlink();
-    void updateMagnifierMask();
     std::shared_ptr<SPXFreeDotCanvasDelegate> delegate() const { return delegate_.lock(); }
 
     std::weak_ptr<SPXFreeDotCanvasDelegate> delegate_;
-    ImagePtr originalImage_;
-    Rect fitRect_;
-    CGFloat zoomScale_ = 1;
-    std::optional<Point> startPoint_;
     std::vector<SPXFreeDotSegment> segments_;
-    bool isEditing_ = true;
-    bool isStartCheckCompleted_ = false;
-    // Closed by dropping the start point on the last one: the last end handle is the vertex there.
-    bool lastEndIsVertex_ = false;
-    bool isPanGesture_ = false;
-    bool isMovingCropArea_ = false;
     std::optional<Hit> dragged_;
-    Point touchDown_;
-    bool touchMovedFar_ = false;
-    bool multipleTouches_ = false;
-    std::vector<std::shared_ptr<SPXFreeDotHistory>> histories_;
-    std::optional<SPXFreeDrawEditState> editState_;
-    std::shared_ptr<platform::ui::ShapeLayer> cropLayer_;
-    std::vector<std::shared_ptr<SPXButtonLayer>> handles_;
-    std::shared_ptr<SPXOutlineMagnifier> magnifier_;
-    bool isBlinking_ = false;
 };
