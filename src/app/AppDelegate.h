@@ -208,6 +208,9 @@ protected:
     // The ad-attribution tracker: start at migration, a session at every activation.
     virtual void startAdAttribution(bool existingUser);
     virtual void measureAdAttributionSession();
+    // The window's root router, made once at launch; tests answer a router with doubles of the
+    // screens.
+    virtual std::shared_ptr<SPXNavigationController> newNavigationController();
 
 private:
     std::shared_ptr<AppDelegate> selfPtr();

@@ -62,7 +62,7 @@ std::shared_ptr<platform::ui::Layer> windowLayerOf(const std::shared_ptr<platfor
 // ---- Camera -------------------------------------------------------------------------------------
 
 void SPXNavigationController::cameraViewController_didFinishResolutionCapturedImage(
-    SPXCameraViewControllerContract* camera, const ImagePtr& image) {
+    SPXCameraViewController* camera, const ImagePtr& image) {
     (void)camera;
     if (SPXSettings::getCameraStartType() == 4) {
         auto editor = makeEditor();
@@ -91,14 +91,14 @@ void SPXNavigationController::cameraViewController_didFinishResolutionCapturedIm
     }
 }
 
-bool SPXNavigationController::cameraViewController_shouldCountinueAfterCapture(SPXCameraViewControllerContract* camera,
+bool SPXNavigationController::cameraViewController_shouldCountinueAfterCapture(SPXCameraViewController* camera,
                                                                               const ImagePtr& image) {
     (void)camera, (void)image;
     return SPXSettings::getCameraStartType() != 4;
 }
 
 void SPXNavigationController::cameraViewControllerDidTapFilterSettingButton_filterManager_filterMenuView(
-    SPXCameraViewControllerContract* camera, const std::shared_ptr<SPXFilterManagerContract>& filterManager,
+    SPXCameraViewController* camera, const std::shared_ptr<SPXFilterManagerContract>& filterManager,
     const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& filterMenuView) {
     (void)camera;
     auto list = SPXMakeFromSlot(SPXFilterEditTableViewControllerContract::maker(), "SPXFilterEditTableViewController");
@@ -109,7 +109,7 @@ void SPXNavigationController::cameraViewControllerDidTapFilterSettingButton_filt
     pushViewController_animated(list, true);
 }
 
-void SPXNavigationController::cameraViewControllerDidTapSettingButton(SPXCameraViewControllerContract* camera) {
+void SPXNavigationController::cameraViewControllerDidTapSettingButton(SPXCameraViewController* camera) {
     (void)camera;
     auto settings = SPXMakeFromSlot(SettingsPageViewControllerContract::maker(), "SettingsPageViewController");
     if (!settings) return;
@@ -117,7 +117,7 @@ void SPXNavigationController::cameraViewControllerDidTapSettingButton(SPXCameraV
     pushViewController_animated(settings, true);
 }
 
-void SPXNavigationController::cameraViewControllerDidPopView(SPXCameraViewControllerContract* camera) {
+void SPXNavigationController::cameraViewControllerDidPopView(SPXCameraViewController* camera) {
     (void)camera;
     popViewControllerAnimated(true);
 }
@@ -173,19 +173,19 @@ void SPXNavigationController::imagePickerController_didFinishSelectGalleryMediaI
         });
 }
 
-void SPXNavigationController::cameraViewController_didFinishEditedImage(SPXCameraViewControllerContract* camera,
+void SPXNavigationController::cameraViewController_didFinishEditedImage(SPXCameraViewController* camera,
                                                                         const platform::foundation::Dictionary& info) {
     (void)camera;
     if (auto editor = firstEditorOnStack()) editor->didFinishEditedImageSaved(info);
 }
 
-void SPXNavigationController::cameraViewController_didFailEditedImage(SPXCameraViewControllerContract* camera,
+void SPXNavigationController::cameraViewController_didFailEditedImage(SPXCameraViewController* camera,
                                                                       const platform::foundation::Dictionary& info) {
     (void)camera;
     if (auto editor = firstEditorOnStack()) editor->didFailEditedImageSaved(info);
 }
 
-void SPXNavigationController::cameraViewControllerDidTapCameraClose(SPXCameraViewControllerContract* camera) {
+void SPXNavigationController::cameraViewControllerDidTapCameraClose(SPXCameraViewController* camera) {
     (void)camera;
     writeStartType(2);
     setStatusBarHidden(false);
@@ -199,7 +199,7 @@ void SPXNavigationController::cameraViewControllerDidTapCameraClose(SPXCameraVie
     popViewControllerAnimated(portrait);
 }
 
-void SPXNavigationController::cameraViewControllerDidTapGo2Home(SPXCameraViewControllerContract* camera) {
+void SPXNavigationController::cameraViewControllerDidTapGo2Home(SPXCameraViewController* camera) {
     (void)camera;
     Application::sharedApplication().beginIgnoringInteractionEvents();
     writeStartType(2);
@@ -217,7 +217,7 @@ void SPXNavigationController::cameraViewControllerDidTapGo2Home(SPXCameraViewCon
     View::commitAnimations();
 }
 
-void SPXNavigationController::cameraViewControllerDidChangeSkinColor(SPXCameraViewControllerContract* camera) {
+void SPXNavigationController::cameraViewControllerDidChangeSkinColor(SPXCameraViewController* camera) {
     (void)camera;
     setupCameraViewController();
     auto fresh = cameraViewController_;
@@ -229,12 +229,12 @@ void SPXNavigationController::cameraViewControllerDidChangeSkinColor(SPXCameraVi
     });
 }
 
-void SPXNavigationController::cameraViewControllerDidTapSkinSettingButton(SPXCameraViewControllerContract* camera) {
+void SPXNavigationController::cameraViewControllerDidTapSkinSettingButton(SPXCameraViewController* camera) {
     setStatusBarHidden(false);
     auto page = SPXMakeFromSlot(SPXSkinSettingViewControllerContract::maker(), "SPXSkinSettingViewController");
     if (!page) return;
     if (camera) {
-        page->setDelegate(std::dynamic_pointer_cast<SPXCameraViewControllerContract>(camera->shared_from_this()));
+        page->setDelegate(std::dynamic_pointer_cast<SPXCameraViewController>(camera->shared_from_this()));
     }
     pushViewController_animated(page, true);
 }
@@ -637,7 +637,7 @@ void SPXNavigationController::ExternalCalledToBeautyProfileCamera(bool animated)
         cameraViewController_->changeBeautyCameraMode();
         return;
     }
-    const bool cameraOnTop = std::dynamic_pointer_cast<SPXCameraViewControllerContract>(topViewController()) != nullptr;
+    const bool cameraOnTop = std::dynamic_pointer_cast<SPXCameraViewController>(topViewController()) != nullptr;
     popToRootViewControllerAnimated(false);
     SPXSettings::setBeautyCameraStartType_isSync(1, true);
     SPXSettings::setRatioMode_isSync(0, true);
@@ -657,7 +657,7 @@ void SPXNavigationController::ExternalCalledToCamera(bool animated) {
     const bool editing = isEnableEditingStatus();
     if (!editing) dismissViewControllerAnimated_completion(false);
     if (isCameraViewControllerVisible()) return;
-    const bool cameraOnTop = std::dynamic_pointer_cast<SPXCameraViewControllerContract>(topViewController()) != nullptr;
+    const bool cameraOnTop = std::dynamic_pointer_cast<SPXCameraViewController>(topViewController()) != nullptr;
     popToRootViewControllerAnimated(false);
     const auto type = SPXSettings::getCameraStartType();
     auto home = homeViewController_.get();

@@ -60,7 +60,7 @@ std::shared_ptr<SPXNavigationController> SPXNavigationController::selfPtr() {
     return std::dynamic_pointer_cast<SPXNavigationController>(shared_from_this());
 }
 
-void SPXNavigationController::setCameraViewController(std::shared_ptr<SPXCameraViewControllerContract> camera) {
+void SPXNavigationController::setCameraViewController(std::shared_ptr<SPXCameraViewController> camera) {
     cameraViewController_ = std::move(camera);
 }
 
@@ -119,8 +119,14 @@ std::shared_ptr<platform::ui::ViewController> SPXNavigationController::visibleVi
     return NavigationController::visibleViewController();
 }
 
+// ---- Screen factories ----------------------------------------------------------------------------
+
+std::shared_ptr<SPXCameraViewController> SPXNavigationController::newCameraViewController() {
+    return SPXCameraViewController::make();
+}
+
 void SPXNavigationController::setupCameraViewController() {
-    auto camera = SPXMakeFromSlot(SPXCameraViewControllerContract::maker(), "SPXCameraViewController");
+    auto camera = newCameraViewController();
     if (!camera) return;
     camera->setDelegate(selfPtr());
     cameraViewController_ = std::move(camera);
@@ -174,7 +180,7 @@ SPXNavigationController::ViewControllerPtr SPXNavigationController::checkViewCon
 }
 
 void SPXNavigationController::checkSkipAVCaptureSession() {
-    if (!std::dynamic_pointer_cast<SPXCameraViewControllerContract>(topViewController())) return;
+    if (!std::dynamic_pointer_cast<SPXCameraViewController>(topViewController())) return;
     if (cameraViewController_) cameraViewController_->setIsSkipAVCaptureSessionStartRunning(true);
 }
 

@@ -6,8 +6,8 @@
 // type (SPXSettings getCameraStartType, 1-10), which screen comes next. Every start type the
 // router writes is synchronised at once.
 //
-// Screens of other areas are made through their contract slots; an empty slot logs
-// "<Class> is not available yet" and the stack stays as it is.
+// The screens the router opens are made by its protected factory members (newHomeViewController
+// and the others); tests override them in a subclass to hand in doubles.
 //
 // Threads: main thread, except the album-manager results and the gallery's full-resolution load,
 // which are moved to the main queue here; the square source image of an external edit is drawn
@@ -24,7 +24,7 @@
 
 #include "ui/SPXFrameTableState.h"
 #include "ui/SPXStampTableState.h"
-#include "camera/SPXCameraViewControllerContract.h"
+#include "camera/SPXCameraViewController.h"
 #include "decorations/SPXPostStampTableViewControllerContract.h"
 #include "editor/SPXBoardSelectionViewControllerContract.h"
 #include "editor/SPXImageCropViewControllerContract.h"
@@ -77,8 +77,8 @@ public:
 
     // ---- Data ----
     const std::shared_ptr<SPXHomeViewControllerContract>& homeViewController() const { return homeViewController_; }
-    const std::shared_ptr<SPXCameraViewControllerContract>& cameraViewController() const { return cameraViewController_; }
-    void setCameraViewController(std::shared_ptr<SPXCameraViewControllerContract> camera);
+    const std::shared_ptr<SPXCameraViewController>& cameraViewController() const { return cameraViewController_; }
+    void setCameraViewController(std::shared_ptr<SPXCameraViewController> camera);
     const std::shared_ptr<SPXWelcomeSkinViewControllerContract>& welcomeSkinViewController() const {
         return welcomeSkinViewController_;
     }
@@ -175,28 +175,28 @@ public:
     void styleMenuViewControllerDidHandleBackButton(platform::ui::ViewController* controller);
 
     // ---- SPXCameraViewControllerDelegate ----
-    void cameraViewController_didFinishResolutionCapturedImage(SPXCameraViewControllerContract* camera,
+    void cameraViewController_didFinishResolutionCapturedImage(SPXCameraViewController* camera,
                                                                const ImagePtr& image) override;
-    bool cameraViewController_shouldCountinueAfterCapture(SPXCameraViewControllerContract* camera,
+    bool cameraViewController_shouldCountinueAfterCapture(SPXCameraViewController* camera,
                                                           const ImagePtr& image) override;
     void cameraViewControllerDidTapFilterSettingButton_filterManager_filterMenuView(
-        SPXCameraViewControllerContract* camera, const std::shared_ptr<SPXFilterManagerContract>& filterManager,
+        SPXCameraViewController* camera, const std::shared_ptr<SPXFilterManagerContract>& filterManager,
         const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& filterMenuView) override;
-    void cameraViewControllerDidTapSettingButton(SPXCameraViewControllerContract* camera) override;
-    void cameraViewControllerDidPopView(SPXCameraViewControllerContract* camera) override;
+    void cameraViewControllerDidTapSettingButton(SPXCameraViewController* camera) override;
+    void cameraViewControllerDidPopView(SPXCameraViewController* camera) override;
     void imagePickerController_didFinishSelectImage(const std::shared_ptr<platform::ui::NavigationController>& picker,
                                                     const ImagePtr& image) override;
     void imagePickerController_didFinishSelectGalleryMediaInfo_withFullScreenImage(
         const std::shared_ptr<platform::ui::NavigationController>& picker,
         const std::shared_ptr<SPXGalleryMediaInfoContract>& mediaInfo, const ImagePtr& fullScreenImage) override;
-    void cameraViewController_didFinishEditedImage(SPXCameraViewControllerContract* camera,
+    void cameraViewController_didFinishEditedImage(SPXCameraViewController* camera,
                                                    const platform::foundation::Dictionary& info) override;
-    void cameraViewController_didFailEditedImage(SPXCameraViewControllerContract* camera,
+    void cameraViewController_didFailEditedImage(SPXCameraViewController* camera,
                                                  const platform::foundation::Dictionary& info) override;
-    void cameraViewControllerDidTapCameraClose(SPXCameraViewControllerContract* camera) override;
-    void cameraViewControllerDidTapGo2Home(SPXCameraViewControllerContract* camera) override;
-    void cameraViewControllerDidChangeSkinColor(SPXCameraViewControllerContract* camera) override;
-    void cameraViewControllerDidTapSkinSettingButton(SPXCameraViewControllerContract* camera) override;
+    void cameraViewControllerDidTapCameraClose(SPXCameraViewController* camera) override;
+    void cameraViewControllerDidTapGo2Home(SPXCameraViewController* camera) override;
+    void cameraViewControllerDidChangeSkinColor(SPXCameraViewController* camera) override;
+    void cameraViewControllerDidTapSkinSettingButton(SPXCameraViewController* camera) override;
 
     // ---- SPXGalleryControllerDelegate ----
     void galleryController_didFinishPickingMediaWithInfos(
@@ -297,6 +297,14 @@ public:
     // Whether the photo-access check ran in this process (it runs once).
     static void resetForTesting();
 
+protected:
+    // ==== Screen factories ====
+    // The router makes every screen it opens through one of these members, and sets the delegate
+    // and what else the flow needs afterwards. Each answers a new screen that is not shown yet.
+    // Tests override them in a subclass of the router to hand in doubles of the screens.
+    virtual std::shared_ptr<SPXCameraViewController> newCameraViewController();
+    // ==== End of screen factories ====
+
 private:
     std::shared_ptr<SPXNavigationController> selfPtr();
     // The first editor on the stack, from the root.
@@ -311,7 +319,7 @@ private:
     void showGuide();
 
     std::shared_ptr<SPXHomeViewControllerContract> homeViewController_;
-    std::shared_ptr<SPXCameraViewControllerContract> cameraViewController_;
+    std::shared_ptr<SPXCameraViewController> cameraViewController_;
     std::shared_ptr<SPXWelcomeSkinViewControllerContract> welcomeSkinViewController_;
     std::shared_ptr<SPXPhotoAlbumAlertViewContract> photoAlbumAlertView_;
     std::shared_ptr<SPXGalleryControllerContract> galleryController_;

@@ -634,12 +634,8 @@ void SPXCollageController::takeNewPicture() {
     const auto screen = context ? context->viewController() : nullptr;
     const auto navigation = screen ? screen->navigationController() : nullptr;
     SPXSettings::setCameraStartType_isSync(8, true);
-    auto& maker = SPXCameraViewControllerContract::maker();
-    auto camera = maker ? maker() : nullptr;
-    if (!camera || !navigation) {
-        platform::foundation::log("SPXCameraViewController is not available yet");
-        return;
-    }
+    if (!navigation) return;
+    auto camera = SPXCameraViewController::make();
     navigation->setNavigationBarHidden_animated(true, false);
     camera->setDelegate(std::static_pointer_cast<SPXCameraViewControllerDelegate>(selfPtr()));
     navigation->pushViewController_animated(camera, false);

@@ -20,7 +20,7 @@
 #include "editor/SPXImageShapeCropViewControllerContract.h"
 #include "collage/SPXCollageLayoutController.h"
 #include "collage/SPXCollagePopupMenu.h"
-#include "camera/SPXCameraViewControllerContract.h"
+#include "camera/SPXCameraViewController.h"
 #include "collage/canvas/SPXCollageCanvasController.h"
 #include "collage/canvas/SPXCollageFreeCanvas.h"
 #include "collage/canvas/SPXCollageGridCanvas.h"

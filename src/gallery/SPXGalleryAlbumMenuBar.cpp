@@ -2,7 +2,7 @@
 
 #include "ui/SPXBaseNavigationController.h"
 #include "app/SPXContractSlot.h"
-#include "camera/SPXCameraViewControllerContract.h"
+#include "camera/SPXCameraViewController.h"
 #include "decorations/SPXPostStampHistoryContract.h"
 #include "decorations/SPXSkinManager+Decorations.h"
 #include "editor/SPXImageEditViewControllerContract.h"
@@ -161,7 +161,7 @@ void SPXGalleryAlbumMenuBar::didTapHistoryButton() {
     auto parent = config ? config->pickerParentViewController() : nullptr;
     // Only the editor and the camera (and their kinds) take a photo stamp from the history.
     if (!std::dynamic_pointer_cast<SPXImageEditViewControllerContract>(parent) &&
-        !std::dynamic_pointer_cast<SPXCameraViewControllerContract>(parent))
+        !std::dynamic_pointer_cast<SPXCameraViewController>(parent))
         return;
     const auto& maker = SPXPostStampHistoryTableViewControllerContract::maker();
     auto history = maker ? maker(SPXStampHistoryTypePhoto) : nullptr;

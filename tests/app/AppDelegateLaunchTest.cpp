@@ -111,7 +111,7 @@ TEST_F(LaunchTest, LogClientPortComesFromTheEnvironmentWhenItIsAPort) {
         else
             unsetenv("SNAPORA_LOG_COLLECTOR_PORT");
         journal->clear();
-        auto fresh = std::make_shared<apptest::RecordingAppDelegate>(journal);
+        auto fresh = std::make_shared<apptest::RecordingAppDelegate>(journal, *this);
         fresh->application_didFinishLaunchingWithOptions(platform::ui::Application::sharedApplication(), {});
         EXPECT_EQ(only({"log client"}), Lines{c.line});
     }
@@ -138,7 +138,7 @@ TEST_F(LaunchTest, PushEntrySetsThePendingPushFlag) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto fresh = std::make_shared<apptest::RecordingAppDelegate>(journal);
+        auto fresh = std::make_shared<apptest::RecordingAppDelegate>(journal, *this);
         auto& application = platform::ui::Application::sharedApplication();
         application.setApplicationIconBadgeNumber(c.badge);
         SPXSettings::setCameraStartType_isSync(c.startType, true);
@@ -178,7 +178,7 @@ TEST_F(LaunchTest, RunMarkerAndPendingCrashReportTellACrashFromAKill) {
         }
         if (c.markerSet) SPXSettings::makeSnaporaCrashTempFile();
         else SPXSettings::removeSnaporaCrashTempFile();
-        auto fresh = std::make_shared<apptest::RecordingAppDelegate>(journal);
+        auto fresh = std::make_shared<apptest::RecordingAppDelegate>(journal, *this);
         auto& application = platform::ui::Application::sharedApplication();
         fresh->application_didFinishLaunchingWithOptions(application, {});
         EXPECT_EQ(fresh->mIsSnaporaCrashed(), c.crashed);

@@ -21,10 +21,12 @@ namespace apptest {
 
 class RecordingAppDelegate : public AppDelegate {
 public:
-    explicit RecordingAppDelegate(Journal journal) : journal_(std::move(journal)) {}
+    // The router it makes is the fixture's test router.
+    RecordingAppDelegate(Journal journal, RouterTest& test) : journal_(std::move(journal)), test_(test) {}
     std::vector<std::string> reports;
 
 protected:
+    std::shared_ptr<SPXNavigationController> newNavigationController() override { return test_.makeRouter(); }
     void reportLaunch(const std::string& area, const std::string& action) override {
         reports.push_back("launch " + area + "." + action);
         journal_->push_back("report launch " + area + "." + action);
@@ -54,6 +56,7 @@ protected:
 
 private:
     Journal journal_;
+    RouterTest& test_;
 };
 
 class History : public SPXPostStampHistoryContract,
@@ -166,7 +169,7 @@ protected:
         SPXTextSectionStateManagerContract::instance() = std::make_shared<StateSaver>("text sections", journal);
         SPXBrushSectionStateManagerContract::instance() = std::make_shared<StateSaver>("brush sections", journal);
         SPXFontStateManagerContract::instance() = std::make_shared<StateSaver>("fonts", journal);
-        delegate = std::make_shared<RecordingAppDelegate>(journal);
+        delegate = std::make_shared<RecordingAppDelegate>(journal, *this);
         platform::ui::Application::sharedApplication().setDelegate(delegate);
     }
     void TearDown() override {

@@ -13,7 +13,7 @@
 
 #include "ui/SPXBaseNavigationController.h"
 #include "app/SPXNavigationController.h"
-#include "camera/SPXCameraViewControllerContract.h"
+#include "camera/SPXCameraViewController.h"
 #include "collage/SPXCollageImageEditViewControllerContract.h"
 #include "decorations/SPXPostDecoListContract.h"
 #include "decorations/SPXPostShopViewControllerContract.h"
@@ -90,10 +90,17 @@ private:
     Journal journal_;
 };
 
-class TestCamera : public SPXCameraViewControllerContract {
+// The camera as the router drives it. Its view stays a plain screen view: no capture session.
+class TestCamera : public SPXCameraViewController {
 public:
     TestCamera(int serial, Journal journal)
         : serial(serial), startType(SPXSettings::getCameraStartType()), journal_(std::move(journal)) {}
+    void viewDidLoad() override { SPXBaseViewController::viewDidLoad(); }
+    void viewWillAppear(bool animated) override { SPXBaseViewController::viewWillAppear(animated); }
+    void viewDidAppear(bool animated) override { SPXBaseViewController::viewDidAppear(animated); }
+    void viewWillDisappear(bool animated) override { SPXBaseViewController::viewWillDisappear(animated); }
+    void viewDidDisappear(bool animated) override { SPXBaseViewController::viewDidDisappear(animated); }
+    void didReceiveMemoryWarning() override { SPXBaseViewController::didReceiveMemoryWarning(); }
     std::int64_t cameraStartType() const override { return startType; }
     void setIsSkipAVCaptureSessionStartRunning(bool skip) override { note("skip " + std::to_string(skip)); }
     void changeBeautyCameraMode() override {
@@ -221,9 +228,34 @@ private:
     std::uint32_t start_, end_;
 };
 
-// Fills every screen slot with doubles that write "make <Class>" into the journal, and empties
-// the slots again afterwards.
+class RouterTest;
+
+// The router whose screen factories answer the fixture's doubles.
+class TestRouter : public SPXNavigationController {
+public:
+    explicit TestRouter(RouterTest& test) : test_(test) {}
+
+protected:
+    std::shared_ptr<SPXCameraViewController> newCameraViewController() override;
+
+private:
+    RouterTest& test_;
+};
+
+// Makes the router as a TestRouter whose screens are doubles that write "make <Class>" into the
+// journal; fills the remaining slots with doubles and empties them again afterwards.
 class RouterTest : public ::testing::Test {
+public:
+    // The screens the test router makes; a fixture may answer real screens instead.
+    virtual std::shared_ptr<SPXCameraViewController> newCamera() {
+        journal->push_back("make SPXCameraViewController");
+        auto camera = std::make_shared<TestCamera>(++cameraCount, journal);
+        camera->gesture = std::make_shared<TestGesture>("camera", journal);
+        return camera;
+    }
+
+    std::shared_ptr<SPXNavigationController> makeRouter() { return std::make_shared<TestRouter>(*this); }
+
 protected:
     void SetUp() override {
         platform::dispatch::Clock::setClock(clock);
@@ -234,12 +266,6 @@ protected:
             auto home = std::make_shared<TestHome>(journal);
             home->gesture = std::make_shared<TestGesture>("home", journal);
             return home;
-        };
-        SPXCameraViewControllerContract::maker() = [this] {
-            journal->push_back("make SPXCameraViewController");
-            auto camera = std::make_shared<TestCamera>(++cameraCount, journal);
-            camera->gesture = std::make_shared<TestGesture>("camera", journal);
-            return camera;
         };
         SPXWelcomeSkinViewControllerContract::maker() = [this] {
             journal->push_back("make SPXWelcomeSkinViewController");
@@ -316,7 +342,6 @@ protected:
         router.reset();
         window.reset();
         SPXHomeViewControllerContract::maker() = nullptr;
-        SPXCameraViewControllerContract::maker() = nullptr;
         SPXWelcomeSkinViewControllerContract::maker() = nullptr;
         SPXImageEditViewControllerContract::maker() = nullptr;
         SPXBoardSelectionViewControllerContract::maker() = nullptr;
@@ -345,7 +370,7 @@ protected:
 
     // A router shown as the window's root (its stack built by its view's loading).
     void startRouter() {
-        router = std::make_shared<SPXNavigationController>();
+        router = makeRouter();
         window->setRootViewController(router);
         run(0.5);
     }
@@ -375,5 +400,7 @@ protected:
     std::shared_ptr<TestGallery> lastGallery;
     std::shared_ptr<TestShop> lastShop;
 };
+
+inline std::shared_ptr<SPXCameraViewController> TestRouter::newCameraViewController() { return test_.newCamera(); }
 
 }  // namespace apptest

@@ -76,19 +76,6 @@ TEST_F(RouterTest, WelcomeChoiceLandsInCameraOrFadesToHome) {
     EXPECT_EQ(router->cameraViewController(), nullptr);
 }
 
-TEST_F(RouterTest, AnEmptySlotLogsOnceAndTheStackStays) {
-    SPXSettings::setWelcomeSkinSelectDisable();
-    SPXSettings::setCameraStartType_isSync(2, true);
-    startRouter();
-    SPXCameraViewControllerContract::maker() = nullptr;
-    snapora::testing::LogCapture log;
-    router->homeViewControllerDidTapCamera(router->homeViewController().get());
-    run(0.5);
-    EXPECT_EQ(stack(), Names{"SPXHomeViewController"});
-    EXPECT_TRUE(log.contains("SPXCameraViewController is not available yet"));
-    EXPECT_EQ(SPXSettings::getCameraStartType(), 1) << "the entry's start type is written first";
-}
-
 TEST_F(RouterTest, DirectCameraFlipBlocksTouchesForHalfASecond) {
     SPXSettings::setWelcomeSkinSelectDisable();
     SPXSettings::setCameraStartType_isSync(2, true);

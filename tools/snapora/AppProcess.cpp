@@ -422,7 +422,6 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     platform::system::URLHandlers::installFromEnvironment();
     AppDelegate::registerClass();
     QBNoticeManager::fillStartupSlot();
-    SPXCameraViewController::registerInSlot();
     SettingsPageViewController::installSlot();
     SPXWebViewController::installSlot();
     SPXImageEditViewController::registerMaker();
