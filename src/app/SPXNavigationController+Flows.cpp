@@ -426,7 +426,7 @@ void SPXNavigationController::boardSelectionViewControllerDidCancel(SPXBoardSele
 // ---- Editor -------------------------------------------------------------------------------------
 
 void SPXNavigationController::imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(
-    SPXImageEditViewControllerContract* editor, const ImagePtr& image, const ImagePtr& resolutionImage, bool isEdited) {
+    SPXImageEditViewController* editor, const ImagePtr& image, const ImagePtr& resolutionImage, bool isEdited) {
     if (!image) return;
     if (SPXSettings::sharePageEnabled() == 1) {
         auto page = makeSharePage();
@@ -445,7 +445,7 @@ void SPXNavigationController::imageEditViewController_didFinishEditingImage_reso
     }
 }
 
-void SPXNavigationController::imageEditViewControllerDidClose_isAnimated(SPXImageEditViewControllerContract* editor,
+void SPXNavigationController::imageEditViewControllerDidClose_isAnimated(SPXImageEditViewController* editor,
                                                                         bool animated) {
     (void)editor, (void)animated;
     const auto type = SPXSettings::getCameraStartType();
@@ -463,7 +463,7 @@ void SPXNavigationController::imageEditViewControllerDidClose_isAnimated(SPXImag
 }
 
 void SPXNavigationController::imageEditViewControllerDidTapFilterSettingButton_filterManager_filterTableView(
-    SPXImageEditViewControllerContract* editor, const std::shared_ptr<SPXFilterManagerContract>& filterManager,
+    SPXImageEditViewController* editor, const std::shared_ptr<SPXFilterManagerContract>& filterManager,
     const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& filterTableView) {
     (void)editor;
     auto list = SPXMakeFromSlot(SPXFilterEditTableViewControllerContract::maker(), "SPXFilterEditTableViewController");
@@ -474,19 +474,19 @@ void SPXNavigationController::imageEditViewControllerDidTapFilterSettingButton_f
     pushViewController_animated(list, true);
 }
 
-void SPXNavigationController::imageEditViewControllerDidPopView(SPXImageEditViewControllerContract* editor) {
+void SPXNavigationController::imageEditViewControllerDidPopView(SPXImageEditViewController* editor) {
     (void)editor;
     popViewControllerAnimated(true);
 }
 
-void SPXNavigationController::imageEditViewControllerDidSelectBeautyMode(SPXImageEditViewControllerContract* editor) {
+void SPXNavigationController::imageEditViewControllerDidSelectBeautyMode(SPXImageEditViewController* editor) {
     if (!editor) return;
     auto& application = Application::sharedApplication();
     SPXActivityHUD::showInView(application.keyWindow());
     application.beginIgnoringInteractionEvents();
     std::weak_ptr<SPXNavigationController> weak = selfPtr();
-    std::weak_ptr<SPXImageEditViewControllerContract> weakEditor =
-        std::dynamic_pointer_cast<SPXImageEditViewControllerContract>(editor->shared_from_this());
+    std::weak_ptr<SPXImageEditViewController> weakEditor =
+        std::dynamic_pointer_cast<SPXImageEditViewController>(editor->shared_from_this());
     DispatchQueue::main()->async([weak, weakEditor] {
         auto self = weak.lock();
         auto editor = weakEditor.lock();

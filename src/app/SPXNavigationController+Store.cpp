@@ -205,7 +205,7 @@ void SPXNavigationController::homeViewControllerDidTapShop_category_sectionId_an
         cameraViewController_->presentStampList(state);
         return;
     }
-    if (auto editor = std::dynamic_pointer_cast<SPXImageEditViewControllerContract>(visibleViewController())) {
+    if (auto editor = std::dynamic_pointer_cast<SPXImageEditViewController>(visibleViewController())) {
         editor->presentStampList(state);
         return;
     }
@@ -247,7 +247,7 @@ void SPXNavigationController::presentFrameList_animated(const std::string& categ
         cameraViewController_->presentFrameList(state);
         return;
     }
-    if (auto editor = std::dynamic_pointer_cast<SPXImageEditViewControllerContract>(visibleViewController())) {
+    if (auto editor = std::dynamic_pointer_cast<SPXImageEditViewController>(visibleViewController())) {
         editor->presentFrameList(state);
         return;
     }
@@ -362,7 +362,7 @@ void SPXNavigationController::presentFrameDetail_animated(std::int64_t sectionId
     auto visible = visibleViewController();
     if (auto delegate = std::dynamic_pointer_cast<SPXFrameDownloadViewControllerDelegate>(visible)) {
         page->setDelegate(delegate);
-    } else if (std::dynamic_pointer_cast<SPXImageEditViewControllerContract>(topViewController())) {
+    } else if (std::dynamic_pointer_cast<SPXImageEditViewController>(topViewController())) {
         page->setDelegate(nullptr);
     } else if (!target || target->className() != "SPXFrameDownloadProgressViewController") {
         page->setDelegate(selfPtr());

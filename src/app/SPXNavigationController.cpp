@@ -125,6 +125,12 @@ std::shared_ptr<SPXCameraViewController> SPXNavigationController::newCameraViewC
     return SPXCameraViewController::make();
 }
 
+std::shared_ptr<SPXImageEditViewController> SPXNavigationController::newImageEditViewController() {
+    auto editor = std::make_shared<SPXImageEditViewController>();
+    editor->init();
+    return editor;
+}
+
 void SPXNavigationController::setupCameraViewController() {
     auto camera = newCameraViewController();
     if (!camera) return;
@@ -202,7 +208,7 @@ void SPXNavigationController::dismissToBaseView() {
         auto current = checkViewController();
         if (!current || current == cameraViewController_) return;
         if (current == homeViewController_) return;
-        if (std::dynamic_pointer_cast<SPXImageEditViewControllerContract>(current)) return;
+        if (std::dynamic_pointer_cast<SPXImageEditViewController>(current)) return;
         if (current->navigationController().get() == this) {
             if (!popViewControllerAnimated(false)) return;
             continue;
@@ -375,15 +381,15 @@ void SPXNavigationController::willRotateToInterfaceOrientation_duration(Interfac
 
 // ---- Editor entry -------------------------------------------------------------------------------
 
-std::shared_ptr<SPXImageEditViewControllerContract> SPXNavigationController::makeEditor() {
-    auto editor = SPXMakeFromSlot(SPXImageEditViewControllerContract::maker(), "SPXImageEditViewController");
+std::shared_ptr<SPXImageEditViewController> SPXNavigationController::makeEditor() {
+    auto editor = newImageEditViewController();
     if (editor) editor->setDelegate(selfPtr());
     return editor;
 }
 
-std::shared_ptr<SPXImageEditViewControllerContract> SPXNavigationController::firstEditorOnStack() const {
+std::shared_ptr<SPXImageEditViewController> SPXNavigationController::firstEditorOnStack() const {
     for (const auto& controller : viewControllers()) {
-        if (auto editor = std::dynamic_pointer_cast<SPXImageEditViewControllerContract>(controller)) return editor;
+        if (auto editor = std::dynamic_pointer_cast<SPXImageEditViewController>(controller)) return editor;
     }
     return nullptr;
 }
@@ -489,7 +495,7 @@ void SPXNavigationController::launchWithEditImage_needCrop_adjustImageToSquare(c
     UINavigationControllerSPXAdditions::popToRootAndPushViewController_animated(*this, editor, false);
     isStartPreload_ = false;
     std::weak_ptr<SPXNavigationController> weak = selfPtr();
-    std::weak_ptr<SPXImageEditViewControllerContract> weakEditor = editor;
+    std::weak_ptr<SPXImageEditViewController> weakEditor = editor;
     platform::dispatch::DispatchQueue::global()->async([weak, weakEditor, image, adjustToSquare] {
         ImagePtr source = adjustToSquare ? makeValidSourceImage(image) : image;
         platform::dispatch::DispatchQueue::main()->async([weak, weakEditor, source] {

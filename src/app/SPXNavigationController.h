@@ -28,7 +28,7 @@
 #include "decorations/SPXPostStampTableViewControllerContract.h"
 #include "editor/SPXBoardSelectionViewControllerContract.h"
 #include "editor/SPXImageCropViewControllerContract.h"
-#include "editor/SPXImageEditViewControllerContract.h"
+#include "editor/SPXImageEditViewController.h"
 #include "foundation/SPXAlbumManager.h"
 #include "frames/SPXPostFrameTableViewControllerContract.h"
 #include "gallery/SPXGalleryControllerContract.h"
@@ -226,17 +226,17 @@ public:
     void boardSelectionViewControllerDidCancel(SPXBoardSelectionViewControllerContract* chooser) override;
 
     // ---- SPXImageEditViewControllerDelegate ----
-    void imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(SPXImageEditViewControllerContract* editor,
+    void imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(SPXImageEditViewController* editor,
                                                                                const ImagePtr& image,
                                                                                const ImagePtr& resolutionImage,
                                                                                bool isEdited) override;
     void initializePostContainerViewController() override {}
-    void imageEditViewControllerDidClose_isAnimated(SPXImageEditViewControllerContract* editor, bool animated) override;
+    void imageEditViewControllerDidClose_isAnimated(SPXImageEditViewController* editor, bool animated) override;
     void imageEditViewControllerDidTapFilterSettingButton_filterManager_filterTableView(
-        SPXImageEditViewControllerContract* editor, const std::shared_ptr<SPXFilterManagerContract>& filterManager,
+        SPXImageEditViewController* editor, const std::shared_ptr<SPXFilterManagerContract>& filterManager,
         const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& filterTableView) override;
-    void imageEditViewControllerDidPopView(SPXImageEditViewControllerContract* editor) override;
-    void imageEditViewControllerDidSelectBeautyMode(SPXImageEditViewControllerContract* editor) override;
+    void imageEditViewControllerDidPopView(SPXImageEditViewController* editor) override;
+    void imageEditViewControllerDidSelectBeautyMode(SPXImageEditViewController* editor) override;
 
     // ---- SPXSharePageViewNavigationDelegate ----
     void dismissSharePageViewController_animated(SPXSharePageViewControllerContract* page, bool animated) override;
@@ -303,13 +303,14 @@ protected:
     // and what else the flow needs afterwards. Each answers a new screen that is not shown yet.
     // Tests override them in a subclass of the router to hand in doubles of the screens.
     virtual std::shared_ptr<SPXCameraViewController> newCameraViewController();
+    virtual std::shared_ptr<SPXImageEditViewController> newImageEditViewController();
     // ==== End of screen factories ====
 
 private:
     std::shared_ptr<SPXNavigationController> selfPtr();
     // The first editor on the stack, from the root.
-    std::shared_ptr<SPXImageEditViewControllerContract> firstEditorOnStack() const;
-    std::shared_ptr<SPXImageEditViewControllerContract> makeEditor();
+    std::shared_ptr<SPXImageEditViewController> firstEditorOnStack() const;
+    std::shared_ptr<SPXImageEditViewController> makeEditor();
     ViewControllerPtr presenter() const;
     void clearScreensOfClass(const std::string& className);
     void pickerResult(SPXPostStampTableViewControllerContract* list, bool hasItem, bool dismissWhenEmpty,

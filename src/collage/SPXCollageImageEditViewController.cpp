@@ -46,7 +46,7 @@ void SPXCollageImageEditViewController::registerMaker() {
     SPXCollageImageEditViewControllerContract::maker() = [] {
         auto screen = std::make_shared<SPXCollageImageEditViewController>();
         screen->init();
-        return std::static_pointer_cast<SPXImageEditViewControllerContract>(screen);
+        return std::static_pointer_cast<SPXImageEditViewController>(screen);
     };
 }
 

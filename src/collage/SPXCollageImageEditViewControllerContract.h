@@ -1,5 +1,5 @@
 // SPXCollageImageEditViewController as the router and the stamp menu know it: the collage edit
-// screen is an editor screen (SPXImageEditViewControllerContract) that also carries this mark,
+// screen is an editor screen (SPXImageEditViewController) that also carries this mark,
 // so callers tell it from the photo editor with a dynamic cast. The router makes it through the
 // slot, which collage/SPXCollageImageEditViewController fills.
 #pragma once
@@ -7,13 +7,13 @@
 #include <functional>
 #include <memory>
 
-#include "editor/SPXImageEditViewControllerContract.h"
+#include "editor/SPXImageEditViewController.h"
 
 class SPXCollageImageEditViewControllerContract {
 public:
     virtual ~SPXCollageImageEditViewControllerContract() = default;
 
-    using Maker = std::function<std::shared_ptr<SPXImageEditViewControllerContract>()>;
+    using Maker = std::function<std::shared_ptr<SPXImageEditViewController>()>;
     static Maker& maker() {
         static Maker slot;
         return slot;

@@ -5,7 +5,7 @@
 #include "camera/SPXCameraViewController.h"
 #include "decorations/SPXPostStampHistoryContract.h"
 #include "decorations/SPXSkinManager+Decorations.h"
-#include "editor/SPXImageEditViewControllerContract.h"
+#include "editor/SPXImageEditViewController.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
@@ -160,7 +160,7 @@ void SPXGalleryAlbumMenuBar::didTapHistoryButton() {
     auto config = SPXGalleryConfigManager::currentConfig();
     auto parent = config ? config->pickerParentViewController() : nullptr;
     // Only the editor and the camera (and their kinds) take a photo stamp from the history.
-    if (!std::dynamic_pointer_cast<SPXImageEditViewControllerContract>(parent) &&
+    if (!std::dynamic_pointer_cast<SPXImageEditViewController>(parent) &&
         !std::dynamic_pointer_cast<SPXCameraViewController>(parent))
         return;
     const auto& maker = SPXPostStampHistoryTableViewControllerContract::maker();

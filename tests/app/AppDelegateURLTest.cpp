@@ -86,7 +86,7 @@ TEST_F(URLEntryTest, EntryModeCallbackAndPasteboardTable) {
         EXPECT_EQ(delegate->callbackURL() ? std::optional<std::string>(delegate->callbackURL()->absoluteString())
                                           : std::nullopt,
                   c.callback);
-        if (auto editor = std::dynamic_pointer_cast<SPXImageEditViewControllerContract>(nav()->topViewController())) {
+        if (auto editor = std::dynamic_pointer_cast<SPXImageEditViewController>(nav()->topViewController())) {
             // The crop road opens the picked-photo editor (canvas by the image's ratio); the
             // direct road starts on the whole canvas.
             EXPECT_EQ(editor->initialCanvasRect().origin.y > 0, c.cropped);

@@ -19,7 +19,7 @@
 #include "decorations/SPXPostShopViewControllerContract.h"
 #include "editor/SPXBoardSelectionViewControllerContract.h"
 #include "editor/SPXImageCropViewControllerContract.h"
-#include "editor/SPXImageEditViewControllerContract.h"
+#include "editor/SPXImageEditViewController.h"
 #include "foundation/SPXSettings.h"
 #include "gallery/SPXGalleryControllerContract.h"
 #include "gallery/SPXPhotoAlbumAlertViewContract.h"
@@ -142,7 +142,35 @@ private:
     Journal journal_;
 };
 
-class TestEditor : public SPXImageEditViewControllerContract {
+// An editor screen whose view stays a plain screen view (no stage, no tools) and which keeps
+// what the router hands it as it is.
+template <class Editor>
+class PlainEditor : public Editor {
+public:
+    void viewDidLoad() override { SPXBaseViewController::viewDidLoad(); }
+    void viewWillAppear(bool animated) override { SPXBaseViewController::viewWillAppear(animated); }
+    void viewDidAppear(bool animated) override { SPXBaseViewController::viewDidAppear(animated); }
+    void viewWillDisappear(bool animated) override { SPXBaseViewController::viewWillDisappear(animated); }
+    void setSaveSourceImage(const ImagePtr& image) override { this->setSaveSourceImageValue(image); }
+    void setCropImage(const ImagePtr& image) override { this->setCropImageValue(image); }
+    void updateLayoutWithCropImage() override {}
+    void removeOldImages() override {}
+    std::shared_ptr<SPXImageMetadataHelper> metadataHelper() override { return nullptr; }
+    ImagePtr editSourceImage() override { return this->saveSourceImage(); }
+    ImagePtr cropImageForBeauty() override { return this->cropImage(); }
+    std::shared_ptr<platform::foundation::Object> beautyHelper() override { return nullptr; }
+    void didFinishEditedImageSaved(const platform::foundation::Dictionary&) override {}
+    void didFailEditedImageSaved(const platform::foundation::Dictionary&) override {}
+    // No stage to hand to the beauty screen; it takes nothing back and leaves the screen up, so it
+    // ends the block of the hand-back as the beauty screen does when nobody takes it down.
+    ImagePtr croppedSaveSourceImageForBeautyController(platform::ui::ViewController*) override { return nullptr; }
+    ImagePtr cropSourceImageForBeautyController(platform::ui::ViewController*) override { return nullptr; }
+    void beautyImageEditViewController_didFinishBeautifyingImage(platform::ui::ViewController*, const ImagePtr&) override {
+        platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
+    }
+};
+
+class TestEditor : public PlainEditor<SPXImageEditViewController> {
 public:
     explicit TestEditor(Journal journal) : journal_(std::move(journal)) {}
     void updateLayoutWithCropImage() override { journal_->push_back("editor updateLayoutWithCropImage"); }
@@ -160,7 +188,7 @@ private:
 };
 
 // The collage screen as the router sees it: an editor screen with the collage mark.
-class TestCollageEditor : public SPXImageEditViewControllerContract, public SPXCollageImageEditViewControllerContract {
+class TestCollageEditor : public PlainEditor<SPXImageEditViewController>, public SPXCollageImageEditViewControllerContract {
 public:
     std::string className() const override { return "SPXCollageImageEditViewController"; }
 };
@@ -237,6 +265,7 @@ public:
 
 protected:
     std::shared_ptr<SPXCameraViewController> newCameraViewController() override;
+    std::shared_ptr<SPXImageEditViewController> newImageEditViewController() override;
 
 private:
     RouterTest& test_;
@@ -252,6 +281,11 @@ public:
         auto camera = std::make_shared<TestCamera>(++cameraCount, journal);
         camera->gesture = std::make_shared<TestGesture>("camera", journal);
         return camera;
+    }
+
+    virtual std::shared_ptr<SPXImageEditViewController> newEditor() {
+        journal->push_back("make SPXImageEditViewController");
+        return std::make_shared<TestEditor>(journal);
     }
 
     std::shared_ptr<SPXNavigationController> makeRouter() { return std::make_shared<TestRouter>(*this); }
@@ -270,10 +304,6 @@ protected:
         SPXWelcomeSkinViewControllerContract::maker() = [this] {
             journal->push_back("make SPXWelcomeSkinViewController");
             return std::make_shared<SPXWelcomeSkinViewControllerContract>();
-        };
-        SPXImageEditViewControllerContract::maker() = [this] {
-            journal->push_back("make SPXImageEditViewController");
-            return std::make_shared<TestEditor>(journal);
         };
         SPXBoardSelectionViewControllerContract::maker() = [this] {
             journal->push_back("make SPXBoardSelectionViewController");
@@ -343,7 +373,6 @@ protected:
         window.reset();
         SPXHomeViewControllerContract::maker() = nullptr;
         SPXWelcomeSkinViewControllerContract::maker() = nullptr;
-        SPXImageEditViewControllerContract::maker() = nullptr;
         SPXBoardSelectionViewControllerContract::maker() = nullptr;
         SPXCollageImageEditViewControllerContract::maker() = nullptr;
         SettingsPageViewControllerContract::maker() = nullptr;
@@ -402,5 +431,6 @@ protected:
 };
 
 inline std::shared_ptr<SPXCameraViewController> TestRouter::newCameraViewController() { return test_.newCamera(); }
+inline std::shared_ptr<SPXImageEditViewController> TestRouter::newImageEditViewController() { return test_.newEditor(); }
 
 }  // namespace apptest

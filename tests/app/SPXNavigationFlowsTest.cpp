@@ -93,7 +93,7 @@ TEST_F(FlowTest, AGalleryPickOpensTheEditorOrTheCamerasCropPageByStartType) {
     router->galleryController_didFinishPickingMediaWithInfos(nullptr, {png});
     run(0.5);
     ASSERT_EQ(stack(), (Names{"SPXHomeViewController", "SPXImageEditViewController"}));
-    auto editor = std::dynamic_pointer_cast<SPXImageEditViewControllerContract>(router->topViewController());
+    auto editor = std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController());
     EXPECT_TRUE(editor->isTransparentBackground());
     EXPECT_TRUE(editor->isAlbumImage());
     EXPECT_EQ(router->cameraViewController(), nullptr);
@@ -102,7 +102,7 @@ TEST_F(FlowTest, AGalleryPickOpensTheEditorOrTheCamerasCropPageByStartType) {
     auto jpeg = std::make_shared<apptest::TestMediaInfo>(apptest::solidImage(800, 600), "IMG_2.JPG");
     router->galleryController_didFinishPickingMediaWithInfos(nullptr, {jpeg});
     run(0.5);
-    editor = std::dynamic_pointer_cast<SPXImageEditViewControllerContract>(router->topViewController());
+    editor = std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController());
     EXPECT_FALSE(editor->isTransparentBackground());
 }
 
@@ -136,7 +136,7 @@ TEST_F(FlowTest, TheBeautyCameraStopsAfterOneShotAndOpensTheEditor) {
     router->cameraViewController_didFinishResolutionCapturedImage(camera().get(), shot);
     run(0.1);
     ASSERT_EQ(stack(), (Names{"SPXHomeViewController", "SPXImageEditViewController"}));
-    auto editor = std::dynamic_pointer_cast<SPXImageEditViewControllerContract>(router->topViewController());
+    auto editor = std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController());
     EXPECT_EQ(editor->cropImage(), shot);
     EXPECT_EQ(editor->saveSourceImage(), shot);
     EXPECT_EQ(router->cameraViewController(), nullptr);

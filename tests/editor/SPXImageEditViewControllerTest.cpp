@@ -639,7 +639,6 @@ TEST_F(SPXImageEditViewControllerTest, TheBeautyBridgeRetouchesTheWorkingImageIn
 }
 
 TEST_F(SPXImageEditViewControllerTest, RouterLibraryEntryOpensTheEditorOnTheTransformSegment) {
-    SPXImageEditViewController::registerMaker();
     auto router = std::make_shared<SPXNavigationController>();
     window->setRootViewController(router);
     run(0.5);
@@ -654,7 +653,6 @@ TEST_F(SPXImageEditViewControllerTest, RouterLibraryEntryOpensTheEditorOnTheTran
     EXPECT_FALSE(opened->editContext()->stageEditPhotoView->isHidden());
     EXPECT_FALSE(opened->isSaveImageChanged());
     window->setRootViewController(nullptr);
-    SPXImageEditViewControllerContract::maker() = nullptr;
 }
 
 TEST_F(SPXImageEditViewControllerTest, OpeningTurnsOnlyACameraPhotoWiderThanTall) {

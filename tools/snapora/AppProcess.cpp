@@ -424,7 +424,6 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     QBNoticeManager::fillStartupSlot();
     SettingsPageViewController::installSlot();
     SPXWebViewController::installSlot();
-    SPXImageEditViewController::registerMaker();
     SPXCollageImageEditViewController::registerMaker();
     SPXBoardSelectionViewController::registerMaker();
     SPXImageCropViewController::registerMaker();

@@ -117,7 +117,6 @@ std::string exiftoolValidation(const fs::path& file) {
 bool runPickerRoadToSave(const Picture& photo, const fs::path& outDir, StageReport& report) {
     auto& loop = platform::dispatch::RunLoop::main();
     SPXImageCropViewController::registerMaker();
-    SPXImageEditViewController::registerMaker();
     SPXOutFocusView::registerMaker();
     SPXStaticFXMenuView::registerMaker();
     SPXSettings::setDecoLocationSaveMode_isSync(1, false);

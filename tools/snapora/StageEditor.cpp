@@ -106,7 +106,6 @@ bool stageEditor(const fs::path& outDir, StageReport& report) {
     SPXSettings::setDecoLocationSaveMode_isSync(1, false);
 
     // 2. The router opens the photo by its library entry.
-    SPXImageEditViewController::registerMaker();
     SPXOutFocusView::registerMaker();
     SPXStaticFXMenuView::registerMaker();
     auto window = std::make_shared<platform::ui::Window>();
