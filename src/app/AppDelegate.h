@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "home/SPXWelcomeSkinViewControllerContract.h"
+#include "home/SPXWelcomeSkinViewController.h"
 #include "net/SPXReachability.h"
 #include "notice/QBNoticeManagerContract.h"
 #include "platform/foundation/Error.h"

@@ -553,7 +553,7 @@ void SPXNavigationController::albumManager_didFailEditedImageSaved(SPXAlbumManag
 
 // ---- Home ---------------------------------------------------------------------------------------
 
-void SPXNavigationController::homeViewControllerDidTapCamera(SPXHomeViewControllerContract* sender) {
+void SPXNavigationController::homeViewControllerDidTapCamera(SPXHomeViewController* sender) {
     (void)sender;
     writeStartType(1);
     setStatusBarHidden(true);
@@ -561,14 +561,14 @@ void SPXNavigationController::homeViewControllerDidTapCamera(SPXHomeViewControll
     if (cameraViewController_) pushViewController_animated(cameraViewController_, true);
 }
 
-void SPXNavigationController::homeViewControllerDidTapAlbum(SPXHomeViewControllerContract* sender) {
+void SPXNavigationController::homeViewControllerDidTapAlbum(SPXHomeViewController* sender) {
     (void)sender;
     writeStartType(3);
     setStatusBarHidden(true);
     showAlbum(true);
 }
 
-void SPXNavigationController::homeViewControllerDidTapBeauty(SPXHomeViewControllerContract* sender) {
+void SPXNavigationController::homeViewControllerDidTapBeauty(SPXHomeViewController* sender) {
     (void)sender;
     writeStartType(4);
     setStatusBarHidden(true);
@@ -576,14 +576,14 @@ void SPXNavigationController::homeViewControllerDidTapBeauty(SPXHomeViewControll
     if (cameraViewController_) pushViewController_animated(cameraViewController_, true);
 }
 
-void SPXNavigationController::homeViewControllerDidTapBeautyFromAlbum(SPXHomeViewControllerContract* sender) {
+void SPXNavigationController::homeViewControllerDidTapBeautyFromAlbum(SPXHomeViewController* sender) {
     (void)sender;
     writeStartType(5);
     setStatusBarHidden(true);
     showAlbum(true);
 }
 
-void SPXNavigationController::homeViewControllerDidTapDraw(SPXHomeViewControllerContract* sender) {
+void SPXNavigationController::homeViewControllerDidTapDraw(SPXHomeViewController* sender) {
     (void)sender;
     writeStartType(6);
     setStatusBarHidden(true);
@@ -593,7 +593,7 @@ void SPXNavigationController::homeViewControllerDidTapDraw(SPXHomeViewController
     pushViewController_animated(chooser, true);
 }
 
-void SPXNavigationController::homeViewControllerDidTapCollage(SPXHomeViewControllerContract* sender) {
+void SPXNavigationController::homeViewControllerDidTapCollage(SPXHomeViewController* sender) {
     (void)sender;
     writeStartType(8);
     setStatusBarHidden(true);
@@ -604,7 +604,7 @@ void SPXNavigationController::homeViewControllerDidTapCollage(SPXHomeViewControl
     pushViewController_animated(collage, true);
 }
 
-void SPXNavigationController::homeViewControllerDidTapSettings(SPXHomeViewControllerContract* sender) {
+void SPXNavigationController::homeViewControllerDidTapSettings(SPXHomeViewController* sender) {
     (void)sender;
     writeStartType(9);
     auto settings = SPXMakeFromSlot(SettingsPageViewControllerContract::maker(), "SettingsPageViewController");
@@ -613,17 +613,17 @@ void SPXNavigationController::homeViewControllerDidTapSettings(SPXHomeViewContro
     pushViewController_animated(settings, true);
 }
 
-void SPXNavigationController::homeViewControllerDidTapStyleSetting(SPXHomeViewControllerContract* sender) {
+void SPXNavigationController::homeViewControllerDidTapStyleSetting(SPXHomeViewController* sender) {
     setStatusBarHidden(false);
     auto page = SPXMakeFromSlot(SPXSkinSettingViewControllerContract::maker(), "SPXSkinSettingViewController");
     if (!page) return;
-    auto home = sender ? std::dynamic_pointer_cast<SPXHomeViewControllerContract>(sender->shared_from_this())
+    auto home = sender ? std::dynamic_pointer_cast<SPXHomeViewController>(sender->shared_from_this())
                        : homeViewController_;
     page->setDelegate(std::dynamic_pointer_cast<SPXSkinSettingViewControllerDelegate>(home));
     pushViewController_animated(page, true);
 }
 
-void SPXNavigationController::homeViewControllerDidTapDirectCamera(SPXHomeViewControllerContract* sender) {
+void SPXNavigationController::homeViewControllerDidTapDirectCamera(SPXHomeViewController* sender) {
     (void)sender;
     goToDirectCamera(true);
 }

@@ -81,7 +81,7 @@ void SPXNavigationController::viewDidLoad() {
     auto self = selfPtr();
     if (!topViewController()) {
         Stack stack;
-        homeViewController_ = SPXMakeFromSlot(SPXHomeViewControllerContract::maker(), "SPXHomeViewController");
+        homeViewController_ = newHomeViewController();
         if (homeViewController_) {
             homeViewController_->setDelegate(self);
             stack.push_back(homeViewController_);
@@ -121,6 +121,16 @@ std::shared_ptr<platform::ui::ViewController> SPXNavigationController::visibleVi
 
 // ---- Screen factories ----------------------------------------------------------------------------
 
+std::shared_ptr<SPXHomeViewController> SPXNavigationController::newHomeViewController() {
+    return std::make_shared<SPXHomeViewController>();
+}
+
+std::shared_ptr<SPXWelcomeSkinViewController> SPXNavigationController::newWelcomeSkinViewController() {
+    auto welcome = std::make_shared<SPXWelcomeSkinViewController>();
+    welcome->init();
+    return welcome;
+}
+
 std::shared_ptr<SPXCameraViewController> SPXNavigationController::newCameraViewController() {
     return SPXCameraViewController::make();
 }
@@ -139,7 +149,7 @@ void SPXNavigationController::setupCameraViewController() {
 }
 
 void SPXNavigationController::setupWelcomeSkinViewController() {
-    auto welcome = SPXMakeFromSlot(SPXWelcomeSkinViewControllerContract::maker(), "SPXWelcomeSkinViewController");
+    auto welcome = newWelcomeSkinViewController();
     if (!welcome) return;
     welcome->setDelegate(selfPtr());
     welcomeSkinViewController_ = std::move(welcome);

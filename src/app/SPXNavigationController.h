@@ -33,8 +33,8 @@
 #include "frames/SPXPostFrameTableViewControllerContract.h"
 #include "gallery/SPXGalleryControllerContract.h"
 #include "gallery/SPXPhotoAlbumAlertViewContract.h"
-#include "home/SPXHomeViewControllerContract.h"
-#include "home/SPXWelcomeSkinViewControllerContract.h"
+#include "home/SPXHomeViewController.h"
+#include "home/SPXWelcomeSkinViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/NavigationController.h"
@@ -76,13 +76,13 @@ public:
     std::string className() const override { return "SPXNavigationController"; }
 
     // ---- Data ----
-    const std::shared_ptr<SPXHomeViewControllerContract>& homeViewController() const { return homeViewController_; }
+    const std::shared_ptr<SPXHomeViewController>& homeViewController() const { return homeViewController_; }
     const std::shared_ptr<SPXCameraViewController>& cameraViewController() const { return cameraViewController_; }
     void setCameraViewController(std::shared_ptr<SPXCameraViewController> camera);
-    const std::shared_ptr<SPXWelcomeSkinViewControllerContract>& welcomeSkinViewController() const {
+    const std::shared_ptr<SPXWelcomeSkinViewController>& welcomeSkinViewController() const {
         return welcomeSkinViewController_;
     }
-    void setWelcomeSkinViewController(std::shared_ptr<SPXWelcomeSkinViewControllerContract> welcome) {
+    void setWelcomeSkinViewController(std::shared_ptr<SPXWelcomeSkinViewController> welcome) {
         welcomeSkinViewController_ = std::move(welcome);
     }
     const std::shared_ptr<SPXPhotoAlbumAlertViewContract>& photoAlbumAlertView() const { return photoAlbumAlertView_; }
@@ -153,7 +153,7 @@ public:
     static std::int64_t handleOpenURLForFontID(const platform::foundation::URL& url);
     static std::optional<std::string> handleOpenURLForStampCategory(const platform::foundation::URL& url);
     static std::optional<std::string> handleOpenURLForFrameCategory(const platform::foundation::URL& url);
-    void homeViewControllerDidTapShop_category_sectionId_animated(SPXHomeViewControllerContract* sender,
+    void homeViewControllerDidTapShop_category_sectionId_animated(SPXHomeViewController* sender,
                                                                   const std::string& category,
                                                                   std::int64_t sectionId, bool animated);
     void presentFrameList_animated(const std::string& category, bool animated);
@@ -249,18 +249,18 @@ public:
                                               const platform::foundation::Dictionary& info) override;
 
     // ---- SPXHomeViewControllerDelegate ----
-    void homeViewControllerDidTapCamera(SPXHomeViewControllerContract* sender) override;
-    void homeViewControllerDidTapAlbum(SPXHomeViewControllerContract* sender) override;
-    void homeViewControllerDidTapBeauty(SPXHomeViewControllerContract* sender) override;
-    void homeViewControllerDidTapBeautyFromAlbum(SPXHomeViewControllerContract* sender) override;
-    void homeViewControllerDidTapDraw(SPXHomeViewControllerContract* sender) override;
-    void homeViewControllerDidTapShop_animated_stampGoods(SPXHomeViewControllerContract* sender, bool animated,
+    void homeViewControllerDidTapCamera(SPXHomeViewController* sender) override;
+    void homeViewControllerDidTapAlbum(SPXHomeViewController* sender) override;
+    void homeViewControllerDidTapBeauty(SPXHomeViewController* sender) override;
+    void homeViewControllerDidTapBeautyFromAlbum(SPXHomeViewController* sender) override;
+    void homeViewControllerDidTapDraw(SPXHomeViewController* sender) override;
+    void homeViewControllerDidTapShop_animated_stampGoods(SPXHomeViewController* sender, bool animated,
                                                          bool stampGoods) override;
-    void homeViewControllerDidTapCollage(SPXHomeViewControllerContract* sender) override;
-    void homeViewControllerDidTapSettings(SPXHomeViewControllerContract* sender) override;
-    void homeViewControllerDidTapStyleSetting(SPXHomeViewControllerContract* sender) override;
-    void homeViewControllerDidTapDirectCamera(SPXHomeViewControllerContract* sender) override;
-    void homeViewControllerDidTapShop_animated_sectionID(SPXHomeViewControllerContract* sender, bool animated,
+    void homeViewControllerDidTapCollage(SPXHomeViewController* sender) override;
+    void homeViewControllerDidTapSettings(SPXHomeViewController* sender) override;
+    void homeViewControllerDidTapStyleSetting(SPXHomeViewController* sender) override;
+    void homeViewControllerDidTapDirectCamera(SPXHomeViewController* sender) override;
+    void homeViewControllerDidTapShop_animated_sectionID(SPXHomeViewController* sender, bool animated,
                                                         std::int64_t sectionID) override;
 
     // ---- SPXSettingsPageViewControllerDelegate ----
@@ -302,6 +302,8 @@ protected:
     // The router makes every screen it opens through one of these members, and sets the delegate
     // and what else the flow needs afterwards. Each answers a new screen that is not shown yet.
     // Tests override them in a subclass of the router to hand in doubles of the screens.
+    virtual std::shared_ptr<SPXHomeViewController> newHomeViewController();
+    virtual std::shared_ptr<SPXWelcomeSkinViewController> newWelcomeSkinViewController();
     virtual std::shared_ptr<SPXCameraViewController> newCameraViewController();
     virtual std::shared_ptr<SPXImageEditViewController> newImageEditViewController();
     // ==== End of screen factories ====
@@ -319,9 +321,9 @@ private:
     void writeStartType(std::int64_t type);
     void showGuide();
 
-    std::shared_ptr<SPXHomeViewControllerContract> homeViewController_;
+    std::shared_ptr<SPXHomeViewController> homeViewController_;
     std::shared_ptr<SPXCameraViewController> cameraViewController_;
-    std::shared_ptr<SPXWelcomeSkinViewControllerContract> welcomeSkinViewController_;
+    std::shared_ptr<SPXWelcomeSkinViewController> welcomeSkinViewController_;
     std::shared_ptr<SPXPhotoAlbumAlertViewContract> photoAlbumAlertView_;
     std::shared_ptr<SPXGalleryControllerContract> galleryController_;
     std::shared_ptr<SPXGalleryMediaInfoContract> mediaInfo_;

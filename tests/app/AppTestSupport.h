@@ -23,9 +23,9 @@
 #include "foundation/SPXSettings.h"
 #include "gallery/SPXGalleryControllerContract.h"
 #include "gallery/SPXPhotoAlbumAlertViewContract.h"
-#include "home/SPXHomeViewControllerContract.h"
+#include "home/SPXHomeViewController.h"
 #include "home/SPXSkinSettingViewControllerContract.h"
-#include "home/SPXWelcomeSkinViewControllerContract.h"
+#include "home/SPXWelcomeSkinViewController.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -69,9 +69,14 @@ inline ImagePtr solidImage(float width, float height, float scale = 1.0f) {
     return scope.image();
 }
 
-class TestHome : public SPXHomeViewControllerContract {
+// The home screen as the router drives it, its view a plain screen view (no tiles, no requests).
+class TestHome : public SPXHomeViewController {
 public:
     explicit TestHome(Journal journal) : journal_(std::move(journal)) {}
+    void viewDidLoad() override { SPXBaseViewController::viewDidLoad(); }
+    void viewWillAppear(bool animated) override { SPXBaseViewController::viewWillAppear(animated); }
+    void viewDidAppear(bool animated) override { SPXBaseViewController::viewDidAppear(animated); }
+    void viewWillDisappear(bool animated) override { SPXBaseViewController::viewWillDisappear(animated); }
     void reloadHomeSkin() override { journal_->push_back("home reloadHomeSkin"); }
     std::shared_ptr<KXGestureControllerContract> galleryGestureController() override { return gesture; }
     std::shared_ptr<KXGestureControllerContract> gesture;
@@ -88,6 +93,14 @@ public:
 private:
     std::string owner_;
     Journal journal_;
+};
+
+// The first-launch chooser, not initialised (the status bar stays) and without its carousel
+// (the previews would switch the current skin).
+class TestWelcome : public SPXWelcomeSkinViewController {
+public:
+    void viewDidLoad() override { SPXBaseViewController::viewDidLoad(); }
+    void viewDidAppear(bool animated) override { SPXBaseViewController::viewDidAppear(animated); }
 };
 
 // The camera as the router drives it. Its view stays a plain screen view: no capture session.
@@ -264,6 +277,8 @@ public:
     explicit TestRouter(RouterTest& test) : test_(test) {}
 
 protected:
+    std::shared_ptr<SPXHomeViewController> newHomeViewController() override;
+    std::shared_ptr<SPXWelcomeSkinViewController> newWelcomeSkinViewController() override;
     std::shared_ptr<SPXCameraViewController> newCameraViewController() override;
     std::shared_ptr<SPXImageEditViewController> newImageEditViewController() override;
 
@@ -276,6 +291,17 @@ private:
 class RouterTest : public ::testing::Test {
 public:
     // The screens the test router makes; a fixture may answer real screens instead.
+    virtual std::shared_ptr<SPXHomeViewController> newHome() {
+        if (homeMaker) return homeMaker();
+        journal->push_back("make SPXHomeViewController");
+        auto home = std::make_shared<TestHome>(journal);
+        home->gesture = std::make_shared<TestGesture>("home", journal);
+        return home;
+    }
+    virtual std::shared_ptr<SPXWelcomeSkinViewController> newWelcome() {
+        journal->push_back("make SPXWelcomeSkinViewController");
+        return std::make_shared<TestWelcome>();
+    }
     virtual std::shared_ptr<SPXCameraViewController> newCamera() {
         journal->push_back("make SPXCameraViewController");
         auto camera = std::make_shared<TestCamera>(++cameraCount, journal);
@@ -289,22 +315,14 @@ public:
     }
 
     std::shared_ptr<SPXNavigationController> makeRouter() { return std::make_shared<TestRouter>(*this); }
+    // A test's own home screen in place of TestHome.
+    std::function<std::shared_ptr<SPXHomeViewController>()> homeMaker;
 
 protected:
     void SetUp() override {
         platform::dispatch::Clock::setClock(clock);
         platform::ui::Application::sharedApplication().resetForTesting();
         SPXNavigationController::resetForTesting();
-        SPXHomeViewControllerContract::maker() = [this] {
-            journal->push_back("make SPXHomeViewController");
-            auto home = std::make_shared<TestHome>(journal);
-            home->gesture = std::make_shared<TestGesture>("home", journal);
-            return home;
-        };
-        SPXWelcomeSkinViewControllerContract::maker() = [this] {
-            journal->push_back("make SPXWelcomeSkinViewController");
-            return std::make_shared<SPXWelcomeSkinViewControllerContract>();
-        };
         SPXBoardSelectionViewControllerContract::maker() = [this] {
             journal->push_back("make SPXBoardSelectionViewController");
             return std::make_shared<SPXBoardSelectionViewControllerContract>();
@@ -371,8 +389,6 @@ protected:
     void TearDown() override {
         router.reset();
         window.reset();
-        SPXHomeViewControllerContract::maker() = nullptr;
-        SPXWelcomeSkinViewControllerContract::maker() = nullptr;
         SPXBoardSelectionViewControllerContract::maker() = nullptr;
         SPXCollageImageEditViewControllerContract::maker() = nullptr;
         SettingsPageViewControllerContract::maker() = nullptr;
@@ -430,6 +446,10 @@ protected:
     std::shared_ptr<TestShop> lastShop;
 };
 
+inline std::shared_ptr<SPXHomeViewController> TestRouter::newHomeViewController() { return test_.newHome(); }
+inline std::shared_ptr<SPXWelcomeSkinViewController> TestRouter::newWelcomeSkinViewController() {
+    return test_.newWelcome();
+}
 inline std::shared_ptr<SPXCameraViewController> TestRouter::newCameraViewController() { return test_.newCamera(); }
 inline std::shared_ptr<SPXImageEditViewController> TestRouter::newImageEditViewController() { return test_.newEditor(); }
 

@@ -20,14 +20,14 @@ protected:
         SPXSettings::setCameraStartType_isSync(2, true);
         startRouter();
     }
-    SPXHomeViewControllerContract* home() { return router->homeViewController().get(); }
+    SPXHomeViewController* home() { return router->homeViewController().get(); }
     std::string top() const { return router->topViewController()->className(); }
 };
 
 TEST_F(FlowTest, HomeEntriesWriteTheirStartTypeAndOpenTheirScreen) {
     struct Entry {
         const char* name;
-        void (SPXNavigationController::*tap)(SPXHomeViewControllerContract*);
+        void (SPXNavigationController::*tap)(SPXHomeViewController*);
         std::int64_t startType;
         bool statusBarHidden;
         const char* opened;  // the top screen, or the gallery's launch line

@@ -278,10 +278,13 @@ TEST_F(HomeDesignPanelsTest, PickingAndLeavingTheSkinList) {
 // ---- The panels in the screen --------------------------------------------------------------
 
 class HomeDesignScreenPanelsTest : public HomeDesignPanelsTest {
+public:
+    // The real home screen.
+    std::shared_ptr<SPXHomeViewController> newHome() override { return std::make_shared<SPXHomeViewController>(); }
+
 protected:
     void SetUp() override {
         HomeDesignPanelsTest::SetUp();
-        SPXHomeViewController::fillSlot();
         SPXSkinSettingViewController::fillSlot();
         SPXSettings::setWelcomeSkinSelectDisable();
         SPXSettings::setCameraStartType_isSync(2, true);

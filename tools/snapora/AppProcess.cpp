@@ -431,8 +431,6 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXVomoClient::fillStartupSlot();
     VomoAdapter::fillStartupSlot();
     SPXImageShapeCropViewController::registerMaker();
-    SPXHomeViewController::fillSlot();
-    SPXWelcomeSkinViewController::fillSlot();
     SPXSkinSettingViewController::fillSlot();
     SPXGalleryController::registerMaker();
     SPXGalleryLocaleManager::fillStartupSlot();
