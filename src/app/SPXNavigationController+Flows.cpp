@@ -35,10 +35,6 @@ namespace {
 
 constexpr double kFadeDuration = 0.2;
 
-std::shared_ptr<SPXSharePageViewControllerContract> makeSharePage() {
-    return SPXMakeFromSlot(SPXSharePageViewControllerContract::maker(), "SPXSharePageViewController");
-}
-
 // A layer transition animating the layer's next change (nothing without a layer).
 void addTransition(const std::shared_ptr<platform::ui::Layer>& layer, const char* type, const char* subtype,
                    double duration, bool easeInOut, const char* key) {
@@ -124,8 +120,7 @@ void SPXNavigationController::cameraViewControllerDidPopView(SPXCameraViewContro
 
 void SPXNavigationController::imagePickerController_didFinishSelectImage(
     const std::shared_ptr<platform::ui::NavigationController>& picker, const ImagePtr& image) {
-    auto crop = SPXMakeFromSlot(SPXImageCropViewControllerContract::maker(), "SPXImageCropViewController");
-    if (!crop) return;
+    auto crop = newImageCropViewController();
     crop->setDelegate(selfPtr());
     crop->setOriginalImage(image);
     crop->setShouldHideShareButton(callerWaiting_ && callerWaiting_());
@@ -263,7 +258,7 @@ void SPXNavigationController::galleryController_shareImage(SPXGalleryControllerC
                                                            const ImagePtr& image) {
     auto picker = gallery ? gallery->imagePickerController() : nullptr;
     if (!picker) return;
-    auto page = makeSharePage();
+    auto page = newSharePageViewController();
     if (!page) return;
     page->setAfterShareImage(image);
     page->setPreviewImageHeightForPick(image ? image->size().height : 0.0f);
@@ -343,7 +338,7 @@ void SPXNavigationController::imagePickerControllerDidCancel(platform::ui::ViewC
 // ---- Crop page ----------------------------------------------------------------------------------
 
 void SPXNavigationController::imageCropViewController_didFinishCropImage_withResolutionImage_isBeautyButtonTapped(
-    SPXImageCropViewControllerContract* page, const ImagePtr& cropImage, const ImagePtr& resolutionImage,
+    SPXImageCropViewController* page, const ImagePtr& cropImage, const ImagePtr& resolutionImage,
     bool beautyTapped) {
     cameraViewController_ = nullptr;
     auto editor = makeEditor();
@@ -367,11 +362,11 @@ void SPXNavigationController::imageCropViewController_didFinishCropImage_withRes
 }
 
 void SPXNavigationController::imageCropViewController_shareImageWithoutEditing_resolutionImage_previewHeight(
-    SPXImageCropViewControllerContract* page, const ImagePtr& image, const ImagePtr& resolutionImage,
+    SPXImageCropViewController* page, const ImagePtr& image, const ImagePtr& resolutionImage,
     float previewHeight) {
     (void)resolutionImage;
     if (cameraViewController_) cameraViewController_->hideMenuView();
-    auto share = makeSharePage();
+    auto share = newSharePageViewController();
     if (!share) return;
     if (page && page->isImageCropRectChanged()) share->setBeforeShareImage(page->originalImage());
     share->setAfterShareImage(image);
@@ -392,7 +387,7 @@ void SPXNavigationController::imageCropViewController_shareImageWithoutEditing_r
     }
 }
 
-void SPXNavigationController::imageCropViewController_didFinishResolutionImage(SPXImageCropViewControllerContract* page,
+void SPXNavigationController::imageCropViewController_didFinishResolutionImage(SPXImageCropViewController* page,
                                                                               const ImagePtr& image) {
     (void)page;
     if (auto editor = firstEditorOnStack()) editor->setSaveSourceImage(image);
@@ -401,7 +396,7 @@ void SPXNavigationController::imageCropViewController_didFinishResolutionImage(S
 // ---- Drawing board ------------------------------------------------------------------------------
 
 void SPXNavigationController::boardSelectionViewController_didFinishCapturingBoardImage_withResolutionImage(
-    SPXBoardSelectionViewControllerContract* chooser, const ImagePtr& boardImage, const ImagePtr& resolutionImage) {
+    SPXBoardSelectionViewController* chooser, const ImagePtr& boardImage, const ImagePtr& resolutionImage) {
     auto editor = makeEditor();
     if (!editor) return;
     editor->setIsBoardMode(true);
@@ -415,7 +410,7 @@ void SPXNavigationController::boardSelectionViewController_didFinishCapturingBoa
     isStartPreload_ = false;
 }
 
-void SPXNavigationController::boardSelectionViewControllerDidCancel(SPXBoardSelectionViewControllerContract* chooser) {
+void SPXNavigationController::boardSelectionViewControllerDidCancel(SPXBoardSelectionViewController* chooser) {
     (void)chooser;
     writeStartType(2);
     setStatusBarHidden(false);
@@ -429,7 +424,7 @@ void SPXNavigationController::imageEditViewController_didFinishEditingImage_reso
     SPXImageEditViewController* editor, const ImagePtr& image, const ImagePtr& resolutionImage, bool isEdited) {
     if (!image) return;
     if (SPXSettings::sharePageEnabled() == 1) {
-        auto page = makeSharePage();
+        auto page = newSharePageViewController();
         if (!page) return;
         page->setAfterShareImage(resolutionImage);
         if (isEdited && editor && !dynamic_cast<SPXCollageImageEditViewControllerContract*>(editor))
@@ -507,7 +502,7 @@ void SPXNavigationController::imageEditViewControllerDidSelectBeautyMode(SPXImag
 
 // ---- Share page ---------------------------------------------------------------------------------
 
-void SPXNavigationController::dismissSharePageViewController_animated(SPXSharePageViewControllerContract* page,
+void SPXNavigationController::dismissSharePageViewController_animated(SPXSharePageViewController* page,
                                                                       bool animated) {
     (void)page, (void)animated;
     if (cameraViewController_) {
@@ -517,7 +512,7 @@ void SPXNavigationController::dismissSharePageViewController_animated(SPXSharePa
     moveToCamera(true);
 }
 
-void SPXNavigationController::popSharePageViewController_animated(SPXSharePageViewControllerContract* page,
+void SPXNavigationController::popSharePageViewController_animated(SPXSharePageViewController* page,
                                                                   bool animated) {
     (void)animated;
     cameraViewController_ = nullptr;
@@ -587,8 +582,7 @@ void SPXNavigationController::homeViewControllerDidTapDraw(SPXHomeViewController
     (void)sender;
     writeStartType(6);
     setStatusBarHidden(true);
-    auto chooser = SPXMakeFromSlot(SPXBoardSelectionViewControllerContract::maker(), "SPXBoardSelectionViewController");
-    if (!chooser) return;
+    auto chooser = newBoardSelectionViewController();
     chooser->setDelegate(selfPtr());
     pushViewController_animated(chooser, true);
 }

@@ -131,6 +131,18 @@ std::shared_ptr<SPXWelcomeSkinViewController> SPXNavigationController::newWelcom
     return welcome;
 }
 
+std::shared_ptr<SPXSharePageViewController> SPXNavigationController::newSharePageViewController() {
+    return std::make_shared<SPXSharePageViewController>();
+}
+
+std::shared_ptr<SPXBoardSelectionViewController> SPXNavigationController::newBoardSelectionViewController() {
+    return SPXBoardSelectionViewController::create();
+}
+
+std::shared_ptr<SPXImageCropViewController> SPXNavigationController::newImageCropViewController() {
+    return SPXImageCropViewController::create();
+}
+
 std::shared_ptr<SPXCameraViewController> SPXNavigationController::newCameraViewController() {
     return SPXCameraViewController::make();
 }

@@ -26,8 +26,8 @@
 #include "ui/SPXStampTableState.h"
 #include "camera/SPXCameraViewController.h"
 #include "decorations/SPXPostStampTableViewControllerContract.h"
-#include "editor/SPXBoardSelectionViewControllerContract.h"
-#include "editor/SPXImageCropViewControllerContract.h"
+#include "editor/SPXBoardSelectionViewController.h"
+#include "editor/crop/SPXImageCropViewController.h"
 #include "editor/SPXImageEditViewController.h"
 #include "foundation/SPXAlbumManager.h"
 #include "frames/SPXPostFrameTableViewControllerContract.h"
@@ -39,7 +39,7 @@
 #include "platform/foundation/URL.h"
 #include "platform/ui/NavigationController.h"
 #include "settings/SettingsPageViewControllerContract.h"
-#include "share/SPXSharePageViewControllerContract.h"
+#include "share/SPXSharePageViewController.h"
 #include "store/SPXFrameDownloadViewControllerContract.h"
 #include "store/SPXStampDownloadViewControllerContract.h"
 #include "store/SPXStampStoreTableViewControllerContract.h"
@@ -211,19 +211,19 @@ public:
 
     // ---- SPXImageCropViewControllerDelegate ----
     void imageCropViewController_didFinishCropImage_withResolutionImage_isBeautyButtonTapped(
-        SPXImageCropViewControllerContract* page, const ImagePtr& cropImage, const ImagePtr& resolutionImage,
+        SPXImageCropViewController* page, const ImagePtr& cropImage, const ImagePtr& resolutionImage,
         bool beautyTapped) override;
     void imageCropViewController_shareImageWithoutEditing_resolutionImage_previewHeight(
-        SPXImageCropViewControllerContract* page, const ImagePtr& image, const ImagePtr& resolutionImage,
+        SPXImageCropViewController* page, const ImagePtr& image, const ImagePtr& resolutionImage,
         float previewHeight) override;
-    void imageCropViewController_didFinishResolutionImage(SPXImageCropViewControllerContract* page,
+    void imageCropViewController_didFinishResolutionImage(SPXImageCropViewController* page,
                                                           const ImagePtr& image) override;
 
     // ---- SPXBoardSelectionViewControllerDelegate ----
     void boardSelectionViewController_didFinishCapturingBoardImage_withResolutionImage(
-        SPXBoardSelectionViewControllerContract* chooser, const ImagePtr& boardImage,
+        SPXBoardSelectionViewController* chooser, const ImagePtr& boardImage,
         const ImagePtr& resolutionImage) override;
-    void boardSelectionViewControllerDidCancel(SPXBoardSelectionViewControllerContract* chooser) override;
+    void boardSelectionViewControllerDidCancel(SPXBoardSelectionViewController* chooser) override;
 
     // ---- SPXImageEditViewControllerDelegate ----
     void imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(SPXImageEditViewController* editor,
@@ -239,8 +239,8 @@ public:
     void imageEditViewControllerDidSelectBeautyMode(SPXImageEditViewController* editor) override;
 
     // ---- SPXSharePageViewNavigationDelegate ----
-    void dismissSharePageViewController_animated(SPXSharePageViewControllerContract* page, bool animated) override;
-    void popSharePageViewController_animated(SPXSharePageViewControllerContract* page, bool animated) override;
+    void dismissSharePageViewController_animated(SPXSharePageViewController* page, bool animated) override;
+    void popSharePageViewController_animated(SPXSharePageViewController* page, bool animated) override;
 
     // ---- SPXAlbumManagerDelegate ----
     void albumManager_didFinishEditedImageSaved(SPXAlbumManager& manager,
@@ -306,6 +306,9 @@ protected:
     virtual std::shared_ptr<SPXWelcomeSkinViewController> newWelcomeSkinViewController();
     virtual std::shared_ptr<SPXCameraViewController> newCameraViewController();
     virtual std::shared_ptr<SPXImageEditViewController> newImageEditViewController();
+    virtual std::shared_ptr<SPXSharePageViewController> newSharePageViewController();
+    virtual std::shared_ptr<SPXBoardSelectionViewController> newBoardSelectionViewController();
+    virtual std::shared_ptr<SPXImageCropViewController> newImageCropViewController();
     // ==== End of screen factories ====
 
 private:

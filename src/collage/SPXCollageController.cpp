@@ -1077,12 +1077,9 @@ void SPXCollageController::handleAlbumButton() {
                 // Without an asset, or below the minimum size (the check shows its alert), the
                 // picker stays open.
                 if (self && info->hasAsset() && SPXGalleryHelper::checkSizeOfImage(info->fullScreenImage())) {
-                    auto crop = SPXImageCropViewControllerContract::maker() ? SPXImageCropViewControllerContract::maker()()
-                                                                             : nullptr;
                     const auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(picker);
-                    if (!crop || !navigation) {
-                        platform::foundation::log("SPXImageCropViewController is not available yet");
-                    } else {
+                    if (navigation) {
+                        auto crop = SPXImageCropViewController::create();
                         crop->setAsset(info->asset());
                         crop->setDelegate(std::static_pointer_cast<SPXImageCropViewControllerDelegate>(self));
                         crop->setFromBackground(true);

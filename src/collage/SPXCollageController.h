@@ -16,7 +16,7 @@
 #include "collage/SPXCollageControllerContract.h"
 #include "collage/SPXCollageFreeDetailMenuView.h"
 #include "collage/SPXCollageGridDetailMenuView.h"
-#include "editor/SPXImageCropViewControllerContract.h"
+#include "editor/crop/SPXImageCropViewController.h"
 #include "editor/SPXImageShapeCropViewControllerContract.h"
 #include "collage/SPXCollageLayoutController.h"
 #include "collage/SPXCollagePopupMenu.h"

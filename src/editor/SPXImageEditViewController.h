@@ -31,7 +31,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/ScrollViewDelegate.h"
-#include "share/SPXSharePageViewControllerContract.h"
+#include "share/SPXSharePageViewController.h"
 
 namespace platform::dispatch {
 class DispatchSemaphore;

@@ -148,7 +148,6 @@ TEST_F(URLEntryTest, ExternalStampsAreScaledAndOnlyAllowedCallersMayTitleThem) {
 // A messenger caller's photo on the crop page: no Share button, and Cancel goes back to the
 // messenger, leaves the page and forgets the caller.
 TEST_F(URLEntryTest, CancelOnTheCropPageGoesBackToTheMessenger) {
-    SPXImageCropViewController::registerMaker();
     const std::string before = top();
     delegate->setCallbackURL(URL::URLWithString("caller://msg?vomocallback=abc"));
     delegate->setPasteboardURL(URL::URLWithString("pasteboard://msg?pasteboardname=x"));
@@ -162,7 +161,6 @@ TEST_F(URLEntryTest, CancelOnTheCropPageGoesBackToTheMessenger) {
     EXPECT_TRUE(waitForTop(before));
     EXPECT_TRUE(journalHas("open vomo://"));
     EXPECT_EQ(delegate->pasteboardURL(), std::nullopt);
-    SPXImageCropViewControllerContract::maker() = nullptr;
 }
 
 TEST_F(URLEntryTest, AMessengerCallersCancelOpensTheMessenger) {

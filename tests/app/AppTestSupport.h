@@ -17,8 +17,8 @@
 #include "collage/SPXCollageImageEditViewControllerContract.h"
 #include "decorations/SPXPostDecoListContract.h"
 #include "decorations/SPXPostShopViewControllerContract.h"
-#include "editor/SPXBoardSelectionViewControllerContract.h"
-#include "editor/SPXImageCropViewControllerContract.h"
+#include "editor/SPXBoardSelectionViewController.h"
+#include "editor/crop/SPXImageCropViewController.h"
 #include "editor/SPXImageEditViewController.h"
 #include "foundation/SPXSettings.h"
 #include "gallery/SPXGalleryControllerContract.h"
@@ -37,7 +37,7 @@
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 #include "settings/SettingsPageViewControllerContract.h"
-#include "share/SPXSharePageViewControllerContract.h"
+#include "share/SPXSharePageViewController.h"
 #include "store/SPXCamStoreContract.h"
 #include "store/SPXFontDownloadViewControllerContract.h"
 #include "store/SPXFrameDownloadViewControllerContract.h"
@@ -101,6 +101,22 @@ class TestWelcome : public SPXWelcomeSkinViewController {
 public:
     void viewDidLoad() override { SPXBaseViewController::viewDidLoad(); }
     void viewDidAppear(bool animated) override { SPXBaseViewController::viewDidAppear(animated); }
+};
+
+// The share page holding what the router hands it; its view stays a plain screen view (no
+// targets, no samples from the server).
+class TestSharePage : public SPXSharePageViewController {
+public:
+    void viewDidLoad() override { SPXBaseViewController::viewDidLoad(); }
+    void viewWillAppear(bool animated) override { SPXBaseViewController::viewWillAppear(animated); }
+    void viewDidAppear(bool animated) override { SPXBaseViewController::viewDidAppear(animated); }
+    void viewWillDisappear(bool animated) override { SPXBaseViewController::viewWillDisappear(animated); }
+};
+
+// The board chooser without its strip of boards.
+class TestBoardSelection : public SPXBoardSelectionViewController {
+public:
+    void viewDidLoad() override { SPXBaseViewController::viewDidLoad(); }
 };
 
 // The camera as the router drives it. Its view stays a plain screen view: no capture session.
@@ -280,6 +296,9 @@ protected:
     std::shared_ptr<SPXHomeViewController> newHomeViewController() override;
     std::shared_ptr<SPXWelcomeSkinViewController> newWelcomeSkinViewController() override;
     std::shared_ptr<SPXCameraViewController> newCameraViewController() override;
+    std::shared_ptr<SPXImageCropViewController> newImageCropViewController() override;
+    std::shared_ptr<SPXBoardSelectionViewController> newBoardSelectionViewController() override;
+    std::shared_ptr<SPXSharePageViewController> newSharePageViewController() override;
     std::shared_ptr<SPXImageEditViewController> newImageEditViewController() override;
 
 private:
@@ -314,6 +333,22 @@ public:
         return std::make_shared<TestEditor>(journal);
     }
 
+    virtual std::shared_ptr<SPXSharePageViewController> newSharePage() {
+        journal->push_back("make SPXSharePageViewController");
+        return std::make_shared<TestSharePage>();
+    }
+
+    virtual std::shared_ptr<SPXBoardSelectionViewController> newBoardSelection() {
+        journal->push_back("make SPXBoardSelectionViewController");
+        return std::make_shared<TestBoardSelection>();
+    }
+
+    // The real crop page: the flows through it are tested with it.
+    virtual std::shared_ptr<SPXImageCropViewController> newImageCrop() {
+        journal->push_back("make SPXImageCropViewController");
+        return SPXImageCropViewController::create();
+    }
+
     std::shared_ptr<SPXNavigationController> makeRouter() { return std::make_shared<TestRouter>(*this); }
     // A test's own home screen in place of TestHome.
     std::function<std::shared_ptr<SPXHomeViewController>()> homeMaker;
@@ -323,10 +358,6 @@ protected:
         platform::dispatch::Clock::setClock(clock);
         platform::ui::Application::sharedApplication().resetForTesting();
         SPXNavigationController::resetForTesting();
-        SPXBoardSelectionViewControllerContract::maker() = [this] {
-            journal->push_back("make SPXBoardSelectionViewController");
-            return std::make_shared<SPXBoardSelectionViewControllerContract>();
-        };
         SPXCollageImageEditViewControllerContract::maker() = [this] {
             journal->push_back("make SPXCollageImageEditViewController");
             return std::make_shared<TestCollageEditor>();
@@ -338,14 +369,6 @@ protected:
         SPXSkinSettingViewControllerContract::maker() = [this] {
             journal->push_back("make SPXSkinSettingViewController");
             return std::make_shared<SPXSkinSettingViewControllerContract>();
-        };
-        SPXSharePageViewControllerContract::maker() = [this] {
-            journal->push_back("make SPXSharePageViewController");
-            return std::make_shared<SPXSharePageViewControllerContract>();
-        };
-        SPXImageCropViewControllerContract::maker() = [this] {
-            journal->push_back("make SPXImageCropViewController");
-            return std::make_shared<SPXImageCropViewControllerContract>();
         };
         SPXGalleryControllerContract::maker() = [this](std::weak_ptr<SPXGalleryControllerDelegate>) {
             journal->push_back("make SPXGalleryController");
@@ -389,12 +412,9 @@ protected:
     void TearDown() override {
         router.reset();
         window.reset();
-        SPXBoardSelectionViewControllerContract::maker() = nullptr;
         SPXCollageImageEditViewControllerContract::maker() = nullptr;
         SettingsPageViewControllerContract::maker() = nullptr;
         SPXSkinSettingViewControllerContract::maker() = nullptr;
-        SPXSharePageViewControllerContract::maker() = nullptr;
-        SPXImageCropViewControllerContract::maker() = nullptr;
         SPXGalleryControllerContract::maker() = nullptr;
         SPXPostShopViewControllerContract::maker() = nullptr;
         SPXStampDownloadViewControllerContract::maker() = nullptr;
@@ -451,6 +471,15 @@ inline std::shared_ptr<SPXWelcomeSkinViewController> TestRouter::newWelcomeSkinV
     return test_.newWelcome();
 }
 inline std::shared_ptr<SPXCameraViewController> TestRouter::newCameraViewController() { return test_.newCamera(); }
+inline std::shared_ptr<SPXImageCropViewController> TestRouter::newImageCropViewController() {
+    return test_.newImageCrop();
+}
+inline std::shared_ptr<SPXBoardSelectionViewController> TestRouter::newBoardSelectionViewController() {
+    return test_.newBoardSelection();
+}
+inline std::shared_ptr<SPXSharePageViewController> TestRouter::newSharePageViewController() {
+    return test_.newSharePage();
+}
 inline std::shared_ptr<SPXImageEditViewController> TestRouter::newImageEditViewController() { return test_.newEditor(); }
 
 }  // namespace apptest

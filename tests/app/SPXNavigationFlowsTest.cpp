@@ -158,7 +158,7 @@ TEST_F(FlowTest, EditorResultsLeadToTheSharePageOrBackToTheCamera) {
     SPXSettings::setSharePageEnabled_isSync(1, true);
     router->imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(editor.get(), image, image, true);
     run(0.5);
-    auto share = std::dynamic_pointer_cast<SPXSharePageViewControllerContract>(router->topViewController());
+    auto share = std::dynamic_pointer_cast<SPXSharePageViewController>(router->topViewController());
     ASSERT_NE(share, nullptr);
     EXPECT_EQ(share->afterShareImage(), image);
     EXPECT_EQ(share->beforeShareImage(), editor->saveSourceImage());
@@ -167,7 +167,7 @@ TEST_F(FlowTest, EditorResultsLeadToTheSharePageOrBackToTheCamera) {
     run(0.5);
     router->imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(editor.get(), image, image, false);
     run(0.5);
-    share = std::dynamic_pointer_cast<SPXSharePageViewControllerContract>(router->topViewController());
+    share = std::dynamic_pointer_cast<SPXSharePageViewController>(router->topViewController());
     ASSERT_NE(share, nullptr);
     EXPECT_EQ(share->beforeShareImage(), nullptr) << "an unedited photo has no before image";
     router->popViewControllerAnimated(false);
@@ -292,7 +292,6 @@ namespace {
 // the editor the screen-size preview and the crop rectangle, the beauty screen opens over the
 // editor, and the full-resolution photo becomes the editor's save source.
 TEST_F(FlowTest, PickedPhotoGoesThroughTheCropPageToTheEditorAndBeauty) {
-    SPXImageCropViewController::registerMaker();
     router->imagePickerController_didFinishSelectImage(nullptr, apptest::solidImage(1200, 900));
     run(1);
     auto page = std::dynamic_pointer_cast<SPXImageCropViewController>(router->topViewController());

@@ -425,9 +425,6 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SettingsPageViewController::installSlot();
     SPXWebViewController::installSlot();
     SPXCollageImageEditViewController::registerMaker();
-    SPXBoardSelectionViewController::registerMaker();
-    SPXImageCropViewController::registerMaker();
-    SPXSharePageViewController::registerMaker();
     SPXVomoClient::fillStartupSlot();
     VomoAdapter::fillStartupSlot();
     SPXImageShapeCropViewController::registerMaker();

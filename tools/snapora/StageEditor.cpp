@@ -188,7 +188,6 @@ bool stageEditor(const fs::path& outDir, StageReport& report) {
     report.figures["composeAndSaveSeconds"] = seconds;
 
     // 5. The drawing-board screen, as the home's Draw entry opens it.
-    SPXBoardSelectionViewController::registerMaker();
     router->popToRootViewControllerAnimated(false);
     loop.runFor(0.5);
     router->homeViewControllerDidTapDraw(nullptr);
