@@ -7,7 +7,7 @@
 #include "app/SPXContractSlot.h"
 #include "app/SPXNavigationController.h"
 #include "beauty/SPXBeautyImageEditViewController.h"
-#include "collage/SPXCollageImageEditViewControllerContract.h"
+#include "collage/SPXCollageImageEditViewController.h"
 #include "filters/SPXFilterEditTableViewControllerContract.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
@@ -427,7 +427,7 @@ void SPXNavigationController::imageEditViewController_didFinishEditingImage_reso
         auto page = newSharePageViewController();
         if (!page) return;
         page->setAfterShareImage(resolutionImage);
-        if (isEdited && editor && !dynamic_cast<SPXCollageImageEditViewControllerContract*>(editor))
+        if (isEdited && editor && !dynamic_cast<SPXCollageImageEditViewController*>(editor))
             page->setBeforeShareImage(editor->editSourceImage());
         if (editor) page->setDelegate(editor->shared_from_this());
         page->setPreviewImageHeightForPick(image->size().height);
@@ -591,9 +591,7 @@ void SPXNavigationController::homeViewControllerDidTapCollage(SPXHomeViewControl
     (void)sender;
     writeStartType(8);
     setStatusBarHidden(true);
-    auto collage =
-        SPXMakeFromSlot(SPXCollageImageEditViewControllerContract::maker(), "SPXCollageImageEditViewController");
-    if (!collage) return;
+    auto collage = newCollageImageEditViewController();
     collage->setDelegate(selfPtr());
     pushViewController_animated(collage, true);
 }

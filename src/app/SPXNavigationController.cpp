@@ -1,4 +1,5 @@
 #include "app/SPXNavigationController.h"
+#include "collage/SPXCollageImageEditViewController.h"
 
 #include <atomic>
 #include <cmath>
@@ -141,6 +142,10 @@ std::shared_ptr<SPXBoardSelectionViewController> SPXNavigationController::newBoa
 
 std::shared_ptr<SPXImageCropViewController> SPXNavigationController::newImageCropViewController() {
     return SPXImageCropViewController::create();
+}
+
+std::shared_ptr<SPXCollageImageEditViewController> SPXNavigationController::newCollageImageEditViewController() {
+    return SPXCollageImageEditViewController::create();
 }
 
 std::shared_ptr<SPXCameraViewController> SPXNavigationController::newCameraViewController() {

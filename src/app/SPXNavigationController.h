@@ -44,6 +44,8 @@
 #include "store/SPXStampDownloadViewControllerContract.h"
 #include "store/SPXStampStoreTableViewControllerContract.h"
 
+class SPXCollageImageEditViewController;
+
 class SPXNavigationController : public platform::ui::NavigationController,
                                 public platform::ui::NavigationControllerDelegate,
                                 public SPXCameraViewControllerDelegate,
@@ -309,6 +311,7 @@ protected:
     virtual std::shared_ptr<SPXSharePageViewController> newSharePageViewController();
     virtual std::shared_ptr<SPXBoardSelectionViewController> newBoardSelectionViewController();
     virtual std::shared_ptr<SPXImageCropViewController> newImageCropViewController();
+    virtual std::shared_ptr<SPXCollageImageEditViewController> newCollageImageEditViewController();
     // ==== End of screen factories ====
 
 private:

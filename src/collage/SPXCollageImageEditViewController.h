@@ -11,21 +11,19 @@
 #include <memory>
 
 #include "collage/SPXCollageController.h"
-#include "collage/SPXCollageImageEditViewControllerContract.h"
 #include "editor/SPXImageEditViewController.h"
 
 class SPXCollageFreeCanvas;
 
 class SPXCollageImageEditViewController : public SPXImageEditViewController,
-                                          public SPXCollageImageEditViewControllerContract,
                                           public SPXCollageControllerRatioDelegate {
 public:
     SPXCollageImageEditViewController() = default;
     // The free background copies of this collage's undo go to the trash with the screen.
     ~SPXCollageImageEditViewController() override;
     std::string className() const override { return "SPXCollageImageEditViewController"; }
-    // Fills the router's collage slot and the hub's collage tool slot.
-    static void registerMaker();
+    // Construct, then init() (as the photo editor).
+    static std::shared_ptr<SPXCollageImageEditViewController> create();
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

@@ -14,7 +14,7 @@
 #include "ui/SPXBaseNavigationController.h"
 #include "app/SPXNavigationController.h"
 #include "camera/SPXCameraViewController.h"
-#include "collage/SPXCollageImageEditViewControllerContract.h"
+#include "collage/SPXCollageImageEditViewController.h"
 #include "decorations/SPXPostDecoListContract.h"
 #include "decorations/SPXPostShopViewControllerContract.h"
 #include "editor/SPXBoardSelectionViewController.h"
@@ -216,11 +216,8 @@ private:
     Journal journal_;
 };
 
-// The collage screen as the router sees it: an editor screen with the collage mark.
-class TestCollageEditor : public PlainEditor<SPXImageEditViewController>, public SPXCollageImageEditViewControllerContract {
-public:
-    std::string className() const override { return "SPXCollageImageEditViewController"; }
-};
+// The collage screen as the router drives it, without its stage and tools.
+class TestCollageEditor : public PlainEditor<SPXCollageImageEditViewController> {};
 
 class TestMediaInfo : public SPXGalleryMediaInfoContract {
 public:
@@ -296,6 +293,7 @@ protected:
     std::shared_ptr<SPXHomeViewController> newHomeViewController() override;
     std::shared_ptr<SPXWelcomeSkinViewController> newWelcomeSkinViewController() override;
     std::shared_ptr<SPXCameraViewController> newCameraViewController() override;
+    std::shared_ptr<SPXCollageImageEditViewController> newCollageImageEditViewController() override;
     std::shared_ptr<SPXImageCropViewController> newImageCropViewController() override;
     std::shared_ptr<SPXBoardSelectionViewController> newBoardSelectionViewController() override;
     std::shared_ptr<SPXSharePageViewController> newSharePageViewController() override;
@@ -349,6 +347,11 @@ public:
         return SPXImageCropViewController::create();
     }
 
+    virtual std::shared_ptr<SPXCollageImageEditViewController> newCollageEditor() {
+        journal->push_back("make SPXCollageImageEditViewController");
+        return std::make_shared<TestCollageEditor>();
+    }
+
     std::shared_ptr<SPXNavigationController> makeRouter() { return std::make_shared<TestRouter>(*this); }
     // A test's own home screen in place of TestHome.
     std::function<std::shared_ptr<SPXHomeViewController>()> homeMaker;
@@ -358,10 +361,6 @@ protected:
         platform::dispatch::Clock::setClock(clock);
         platform::ui::Application::sharedApplication().resetForTesting();
         SPXNavigationController::resetForTesting();
-        SPXCollageImageEditViewControllerContract::maker() = [this] {
-            journal->push_back("make SPXCollageImageEditViewController");
-            return std::make_shared<TestCollageEditor>();
-        };
         SettingsPageViewControllerContract::maker() = [this] {
             journal->push_back("make SettingsPageViewController");
             return std::make_shared<SettingsPageViewControllerContract>();
@@ -412,7 +411,6 @@ protected:
     void TearDown() override {
         router.reset();
         window.reset();
-        SPXCollageImageEditViewControllerContract::maker() = nullptr;
         SettingsPageViewControllerContract::maker() = nullptr;
         SPXSkinSettingViewControllerContract::maker() = nullptr;
         SPXGalleryControllerContract::maker() = nullptr;
@@ -471,6 +469,9 @@ inline std::shared_ptr<SPXWelcomeSkinViewController> TestRouter::newWelcomeSkinV
     return test_.newWelcome();
 }
 inline std::shared_ptr<SPXCameraViewController> TestRouter::newCameraViewController() { return test_.newCamera(); }
+inline std::shared_ptr<SPXCollageImageEditViewController> TestRouter::newCollageImageEditViewController() {
+    return test_.newCollageEditor();
+}
 inline std::shared_ptr<SPXImageCropViewController> TestRouter::newImageCropViewController() {
     return test_.newImageCrop();
 }

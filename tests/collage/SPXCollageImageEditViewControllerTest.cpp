@@ -112,11 +112,10 @@ protected:
         platform::ui::Application::sharedApplication().resetForTesting();
         platform::photos::PhotoLibrary::resetForTesting();
         platform::foundation::seedRandomSourceForTesting(21);
-        SPXCollageImageEditViewController::registerMaker();
+        SPXCollageController::registerMaker();
         window = std::make_shared<platform::ui::Window>();
         window->makeKeyAndVisible();
-        screen = std::dynamic_pointer_cast<SPXCollageImageEditViewController>(
-            SPXCollageImageEditViewControllerContract::maker()());
+        screen = SPXCollageImageEditViewController::create();
         ASSERT_TRUE(screen);
         screen->setDelegate(owner);
         window->setRootViewController(screen);
@@ -132,7 +131,6 @@ protected:
         controller.reset();
         grid.reset();
         window.reset();
-        SPXCollageImageEditViewControllerContract::maker() = nullptr;
         SPXCollageControllerContract::maker() = nullptr;
         platform::ui::ViewAnimation::resetForTesting();
         platform::ui::LayerAnimationEngine::shared().resetForTesting();

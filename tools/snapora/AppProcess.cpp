@@ -49,6 +49,7 @@
 #include "store/SPXFrameDownloadViewController.h"
 #include "store/SPXStampDownloadViewController.h"
 #include "store/SPXStampStoreTableViewController.h"
+#include "collage/SPXCollageController.h"
 #include "collage/SPXCollageImageEditViewController.h"
 #include "editor/SPXBoardSelectionViewController.h"
 #include "decorations/SPXLiveStampController.h"
@@ -424,7 +425,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     QBNoticeManager::fillStartupSlot();
     SettingsPageViewController::installSlot();
     SPXWebViewController::installSlot();
-    SPXCollageImageEditViewController::registerMaker();
+    SPXCollageController::registerMaker();
     SPXVomoClient::fillStartupSlot();
     VomoAdapter::fillStartupSlot();
     SPXImageShapeCropViewController::registerMaker();
