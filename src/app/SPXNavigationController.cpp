@@ -148,6 +148,10 @@ std::shared_ptr<SPXCollageImageEditViewController> SPXNavigationController::newC
     return SPXCollageImageEditViewController::create();
 }
 
+std::shared_ptr<SPXPhotoAlbumAlertView> SPXNavigationController::newPhotoAlbumAlertView(const Rect& frame) {
+    return SPXPhotoAlbumAlertView::create(frame);
+}
+
 std::shared_ptr<SPXCameraViewController> SPXNavigationController::newCameraViewController() {
     return SPXCameraViewController::make();
 }
@@ -348,12 +352,7 @@ void SPXNavigationController::checkAccessAlbumAssets() {
 void SPXNavigationController::showGuide() {
     if (!photoAlbumAlertView_) {
         const Rect frame{0, 0, SPXUtility::screenWidth(), SPXUtility::screenHeight()};
-        auto& maker = SPXPhotoAlbumAlertViewContract::maker();
-        photoAlbumAlertView_ = maker ? maker(frame) : nullptr;
-        if (!photoAlbumAlertView_) {
-            SPXLogNotAvailable("SPXPhotoAlbumAlertView");
-            return;
-        }
+        photoAlbumAlertView_ = newPhotoAlbumAlertView(frame);
     }
     photoAlbumAlertView_->checkCloseImageVisibility();
     setStatusBarHidden(true);

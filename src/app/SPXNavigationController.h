@@ -32,7 +32,7 @@
 #include "foundation/SPXAlbumManager.h"
 #include "frames/SPXPostFrameTableViewControllerContract.h"
 #include "gallery/SPXGalleryControllerContract.h"
-#include "gallery/SPXPhotoAlbumAlertViewContract.h"
+#include "gallery/SPXPhotoAlbumAlertView.h"
 #include "home/SPXHomeViewController.h"
 #include "home/SPXWelcomeSkinViewController.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -87,7 +87,7 @@ public:
     void setWelcomeSkinViewController(std::shared_ptr<SPXWelcomeSkinViewController> welcome) {
         welcomeSkinViewController_ = std::move(welcome);
     }
-    const std::shared_ptr<SPXPhotoAlbumAlertViewContract>& photoAlbumAlertView() const { return photoAlbumAlertView_; }
+    const std::shared_ptr<SPXPhotoAlbumAlertView>& photoAlbumAlertView() const { return photoAlbumAlertView_; }
     const std::shared_ptr<SPXGalleryControllerContract>& galleryController() const { return galleryController_; }
     const std::shared_ptr<SPXGalleryMediaInfoContract>& mediaInfo() const { return mediaInfo_; }
     void setMediaInfo(std::shared_ptr<SPXGalleryMediaInfoContract> info) { mediaInfo_ = std::move(info); }
@@ -312,6 +312,8 @@ protected:
     virtual std::shared_ptr<SPXBoardSelectionViewController> newBoardSelectionViewController();
     virtual std::shared_ptr<SPXImageCropViewController> newImageCropViewController();
     virtual std::shared_ptr<SPXCollageImageEditViewController> newCollageImageEditViewController();
+    // The photo-access guide laid over the router's view.
+    virtual std::shared_ptr<SPXPhotoAlbumAlertView> newPhotoAlbumAlertView(const platform::graphics::Rect& frame);
     // ==== End of screen factories ====
 
 private:
@@ -330,7 +332,7 @@ private:
     std::shared_ptr<SPXHomeViewController> homeViewController_;
     std::shared_ptr<SPXCameraViewController> cameraViewController_;
     std::shared_ptr<SPXWelcomeSkinViewController> welcomeSkinViewController_;
-    std::shared_ptr<SPXPhotoAlbumAlertViewContract> photoAlbumAlertView_;
+    std::shared_ptr<SPXPhotoAlbumAlertView> photoAlbumAlertView_;
     std::shared_ptr<SPXGalleryControllerContract> galleryController_;
     std::shared_ptr<SPXGalleryMediaInfoContract> mediaInfo_;
     bool isStartPreload_ = false;

@@ -22,7 +22,7 @@
 #include "editor/SPXImageEditViewController.h"
 #include "foundation/SPXSettings.h"
 #include "gallery/SPXGalleryControllerContract.h"
-#include "gallery/SPXPhotoAlbumAlertViewContract.h"
+#include "gallery/SPXPhotoAlbumAlertView.h"
 #include "home/SPXHomeViewController.h"
 #include "home/SPXSkinSettingViewControllerContract.h"
 #include "home/SPXWelcomeSkinViewController.h"
@@ -293,6 +293,7 @@ protected:
     std::shared_ptr<SPXHomeViewController> newHomeViewController() override;
     std::shared_ptr<SPXWelcomeSkinViewController> newWelcomeSkinViewController() override;
     std::shared_ptr<SPXCameraViewController> newCameraViewController() override;
+    std::shared_ptr<SPXPhotoAlbumAlertView> newPhotoAlbumAlertView(const platform::graphics::Rect& frame) override;
     std::shared_ptr<SPXCollageImageEditViewController> newCollageImageEditViewController() override;
     std::shared_ptr<SPXImageCropViewController> newImageCropViewController() override;
     std::shared_ptr<SPXBoardSelectionViewController> newBoardSelectionViewController() override;
@@ -350,6 +351,11 @@ public:
     virtual std::shared_ptr<SPXCollageImageEditViewController> newCollageEditor() {
         journal->push_back("make SPXCollageImageEditViewController");
         return std::make_shared<TestCollageEditor>();
+    }
+
+    virtual std::shared_ptr<SPXPhotoAlbumAlertView> newPhotoGuide(const platform::graphics::Rect& frame) {
+        journal->push_back("make SPXPhotoAlbumAlertView");
+        return SPXPhotoAlbumAlertView::create(frame);
     }
 
     std::shared_ptr<SPXNavigationController> makeRouter() { return std::make_shared<TestRouter>(*this); }
@@ -420,7 +426,6 @@ protected:
         SPXFontDownloadViewControllerContract::maker() = nullptr;
         SPXStampStoreTableViewControllerContract::maker() = nullptr;
         SPXCamStoreContract::maker() = nullptr;
-        SPXPhotoAlbumAlertViewContract::maker() = nullptr;
         SPXPostDecoListContract::instance() = nullptr;
         platform::ui::ViewAnimation::resetForTesting();
         platform::ui::LayerAnimationEngine::shared().resetForTesting();
@@ -469,6 +474,9 @@ inline std::shared_ptr<SPXWelcomeSkinViewController> TestRouter::newWelcomeSkinV
     return test_.newWelcome();
 }
 inline std::shared_ptr<SPXCameraViewController> TestRouter::newCameraViewController() { return test_.newCamera(); }
+inline std::shared_ptr<SPXPhotoAlbumAlertView> TestRouter::newPhotoAlbumAlertView(const platform::graphics::Rect& frame) {
+    return test_.newPhotoGuide(frame);
+}
 inline std::shared_ptr<SPXCollageImageEditViewController> TestRouter::newCollageImageEditViewController() {
     return test_.newCollageEditor();
 }

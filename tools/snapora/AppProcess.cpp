@@ -432,7 +432,6 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXSkinSettingViewController::fillSlot();
     SPXGalleryController::registerMaker();
     SPXGalleryLocaleManager::fillStartupSlot();
-    SPXPhotoAlbumAlertView::registerMaker();
     SPXStaticStampController::fillStartupSlot();
     SPXStaticTextController::fillStartupSlot();
     SPXStaticBrushController::fillStartupSlot();
