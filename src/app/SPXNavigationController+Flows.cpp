@@ -269,7 +269,7 @@ void SPXNavigationController::galleryController_shareImage(SPXGalleryControllerC
 void SPXNavigationController::galleryControllerDidCancel(SPXGalleryControllerContract* gallery) {
     (void)gallery;
     const auto type = SPXSettings::getCameraStartType();
-    std::shared_ptr<KXGestureControllerContract> gesture;
+    std::shared_ptr<KXGestureController> gesture;
     if (type != 3 && type != 5 && cameraViewController_) {
         gesture = cameraViewController_->galleryGestureController();
     } else if (homeViewController_) {

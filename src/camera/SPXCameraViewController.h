@@ -16,7 +16,6 @@
 #include "ui/SPXStampTableState.h"
 #include "filters/SPXFilterEditTableViewControllerContract.h"
 #include "filters/SPXFilterManagerContract.h"
-#include "gallery/KXGestureControllerContract.h"
 #include "home/SPXSkinSettingViewControllerContract.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Image.h"
@@ -296,7 +295,7 @@ public:
     bool gestureController_shouldBeginGesture(KXGestureController& controller,
                                               platform::ui::PanGestureRecognizer& gesture) override;
     void gestureControllerDidSelectGallery(KXGestureController& controller) override;
-    virtual std::shared_ptr<KXGestureControllerContract> galleryGestureController() { return galleryGestureController_; }
+    virtual std::shared_ptr<KXGestureController> galleryGestureController() { return galleryGestureController_; }
     void setupGalleryGesture();
     void setupGalleryAssetLoader();
     // The album over the camera on the newest photo, in the photo view.

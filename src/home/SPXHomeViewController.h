@@ -136,7 +136,7 @@ public:
                                               platform::ui::PanGestureRecognizer& gesture) override;
     void gestureControllerDidSelectGallery(KXGestureController& controller) override { gestureControllerDidSelectGallery(); }
     // The home screen's pan-to-gallery gesture controller.
-    virtual std::shared_ptr<KXGestureControllerContract> galleryGestureController() { return galleryGestureController_; }
+    virtual std::shared_ptr<KXGestureController> galleryGestureController() { return galleryGestureController_; }
 
     // ---- Delegates ----
     void smartTooltipDidTapIcon(std::int32_t tooltipType) override;

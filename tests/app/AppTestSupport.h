@@ -78,14 +78,14 @@ public:
     void viewDidAppear(bool animated) override { SPXBaseViewController::viewDidAppear(animated); }
     void viewWillDisappear(bool animated) override { SPXBaseViewController::viewWillDisappear(animated); }
     void reloadHomeSkin() override { journal_->push_back("home reloadHomeSkin"); }
-    std::shared_ptr<KXGestureControllerContract> galleryGestureController() override { return gesture; }
-    std::shared_ptr<KXGestureControllerContract> gesture;
+    std::shared_ptr<KXGestureController> galleryGestureController() override { return gesture; }
+    std::shared_ptr<KXGestureController> gesture;
 
 private:
     Journal journal_;
 };
 
-class TestGesture : public KXGestureControllerContract {
+class TestGesture : public KXGestureController {
 public:
     TestGesture(std::string owner, Journal journal) : owner_(std::move(owner)), journal_(std::move(journal)) {}
     void handleGalleryDismiss() override { journal_->push_back(owner_ + " gesture handleGalleryDismiss"); }
@@ -145,7 +145,7 @@ public:
         note("goToCropView");
     }
     void loadAssetLibrary() override { note("loadAssetLibrary"); }
-    std::shared_ptr<KXGestureControllerContract> galleryGestureController() override { return gesture; }
+    std::shared_ptr<KXGestureController> galleryGestureController() override { return gesture; }
     void presentStampList(const SPXStampTableState& state) override {
         note("presentStampList tab " + std::to_string(state.selectedTabIndex) + " section " +
              std::to_string(state.moveToSectionId));
@@ -164,7 +164,7 @@ public:
 
     int serial;
     std::int64_t startType;
-    std::shared_ptr<KXGestureControllerContract> gesture;
+    std::shared_ptr<KXGestureController> gesture;
 
 private:
     void note(const std::string& what) { journal_->push_back("camera" + std::to_string(serial) + " " + what); }
