@@ -3,7 +3,7 @@
 // hub runs in edit mode 2 with the collage tool (SPXCollageController), the stage is fitted to
 // the layout's ratio, and Next saves the collage drawn at its save size (2560 pixels on the
 // long side unless the settings say less) through the editor's own save road.
-// The router makes it through the collage slot (registerMaker). Main thread; the save render
+// The router makes it with create(). Main thread; the save render
 // works from copies of the stage taken on the main thread.
 #pragma once
 
