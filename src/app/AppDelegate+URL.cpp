@@ -93,13 +93,11 @@ bool AppDelegate::application_openURL_sourceApplication_annotation(Application& 
         if (!viewController_) return false;
         auto welcome = viewController_->welcomeSkinViewController();
         if (!welcome || viewController_->visibleViewController() != welcome) {
-            auto made = SPXMakeFromSlot(SPXWelcomeSkinViewControllerContract::maker(), "SPXWelcomeSkinViewController");
-            if (made) {
-                viewController_->setWelcomeSkinViewController(made);
-                viewController_->pushViewController_animated(made, false);
-                viewController_->setNavigationBarHidden_animated(true, false);
-            }
-            welcome = made;
+            // The router makes the chooser and holds it; it is shown on top of the stack.
+            viewController_->setupWelcomeSkinViewController();
+            welcome = viewController_->welcomeSkinViewController();
+            viewController_->pushViewController_animated(welcome, false);
+            viewController_->setNavigationBarHidden_animated(true, false);
         }
         if (welcome) welcome->setDelegate(std::static_pointer_cast<SPXWelcomeSkinViewControllerDelegate>(selfPtr()));
         return false;

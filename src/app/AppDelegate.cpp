@@ -77,6 +77,10 @@ std::shared_ptr<AppDelegate> AppDelegate::shared() {
 AppDelegate::AppDelegate() = default;
 AppDelegate::~AppDelegate() { cleanUpStop_->store(true); }
 
+std::shared_ptr<SPXNavigationController> AppDelegate::newNavigationController() {
+    return std::make_shared<SPXNavigationController>();
+}
+
 std::shared_ptr<AppDelegate> AppDelegate::selfPtr() {
     return std::dynamic_pointer_cast<AppDelegate>(shared_from_this());
 }
@@ -228,7 +232,7 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(Application& applica
 
     // 17. Window and router: key and visible first, then the root.
     window_ = std::make_shared<platform::ui::Window>(platform::ui::Screen::mainScreen()->bounds());
-    viewController_ = std::make_shared<SPXNavigationController>();
+    viewController_ = newNavigationController();
     {
         std::weak_ptr<AppDelegate> weak = selfPtr();
         viewController_->setCallerWaitingQuery([weak] {

@@ -31,7 +31,8 @@
 #include <vector>
 
 #include "gallery/SPXGalleryLocaleManager.h"
-#include "home/SPXWelcomeSkinViewControllerContract.h"
+#include "home/SPXWelcomeSkinViewController.h"
+#include "home/SPXWelcomeSkinViewController.h"
 #include "net/SPXReachability.h"
 #include "notice/QBNoticeManager.h"
 #include "platform/foundation/Error.h"
@@ -219,6 +220,9 @@ protected:
     // The gallery's strings (SPXGalleryLocaleManager::sharedInstance()).
     virtual std::shared_ptr<SPXGalleryLocaleManager> galleryLocaleManager();
     // ---- End of the services ----
+    // The window's root router, made once at launch; tests answer a router with doubles of the
+    // screens.
+    virtual std::shared_ptr<SPXNavigationController> newNavigationController();
 
 private:
     std::shared_ptr<AppDelegate> selfPtr();

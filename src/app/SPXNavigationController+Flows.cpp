@@ -7,7 +7,9 @@
 #include "app/SPXContractSlot.h"
 #include "app/SPXNavigationController.h"
 #include "beauty/SPXBeautyImageEditViewController.h"
-#include "collage/SPXCollageImageEditViewControllerContract.h"
+#include "collage/SPXCollageImageEditViewController.h"
+#include "filters/SPXFilterEditTableViewController.h"
+#include "collage/SPXCollageImageEditViewController.h"
 #include "filters/SPXFilterEditTableViewController.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
@@ -35,10 +37,6 @@ namespace {
 
 constexpr double kFadeDuration = 0.2;
 
-std::shared_ptr<SPXSharePageViewControllerContract> makeSharePage() {
-    return SPXMakeFromSlot(SPXSharePageViewControllerContract::maker(), "SPXSharePageViewController");
-}
-
 // A layer transition animating the layer's next change (nothing without a layer).
 void addTransition(const std::shared_ptr<platform::ui::Layer>& layer, const char* type, const char* subtype,
                    double duration, bool easeInOut, const char* key) {
@@ -62,7 +60,7 @@ std::shared_ptr<platform::ui::Layer> windowLayerOf(const std::shared_ptr<platfor
 // ---- Camera -------------------------------------------------------------------------------------
 
 void SPXNavigationController::cameraViewController_didFinishResolutionCapturedImage(
-    SPXCameraViewControllerContract* camera, const ImagePtr& image) {
+    SPXCameraViewController* camera, const ImagePtr& image) {
     (void)camera;
     if (SPXSettings::getCameraStartType() == 4) {
         auto editor = makeEditor();
@@ -91,14 +89,14 @@ void SPXNavigationController::cameraViewController_didFinishResolutionCapturedIm
     }
 }
 
-bool SPXNavigationController::cameraViewController_shouldCountinueAfterCapture(SPXCameraViewControllerContract* camera,
+bool SPXNavigationController::cameraViewController_shouldCountinueAfterCapture(SPXCameraViewController* camera,
                                                                               const ImagePtr& image) {
     (void)camera, (void)image;
     return SPXSettings::getCameraStartType() != 4;
 }
 
 void SPXNavigationController::cameraViewControllerDidTapFilterSettingButton_filterManager_filterMenuView(
-    SPXCameraViewControllerContract* camera, const std::shared_ptr<SPXFilterManager>& filterManager,
+    SPXCameraViewController* camera, const std::shared_ptr<SPXFilterManager>& filterManager,
     const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& filterMenuView) {
     (void)camera;
     auto list = SPXFilterEditTableViewController::create();
@@ -108,22 +106,21 @@ void SPXNavigationController::cameraViewControllerDidTapFilterSettingButton_filt
     pushViewController_animated(list, true);
 }
 
-void SPXNavigationController::cameraViewControllerDidTapSettingButton(SPXCameraViewControllerContract* camera) {
+void SPXNavigationController::cameraViewControllerDidTapSettingButton(SPXCameraViewController* camera) {
     (void)camera;
     auto settings = newSettingsPageViewController();
     settings->setDelegate(selfPtr());
     pushViewController_animated(settings, true);
 }
 
-void SPXNavigationController::cameraViewControllerDidPopView(SPXCameraViewControllerContract* camera) {
+void SPXNavigationController::cameraViewControllerDidPopView(SPXCameraViewController* camera) {
     (void)camera;
     popViewControllerAnimated(true);
 }
 
 void SPXNavigationController::imagePickerController_didFinishSelectImage(
     const std::shared_ptr<platform::ui::NavigationController>& picker, const ImagePtr& image) {
-    auto crop = SPXMakeFromSlot(SPXImageCropViewControllerContract::maker(), "SPXImageCropViewController");
-    if (!crop) return;
+    auto crop = newImageCropViewController();
     crop->setDelegate(selfPtr());
     crop->setOriginalImage(image);
     crop->setShouldHideShareButton(callerWaiting_ && callerWaiting_());
@@ -171,19 +168,19 @@ void SPXNavigationController::imagePickerController_didFinishSelectGalleryMediaI
         });
 }
 
-void SPXNavigationController::cameraViewController_didFinishEditedImage(SPXCameraViewControllerContract* camera,
+void SPXNavigationController::cameraViewController_didFinishEditedImage(SPXCameraViewController* camera,
                                                                         const platform::foundation::Dictionary& info) {
     (void)camera;
     if (auto editor = firstEditorOnStack()) editor->didFinishEditedImageSaved(info);
 }
 
-void SPXNavigationController::cameraViewController_didFailEditedImage(SPXCameraViewControllerContract* camera,
+void SPXNavigationController::cameraViewController_didFailEditedImage(SPXCameraViewController* camera,
                                                                       const platform::foundation::Dictionary& info) {
     (void)camera;
     if (auto editor = firstEditorOnStack()) editor->didFailEditedImageSaved(info);
 }
 
-void SPXNavigationController::cameraViewControllerDidTapCameraClose(SPXCameraViewControllerContract* camera) {
+void SPXNavigationController::cameraViewControllerDidTapCameraClose(SPXCameraViewController* camera) {
     (void)camera;
     writeStartType(2);
     setStatusBarHidden(false);
@@ -197,7 +194,7 @@ void SPXNavigationController::cameraViewControllerDidTapCameraClose(SPXCameraVie
     popViewControllerAnimated(portrait);
 }
 
-void SPXNavigationController::cameraViewControllerDidTapGo2Home(SPXCameraViewControllerContract* camera) {
+void SPXNavigationController::cameraViewControllerDidTapGo2Home(SPXCameraViewController* camera) {
     (void)camera;
     Application::sharedApplication().beginIgnoringInteractionEvents();
     writeStartType(2);
@@ -215,7 +212,7 @@ void SPXNavigationController::cameraViewControllerDidTapGo2Home(SPXCameraViewCon
     View::commitAnimations();
 }
 
-void SPXNavigationController::cameraViewControllerDidChangeSkinColor(SPXCameraViewControllerContract* camera) {
+void SPXNavigationController::cameraViewControllerDidChangeSkinColor(SPXCameraViewController* camera) {
     (void)camera;
     setupCameraViewController();
     auto fresh = cameraViewController_;
@@ -227,11 +224,11 @@ void SPXNavigationController::cameraViewControllerDidChangeSkinColor(SPXCameraVi
     });
 }
 
-void SPXNavigationController::cameraViewControllerDidTapSkinSettingButton(SPXCameraViewControllerContract* camera) {
+void SPXNavigationController::cameraViewControllerDidTapSkinSettingButton(SPXCameraViewController* camera) {
     setStatusBarHidden(false);
     auto page = newSkinSettingViewController();
     if (camera) {
-        page->setDelegate(std::dynamic_pointer_cast<SPXCameraViewControllerContract>(camera->shared_from_this()));
+        page->setDelegate(std::dynamic_pointer_cast<SPXCameraViewController>(camera->shared_from_this()));
     }
     pushViewController_animated(page, true);
 }
@@ -260,7 +257,7 @@ void SPXNavigationController::galleryController_shareImage(SPXGalleryControllerC
                                                            const ImagePtr& image) {
     auto picker = gallery ? gallery->imagePickerController() : nullptr;
     if (!picker) return;
-    auto page = makeSharePage();
+    auto page = newSharePageViewController();
     if (!page) return;
     page->setAfterShareImage(image);
     page->setPreviewImageHeightForPick(image ? image->size().height : 0.0f);
@@ -271,7 +268,7 @@ void SPXNavigationController::galleryController_shareImage(SPXGalleryControllerC
 void SPXNavigationController::galleryControllerDidCancel(SPXGalleryControllerContract* gallery) {
     (void)gallery;
     const auto type = SPXSettings::getCameraStartType();
-    std::shared_ptr<KXGestureControllerContract> gesture;
+    std::shared_ptr<KXGestureController> gesture;
     if (type != 3 && type != 5 && cameraViewController_) {
         gesture = cameraViewController_->galleryGestureController();
     } else if (homeViewController_) {
@@ -340,7 +337,7 @@ void SPXNavigationController::imagePickerControllerDidCancel(platform::ui::ViewC
 // ---- Crop page ----------------------------------------------------------------------------------
 
 void SPXNavigationController::imageCropViewController_didFinishCropImage_withResolutionImage_isBeautyButtonTapped(
-    SPXImageCropViewControllerContract* page, const ImagePtr& cropImage, const ImagePtr& resolutionImage,
+    SPXImageCropViewController* page, const ImagePtr& cropImage, const ImagePtr& resolutionImage,
     bool beautyTapped) {
     cameraViewController_ = nullptr;
     auto editor = makeEditor();
@@ -364,11 +361,11 @@ void SPXNavigationController::imageCropViewController_didFinishCropImage_withRes
 }
 
 void SPXNavigationController::imageCropViewController_shareImageWithoutEditing_resolutionImage_previewHeight(
-    SPXImageCropViewControllerContract* page, const ImagePtr& image, const ImagePtr& resolutionImage,
+    SPXImageCropViewController* page, const ImagePtr& image, const ImagePtr& resolutionImage,
     float previewHeight) {
     (void)resolutionImage;
     if (cameraViewController_) cameraViewController_->hideMenuView();
-    auto share = makeSharePage();
+    auto share = newSharePageViewController();
     if (!share) return;
     if (page && page->isImageCropRectChanged()) share->setBeforeShareImage(page->originalImage());
     share->setAfterShareImage(image);
@@ -389,7 +386,7 @@ void SPXNavigationController::imageCropViewController_shareImageWithoutEditing_r
     }
 }
 
-void SPXNavigationController::imageCropViewController_didFinishResolutionImage(SPXImageCropViewControllerContract* page,
+void SPXNavigationController::imageCropViewController_didFinishResolutionImage(SPXImageCropViewController* page,
                                                                               const ImagePtr& image) {
     (void)page;
     if (auto editor = firstEditorOnStack()) editor->setSaveSourceImage(image);
@@ -398,7 +395,7 @@ void SPXNavigationController::imageCropViewController_didFinishResolutionImage(S
 // ---- Drawing board ------------------------------------------------------------------------------
 
 void SPXNavigationController::boardSelectionViewController_didFinishCapturingBoardImage_withResolutionImage(
-    SPXBoardSelectionViewControllerContract* chooser, const ImagePtr& boardImage, const ImagePtr& resolutionImage) {
+    SPXBoardSelectionViewController* chooser, const ImagePtr& boardImage, const ImagePtr& resolutionImage) {
     auto editor = makeEditor();
     if (!editor) return;
     editor->setIsBoardMode(true);
@@ -412,7 +409,7 @@ void SPXNavigationController::boardSelectionViewController_didFinishCapturingBoa
     isStartPreload_ = false;
 }
 
-void SPXNavigationController::boardSelectionViewControllerDidCancel(SPXBoardSelectionViewControllerContract* chooser) {
+void SPXNavigationController::boardSelectionViewControllerDidCancel(SPXBoardSelectionViewController* chooser) {
     (void)chooser;
     writeStartType(2);
     setStatusBarHidden(false);
@@ -423,13 +420,13 @@ void SPXNavigationController::boardSelectionViewControllerDidCancel(SPXBoardSele
 // ---- Editor -------------------------------------------------------------------------------------
 
 void SPXNavigationController::imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(
-    SPXImageEditViewControllerContract* editor, const ImagePtr& image, const ImagePtr& resolutionImage, bool isEdited) {
+    SPXImageEditViewController* editor, const ImagePtr& image, const ImagePtr& resolutionImage, bool isEdited) {
     if (!image) return;
     if (SPXSettings::sharePageEnabled() == 1) {
-        auto page = makeSharePage();
+        auto page = newSharePageViewController();
         if (!page) return;
         page->setAfterShareImage(resolutionImage);
-        if (isEdited && editor && !dynamic_cast<SPXCollageImageEditViewControllerContract*>(editor))
+        if (isEdited && editor && !dynamic_cast<SPXCollageImageEditViewController*>(editor))
             page->setBeforeShareImage(editor->editSourceImage());
         if (editor) page->setDelegate(editor->shared_from_this());
         page->setPreviewImageHeightForPick(image->size().height);
@@ -442,7 +439,7 @@ void SPXNavigationController::imageEditViewController_didFinishEditingImage_reso
     }
 }
 
-void SPXNavigationController::imageEditViewControllerDidClose_isAnimated(SPXImageEditViewControllerContract* editor,
+void SPXNavigationController::imageEditViewControllerDidClose_isAnimated(SPXImageEditViewController* editor,
                                                                         bool animated) {
     (void)editor, (void)animated;
     const auto type = SPXSettings::getCameraStartType();
@@ -460,7 +457,7 @@ void SPXNavigationController::imageEditViewControllerDidClose_isAnimated(SPXImag
 }
 
 void SPXNavigationController::imageEditViewControllerDidTapFilterSettingButton_filterManager_filterTableView(
-    SPXImageEditViewControllerContract* editor, const std::shared_ptr<SPXFilterManager>& filterManager,
+    SPXImageEditViewController* editor, const std::shared_ptr<SPXFilterManager>& filterManager,
     const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& filterTableView) {
     (void)editor;
     auto list = SPXFilterEditTableViewController::create();
@@ -470,19 +467,19 @@ void SPXNavigationController::imageEditViewControllerDidTapFilterSettingButton_f
     pushViewController_animated(list, true);
 }
 
-void SPXNavigationController::imageEditViewControllerDidPopView(SPXImageEditViewControllerContract* editor) {
+void SPXNavigationController::imageEditViewControllerDidPopView(SPXImageEditViewController* editor) {
     (void)editor;
     popViewControllerAnimated(true);
 }
 
-void SPXNavigationController::imageEditViewControllerDidSelectBeautyMode(SPXImageEditViewControllerContract* editor) {
+void SPXNavigationController::imageEditViewControllerDidSelectBeautyMode(SPXImageEditViewController* editor) {
     if (!editor) return;
     auto& application = Application::sharedApplication();
     SPXActivityHUD::showInView(application.keyWindow());
     application.beginIgnoringInteractionEvents();
     std::weak_ptr<SPXNavigationController> weak = selfPtr();
-    std::weak_ptr<SPXImageEditViewControllerContract> weakEditor =
-        std::dynamic_pointer_cast<SPXImageEditViewControllerContract>(editor->shared_from_this());
+    std::weak_ptr<SPXImageEditViewController> weakEditor =
+        std::dynamic_pointer_cast<SPXImageEditViewController>(editor->shared_from_this());
     DispatchQueue::main()->async([weak, weakEditor] {
         auto self = weak.lock();
         auto editor = weakEditor.lock();
@@ -503,7 +500,7 @@ void SPXNavigationController::imageEditViewControllerDidSelectBeautyMode(SPXImag
 
 // ---- Share page ---------------------------------------------------------------------------------
 
-void SPXNavigationController::dismissSharePageViewController_animated(SPXSharePageViewControllerContract* page,
+void SPXNavigationController::dismissSharePageViewController_animated(SPXSharePageViewController* page,
                                                                       bool animated) {
     (void)page, (void)animated;
     if (cameraViewController_) {
@@ -513,7 +510,7 @@ void SPXNavigationController::dismissSharePageViewController_animated(SPXSharePa
     moveToCamera(true);
 }
 
-void SPXNavigationController::popSharePageViewController_animated(SPXSharePageViewControllerContract* page,
+void SPXNavigationController::popSharePageViewController_animated(SPXSharePageViewController* page,
                                                                   bool animated) {
     (void)animated;
     cameraViewController_ = nullptr;
@@ -549,7 +546,7 @@ void SPXNavigationController::albumManager_didFailEditedImageSaved(SPXAlbumManag
 
 // ---- Home ---------------------------------------------------------------------------------------
 
-void SPXNavigationController::homeViewControllerDidTapCamera(SPXHomeViewControllerContract* sender) {
+void SPXNavigationController::homeViewControllerDidTapCamera(SPXHomeViewController* sender) {
     (void)sender;
     writeStartType(1);
     setStatusBarHidden(true);
@@ -557,14 +554,14 @@ void SPXNavigationController::homeViewControllerDidTapCamera(SPXHomeViewControll
     if (cameraViewController_) pushViewController_animated(cameraViewController_, true);
 }
 
-void SPXNavigationController::homeViewControllerDidTapAlbum(SPXHomeViewControllerContract* sender) {
+void SPXNavigationController::homeViewControllerDidTapAlbum(SPXHomeViewController* sender) {
     (void)sender;
     writeStartType(3);
     setStatusBarHidden(true);
     showAlbum(true);
 }
 
-void SPXNavigationController::homeViewControllerDidTapBeauty(SPXHomeViewControllerContract* sender) {
+void SPXNavigationController::homeViewControllerDidTapBeauty(SPXHomeViewController* sender) {
     (void)sender;
     writeStartType(4);
     setStatusBarHidden(true);
@@ -572,35 +569,32 @@ void SPXNavigationController::homeViewControllerDidTapBeauty(SPXHomeViewControll
     if (cameraViewController_) pushViewController_animated(cameraViewController_, true);
 }
 
-void SPXNavigationController::homeViewControllerDidTapBeautyFromAlbum(SPXHomeViewControllerContract* sender) {
+void SPXNavigationController::homeViewControllerDidTapBeautyFromAlbum(SPXHomeViewController* sender) {
     (void)sender;
     writeStartType(5);
     setStatusBarHidden(true);
     showAlbum(true);
 }
 
-void SPXNavigationController::homeViewControllerDidTapDraw(SPXHomeViewControllerContract* sender) {
+void SPXNavigationController::homeViewControllerDidTapDraw(SPXHomeViewController* sender) {
     (void)sender;
     writeStartType(6);
     setStatusBarHidden(true);
-    auto chooser = SPXMakeFromSlot(SPXBoardSelectionViewControllerContract::maker(), "SPXBoardSelectionViewController");
-    if (!chooser) return;
+    auto chooser = newBoardSelectionViewController();
     chooser->setDelegate(selfPtr());
     pushViewController_animated(chooser, true);
 }
 
-void SPXNavigationController::homeViewControllerDidTapCollage(SPXHomeViewControllerContract* sender) {
+void SPXNavigationController::homeViewControllerDidTapCollage(SPXHomeViewController* sender) {
     (void)sender;
     writeStartType(8);
     setStatusBarHidden(true);
-    auto collage =
-        SPXMakeFromSlot(SPXCollageImageEditViewControllerContract::maker(), "SPXCollageImageEditViewController");
-    if (!collage) return;
+    auto collage = newCollageImageEditViewController();
     collage->setDelegate(selfPtr());
     pushViewController_animated(collage, true);
 }
 
-void SPXNavigationController::homeViewControllerDidTapSettings(SPXHomeViewControllerContract* sender) {
+void SPXNavigationController::homeViewControllerDidTapSettings(SPXHomeViewController* sender) {
     (void)sender;
     writeStartType(9);
     auto settings = newSettingsPageViewController();
@@ -608,16 +602,16 @@ void SPXNavigationController::homeViewControllerDidTapSettings(SPXHomeViewContro
     pushViewController_animated(settings, true);
 }
 
-void SPXNavigationController::homeViewControllerDidTapStyleSetting(SPXHomeViewControllerContract* sender) {
+void SPXNavigationController::homeViewControllerDidTapStyleSetting(SPXHomeViewController* sender) {
     setStatusBarHidden(false);
     auto page = newSkinSettingViewController();
-    auto home = sender ? std::dynamic_pointer_cast<SPXHomeViewControllerContract>(sender->shared_from_this())
+    auto home = sender ? std::dynamic_pointer_cast<SPXHomeViewController>(sender->shared_from_this())
                        : homeViewController_;
     page->setDelegate(std::dynamic_pointer_cast<SPXSkinSettingViewControllerDelegate>(home));
     pushViewController_animated(page, true);
 }
 
-void SPXNavigationController::homeViewControllerDidTapDirectCamera(SPXHomeViewControllerContract* sender) {
+void SPXNavigationController::homeViewControllerDidTapDirectCamera(SPXHomeViewController* sender) {
     (void)sender;
     goToDirectCamera(true);
 }
@@ -631,7 +625,7 @@ void SPXNavigationController::ExternalCalledToBeautyProfileCamera(bool animated)
         cameraViewController_->changeBeautyCameraMode();
         return;
     }
-    const bool cameraOnTop = std::dynamic_pointer_cast<SPXCameraViewControllerContract>(topViewController()) != nullptr;
+    const bool cameraOnTop = std::dynamic_pointer_cast<SPXCameraViewController>(topViewController()) != nullptr;
     popToRootViewControllerAnimated(false);
     SPXSettings::setBeautyCameraStartType_isSync(1, true);
     SPXSettings::setRatioMode_isSync(0, true);
@@ -651,7 +645,7 @@ void SPXNavigationController::ExternalCalledToCamera(bool animated) {
     const bool editing = isEnableEditingStatus();
     if (!editing) dismissViewControllerAnimated_completion(false);
     if (isCameraViewControllerVisible()) return;
-    const bool cameraOnTop = std::dynamic_pointer_cast<SPXCameraViewControllerContract>(topViewController()) != nullptr;
+    const bool cameraOnTop = std::dynamic_pointer_cast<SPXCameraViewController>(topViewController()) != nullptr;
     popToRootViewControllerAnimated(false);
     const auto type = SPXSettings::getCameraStartType();
     auto home = homeViewController_.get();

@@ -175,7 +175,7 @@ void SPXNavigationController::dismissViewControllerForDetailPage() {
 
 // ---- Opening pages ------------------------------------------------------------------------------
 
-void SPXNavigationController::homeViewControllerDidTapShop_animated_stampGoods(SPXHomeViewControllerContract* sender,
+void SPXNavigationController::homeViewControllerDidTapShop_animated_stampGoods(SPXHomeViewController* sender,
                                                                               bool animated, bool stampGoods) {
     if (stampGoods) {
         homeViewControllerDidTapShop_category_sectionId_animated(sender, "SHOP", -1, animated);
@@ -185,7 +185,7 @@ void SPXNavigationController::homeViewControllerDidTapShop_animated_stampGoods(S
 }
 
 void SPXNavigationController::homeViewControllerDidTapShop_category_sectionId_animated(
-    SPXHomeViewControllerContract* sender, const std::string& category, std::int64_t sectionId, bool animated) {
+    SPXHomeViewController* sender, const std::string& category, std::int64_t sectionId, bool animated) {
     SPXStampTableState state;
     state.isMaintainPosition = true;
     state.tableOffset = {0, 0};
@@ -205,7 +205,7 @@ void SPXNavigationController::homeViewControllerDidTapShop_category_sectionId_an
         cameraViewController_->presentStampList(state);
         return;
     }
-    if (auto editor = std::dynamic_pointer_cast<SPXImageEditViewControllerContract>(visibleViewController())) {
+    if (auto editor = std::dynamic_pointer_cast<SPXImageEditViewController>(visibleViewController())) {
         editor->presentStampList(state);
         return;
     }
@@ -247,7 +247,7 @@ void SPXNavigationController::presentFrameList_animated(const std::string& categ
         cameraViewController_->presentFrameList(state);
         return;
     }
-    if (auto editor = std::dynamic_pointer_cast<SPXImageEditViewControllerContract>(visibleViewController())) {
+    if (auto editor = std::dynamic_pointer_cast<SPXImageEditViewController>(visibleViewController())) {
         editor->presentFrameList(state);
         return;
     }
@@ -263,7 +263,7 @@ void SPXNavigationController::presentFrameList_animated(const std::string& categ
     presenter()->presentViewController_animated_completion(shop, animated);
 }
 
-void SPXNavigationController::homeViewControllerDidTapShop_animated_sectionID(SPXHomeViewControllerContract* sender,
+void SPXNavigationController::homeViewControllerDidTapShop_animated_sectionID(SPXHomeViewController* sender,
                                                                              bool animated, std::int64_t sectionID) {
     (void)sender;
     auto list = SPXInstanceFromSlot(SPXPostDecoListContract::instance(), "SPXPostDecoList");
@@ -362,7 +362,7 @@ void SPXNavigationController::presentFrameDetail_animated(std::int64_t sectionId
     auto visible = visibleViewController();
     if (auto delegate = std::dynamic_pointer_cast<SPXFrameDownloadViewControllerDelegate>(visible)) {
         page->setDelegate(delegate);
-    } else if (std::dynamic_pointer_cast<SPXImageEditViewControllerContract>(topViewController())) {
+    } else if (std::dynamic_pointer_cast<SPXImageEditViewController>(topViewController())) {
         page->setDelegate(nullptr);
     } else if (!target || target->className() != "SPXFrameDownloadProgressViewController") {
         page->setDelegate(selfPtr());

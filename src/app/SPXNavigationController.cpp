@@ -1,4 +1,5 @@
 #include "app/SPXNavigationController.h"
+#include "collage/SPXCollageImageEditViewController.h"
 
 #include <atomic>
 #include <cmath>
@@ -60,7 +61,7 @@ std::shared_ptr<SPXNavigationController> SPXNavigationController::selfPtr() {
     return std::dynamic_pointer_cast<SPXNavigationController>(shared_from_this());
 }
 
-void SPXNavigationController::setCameraViewController(std::shared_ptr<SPXCameraViewControllerContract> camera) {
+void SPXNavigationController::setCameraViewController(std::shared_ptr<SPXCameraViewController> camera) {
     cameraViewController_ = std::move(camera);
 }
 
@@ -81,7 +82,7 @@ void SPXNavigationController::viewDidLoad() {
     auto self = selfPtr();
     if (!topViewController()) {
         Stack stack;
-        homeViewController_ = SPXMakeFromSlot(SPXHomeViewControllerContract::maker(), "SPXHomeViewController");
+        homeViewController_ = newHomeViewController();
         if (homeViewController_) {
             homeViewController_->setDelegate(self);
             stack.push_back(homeViewController_);
@@ -119,15 +120,57 @@ std::shared_ptr<platform::ui::ViewController> SPXNavigationController::visibleVi
     return NavigationController::visibleViewController();
 }
 
+// ---- Screen factories ----------------------------------------------------------------------------
+
+std::shared_ptr<SPXHomeViewController> SPXNavigationController::newHomeViewController() {
+    return std::make_shared<SPXHomeViewController>();
+}
+
+std::shared_ptr<SPXWelcomeSkinViewController> SPXNavigationController::newWelcomeSkinViewController() {
+    auto welcome = std::make_shared<SPXWelcomeSkinViewController>();
+    welcome->init();
+    return welcome;
+}
+
+std::shared_ptr<SPXSharePageViewController> SPXNavigationController::newSharePageViewController() {
+    return std::make_shared<SPXSharePageViewController>();
+}
+
+std::shared_ptr<SPXBoardSelectionViewController> SPXNavigationController::newBoardSelectionViewController() {
+    return SPXBoardSelectionViewController::create();
+}
+
+std::shared_ptr<SPXImageCropViewController> SPXNavigationController::newImageCropViewController() {
+    return SPXImageCropViewController::create();
+}
+
+std::shared_ptr<SPXCollageImageEditViewController> SPXNavigationController::newCollageImageEditViewController() {
+    return SPXCollageImageEditViewController::create();
+}
+
+std::shared_ptr<SPXPhotoAlbumAlertView> SPXNavigationController::newPhotoAlbumAlertView(const Rect& frame) {
+    return SPXPhotoAlbumAlertView::create(frame);
+}
+
+std::shared_ptr<SPXCameraViewController> SPXNavigationController::newCameraViewController() {
+    return SPXCameraViewController::make();
+}
+
+std::shared_ptr<SPXImageEditViewController> SPXNavigationController::newImageEditViewController() {
+    auto editor = std::make_shared<SPXImageEditViewController>();
+    editor->init();
+    return editor;
+}
+
 void SPXNavigationController::setupCameraViewController() {
-    auto camera = SPXMakeFromSlot(SPXCameraViewControllerContract::maker(), "SPXCameraViewController");
+    auto camera = newCameraViewController();
     if (!camera) return;
     camera->setDelegate(selfPtr());
     cameraViewController_ = std::move(camera);
 }
 
 void SPXNavigationController::setupWelcomeSkinViewController() {
-    auto welcome = SPXMakeFromSlot(SPXWelcomeSkinViewControllerContract::maker(), "SPXWelcomeSkinViewController");
+    auto welcome = newWelcomeSkinViewController();
     if (!welcome) return;
     welcome->setDelegate(selfPtr());
     welcomeSkinViewController_ = std::move(welcome);
@@ -174,7 +217,7 @@ SPXNavigationController::ViewControllerPtr SPXNavigationController::checkViewCon
 }
 
 void SPXNavigationController::checkSkipAVCaptureSession() {
-    if (!std::dynamic_pointer_cast<SPXCameraViewControllerContract>(topViewController())) return;
+    if (!std::dynamic_pointer_cast<SPXCameraViewController>(topViewController())) return;
     if (cameraViewController_) cameraViewController_->setIsSkipAVCaptureSessionStartRunning(true);
 }
 
@@ -196,7 +239,7 @@ void SPXNavigationController::dismissToBaseView() {
         auto current = checkViewController();
         if (!current || current == cameraViewController_) return;
         if (current == homeViewController_) return;
-        if (std::dynamic_pointer_cast<SPXImageEditViewControllerContract>(current)) return;
+        if (std::dynamic_pointer_cast<SPXImageEditViewController>(current)) return;
         if (current->navigationController().get() == this) {
             if (!popViewControllerAnimated(false)) return;
             continue;
@@ -309,12 +352,7 @@ void SPXNavigationController::checkAccessAlbumAssets() {
 void SPXNavigationController::showGuide() {
     if (!photoAlbumAlertView_) {
         const Rect frame{0, 0, SPXUtility::screenWidth(), SPXUtility::screenHeight()};
-        auto& maker = SPXPhotoAlbumAlertViewContract::maker();
-        photoAlbumAlertView_ = maker ? maker(frame) : nullptr;
-        if (!photoAlbumAlertView_) {
-            SPXLogNotAvailable("SPXPhotoAlbumAlertView");
-            return;
-        }
+        photoAlbumAlertView_ = newPhotoAlbumAlertView(frame);
     }
     photoAlbumAlertView_->checkCloseImageVisibility();
     setStatusBarHidden(true);
@@ -369,15 +407,15 @@ void SPXNavigationController::willRotateToInterfaceOrientation_duration(Interfac
 
 // ---- Editor entry -------------------------------------------------------------------------------
 
-std::shared_ptr<SPXImageEditViewControllerContract> SPXNavigationController::makeEditor() {
-    auto editor = SPXMakeFromSlot(SPXImageEditViewControllerContract::maker(), "SPXImageEditViewController");
+std::shared_ptr<SPXImageEditViewController> SPXNavigationController::makeEditor() {
+    auto editor = newImageEditViewController();
     if (editor) editor->setDelegate(selfPtr());
     return editor;
 }
 
-std::shared_ptr<SPXImageEditViewControllerContract> SPXNavigationController::firstEditorOnStack() const {
+std::shared_ptr<SPXImageEditViewController> SPXNavigationController::firstEditorOnStack() const {
     for (const auto& controller : viewControllers()) {
-        if (auto editor = std::dynamic_pointer_cast<SPXImageEditViewControllerContract>(controller)) return editor;
+        if (auto editor = std::dynamic_pointer_cast<SPXImageEditViewController>(controller)) return editor;
     }
     return nullptr;
 }
@@ -483,7 +521,7 @@ void SPXNavigationController::launchWithEditImage_needCrop_adjustImageToSquare(c
     UINavigationControllerSPXAdditions::popToRootAndPushViewController_animated(*this, editor, false);
     isStartPreload_ = false;
     std::weak_ptr<SPXNavigationController> weak = selfPtr();
-    std::weak_ptr<SPXImageEditViewControllerContract> weakEditor = editor;
+    std::weak_ptr<SPXImageEditViewController> weakEditor = editor;
     platform::dispatch::DispatchQueue::global()->async([weak, weakEditor, image, adjustToSquare] {
         ImagePtr source = adjustToSquare ? makeValidSourceImage(image) : image;
         platform::dispatch::DispatchQueue::main()->async([weak, weakEditor, source] {

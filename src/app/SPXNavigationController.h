@@ -6,8 +6,8 @@
 // type (SPXSettings getCameraStartType, 1-10), which screen comes next. Every start type the
 // router writes is synchronised at once.
 //
-// Screens of other areas are made through their contract slots; an empty slot logs
-// "<Class> is not available yet" and the stack stays as it is.
+// The screens the router opens are made by its protected factory members (newHomeViewController
+// and the others); tests override them in a subclass to hand in doubles.
 //
 // Threads: main thread, except the album-manager results and the gallery's full-resolution load,
 // which are moved to the main queue here; the square source image of an external edit is drawn
@@ -24,26 +24,33 @@
 
 #include "ui/SPXFrameTableState.h"
 #include "ui/SPXStampTableState.h"
-#include "camera/SPXCameraViewControllerContract.h"
+#include "camera/SPXCameraViewController.h"
 #include "decorations/SPXPostStampTableViewControllerContract.h"
-#include "editor/SPXBoardSelectionViewControllerContract.h"
-#include "editor/SPXImageCropViewControllerContract.h"
-#include "editor/SPXImageEditViewControllerContract.h"
+#include "editor/SPXBoardSelectionViewController.h"
+#include "editor/crop/SPXImageCropViewController.h"
+#include "editor/SPXImageEditViewController.h"
 #include "foundation/SPXAlbumManager.h"
 #include "frames/SPXPostFrameTableViewControllerContract.h"
 #include "gallery/SPXGalleryControllerContract.h"
-#include "gallery/SPXPhotoAlbumAlertViewContract.h"
-#include "home/SPXHomeViewControllerContract.h"
+#include "gallery/SPXPhotoAlbumAlertView.h"
+#include "home/SPXHomeViewController.h"
 #include "home/SPXSkinSettingViewController.h"
-#include "home/SPXWelcomeSkinViewControllerContract.h"
+#include "home/SPXWelcomeSkinViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/NavigationController.h"
 #include "settings/SettingsPageViewController.h"
-#include "share/SPXSharePageViewControllerContract.h"
+#include "share/SPXSharePageViewController.h"
+#include "gallery/SPXPhotoAlbumAlertView.h"
+#include "home/SPXHomeViewController.h"
+#include "home/SPXWelcomeSkinViewController.h"
+#include "settings/SettingsPageViewController.h"
+#include "share/SPXSharePageViewController.h"
 #include "store/SPXFrameDownloadViewControllerContract.h"
 #include "store/SPXStampDownloadViewControllerContract.h"
 #include "store/SPXStampStoreTableViewControllerContract.h"
+
+class SPXCollageImageEditViewController;
 
 class SPXNavigationController : public platform::ui::NavigationController,
                                 public platform::ui::NavigationControllerDelegate,
@@ -77,16 +84,16 @@ public:
     std::string className() const override { return "SPXNavigationController"; }
 
     // ---- Data ----
-    const std::shared_ptr<SPXHomeViewControllerContract>& homeViewController() const { return homeViewController_; }
-    const std::shared_ptr<SPXCameraViewControllerContract>& cameraViewController() const { return cameraViewController_; }
-    void setCameraViewController(std::shared_ptr<SPXCameraViewControllerContract> camera);
-    const std::shared_ptr<SPXWelcomeSkinViewControllerContract>& welcomeSkinViewController() const {
+    const std::shared_ptr<SPXHomeViewController>& homeViewController() const { return homeViewController_; }
+    const std::shared_ptr<SPXCameraViewController>& cameraViewController() const { return cameraViewController_; }
+    void setCameraViewController(std::shared_ptr<SPXCameraViewController> camera);
+    const std::shared_ptr<SPXWelcomeSkinViewController>& welcomeSkinViewController() const {
         return welcomeSkinViewController_;
     }
-    void setWelcomeSkinViewController(std::shared_ptr<SPXWelcomeSkinViewControllerContract> welcome) {
+    void setWelcomeSkinViewController(std::shared_ptr<SPXWelcomeSkinViewController> welcome) {
         welcomeSkinViewController_ = std::move(welcome);
     }
-    const std::shared_ptr<SPXPhotoAlbumAlertViewContract>& photoAlbumAlertView() const { return photoAlbumAlertView_; }
+    const std::shared_ptr<SPXPhotoAlbumAlertView>& photoAlbumAlertView() const { return photoAlbumAlertView_; }
     const std::shared_ptr<SPXGalleryControllerContract>& galleryController() const { return galleryController_; }
     const std::shared_ptr<SPXGalleryMediaInfoContract>& mediaInfo() const { return mediaInfo_; }
     void setMediaInfo(std::shared_ptr<SPXGalleryMediaInfoContract> info) { mediaInfo_ = std::move(info); }
@@ -154,7 +161,7 @@ public:
     static std::int64_t handleOpenURLForFontID(const platform::foundation::URL& url);
     static std::optional<std::string> handleOpenURLForStampCategory(const platform::foundation::URL& url);
     static std::optional<std::string> handleOpenURLForFrameCategory(const platform::foundation::URL& url);
-    void homeViewControllerDidTapShop_category_sectionId_animated(SPXHomeViewControllerContract* sender,
+    void homeViewControllerDidTapShop_category_sectionId_animated(SPXHomeViewController* sender,
                                                                   const std::string& category,
                                                                   std::int64_t sectionId, bool animated);
     void presentFrameList_animated(const std::string& category, bool animated);
@@ -176,28 +183,28 @@ public:
     void styleMenuViewControllerDidHandleBackButton(platform::ui::ViewController* controller);
 
     // ---- SPXCameraViewControllerDelegate ----
-    void cameraViewController_didFinishResolutionCapturedImage(SPXCameraViewControllerContract* camera,
+    void cameraViewController_didFinishResolutionCapturedImage(SPXCameraViewController* camera,
                                                                const ImagePtr& image) override;
-    bool cameraViewController_shouldCountinueAfterCapture(SPXCameraViewControllerContract* camera,
+    bool cameraViewController_shouldCountinueAfterCapture(SPXCameraViewController* camera,
                                                           const ImagePtr& image) override;
     void cameraViewControllerDidTapFilterSettingButton_filterManager_filterMenuView(
-        SPXCameraViewControllerContract* camera, const std::shared_ptr<SPXFilterManager>& filterManager,
+        SPXCameraViewController* camera, const std::shared_ptr<SPXFilterManager>& filterManager,
         const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& filterMenuView) override;
-    void cameraViewControllerDidTapSettingButton(SPXCameraViewControllerContract* camera) override;
-    void cameraViewControllerDidPopView(SPXCameraViewControllerContract* camera) override;
+    void cameraViewControllerDidTapSettingButton(SPXCameraViewController* camera) override;
+    void cameraViewControllerDidPopView(SPXCameraViewController* camera) override;
     void imagePickerController_didFinishSelectImage(const std::shared_ptr<platform::ui::NavigationController>& picker,
                                                     const ImagePtr& image) override;
     void imagePickerController_didFinishSelectGalleryMediaInfo_withFullScreenImage(
         const std::shared_ptr<platform::ui::NavigationController>& picker,
         const std::shared_ptr<SPXGalleryMediaInfoContract>& mediaInfo, const ImagePtr& fullScreenImage) override;
-    void cameraViewController_didFinishEditedImage(SPXCameraViewControllerContract* camera,
+    void cameraViewController_didFinishEditedImage(SPXCameraViewController* camera,
                                                    const platform::foundation::Dictionary& info) override;
-    void cameraViewController_didFailEditedImage(SPXCameraViewControllerContract* camera,
+    void cameraViewController_didFailEditedImage(SPXCameraViewController* camera,
                                                  const platform::foundation::Dictionary& info) override;
-    void cameraViewControllerDidTapCameraClose(SPXCameraViewControllerContract* camera) override;
-    void cameraViewControllerDidTapGo2Home(SPXCameraViewControllerContract* camera) override;
-    void cameraViewControllerDidChangeSkinColor(SPXCameraViewControllerContract* camera) override;
-    void cameraViewControllerDidTapSkinSettingButton(SPXCameraViewControllerContract* camera) override;
+    void cameraViewControllerDidTapCameraClose(SPXCameraViewController* camera) override;
+    void cameraViewControllerDidTapGo2Home(SPXCameraViewController* camera) override;
+    void cameraViewControllerDidChangeSkinColor(SPXCameraViewController* camera) override;
+    void cameraViewControllerDidTapSkinSettingButton(SPXCameraViewController* camera) override;
 
     // ---- SPXGalleryControllerDelegate ----
     void galleryController_didFinishPickingMediaWithInfos(
@@ -212,36 +219,36 @@ public:
 
     // ---- SPXImageCropViewControllerDelegate ----
     void imageCropViewController_didFinishCropImage_withResolutionImage_isBeautyButtonTapped(
-        SPXImageCropViewControllerContract* page, const ImagePtr& cropImage, const ImagePtr& resolutionImage,
+        SPXImageCropViewController* page, const ImagePtr& cropImage, const ImagePtr& resolutionImage,
         bool beautyTapped) override;
     void imageCropViewController_shareImageWithoutEditing_resolutionImage_previewHeight(
-        SPXImageCropViewControllerContract* page, const ImagePtr& image, const ImagePtr& resolutionImage,
+        SPXImageCropViewController* page, const ImagePtr& image, const ImagePtr& resolutionImage,
         float previewHeight) override;
-    void imageCropViewController_didFinishResolutionImage(SPXImageCropViewControllerContract* page,
+    void imageCropViewController_didFinishResolutionImage(SPXImageCropViewController* page,
                                                           const ImagePtr& image) override;
 
     // ---- SPXBoardSelectionViewControllerDelegate ----
     void boardSelectionViewController_didFinishCapturingBoardImage_withResolutionImage(
-        SPXBoardSelectionViewControllerContract* chooser, const ImagePtr& boardImage,
+        SPXBoardSelectionViewController* chooser, const ImagePtr& boardImage,
         const ImagePtr& resolutionImage) override;
-    void boardSelectionViewControllerDidCancel(SPXBoardSelectionViewControllerContract* chooser) override;
+    void boardSelectionViewControllerDidCancel(SPXBoardSelectionViewController* chooser) override;
 
     // ---- SPXImageEditViewControllerDelegate ----
-    void imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(SPXImageEditViewControllerContract* editor,
+    void imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(SPXImageEditViewController* editor,
                                                                                const ImagePtr& image,
                                                                                const ImagePtr& resolutionImage,
                                                                                bool isEdited) override;
     void initializePostContainerViewController() override {}
-    void imageEditViewControllerDidClose_isAnimated(SPXImageEditViewControllerContract* editor, bool animated) override;
+    void imageEditViewControllerDidClose_isAnimated(SPXImageEditViewController* editor, bool animated) override;
     void imageEditViewControllerDidTapFilterSettingButton_filterManager_filterTableView(
-        SPXImageEditViewControllerContract* editor, const std::shared_ptr<SPXFilterManager>& filterManager,
+        SPXImageEditViewController* editor, const std::shared_ptr<SPXFilterManager>& filterManager,
         const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& filterTableView) override;
-    void imageEditViewControllerDidPopView(SPXImageEditViewControllerContract* editor) override;
-    void imageEditViewControllerDidSelectBeautyMode(SPXImageEditViewControllerContract* editor) override;
+    void imageEditViewControllerDidPopView(SPXImageEditViewController* editor) override;
+    void imageEditViewControllerDidSelectBeautyMode(SPXImageEditViewController* editor) override;
 
     // ---- SPXSharePageViewNavigationDelegate ----
-    void dismissSharePageViewController_animated(SPXSharePageViewControllerContract* page, bool animated) override;
-    void popSharePageViewController_animated(SPXSharePageViewControllerContract* page, bool animated) override;
+    void dismissSharePageViewController_animated(SPXSharePageViewController* page, bool animated) override;
+    void popSharePageViewController_animated(SPXSharePageViewController* page, bool animated) override;
 
     // ---- SPXAlbumManagerDelegate ----
     void albumManager_didFinishEditedImageSaved(SPXAlbumManager& manager,
@@ -250,18 +257,18 @@ public:
                                               const platform::foundation::Dictionary& info) override;
 
     // ---- SPXHomeViewControllerDelegate ----
-    void homeViewControllerDidTapCamera(SPXHomeViewControllerContract* sender) override;
-    void homeViewControllerDidTapAlbum(SPXHomeViewControllerContract* sender) override;
-    void homeViewControllerDidTapBeauty(SPXHomeViewControllerContract* sender) override;
-    void homeViewControllerDidTapBeautyFromAlbum(SPXHomeViewControllerContract* sender) override;
-    void homeViewControllerDidTapDraw(SPXHomeViewControllerContract* sender) override;
-    void homeViewControllerDidTapShop_animated_stampGoods(SPXHomeViewControllerContract* sender, bool animated,
+    void homeViewControllerDidTapCamera(SPXHomeViewController* sender) override;
+    void homeViewControllerDidTapAlbum(SPXHomeViewController* sender) override;
+    void homeViewControllerDidTapBeauty(SPXHomeViewController* sender) override;
+    void homeViewControllerDidTapBeautyFromAlbum(SPXHomeViewController* sender) override;
+    void homeViewControllerDidTapDraw(SPXHomeViewController* sender) override;
+    void homeViewControllerDidTapShop_animated_stampGoods(SPXHomeViewController* sender, bool animated,
                                                          bool stampGoods) override;
-    void homeViewControllerDidTapCollage(SPXHomeViewControllerContract* sender) override;
-    void homeViewControllerDidTapSettings(SPXHomeViewControllerContract* sender) override;
-    void homeViewControllerDidTapStyleSetting(SPXHomeViewControllerContract* sender) override;
-    void homeViewControllerDidTapDirectCamera(SPXHomeViewControllerContract* sender) override;
-    void homeViewControllerDidTapShop_animated_sectionID(SPXHomeViewControllerContract* sender, bool animated,
+    void homeViewControllerDidTapCollage(SPXHomeViewController* sender) override;
+    void homeViewControllerDidTapSettings(SPXHomeViewController* sender) override;
+    void homeViewControllerDidTapStyleSetting(SPXHomeViewController* sender) override;
+    void homeViewControllerDidTapDirectCamera(SPXHomeViewController* sender) override;
+    void homeViewControllerDidTapShop_animated_sectionID(SPXHomeViewController* sender, bool animated,
                                                         std::int64_t sectionID) override;
 
     // ---- SPXSettingsPageViewControllerDelegate ----
@@ -305,12 +312,27 @@ protected:
     // The home design screen, opened from home and from the camera.
     virtual std::shared_ptr<SPXSkinSettingViewController> newSkinSettingViewController();
     // ---- End of the settings screens ----
+    // ==== Screen factories ====
+    // The router makes every screen it opens through one of these members, and sets the delegate
+    // and what else the flow needs afterwards. Each answers a new screen that is not shown yet.
+    // Tests override them in a subclass of the router to hand in doubles of the screens.
+    virtual std::shared_ptr<SPXHomeViewController> newHomeViewController();
+    virtual std::shared_ptr<SPXWelcomeSkinViewController> newWelcomeSkinViewController();
+    virtual std::shared_ptr<SPXCameraViewController> newCameraViewController();
+    virtual std::shared_ptr<SPXImageEditViewController> newImageEditViewController();
+    virtual std::shared_ptr<SPXSharePageViewController> newSharePageViewController();
+    virtual std::shared_ptr<SPXBoardSelectionViewController> newBoardSelectionViewController();
+    virtual std::shared_ptr<SPXImageCropViewController> newImageCropViewController();
+    virtual std::shared_ptr<SPXCollageImageEditViewController> newCollageImageEditViewController();
+    // The photo-access guide laid over the router's view.
+    virtual std::shared_ptr<SPXPhotoAlbumAlertView> newPhotoAlbumAlertView(const platform::graphics::Rect& frame);
+    // ==== End of screen factories ====
 
 private:
     std::shared_ptr<SPXNavigationController> selfPtr();
     // The first editor on the stack, from the root.
-    std::shared_ptr<SPXImageEditViewControllerContract> firstEditorOnStack() const;
-    std::shared_ptr<SPXImageEditViewControllerContract> makeEditor();
+    std::shared_ptr<SPXImageEditViewController> firstEditorOnStack() const;
+    std::shared_ptr<SPXImageEditViewController> makeEditor();
     ViewControllerPtr presenter() const;
     void clearScreensOfClass(const std::string& className);
     void pickerResult(SPXPostStampTableViewControllerContract* list, bool hasItem, bool dismissWhenEmpty,
@@ -319,10 +341,10 @@ private:
     void writeStartType(std::int64_t type);
     void showGuide();
 
-    std::shared_ptr<SPXHomeViewControllerContract> homeViewController_;
-    std::shared_ptr<SPXCameraViewControllerContract> cameraViewController_;
-    std::shared_ptr<SPXWelcomeSkinViewControllerContract> welcomeSkinViewController_;
-    std::shared_ptr<SPXPhotoAlbumAlertViewContract> photoAlbumAlertView_;
+    std::shared_ptr<SPXHomeViewController> homeViewController_;
+    std::shared_ptr<SPXCameraViewController> cameraViewController_;
+    std::shared_ptr<SPXWelcomeSkinViewController> welcomeSkinViewController_;
+    std::shared_ptr<SPXPhotoAlbumAlertView> photoAlbumAlertView_;
     std::shared_ptr<SPXGalleryControllerContract> galleryController_;
     std::shared_ptr<SPXGalleryMediaInfoContract> mediaInfo_;
     bool isStartPreload_ = false;

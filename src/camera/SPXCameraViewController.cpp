@@ -106,10 +106,6 @@ std::shared_ptr<SPXCameraViewController> SPXCameraViewController::make() {
     return std::make_shared<SPXCameraViewController>();
 }
 
-void SPXCameraViewController::registerInSlot() {
-    SPXCameraViewControllerContract::maker() = [] { return std::static_pointer_cast<SPXCameraViewControllerContract>(make()); };
-}
-
 std::optional<std::string>& SPXCameraViewController::sessionPresetOverride() {
     static std::optional<std::string> preset;
     return preset;
@@ -140,7 +136,7 @@ int SPXCameraViewController::toggleCameraSupportTypeToFront() {
 }
 
 void SPXCameraViewController::viewDidLoad() {
-    SPXCameraViewControllerContract::viewDidLoad();
+    SPXBaseViewController::viewDidLoad();
     view()->setClipsToBounds(true);
     view()->setBackgroundColor(UIColorSPXAdditions::colorWithRGB(0x23282F));
     cameraStartType_ = SPXSettings::getCameraStartType();
@@ -577,7 +573,7 @@ void SPXCameraViewController::addSubView_atOrder(const std::shared_ptr<View>& su
 // ---- Running and closing ----------------------------------------------------------------------
 
 void SPXCameraViewController::viewWillAppear(bool animated) {
-    SPXCameraViewControllerContract::viewWillAppear(animated);
+    SPXBaseViewController::viewWillAppear(animated);
     requestCheckNewMarkAfterDelay(2.0);
     Application::sharedApplication().setStatusBarHidden(true);
     if (auto navigation = navigationController()) navigation->setNavigationBarHidden_animated(true, false);
@@ -622,7 +618,7 @@ void SPXCameraViewController::viewWillAppear(bool animated) {
 }
 
 void SPXCameraViewController::viewDidAppear(bool animated) {
-    SPXCameraViewControllerContract::viewDidAppear(animated);
+    SPXBaseViewController::viewDidAppear(animated);
     // Back from a modal screen the session kept running: only the flash is applied again.
     if (isMaintainSessionMode_) turnOnOffFlash();
     else upgradeOrStartCamera(true);
@@ -634,7 +630,7 @@ void SPXCameraViewController::viewDidAppear(bool animated) {
 }
 
 void SPXCameraViewController::viewWillDisappear(bool animated) {
-    SPXCameraViewControllerContract::viewWillDisappear(animated);
+    SPXBaseViewController::viewWillDisappear(animated);
     if (!isMaintainSessionMode_) showShutter_animated(true, true);
     removeVolumeButtonhandler();
     if (isMaintainSessionMode_ && camManager_) camManager_->pauseCameraCapture();
@@ -643,7 +639,7 @@ void SPXCameraViewController::viewWillDisappear(bool animated) {
 }
 
 void SPXCameraViewController::viewDidDisappear(bool animated) {
-    SPXCameraViewControllerContract::viewDidDisappear(animated);
+    SPXBaseViewController::viewDidDisappear(animated);
     if (!isMaintainSessionMode_ && camManager_) camManager_->stopCameraCapture();
     removeObservers();
     cancelAllTimer();
@@ -651,7 +647,7 @@ void SPXCameraViewController::viewDidDisappear(bool animated) {
 }
 
 void SPXCameraViewController::didReceiveMemoryWarning() {
-    SPXCameraViewControllerContract::didReceiveMemoryWarning();
+    SPXBaseViewController::didReceiveMemoryWarning();
     if (liveController_) liveController_->handleReceiveMemoryWarning();
 }
 

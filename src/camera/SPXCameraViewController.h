@@ -11,6 +11,14 @@
 #include <optional>
 #include <string>
 
+#include "ui/SPXBaseViewController.h"
+#include "ui/SPXFrameTableState.h"
+#include "ui/SPXStampTableState.h"
+#include "filters/SPXFilterEditTableViewController.h"
+#include "filters/SPXFilterManager.h"
+#include "home/SPXSkinSettingViewController.h"
+#include "platform/foundation/Value.h"
+#include "platform/graphics/Image.h"
 #include "camera/SPXCamManager.h"
 #include "camera/SPXCameraBottomMenuView.h"
 #include "camera/SPXCameraExposureSlider.h"
@@ -19,7 +27,6 @@
 #include "camera/SPXCameraToastMenuView.h"
 #include "camera/SPXCameraTopMenuView2.h"
 #include "camera/SPXCameraShootInfo.h"
-#include "camera/SPXCameraViewControllerContract.h"
 #include "camera/SPXFaceDetectInfo.h"
 #include "camera/SPXCameraViewfinderGestures.h"
 #include "camera/SPXLiveController.h"
@@ -48,6 +55,7 @@ class SPXFilterModel;
 class SPXLiveFilterMenuView;
 class SPXOutFocusView;
 class SPXSplitShootSectionManager;
+class SPXCameraViewController;
 namespace platform::dispatch {
 class OperationQueue;
 class Timer;
@@ -59,11 +67,58 @@ class VolumeButtonWatcher;
 struct Acceleration;
 }
 
+// The camera reports to the router; every method is optional. Close, go-home and skin-change
+// are reported only after the capture session stopped.
+class SPXCameraViewControllerDelegate {
+public:
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+    using Camera = SPXCameraViewController;
+
+    virtual ~SPXCameraViewControllerDelegate() = default;
+    virtual void cameraViewControllerDidTapClose(Camera* camera) { (void)camera; }
+    virtual void cameraViewController_didFinishResolutionCapturedImage(Camera* camera, const ImagePtr& image) {
+        (void)camera, (void)image;
+    }
+    virtual bool cameraViewController_shouldCountinueAfterCapture(Camera* camera, const ImagePtr& image) {
+        (void)camera, (void)image;
+        return true;
+    }
+    virtual void cameraViewControllerDidTapFilterSettingButton_filterManager_filterMenuView(
+        Camera* camera, const std::shared_ptr<SPXFilterManager>& filterManager,
+        const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& filterMenuView) {
+        (void)camera, (void)filterManager, (void)filterMenuView;
+    }
+    virtual void cameraViewControllerDidTapSettingButton(Camera* camera) { (void)camera; }
+    virtual void cameraViewControllerDidPopView(Camera* camera) { (void)camera; }
+    virtual void imagePickerController_didFinishSelectImage(
+        const std::shared_ptr<platform::ui::NavigationController>& picker, const ImagePtr& image) {
+        (void)picker, (void)image;
+    }
+    virtual void imagePickerController_didFinishSelectGalleryMediaInfo_withFullScreenImage(
+        const std::shared_ptr<platform::ui::NavigationController>& picker,
+        const std::shared_ptr<SPXGalleryMediaInfoContract>& mediaInfo, const ImagePtr& fullScreenImage) {
+        (void)picker, (void)mediaInfo, (void)fullScreenImage;
+    }
+    virtual void cameraViewController_didFinishEditedImage(Camera* camera, const platform::foundation::Dictionary& info) {
+        (void)camera, (void)info;
+    }
+    virtual void cameraViewController_didFailEditedImage(Camera* camera, const platform::foundation::Dictionary& info) {
+        (void)camera, (void)info;
+    }
+    virtual void cameraViewControllerDidTapCameraClose(Camera* camera) { (void)camera; }
+    virtual void cameraViewControllerDidTapGo2Home(Camera* camera) { (void)camera; }
+    virtual void cameraViewControllerDidChangeSkinColor(Camera* camera) { (void)camera; }
+    virtual void cameraViewControllerDidTapSkinSettingButton(Camera* camera) { (void)camera; }
+};
+
+// SPXCameraViewController: the camera screen. It is also the delegate of the home design screen
+// that it opens.
 // Main thread, except the chain's wiring and completions (processing queue) and the save
 // operations (the save queue, one at a time). Close, go-home and skin-change are reported only
 // after the capture session stopped.
 // Tests: tests/camera/SPXCameraViewControllerTest.cpp
-class SPXCameraViewController : public SPXCameraViewControllerContract,
+class SPXCameraViewController : public SPXBaseViewController,
+                                public SPXSkinSettingViewControllerDelegate,
                                 public SPXCamManagerDelegate,
                                 public SPXAssetWriterDelegate,
                                 public SPXLiveControllerDelegate,
@@ -89,8 +144,10 @@ public:
     SPXCameraViewController();
     ~SPXCameraViewController() override;
     static std::shared_ptr<SPXCameraViewController> make();
-    // Puts the camera screen into the router's slot.
-    static void registerInSlot();
+    std::string className() const override { return "SPXCameraViewController"; }
+
+    void setDelegate(const std::shared_ptr<SPXCameraViewControllerDelegate>& delegate) { delegate_ = delegate; }
+    std::shared_ptr<SPXCameraViewControllerDelegate> delegate() const { return delegate_.lock(); }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -238,7 +295,7 @@ public:
     bool gestureController_shouldBeginGesture(KXGestureController& controller,
                                               platform::ui::PanGestureRecognizer& gesture) override;
     void gestureControllerDidSelectGallery(KXGestureController& controller) override;
-    std::shared_ptr<KXGestureControllerContract> galleryGestureController() override { return galleryGestureController_; }
+    virtual std::shared_ptr<KXGestureController> galleryGestureController() { return galleryGestureController_; }
     void setupGalleryGesture();
     void setupGalleryAssetLoader();
     // The album over the camera on the newest photo, in the photo view.
@@ -251,15 +308,15 @@ public:
                                                                 bool shouldShowImageEnd);
     // A photo picked in the album: its full-screen image to the owner, or, under the minimum
     // size, the helper's alert and the camera started again.
-    void goToCropView_imagePickerController(const std::shared_ptr<SPXGalleryMediaInfoContract>& mediaInfo,
-                                            const std::shared_ptr<platform::ui::NavigationController>& picker) override;
+    virtual void goToCropView_imagePickerController(const std::shared_ptr<SPXGalleryMediaInfoContract>& mediaInfo,
+                                                    const std::shared_ptr<platform::ui::NavigationController>& picker);
     // The recent-photo button follows the library's newest photo: a forced load or another photo
     // replaces the thumbnail; the photo already shown, or an empty library, only stops the pie.
-    void loadAssetLibrary() override;
+    virtual void loadAssetLibrary();
     // The full frame list through the live frame controller (logged while its slot is empty).
-    void presentFrameList(const SPXFrameTableState& state) override;
+    virtual void presentFrameList(const SPXFrameTableState& state);
     // The full stamp list over the camera, in its shop mode, at the state's place.
-    void presentStampList(const SPXStampTableState& state) override;
+    virtual void presentStampList(const SPXStampTableState& state);
     void galleryAssetsLoader_didLoadRecentAssets_forceLoad(SPXGalleryAssetLoader& loader,
                                                           const std::vector<std::shared_ptr<SPXGalleryRecentAsset>>& assets,
                                                           bool forceLoad) override;
@@ -282,7 +339,7 @@ public:
     void hideToastMenuWithAnimation(bool animated);
     void hideToastMenu_animation(std::uint32_t name, bool animated);
     void hideMenuView(const std::shared_ptr<platform::ui::View>& sender);
-    void hideMenuView() override { hideMenuView(nullptr); }
+    virtual void hideMenuView() { hideMenuView(nullptr); }
     void cleanPreviewArea();
     // The camera deviates from its plain state: shows the reset button unless a pop-up menu shows.
     bool isDeviatingFromPlainState();
@@ -305,8 +362,8 @@ public:
     void toggleCamera();
     // The router switches the open camera to the beauty camera (start type 4: front camera,
     // 1:1, series reset) or back to the direct camera (start type 10).
-    void changeBeautyCameraMode() override;
-    void changeDirectCameraMode() override;
+    virtual void changeBeautyCameraMode();
+    virtual void changeDirectCameraMode();
 
     // ---- Calls ----
     // The first call event pauses and stops the session; becoming active starts it again.
@@ -361,7 +418,7 @@ public:
     bool isShowingShutter() const;
     // An animated hide is dropped while the curtain still moves, unless forced or switching cameras.
     void showShutter_animated_isToForce(bool show, bool animated, bool force);
-    void showShutter_animated(bool show, bool animated) override { showShutter_animated_isToForce(show, animated, false); }
+    virtual void showShutter_animated(bool show, bool animated) { showShutter_animated_isToForce(show, animated, false); }
     void didShowShutter(bool shown);
     bool isShutterAnimating() const { return isShutterAnimating_; }
     // Re-applying the modes to the guide.
@@ -536,10 +593,10 @@ public:
     bool isDecorated() const { return isDecorated_; }
 
     // ---- Contract ----
-    std::int64_t cameraStartType() const override { return cameraStartType_; }
-    void setIsSkipAVCaptureSessionStartRunning(bool skip) override { isSkipAVCaptureSessionStartRunning_ = skip; }
+    virtual std::int64_t cameraStartType() const { return cameraStartType_; }
+    virtual void setIsSkipAVCaptureSessionStartRunning(bool skip) { isSkipAVCaptureSessionStartRunning_ = skip; }
     // Abandons the split series: the next shot index and the section images reset.
-    void resetSplitshoot() override;
+    virtual void resetSplitshoot();
     // After each non-final split shot: with a timer mode the next section gets its countdown.
     void startSplitShootInterval();
     // The section the next split shot fills (0 outside split shooting).
@@ -572,6 +629,7 @@ public:
     static std::optional<std::string>& sessionPresetOverride();
 
 private:
+    std::weak_ptr<SPXCameraViewControllerDelegate> delegate_;
     platform::graphics::Point continuousFocusViewPoint();
     std::shared_ptr<SPXCameraViewController> self();
     void requestStampDataAfterDelay(double delay);

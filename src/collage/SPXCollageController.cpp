@@ -627,12 +627,8 @@ void SPXCollageController::takeNewPicture() {
     const auto screen = context ? context->viewController() : nullptr;
     const auto navigation = screen ? screen->navigationController() : nullptr;
     SPXSettings::setCameraStartType_isSync(8, true);
-    auto& maker = SPXCameraViewControllerContract::maker();
-    auto camera = maker ? maker() : nullptr;
-    if (!camera || !navigation) {
-        platform::foundation::log("SPXCameraViewController is not available yet");
-        return;
-    }
+    if (!navigation) return;
+    auto camera = SPXCameraViewController::make();
     navigation->setNavigationBarHidden_animated(true, false);
     camera->setDelegate(std::static_pointer_cast<SPXCameraViewControllerDelegate>(selfPtr()));
     navigation->pushViewController_animated(camera, false);
@@ -1074,12 +1070,9 @@ void SPXCollageController::handleAlbumButton() {
                 // Without an asset, or below the minimum size (the check shows its alert), the
                 // picker stays open.
                 if (self && info->hasAsset() && SPXGalleryHelper::checkSizeOfImage(info->fullScreenImage())) {
-                    auto crop = SPXImageCropViewControllerContract::maker() ? SPXImageCropViewControllerContract::maker()()
-                                                                             : nullptr;
                     const auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(picker);
-                    if (!crop || !navigation) {
-                        platform::foundation::log("SPXImageCropViewController is not available yet");
-                    } else {
+                    if (navigation) {
+                        auto crop = SPXImageCropViewController::create();
                         crop->setAsset(info->asset());
                         crop->setDelegate(std::static_pointer_cast<SPXImageCropViewControllerDelegate>(self));
                         crop->setFromBackground(true);

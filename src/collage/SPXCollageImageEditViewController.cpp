@@ -41,12 +41,10 @@ std::shared_ptr<platform::graphics::Image> whiteCanvasImage() {
 
 }  // namespace
 
-void SPXCollageImageEditViewController::registerMaker() {
-    SPXCollageImageEditViewControllerContract::maker() = [] {
-        auto screen = std::make_shared<SPXCollageImageEditViewController>();
-        screen->init();
-        return std::static_pointer_cast<SPXImageEditViewControllerContract>(screen);
-    };
+std::shared_ptr<SPXCollageImageEditViewController> SPXCollageImageEditViewController::create() {
+    auto screen = std::make_shared<SPXCollageImageEditViewController>();
+    screen->init();
+    return screen;
 }
 
 std::shared_ptr<SPXCollageController> SPXCollageImageEditViewController::collageController() const {

@@ -3,7 +3,7 @@
 // hub runs in edit mode 2 with the collage tool (SPXCollageController), the stage is fitted to
 // the layout's ratio, and Next saves the collage drawn at its save size (2560 pixels on the
 // long side unless the settings say less) through the editor's own save road.
-// The router makes it through the collage slot (registerMaker). Main thread; the save render
+// The router makes it with create(). Main thread; the save render
 // works from copies of the stage taken on the main thread.
 #pragma once
 
@@ -11,21 +11,19 @@
 #include <memory>
 
 #include "collage/SPXCollageController.h"
-#include "collage/SPXCollageImageEditViewControllerContract.h"
 #include "editor/SPXImageEditViewController.h"
 
 class SPXCollageFreeCanvas;
 
 class SPXCollageImageEditViewController : public SPXImageEditViewController,
-                                          public SPXCollageImageEditViewControllerContract,
                                           public SPXCollageControllerRatioDelegate {
 public:
     SPXCollageImageEditViewController() = default;
     // The free background copies of this collage's undo go to the trash with the screen.
     ~SPXCollageImageEditViewController() override;
     std::string className() const override { return "SPXCollageImageEditViewController"; }
-    // Fills the router's collage slot and the hub's collage tool slot.
-    static void registerMaker();
+    // Construct, then init() (as the photo editor).
+    static std::shared_ptr<SPXCollageImageEditViewController> create();
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

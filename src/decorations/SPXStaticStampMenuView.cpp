@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "collage/SPXCollageImageEditViewControllerContract.h"
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostBrushHistoryContract.h"
 #include "decorations/SPXPostShopViewController.h"
@@ -12,6 +11,7 @@
 #include "decorations/SPXStampIdNumber.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "editor/SPXImageEditContext.h"
+#include "editor/SPXImageEditViewController.h"
 #include "editor/SPXImageEditViewDelegate.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
@@ -165,8 +165,8 @@ void SPXStaticStampMenuView::stickerMenuViewDidTapSticker(Button* sender) {
 
 void SPXStaticStampMenuView::presentDecoPicker() {
     auto screen = editorScreen();
-    if (std::dynamic_pointer_cast<SPXCollageImageEditViewControllerContract>(screen)) {
-        // The collage editor offers the stamp list alone.
+    // The collage editor (the editor whose tool hub is in collage mode) offers the stamp list alone.
+    if (auto editor = std::dynamic_pointer_cast<SPXImageEditViewController>(screen); editor && editor->hubEditMode() == 2) {
         platform::foundation::log("SPXPostStampTableViewController is not available yet");
         return;
     }

@@ -51,12 +51,6 @@ float screenScale() { return Screen::mainScreen()->scale(); }
 
 // ---- Creation ----
 
-void SPXBoardSelectionViewController::registerMaker() {
-    SPXBoardSelectionViewControllerContract::maker() = [] {
-        return std::static_pointer_cast<SPXBoardSelectionViewControllerContract>(create());
-    };
-}
-
 std::shared_ptr<SPXBoardSelectionViewController> SPXBoardSelectionViewController::create() {
     return std::make_shared<SPXBoardSelectionViewController>();
 }
@@ -94,7 +88,7 @@ std::int64_t SPXBoardSelectionViewController::selectedRow() const {
 }
 
 void SPXBoardSelectionViewController::viewDidLoad() {
-    SPXBoardSelectionViewControllerContract::viewDidLoad();
+    SPXBaseViewController::viewDidLoad();
     viewSize_ = view()->bounds().size;
     view()->setBackgroundColor(SPXSkinManager::colorFromColorKey(32));
     setupBoardInfo();

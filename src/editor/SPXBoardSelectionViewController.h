@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/SPXBoardSelectionViewControllerContract.h"
+#include "ui/SPXBaseViewController.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/graphics/Image.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
@@ -39,13 +41,30 @@ enum SPXBoardRatio : std::int32_t {
     SPXBoardRatioLandscape = 2,
 };
 
+class SPXBoardSelectionViewController;
+
+// The chooser reports to the router: Design! with the board image and the resolution image, or
+// Cancel.
+class SPXBoardSelectionViewControllerDelegate {
+public:
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+    virtual ~SPXBoardSelectionViewControllerDelegate() = default;
+    virtual void boardSelectionViewController_didFinishCapturingBoardImage_withResolutionImage(
+        SPXBoardSelectionViewController* chooser, const ImagePtr& boardImage, const ImagePtr& resolutionImage) {
+        (void)chooser, (void)boardImage, (void)resolutionImage;
+    }
+    virtual void boardSelectionViewControllerDidCancel(SPXBoardSelectionViewController* chooser) {
+        (void)chooser;
+    }
+};
+
+// SPXBoardSelectionViewController: the drawing-board chooser of the Draw mode.
 // Built in viewDidLoad. Board art is read from "classic.bundle": "draw_pattern<key>.png" (else
 // ".jpg") for patterns and pictures and "draw_thumb<key>.png" (else ".jpg") for thumbnails; a
 // board whose art is missing gives no image (logged). Board images are drawn synchronously at
 // the main screen's scale. Design! hands the board image fitted to the edit view and the
-// resolution image to the delegate; Cancel goes back. Made with create() or the contract's maker
-// once registerMaker() ran; main thread. Tests: tests/editor/SPXBoardSelectionViewControllerTest.cpp
-class SPXBoardSelectionViewController : public SPXBoardSelectionViewControllerContract,
+// resolution image to the delegate; Cancel goes back. Made with create(); main thread. Tests: tests/editor/SPXBoardSelectionViewControllerTest.cpp
+class SPXBoardSelectionViewController : public SPXBaseViewController,
                                         public platform::ui::TableViewDataSource,
                                         public platform::ui::TableViewDelegate,
                                         public platform::ui::GestureRecognizerDelegate {
@@ -54,16 +73,18 @@ public:
     using CGFloat = platform::graphics::CGFloat;
     using Size = platform::graphics::Size;
 
-    // Fills SPXBoardSelectionViewControllerContract::maker() with this screen.
-    static void registerMaker();
     static std::shared_ptr<SPXBoardSelectionViewController> create();
     SPXBoardSelectionViewController() = default;
     ~SPXBoardSelectionViewController() override;
     std::string className() const override { return "SPXBoardSelectionViewController"; }
 
+    void setDelegate(const std::shared_ptr<SPXBoardSelectionViewControllerDelegate>& delegate) { delegate_ = delegate; }
+    std::shared_ptr<SPXBoardSelectionViewControllerDelegate> delegate() const { return delegate_.lock(); }
+
     void viewDidLoad() override;
     unsigned supportedInterfaceOrientations() override;
-    platform::graphics::Rect imageViewFrame() const override;
+    // imageView().frame(): where the chosen board shows.
+    platform::graphics::Rect imageViewFrame() const;
 
     // ---- Board data ----
     const std::vector<std::string>& boardIndexes() const { return boardIndexes_; }
@@ -109,6 +130,7 @@ public:
                                            const platform::ui::IndexPath& indexPath) override;
 
 private:
+    std::weak_ptr<SPXBoardSelectionViewControllerDelegate> delegate_;
     void setupBoardInfo();
     void setupMenuBar();
     void setupImageView();

@@ -120,14 +120,6 @@ SPXImageEditViewController::~SPXImageEditViewController() {
     if (editContext_) editContext_->clear();
 }
 
-void SPXImageEditViewController::registerMaker() {
-    SPXImageEditViewControllerContract::maker() = [] {
-        auto editor = std::make_shared<SPXImageEditViewController>();
-        editor->init();
-        return std::static_pointer_cast<SPXImageEditViewControllerContract>(editor);
-    };
-}
-
 std::shared_ptr<SPXStickerCanvas> SPXImageEditViewController::newStickerCanvas(const Rect& frame) {
     return SPXStickerCanvas::create(frame);
 }
@@ -161,7 +153,7 @@ std::shared_ptr<SPXImageMetadataHelper> SPXImageEditViewController::metadataHelp
 // ---- Set-up -------------------------------------------------------------------------------------
 
 void SPXImageEditViewController::viewDidLoad() {
-    SPXImageEditViewControllerContract::viewDidLoad();
+    SPXBaseViewController::viewDidLoad();
     applyColor(view(), 32);
     isAleadyShared_ = false;
     isSkipForAnimation_ = false;
@@ -541,7 +533,7 @@ std::optional<bool> SPXImageEditViewController::gestureRecognizer_shouldReceiveT
 }
 
 void SPXImageEditViewController::viewWillAppear(bool animated) {
-    SPXImageEditViewControllerContract::viewWillAppear(animated);
+    SPXBaseViewController::viewWillAppear(animated);
     // Back from a screen that showed the bars (the share page): the editor has none.
     Application::sharedApplication().setStatusBarHidden(true);
     if (auto navigation = navigationController()) navigation->setNavigationBarHidden_animated(true, false);
@@ -556,12 +548,12 @@ void SPXImageEditViewController::viewWillAppear(bool animated) {
 }
 
 void SPXImageEditViewController::viewDidAppear(bool animated) {
-    SPXImageEditViewControllerContract::viewDidAppear(animated);
+    SPXBaseViewController::viewDidAppear(animated);
     SPXRemoteDecoPreLoader::sharedPreLoader()->suspendAllQueues(false);
 }
 
 void SPXImageEditViewController::viewWillDisappear(bool animated) {
-    SPXImageEditViewControllerContract::viewWillDisappear(animated);
+    SPXBaseViewController::viewWillDisappear(animated);
     becomeActiveObserver_ = {};
 }
 
@@ -681,7 +673,7 @@ void SPXImageEditViewController::transitFromInitToNormal() {
 
 void SPXImageEditViewController::setCropImage_resetFaceRecognition(const ImagePtr& image, bool reset) {
     if (!image) return;
-    SPXImageEditViewControllerContract::setCropImage(image);
+    setCropImageValue(image);
     cropImageSize_ = image->size();
     if (filterHelper_) filterHelper_->setThumbnailImage(image);
     if (staticController_) staticController_->updateCropImage(image);
@@ -697,7 +689,7 @@ void SPXImageEditViewController::setCropImage_resetFaceRecognition(const ImagePt
 
 void SPXImageEditViewController::setSaveSourceImage(const ImagePtr& image) {
     if (!image) return;
-    SPXImageEditViewControllerContract::setSaveSourceImage(nullptr);
+    setSaveSourceImageValue(nullptr);
     const std::string path = SPXUtility::createSourceImage(image);
     const Size pixels{image->size().width * image->scale(), image->size().height * image->scale()};
     SPXTextStampMaker::setSourceImageSize(pixels);

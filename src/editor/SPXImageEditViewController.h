@@ -8,13 +8,22 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
+#include "ui/SPXBaseViewController.h"
+#include "ui/SPXFrameTableState.h"
+#include "ui/SPXStampTableState.h"
+#include "foundation/SPXImageMetadataHelper.h"
+#include "filters/SPXFilterEditTableViewController.h"
+#include "filters/SPXFilterManager.h"
+#include "platform/foundation/Value.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/graphics/Image.h"
 #include "beauty/SPXBeautyImageEditViewController.h"
 #include "editor/SPXCanvasScrollView.h"
 #include "editor/SPXImageEditComposer.h"
-#include "editor/SPXImageEditViewControllerContract.h"
 #include "editor/SPXImageEditViewDelegate.h"
 #include "editor/SPXStageEditPhotoView.h"
 #include "editor/SPXStagePhotoGridView.h"
@@ -22,7 +31,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/ScrollViewDelegate.h"
-#include "share/SPXSharePageViewControllerContract.h"
+#include "share/SPXSharePageViewController.h"
 
 class SPXOutFocusView;
 class SPXStickerCanvas;
@@ -48,11 +57,43 @@ class SPXStaticFrameController;
 class SPXStaticController;
 class SPXStrokeLabel;
 class SPXProgressView;
+class SPXImageEditViewController;
 
+// The editor reports to the router; every method is optional.
+class SPXImageEditViewControllerDelegate {
+public:
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+    using Editor = SPXImageEditViewController;
+
+    virtual ~SPXImageEditViewControllerDelegate() = default;
+    virtual void imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(Editor* editor,
+                                                                                       const ImagePtr& image,
+                                                                                       const ImagePtr& resolutionImage,
+                                                                                       bool isEdited) {
+        (void)editor, (void)image, (void)resolutionImage, (void)isEdited;
+    }
+    virtual void initializePostContainerViewController() {}
+    virtual void imageEditViewControllerDidClose_isAnimated(Editor* editor, bool animated) { (void)editor, (void)animated; }
+    virtual void imageEditViewControllerDidCancel(Editor* editor) { (void)editor; }
+    virtual void imageEditViewController_didFinishDECommentImage(Editor* editor, const ImagePtr& image) {
+        (void)editor, (void)image;
+    }
+    virtual void imageEditViewControllerDidTapFilterSettingButton_filterManager_filterTableView(
+        Editor* editor, const std::shared_ptr<SPXFilterManager>& filterManager,
+        const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& filterTableView) {
+        (void)editor, (void)filterManager, (void)filterTableView;
+    }
+    virtual void imageEditViewControllerDidPopView(Editor* editor) { (void)editor; }
+    virtual void imageEditViewControllerDidSelectBeautyMode(Editor* editor) { (void)editor; }
+};
+
+
+// SPXImageEditViewController: the editor screen. The properties the router sets before showing
+// it are kept here; saveSourceImage may be set after it is shown and from another thread.
 // Threads: everything on the main thread except setSaveSourceImage (any thread: the file is
 // written there, the fields are set on main) and the compose step of Next, which runs on a global
 // queue from values taken on the main thread before.
-class SPXImageEditViewController : public SPXImageEditViewControllerContract,
+class SPXImageEditViewController : public SPXBaseViewController,
                                    public SPXImageEditViewDelegate,
                                    public platform::ui::ScrollViewDelegate,
                                    public SPXCanvasScrollViewDelegate,
@@ -74,8 +115,32 @@ public:
     ~SPXImageEditViewController() override;
     void init();
     std::string className() const override { return "SPXImageEditViewController"; }
-    // Fills the router's editor slot with this class.
-    static void registerMaker();
+
+    void setDelegate(const std::shared_ptr<SPXImageEditViewControllerDelegate>& delegate) { delegate_ = delegate; }
+    std::shared_ptr<SPXImageEditViewControllerDelegate> delegate() const { return delegate_.lock(); }
+
+    // ---- What the router sets before showing it ----
+    void setIsAlbumImage(bool value) { isAlbumImage_ = value; }
+    bool isAlbumImage() const { return isAlbumImage_; }
+    ImagePtr saveSourceImage() const {
+        std::lock_guard<std::mutex> lock(sourceMutex_);
+        return saveSourceImage_;
+    }
+    const ImagePtr& cropImage() const { return cropImage_; }
+    void setIsTransparentBackground(bool value) { isTransparentBackground_ = value; }
+    bool isTransparentBackground() const { return isTransparentBackground_; }
+    void setIsStartPreload(bool value) { isStartPreload_ = value; }
+    bool isStartPreload() const { return isStartPreload_; }
+    void setIsBoardMode(bool value) { isBoardMode_ = value; }
+    bool isBoardMode() const { return isBoardMode_; }
+    void setEditSaveFromType(std::int64_t type) { editSaveFromType_ = type; }
+    std::int64_t editSaveFromType() const { return editSaveFromType_; }
+    void setInitialCanvasRect(const platform::graphics::Rect& rect) { initialCanvasRect_ = rect; }
+    const platform::graphics::Rect& initialCanvasRect() const { return initialCanvasRect_; }
+    // staticController().staticFilterController() and beautyHelper(): handed to the beauty screen.
+    virtual std::shared_ptr<platform::foundation::Object> staticFilterController() { return nullptr; }
+    virtual void presentStampList(const SPXStampTableState& state) { (void)state; }
+    virtual void presentFrameList(const SPXFrameTableState& state) { (void)state; }
 
     // ---- Life cycle ----
     void viewDidLoad() override;
@@ -88,21 +153,22 @@ public:
     void performDecoPreloadThread();
 
     // ---- Working images ----
-    void setCropImage(const ImagePtr& image) override { setCropImage_resetFaceRecognition(image, true); }
+    virtual void setCropImage(const ImagePtr& image) { setCropImage_resetFaceRecognition(image, true); }
     void setCropImage_resetFaceRecognition(const ImagePtr& image, bool reset);
-    void setSaveSourceImage(const ImagePtr& image) override;
+    virtual void setSaveSourceImage(const ImagePtr& image);
     const std::string& sourceImagePath() const { return sourceImagePath_; }
     Size saveSourceImageSize() const { return saveSourceImageSize_; }
-    void updateLayoutWithCropImage() override;
-    void removeOldImages() override;
-    ImagePtr editSourceImage() override;
-    std::shared_ptr<SPXImageMetadataHelper> metadataHelper() override;
+    virtual void updateLayoutWithCropImage();
+    virtual void removeOldImages();
+    virtual ImagePtr editSourceImage();
+    // editStatusManager().metadataHelper()
+    virtual std::shared_ptr<SPXImageMetadataHelper> metadataHelper();
     // Applies (clockwise) or undoes the stage's turn and mirrors on an image.
     ImagePtr makeStagePhotoViewImage_clockwise(const ImagePtr& image, bool clockwise) const;
 
-    ImagePtr cropImageForBeauty() override;
+    virtual ImagePtr cropImageForBeauty();
     // The bridge to the beauty engine, made with the canvas size when the editor starts.
-    std::shared_ptr<platform::foundation::Object> beautyHelper() override;
+    virtual std::shared_ptr<platform::foundation::Object> beautyHelper();
     const std::shared_ptr<SPXImageBeautyHelper>& imageBeautyHelper() const { return beautyHelper_; }
     // The source shaped like the stage (mirrors, turn, crop) at the source's resolution.
     ImagePtr getResolutionCropImage(const ImagePtr& source);
@@ -129,8 +195,8 @@ public:
     void showSaveProgress_isDisplaySaveText(bool show, bool displaySaveText);
     // The values the compose step works from, taken now (main thread).
     virtual SPXImageEditComposeInput composeInput();
-    void didFinishEditedImageSaved(const Dictionary& info) override;
-    void didFailEditedImageSaved(const Dictionary& info) override;
+    virtual void didFinishEditedImageSaved(const Dictionary& info);
+    virtual void didFailEditedImageSaved(const Dictionary& info);
     void actionAfterEditedImageSaved(const Dictionary& info);
 
     // ---- Leaving and hand-back ----
@@ -293,7 +359,25 @@ protected:
     void handOver(const ImagePtr& editing, const ImagePtr& result, bool isEdited);
     void saveStep(const ImagePtr& editing, const ImagePtr& result, bool isEdited);
 
+protected:
+    // Keep the value only (the setters above also prepare the screen with it).
+    void setSaveSourceImageValue(const ImagePtr& image) {
+        std::lock_guard<std::mutex> lock(sourceMutex_);
+        saveSourceImage_ = image;
+    }
+    void setCropImageValue(const ImagePtr& image) { cropImage_ = image; }
+
 private:
+    std::weak_ptr<SPXImageEditViewControllerDelegate> delegate_;
+    mutable std::mutex sourceMutex_;
+    ImagePtr saveSourceImage_;
+    ImagePtr cropImage_;
+    bool isAlbumImage_ = false;
+    bool isTransparentBackground_ = false;
+    bool isStartPreload_ = false;
+    bool isBoardMode_ = false;
+    std::int64_t editSaveFromType_ = 0;
+    platform::graphics::Rect initialCanvasRect_{};
     std::shared_ptr<SPXImageEditStatusManager> editStatusManager_;
     platform::foundation::ObserverToken becomeActiveObserver_;
     std::shared_ptr<SPXImageEditContext> editContext_;

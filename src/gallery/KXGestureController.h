@@ -10,7 +10,6 @@
 
 #include <memory>
 
-#include "gallery/KXGestureControllerContract.h"
 #include "platform/foundation/Object.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PanGestureRecognizer.h"
@@ -26,7 +25,7 @@ public:
     virtual void gestureControllerDidSelectGallery(KXGestureController& controller) = 0;
 };
 
-class KXGestureController : public platform::foundation::Object, public KXGestureControllerContract {
+class KXGestureController : public platform::foundation::Object {
 public:
     static constexpr float kIconSide = 70;
     static constexpr float kRestBelowBottom = 35;
@@ -39,7 +38,8 @@ public:
 
     void setupGestureView(const std::shared_ptr<platform::ui::View>& view);
     void handleGalleryOpenWithGesture(platform::ui::PanGestureRecognizer& gesture);
-    void handleGalleryDismiss() override;
+    // The gallery closed (the router tells it): the parent view animates back.
+    virtual void handleGalleryDismiss();
 
     const std::shared_ptr<platform::ui::View>& galleryAnimationBackgroundView() const { return backgroundView_; }
     const std::shared_ptr<platform::ui::ImageView>& galleryAnimationIconImageView() const { return iconView_; }

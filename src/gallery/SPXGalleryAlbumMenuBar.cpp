@@ -2,10 +2,10 @@
 
 #include "ui/SPXBaseNavigationController.h"
 #include "app/SPXContractSlot.h"
-#include "camera/SPXCameraViewControllerContract.h"
+#include "camera/SPXCameraViewController.h"
 #include "decorations/SPXPostStampHistoryContract.h"
 #include "decorations/SPXSkinManager+Decorations.h"
-#include "editor/SPXImageEditViewControllerContract.h"
+#include "editor/SPXImageEditViewController.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
@@ -160,8 +160,8 @@ void SPXGalleryAlbumMenuBar::didTapHistoryButton() {
     auto config = SPXGalleryConfigManager::currentConfig();
     auto parent = config ? config->pickerParentViewController() : nullptr;
     // Only the editor and the camera (and their kinds) take a photo stamp from the history.
-    if (!std::dynamic_pointer_cast<SPXImageEditViewControllerContract>(parent) &&
-        !std::dynamic_pointer_cast<SPXCameraViewControllerContract>(parent))
+    if (!std::dynamic_pointer_cast<SPXImageEditViewController>(parent) &&
+        !std::dynamic_pointer_cast<SPXCameraViewController>(parent))
         return;
     const auto& maker = SPXPostStampHistoryTableViewControllerContract::maker();
     auto history = maker ? maker(SPXStampHistoryTypePhoto) : nullptr;

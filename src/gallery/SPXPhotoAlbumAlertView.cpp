@@ -44,12 +44,6 @@ std::shared_ptr<SPXPhotoAlbumAlertView> SPXPhotoAlbumAlertView::create(const Rec
     return view;
 }
 
-void SPXPhotoAlbumAlertView::registerMaker() {
-    SPXPhotoAlbumAlertViewContract::maker() = [](const Rect& frame) -> std::shared_ptr<SPXPhotoAlbumAlertViewContract> {
-        return create(frame);
-    };
-}
-
 SPXPhotoAlbumAlertView::Highlight SPXPhotoAlbumAlertView::highlightedText(const std::string& marked) {
     Highlight result;
     for (char c : marked)

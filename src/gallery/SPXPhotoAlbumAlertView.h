@@ -11,21 +11,21 @@
 #include <optional>
 #include <string>
 
-#include "gallery/SPXPhotoAlbumAlertViewContract.h"
+#include "platform/ui/View.h"
 #include "platform/graphics/StringDrawing.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
-class SPXPhotoAlbumAlertView : public SPXPhotoAlbumAlertViewContract {
+class SPXPhotoAlbumAlertView : public platform::ui::View {
 public:
     // initWithFrame: (the guide is built once the view is owned).
     static std::shared_ptr<SPXPhotoAlbumAlertView> create(const platform::graphics::Rect& frame);
-    // Fills SPXPhotoAlbumAlertViewContract::maker().
-    static void registerMaker();
 
-    explicit SPXPhotoAlbumAlertView(const platform::graphics::Rect& frame) : SPXPhotoAlbumAlertViewContract(frame) {}
+    explicit SPXPhotoAlbumAlertView(const platform::graphics::Rect& frame) : View(frame) {}
+    std::string className() const override { return "SPXPhotoAlbumAlertView"; }
 
-    void checkCloseImageVisibility() override;
+    // Shows the close button only when the messenger opened the app and can be returned to.
+    virtual void checkCloseImageVisibility();
     void touchesBegan_withEvent(const platform::ui::TouchSet& touches, platform::ui::Event* event) override;
 
     // The text without markers and the highlighted range (UTF-16 units), when there is one.

@@ -80,10 +80,6 @@ SPXHomeViewController::~SPXHomeViewController() {
     cancel(requestStampTimer_);
 }
 
-void SPXHomeViewController::fillSlot() {
-    SPXHomeViewControllerContract::maker() = [] { return std::make_shared<SPXHomeViewController>(); };
-}
-
 std::shared_ptr<SPXHomeViewController> SPXHomeViewController::selfPtr() {
     return std::dynamic_pointer_cast<SPXHomeViewController>(shared_from_this());
 }
@@ -91,7 +87,7 @@ std::shared_ptr<SPXHomeViewController> SPXHomeViewController::selfPtr() {
 // ---- Life of the screen ------------------------------------------------------------------------
 
 void SPXHomeViewController::viewDidLoad() {
-    SPXHomeViewControllerContract::viewDidLoad();
+    SPXBaseViewController::viewDidLoad();
     const Rect screen = portraitBounds();
     marginBetweenButton_ = (screen.size.width - 200) / 4 - 10;
     UIApplicationSPXAdditions::setStatusBarHidden(false);
@@ -142,7 +138,7 @@ void SPXHomeViewController::viewDidLoad() {
 }
 
 void SPXHomeViewController::viewWillAppear(bool animated) {
-    SPXHomeViewControllerContract::viewWillAppear(animated);
+    SPXBaseViewController::viewWillAppear(animated);
     UIApplicationSPXAdditions::setStatusBarHidden(false);
     const Rect screen = platform::ui::Screen::mainScreen()->bounds();
     if (view()->frame() != screen) view()->setFrame(screen);
@@ -170,7 +166,7 @@ void SPXHomeViewController::viewWillAppear(bool animated) {
 }
 
 void SPXHomeViewController::viewDidAppear(bool animated) {
-    SPXHomeViewControllerContract::viewDidAppear(animated);
+    SPXBaseViewController::viewDidAppear(animated);
     requestCampaignData();
     startNewmarkAnimation();
     if (!SPXSettings::isUnifiedBeautyUsed()) {
@@ -181,7 +177,7 @@ void SPXHomeViewController::viewDidAppear(bool animated) {
 }
 
 void SPXHomeViewController::viewWillDisappear(bool animated) {
-    SPXHomeViewControllerContract::viewWillDisappear(animated);
+    SPXBaseViewController::viewWillDisappear(animated);
     foregroundObserver_ = {};
     becomeActiveObserver_ = {};
     cancel(tooltipTimer_);

@@ -8,11 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "ui/SPXBaseViewController.h"
 #include "decorations/SPXCamStampListV2Contract.h"
 #include "frames/SPXCamFrameListV4Contract.h"
 #include "gallery/KXGestureController.h"
 #include "home/SPXCampaignList.h"
-#include "home/SPXHomeViewControllerContract.h"
+#include "home/SPXSkinSettingViewController.h"
 #include "net/SPXClientDelegate.h"
 #include "net/TQURLImageObserving.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -32,7 +33,34 @@ class SPXAlphaHighlightedButton;
 class SPXHomeThemeModel;
 class TQURLImage;
 class TQURLImageButton;
+class SPXHomeViewController;
 
+// The home screen reports every entry to its delegate (the router); every method is optional.
+class SPXHomeViewControllerDelegate {
+public:
+    virtual ~SPXHomeViewControllerDelegate() = default;
+    virtual void homeViewControllerDidTapCamera(SPXHomeViewController* sender) { (void)sender; }
+    virtual void homeViewControllerDidTapAlbum(SPXHomeViewController* sender) { (void)sender; }
+    virtual void homeViewControllerDidTapBeauty(SPXHomeViewController* sender) { (void)sender; }
+    virtual void homeViewControllerDidTapBeautyFromAlbum(SPXHomeViewController* sender) { (void)sender; }
+    virtual void homeViewControllerDidTapDraw(SPXHomeViewController* sender) { (void)sender; }
+    virtual void homeViewControllerDidTapShop_animated_stampGoods(SPXHomeViewController* sender, bool animated,
+                                                                 bool stampGoods) {
+        (void)sender, (void)animated, (void)stampGoods;
+    }
+    virtual void homeViewControllerDidTapCollage(SPXHomeViewController* sender) { (void)sender; }
+    virtual void homeViewControllerDidTapSettings(SPXHomeViewController* sender) { (void)sender; }
+    virtual void homeViewControllerDidTapStyleSetting(SPXHomeViewController* sender) { (void)sender; }
+    virtual void homeViewControllerDidTapDirectCamera(SPXHomeViewController* sender) { (void)sender; }
+    virtual void homeViewControllerDidTapShop_animated_sectionID(SPXHomeViewController* sender, bool animated,
+                                                                std::int64_t sectionID) {
+        (void)sender, (void)animated, (void)sectionID;
+    }
+};
+
+
+// SPXHomeViewController: the home screen, the root of the router's stack. It is also the
+// delegate of the home design screen opened from it.
 // Taps do not open screens themselves: each counts the click (area "hom_mem"), stops the
 // animations and tells the delegate (the router), which writes the camera start type and opens
 // the next screen. The campaign tile is the exception: it opens its campaign's link.
@@ -43,7 +71,8 @@ class TQURLImageButton;
 // Results of server requests, catalogue checks and the notice service are applied only while
 // the screen still has a delegate. Main thread only.
 // Tests: tests/home/SPXHomeViewControllerTest.cpp
-class SPXHomeViewController : public SPXHomeViewControllerContract,
+class SPXHomeViewController : public SPXBaseViewController,
+                              public SPXSkinSettingViewControllerDelegate,
                               public SPXSmartTooltipDelegate,
                               public TQURLImageObserving,
                               public SPXCamStampListDelegate,
@@ -70,8 +99,8 @@ public:
     ~SPXHomeViewController() override;
     std::string className() const override { return "SPXHomeViewController"; }
 
-    // Puts this class into the router's home slot.
-    static void fillSlot();
+    void setDelegate(const std::shared_ptr<SPXHomeViewControllerDelegate>& delegate) { delegate_ = delegate; }
+    std::shared_ptr<SPXHomeViewControllerDelegate> delegate() const { return delegate_.lock(); }
 
     // ---- Life of the screen ----
     void viewDidLoad() override;
@@ -80,7 +109,8 @@ public:
     void viewWillDisappear(bool animated) override;
 
     // Background, new theme model, theme applied (also on every appearance).
-    void reloadHomeSkin() override;
+    // Applies the current skin and home background again.
+    virtual void reloadHomeSkin();
     // Lays the background, panel and the two lower small buttons out again when the status-bar
     // gap changed; after the first layout only while this screen is the visible one.
     void checkStatusBarChanged();
@@ -105,7 +135,8 @@ public:
     bool gestureController_shouldBeginGesture(KXGestureController& controller,
                                               platform::ui::PanGestureRecognizer& gesture) override;
     void gestureControllerDidSelectGallery(KXGestureController& controller) override { gestureControllerDidSelectGallery(); }
-    std::shared_ptr<KXGestureControllerContract> galleryGestureController() override { return galleryGestureController_; }
+    // The home screen's pan-to-gallery gesture controller.
+    virtual std::shared_ptr<KXGestureController> galleryGestureController() { return galleryGestureController_; }
 
     // ---- Delegates ----
     void smartTooltipDidTapIcon(std::int32_t tooltipType) override;
@@ -186,6 +217,7 @@ public:
     static std::vector<ImagePtr> getAnimationImages();
 
 private:
+    std::weak_ptr<SPXHomeViewControllerDelegate> delegate_;
     void setupBaseView();
     void setupTiles();
     void setupAlbumButton();

@@ -367,11 +367,7 @@ void SPXSkinSettingViewController::homeBackgroundSettingViewTapAlbumButton(SPXHo
 void SPXSkinSettingViewController::openCropPage(const std::shared_ptr<platform::ui::NavigationController>& picker,
                                                 const std::shared_ptr<SPXGalleryMediaInfoContract>& media,
                                                 const ImagePtr& image) {
-    auto crop = SPXMakeFromSlot(SPXImageCropViewControllerContract::maker(), "SPXImageCropViewController");
-    if (!crop) {
-        SPXActivityHUD::dismiss();
-        return;
-    }
+    auto crop = SPXImageCropViewController::create();
     if (media) {
         crop->setAsset(media->asset());
         crop->setFullScreenImage(image);
@@ -454,7 +450,7 @@ void SPXSkinSettingViewController::imagePickerControllerDidCancel(platform::ui::
 }
 
 void SPXSkinSettingViewController::imageCropViewController_didFinishCropImage_withResolutionImage_isBeautyButtonTapped(
-    SPXImageCropViewControllerContract* page, const ImagePtr& cropImage, const ImagePtr& resolutionImage, bool) {
+    SPXImageCropViewController* page, const ImagePtr& cropImage, const ImagePtr& resolutionImage, bool) {
     platform::ui::Application::sharedApplication().setStatusBarHidden(false);
     imageCropViewController_didFinishCropImage_withResolutionImage(cropImage, resolutionImage);
     if (!page) return;

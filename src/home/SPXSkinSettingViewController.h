@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "editor/SPXImageCropViewControllerContract.h"
+#include "editor/crop/SPXImageCropViewController.h"
 #include "gallery/SPXGalleryControllerContract.h"
 #include "home/SPXHomeBackgroundSettingView.h"
 #include "home/SPXSkinSettingMenuView.h"
@@ -105,7 +105,7 @@ public:
                                                              const SPXImagePickerInfo& info) override;
     void imagePickerControllerDidCancel(platform::ui::ViewController* picker) override;
     void imageCropViewController_didFinishCropImage_withResolutionImage_isBeautyButtonTapped(
-        SPXImageCropViewControllerContract* page, const ImagePtr& cropImage, const ImagePtr& resolutionImage,
+        SPXImageCropViewController* page, const ImagePtr& cropImage, const ImagePtr& resolutionImage,
         bool beautyTapped) override;
 
     // ---- Panels ----

@@ -86,7 +86,9 @@ void SPXWelcomeSkinPageIndicator::setupFrame() {
     setFrame({(screen.size.width - width) / 2, lowerViewFrame.origin.y - screen.size.height * 15 / 568 - 10, width, 10});
 }
 
-SPXWelcomeSkinViewController::SPXWelcomeSkinViewController() {
+SPXWelcomeSkinViewController::SPXWelcomeSkinViewController() = default;
+
+void SPXWelcomeSkinViewController::init() {
     platform::ui::Application::sharedApplication().setStatusBarHidden(true);
     for (int i = 1; i <= 3; ++i) {
         char name[40];
@@ -104,17 +106,13 @@ SPXWelcomeSkinViewController::~SPXWelcomeSkinViewController() {
     }
 }
 
-void SPXWelcomeSkinViewController::fillSlot() {
-    SPXWelcomeSkinViewControllerContract::maker() = [] { return std::make_shared<SPXWelcomeSkinViewController>(); };
-}
-
 std::shared_ptr<platform::graphics::Image> SPXWelcomeSkinViewController::samplePhoto(std::size_t index) const {
     if (sampleBackgroundImages_.size() == 3) return sampleBackgroundImages_[index % 3];
     return nullptr;
 }
 
 void SPXWelcomeSkinViewController::viewDidLoad() {
-    SPXWelcomeSkinViewControllerContract::viewDidLoad();
+    SPXBaseViewController::viewDidLoad();
     const Rect screen = screenBounds();
     const CGFloat W = screen.size.width, H = screen.size.height;
     view()->setFrame(screen);
@@ -284,7 +282,7 @@ void SPXWelcomeSkinViewController::setupPhoneBody(CGFloat top) {
 }
 
 void SPXWelcomeSkinViewController::viewDidAppear(bool animated) {
-    SPXWelcomeSkinViewControllerContract::viewDidAppear(animated);
+    SPXBaseViewController::viewDidAppear(animated);
     if (isWelcomePageShown()) startWelcomeViewStartAnimation();
     else startSkinSelectAnimation();
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "home/SPXWelcomeSkinViewControllerContract.h"
+#include "ui/SPXBaseViewController.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/CarouselView.h"
 
@@ -44,6 +44,13 @@ public:
     std::string className() const override { return "SPXWelcomeSkinSampleView"; }
 };
 
+// Told once the user chose the first skin (the screen has stored and applied it).
+class SPXWelcomeSkinViewControllerDelegate {
+public:
+    virtual ~SPXWelcomeSkinViewControllerDelegate() = default;
+    virtual void welcomeSkinViewControllerDidTapSelectButton() {}
+};
+
 // Item i of both carousels is the skin at display position i (37 skins, wrapping). Making a
 // preview switches the application's current skin to that preview's skin until the choice is
 // committed; the commit stores the skin (not synchronised), a home-background record holding
@@ -51,7 +58,7 @@ public:
 // delegate, which takes the screen away. The status bar is hidden from creation to the commit.
 // A missing preview photo is replaced by a plain picture in the skin's colour 30 (logged).
 // Main thread only. Tests: tests/home/SPXWelcomeSkinViewControllerTest.cpp
-class SPXWelcomeSkinViewController : public SPXWelcomeSkinViewControllerContract,
+class SPXWelcomeSkinViewController : public SPXBaseViewController,
                                      public platform::ui::CarouselDataSource,
                                      public platform::ui::CarouselDelegate {
 public:
@@ -59,12 +66,14 @@ public:
     static constexpr std::size_t kPreviewCount = 8;
     static constexpr std::size_t kStartItem = 35;
 
+    // Construct, then init(): the status bar hides and the sample photos load there.
     SPXWelcomeSkinViewController();
     ~SPXWelcomeSkinViewController() override;
+    void init();
     std::string className() const override { return "SPXWelcomeSkinViewController"; }
 
-    // Puts this class into the router's welcome slot.
-    static void fillSlot();
+    void setDelegate(const std::shared_ptr<SPXWelcomeSkinViewControllerDelegate>& delegate) { delegate_ = delegate; }
+    std::shared_ptr<SPXWelcomeSkinViewControllerDelegate> delegate() const { return delegate_.lock(); }
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
@@ -123,6 +132,7 @@ public:
     }
 
 private:
+    std::weak_ptr<SPXWelcomeSkinViewControllerDelegate> delegate_;
     void openLink(const std::string& key);
     void setupPhoneBody(platform::graphics::CGFloat top);
     void setupSelectButton();

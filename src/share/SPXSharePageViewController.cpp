@@ -66,12 +66,6 @@ std::optional<Color> skinColor(std::uint32_t key) { return SPXSkinManager::color
 
 }  // namespace
 
-void SPXSharePageViewController::registerMaker() {
-    SPXSharePageViewControllerContract::maker() = [] {
-        return std::static_pointer_cast<SPXSharePageViewControllerContract>(std::make_shared<SPXSharePageViewController>());
-    };
-}
-
 SPXSharePageViewController::SPXSharePageViewController() = default;
 
 SPXSharePageViewController::~SPXSharePageViewController() {
@@ -104,7 +98,7 @@ SPXSharePageViewController::ButtonPtr SPXSharePageViewController::makeButton(con
 // ---- Life cycle ---------------------------------------------------------------------------------
 
 void SPXSharePageViewController::viewDidLoad() {
-    SPXSharePageViewControllerContract::viewDidLoad();
+    SPXBaseViewController::viewDidLoad();
     std::weak_ptr<SPXSharePageViewController> weak = selfPtr();
     auto& center = NotificationCenter::defaultCenter();
     observers_.push_back(center.addObserver(platform::ui::kUIApplicationDidBecomeActiveNotification, nullptr,
@@ -157,7 +151,7 @@ void SPXSharePageViewController::viewDidLoad() {
 }
 
 void SPXSharePageViewController::viewWillAppear(bool animated) {
-    SPXSharePageViewControllerContract::viewWillAppear(animated);
+    SPXBaseViewController::viewWillAppear(animated);
     UIApplicationSPXAdditions::setStatusBarHidden_baseBackgroundColor(
         false, SPXSkinManager::getCommonNavigationTitleBarBackgroundColor().value_or(Color::black()));
     enterBackgroundObserver_ = NotificationCenter::defaultCenter().addObserver(
@@ -182,12 +176,12 @@ void SPXSharePageViewController::viewWillAppear(bool animated) {
 }
 
 void SPXSharePageViewController::viewDidAppear(bool animated) {
-    SPXSharePageViewControllerContract::viewDidAppear(animated);
+    SPXBaseViewController::viewDidAppear(animated);
     isFirst_ = false;
 }
 
 void SPXSharePageViewController::viewWillDisappear(bool animated) {
-    SPXSharePageViewControllerContract::viewWillDisappear(animated);
+    SPXBaseViewController::viewWillDisappear(animated);
     enterBackgroundObserver_.reset();
     // A login still waited for ends with the page: its spinner never stays over the next screen.
     if (isWaitingForVomoLogin_) {

@@ -29,7 +29,9 @@
 #include "platform/ui/GestureRecognizerDelegate.h"
 #include "platform/ui/ScrollViewDelegate.h"
 #include "settings/SettingsPageViewController.h"
-#include "share/SPXSharePageViewControllerContract.h"
+#include "settings/SettingsPageViewController.h"
+#include "ui/SPXBaseViewController.h"
+#include "platform/graphics/Image.h"
 #include "share/SPXShareImageCropViewControllerDelegate.h"
 #include "share/SPXVomoClient.h"
 #include "share/SPXVomoFriendsListViewControllerDelegate.h"
@@ -51,6 +53,28 @@ class View;
 class SPXShareImageCropViewController;
 class SPXCamStampSection;
 class SPXCamFrameSection;
+class SPXSharePageViewController;
+
+// What the screen that made the picture (the editor) hears when the user leaves the share page
+// with its back button.
+class SPXSharePageViewControllerDelegate {
+public:
+    virtual ~SPXSharePageViewControllerDelegate() = default;
+    virtual void dismissSharePageViewController(platform::ui::ViewController* page) { (void)page; }
+};
+
+// How a share page that lives on another navigation stack (the gallery's picker) asks the router
+// to take the user back.
+class SPXSharePageViewNavigationDelegate {
+public:
+    virtual ~SPXSharePageViewNavigationDelegate() = default;
+    virtual void dismissSharePageViewController_animated(SPXSharePageViewController* page, bool animated) {
+        (void)page, (void)animated;
+    }
+    virtual void popSharePageViewController_animated(SPXSharePageViewController* page, bool animated) {
+        (void)page, (void)animated;
+    }
+};
 
 // The targets of the send grid (there is no code 1).
 enum SPXShareTargetType : std::int32_t {
@@ -62,7 +86,7 @@ enum SPXShareTargetType : std::int32_t {
     SPXShareTargetTypeOthers = 6,
 };
 
-class SPXSharePageViewController : public SPXSharePageViewControllerContract,
+class SPXSharePageViewController : public SPXBaseViewController,
                                    public platform::ui::ScrollViewDelegate,
                                    public platform::ui::GestureRecognizerDelegate,
                                    public platform::system::DocumentInteractionControllerDelegate,
@@ -75,6 +99,7 @@ class SPXSharePageViewController : public SPXSharePageViewControllerContract,
                                    public SPXFrameDownloadViewControllerDelegate,
                                    public SPXShareImageCropViewControllerDelegate {
 public:
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using CGFloat = platform::graphics::CGFloat;
     using Rect = platform::graphics::Rect;
     using ButtonPtr = std::shared_ptr<platform::ui::Button>;
@@ -98,12 +123,26 @@ public:
     static constexpr double kVomoLoginWaitSeconds = 40.0;
     static constexpr CGFloat kGridRowHeight = 48;
 
-    // Fills the router's slot with this class.
-    static void registerMaker();
 
     SPXSharePageViewController();
     ~SPXSharePageViewController() override;
     std::string className() const override { return "SPXSharePageViewController"; }
+
+    void setAfterShareImage(const ImagePtr& image) { afterShareImage_ = image; }
+    const ImagePtr& afterShareImage() const { return afterShareImage_; }
+    void setBeforeShareImage(const ImagePtr& image) { beforeShareImage_ = image; }
+    const ImagePtr& beforeShareImage() const { return beforeShareImage_; }
+    void setPreviewImageHeightForPick(float height) { previewImageHeightForPick_ = height; }
+    float previewImageHeightForPick() const { return previewImageHeightForPick_; }
+    void setNavigationControllerDelegate(const std::shared_ptr<SPXSharePageViewNavigationDelegate>& delegate) {
+        navigationControllerDelegate_ = delegate;
+    }
+    std::shared_ptr<SPXSharePageViewNavigationDelegate> navigationControllerDelegate() const {
+        return navigationControllerDelegate_.lock();
+    }
+    // The editor or the crop page that made the picture.
+    void setDelegate(const std::shared_ptr<platform::foundation::Object>& delegate) { delegate_ = delegate; }
+    std::shared_ptr<platform::foundation::Object> delegate() const { return delegate_.lock(); }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -266,6 +305,11 @@ public:
     void setVomoClient(std::shared_ptr<SPXVomoClient> client) { vomoClient_ = std::move(client); }
 
 private:
+    ImagePtr afterShareImage_;
+    ImagePtr beforeShareImage_;
+    float previewImageHeightForPick_ = 0;
+    std::weak_ptr<SPXSharePageViewNavigationDelegate> navigationControllerDelegate_;
+    std::weak_ptr<platform::foundation::Object> delegate_;
     // The views of one carousel block.
     struct ShopSampleViews {
         std::shared_ptr<platform::ui::ImageView> block;

@@ -39,7 +39,7 @@ protected:
 
 TEST_F(LaunchTest, LaunchCallsRunInOrderWithTheirArguments) {
     // The router builds its stack when it becomes the window's root: by then the window is key.
-    SPXHomeViewControllerContract::maker() = [this] {
+    homeMaker = [this] {
         auto key = platform::ui::Application::sharedApplication().keyWindow();
         journal->push_back(std::string("root set, window key ") + (key && key == delegate->window() ? "1" : "0"));
         return std::make_shared<apptest::TestHome>(journal);
@@ -111,7 +111,7 @@ TEST_F(LaunchTest, LogClientPortComesFromTheEnvironmentWhenItIsAPort) {
         else
             unsetenv("SNAPORA_LOG_COLLECTOR_PORT");
         journal->clear();
-        auto fresh = std::make_shared<apptest::RecordingAppDelegate>(journal);
+        auto fresh = std::make_shared<apptest::RecordingAppDelegate>(journal, *this);
         fresh->application_didFinishLaunchingWithOptions(platform::ui::Application::sharedApplication(), {});
         EXPECT_EQ(only({"log client"}), Lines{c.line});
     }
@@ -138,7 +138,7 @@ TEST_F(LaunchTest, PushEntrySetsThePendingPushFlag) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto fresh = std::make_shared<apptest::RecordingAppDelegate>(journal);
+        auto fresh = std::make_shared<apptest::RecordingAppDelegate>(journal, *this);
         auto& application = platform::ui::Application::sharedApplication();
         application.setApplicationIconBadgeNumber(c.badge);
         SPXSettings::setCameraStartType_isSync(c.startType, true);
@@ -178,7 +178,7 @@ TEST_F(LaunchTest, RunMarkerAndPendingCrashReportTellACrashFromAKill) {
         }
         if (c.markerSet) SPXSettings::makeSnaporaCrashTempFile();
         else SPXSettings::removeSnaporaCrashTempFile();
-        auto fresh = std::make_shared<apptest::RecordingAppDelegate>(journal);
+        auto fresh = std::make_shared<apptest::RecordingAppDelegate>(journal, *this);
         auto& application = platform::ui::Application::sharedApplication();
         fresh->application_didFinishLaunchingWithOptions(application, {});
         EXPECT_EQ(fresh->mIsSnaporaCrashed(), c.crashed);
@@ -213,8 +213,8 @@ TEST_F(LaunchTest, EmptyServiceSlotsAreTracedAsWaitingAndTheLaunchGoesOn) {
 
 namespace {
 
-// The process as it runs today: the real delegate with every later area's slot empty.
-class EmptySlotsLaunchTest : public ::testing::Test {
+// The process as it runs today: the real delegate and router with the real first screens.
+class RealLaunchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::dispatch::Clock::setClock(clock);
@@ -230,20 +230,18 @@ protected:
     std::shared_ptr<platform::dispatch::ManualClock> clock = std::make_shared<platform::dispatch::ManualClock>();
 };
 
-TEST_F(EmptySlotsLaunchTest, LaunchLifeCycleAndQuitWithOnlyTheHomeScreen) {
+TEST_F(RealLaunchTest, LaunchLifeCycleAndQuitWithTheRealFirstScreens) {
     AppDelegate::registerClass();
-    SPXHomeViewController::fillSlot();
     auto& application = platform::ui::Application::sharedApplication();
     auto delegate = std::make_shared<AppDelegate>();
     application.setDelegate(delegate);
-    snapora::testing::LogCapture log;
     application.launchWithOptions({});
     platform::dispatch::RunLoop::main().runFor(1.0);
-    EXPECT_FALSE(log.contains("SPXHomeViewController is not available yet"));
     ASSERT_NE(delegate->viewController(), nullptr);
     const auto stack = delegate->viewController()->viewControllers();
-    ASSERT_EQ(stack.size(), 1u) << "home at the bottom of the router";
+    ASSERT_EQ(stack.size(), 2u) << "home at the bottom of the router, the first-launch chooser over it";
     EXPECT_TRUE(std::dynamic_pointer_cast<SPXHomeViewController>(stack.front()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<SPXWelcomeSkinViewController>(stack.back()));
     EXPECT_TRUE(SPXSettings::isSnaporaCrashed()) << "the run marker is set while running";
     EXPECT_EQ(SPXSettings::appVersion(), SPXSettings::getCurrentBundleShortVersion());
 
@@ -261,7 +259,6 @@ TEST_F(EmptySlotsLaunchTest, LaunchLifeCycleAndQuitWithOnlyTheHomeScreen) {
     application.simulateTerminate();
     platform::dispatch::RunLoop::main().runFor(0.5);
     EXPECT_FALSE(SPXSettings::isSnaporaCrashed()) << "a quit through the background leaves no marker";
-    SPXHomeViewControllerContract::maker() = nullptr;
 }
 
 }  // namespace

@@ -56,13 +56,15 @@ private:
 
 class RecordingAppDelegate : public AppDelegate {
 public:
-    explicit RecordingAppDelegate(Journal journal)
-        : journal_(journal), notices_(std::make_shared<Notices>(journal)), galleryLocale_(std::make_shared<GalleryLocale>(journal)) {}
+    // The router it makes is the fixture's test router.
+    RecordingAppDelegate(Journal journal, RouterTest& test)
+        : journal_(journal), test_(test), notices_(std::make_shared<Notices>(journal)), galleryLocale_(std::make_shared<GalleryLocale>(journal)) {}
     std::vector<std::string> reports;
     // What the messenger kit answers for a URL (YES: it handled it).
     bool messengerAnswer = false;
 
 protected:
+    std::shared_ptr<SPXNavigationController> newNavigationController() override { return test_.makeRouter(); }
     void reportLaunch(const std::string& area, const std::string& action) override {
         reports.push_back("launch " + area + "." + action);
         journal_->push_back("report launch " + area + "." + action);
@@ -101,6 +103,7 @@ protected:
 
 private:
     Journal journal_;
+    RouterTest& test_;
     std::shared_ptr<Notices> notices_;
     std::shared_ptr<GalleryLocale> galleryLocale_;
 };
@@ -162,7 +165,7 @@ protected:
         SPXTextSectionStateManagerContract::instance() = std::make_shared<StateSaver>("text sections", journal);
         SPXBrushSectionStateManagerContract::instance() = std::make_shared<StateSaver>("brush sections", journal);
         SPXFontStateManagerContract::instance() = std::make_shared<StateSaver>("fonts", journal);
-        delegate = std::make_shared<RecordingAppDelegate>(journal);
+        delegate = std::make_shared<RecordingAppDelegate>(journal, *this);
         platform::ui::Application::sharedApplication().setDelegate(delegate);
     }
     void TearDown() override {

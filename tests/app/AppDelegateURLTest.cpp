@@ -86,7 +86,7 @@ TEST_F(URLEntryTest, EntryModeCallbackAndPasteboardTable) {
         EXPECT_EQ(delegate->callbackURL() ? std::optional<std::string>(delegate->callbackURL()->absoluteString())
                                           : std::nullopt,
                   c.callback);
-        if (auto editor = std::dynamic_pointer_cast<SPXImageEditViewControllerContract>(nav()->topViewController())) {
+        if (auto editor = std::dynamic_pointer_cast<SPXImageEditViewController>(nav()->topViewController())) {
             // The crop road opens the picked-photo editor (canvas by the image's ratio); the
             // direct road starts on the whole canvas.
             EXPECT_EQ(editor->initialCanvasRect().origin.y > 0, c.cropped);
@@ -148,7 +148,6 @@ TEST_F(URLEntryTest, ExternalStampsAreScaledAndOnlyAllowedCallersMayTitleThem) {
 // A messenger caller's photo on the crop page: no Share button, and Cancel goes back to the
 // messenger, leaves the page and forgets the caller.
 TEST_F(URLEntryTest, CancelOnTheCropPageGoesBackToTheMessenger) {
-    SPXImageCropViewController::registerMaker();
     const std::string before = top();
     delegate->setCallbackURL(URL::URLWithString("caller://msg?vomocallback=abc"));
     delegate->setPasteboardURL(URL::URLWithString("pasteboard://msg?pasteboardname=x"));
@@ -162,7 +161,6 @@ TEST_F(URLEntryTest, CancelOnTheCropPageGoesBackToTheMessenger) {
     EXPECT_TRUE(waitForTop(before));
     EXPECT_TRUE(journalHas("open vomo://"));
     EXPECT_EQ(delegate->pasteboardURL(), std::nullopt);
-    SPXImageCropViewControllerContract::maker() = nullptr;
 }
 
 TEST_F(URLEntryTest, AMessengerCallersCancelOpensTheMessenger) {

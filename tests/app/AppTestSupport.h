@@ -13,19 +13,23 @@
 
 #include "ui/SPXBaseNavigationController.h"
 #include "app/SPXNavigationController.h"
-#include "camera/SPXCameraViewControllerContract.h"
-#include "collage/SPXCollageImageEditViewControllerContract.h"
+#include "camera/SPXCameraViewController.h"
+#include "collage/SPXCollageImageEditViewController.h"
 #include "decorations/SPXPostDecoListContract.h"
 #include "decorations/SPXPostShopViewControllerContract.h"
-#include "editor/SPXBoardSelectionViewControllerContract.h"
-#include "editor/SPXImageCropViewControllerContract.h"
-#include "editor/SPXImageEditViewControllerContract.h"
+#include "editor/SPXBoardSelectionViewController.h"
+#include "editor/crop/SPXImageCropViewController.h"
+#include "editor/SPXImageEditViewController.h"
 #include "foundation/SPXSettings.h"
 #include "gallery/SPXGalleryControllerContract.h"
-#include "gallery/SPXPhotoAlbumAlertViewContract.h"
-#include "home/SPXHomeViewControllerContract.h"
+#include "gallery/SPXPhotoAlbumAlertView.h"
+#include "home/SPXHomeViewController.h"
 #include "home/SPXSkinSettingViewController.h"
-#include "home/SPXWelcomeSkinViewControllerContract.h"
+#include "home/SPXWelcomeSkinViewController.h"
+#include "gallery/SPXPhotoAlbumAlertView.h"
+#include "home/SPXHomeViewController.h"
+#include "home/SPXSkinSettingViewController.h"
+#include "home/SPXWelcomeSkinViewController.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -37,7 +41,9 @@
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 #include "settings/SettingsPageViewController.h"
-#include "share/SPXSharePageViewControllerContract.h"
+#include "share/SPXSharePageViewController.h"
+#include "settings/SettingsPageViewController.h"
+#include "share/SPXSharePageViewController.h"
 #include "store/SPXCamStoreContract.h"
 #include "store/SPXFontDownloadViewControllerContract.h"
 #include "store/SPXFrameDownloadViewControllerContract.h"
@@ -69,18 +75,23 @@ inline ImagePtr solidImage(float width, float height, float scale = 1.0f) {
     return scope.image();
 }
 
-class TestHome : public SPXHomeViewControllerContract {
+// The home screen as the router drives it, its view a plain screen view (no tiles, no requests).
+class TestHome : public SPXHomeViewController {
 public:
     explicit TestHome(Journal journal) : journal_(std::move(journal)) {}
+    void viewDidLoad() override { SPXBaseViewController::viewDidLoad(); }
+    void viewWillAppear(bool animated) override { SPXBaseViewController::viewWillAppear(animated); }
+    void viewDidAppear(bool animated) override { SPXBaseViewController::viewDidAppear(animated); }
+    void viewWillDisappear(bool animated) override { SPXBaseViewController::viewWillDisappear(animated); }
     void reloadHomeSkin() override { journal_->push_back("home reloadHomeSkin"); }
-    std::shared_ptr<KXGestureControllerContract> galleryGestureController() override { return gesture; }
-    std::shared_ptr<KXGestureControllerContract> gesture;
+    std::shared_ptr<KXGestureController> galleryGestureController() override { return gesture; }
+    std::shared_ptr<KXGestureController> gesture;
 
 private:
     Journal journal_;
 };
 
-class TestGesture : public KXGestureControllerContract {
+class TestGesture : public KXGestureController {
 public:
     TestGesture(std::string owner, Journal journal) : owner_(std::move(owner)), journal_(std::move(journal)) {}
     void handleGalleryDismiss() override { journal_->push_back(owner_ + " gesture handleGalleryDismiss"); }
@@ -90,10 +101,41 @@ private:
     Journal journal_;
 };
 
-class TestCamera : public SPXCameraViewControllerContract {
+// The first-launch chooser, not initialised (the status bar stays) and without its carousel
+// (the previews would switch the current skin).
+class TestWelcome : public SPXWelcomeSkinViewController {
+public:
+    void viewDidLoad() override { SPXBaseViewController::viewDidLoad(); }
+    void viewDidAppear(bool animated) override { SPXBaseViewController::viewDidAppear(animated); }
+};
+
+// The share page holding what the router hands it; its view stays a plain screen view (no
+// targets, no samples from the server).
+class TestSharePage : public SPXSharePageViewController {
+public:
+    void viewDidLoad() override { SPXBaseViewController::viewDidLoad(); }
+    void viewWillAppear(bool animated) override { SPXBaseViewController::viewWillAppear(animated); }
+    void viewDidAppear(bool animated) override { SPXBaseViewController::viewDidAppear(animated); }
+    void viewWillDisappear(bool animated) override { SPXBaseViewController::viewWillDisappear(animated); }
+};
+
+// The board chooser without its strip of boards.
+class TestBoardSelection : public SPXBoardSelectionViewController {
+public:
+    void viewDidLoad() override { SPXBaseViewController::viewDidLoad(); }
+};
+
+// The camera as the router drives it. Its view stays a plain screen view: no capture session.
+class TestCamera : public SPXCameraViewController {
 public:
     TestCamera(int serial, Journal journal)
         : serial(serial), startType(SPXSettings::getCameraStartType()), journal_(std::move(journal)) {}
+    void viewDidLoad() override { SPXBaseViewController::viewDidLoad(); }
+    void viewWillAppear(bool animated) override { SPXBaseViewController::viewWillAppear(animated); }
+    void viewDidAppear(bool animated) override { SPXBaseViewController::viewDidAppear(animated); }
+    void viewWillDisappear(bool animated) override { SPXBaseViewController::viewWillDisappear(animated); }
+    void viewDidDisappear(bool animated) override { SPXBaseViewController::viewDidDisappear(animated); }
+    void didReceiveMemoryWarning() override { SPXBaseViewController::didReceiveMemoryWarning(); }
     std::int64_t cameraStartType() const override { return startType; }
     void setIsSkipAVCaptureSessionStartRunning(bool skip) override { note("skip " + std::to_string(skip)); }
     void changeBeautyCameraMode() override {
@@ -109,7 +151,7 @@ public:
         note("goToCropView");
     }
     void loadAssetLibrary() override { note("loadAssetLibrary"); }
-    std::shared_ptr<KXGestureControllerContract> galleryGestureController() override { return gesture; }
+    std::shared_ptr<KXGestureController> galleryGestureController() override { return gesture; }
     void presentStampList(const SPXStampTableState& state) override {
         note("presentStampList tab " + std::to_string(state.selectedTabIndex) + " section " +
              std::to_string(state.moveToSectionId));
@@ -128,14 +170,42 @@ public:
 
     int serial;
     std::int64_t startType;
-    std::shared_ptr<KXGestureControllerContract> gesture;
+    std::shared_ptr<KXGestureController> gesture;
 
 private:
     void note(const std::string& what) { journal_->push_back("camera" + std::to_string(serial) + " " + what); }
     Journal journal_;
 };
 
-class TestEditor : public SPXImageEditViewControllerContract {
+// An editor screen whose view stays a plain screen view (no stage, no tools) and which keeps
+// what the router hands it as it is.
+template <class Editor>
+class PlainEditor : public Editor {
+public:
+    void viewDidLoad() override { SPXBaseViewController::viewDidLoad(); }
+    void viewWillAppear(bool animated) override { SPXBaseViewController::viewWillAppear(animated); }
+    void viewDidAppear(bool animated) override { SPXBaseViewController::viewDidAppear(animated); }
+    void viewWillDisappear(bool animated) override { SPXBaseViewController::viewWillDisappear(animated); }
+    void setSaveSourceImage(const ImagePtr& image) override { this->setSaveSourceImageValue(image); }
+    void setCropImage(const ImagePtr& image) override { this->setCropImageValue(image); }
+    void updateLayoutWithCropImage() override {}
+    void removeOldImages() override {}
+    std::shared_ptr<SPXImageMetadataHelper> metadataHelper() override { return nullptr; }
+    ImagePtr editSourceImage() override { return this->saveSourceImage(); }
+    ImagePtr cropImageForBeauty() override { return this->cropImage(); }
+    std::shared_ptr<platform::foundation::Object> beautyHelper() override { return nullptr; }
+    void didFinishEditedImageSaved(const platform::foundation::Dictionary&) override {}
+    void didFailEditedImageSaved(const platform::foundation::Dictionary&) override {}
+    // No stage to hand to the beauty screen; it takes nothing back and leaves the screen up, so it
+    // ends the block of the hand-back as the beauty screen does when nobody takes it down.
+    ImagePtr croppedSaveSourceImageForBeautyController(platform::ui::ViewController*) override { return nullptr; }
+    ImagePtr cropSourceImageForBeautyController(platform::ui::ViewController*) override { return nullptr; }
+    void beautyImageEditViewController_didFinishBeautifyingImage(platform::ui::ViewController*, const ImagePtr&) override {
+        platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
+    }
+};
+
+class TestEditor : public PlainEditor<SPXImageEditViewController> {
 public:
     explicit TestEditor(Journal journal) : journal_(std::move(journal)) {}
     void updateLayoutWithCropImage() override { journal_->push_back("editor updateLayoutWithCropImage"); }
@@ -152,11 +222,8 @@ private:
     Journal journal_;
 };
 
-// The collage screen as the router sees it: an editor screen with the collage mark.
-class TestCollageEditor : public SPXImageEditViewControllerContract, public SPXCollageImageEditViewControllerContract {
-public:
-    std::string className() const override { return "SPXCollageImageEditViewController"; }
-};
+// The collage screen as the router drives it, without its stage and tools.
+class TestCollageEditor : public PlainEditor<SPXCollageImageEditViewController> {};
 
 class TestMediaInfo : public SPXGalleryMediaInfoContract {
 public:
@@ -237,75 +304,107 @@ public:
     void viewDidAppear(bool animated) override { SPXBaseViewController::viewDidAppear(animated); }
 };
 
-// The router with the settings screens above (or the real ones, for the tests of those
-// screens), each written into the journal as "make <Class>".
+class RouterTest;
+
+// The router whose screen factories answer the fixture's doubles.
 class TestRouter : public SPXNavigationController {
 public:
-    TestRouter(Journal journal, bool realSettingScreens)
-        : journal_(std::move(journal)), realSettingScreens_(realSettingScreens) {}
+    explicit TestRouter(RouterTest& test) : test_(test) {}
 
 protected:
-    std::shared_ptr<SettingsPageViewController> newSettingsPageViewController() override {
-        journal_->push_back("make SettingsPageViewController");
-        if (realSettingScreens_) return SPXNavigationController::newSettingsPageViewController();
+    std::shared_ptr<SPXHomeViewController> newHomeViewController() override;
+    std::shared_ptr<SPXWelcomeSkinViewController> newWelcomeSkinViewController() override;
+    std::shared_ptr<SPXCameraViewController> newCameraViewController() override;
+    std::shared_ptr<SPXPhotoAlbumAlertView> newPhotoAlbumAlertView(const platform::graphics::Rect& frame) override;
+    std::shared_ptr<SPXCollageImageEditViewController> newCollageImageEditViewController() override;
+    std::shared_ptr<SPXImageCropViewController> newImageCropViewController() override;
+    std::shared_ptr<SPXBoardSelectionViewController> newBoardSelectionViewController() override;
+    std::shared_ptr<SPXSharePageViewController> newSharePageViewController() override;
+    std::shared_ptr<SPXImageEditViewController> newImageEditViewController() override;
+    std::shared_ptr<SettingsPageViewController> newSettingsPageViewController() override;
+    std::shared_ptr<SPXSkinSettingViewController> newSkinSettingViewController() override;
+
+private:
+    RouterTest& test_;
+};
+
+// Makes the router as a TestRouter whose screens are doubles that write "make <Class>" into the
+// journal; fills the remaining slots with doubles and empties them again afterwards.
+class RouterTest : public ::testing::Test {
+public:
+    // The screens the test router makes; a fixture may answer real screens instead.
+    virtual std::shared_ptr<SPXHomeViewController> newHome() {
+        if (homeMaker) return homeMaker();
+        journal->push_back("make SPXHomeViewController");
+        auto home = std::make_shared<TestHome>(journal);
+        home->gesture = std::make_shared<TestGesture>("home", journal);
+        return home;
+    }
+    virtual std::shared_ptr<SPXWelcomeSkinViewController> newWelcome() {
+        journal->push_back("make SPXWelcomeSkinViewController");
+        return std::make_shared<TestWelcome>();
+    }
+    virtual std::shared_ptr<SPXCameraViewController> newCamera() {
+        journal->push_back("make SPXCameraViewController");
+        auto camera = std::make_shared<TestCamera>(++cameraCount, journal);
+        camera->gesture = std::make_shared<TestGesture>("camera", journal);
+        return camera;
+    }
+
+    virtual std::shared_ptr<SPXImageEditViewController> newEditor() {
+        journal->push_back("make SPXImageEditViewController");
+        return std::make_shared<TestEditor>(journal);
+    }
+
+    virtual std::shared_ptr<SPXSharePageViewController> newSharePage() {
+        journal->push_back("make SPXSharePageViewController");
+        return std::make_shared<TestSharePage>();
+    }
+
+    virtual std::shared_ptr<SPXBoardSelectionViewController> newBoardSelection() {
+        journal->push_back("make SPXBoardSelectionViewController");
+        return std::make_shared<TestBoardSelection>();
+    }
+
+    // The real crop page: the flows through it are tested with it.
+    virtual std::shared_ptr<SPXImageCropViewController> newImageCrop() {
+        journal->push_back("make SPXImageCropViewController");
+        return SPXImageCropViewController::create();
+    }
+
+    virtual std::shared_ptr<SPXCollageImageEditViewController> newCollageEditor() {
+        journal->push_back("make SPXCollageImageEditViewController");
+        return std::make_shared<TestCollageEditor>();
+    }
+
+    virtual std::shared_ptr<SPXPhotoAlbumAlertView> newPhotoGuide(const platform::graphics::Rect& frame) {
+        journal->push_back("make SPXPhotoAlbumAlertView");
+        return SPXPhotoAlbumAlertView::create(frame);
+    }
+
+    // The settings root and the home design screen: doubles, or the real screens when
+    // realSettingScreens is set.
+    virtual std::shared_ptr<SettingsPageViewController> newSettingsPage() {
+        journal->push_back("make SettingsPageViewController");
+        if (realSettingScreens) return std::make_shared<SettingsPageViewController>();
         return std::make_shared<TestSettingsPage>();
     }
-    std::shared_ptr<SPXSkinSettingViewController> newSkinSettingViewController() override {
-        journal_->push_back("make SPXSkinSettingViewController");
-        if (realSettingScreens_) return SPXNavigationController::newSkinSettingViewController();
+
+    virtual std::shared_ptr<SPXSkinSettingViewController> newSkinSetting() {
+        journal->push_back("make SPXSkinSettingViewController");
+        if (realSettingScreens) return std::make_shared<SPXSkinSettingViewController>();
         return std::make_shared<TestSkinSetting>();
     }
 
-private:
-    Journal journal_;
-    bool realSettingScreens_;
-};
-// ---- End of the settings screens ----
+    std::shared_ptr<SPXNavigationController> makeRouter() { return std::make_shared<TestRouter>(*this); }
+    // A test's own home screen in place of TestHome.
+    std::function<std::shared_ptr<SPXHomeViewController>()> homeMaker;
 
-// Fills every screen slot with doubles that write "make <Class>" into the journal, and empties
-// the slots again afterwards.
-class RouterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::dispatch::Clock::setClock(clock);
         platform::ui::Application::sharedApplication().resetForTesting();
         SPXNavigationController::resetForTesting();
-        SPXHomeViewControllerContract::maker() = [this] {
-            journal->push_back("make SPXHomeViewController");
-            auto home = std::make_shared<TestHome>(journal);
-            home->gesture = std::make_shared<TestGesture>("home", journal);
-            return home;
-        };
-        SPXCameraViewControllerContract::maker() = [this] {
-            journal->push_back("make SPXCameraViewController");
-            auto camera = std::make_shared<TestCamera>(++cameraCount, journal);
-            camera->gesture = std::make_shared<TestGesture>("camera", journal);
-            return camera;
-        };
-        SPXWelcomeSkinViewControllerContract::maker() = [this] {
-            journal->push_back("make SPXWelcomeSkinViewController");
-            return std::make_shared<SPXWelcomeSkinViewControllerContract>();
-        };
-        SPXImageEditViewControllerContract::maker() = [this] {
-            journal->push_back("make SPXImageEditViewController");
-            return std::make_shared<TestEditor>(journal);
-        };
-        SPXBoardSelectionViewControllerContract::maker() = [this] {
-            journal->push_back("make SPXBoardSelectionViewController");
-            return std::make_shared<SPXBoardSelectionViewControllerContract>();
-        };
-        SPXCollageImageEditViewControllerContract::maker() = [this] {
-            journal->push_back("make SPXCollageImageEditViewController");
-            return std::make_shared<TestCollageEditor>();
-        };
-        SPXSharePageViewControllerContract::maker() = [this] {
-            journal->push_back("make SPXSharePageViewController");
-            return std::make_shared<SPXSharePageViewControllerContract>();
-        };
-        SPXImageCropViewControllerContract::maker() = [this] {
-            journal->push_back("make SPXImageCropViewController");
-            return std::make_shared<SPXImageCropViewControllerContract>();
-        };
         SPXGalleryControllerContract::maker() = [this](std::weak_ptr<SPXGalleryControllerDelegate>) {
             journal->push_back("make SPXGalleryController");
             auto gallery = std::make_shared<TestGallery>(journal);
@@ -348,14 +447,6 @@ protected:
     void TearDown() override {
         router.reset();
         window.reset();
-        SPXHomeViewControllerContract::maker() = nullptr;
-        SPXCameraViewControllerContract::maker() = nullptr;
-        SPXWelcomeSkinViewControllerContract::maker() = nullptr;
-        SPXImageEditViewControllerContract::maker() = nullptr;
-        SPXBoardSelectionViewControllerContract::maker() = nullptr;
-        SPXCollageImageEditViewControllerContract::maker() = nullptr;
-        SPXSharePageViewControllerContract::maker() = nullptr;
-        SPXImageCropViewControllerContract::maker() = nullptr;
         SPXGalleryControllerContract::maker() = nullptr;
         SPXPostShopViewControllerContract::maker() = nullptr;
         SPXStampDownloadViewControllerContract::maker() = nullptr;
@@ -363,7 +454,6 @@ protected:
         SPXFontDownloadViewControllerContract::maker() = nullptr;
         SPXStampStoreTableViewControllerContract::maker() = nullptr;
         SPXCamStoreContract::maker() = nullptr;
-        SPXPhotoAlbumAlertViewContract::maker() = nullptr;
         SPXPostDecoListContract::instance() = nullptr;
         platform::ui::ViewAnimation::resetForTesting();
         platform::ui::LayerAnimationEngine::shared().resetForTesting();
@@ -376,7 +466,7 @@ protected:
 
     // A router shown as the window's root (its stack built by its view's loading).
     void startRouter() {
-        router = std::make_shared<TestRouter>(journal, realSettingScreens);
+        router = makeRouter();
         window->setRootViewController(router);
         run(0.5);
     }
@@ -408,5 +498,33 @@ protected:
     std::shared_ptr<TestGallery> lastGallery;
     std::shared_ptr<TestShop> lastShop;
 };
+
+inline std::shared_ptr<SPXHomeViewController> TestRouter::newHomeViewController() { return test_.newHome(); }
+inline std::shared_ptr<SPXWelcomeSkinViewController> TestRouter::newWelcomeSkinViewController() {
+    return test_.newWelcome();
+}
+inline std::shared_ptr<SPXCameraViewController> TestRouter::newCameraViewController() { return test_.newCamera(); }
+inline std::shared_ptr<SPXPhotoAlbumAlertView> TestRouter::newPhotoAlbumAlertView(const platform::graphics::Rect& frame) {
+    return test_.newPhotoGuide(frame);
+}
+inline std::shared_ptr<SPXCollageImageEditViewController> TestRouter::newCollageImageEditViewController() {
+    return test_.newCollageEditor();
+}
+inline std::shared_ptr<SPXImageCropViewController> TestRouter::newImageCropViewController() {
+    return test_.newImageCrop();
+}
+inline std::shared_ptr<SPXBoardSelectionViewController> TestRouter::newBoardSelectionViewController() {
+    return test_.newBoardSelection();
+}
+inline std::shared_ptr<SPXSharePageViewController> TestRouter::newSharePageViewController() {
+    return test_.newSharePage();
+}
+inline std::shared_ptr<SPXImageEditViewController> TestRouter::newImageEditViewController() { return test_.newEditor(); }
+inline std::shared_ptr<SettingsPageViewController> TestRouter::newSettingsPageViewController() {
+    return test_.newSettingsPage();
+}
+inline std::shared_ptr<SPXSkinSettingViewController> TestRouter::newSkinSettingViewController() {
+    return test_.newSkinSetting();
+}
 
 }  // namespace apptest

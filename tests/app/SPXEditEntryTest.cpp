@@ -89,7 +89,7 @@ TEST_F(RouterTest, AnExternalEditWithoutCropGetsTheSquareImagesAndReplacesTheSta
     auto image = apptest::solidImage(1000, 500);
     router->launchWithEditImage_needCrop_adjustImageToSquare(image, false, true);
     ASSERT_EQ(router->viewControllers().size(), 2u);
-    auto editor = std::dynamic_pointer_cast<SPXImageEditViewControllerContract>(router->topViewController());
+    auto editor = std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController());
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->isStartPreload()) << "the first editor after launch starts the preload";
     EXPECT_FALSE(router->isStartPreload());

@@ -1,6 +1,8 @@
-// The router's stack: the launch stack by start type and welcome state, the welcome choice, an
-// empty slot, the direct-camera flip on the manual clock, unwinding and the way back to the
+// The router's stack: the launch stack by start type and welcome state, the welcome choice, the
+// photo-access guide, the direct-camera flip on the manual clock, unwinding and the way back to the
 // camera.
+#include <algorithm>
+
 #include "AppTestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Layer.h"
@@ -74,19 +76,6 @@ TEST_F(RouterTest, WelcomeChoiceLandsInCameraOrFadesToHome) {
     run(0.5);
     EXPECT_EQ(stack(), Names{"SPXHomeViewController"});
     EXPECT_EQ(router->cameraViewController(), nullptr);
-}
-
-TEST_F(RouterTest, AnEmptySlotLogsOnceAndTheStackStays) {
-    SPXSettings::setWelcomeSkinSelectDisable();
-    SPXSettings::setCameraStartType_isSync(2, true);
-    startRouter();
-    SPXCameraViewControllerContract::maker() = nullptr;
-    snapora::testing::LogCapture log;
-    router->homeViewControllerDidTapCamera(router->homeViewController().get());
-    run(0.5);
-    EXPECT_EQ(stack(), Names{"SPXHomeViewController"});
-    EXPECT_TRUE(log.contains("SPXCameraViewController is not available yet"));
-    EXPECT_EQ(SPXSettings::getCameraStartType(), 1) << "the entry's start type is written first";
 }
 
 TEST_F(RouterTest, DirectCameraFlipBlocksTouchesForHalfASecond) {
@@ -194,11 +183,6 @@ TEST_F(RouterTest, MoveToCameraReplacesACameraMadeForAnotherMode) {
 
 TEST_F(RouterTest, PhotoAccessGuideCoversTheScreenOnceAndStaysSingle) {
     platform::foundation::DeviceProfile::update([](auto& profile) { profile.photoLibraryAuthorizationStatus = 2; });
-    int made = 0;
-    SPXPhotoAlbumAlertViewContract::maker() = [&made](const platform::graphics::Rect& frame) {
-        ++made;
-        return std::make_shared<SPXPhotoAlbumAlertViewContract>(frame);
-    };
     SPXSettings::setWelcomeSkinSelectDisable();
     startRouter();
     auto guide = router->photoAlbumAlertView();
@@ -206,7 +190,7 @@ TEST_F(RouterTest, PhotoAccessGuideCoversTheScreenOnceAndStaysSingle) {
     EXPECT_EQ(guide->superview(), router->view());
     EXPECT_TRUE(platform::ui::Application::sharedApplication().isStatusBarHidden());
     router->checkAccessAlbumAssets();
-    EXPECT_EQ(made, 1);
+    EXPECT_EQ(std::count(journal->begin(), journal->end(), "make SPXPhotoAlbumAlertView"), 1);
     EXPECT_EQ(router->view()->subviews().back(), guide);
     int guides = 0;
     for (const auto& view : router->view()->subviews())

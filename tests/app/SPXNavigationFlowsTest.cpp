@@ -20,14 +20,14 @@ protected:
         SPXSettings::setCameraStartType_isSync(2, true);
         startRouter();
     }
-    SPXHomeViewControllerContract* home() { return router->homeViewController().get(); }
+    SPXHomeViewController* home() { return router->homeViewController().get(); }
     std::string top() const { return router->topViewController()->className(); }
 };
 
 TEST_F(FlowTest, HomeEntriesWriteTheirStartTypeAndOpenTheirScreen) {
     struct Entry {
         const char* name;
-        void (SPXNavigationController::*tap)(SPXHomeViewControllerContract*);
+        void (SPXNavigationController::*tap)(SPXHomeViewController*);
         std::int64_t startType;
         bool statusBarHidden;
         const char* opened;  // the top screen, or the gallery's launch line
@@ -93,7 +93,7 @@ TEST_F(FlowTest, AGalleryPickOpensTheEditorOrTheCamerasCropPageByStartType) {
     router->galleryController_didFinishPickingMediaWithInfos(nullptr, {png});
     run(0.5);
     ASSERT_EQ(stack(), (Names{"SPXHomeViewController", "SPXImageEditViewController"}));
-    auto editor = std::dynamic_pointer_cast<SPXImageEditViewControllerContract>(router->topViewController());
+    auto editor = std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController());
     EXPECT_TRUE(editor->isTransparentBackground());
     EXPECT_TRUE(editor->isAlbumImage());
     EXPECT_EQ(router->cameraViewController(), nullptr);
@@ -102,7 +102,7 @@ TEST_F(FlowTest, AGalleryPickOpensTheEditorOrTheCamerasCropPageByStartType) {
     auto jpeg = std::make_shared<apptest::TestMediaInfo>(apptest::solidImage(800, 600), "IMG_2.JPG");
     router->galleryController_didFinishPickingMediaWithInfos(nullptr, {jpeg});
     run(0.5);
-    editor = std::dynamic_pointer_cast<SPXImageEditViewControllerContract>(router->topViewController());
+    editor = std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController());
     EXPECT_FALSE(editor->isTransparentBackground());
 }
 
@@ -136,7 +136,7 @@ TEST_F(FlowTest, TheBeautyCameraStopsAfterOneShotAndOpensTheEditor) {
     router->cameraViewController_didFinishResolutionCapturedImage(camera().get(), shot);
     run(0.1);
     ASSERT_EQ(stack(), (Names{"SPXHomeViewController", "SPXImageEditViewController"}));
-    auto editor = std::dynamic_pointer_cast<SPXImageEditViewControllerContract>(router->topViewController());
+    auto editor = std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController());
     EXPECT_EQ(editor->cropImage(), shot);
     EXPECT_EQ(editor->saveSourceImage(), shot);
     EXPECT_EQ(router->cameraViewController(), nullptr);
@@ -158,7 +158,7 @@ TEST_F(FlowTest, EditorResultsLeadToTheSharePageOrBackToTheCamera) {
     SPXSettings::setSharePageEnabled_isSync(1, true);
     router->imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(editor.get(), image, image, true);
     run(0.5);
-    auto share = std::dynamic_pointer_cast<SPXSharePageViewControllerContract>(router->topViewController());
+    auto share = std::dynamic_pointer_cast<SPXSharePageViewController>(router->topViewController());
     ASSERT_NE(share, nullptr);
     EXPECT_EQ(share->afterShareImage(), image);
     EXPECT_EQ(share->beforeShareImage(), editor->saveSourceImage());
@@ -167,7 +167,7 @@ TEST_F(FlowTest, EditorResultsLeadToTheSharePageOrBackToTheCamera) {
     run(0.5);
     router->imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(editor.get(), image, image, false);
     run(0.5);
-    share = std::dynamic_pointer_cast<SPXSharePageViewControllerContract>(router->topViewController());
+    share = std::dynamic_pointer_cast<SPXSharePageViewController>(router->topViewController());
     ASSERT_NE(share, nullptr);
     EXPECT_EQ(share->beforeShareImage(), nullptr) << "an unedited photo has no before image";
     router->popViewControllerAnimated(false);
@@ -292,7 +292,6 @@ namespace {
 // the editor the screen-size preview and the crop rectangle, the beauty screen opens over the
 // editor, and the full-resolution photo becomes the editor's save source.
 TEST_F(FlowTest, PickedPhotoGoesThroughTheCropPageToTheEditorAndBeauty) {
-    SPXImageCropViewController::registerMaker();
     router->imagePickerController_didFinishSelectImage(nullptr, apptest::solidImage(1200, 900));
     run(1);
     auto page = std::dynamic_pointer_cast<SPXImageCropViewController>(router->topViewController());

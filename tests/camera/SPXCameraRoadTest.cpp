@@ -10,6 +10,10 @@ namespace {
 using Names = std::vector<std::string>;
 
 class SPXCameraRoadTest : public apptest::RouterTest {
+public:
+    // The router opens the real camera here.
+    std::shared_ptr<SPXCameraViewController> newCamera() override { return SPXCameraViewController::make(); }
+
 protected:
     void SetUp() override {
         if (auto reason = platform::gl::GLContext::unavailableReason()) GTEST_SKIP() << *reason;
@@ -17,7 +21,6 @@ protected:
         platform::capture::CaptureDevice::resetForTesting();
         SPXCameraStatusManager::resetForTesting();
         SPXCameraViewController::sessionPresetOverride() = "AVCaptureSessionPreset160x120";
-        SPXCameraViewController::registerInSlot();
     }
     void TearDown() override {
         SPXCameraViewController::sessionPresetOverride().reset();

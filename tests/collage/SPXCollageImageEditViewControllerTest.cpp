@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <set>
 
-#include "camera/SPXCameraViewControllerContract.h"
+#include "camera/SPXCameraViewController.h"
 #include "collage/SPXCollageController.h"
 #include "collage/SPXCollageFreeDetailMenuView.h"
 #include "collage/SPXCollageGridDetailMenuView.h"
@@ -112,11 +112,10 @@ protected:
         platform::ui::Application::sharedApplication().resetForTesting();
         platform::photos::PhotoLibrary::resetForTesting();
         platform::foundation::seedRandomSourceForTesting(21);
-        SPXCollageImageEditViewController::registerMaker();
+        SPXCollageController::registerMaker();
         window = std::make_shared<platform::ui::Window>();
         window->makeKeyAndVisible();
-        screen = std::dynamic_pointer_cast<SPXCollageImageEditViewController>(
-            SPXCollageImageEditViewControllerContract::maker()());
+        screen = SPXCollageImageEditViewController::create();
         ASSERT_TRUE(screen);
         screen->setDelegate(owner);
         window->setRootViewController(screen);
@@ -132,7 +131,7 @@ protected:
         controller.reset();
         grid.reset();
         window.reset();
-        SPXCollageImageEditViewControllerContract::maker() = nullptr;
+        SPXCollageController::maker() = nullptr;
         platform::ui::ViewAnimation::resetForTesting();
         platform::ui::LayerAnimationEngine::shared().resetForTesting();
         platform::ui::Application::sharedApplication().resetForTesting();
@@ -470,18 +469,14 @@ TEST_F(SPXCollageImageEditViewControllerTest, LayoutListShowsTheLayoutsAndATapCh
 }
 
 TEST_F(SPXCollageImageEditViewControllerTest, ACameraShotJoinsAtFullSizeAndTheLimitIsNine) {
-    // The screen on a navigation stack, as the router shows it; a camera stand-in in its slot.
+    // The screen on a navigation stack, as the router shows it; the camera it opens is pushed there.
     auto navigation = std::make_shared<platform::ui::NavigationController>();
     window->setRootViewController(navigation);
     navigation->pushViewController_animated(screen, false);
     settle();
-    std::shared_ptr<SPXCameraViewControllerContract> camera;
-    SPXCameraViewControllerContract::maker() = [&] {
-        camera = std::make_shared<SPXCameraViewControllerContract>();
-        return camera;
-    };
     controller->collagePopupMenuDidTapCamera(*controller->plusPopupMenu());
     settle();
+    auto camera = std::dynamic_pointer_cast<SPXCameraViewController>(navigation->topViewController());
     ASSERT_TRUE(camera);
     EXPECT_EQ(navigation->topViewController(), camera);
     EXPECT_EQ(SPXSettings::getCameraStartType(), 8);
@@ -510,9 +505,8 @@ TEST_F(SPXCollageImageEditViewControllerTest, ACameraShotJoinsAtFullSizeAndTheLi
     camera.reset();
     controller->collagePopupMenuDidTapCamera(*controller->plusPopupMenu());
     settle();
-    EXPECT_FALSE(camera);
     EXPECT_EQ(navigation->topViewController(), screen);
-    SPXCameraViewControllerContract::maker() = nullptr;
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
 
 }  // namespace

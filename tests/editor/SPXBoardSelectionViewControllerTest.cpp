@@ -36,11 +36,11 @@ public:
     ImagePtr resolution;
     int cancels = 0;
     void boardSelectionViewController_didFinishCapturingBoardImage_withResolutionImage(
-        SPXBoardSelectionViewControllerContract*, const ImagePtr& image, const ImagePtr& resolutionImage) override {
+        SPXBoardSelectionViewController*, const ImagePtr& image, const ImagePtr& resolutionImage) override {
         board = image;
         resolution = resolutionImage;
     }
-    void boardSelectionViewControllerDidCancel(SPXBoardSelectionViewControllerContract*) override { ++cancels; }
+    void boardSelectionViewControllerDidCancel(SPXBoardSelectionViewController*) override { ++cancels; }
 };
 
 // A bitmap in four bands of red, green, blue and yellow, across (vertical bands) or down.

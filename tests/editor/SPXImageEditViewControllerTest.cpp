@@ -686,7 +686,6 @@ TEST_F(SPXImageEditViewControllerTest, TheBeautyBridgeRetouchesTheWorkingImageIn
 }
 
 TEST_F(SPXImageEditViewControllerTest, RouterLibraryEntryOpensTheEditorOnTheTransformSegment) {
-    SPXImageEditViewController::registerMaker();
     auto router = std::make_shared<SPXNavigationController>();
     window->setRootViewController(router);
     run(0.5);
@@ -701,7 +700,6 @@ TEST_F(SPXImageEditViewControllerTest, RouterLibraryEntryOpensTheEditorOnTheTran
     EXPECT_FALSE(opened->editContext()->stageEditPhotoView->isHidden());
     EXPECT_FALSE(opened->isSaveImageChanged());
     window->setRootViewController(nullptr);
-    SPXImageEditViewControllerContract::maker() = nullptr;
 }
 
 TEST_F(SPXImageEditViewControllerTest, OpeningTurnsOnlyACameraPhotoWiderThanTall) {

@@ -6,7 +6,7 @@
 #include "GalleryFixtures.h"
 #include "ui/SPXBaseNavigationController.h"
 #include "decorations/SPXPostStampHistoryContract.h"
-#include "editor/SPXImageEditViewControllerContract.h"
+#include "editor/SPXImageEditViewController.h"
 #include "gallery/SPXGalleryAlbumMenuBar.h"
 #include "gallery/SPXGalleryAssetsSelectionManager.h"
 #include "gallery/SPXGalleryBadgeView.h"
@@ -249,7 +249,7 @@ private:
 };
 
 // An editor that takes the chosen photo stamp.
-class StampTakingEditor : public SPXImageEditViewControllerContract, public SPXPostStampHistoryTableViewControllerDelegate {
+class StampTakingEditor : public SPXImageEditViewController, public SPXPostStampHistoryTableViewControllerDelegate {
 public:
     void postStampHistoryTableViewControllerDidDismissViewController() override {}
 };

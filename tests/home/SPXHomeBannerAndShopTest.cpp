@@ -33,12 +33,15 @@ public:
 };
 
 class HomeTilesTest : public apptest::RouterTest {
+public:
+    // The real home screen.
+    std::shared_ptr<SPXHomeViewController> newHome() override { return std::make_shared<SPXHomeViewController>(); }
+
 protected:
     void SetUp() override {
         RouterTest::SetUp();
         // The real clock: the requests' time-outs must not run ahead of the server's answers.
         platform::dispatch::Clock::resetForTesting();
-        SPXHomeViewController::fillSlot();
         SPXSettings::setWelcomeSkinSelectDisable();
         SPXSettings::setCameraStartType_isSync(2, true);
     }

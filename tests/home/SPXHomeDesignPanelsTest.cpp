@@ -278,10 +278,13 @@ TEST_F(HomeDesignPanelsTest, PickingAndLeavingTheSkinList) {
 // ---- The panels in the screen --------------------------------------------------------------
 
 class HomeDesignScreenPanelsTest : public HomeDesignPanelsTest {
+public:
+    // The real home screen.
+    std::shared_ptr<SPXHomeViewController> newHome() override { return std::make_shared<SPXHomeViewController>(); }
+
 protected:
     void SetUp() override {
         HomeDesignPanelsTest::SetUp();
-        SPXHomeViewController::fillSlot();
         realSettingScreens = true;
         SPXSettings::setWelcomeSkinSelectDisable();
         SPXSettings::setCameraStartType_isSync(2, true);
@@ -367,12 +370,12 @@ TEST_F(HomeDesignScreenPanelsTest, PhotoPickedCroppedAndStoredOnLeaving) {
     // A photo under 200 pixels goes no further.
     screen->galleryController_didFinishPickingMediaWithInfos(lastGallery.get(), {std::make_shared<PickedMedia>(plainImage(50))});
     run(0.5);
-    EXPECT_EQ(std::count(journal->begin(), journal->end(), "make SPXImageCropViewController"), 0);
+    EXPECT_FALSE(std::dynamic_pointer_cast<SPXImageCropViewController>(picker->topViewController()));
 
     auto photo = plainImage(300);
     screen->galleryController_didFinishPickingMediaWithInfos(lastGallery.get(), {std::make_shared<PickedMedia>(photo)});
     run(1);
-    auto crop = std::dynamic_pointer_cast<SPXImageCropViewControllerContract>(picker->topViewController());
+    auto crop = std::dynamic_pointer_cast<SPXImageCropViewController>(picker->topViewController());
     ASSERT_TRUE(crop);
     EXPECT_EQ(crop->fullScreenImage(), photo);
     EXPECT_TRUE(crop->asset());
@@ -408,7 +411,6 @@ namespace {
 // here, so the screen-size photo is cut) goes through the single-Done page at the screen's
 // ratio below the status bar, and the preview becomes the background.
 TEST_F(HomeDesignScreenPanelsTest, PhotoBackgroundGoesThroughTheSingleDoneCropPage) {
-    SPXImageCropViewController::registerMaker();
     auto screen = open();
     ASSERT_TRUE(screen);
     screen->homeBackgroundSettingView()->handleAlbumButton();

@@ -28,10 +28,13 @@ using platform::ui::EventInjector;
 namespace {
 
 class HomeScreenTest : public apptest::RouterTest {
+public:
+    // The real home screen.
+    std::shared_ptr<SPXHomeViewController> newHome() override { return std::make_shared<SPXHomeViewController>(); }
+
 protected:
     void SetUp() override {
         RouterTest::SetUp();
-        SPXHomeViewController::fillSlot();
         // The first-launch welcome would stand above home.
         SPXSettings::setWelcomeSkinSelectDisable();
         // Start type 10 would put the camera above home.

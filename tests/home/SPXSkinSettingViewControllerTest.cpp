@@ -28,10 +28,13 @@ namespace fs = std::filesystem;
 namespace {
 
 class HomeDesignTest : public apptest::RouterTest {
+public:
+    // The real home screen.
+    std::shared_ptr<SPXHomeViewController> newHome() override { return std::make_shared<SPXHomeViewController>(); }
+
 protected:
     void SetUp() override {
         RouterTest::SetUp();
-        SPXHomeViewController::fillSlot();
         realSettingScreens = true;
         SPXSettings::setWelcomeSkinSelectDisable();
         SPXSettings::setCameraStartType_isSync(2, true);

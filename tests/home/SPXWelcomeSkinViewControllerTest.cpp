@@ -31,11 +31,19 @@ using platform::graphics::Color;
 namespace {
 
 class WelcomeTest : public apptest::RouterTest {
+public:
+    // The real home screen.
+    std::shared_ptr<SPXHomeViewController> newHome() override { return std::make_shared<SPXHomeViewController>(); }
+    // The real chooser.
+    std::shared_ptr<SPXWelcomeSkinViewController> newWelcome() override {
+        auto welcome = std::make_shared<SPXWelcomeSkinViewController>();
+        welcome->init();
+        return welcome;
+    }
+
 protected:
     void SetUp() override {
         RouterTest::SetUp();
-        SPXHomeViewController::fillSlot();
-        SPXWelcomeSkinViewController::fillSlot();
         SPXSettings::setCameraStartType_isSync(2, true);
     }
     void TearDown() override {
@@ -214,6 +222,7 @@ TEST_F(WelcomeIntroTest, LinksShrinkToFitNarrowScreensButNotBelowNinePoints) {
         profile.screenWidth = row.width;
         platform::foundation::DeviceProfile::overrideForTesting(profile);
         auto chooser = std::make_shared<SPXWelcomeSkinViewController>();
+        chooser->init();
         chooser->loadViewIfNeeded();
         ASSERT_TRUE(chooser->termsAndPrivacyBackgroundView());
         EXPECT_EQ(chooser->linkFontSize() < 13, row.shrinks);

@@ -48,10 +48,15 @@ inline void tap(const std::shared_ptr<platform::ui::Button>& button) {
 }
 
 class ShareTest : public apptest::RouterTest {
+public:
+    // The real share page.
+    std::shared_ptr<SPXSharePageViewController> newSharePage() override {
+        return std::make_shared<SPXSharePageViewController>();
+    }
+
 protected:
     void SetUp() override {
         RouterTest::SetUp();
-        SPXSharePageViewController::registerMaker();
         TapsyTracker::resetForTesting();
         TapsyTracker::sharedInstance()->setIsNotReachable(true);
         SPXSettings::setWelcomeSkinSelectDisable();

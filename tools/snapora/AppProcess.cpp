@@ -50,6 +50,7 @@
 #include "store/SPXFrameDownloadViewController.h"
 #include "store/SPXStampDownloadViewController.h"
 #include "store/SPXStampStoreTableViewController.h"
+#include "collage/SPXCollageController.h"
 #include "collage/SPXCollageImageEditViewController.h"
 #include "editor/SPXBoardSelectionViewController.h"
 #include "decorations/SPXLiveStampController.h"
@@ -420,19 +421,10 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     // Other apps standing behind URL schemes as web endpoints (SNAPORA_URL_HANDLERS).
     platform::system::URLHandlers::installFromEnvironment();
     AppDelegate::registerClass();
-    SPXCameraViewController::registerInSlot();
-    SPXImageEditViewController::registerMaker();
-    SPXCollageImageEditViewController::registerMaker();
-    SPXBoardSelectionViewController::registerMaker();
-    SPXImageCropViewController::registerMaker();
-    SPXSharePageViewController::registerMaker();
     // The messenger session exists from the start, so that it hears a login the launch completes.
     SPXVomoClient::sharedVomoClient();
     SPXImageShapeCropViewController::registerMaker();
-    SPXHomeViewController::fillSlot();
-    SPXWelcomeSkinViewController::fillSlot();
     SPXGalleryController::registerMaker();
-    SPXPhotoAlbumAlertView::registerMaker();
     SPXPostTextHistory::registerInstance();
     SPXTextSectionStateManager::registerInstance();
     SPXFontStateManager::registerInstance();

@@ -100,7 +100,6 @@ bool stageBeauty(const fs::path& outDir, StageReport& report) {
         report.message = "tour/portrait-astronaut.png or tour/coffee.png could not be loaded";
         return false;
     }
-    SPXImageEditViewController::registerMaker();
     auto window = std::make_shared<platform::ui::Window>();
     auto router = std::make_shared<SPXNavigationController>();
     window->setRootViewController(router);

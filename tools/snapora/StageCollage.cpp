@@ -79,7 +79,7 @@ std::string hex(std::uint32_t argb) {
 bool stageCollage(const fs::path& outDir, StageReport& report) {
     auto& loop = platform::dispatch::RunLoop::main();
     platform::foundation::seedRandomSourceForTesting(7);
-    SPXCollageImageEditViewController::registerMaker();
+    SPXCollageController::registerMaker();
     auto window = std::make_shared<platform::ui::Window>();
     window->makeKeyAndVisible();
     const ScreenShooter shoot(outDir, report);
@@ -89,8 +89,7 @@ bool stageCollage(const fs::path& outDir, StageReport& report) {
     navigation->pushViewController_animated(std::make_shared<platform::ui::ViewController>(), false);
     navigation->setNavigationBarHidden_animated(true, false);  // as the router shows the collage
     window->setRootViewController(navigation);
-    auto screen = std::dynamic_pointer_cast<SPXCollageImageEditViewController>(
-        SPXCollageImageEditViewControllerContract::maker()());
+    auto screen = SPXCollageImageEditViewController::create();
     if (!screen) {
         report.message = "the collage screen could not be made";
         return false;

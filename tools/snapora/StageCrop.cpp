@@ -57,7 +57,7 @@ struct CropOwner : SPXImageCropViewControllerDelegate, SPXImageShapeCropViewCont
     float stampScale = 0;
     bool finished = false;
     void imageCropViewController_didFinishCropImage_withResolutionImage_isBeautyButtonTapped(
-        SPXImageCropViewControllerContract*, const Picture& a, const Picture& b, bool) override {
+        SPXImageCropViewController*, const Picture& a, const Picture& b, bool) override {
         first = a;
         second = b;
         finished = true;
@@ -116,8 +116,6 @@ std::string exiftoolValidation(const fs::path& file) {
 // crop-saved.jpg.
 bool runPickerRoadToSave(const Picture& photo, const fs::path& outDir, StageReport& report) {
     auto& loop = platform::dispatch::RunLoop::main();
-    SPXImageCropViewController::registerMaker();
-    SPXImageEditViewController::registerMaker();
     SPXSettings::setDecoLocationSaveMode_isSync(1, false);
     auto window = std::make_shared<platform::ui::Window>();
     auto router = std::make_shared<SPXNavigationController>();

@@ -106,7 +106,6 @@ bool stageEditor(const fs::path& outDir, StageReport& report) {
     SPXSettings::setDecoLocationSaveMode_isSync(1, false);
 
     // 2. The router opens the photo by its library entry.
-    SPXImageEditViewController::registerMaker();
     auto window = std::make_shared<platform::ui::Window>();
     auto router = std::make_shared<SPXNavigationController>();
     window->setRootViewController(router);
@@ -187,7 +186,6 @@ bool stageEditor(const fs::path& outDir, StageReport& report) {
     report.figures["composeAndSaveSeconds"] = seconds;
 
     // 5. The drawing-board screen, as the home's Draw entry opens it.
-    SPXBoardSelectionViewController::registerMaker();
     router->popToRootViewControllerAnimated(false);
     loop.runFor(0.5);
     router->homeViewControllerDidTapDraw(nullptr);

@@ -103,8 +103,6 @@ bool stageHome(const fs::path& outDir, StageReport& report) {
     // The lottery draws the second campaign (ticket 1 of 4).
     SPXCampaignList::setRandomSource([] { return 1u; });
 
-    SPXHomeViewController::fillSlot();
-    SPXWelcomeSkinViewController::fillSlot();
     SPXSettings::setCameraStartType_isSync(2, true);
     Dictionary figures;
     bool ok = true;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Tour.h"
-#include "editor/SPXImageEditViewControllerContract.h"
+#include "editor/SPXImageEditViewController.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"

@@ -94,12 +94,6 @@ struct SPXImageCropViewController::AssetState {
 
 // ---- Creation ----
 
-void SPXImageCropViewController::registerMaker() {
-    SPXImageCropViewControllerContract::maker() = [] {
-        return std::static_pointer_cast<SPXImageCropViewControllerContract>(create());
-    };
-}
-
 std::shared_ptr<SPXImageCropViewController> SPXImageCropViewController::create() {
     return std::make_shared<SPXImageCropViewController>();
 }
@@ -114,14 +108,14 @@ SPXImageCropViewController::~SPXImageCropViewController() = default;
 void SPXImageCropViewController::setOriginalImage(const ImagePtr& image) {
     if (image == originalImage()) return;
     if (!image) {
-        SPXImageCropViewControllerContract::setOriginalImage(nullptr);
+        originalImage_ = nullptr;
         return;
     }
     // Mirrored orientations are mirrored and turned too: a sideways photo must not be cut
     // against swapped sizes.
     auto upright = UIImageSPXAdditions::fixOrientation(image);
     if (upright && upright != image) upright = Image::imageWithCGImage(upright->CGImage(), image->scale());
-    SPXImageCropViewControllerContract::setOriginalImage(upright ? upright : image);
+    originalImage_ = upright ? upright : image;
 }
 
 void SPXImageCropViewController::setFitImageView(const std::shared_ptr<View>& view) {
@@ -228,14 +222,14 @@ SPXImageCropViewController::ImagePtr SPXImageCropViewController::takePhotoToCut(
         state->loaded.reset();
     }
     if (!photo) photo = originalImage();
-    if (dropOriginal && photo != originalImage()) SPXImageCropViewControllerContract::setOriginalImage(nullptr);
+    if (dropOriginal && photo != originalImage()) originalImage_ = nullptr;
     return photo;
 }
 
 // ---- Loading ----
 
 void SPXImageCropViewController::viewDidLoad() {
-    SPXImageCropViewControllerContract::viewDidLoad();
+    SPXBaseViewController::viewDidLoad();
     auto app = AppDelegate::shared();
     if (app && app->pasteboardURL()) setShouldHideShareButton(true);
     const Size screen = portraitScreen();
@@ -274,7 +268,7 @@ void SPXImageCropViewController::viewDidLoad() {
 }
 
 void SPXImageCropViewController::viewWillAppear(bool animated) {
-    SPXImageCropViewControllerContract::viewWillAppear(animated);
+    SPXBaseViewController::viewWillAppear(animated);
     if (cameraStartType_ == 5) TapsyTracker::updateEditMode(1);
     Application::sharedApplication().setStatusBarHidden(true);
     if (auto navigation = navigationController()) navigation->setNavigationBarHidden_animated(true, false);
@@ -286,7 +280,7 @@ void SPXImageCropViewController::viewWillAppear(bool animated) {
 }
 
 void SPXImageCropViewController::viewDidAppear(bool animated) {
-    SPXImageCropViewControllerContract::viewDidAppear(animated);
+    SPXBaseViewController::viewDidAppear(animated);
     if (originalImageSize_.width < 200 || originalImageSize_.height < 200) {
         std::weak_ptr<SPXImageCropViewController> weak =
             std::static_pointer_cast<SPXImageCropViewController>(shared_from_this());
@@ -614,7 +608,7 @@ void SPXImageCropViewController::setHighlightedLive(bool highlighted) {
 // ---- Touches ----
 
 void SPXImageCropViewController::touchesBegan_withEvent(const TouchSet& touches, Event* event) {
-    SPXImageCropViewControllerContract::touchesBegan_withEvent(touches, event);
+    SPXBaseViewController::touchesBegan_withEvent(touches, event);
     if (cropRatioPopupView_) cropRatioPopupView_->setHidden(true);
     if (touches.empty()) return;
     Point p = touches.front()->locationInView(view().get());
@@ -641,7 +635,7 @@ void SPXImageCropViewController::touchesBegan_withEvent(const TouchSet& touches,
 }
 
 void SPXImageCropViewController::touchesEnded_withEvent(const TouchSet& touches, Event* event) {
-    SPXImageCropViewControllerContract::touchesEnded_withEvent(touches, event);
+    SPXBaseViewController::touchesEnded_withEvent(touches, event);
     if (touches.empty()) return;
     Point p = touches.front()->locationInView(view().get());
     p.y -= 44;

@@ -25,7 +25,10 @@
 #include <optional>
 #include <string>
 
-#include "editor/SPXImageCropViewControllerContract.h"
+#include "ui/SPXBaseViewController.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/View.h"
 #include "platform/ui/GestureRecognizerDelegate.h"
 
 namespace platform::dispatch {
@@ -39,9 +42,36 @@ class Label;
 class Layer;
 }  // namespace platform::ui
 
-class SPXImageCropViewController : public SPXImageCropViewControllerContract,
+class SPXImageCropViewController;
+
+// The crop page reports to the router; every method is optional.
+class SPXImageCropViewControllerDelegate {
+public:
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+    using Crop = SPXImageCropViewController;
+    virtual ~SPXImageCropViewControllerDelegate() = default;
+    virtual void imageCropViewController_didFinishCropImage_withResolutionImage_isBeautyButtonTapped(
+        Crop* page, const ImagePtr& cropImage, const ImagePtr& resolutionImage, bool beautyTapped) {
+        (void)page, (void)cropImage, (void)resolutionImage, (void)beautyTapped;
+    }
+    virtual void imageCropViewController_shareImageWithoutEditing_resolutionImage_previewHeight(
+        Crop* page, const ImagePtr& image, const ImagePtr& resolutionImage, float previewHeight) {
+        (void)page, (void)image, (void)resolutionImage, (void)previewHeight;
+    }
+    virtual void imageCropViewController_didFinishResolutionImage(Crop* page, const ImagePtr& image) {
+        (void)page, (void)image;
+    }
+    virtual void imageCropViewControllerDidCancel(Crop* page) { (void)page; }
+    virtual void imageCropViewController_didFinishDECommentImage(Crop* page, const ImagePtr& image) {
+        (void)page, (void)image;
+    }
+};
+
+// SPXImageCropViewController: the crop page for a picked photo.
+class SPXImageCropViewController : public SPXBaseViewController,
                                    public platform::ui::GestureRecognizerDelegate {
 public:
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using CGFloat = platform::graphics::CGFloat;
     using Point = platform::graphics::Point;
     using Rect = platform::graphics::Rect;
@@ -50,20 +80,36 @@ public:
     // The eight handles, in this order: corners live for fixed ratios, edges for the free one.
     enum Handle : int { LeftTop, RightTop, LeftBottom, RightBottom, Top, Bottom, Left, Right, HandleCount };
 
-    // Fills SPXImageCropViewControllerContract::maker() with this page.
-    static void registerMaker();
     static std::shared_ptr<SPXImageCropViewController> create();
     SPXImageCropViewController();
     ~SPXImageCropViewController() override;
     std::string className() const override { return "SPXImageCropViewController"; }
 
-    // ---- The contract ----
+    // ---- What its owner sets and reads ----
+    void setDelegate(const std::shared_ptr<SPXImageCropViewControllerDelegate>& delegate) { delegate_ = delegate; }
+    std::shared_ptr<SPXImageCropViewControllerDelegate> delegate() const { return delegate_.lock(); }
     // Stores an upright copy at the photo's scale.
-    void setOriginalImage(const ImagePtr& image) override;
-    void setCropRatioCode(int code) override { currentRatio_ = code; }
-    bool isImageCropRectChanged() const override;
-    Rect getSelectedFrameInScreen() const override;
-    void setFitImageView(const std::shared_ptr<platform::ui::View>& view) override;
+    void setOriginalImage(const ImagePtr& image);
+    const ImagePtr& originalImage() const { return originalImage_; }
+    void setShouldHideShareButton(bool hide) { shouldHideShareButton_ = hide; }
+    bool shouldHideShareButton() const { return shouldHideShareButton_; }
+    bool isImageCropRectChanged() const;
+    // The crop frame in screen coordinates.
+    Rect getSelectedFrameInScreen() const;
+    // nullptr releases the fitted image view.
+    void setFitImageView(const std::shared_ptr<platform::ui::View>& view);
+    // A page for a library photo: the asset it loads the full photo from and the screen-sized
+    // picture it shows meanwhile (the phone's initWithAssetURL: and setFullScreenImage:).
+    void setAsset(const std::shared_ptr<platform::foundation::Object>& asset) { asset_ = asset; }
+    const std::shared_ptr<platform::foundation::Object>& asset() const { return asset_; }
+    void setFullScreenImage(const ImagePtr& image) { fullScreenImage_ = image; }
+    const ImagePtr& fullScreenImage() const { return fullScreenImage_; }
+    // The crop frame's ratio code (6: screen width to screen height less 20 points).
+    void setCropRatioCode(int code) { currentRatio_ = code; }
+    int cropRatioCode() const { return currentRatio_; }
+    // A page that picks a background: a single Done button.
+    void setFromBackground(bool fromBackground) { fromBackground_ = fromBackground; }
+    bool fromBackground() const { return fromBackground_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -132,6 +178,12 @@ public:
     const std::shared_ptr<platform::ui::ImageView>& fitImageView() const { return fitImageView_; }
 
 private:
+    std::weak_ptr<SPXImageCropViewControllerDelegate> delegate_;
+    ImagePtr originalImage_;
+    bool shouldHideShareButton_ = false;
+    std::shared_ptr<platform::foundation::Object> asset_;
+    ImagePtr fullScreenImage_;
+    bool fromBackground_ = false;
     void setupBars();
     void setupImageArea();
     void setupCropArea();

@@ -44,14 +44,14 @@ public:
     ImagePtr resolution;
     std::mutex mutex;
     void imageCropViewController_didFinishCropImage_withResolutionImage_isBeautyButtonTapped(
-        SPXImageCropViewControllerContract*, const ImagePtr& a, const ImagePtr& b, bool tapped) override {
+        SPXImageCropViewController*, const ImagePtr& a, const ImagePtr& b, bool tapped) override {
         std::lock_guard lock(mutex);
         sends.push_back("finish");
         first = a;
         second = b;
         beauty = tapped;
     }
-    void imageCropViewController_didFinishResolutionImage(SPXImageCropViewControllerContract*,
+    void imageCropViewController_didFinishResolutionImage(SPXImageCropViewController*,
                                                           const ImagePtr& image) override {
         std::lock_guard lock(mutex);
         sends.push_back("resolution");
@@ -59,7 +59,7 @@ public:
         resolutionOnMain = std::this_thread::get_id() == mainThread;
     }
     void imageCropViewController_shareImageWithoutEditing_resolutionImage_previewHeight(
-        SPXImageCropViewControllerContract*, const ImagePtr& image, const ImagePtr&, float) override {
+        SPXImageCropViewController*, const ImagePtr& image, const ImagePtr&, float) override {
         std::lock_guard lock(mutex);
         sends.push_back("share");
         first = image;
