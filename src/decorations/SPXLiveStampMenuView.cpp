@@ -13,6 +13,7 @@
 #include "decorations/brush/SPXPostBrushStampViewController.h"
 #include "editor/SPXImageEditContext.h"
 #include "foundation/SPXLocalizedString.h"
+#include "frames/SPXLiveFrameController.h"
 #include "frames/SPXPostFrameTableViewController.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"

@@ -8,7 +8,7 @@
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraViewLayout.h"
 #include "camera/SPXSkinManager+Camera.h"
-#include "decorations/SPXLiveStampControllerContract.h"
+#include "decorations/SPXLiveStampController.h"
 #include "decorations/SPXPostDecoList.h"
 #include "filters/SPXImageManualHelper.h"
 #include "foundation/SPXLocalizedString.h"
@@ -77,13 +77,6 @@ std::shared_ptr<SPXLiveFrameController> SPXLiveFrameController::create(const std
     auto controller = std::make_shared<SPXLiveFrameController>(parentView, viewController);
     controller->init();
     return controller;
-}
-
-void SPXLiveFrameController::fillStartupSlot() {
-    SPXLiveFrameControllerContract::maker() = [](const std::shared_ptr<platform::ui::View>& parentView,
-                                                 const std::shared_ptr<platform::ui::ViewController>& viewController) {
-        return std::static_pointer_cast<SPXLiveFrameControllerContract>(create(parentView, viewController));
-    };
 }
 
 void SPXLiveFrameController::resetProcessFlagsForTesting() { requestedOnReachability() = false; }

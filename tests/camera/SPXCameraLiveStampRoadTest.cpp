@@ -87,7 +87,6 @@ protected:
         SPXCameraViewController::sessionPresetOverride() = "AVCaptureSessionPreset160x120";
         for (const auto& device : CaptureDevice::devicesWithMediaType(platform::capture::kAVMediaTypeVideo))
             device->setFrameSource(source);
-        SPXLiveStampController::fillStartupSlot();
         SPXSettings::saveFirstCameraIntroViewShowed();
         // A test may have left one-touch shooting or the front camera on.
         SPXSettings::setOneTouchMode_isSync(2, true);
@@ -114,7 +113,6 @@ protected:
         ASSERT_TRUE(stamps);
     }
     void TearDown() override {
-        SPXLiveStampControllerContract::maker() = nullptr;
         if (camera && camera->camManager()) camera->camManager()->stopCameraCapture();
         if (camera) (void)camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10);
         camera.reset();
@@ -159,12 +157,13 @@ protected:
 };
 
 TEST_F(SPXCameraLiveStampRoadTest, TheBottomBarOpensTheStampMenuOverTheCanvas) {
-    // The canvas and its gesture view sit right above the capture view.
+    // The canvas and its gesture view sit right above the capture view and the frame overlay.
     auto subviews = camera->view()->subviews();
     auto index = [&](const std::shared_ptr<platform::ui::View>& v) {
         return std::find(subviews.begin(), subviews.end(), v) - subviews.begin();
     };
-    EXPECT_EQ(index(stamps->canvas()), index(camera->captureView()) + 1);
+    EXPECT_EQ(index(camera->liveController()->liveFrameController()->frameImageView()), index(camera->captureView()) + 1);
+    EXPECT_EQ(index(stamps->canvas()), index(camera->captureView()) + 2);
     EXPECT_EQ(index(stamps->gestureView()), index(stamps->canvas()) + 1);
 
     camera->cameraBottomMenuView()->stampButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);

@@ -2,6 +2,7 @@
 // canvas and undo stack parked between two controllers by memory size, the stamp count reports,
 // the detail container's show and hide order, and the exact restore of a cancelled adjustment.
 #include "decorations/SPXLiveStampController.h"
+#include "frames/SPXLiveFrameController.h"
 
 #include <gtest/gtest.h>
 
@@ -650,7 +651,8 @@ TEST_F(SPXLiveStampControllerTest, DrawOpensTheStampMakerWhoseDoneLeavesTheStamp
 namespace {
 
 // The camera's frame mode as the stamp menu's picker sees it.
-struct FrameMode : SPXLiveFrameControllerContract, SPXPostFrameTableViewControllerDelegate {
+struct FrameMode : SPXLiveFrameController {
+    FrameMode() : SPXLiveFrameController(nullptr, nullptr) {}
     void setDelegate(std::weak_ptr<SPXLiveFrameControllerDelegate>) override {}
     std::shared_ptr<platform::ui::View> frameImageView() const override { return nullptr; }
     bool isFrameEdited() const override { return false; }
@@ -658,7 +660,7 @@ struct FrameMode : SPXLiveFrameControllerContract, SPXPostFrameTableViewControll
     void restoreFrameStatus(const SPXCameraStatusManager&) override {}
     void updateMenuText() override {}
     void removeFrameThumbCache() override {}
-    void setStampDelegateOfFrameMenu(const std::shared_ptr<SPXLiveStampControllerContract>&) override {}
+    void setStampDelegateOfFrameMenu(const std::shared_ptr<SPXLiveStampController>&) override {}
     SPXFrameTableState tableState() const override {
         SPXFrameTableState state{};
         state.isMaintainPosition = true;

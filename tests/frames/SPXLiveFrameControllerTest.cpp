@@ -8,7 +8,7 @@
 
 #include "FrameTestImages.h"
 #include "camera/SPXCameraStatusManager.h"
-#include "decorations/SPXLiveStampControllerContract.h"
+#include "decorations/SPXLiveStampController.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostShopViewController.h"
 #include "decorations/SPXPostStampTableViewController.h"
@@ -52,7 +52,8 @@ struct Camera : SPXLiveFrameControllerDelegate {
 
 // The camera's stamp mode as the frame mode sees it: its menu answers the picker's stamp list.
 struct StampMenu : SPXPostStampTableViewControllerDelegate {};
-struct StampMode : SPXLiveStampControllerContract {
+struct StampMode : SPXLiveStampController {
+    StampMode() : SPXLiveStampController(nullptr, nullptr) {}
     std::shared_ptr<StampMenu> menu = std::make_shared<StampMenu>();
     SPXStampTableState state{};
     void setDelegate(std::weak_ptr<SPXLiveStampControllerDelegate>) override {}
@@ -62,7 +63,7 @@ struct StampMode : SPXLiveStampControllerContract {
     void resetCanvas() override {}
     void cleanResource() override {}
     void updateMenuText() override {}
-    void setFrameDelegateOfStampMenu(const std::shared_ptr<SPXLiveFrameControllerContract>&) override {}
+    void setFrameDelegateOfStampMenu(const std::shared_ptr<SPXLiveFrameController>&) override {}
     void showNewMarkOfStampMenu(bool) override {}
     std::shared_ptr<SPXPostStampTableViewControllerDelegate> stampMenuAsPickerDelegate() override { return menu; }
     SPXStampTableState stampMenuTableState() const override { return state; }

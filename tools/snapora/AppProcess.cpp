@@ -38,7 +38,6 @@
 #include "decorations/SPXPostDecoList.h"
 #include "frames/SPXPostFrameHistory.h"
 #include "frames/SPXCamFrameModels.h"
-#include "frames/SPXLiveFrameController.h"
 #include "frames/SPXPostFrameTableViewController.h"
 #include "frames/SPXStaticFrameController.h"
 #include "decorations/SPXCamStampModels.h"
@@ -51,14 +50,11 @@
 #include "store/SPXStampStoreTableViewController.h"
 #include "collage/SPXCollageImageEditViewController.h"
 #include "editor/SPXBoardSelectionViewController.h"
-#include "decorations/SPXLiveStampController.h"
 #include "decorations/SPXStaticStampController.h"
 #include "editor/SPXImageEditViewController.h"
 #include "editor/crop/SPXImageCropViewController.h"
 #include "editor/crop/SPXImageShapeCropViewController.h"
 #include "filters/SPXFilterEditTableViewController.h"
-#include "filters/SPXLiveFXController.h"
-#include "filters/SPXLiveFilterController.h"
 #include "filters/SPXOutFocusView.h"
 #include "filters/SPXStaticFXMenuView.h"
 #include "filters/SPXStaticFilterController.h"
@@ -442,13 +438,10 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXStaticStampController::fillStartupSlot();
     SPXStaticTextController::fillStartupSlot();
     SPXStaticBrushController::fillStartupSlot();
-    SPXLiveStampController::fillStartupSlot();
     SPXPostStampTableViewController::fillStartupSlot();
     SPXOutFocusView::registerMaker();
     SPXFilterEditTableViewController::registerMaker();
     SPXStaticFXMenuView::registerMaker();
-    SPXLiveFilterController::registerMaker();
-    SPXLiveFXController::registerMaker();
     SPXStaticFilterController::fillStartupSlot();
     SPXSectionStateManager::registerInstance();
     SPXDecorationListSlots::fillStartupSlots();
@@ -464,7 +457,6 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXPostDecoList::fillSlot();
     SPXPostFrameHistory::registerInstance();
     SPXStaticFrameController::fillStartupSlot();
-    SPXLiveFrameController::fillStartupSlot();
     SPXPostFrameTableViewController::fillStartupSlot();
     SPXCamFrameListV4::fillSlot();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
