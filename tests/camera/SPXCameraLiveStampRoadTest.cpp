@@ -133,6 +133,20 @@ protected:
         auto image = platform::graphics::Image::imageWithCGImage(Bitmap::createFilled(60, 40, kStamp), 1);
         canvas->createNewLayerWithImage_atPoint_animation(image, canvas->convertPoint_fromView(at, camera->view().get()), false);
     }
+    // The reset puts the live look back to look 0 too; the camera rebuilds its live chain after
+    // the current run-loop pass, and a shot waits until the new chain has run a frame.
+    void resetLook() {
+        camera->resetStatus();
+        RunLoop::main().runFor(0.1);
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] {
+                source->deliverFrame(scene);
+                return camera->cameraOutput() != nullptr && !camera->isTakingPicture();
+            },
+            20));
+        source->deliverFrame(scene);
+        RunLoop::main().runFor(0.1);
+    }
     // Shoots and decodes the JPEG the camera saved.
     std::shared_ptr<const Bitmap> shoot() {
         source->setStillFrame(scene);
@@ -221,7 +235,7 @@ TEST_F(SPXCameraLiveStampRoadTest, AStampOnTheCanvasCountsAsADecorationUntilTheR
     camera->hideToastMenuWithAnimation(false);
     camera->changeZoomScale_transform(2, platform::ui::Transform3D::makeScale(2, 2, 1));
     EXPECT_EQ(stamps->canvas()->layer()->transform().m11, 2);
-    camera->resetStatus();
+    resetLook();
     RunLoop::main().runFor(0.5);
     EXPECT_EQ(stamps->canvas()->layersCount(), 0u);
     EXPECT_FALSE(state->isStampApplied());
@@ -267,7 +281,7 @@ TEST_F(SPXCameraLiveStampRoadTest, ShotsCarryTheStampsWhereThePreviewShowedThem)
     }
 
     // Zoomed twice: the stamp is where the zoomed canvas shows it, at twice its size.
-    camera->resetStatus();
+    resetLook();
     placeStamp(0.375f, 0.5f);
     camera->changeZoomScale_transform(2, platform::ui::Transform3D::makeScale(2, 2, 1));
     auto layer = canvas->stickerLayers().back();
@@ -285,7 +299,7 @@ TEST_F(SPXCameraLiveStampRoadTest, ShotsCarryTheStampsWhereThePreviewShowedThem)
     EXPECT_TRUE(near(at(shown.x + 70, shown.y), kScene)) << std::hex << at(shown.x + 70, shown.y);
 
     // After the reset a shot is the plain scene.
-    camera->resetStatus();
+    resetLook();
     photo = shoot();
     ASSERT_TRUE(photo);
     w = photo->width(), h = photo->height();
