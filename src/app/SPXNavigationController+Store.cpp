@@ -8,7 +8,7 @@
 #include "app/SPXContractSlot.h"
 #include "app/SPXNavigationController.h"
 #include "decorations/SPXPostDecoListContract.h"
-#include "decorations/SPXPostShopViewControllerContract.h"
+#include "decorations/SPXPostShopViewController.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/UIColorSPXAdditions.h"
@@ -211,12 +211,7 @@ void SPXNavigationController::homeViewControllerDidTapShop_category_sectionId_an
     }
     if (homeViewController_ && visibleViewController() == homeViewController_) sender = homeViewController_.get();
     auto self = selfPtr();
-    auto& maker = SPXPostShopViewControllerContract::maker();
-    auto shop = maker ? maker(self, state, self, std::nullopt) : nullptr;
-    if (!shop) {
-        SPXLogNotAvailable("SPXPostShopViewController");
-        return;
-    }
+    auto shop = newPostShopViewController(self, state, self, std::nullopt);
     auto list = shop->stampTableViewController();
     if (sender) writeStartType(7);
     if (list) {
@@ -252,15 +247,17 @@ void SPXNavigationController::presentFrameList_animated(const std::string& categ
         return;
     }
     auto self = selfPtr();
-    auto& maker = SPXPostShopViewControllerContract::maker();
-    auto shop = maker ? maker(self, std::nullopt, self, state) : nullptr;
-    if (!shop) {
-        SPXLogNotAvailable("SPXPostShopViewController");
-        return;
-    }
+    auto shop = newPostShopViewController(self, std::nullopt, self, state);
     shop->setIsFrameMode(true);
     if (auto list = shop->stampTableViewController()) list->setIsShopStampMode(true);
     presenter()->presentViewController_animated_completion(shop, animated);
+}
+
+std::shared_ptr<SPXPostShopViewController> SPXNavigationController::newPostShopViewController(
+    std::weak_ptr<SPXPostStampTableViewControllerDelegate> stampDelegate, std::optional<SPXStampTableState> stampTableState,
+    std::weak_ptr<SPXPostFrameTableViewControllerDelegate> frameDelegate, std::optional<SPXFrameTableState> frameTableState) {
+    return std::make_shared<SPXPostShopViewController>(std::move(stampDelegate), stampTableState, std::move(frameDelegate),
+                                                       frameTableState);
 }
 
 void SPXNavigationController::homeViewControllerDidTapShop_animated_sectionID(SPXHomeViewControllerContract* sender,
@@ -313,7 +310,7 @@ void SPXNavigationController::presentStampStore_animated(std::int64_t storeId, b
     }
 
     auto visible = visibleViewController();
-    if (auto shop = std::dynamic_pointer_cast<SPXPostShopViewControllerContract>(visible)) {
+    if (auto shop = std::dynamic_pointer_cast<SPXPostShopViewController>(visible)) {
         if (auto list = shop->stampTableViewController()) list->presentStampStore_forStoreID(store, storeId);
         return;
     }

@@ -44,6 +44,8 @@
 #include "store/SPXStampDownloadViewControllerContract.h"
 #include "store/SPXStampStoreTableViewControllerContract.h"
 
+class SPXPostShopViewController;
+
 class SPXNavigationController : public platform::ui::NavigationController,
                                 public platform::ui::NavigationControllerDelegate,
                                 public SPXCameraViewControllerDelegate,
@@ -296,6 +298,12 @@ public:
 
     // Whether the photo-access check ran in this process (it runs once).
     static void resetForTesting();
+
+protected:
+    // The decoration picker the store roads open (initWithStampDelegate:stampTableState:frameDelegate:frameTableState:).
+    virtual std::shared_ptr<SPXPostShopViewController> newPostShopViewController(
+        std::weak_ptr<SPXPostStampTableViewControllerDelegate> stampDelegate, std::optional<SPXStampTableState> stampTableState,
+        std::weak_ptr<SPXPostFrameTableViewControllerDelegate> frameDelegate, std::optional<SPXFrameTableState> frameTableState);
 
 private:
     std::shared_ptr<SPXNavigationController> selfPtr();

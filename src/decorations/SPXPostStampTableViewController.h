@@ -83,10 +83,12 @@ public:
     explicit SPXPostStampTableViewController(const SPXStampTableState& state) : tableState_(state) {}
     ~SPXPostStampTableViewController() override;
     std::string className() const override { return "SPXPostStampTableViewController"; }
-    // Fills the contract slots: the category mapping and the container's maker.
+    // Fills the contract slot of the category mapping.
     static void fillStartupSlot();
 
     std::shared_ptr<SPXPostStampTableViewControllerDelegate> delegate() const { return delegate_.lock(); }
+    // The place the list was opened with (none for a fresh list).
+    const std::optional<SPXStampTableState>& tableState() const { return tableState_; }
     void setDelegate(std::weak_ptr<SPXPostStampTableViewControllerDelegate> delegate) { delegate_ = std::move(delegate); }
     void setIsOnlyShowStampList(bool value) { isOnlyShowStampList_ = value; }
     bool isOnlyShowStampList() const { return isOnlyShowStampList_; }

@@ -584,16 +584,13 @@ void SPXLiveFrameController::presentFrameList_tableState(bool animated, const SP
     // The list opens inside the decoration picker, whose title switches to the stamp list.
     std::shared_ptr<platform::ui::ViewController> shown;
     std::shared_ptr<SPXPostFrameTableViewControllerContract> list;
-    if (auto& picker = SPXPostShopViewControllerContract::maker()) {
-        auto container = picker(stampMenu, stampState,
-                                std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self), state);
-        auto concrete = std::dynamic_pointer_cast<SPXPostShopViewController>(container);
-        if (concrete && concrete->frameTableViewController()) {
-            container->setIsFrameMode(true);
-            if (auto stamps = concrete->stampList()) stamps->setIsLiveStampMode(true);
-            list = concrete->frameTableViewController();
-            shown = container;
-        }
+    auto container = std::make_shared<SPXPostShopViewController>(stampMenu, stampState,
+                                                                 std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self), state);
+    if (container->frameTableViewController()) {
+        container->setIsFrameMode(true);
+        if (auto stamps = container->stampList()) stamps->setIsLiveStampMode(true);
+        list = container->frameTableViewController();
+        shown = container;
     }
     if (!shown) {
         list = maker(state, std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self));

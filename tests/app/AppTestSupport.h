@@ -16,7 +16,7 @@
 #include "camera/SPXCameraViewControllerContract.h"
 #include "collage/SPXCollageImageEditViewControllerContract.h"
 #include "decorations/SPXPostDecoListContract.h"
-#include "decorations/SPXPostShopViewControllerContract.h"
+#include "decorations/SPXPostShopViewController.h"
 #include "editor/SPXBoardSelectionViewControllerContract.h"
 #include "editor/SPXImageCropViewControllerContract.h"
 #include "editor/SPXImageEditViewControllerContract.h"
@@ -188,7 +188,7 @@ private:
     Journal journal_;
 };
 
-class TestShop : public SPXPostShopViewControllerContract {
+class TestShop : public SPXPostShopViewController {
 public:
     TestShop() : list_(std::make_shared<SPXPostStampTableViewControllerContract>()) {}
     std::shared_ptr<SPXPostStampTableViewControllerContract> stampTableViewController() override { return list_; }
@@ -219,6 +219,30 @@ public:
 private:
     std::int64_t id_;
     std::uint32_t start_, end_;
+};
+
+// The router with a double for the decoration picker: it writes "make SPXPostShopViewController"
+// into the journal and keeps the picker and the states it was opened with.
+class TestRouter : public SPXNavigationController {
+public:
+    TestRouter(Journal journal, std::shared_ptr<TestShop>& lastShop) : journal_(std::move(journal)), lastShop_(lastShop) {}
+
+protected:
+    std::shared_ptr<SPXPostShopViewController> newPostShopViewController(std::weak_ptr<SPXPostStampTableViewControllerDelegate>,
+                                                                         std::optional<SPXStampTableState> stamp,
+                                                                         std::weak_ptr<SPXPostFrameTableViewControllerDelegate>,
+                                                                         std::optional<SPXFrameTableState> frame) override {
+        journal_->push_back("make SPXPostShopViewController");
+        auto shop = std::make_shared<TestShop>();
+        shop->stampState = stamp;
+        shop->frameState = frame;
+        lastShop_ = shop;
+        return shop;
+    }
+
+private:
+    Journal journal_;
+    std::shared_ptr<TestShop>& lastShop_;
 };
 
 // Fills every screen slot with doubles that write "make <Class>" into the journal, and empties
@@ -280,17 +304,6 @@ protected:
             lastGallery = gallery;
             return gallery;
         };
-        SPXPostShopViewControllerContract::maker() = [this](std::weak_ptr<SPXPostStampTableViewControllerDelegate>,
-                                                            std::optional<SPXStampTableState> stamp,
-                                                            std::weak_ptr<SPXPostFrameTableViewControllerDelegate>,
-                                                            std::optional<SPXFrameTableState> frame) {
-            journal->push_back("make SPXPostShopViewController");
-            auto shop = std::make_shared<TestShop>();
-            shop->stampState = stamp;
-            shop->frameState = frame;
-            lastShop = shop;
-            return shop;
-        };
         SPXStampDownloadViewControllerContract::maker() = [this](std::int64_t id, std::optional<std::string>) {
             journal->push_back("make SPXStampDownloadViewController " + std::to_string(id));
             return std::make_shared<SPXStampDownloadViewControllerContract>();
@@ -326,7 +339,6 @@ protected:
         SPXSharePageViewControllerContract::maker() = nullptr;
         SPXImageCropViewControllerContract::maker() = nullptr;
         SPXGalleryControllerContract::maker() = nullptr;
-        SPXPostShopViewControllerContract::maker() = nullptr;
         SPXStampDownloadViewControllerContract::maker() = nullptr;
         SPXFrameDownloadViewControllerContract::maker() = nullptr;
         SPXFontDownloadViewControllerContract::maker() = nullptr;
@@ -345,7 +357,7 @@ protected:
 
     // A router shown as the window's root (its stack built by its view's loading).
     void startRouter() {
-        router = std::make_shared<SPXNavigationController>();
+        router = std::make_shared<TestRouter>(journal, lastShop);
         window->setRootViewController(router);
         run(0.5);
     }

@@ -14,7 +14,8 @@
 #include "camera/SPXCameraTopMenuView2.h"
 #include "camera/SPXCameraViewController.h"
 #include "decorations/SPXLiveStampController.h"
-#include "decorations/SPXPostShopViewControllerContract.h"
+#include "decorations/SPXPostShopViewController.h"
+#include "decorations/SPXPostStampTableViewController.h"
 #include "foundation/SPXAssetWriter.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
@@ -358,31 +359,17 @@ TEST_F(SPXCameraLiveStampRoadTest, PreviewLongPressesReachTheCanvasAndWithOneTou
     window->setRootViewController(nullptr);
 }
 
-struct ShopList : SPXPostStampTableViewControllerContract {};
-struct Shop : SPXPostShopViewControllerContract {
-    std::shared_ptr<ShopList> list = std::make_shared<ShopList>();
-    std::shared_ptr<SPXPostStampTableViewControllerContract> stampTableViewController() override { return list; }
-};
-
 TEST_F(SPXCameraLiveStampRoadTest, TheShopButtonOpensTheStampListInShopModeAndKeepsTheSession) {
-    std::shared_ptr<Shop> shop;
-    std::optional<SPXStampTableState> opened;
-    SPXPostShopViewControllerContract::maker() = [&](auto, auto stampState, auto, auto) {
-        opened = stampState;
-        shop = std::make_shared<Shop>();
-        return shop;
-    };
     auto window = std::make_shared<platform::ui::Window>();
     window->makeKeyAndVisible();
     window->setRootViewController(camera);
     camera->cameraBottomMenuView()->shopButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
-    SPXPostShopViewControllerContract::maker() = nullptr;
-    ASSERT_TRUE(shop);
-    EXPECT_EQ(camera->presentedViewController(), shop);
-    EXPECT_TRUE(shop->list->isShopStampMode());
-    ASSERT_TRUE(opened);
-    EXPECT_EQ(opened->selectedTabIndex, 1);
-    EXPECT_FALSE(opened->isMaintainPosition);
+    auto shop = std::dynamic_pointer_cast<SPXPostShopViewController>(camera->presentedViewController());
+    ASSERT_TRUE(shop && shop->stampList());
+    EXPECT_TRUE(shop->stampList()->isShopStampMode());
+    ASSERT_TRUE(shop->stampList()->tableState());
+    EXPECT_EQ(shop->stampList()->tableState()->selectedTabIndex, 1);
+    EXPECT_FALSE(shop->stampList()->tableState()->isMaintainPosition);
     // The picker covers the camera without stopping its session.
     EXPECT_TRUE(camera->isMaintainSessionMode());
     window->setRootViewController(nullptr);

@@ -95,7 +95,6 @@ bool stageFrameList(const fs::path& outDir, StageReport& report) {
     } clockReset;
     SPXStaticFrameController::fillStartupSlot();
     List::fillStartupSlot();
-    SPXPostShopViewController::fillStartupSlot();
     SPXDecorationListSlots::fillStartupSlots();
     SPXPostFrameHistory::registerInstance();
     SPXPostFrameHistory::sharedHistory()->setUserHash("snapora");
