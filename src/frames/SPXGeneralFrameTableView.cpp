@@ -20,7 +20,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "skin/SPXSkinManager+Common.h"
-#include "store/SPXExpiredItemCellContract.h"
+#include "store/SPXExpiredItemCell.h"
 
 using platform::graphics::CGFloat;
 using platform::ui::Button;
@@ -242,19 +242,12 @@ std::shared_ptr<platform::ui::TableViewCell> SPXGeneralFrameTableView::represent
 }
 
 std::shared_ptr<platform::ui::TableViewCell> SPXGeneralFrameTableView::expiredFrameCell(const IndexPath& indexPath) {
-    auto row = std::dynamic_pointer_cast<SPXExpiredItemCellContract>(dequeueReusableCellWithIdentifier(kExpiredCellID));
+    auto row = std::dynamic_pointer_cast<SPXExpiredItemCell>(dequeueReusableCellWithIdentifier(kExpiredCellID));
     if (!row) {
-        auto& maker = SPXExpiredItemCellContract::maker();
         std::weak_ptr<SPXPostFrameTableViewDelegate> target = eventDelegate_;
-        if (maker)
-            row = maker(kExpiredCellID, kExpiredFrameType, [target](const IndexPath& path) {
-                if (auto list = target.lock()) list->handleExpiredSectionConfirm(path);
-            });
-        if (!row) {
-            // Until the store's expired row exists the pack shows an empty row of its height.
-            SPXLogNotAvailable("SPXExpiredItemCell");
-            return std::make_shared<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Default, "");
-        }
+        row = SPXExpiredItemCell::initWithType(kExpiredFrameType, [target](const IndexPath& path) {
+            if (auto list = target.lock()) list->handleExpiredSectionConfirm(path);
+        }, kExpiredCellID);
     }
     row->setIndexPath(indexPath);
     return row;

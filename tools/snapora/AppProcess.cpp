@@ -453,7 +453,6 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXDownloadPageViewController::registerMaker();
     SPXFrameDownloadViewController::registerMaker();
     SPXStampStoreTableViewController::registerMaker();
-    SPXExpiredItemCell::registerMaker();
     SPXPostDecoList::fillSlot();
     SPXPostFrameHistory::registerInstance();
     SPXStaticFrameController::fillStartupSlot();

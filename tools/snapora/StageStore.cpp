@@ -116,7 +116,6 @@ bool stageStore(const fs::path& outDir, StageReport& report) {
     SPXDecorationListSlots::fillStartupSlots();
     SPXStampDownloadViewController::registerMaker();
     SPXStampStoreTableViewController::registerMaker();
-    SPXExpiredItemCell::registerMaker();
 
     // Every status and progress post of the stamp manager.
     std::mutex mutex;
