@@ -297,17 +297,13 @@ void SPXNavigationController::presentStampStore_animated(std::int64_t storeId, b
     auto target = presenter();
     dismissAlertView();
 
-    std::shared_ptr<SPXCamStoreContract> store;
+    std::shared_ptr<SPXCamStore> store;
     if (auto list = SPXInstanceFromSlot(SPXPostDecoListContract::instance(), "SPXPostDecoList")) {
         for (const auto& candidate : list->loadStoreListCache()) {
             if (candidate && candidate->storeId() == storeId) store = candidate;
         }
     }
-    if (!store) {
-        auto& maker = SPXCamStoreContract::maker();
-        store = maker ? maker(storeId) : nullptr;
-        if (!store) SPXLogNotAvailable("SPXCamStore");
-    }
+    if (!store) store = SPXCamStore::withStoreID(storeId);
 
     auto visible = visibleViewController();
     if (auto shop = std::dynamic_pointer_cast<SPXPostShopViewController>(visible)) {

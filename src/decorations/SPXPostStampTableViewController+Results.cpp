@@ -379,7 +379,7 @@ void SPXPostStampTableViewController::downloadPageViewController_didTapNextButto
 
 // ---- Store pages ----
 
-void SPXPostStampTableViewController::presentStampStore_forStoreID(const std::shared_ptr<SPXCamStoreContract>& store,
+void SPXPostStampTableViewController::presentStampStore_forStoreID(const std::shared_ptr<SPXCamStore>& store,
                                                                    std::int64_t storeID) {
     if (auto navigation = navigationController())
         if (std::dynamic_pointer_cast<SPXStampStoreTableViewControllerContract>(navigation->visibleViewController())) return;

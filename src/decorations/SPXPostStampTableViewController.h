@@ -200,7 +200,7 @@ public:
 
     // ---- Store pages ----
     // The position record kept per store id comes back in; the page gets a back button.
-    void presentStampStore_forStoreID(const std::shared_ptr<SPXCamStoreContract>& store, std::int64_t storeID) override;
+    void presentStampStore_forStoreID(const std::shared_ptr<SPXCamStore>& store, std::int64_t storeID) override;
     void stampStoreTableViewController_didFinishWithTableState(SPXStampStoreTableViewControllerContract* page,
                                                                const SPXStampStoreTableState& state) override;
     void stampStoreTableViewController_didFinishWithStamp(SPXStampStoreTableViewControllerContract* page,

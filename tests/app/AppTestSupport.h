@@ -38,7 +38,7 @@
 #include "platform/ui/Window.h"
 #include "settings/SettingsPageViewControllerContract.h"
 #include "share/SPXSharePageViewControllerContract.h"
-#include "store/SPXCamStoreContract.h"
+#include "store/SPXCamStoreList.h"
 #include "store/SPXFontDownloadViewControllerContract.h"
 #include "store/SPXFrameDownloadViewControllerContract.h"
 #include "store/SPXStampDownloadViewControllerContract.h"
@@ -209,7 +209,7 @@ private:
     std::string name_;
 };
 
-class TestCamStore : public SPXCamStoreContract {
+class TestCamStore : public SPXCamStore {
 public:
     TestCamStore(std::int64_t id, std::uint32_t start, std::uint32_t end) : id_(id), start_(start), end_(end) {}
     std::int64_t storeId() const override { return id_; }
@@ -320,7 +320,6 @@ protected:
             journal->push_back("make SPXStampStoreTableViewController");
             return std::make_shared<SPXStampStoreTableViewControllerContract>();
         };
-        SPXCamStoreContract::maker() = [](std::int64_t id) { return std::make_shared<TestCamStore>(id, 0, 0); };
         window = std::make_shared<platform::ui::Window>();
         window->makeKeyAndVisible();
     }
@@ -343,7 +342,6 @@ protected:
         SPXFrameDownloadViewControllerContract::maker() = nullptr;
         SPXFontDownloadViewControllerContract::maker() = nullptr;
         SPXStampStoreTableViewControllerContract::maker() = nullptr;
-        SPXCamStoreContract::maker() = nullptr;
         SPXPhotoAlbumAlertViewContract::maker() = nullptr;
         SPXPostDecoListContract::instance() = nullptr;
         platform::ui::ViewAnimation::resetForTesting();

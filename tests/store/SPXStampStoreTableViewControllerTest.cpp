@@ -107,7 +107,7 @@ protected:
     }
 
     // Opens the page as the router does and waits until it has rows or an error panel.
-    void open(std::int64_t storeId, const std::shared_ptr<SPXCamStoreContract>& store = nullptr,
+    void open(std::int64_t storeId, const std::shared_ptr<SPXCamStore>& store = nullptr,
               SPXStampStoreTableState state = {}) {
         page = std::make_shared<SPXStampStoreTableViewController>(state);
         page->setCamStore(store);

@@ -447,7 +447,6 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXDecorationListSlots::fillStartupSlots();
     SPXPostStampHistory::registerInstance();
     SPXCamStampListV2::fillSlot();
-    SPXCamStore::fillSlot();
     SPXStampDownloadViewController::registerMaker();
     SPXFontDownloadViewController::registerMaker();
     SPXDownloadPageViewController::registerMaker();
