@@ -14,7 +14,7 @@
 #include "foundation/UIColorSPXAdditions.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
 #include "skin/SPXSkinManager+Common.h"
-#include "store/SPXFontDownloadViewControllerContract.h"
+#include "store/SPXFontDownloadViewController.h"
 #include "ui/SPXCustomAlertView.h"
 
 using platform::foundation::URL;
@@ -260,6 +260,10 @@ std::shared_ptr<SPXPostShopViewController> SPXNavigationController::newPostShopV
                                                        frameTableState);
 }
 
+std::shared_ptr<SPXFontDownloadViewController> SPXNavigationController::newFontDownloadViewController(std::int64_t fontId) {
+    return std::make_shared<SPXFontDownloadViewController>(fontId);
+}
+
 void SPXNavigationController::homeViewControllerDidTapShop_animated_sectionID(SPXHomeViewControllerContract* sender,
                                                                              bool animated, std::int64_t sectionID) {
     (void)sender;
@@ -376,13 +380,7 @@ void SPXNavigationController::presentFontDetail_animated(std::int64_t fontId, bo
     (void)animated;  // the font page always slides in
     dismissViewControllerForDetailPage();
     auto target = presenter();
-    auto& maker = SPXFontDownloadViewControllerContract::maker();
-    auto page = maker ? maker(fontId) : nullptr;
-    if (!page) {
-        SPXLogNotAvailable("SPXFontDownloadViewController");
-        return;
-    }
-    auto navigation = wrapWithTitleBar(page);
+    auto navigation = wrapWithTitleBar(newFontDownloadViewController(fontId));
     dismissAlertView();
     target->presentViewController_animated_completion(navigation, true);
 }

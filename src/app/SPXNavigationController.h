@@ -44,6 +44,7 @@
 #include "store/SPXStampDownloadViewControllerContract.h"
 #include "store/SPXStampStoreTableViewControllerContract.h"
 
+class SPXFontDownloadViewController;
 class SPXPostShopViewController;
 
 class SPXNavigationController : public platform::ui::NavigationController,
@@ -304,6 +305,8 @@ protected:
     virtual std::shared_ptr<SPXPostShopViewController> newPostShopViewController(
         std::weak_ptr<SPXPostStampTableViewControllerDelegate> stampDelegate, std::optional<SPXStampTableState> stampTableState,
         std::weak_ptr<SPXPostFrameTableViewControllerDelegate> frameDelegate, std::optional<SPXFrameTableState> frameTableState);
+    // The font page of the store roads (initWithFontId:).
+    virtual std::shared_ptr<SPXFontDownloadViewController> newFontDownloadViewController(std::int64_t fontId);
 
 private:
     std::shared_ptr<SPXNavigationController> selfPtr();

@@ -19,7 +19,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Font.h"
 #include "store/NSDateStampDownload.h"
-#include "store/SPXFontDownloadViewControllerContract.h"
+#include "store/SPXFontDownloadViewController.h"
 
 namespace fs = std::filesystem;
 using platform::foundation::Data;

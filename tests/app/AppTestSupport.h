@@ -39,7 +39,7 @@
 #include "settings/SettingsPageViewControllerContract.h"
 #include "share/SPXSharePageViewControllerContract.h"
 #include "store/SPXCamStoreList.h"
-#include "store/SPXFontDownloadViewControllerContract.h"
+#include "store/SPXFontDownloadViewController.h"
 #include "store/SPXFrameDownloadViewControllerContract.h"
 #include "store/SPXStampDownloadViewControllerContract.h"
 #include "store/SPXStampStoreTableViewControllerContract.h"
@@ -239,6 +239,10 @@ protected:
         lastShop_ = shop;
         return shop;
     }
+    std::shared_ptr<SPXFontDownloadViewController> newFontDownloadViewController(std::int64_t id) override {
+        journal_->push_back("make SPXFontDownloadViewController " + std::to_string(id));
+        return std::make_shared<SPXFontDownloadViewController>();
+    }
 
 private:
     Journal journal_;
@@ -312,10 +316,6 @@ protected:
             journal->push_back("make SPXFrameDownloadViewController " + std::to_string(id));
             return std::make_shared<SPXFrameDownloadViewControllerContract>();
         };
-        SPXFontDownloadViewControllerContract::maker() = [this](std::int64_t id) {
-            journal->push_back("make SPXFontDownloadViewController " + std::to_string(id));
-            return std::make_shared<SPXFontDownloadViewControllerContract>();
-        };
         SPXStampStoreTableViewControllerContract::maker() = [this](const SPXStampStoreTableState&) {
             journal->push_back("make SPXStampStoreTableViewController");
             return std::make_shared<SPXStampStoreTableViewControllerContract>();
@@ -340,7 +340,6 @@ protected:
         SPXGalleryControllerContract::maker() = nullptr;
         SPXStampDownloadViewControllerContract::maker() = nullptr;
         SPXFrameDownloadViewControllerContract::maker() = nullptr;
-        SPXFontDownloadViewControllerContract::maker() = nullptr;
         SPXStampStoreTableViewControllerContract::maker() = nullptr;
         SPXPhotoAlbumAlertViewContract::maker() = nullptr;
         SPXPostDecoListContract::instance() = nullptr;

@@ -448,7 +448,6 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXPostStampHistory::registerInstance();
     SPXCamStampListV2::fillSlot();
     SPXStampDownloadViewController::registerMaker();
-    SPXFontDownloadViewController::registerMaker();
     SPXDownloadPageViewController::registerMaker();
     SPXFrameDownloadViewController::registerMaker();
     SPXStampStoreTableViewController::registerMaker();

@@ -335,7 +335,6 @@ bool stageStore(const fs::path& outDir, StageReport& report) {
     settle();
 
     // ---- A font from its detail page: "Square", downloaded, registered and measured ----
-    SPXFontDownloadViewController::registerMaker();
     top = editor;
     while (top->presentedViewController()) top = top->presentedViewController();
     auto fontPage = std::make_shared<SPXFontDownloadViewController>(72);

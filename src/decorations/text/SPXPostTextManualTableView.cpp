@@ -28,7 +28,7 @@
 #include "stats/TapsyTracker.h"
 #include "store/NSDateStampDownload.h"
 #include "store/SPXExpiredItemCell.h"
-#include "store/SPXFontDownloadViewControllerContract.h"
+#include "store/SPXFontDownloadViewController.h"
 #include "ui/SPXCustomAlertView.h"
 
 using platform::foundation::Date;
@@ -228,19 +228,14 @@ void SPXPostTextManualTableView::handleDownloadButton_LanguageCode(const FontPtr
     if (!font) return;
     TapsyTracker::didClickWithAreaId_action_documentId("cmr_fsd", "select", displayName(font, code));
     updateTabNewMark(false);
-    auto& maker = SPXFontDownloadViewControllerContract::listMaker();
-    if (!maker) {
-        platform::foundation::log("SPXFontDownloadViewController is not available yet");
-    } else if (auto page = maker()) {
-        page->setFontInfo(font);
-        page->setLanguageCode(code);
-        auto navigation = SPXBaseNavigationController::initWithRootViewController(page);
-        std::weak_ptr<platform::ui::ViewController> weakOwner = viewController_;
-        platform::dispatch::DispatchQueue::main()->async([weakOwner, navigation] {
-            if (auto controller = weakOwner.lock())
-                controller->presentViewController_animated_completion(navigation, true, nullptr);
-        });
-    }
+    auto page = std::make_shared<SPXFontDownloadViewController>();
+    page->setFontInfo(font);
+    page->setLanguageCode(code);
+    auto navigation = SPXBaseNavigationController::initWithRootViewController(page);
+    std::weak_ptr<platform::ui::ViewController> weakOwner = viewController_;
+    platform::dispatch::DispatchQueue::main()->async([weakOwner, navigation] {
+        if (auto controller = weakOwner.lock()) controller->presentViewController_animated_completion(navigation, true, nullptr);
+    });
     if (pastEndOfDay(font->downloadableDate, SPXDecoClock::now()))
         updateSectionFontList_device(userLanguageCode_, deviceLanguageCode_);
     reloadData();
