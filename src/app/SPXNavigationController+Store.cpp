@@ -264,18 +264,17 @@ std::shared_ptr<SPXFontDownloadViewController> SPXNavigationController::newFontD
     return std::make_shared<SPXFontDownloadViewController>(fontId);
 }
 
+std::shared_ptr<SPXStampDownloadViewController> SPXNavigationController::newStampDownloadViewController(
+    std::int64_t sectionId, std::optional<std::string> saleType) {
+    return std::make_shared<SPXStampDownloadViewController>(sectionId, std::move(saleType));
+}
+
 void SPXNavigationController::homeViewControllerDidTapShop_animated_sectionID(SPXHomeViewControllerContract* sender,
                                                                              bool animated, std::int64_t sectionID) {
     (void)sender;
     auto list = SPXInstanceFromSlot(SPXPostDecoListContract::instance(), "SPXPostDecoList");
     auto section = list ? list->stampSectionWithSectionId(sectionID) : std::nullopt;
-    auto& maker = SPXStampDownloadViewControllerContract::maker();
-    auto page = maker ? maker(section ? section->sectionId : sectionID, section ? section->saleType : std::nullopt)
-                      : nullptr;
-    if (!page) {
-        SPXLogNotAvailable("SPXStampDownloadViewController");
-        return;
-    }
+    auto page = newStampDownloadViewController(section ? section->sectionId : sectionID, section ? section->saleType : std::nullopt);
     if (section) {
         page->setBackgroundColor(section->backgroundColor);
         page->setStampDownloadType(section->downloadType);
@@ -403,7 +402,7 @@ void SPXNavigationController::downloadCompleteNotification(const platform::found
     if (!presented && top) presented = top->presentedViewController();
     if (auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(presented)) {
         auto page = navigation->topViewController();
-        if (std::dynamic_pointer_cast<SPXStampDownloadViewControllerContract>(page) ||
+        if (std::dynamic_pointer_cast<SPXStampDownloadViewController>(page) ||
             std::dynamic_pointer_cast<SPXFrameDownloadViewControllerContract>(page)) {
             // The progress page still lies over the detail page: asked of the detail page itself,
             // the dismissal would close only that. Its presenter closes both.
@@ -421,7 +420,7 @@ void SPXNavigationController::downloadCompleteNotification(const platform::found
     downloadObserver_.reset();
 }
 
-void SPXNavigationController::stampDownloadViewControllerTapClose(SPXStampDownloadViewControllerContract* page) {
+void SPXNavigationController::stampDownloadViewControllerTapClose(SPXStampDownloadViewController* page) {
     (void)page;
     if (isCameraViewControllerVisible()) cameraViewController_->showShutter_animated(false, true);
     downloadObserver_.reset();

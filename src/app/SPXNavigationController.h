@@ -41,7 +41,7 @@
 #include "settings/SettingsPageViewControllerContract.h"
 #include "share/SPXSharePageViewControllerContract.h"
 #include "store/SPXFrameDownloadViewControllerContract.h"
-#include "store/SPXStampDownloadViewControllerContract.h"
+#include "store/SPXStampDownloadViewController.h"
 #include "store/SPXStampStoreTableViewControllerContract.h"
 
 class SPXFontDownloadViewController;
@@ -294,7 +294,7 @@ public:
                                                                       std::int32_t row) override;
     void stampStoreTableViewController_didFinishWithStamp(SPXStampStoreTableViewControllerContract* page,
                                                           const std::shared_ptr<platform::foundation::Object>& stamp) override;
-    void stampDownloadViewControllerTapClose(SPXStampDownloadViewControllerContract* page) override;
+    void stampDownloadViewControllerTapClose(SPXStampDownloadViewController* page) override;
     void frameDownloadViewControllerTapClose(SPXFrameDownloadViewControllerContract* page) override;
 
     // Whether the photo-access check ran in this process (it runs once).
@@ -307,6 +307,9 @@ protected:
         std::weak_ptr<SPXPostFrameTableViewControllerDelegate> frameDelegate, std::optional<SPXFrameTableState> frameTableState);
     // The font page of the store roads (initWithFontId:).
     virtual std::shared_ptr<SPXFontDownloadViewController> newFontDownloadViewController(std::int64_t fontId);
+    // The stamp pack page of the store roads (initWithSectionId:saleType:).
+    virtual std::shared_ptr<SPXStampDownloadViewController> newStampDownloadViewController(std::int64_t sectionId,
+                                                                                           std::optional<std::string> saleType);
 
 private:
     std::shared_ptr<SPXNavigationController> selfPtr();

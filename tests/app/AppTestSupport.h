@@ -41,7 +41,7 @@
 #include "store/SPXCamStoreList.h"
 #include "store/SPXFontDownloadViewController.h"
 #include "store/SPXFrameDownloadViewControllerContract.h"
-#include "store/SPXStampDownloadViewControllerContract.h"
+#include "store/SPXStampDownloadViewController.h"
 #include "store/SPXStampStoreTableViewControllerContract.h"
 
 namespace apptest {
@@ -239,6 +239,11 @@ protected:
         lastShop_ = shop;
         return shop;
     }
+    std::shared_ptr<SPXStampDownloadViewController> newStampDownloadViewController(std::int64_t id,
+                                                                                   std::optional<std::string> saleType) override {
+        journal_->push_back("make SPXStampDownloadViewController " + std::to_string(id));
+        return std::make_shared<SPXStampDownloadViewController>(id, std::move(saleType));
+    }
     std::shared_ptr<SPXFontDownloadViewController> newFontDownloadViewController(std::int64_t id) override {
         journal_->push_back("make SPXFontDownloadViewController " + std::to_string(id));
         return std::make_shared<SPXFontDownloadViewController>();
@@ -308,10 +313,6 @@ protected:
             lastGallery = gallery;
             return gallery;
         };
-        SPXStampDownloadViewControllerContract::maker() = [this](std::int64_t id, std::optional<std::string>) {
-            journal->push_back("make SPXStampDownloadViewController " + std::to_string(id));
-            return std::make_shared<SPXStampDownloadViewControllerContract>();
-        };
         SPXFrameDownloadViewControllerContract::maker() = [this](std::int64_t id, std::optional<std::string>) {
             journal->push_back("make SPXFrameDownloadViewController " + std::to_string(id));
             return std::make_shared<SPXFrameDownloadViewControllerContract>();
@@ -338,7 +339,6 @@ protected:
         SPXSharePageViewControllerContract::maker() = nullptr;
         SPXImageCropViewControllerContract::maker() = nullptr;
         SPXGalleryControllerContract::maker() = nullptr;
-        SPXStampDownloadViewControllerContract::maker() = nullptr;
         SPXFrameDownloadViewControllerContract::maker() = nullptr;
         SPXStampStoreTableViewControllerContract::maker() = nullptr;
         SPXPhotoAlbumAlertViewContract::maker() = nullptr;

@@ -65,7 +65,7 @@ struct Opener : SPXStampStoreTableViewControllerDelegate, SPXStampDownloadViewCo
         EXPECT_FALSE(stamp);
         ++finished;
     }
-    void stampDownloadViewControllerTapClose(SPXStampDownloadViewControllerContract*) override { ++detailCloses; }
+    void stampDownloadViewControllerTapClose(SPXStampDownloadViewController*) override { ++detailCloses; }
 };
 
 class SPXStampStoreTableViewControllerTest : public ::testing::Test {

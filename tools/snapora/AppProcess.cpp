@@ -447,7 +447,6 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXDecorationListSlots::fillStartupSlots();
     SPXPostStampHistory::registerInstance();
     SPXCamStampListV2::fillSlot();
-    SPXStampDownloadViewController::registerMaker();
     SPXDownloadPageViewController::registerMaker();
     SPXFrameDownloadViewController::registerMaker();
     SPXStampStoreTableViewController::registerMaker();

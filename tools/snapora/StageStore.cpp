@@ -114,7 +114,6 @@ bool stageStore(const fs::path& outDir, StageReport& report) {
     SPXStaticStampController::fillStartupSlot();
     SPXPostStampTableViewController::fillStartupSlot();
     SPXDecorationListSlots::fillStartupSlots();
-    SPXStampDownloadViewController::registerMaker();
     SPXStampStoreTableViewController::registerMaker();
 
     // Every status and progress post of the stamp manager.
