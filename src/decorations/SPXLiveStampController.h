@@ -5,26 +5,26 @@
 // callbacks, the preview zoom and the reset. Main thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "camera/SPXCameraToastMenuAppliable.h"
 #include "camera/SPXCameraToastMenuView.h"
-#include <cstddef>
-#include <functional>
-#include "ui/SPXStampTableState.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/Object.h"
-#include "platform/graphics/Geometry.h"
-#include "platform/ui/Transform3D.h"
 #include "decorations/SPXCamStampListV2Contract.h"
 #include "decorations/SPXLiveStampDetailMenuView.h"
 #include "decorations/SPXLiveStampMenuView.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerManager.h"
 #include "net/SPXClientDelegate.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Object.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/ui/Transform3D.h"
+#include "ui/SPXStampTableState.h"
 
 namespace platform::ui {
 class View;

@@ -17,21 +17,21 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "camera/SPXCameraToastMenuAppliable.h"
 #include "camera/SPXCameraToastMenuView.h"
+#include "frames/SPXCamFrameListV4Contract.h"
 #include "frames/SPXFrameDetailMenuView.h"
 #include "frames/SPXFrameSectionScrollMenuView.h"
 #include "frames/SPXFrameTableView.h"
-#include <functional>
-#include "ui/SPXFrameTableState.h"
-#include "platform/foundation/Object.h"
-#include "frames/SPXCamFrameListV4Contract.h"
 #include "frames/SPXPostFrameTableViewControllerContract.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Object.h"
+#include "ui/SPXFrameTableState.h"
 
 namespace platform::dispatch {
 class OperationQueue;
