@@ -8,13 +8,13 @@
 #include "app/SPXContractSlot.h"
 #include "app/SPXNavigationController.h"
 #include "decorations/SPXPostDecoListContract.h"
-#include "decorations/SPXPostShopViewControllerContract.h"
+#include "decorations/SPXPostShopViewController.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
 #include "skin/SPXSkinManager+Common.h"
-#include "store/SPXFontDownloadViewControllerContract.h"
+#include "store/SPXFontDownloadViewController.h"
 #include "ui/SPXCustomAlertView.h"
 
 using platform::foundation::URL;
@@ -211,12 +211,7 @@ void SPXNavigationController::homeViewControllerDidTapShop_category_sectionId_an
     }
     if (homeViewController_ && visibleViewController() == homeViewController_) sender = homeViewController_.get();
     auto self = selfPtr();
-    auto& maker = SPXPostShopViewControllerContract::maker();
-    auto shop = maker ? maker(self, state, self, std::nullopt) : nullptr;
-    if (!shop) {
-        SPXLogNotAvailable("SPXPostShopViewController");
-        return;
-    }
+    auto shop = newPostShopViewController(self, state, self, std::nullopt);
     auto list = shop->stampTableViewController();
     if (sender) writeStartType(7);
     if (list) {
@@ -252,15 +247,26 @@ void SPXNavigationController::presentFrameList_animated(const std::string& categ
         return;
     }
     auto self = selfPtr();
-    auto& maker = SPXPostShopViewControllerContract::maker();
-    auto shop = maker ? maker(self, std::nullopt, self, state) : nullptr;
-    if (!shop) {
-        SPXLogNotAvailable("SPXPostShopViewController");
-        return;
-    }
+    auto shop = newPostShopViewController(self, std::nullopt, self, state);
     shop->setIsFrameMode(true);
     if (auto list = shop->stampTableViewController()) list->setIsShopStampMode(true);
     presenter()->presentViewController_animated_completion(shop, animated);
+}
+
+std::shared_ptr<SPXPostShopViewController> SPXNavigationController::newPostShopViewController(
+    std::weak_ptr<SPXPostStampTableViewControllerDelegate> stampDelegate, std::optional<SPXStampTableState> stampTableState,
+    std::weak_ptr<SPXPostFrameTableViewControllerDelegate> frameDelegate, std::optional<SPXFrameTableState> frameTableState) {
+    return std::make_shared<SPXPostShopViewController>(std::move(stampDelegate), stampTableState, std::move(frameDelegate),
+                                                       frameTableState);
+}
+
+std::shared_ptr<SPXFontDownloadViewController> SPXNavigationController::newFontDownloadViewController(std::int64_t fontId) {
+    return std::make_shared<SPXFontDownloadViewController>(fontId);
+}
+
+std::shared_ptr<SPXStampDownloadViewController> SPXNavigationController::newStampDownloadViewController(
+    std::int64_t sectionId, std::optional<std::string> saleType) {
+    return std::make_shared<SPXStampDownloadViewController>(sectionId, std::move(saleType));
 }
 
 void SPXNavigationController::homeViewControllerDidTapShop_animated_sectionID(SPXHomeViewController* sender,
@@ -268,13 +274,7 @@ void SPXNavigationController::homeViewControllerDidTapShop_animated_sectionID(SP
     (void)sender;
     auto list = SPXInstanceFromSlot(SPXPostDecoListContract::instance(), "SPXPostDecoList");
     auto section = list ? list->stampSectionWithSectionId(sectionID) : std::nullopt;
-    auto& maker = SPXStampDownloadViewControllerContract::maker();
-    auto page = maker ? maker(section ? section->sectionId : sectionID, section ? section->saleType : std::nullopt)
-                      : nullptr;
-    if (!page) {
-        SPXLogNotAvailable("SPXStampDownloadViewController");
-        return;
-    }
+    auto page = newStampDownloadViewController(section ? section->sectionId : sectionID, section ? section->saleType : std::nullopt);
     if (section) {
         page->setBackgroundColor(section->backgroundColor);
         page->setStampDownloadType(section->downloadType);
@@ -300,20 +300,16 @@ void SPXNavigationController::presentStampStore_animated(std::int64_t storeId, b
     auto target = presenter();
     dismissAlertView();
 
-    std::shared_ptr<SPXCamStoreContract> store;
+    std::shared_ptr<SPXCamStore> store;
     if (auto list = SPXInstanceFromSlot(SPXPostDecoListContract::instance(), "SPXPostDecoList")) {
         for (const auto& candidate : list->loadStoreListCache()) {
             if (candidate && candidate->storeId() == storeId) store = candidate;
         }
     }
-    if (!store) {
-        auto& maker = SPXCamStoreContract::maker();
-        store = maker ? maker(storeId) : nullptr;
-        if (!store) SPXLogNotAvailable("SPXCamStore");
-    }
+    if (!store) store = SPXCamStore::withStoreID(storeId);
 
     auto visible = visibleViewController();
-    if (auto shop = std::dynamic_pointer_cast<SPXPostShopViewControllerContract>(visible)) {
+    if (auto shop = std::dynamic_pointer_cast<SPXPostShopViewController>(visible)) {
         if (auto list = shop->stampTableViewController()) list->presentStampStore_forStoreID(store, storeId);
         return;
     }
@@ -383,13 +379,7 @@ void SPXNavigationController::presentFontDetail_animated(std::int64_t fontId, bo
     (void)animated;  // the font page always slides in
     dismissViewControllerForDetailPage();
     auto target = presenter();
-    auto& maker = SPXFontDownloadViewControllerContract::maker();
-    auto page = maker ? maker(fontId) : nullptr;
-    if (!page) {
-        SPXLogNotAvailable("SPXFontDownloadViewController");
-        return;
-    }
-    auto navigation = wrapWithTitleBar(page);
+    auto navigation = wrapWithTitleBar(newFontDownloadViewController(fontId));
     dismissAlertView();
     target->presentViewController_animated_completion(navigation, true);
 }
@@ -412,7 +402,7 @@ void SPXNavigationController::downloadCompleteNotification(const platform::found
     if (!presented && top) presented = top->presentedViewController();
     if (auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(presented)) {
         auto page = navigation->topViewController();
-        if (std::dynamic_pointer_cast<SPXStampDownloadViewControllerContract>(page) ||
+        if (std::dynamic_pointer_cast<SPXStampDownloadViewController>(page) ||
             std::dynamic_pointer_cast<SPXFrameDownloadViewControllerContract>(page)) {
             // The progress page still lies over the detail page: asked of the detail page itself,
             // the dismissal would close only that. Its presenter closes both.
@@ -430,7 +420,7 @@ void SPXNavigationController::downloadCompleteNotification(const platform::found
     downloadObserver_.reset();
 }
 
-void SPXNavigationController::stampDownloadViewControllerTapClose(SPXStampDownloadViewControllerContract* page) {
+void SPXNavigationController::stampDownloadViewControllerTapClose(SPXStampDownloadViewController* page) {
     (void)page;
     if (isCameraViewControllerVisible()) cameraViewController_->showShutter_animated(false, true);
     downloadObserver_.reset();

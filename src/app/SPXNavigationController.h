@@ -47,10 +47,12 @@
 #include "settings/SettingsPageViewController.h"
 #include "share/SPXSharePageViewController.h"
 #include "store/SPXFrameDownloadViewControllerContract.h"
-#include "store/SPXStampDownloadViewControllerContract.h"
+#include "store/SPXStampDownloadViewController.h"
 #include "store/SPXStampStoreTableViewControllerContract.h"
 
 class SPXCollageImageEditViewController;
+class SPXFontDownloadViewController;
+class SPXPostShopViewController;
 
 class SPXNavigationController : public platform::ui::NavigationController,
                                 public platform::ui::NavigationControllerDelegate,
@@ -299,7 +301,7 @@ public:
                                                                       std::int32_t row) override;
     void stampStoreTableViewController_didFinishWithStamp(SPXStampStoreTableViewControllerContract* page,
                                                           const std::shared_ptr<platform::foundation::Object>& stamp) override;
-    void stampDownloadViewControllerTapClose(SPXStampDownloadViewControllerContract* page) override;
+    void stampDownloadViewControllerTapClose(SPXStampDownloadViewController* page) override;
     void frameDownloadViewControllerTapClose(SPXFrameDownloadViewControllerContract* page) override;
 
     // Whether the photo-access check ran in this process (it runs once).
@@ -327,6 +329,15 @@ protected:
     // The photo-access guide laid over the router's view.
     virtual std::shared_ptr<SPXPhotoAlbumAlertView> newPhotoAlbumAlertView(const platform::graphics::Rect& frame);
     // ==== End of screen factories ====
+    // The decoration picker the store roads open (initWithStampDelegate:stampTableState:frameDelegate:frameTableState:).
+    virtual std::shared_ptr<SPXPostShopViewController> newPostShopViewController(
+        std::weak_ptr<SPXPostStampTableViewControllerDelegate> stampDelegate, std::optional<SPXStampTableState> stampTableState,
+        std::weak_ptr<SPXPostFrameTableViewControllerDelegate> frameDelegate, std::optional<SPXFrameTableState> frameTableState);
+    // The font page of the store roads (initWithFontId:).
+    virtual std::shared_ptr<SPXFontDownloadViewController> newFontDownloadViewController(std::int64_t fontId);
+    // The stamp pack page of the store roads (initWithSectionId:saleType:).
+    virtual std::shared_ptr<SPXStampDownloadViewController> newStampDownloadViewController(std::int64_t sectionId,
+                                                                                           std::optional<std::string> saleType);
 
 private:
     std::shared_ptr<SPXNavigationController> selfPtr();

@@ -522,11 +522,11 @@ void SPXCameraViewController::FXController_didChangeOutFocusType(std::int32_t ty
 
 // ---- Live filter controller ----
 
-void SPXCameraViewController::liveFilterControllerWillAppearMenu(SPXLiveFilterControllerContract*) {
+void SPXCameraViewController::liveFilterControllerWillAppearMenu(SPXLiveFilterController*) {
     liveFilterControllerWillAppearMenu();
 }
 
-void SPXCameraViewController::liveFilterControllerWillDisAppearMenu(SPXLiveFilterControllerContract*) { checkNewMark(); }
+void SPXCameraViewController::liveFilterControllerWillDisAppearMenu(SPXLiveFilterController*) { checkNewMark(); }
 
 void SPXCameraViewController::liveFilterControllerWillChangeToFilterModel_randomForward(
     const std::shared_ptr<SPXFilterModel>& model, bool forward) {
@@ -534,19 +534,19 @@ void SPXCameraViewController::liveFilterControllerWillChangeToFilterModel_random
 }
 
 void SPXCameraViewController::liveFilterControllerDidTapFilterSettingButton_menuView(
-    SPXLiveFilterControllerContract*, const std::shared_ptr<SPXLiveFilterMenuView>& menuView) {
+    SPXLiveFilterController*, const std::shared_ptr<SPXLiveFilterMenuView>& menuView) {
     if (auto owner = delegate())
         owner->cameraViewControllerDidTapFilterSettingButton_filterManager_filterMenuView(
             this, filterManager_, std::static_pointer_cast<SPXFilterEditTableViewControllerDelegate>(menuView));
 }
 
-void SPXCameraViewController::liveFilterController_shouldHideRandomButton(SPXLiveFilterControllerContract*, bool) {}
+void SPXCameraViewController::liveFilterController_shouldHideRandomButton(SPXLiveFilterController*, bool) {}
 
-void SPXCameraViewController::liveFilterControllerDidPopView(SPXLiveFilterControllerContract*) {
+void SPXCameraViewController::liveFilterControllerDidPopView(SPXLiveFilterController*) {
     if (auto owner = delegate()) owner->cameraViewControllerDidPopView(this);
 }
 
-void SPXCameraViewController::liveFilterController_didLongpressAtIndex(SPXLiveFilterControllerContract*,
+void SPXCameraViewController::liveFilterController_didLongpressAtIndex(SPXLiveFilterController*,
                                                                       std::uint64_t index) {
     liveFilterController_didLongpressAtIndex(static_cast<long>(index));
 }
@@ -560,7 +560,7 @@ void SPXCameraViewController::updateUseLiveFilter() {
 
 // ---- Live out-focus controller ----
 
-void SPXCameraViewController::FXController_willMenuAppear(SPXLiveFXControllerContract*, bool appear) {
+void SPXCameraViewController::FXController_willMenuAppear(SPXLiveFXController*, bool appear) {
     if (guideView_) {
         if (appear) guideView_->hideOneTouchGuideWithAnimation(true);
         else if (statusManager_->oneTouchMode() == 1) guideView_->showOneTouchGuideWithAnimation(true);
@@ -569,7 +569,7 @@ void SPXCameraViewController::FXController_willMenuAppear(SPXLiveFXControllerCon
         for (const auto& recognizer : captureView_->gestureRecognizers()) recognizer->setEnabled(!appear);
 }
 
-void SPXCameraViewController::FXController_didOutfocusViewInit(SPXLiveFXControllerContract*,
+void SPXCameraViewController::FXController_didOutfocusViewInit(SPXLiveFXController*,
                                                                const std::shared_ptr<SPXOutFocusView>& outFocusView) {
     if (!outFocusView) return;
     outFocusView->setConvertPointView(view());
@@ -577,7 +577,7 @@ void SPXCameraViewController::FXController_didOutfocusViewInit(SPXLiveFXControll
     addSubView_atOrder(outFocusView, 5);
 }
 
-void SPXCameraViewController::FXController_didBeginOutFocusGesture(SPXLiveFXControllerContract*,
+void SPXCameraViewController::FXController_didBeginOutFocusGesture(SPXLiveFXController*,
                                                                    platform::ui::GestureRecognizer&) {
     if (cameraFocusView_) cameraFocusView_->setHidden(true);
     // The drag runs without the blur; the gesture's end rebuilds the chain with it.
@@ -587,19 +587,19 @@ void SPXCameraViewController::FXController_didBeginOutFocusGesture(SPXLiveFXCont
     fadeBarsForOutFocus(0);
 }
 
-void SPXCameraViewController::FXController_didChangeOutFocusGesture(SPXLiveFXControllerContract*,
+void SPXCameraViewController::FXController_didChangeOutFocusGesture(SPXLiveFXController*,
                                                                     platform::ui::GestureRecognizer& recognizer) {
     if (statusManager_->oneTouchMode() == 1 && cameraFocusView_) cameraFocusView_->setCenter(recognizer.locationInView(view().get()));
 }
 
-void SPXCameraViewController::FXController_didStayOutFocusGesture(SPXLiveFXControllerContract* controller,
+void SPXCameraViewController::FXController_didStayOutFocusGesture(SPXLiveFXController* controller,
                                                                   platform::ui::GestureRecognizer&) {
     auto overlay = controller ? controller->outFocusView() : nullptr;
     if (overlay && captureView_)
         focusToPoint_focusType(captureView_->convertPoint_fromView(overlay->centerPointInOutfocusView(), view().get()), 0);
 }
 
-void SPXCameraViewController::FXController_didEndOutFocusGesture(SPXLiveFXControllerContract* controller,
+void SPXCameraViewController::FXController_didEndOutFocusGesture(SPXLiveFXController* controller,
                                                                   platform::ui::GestureRecognizer&) {
     auto overlay = controller ? controller->outFocusView() : nullptr;
     if (overlay && captureView_)
@@ -610,11 +610,11 @@ void SPXCameraViewController::FXController_didEndOutFocusGesture(SPXLiveFXContro
     fadeBarsForOutFocus(1);
 }
 
-void SPXCameraViewController::FXController_didChangeOutFocusType(SPXLiveFXControllerContract*, std::int32_t type) {
+void SPXCameraViewController::FXController_didChangeOutFocusType(SPXLiveFXController*, std::int32_t type) {
     FXController_didChangeOutFocusType(type);
 }
 
-void SPXCameraViewController::FXController_didChangeVignettingType(SPXLiveFXControllerContract*, std::int32_t) {}
+void SPXCameraViewController::FXController_didChangeVignettingType(SPXLiveFXController*, std::int32_t) {}
 
 bool SPXCameraViewController::isOutFocusLayerShowing() {
     auto fx = liveController_ ? liveController_->liveFXController() : nullptr;
@@ -683,7 +683,7 @@ void SPXCameraViewController::sendSubviewToOriginal() {
 
 void SPXCameraViewController::handleLiveStampButton(Button*) {}
 
-void SPXCameraViewController::liveStampControllerDidChangeStampCount(SPXLiveStampControllerContract*) {
+void SPXCameraViewController::liveStampControllerDidChangeStampCount(SPXLiveStampController*) {
     checkResetStatus();
     if (cameraBottomMenuView_) cameraBottomMenuView_->updateButtonImagesWithAnimation(true);
 }
@@ -721,21 +721,21 @@ void SPXCameraViewController::liveStampControllerDidEndHandling() {
     if (auto canvas = stamp ? stamp->stickerCanvas() : nullptr) addSubView_atOrder(canvas, 2);
 }
 
-void SPXCameraViewController::liveStampControllerWillAppearMenu(SPXLiveStampControllerContract*) {
+void SPXCameraViewController::liveStampControllerWillAppearMenu(SPXLiveStampController*) {
     liveDecorationMenuWillAppear();
 }
 
-void SPXCameraViewController::liveStampControllerWillDisAppearMenu(SPXLiveStampControllerContract*) {
+void SPXCameraViewController::liveStampControllerWillDisAppearMenu(SPXLiveStampController*) {
     liveDecorationMenuWillDisAppear();
 }
 
-void SPXCameraViewController::liveStampController_willEnterStampDetail(SPXLiveStampControllerContract*, bool enter) {
+void SPXCameraViewController::liveStampController_willEnterStampDetail(SPXLiveStampController*, bool enter) {
     auto top = topMenuView_;
     if (!top) return;
     View::animateWithDuration_animations(0.25, [top, enter] { top->setAlpha(enter ? 0 : 1); });
 }
 
-bool SPXCameraViewController::liveStampController_didHandlingGesture(SPXLiveStampControllerContract* controller,
+bool SPXCameraViewController::liveStampController_didHandlingGesture(SPXLiveStampController* controller,
                                                                       platform::ui::GestureRecognizer& gesture) {
     if (statusManager_->oneTouchMode() != 1 || gesture.state() != platform::ui::GestureRecognizerState::Ended) return false;
     if (controller && controller->stickerCanvasSelectingLayer()) return false;

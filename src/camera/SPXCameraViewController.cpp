@@ -216,7 +216,7 @@ void SPXCameraViewController::setupCameraArea() {
 
 void SPXCameraViewController::setupLiveController() {
     if (liveController_) return;
-    liveController_ = std::make_shared<SPXLiveController>(captureView_, self());
+    liveController_ = SPXLiveController::create(captureView_, self());
     const auto me = self();
     SPXLiveController::Delegates delegates;
     delegates.hub = me;
@@ -736,7 +736,7 @@ void SPXCameraViewController::willEnterForegroundNotification() {
     showShutter_animated_isToForce(true, false, true);
     requestStampDataAfterDelay(0.3);
     if (auto frame = liveController_ ? liveController_->liveFrameController() : nullptr) {
-        std::weak_ptr<SPXLiveFrameControllerContract> weakFrame = frame;
+        std::weak_ptr<SPXLiveFrameController> weakFrame = frame;
         platform::dispatch::RunLoop::main().performAfterDelay(frame.get(), "handleNetworkActiveNotification", [weakFrame] {
             if (auto alive = weakFrame.lock()) alive->handleNetworkActiveNotification();
         }, 0.5);
@@ -759,7 +759,7 @@ void SPXCameraViewController::requestCheckNewMarkAfterDelay(double delay) {
 void SPXCameraViewController::requestStampDataAfterDelay(double delay) {
     auto stamp = liveController_ ? liveController_->liveStampController() : nullptr;
     if (!stamp) return;
-    std::weak_ptr<SPXLiveStampControllerContract> weak = stamp;
+    std::weak_ptr<SPXLiveStampController> weak = stamp;
     auto& loop = platform::dispatch::RunLoop::main();
     loop.cancelPreviousPerformRequests(stamp.get(), "requestStampData");
     loop.performAfterDelay(stamp.get(), "requestStampData", [weak] {

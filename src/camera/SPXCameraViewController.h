@@ -32,13 +32,13 @@
 #include "camera/SPXLiveController.h"
 #include "camera/SPXSplitShootController.h"
 #include "camera/SPXSplitShootSectionManager.h"
-#include "decorations/SPXLiveStampControllerContract.h"
+#include "decorations/SPXLiveStampController.h"
 #include "gallery/KXGestureController.h"
 #include "gallery/SPXGalleryAssetLoader.h"
 #include "gallery/SPXGalleryControllerContract.h"
-#include "filters/SPXLiveFXControllerContract.h"
-#include "filters/SPXLiveFilterControllerContract.h"
-#include "frames/SPXLiveFrameControllerContract.h"
+#include "filters/SPXLiveFXController.h"
+#include "filters/SPXLiveFilterController.h"
+#include "frames/SPXLiveFrameController.h"
 #include "filters/FilterFioroParam.h"
 #include "foundation/SPXAssetWriter.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -524,35 +524,35 @@ public:
     void liveFilterController_didLongpressAtIndex(long index);
     void FXController_didChangeOutFocusType(std::int32_t type);
     // ---- Live filter controller ----
-    void liveFilterControllerWillAppearMenu(SPXLiveFilterControllerContract* controller) override;
-    void liveFilterControllerWillDisAppearMenu(SPXLiveFilterControllerContract* controller) override;
+    void liveFilterControllerWillAppearMenu(SPXLiveFilterController* controller) override;
+    void liveFilterControllerWillDisAppearMenu(SPXLiveFilterController* controller) override;
     void liveFilterControllerWillChangeToFilterModel_randomForward(const std::shared_ptr<SPXFilterModel>& model,
                                                                    bool forward) override;
     // The owner opens the order editor with the menu view as its delegate.
-    void liveFilterControllerDidTapFilterSettingButton_menuView(SPXLiveFilterControllerContract* controller,
+    void liveFilterControllerDidTapFilterSettingButton_menuView(SPXLiveFilterController* controller,
                                                                 const std::shared_ptr<SPXLiveFilterMenuView>& menuView) override;
-    void liveFilterController_shouldHideRandomButton(SPXLiveFilterControllerContract* controller, bool hide) override;
-    void liveFilterControllerDidPopView(SPXLiveFilterControllerContract* controller) override;
-    void liveFilterController_didLongpressAtIndex(SPXLiveFilterControllerContract* controller, std::uint64_t index) override;
+    void liveFilterController_shouldHideRandomButton(SPXLiveFilterController* controller, bool hide) override;
+    void liveFilterControllerDidPopView(SPXLiveFilterController* controller) override;
+    void liveFilterController_didLongpressAtIndex(SPXLiveFilterController* controller, std::uint64_t index) override;
     // Records the use of the applied look before a shot (look 0 is not counted).
     void updateUseLiveFilter();
     // ---- Live out-focus controller ----
-    void FXController_willMenuAppear(SPXLiveFXControllerContract* controller, bool appear) override;
+    void FXController_willMenuAppear(SPXLiveFXController* controller, bool appear) override;
     // The overlay takes the screen's view for points and gestures and goes to order 5.
-    void FXController_didOutfocusViewInit(SPXLiveFXControllerContract* controller,
+    void FXController_didOutfocusViewInit(SPXLiveFXController* controller,
                                           const std::shared_ptr<SPXOutFocusView>& outFocusView) override;
     // While the area is dragged its blur is off and the bars fade over a transparent background.
-    void FXController_didBeginOutFocusGesture(SPXLiveFXControllerContract* controller,
+    void FXController_didBeginOutFocusGesture(SPXLiveFXController* controller,
                                               platform::ui::GestureRecognizer& recognizer) override;
-    void FXController_didChangeOutFocusGesture(SPXLiveFXControllerContract* controller,
+    void FXController_didChangeOutFocusGesture(SPXLiveFXController* controller,
                                                platform::ui::GestureRecognizer& recognizer) override;
-    void FXController_didStayOutFocusGesture(SPXLiveFXControllerContract* controller,
+    void FXController_didStayOutFocusGesture(SPXLiveFXController* controller,
                                              platform::ui::GestureRecognizer& recognizer) override;
     // Focus at the area's centre, the chain rebuilt with the new geometry, the bars back.
-    void FXController_didEndOutFocusGesture(SPXLiveFXControllerContract* controller,
+    void FXController_didEndOutFocusGesture(SPXLiveFXController* controller,
                                             platform::ui::GestureRecognizer& recognizer) override;
-    void FXController_didChangeOutFocusType(SPXLiveFXControllerContract* controller, std::int32_t type) override;
-    void FXController_didChangeVignettingType(SPXLiveFXControllerContract* controller, std::int32_t type) override;
+    void FXController_didChangeOutFocusType(SPXLiveFXController* controller, std::int32_t type) override;
+    void FXController_didChangeVignettingType(SPXLiveFXController* controller, std::int32_t type) override;
     // The sharp area shows (circle or band at a non-zero opacity): viewfinder touches edit it.
     bool isOutFocusLayerShowing() override;
     void handleCameraPanGesture(platform::ui::PanGestureRecognizer& pan) override;
@@ -566,16 +566,16 @@ public:
     // Capture view, frame overlay, sticker canvas and its gesture view back at orders 0 to 3.
     void sendSubviewToOriginal() override;
     void handleLiveStampButton(platform::ui::Button* sender) override;
-    void liveStampControllerDidChangeStampCount(SPXLiveStampControllerContract* controller) override;
+    void liveStampControllerDidChangeStampCount(SPXLiveStampController* controller) override;
     // While a stamp is dragged, scaled or turned the canvas lies above everything and the bars
     // fade where the preview shows through them.
     void liveStampControllerDidBeginHandling() override;
     void liveStampControllerDidEndHandling() override;
-    void liveStampControllerWillAppearMenu(SPXLiveStampControllerContract* controller) override;
-    void liveStampControllerWillDisAppearMenu(SPXLiveStampControllerContract* controller) override;
-    void liveStampController_willEnterStampDetail(SPXLiveStampControllerContract* controller, bool enter) override;
+    void liveStampControllerWillAppearMenu(SPXLiveStampController* controller) override;
+    void liveStampControllerWillDisAppearMenu(SPXLiveStampController* controller) override;
+    void liveStampController_willEnterStampDetail(SPXLiveStampController* controller, bool enter) override;
     // With one-touch shooting, a gesture that ends with no stamp selected shoots (answer YES).
-    bool liveStampController_didHandlingGesture(SPXLiveStampControllerContract* controller,
+    bool liveStampController_didHandlingGesture(SPXLiveStampController* controller,
                                                 platform::ui::GestureRecognizer& gesture) override;
     // The stamp menu's full-screen views: the decoration picker (0) binds the stamp and frame
     // menus to it; every one keeps the session.

@@ -1,27 +1,47 @@
 #include "camera/SPXLiveController.h"
 
-#include "app/SPXContractSlot.h"
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXSplitShootController.h"
-#include "decorations/SPXLiveStampControllerContract.h"
-#include "filters/SPXLiveFXControllerContract.h"
-#include "filters/SPXLiveFilterControllerContract.h"
-#include "frames/SPXLiveFrameControllerContract.h"
+#include "decorations/SPXLiveStampController.h"
+#include "filters/SPXLiveFXController.h"
+#include "filters/SPXLiveFilterController.h"
+#include "frames/SPXLiveFrameController.h"
 #include "platform/dispatch/DispatchQueue.h"
 
 using platform::dispatch::DispatchQueue;
 
-SPXLiveController::SPXLiveController(const std::shared_ptr<platform::ui::View>& parentView,
-                                     const std::shared_ptr<platform::ui::ViewController>& viewController) {
-    liveFilterController_ = SPXMakeFromSlot(SPXLiveFilterControllerContract::maker(), "SPXLiveFilterController");
-    liveFXController_ = SPXMakeFromSlot(SPXLiveFXControllerContract::maker(), "SPXLiveFXController");
+SPXLiveController::SPXLiveController() = default;
+
+std::shared_ptr<SPXLiveController> SPXLiveController::create(const std::shared_ptr<platform::ui::View>& parentView,
+                                                             const std::shared_ptr<platform::ui::ViewController>& viewController) {
+    auto controller = std::make_shared<SPXLiveController>();
+    controller->initWithParentView_viewController(parentView, viewController);
+    return controller;
+}
+
+void SPXLiveController::initWithParentView_viewController(const std::shared_ptr<platform::ui::View>& parentView,
+                                                          const std::shared_ptr<platform::ui::ViewController>& viewController) {
+    liveFilterController_ = newLiveFilterController();
+    liveFXController_ = newLiveFXController();
     liveSplitShootController_ = std::make_shared<SPXSplitShootController>();
-    auto& stampMaker = SPXLiveStampControllerContract::maker();
-    liveStampController_ = stampMaker ? stampMaker(parentView, viewController) : nullptr;
-    if (!liveStampController_) SPXLogNotAvailable("SPXLiveStampController");
-    auto& frameMaker = SPXLiveFrameControllerContract::maker();
-    liveFrameController_ = frameMaker ? frameMaker(parentView, viewController) : nullptr;
-    if (!liveFrameController_) SPXLogNotAvailable("SPXLiveFrameController");
+    liveStampController_ = newLiveStampController(parentView, viewController);
+    liveFrameController_ = newLiveFrameController(parentView, viewController);
+}
+
+std::shared_ptr<SPXLiveFilterController> SPXLiveController::newLiveFilterController() {
+    return std::make_shared<SPXLiveFilterController>();
+}
+
+std::shared_ptr<SPXLiveFXController> SPXLiveController::newLiveFXController() { return std::make_shared<SPXLiveFXController>(); }
+
+std::shared_ptr<SPXLiveStampController> SPXLiveController::newLiveStampController(
+    const std::shared_ptr<platform::ui::View>& parentView, const std::shared_ptr<platform::ui::ViewController>& viewController) {
+    return SPXLiveStampController::create(parentView, viewController);
+}
+
+std::shared_ptr<SPXLiveFrameController> SPXLiveController::newLiveFrameController(
+    const std::shared_ptr<platform::ui::View>& parentView, const std::shared_ptr<platform::ui::ViewController>& viewController) {
+    return SPXLiveFrameController::create(parentView, viewController);
 }
 
 SPXLiveController::~SPXLiveController() = default;
@@ -106,7 +126,7 @@ std::int32_t SPXLiveController::newMarkResultForStampState_frameState(std::int32
 
 void SPXLiveController::checkNewMark(std::function<void(bool)> completion) {
     if (!liveStampController_) return;
-    std::weak_ptr<SPXLiveStampControllerContract> weakStamp = liveStampController_;
+    std::weak_ptr<SPXLiveStampController> weakStamp = liveStampController_;
     std::weak_ptr<SPXLiveController> weakSelf = std::dynamic_pointer_cast<SPXLiveController>(shared_from_this());
     DispatchQueue::global()->async([weakStamp, weakSelf, completion = std::move(completion)] {
         const auto& stampState = SPXCamStampListV2Contract::hasUpdatedStamp();

@@ -14,13 +14,13 @@
 class SPXCameraToastMenuAppliable;
 class SPXFilterManager;
 class SPXLiveController;
-class SPXLiveFXControllerContract;
+class SPXLiveFXController;
 class SPXLiveFXControllerDelegate;
-class SPXLiveFilterControllerContract;
+class SPXLiveFilterController;
 class SPXLiveFilterControllerDelegate;
-class SPXLiveFrameControllerContract;
+class SPXLiveFrameController;
 class SPXLiveFrameControllerDelegate;
-class SPXLiveStampControllerContract;
+class SPXLiveStampController;
 class SPXLiveStampControllerDelegate;
 class SPXSplitShootController;
 class SPXSplitShootControllerDelegate;
@@ -35,8 +35,8 @@ public:
     virtual void liveController_didChangeDecoStatus(SPXLiveController* controller, bool decorated) = 0;
 };
 
-// The controllers of later areas come from their contract slots: an empty slot leaves that
-// controller nil (logged once at creation), and every question to it answers NO.
+// create() makes the hub and its five controllers; the new... members that make the controllers
+// are the seam where tests hand in their own.
 // Main thread, except the catalogue reads of checkNewMark (a global queue).
 // Tests: tests/camera/SPXLiveControllerTest.cpp
 class SPXLiveController : public platform::foundation::Object {
@@ -51,12 +51,17 @@ public:
         std::weak_ptr<SPXLiveFXControllerDelegate> fx;
     };
 
-    // initWithParentView:viewController:
-    SPXLiveController(const std::shared_ptr<platform::ui::View>& parentView,
-                      const std::shared_ptr<platform::ui::ViewController>& viewController);
+    SPXLiveController();
     ~SPXLiveController() override;
+    // initWithParentView:viewController:
+    static std::shared_ptr<SPXLiveController> create(const std::shared_ptr<platform::ui::View>& parentView,
+                                                     const std::shared_ptr<platform::ui::ViewController>& viewController);
+    // The init step of create(): makes the controllers, the stamp and frame modes over the parent
+    // view (the camera's capture view) and for the camera screen.
+    void initWithParentView_viewController(const std::shared_ptr<platform::ui::View>& parentView,
+                                           const std::shared_ptr<platform::ui::ViewController>& viewController);
 
-    // 1 filter, 2 stamp, 3 frame, 4 split shooting; nil for any other name or an empty slot.
+    // 1 filter, 2 stamp, 3 frame, 4 split shooting; nil for any other name.
     std::shared_ptr<SPXCameraToastMenuAppliable> toastMenuSubWithName(std::uint32_t name) const;
     void setDelegate(const Delegates& delegates);
     std::shared_ptr<SPXLiveControllerDelegate> delegate() const { return delegate_.lock(); }
@@ -76,19 +81,27 @@ public:
     static std::int32_t newMarkResultForStampState_frameState(std::int32_t stamp, std::int32_t frame);
     std::int32_t newMarkResult() const { return newMarkResult_.load(); }
 
-    const std::shared_ptr<SPXLiveFilterControllerContract>& liveFilterController() const { return liveFilterController_; }
-    const std::shared_ptr<SPXLiveFXControllerContract>& liveFXController() const { return liveFXController_; }
+    const std::shared_ptr<SPXLiveFilterController>& liveFilterController() const { return liveFilterController_; }
+    const std::shared_ptr<SPXLiveFXController>& liveFXController() const { return liveFXController_; }
     const std::shared_ptr<SPXSplitShootController>& liveSplitShootController() const { return liveSplitShootController_; }
-    const std::shared_ptr<SPXLiveStampControllerContract>& liveStampController() const { return liveStampController_; }
-    const std::shared_ptr<SPXLiveFrameControllerContract>& liveFrameController() const { return liveFrameController_; }
+    const std::shared_ptr<SPXLiveStampController>& liveStampController() const { return liveStampController_; }
+    const std::shared_ptr<SPXLiveFrameController>& liveFrameController() const { return liveFrameController_; }
+
+protected:
+    virtual std::shared_ptr<SPXLiveFilterController> newLiveFilterController();
+    virtual std::shared_ptr<SPXLiveFXController> newLiveFXController();
+    virtual std::shared_ptr<SPXLiveStampController> newLiveStampController(
+        const std::shared_ptr<platform::ui::View>& parentView, const std::shared_ptr<platform::ui::ViewController>& viewController);
+    virtual std::shared_ptr<SPXLiveFrameController> newLiveFrameController(
+        const std::shared_ptr<platform::ui::View>& parentView, const std::shared_ptr<platform::ui::ViewController>& viewController);
 
 private:
     std::weak_ptr<SPXLiveControllerDelegate> delegate_;
     std::weak_ptr<SPXFilterManager> liveFilterManager_;
-    std::shared_ptr<SPXLiveFilterControllerContract> liveFilterController_;
-    std::shared_ptr<SPXLiveFXControllerContract> liveFXController_;
+    std::shared_ptr<SPXLiveFilterController> liveFilterController_;
+    std::shared_ptr<SPXLiveFXController> liveFXController_;
     std::shared_ptr<SPXSplitShootController> liveSplitShootController_;
-    std::shared_ptr<SPXLiveStampControllerContract> liveStampController_;
-    std::shared_ptr<SPXLiveFrameControllerContract> liveFrameController_;
+    std::shared_ptr<SPXLiveStampController> liveStampController_;
+    std::shared_ptr<SPXLiveFrameController> liveFrameController_;
     std::atomic<std::int32_t> newMarkResult_{0};
 };

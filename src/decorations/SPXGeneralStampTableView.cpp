@@ -13,7 +13,9 @@
 #include "foundation/SPXUtility.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
-#include "store/SPXExpiredItemCellContract.h"
+#include "store/SPXExpiredItemCell.h"
+#include "platform/ui/Label.h"
+#include "skin/SPXSkinManager+Common.h"
 
 using platform::ui::Button;
 using platform::ui::IndexPath;
@@ -193,18 +195,12 @@ std::shared_ptr<platform::ui::TableViewCell> SPXGeneralStampTableView::represent
 }
 
 std::shared_ptr<platform::ui::TableViewCell> SPXGeneralStampTableView::expiredStampCell(const IndexPath& indexPath) {
-    auto row = std::dynamic_pointer_cast<SPXExpiredItemCellContract>(dequeueReusableCellWithIdentifier(kExpiredCellID));
+    auto row = std::dynamic_pointer_cast<SPXExpiredItemCell>(dequeueReusableCellWithIdentifier(kExpiredCellID));
     if (!row) {
-        auto& maker = SPXExpiredItemCellContract::maker();
         std::weak_ptr<SPXStampTableViewDelegate> target = eventDelegate_;
-        if (maker)
-            row = maker(kExpiredCellID, 0, [target](const IndexPath& path) {
-                if (auto picker = target.lock()) picker->tapExpiredSectionConfirm(path);
-            });
-        if (!row) {
-            SPXLogNotAvailable("SPXExpiredItemCell");
-            return std::make_shared<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Default, "");
-        }
+        row = SPXExpiredItemCell::initWithType(0, [target](const IndexPath& path) {
+            if (auto picker = target.lock()) picker->tapExpiredSectionConfirm(path);
+        }, kExpiredCellID);
     }
     row->setIndexPath(indexPath);
     return row;

@@ -75,13 +75,6 @@ SPXLiveStampController::~SPXLiveStampController() {
     platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this);
 }
 
-void SPXLiveStampController::fillStartupSlot() {
-    SPXLiveStampControllerContract::maker() = [](const std::shared_ptr<View>& parentView,
-                                                 const std::shared_ptr<ViewController>& viewController) {
-        return std::static_pointer_cast<SPXLiveStampControllerContract>(create(parentView, viewController));
-    };
-}
-
 void SPXLiveStampController::takeDelegates() {
     auto self = std::dynamic_pointer_cast<SPXLiveStampController>(shared_from_this());
     manager_->setDelegate(std::static_pointer_cast<SPXStickerManagerDelegate>(self));
@@ -98,7 +91,7 @@ void SPXLiveStampController::setStampApplied(bool applied, bool notify) {
         if (auto o = owner()) o->liveStampControllerDidChangeStampCount(this);
 }
 
-void SPXLiveStampController::setFrameDelegateOfStampMenu(const std::shared_ptr<SPXLiveFrameControllerContract>& frame) {
+void SPXLiveStampController::setFrameDelegateOfStampMenu(const std::shared_ptr<SPXLiveFrameController>& frame) {
     liveFrame_ = frame;
     if (menu_) menu_->setLiveFrameController(frame);
 }

@@ -5,21 +5,77 @@
 // callbacks, the preview zoom and the reset. Main thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "camera/SPXCameraToastMenuAppliable.h"
 #include "camera/SPXCameraToastMenuView.h"
-#include "decorations/SPXLiveStampControllerContract.h"
+#include "decorations/SPXCamStampListV2Contract.h"
 #include "decorations/SPXLiveStampDetailMenuView.h"
 #include "decorations/SPXLiveStampMenuView.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerManager.h"
 #include "net/SPXClientDelegate.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Object.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/ui/Transform3D.h"
+#include "ui/SPXStampTableState.h"
 
-class SPXLiveStampController : public SPXLiveStampControllerContract,
+namespace platform::ui {
+class View;
+class ViewController;
+}  // namespace platform::ui
+
+class SPXLiveFrameController;
+class SPXPostStampTableViewControllerDelegate;
+
+class SPXLiveStampController;
+namespace platform::ui {
+class Button;
+class GestureRecognizer;
+class Layer;
+}  // namespace platform::ui
+namespace platform::graphics {
+class BitmapContext;
+}
+
+// What the stamp controller tells the camera screen. The camera screen answers what it needs;
+// the rest does nothing (and the gesture question answers NO).
+class SPXLiveStampControllerDelegate {
+public:
+    using Controller = SPXLiveStampController;
+    virtual ~SPXLiveStampControllerDelegate() = default;
+    // A layer was selected while the stamp menu is not shown.
+    virtual void stickerCanvasDidSelectLayer() {}
+    virtual void processPinchGesture(platform::ui::GestureRecognizer& pinch) { (void)pinch; }
+    // Capture view, frame image, canvas and gesture view back at orders 0 to 3.
+    virtual void sendSubviewToOriginal() {}
+    virtual void handleLiveStampButton(platform::ui::Button* sender) { (void)sender; }
+    virtual void liveStampControllerDidChangeStampCount(Controller* controller) { (void)controller; }
+    virtual void liveStampControllerDidBeginHandling() {}
+    virtual void liveStampControllerDidEndHandling() {}
+    virtual void liveStampControllerWillAppearMenu(Controller* controller) { (void)controller; }
+    virtual void liveStampControllerWillDisAppearMenu(Controller* controller) { (void)controller; }
+    virtual void liveStampController_willEnterStampDetail(Controller* controller, bool enter) {
+        (void)controller, (void)enter;
+    }
+    virtual bool liveStampController_didHandlingGesture(Controller* controller, platform::ui::GestureRecognizer& gesture) {
+        (void)controller, (void)gesture;
+        return false;
+    }
+    // The new marks of the shop button and of the stamp menu's sticker button.
+    virtual void checkNewMark() {}
+    // A full-screen view is about to cover the camera: 0 the decoration picker, 1 the photo
+    // picker, 2 the drawing screen.
+    virtual void willAppearModalView(std::int32_t code) { (void)code; }
+};
+
+class SPXLiveStampController : public platform::foundation::Object,
                                public SPXCameraToastMenuAppliable,
                                public SPXStickerCanvasDelegate,
                                public SPXStickerManagerDelegate,
@@ -37,45 +93,43 @@ public:
                                                           const std::shared_ptr<platform::ui::ViewController>& viewController);
     ~SPXLiveStampController() override;
     std::string className() const override { return "SPXLiveStampController"; }
-    // Fills the camera's slot.
-    static void fillStartupSlot();
 
     // ---- The camera's calls ----
-    void setDelegate(std::weak_ptr<SPXLiveStampControllerDelegate> delegate) override { delegate_ = std::move(delegate); }
-    std::shared_ptr<platform::ui::View> stickerCanvas() const override { return canvas_; }
+    virtual void setDelegate(std::weak_ptr<SPXLiveStampControllerDelegate> delegate) { delegate_ = std::move(delegate); }
+    virtual std::shared_ptr<platform::ui::View> stickerCanvas() const { return canvas_; }
     const std::shared_ptr<SPXStickerCanvas>& canvas() const { return canvas_; }
     const std::shared_ptr<SPXStickerManager>& stickerManager() const { return manager_; }
-    std::shared_ptr<platform::ui::View> gestureView() const override { return gestureView_; }
-    std::size_t stickerCanvasLayersCount() const override { return canvas_ ? canvas_->layersCount() : 0; }
-    bool isStampMode() const override { return isStampMode_; }
+    virtual std::shared_ptr<platform::ui::View> gestureView() const { return gestureView_; }
+    virtual std::size_t stickerCanvasLayersCount() const { return canvas_ ? canvas_->layersCount() : 0; }
+    bool isStampMode() const { return isStampMode_; }
     // Makes the menu when missing, gives it the state and opens its decoration picker.
-    void presentStampList_tableState(bool animated, const SPXStampTableState& state) override;
-    std::shared_ptr<SPXPostStampTableViewControllerDelegate> stampMenuAsPickerDelegate() override;
-    SPXStampTableState stampMenuTableState() const override;
-    void zoomCanvas(const platform::ui::Transform3D& transform) override;
-    void resetZoom() override;
-    void stickerCanvasSetOrientation(int orientation) override { canvas_->setOrientation(orientation); }
-    bool stickerCanvasCheckHandleLayerAtPoint(platform::graphics::Point point) override {
+    void presentStampList_tableState(bool animated, const SPXStampTableState& state);
+    virtual std::shared_ptr<SPXPostStampTableViewControllerDelegate> stampMenuAsPickerDelegate();
+    virtual SPXStampTableState stampMenuTableState() const;
+    void zoomCanvas(const platform::ui::Transform3D& transform);
+    void resetZoom();
+    void stickerCanvasSetOrientation(int orientation) { canvas_->setOrientation(orientation); }
+    bool stickerCanvasCheckHandleLayerAtPoint(platform::graphics::Point point) {
         return canvas_->checkHandleLayerAtPoint(point);
     }
-    void stickerCanvasHandleLongPressGesture(platform::ui::GestureRecognizer& recognizer) override {
+    void stickerCanvasHandleLongPressGesture(platform::ui::GestureRecognizer& recognizer) {
         canvas_->handleLongPressGesture(recognizer);
     }
-    void stickerCanvasHandlePanGesture(platform::ui::GestureRecognizer& recognizer) override {
+    void stickerCanvasHandlePanGesture(platform::ui::GestureRecognizer& recognizer) {
         canvas_->handlePanGesture(recognizer);
     }
-    std::shared_ptr<platform::ui::Layer> stickerCanvasSelectingLayer() const override { return canvas_->selectingLayer(); }
-    void stickerCanvasRenderInContext(platform::graphics::BitmapContext& context) const override;
-    void resetCanvas() override;
-    void cleanResource() override;
-    void updateMenuText() override;
+    std::shared_ptr<platform::ui::Layer> stickerCanvasSelectingLayer() const { return canvas_->selectingLayer(); }
+    void stickerCanvasRenderInContext(platform::graphics::BitmapContext& context) const;
+    virtual void resetCanvas();
+    virtual void cleanResource();
+    virtual void updateMenuText();
     // The camera's frame mode, handed to the stamp menu's decoration picker as its frame delegate.
-    void setFrameDelegateOfStampMenu(const std::shared_ptr<SPXLiveFrameControllerContract>& frame) override;
-    void showNewMarkOfStampMenu(bool show) override;
+    virtual void setFrameDelegateOfStampMenu(const std::shared_ptr<SPXLiveFrameController>& frame);
+    virtual void showNewMarkOfStampMenu(bool show);
     // New marks: the stamp overview (every answer, success or not, goes on to the store
     // overview), then the store overview; each overview that arrives asks the camera screen to
     // check its marks. The answers hold the controller weakly.
-    void requestStampData() override;
+    void requestStampData();
     void requestStoreData();
     void client_didGetStoreOverview_error(SPXClient& client, const std::shared_ptr<SPXCamStoreList>& list,
                                           const std::optional<platform::foundation::Error>& error) override;
@@ -160,7 +214,7 @@ private:
     std::shared_ptr<SPXStickerCanvas> canvas_;
     std::shared_ptr<SPXStickerManager> manager_;
     std::shared_ptr<SPXLiveStampMenuView> menu_;
-    std::weak_ptr<SPXLiveFrameControllerContract> liveFrame_;
+    std::weak_ptr<SPXLiveFrameController> liveFrame_;
     std::shared_ptr<SPXLiveStampDetailMenuView> manualView_;
     std::shared_ptr<SPXCameraToastMenuView> detailContainer_;
     ButtonPtr detailButton_;

@@ -4,7 +4,6 @@
 #include "decorations/SPXPostBrushHistoryContract.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostShopViewController.h"
-#include "decorations/SPXPostShopViewControllerContract.h"
 #include "decorations/SPXPostStampHistoryContract.h"
 #include "decorations/SPXStampIdNumber.h"
 #include "decorations/SPXStickerCanvas.h"
@@ -13,6 +12,7 @@
 #include "decorations/brush/SPXPostBrushStampViewController.h"
 #include "editor/SPXImageEditContext.h"
 #include "foundation/SPXLocalizedString.h"
+#include "frames/SPXLiveFrameController.h"
 #include "frames/SPXPostFrameTableViewController.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
@@ -154,19 +154,13 @@ void SPXLiveStampMenuView::presentDecoPicker_animated(bool shop, bool animated) 
         tableState_.selectedTabIndex = 1;
         tableState_.moveToSectionId = -1;
     }
-    auto& maker = SPXPostShopViewControllerContract::maker();
-    if (!maker) {
-        platform::foundation::log("SPXPostShopViewController is not available yet");
-        return;
-    }
     auto self = std::static_pointer_cast<SPXLiveStampMenuView>(shared_from_this());
     auto frame = liveFrame_.lock();
-    auto picker = maker(std::static_pointer_cast<SPXPostStampTableViewControllerDelegate>(self), tableState_,
-                        std::dynamic_pointer_cast<SPXPostFrameTableViewControllerDelegate>(frame),
-                        frame ? frame->tableState() : SPXFrameTableState{});
-    if (!picker) return;
-    if (auto shop = std::dynamic_pointer_cast<SPXPostShopViewController>(picker); shop && frame)
-        if (auto frames = std::dynamic_pointer_cast<SPXPostFrameTableViewController>(shop->frameTableViewController()))
+    auto picker = std::make_shared<SPXPostShopViewController>(
+        std::static_pointer_cast<SPXPostStampTableViewControllerDelegate>(self), tableState_,
+        std::static_pointer_cast<SPXPostFrameTableViewControllerDelegate>(frame), frame ? frame->tableState() : SPXFrameTableState{});
+    if (frame)
+        if (auto frames = std::dynamic_pointer_cast<SPXPostFrameTableViewController>(picker->frameTableViewController()))
             frames->frameRatio = frame->imageMode();
     if (auto list = picker->stampTableViewController(); list && shop) list->setIsShopStampMode(true);
     if (auto screen = viewController_.lock()) screen->presentViewController_animated_completion(picker, animated, nullptr);

@@ -12,8 +12,9 @@
 
 #include "ui/SPXStampTableState.h"
 #include "decorations/SPXStaticStampMenuView.h"
-#include "frames/SPXLiveFrameControllerContract.h"
+#include "ui/SPXFrameTableState.h"
 
+class SPXLiveFrameController;
 class SPXStickerCanvas;
 class SPXStickerManager;
 
@@ -49,7 +50,7 @@ public:
     void setTableState(const SPXStampTableState& state) { tableState_ = state; }
     const SPXStampTableState& tableState() const { return tableState_; }
     // The camera's frame mode: the picker's frame list reports to it and opens where it says.
-    void setLiveFrameController(const std::shared_ptr<SPXLiveFrameControllerContract>& frame) { liveFrame_ = frame; }
+    void setLiveFrameController(const std::shared_ptr<SPXLiveFrameController>& frame) { liveFrame_ = frame; }
 
     void stickerMenuViewDidTapSticker(platform::ui::Button* sender);
     void handleShopButton(bool animated);
@@ -121,7 +122,7 @@ private:
     std::shared_ptr<SPXGalleryControllerContract> galleryController_;
     std::shared_ptr<platform::ui::GestureRecognizer> tapRecognizer_;
     SPXStampTableState tableState_;
-    std::weak_ptr<SPXLiveFrameControllerContract> liveFrame_;
+    std::weak_ptr<SPXLiveFrameController> liveFrame_;
     bool isShowNewMark_ = false;
     std::int32_t shapeCropFrameIndex_ = 0;
     float shapeCropFrameWidth_ = 0;

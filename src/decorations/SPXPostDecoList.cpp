@@ -1100,8 +1100,8 @@ public:
         info.downloadType = pack->downloadType;
         return info;
     }
-    std::vector<std::shared_ptr<SPXCamStoreContract>> loadStoreListCache() override {
-        std::vector<std::shared_ptr<SPXCamStoreContract>> stores;
+    std::vector<std::shared_ptr<SPXCamStore>> loadStoreListCache() override {
+        std::vector<std::shared_ptr<SPXCamStore>> stores;
         if (auto list = SPXPostDecoList::loadStoreListCache())
             for (const auto& store : list->storeList) stores.push_back(store);
         return stores;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "store/SPXCamStoreContract.h"
+#include "store/SPXCamStoreList.h"
 
 // A stamp or frame section as the detail pages need it.
 struct SPXPostDecoSectionInfo {
@@ -26,7 +26,7 @@ public:
     // sectionFrameInfo: under the frame catalogue's lock.
     virtual std::optional<SPXPostDecoSectionInfo> sectionFrameInfo(std::int64_t sectionId) = 0;
     // loadStoreListCache().storeList: the cached stores, empty when there is no cache.
-    virtual std::vector<std::shared_ptr<SPXCamStoreContract>> loadStoreListCache() = 0;
+    virtual std::vector<std::shared_ptr<SPXCamStore>> loadStoreListCache() = 0;
 
     // sharedObject
     static std::shared_ptr<SPXPostDecoListContract>& instance() {

@@ -1,7 +1,6 @@
 #include "decorations/SPXPostShopViewController.h"
 
 #include "ui/SPXBaseNavigationController.h"
-#include "app/SPXContractSlot.h"
 #include "decorations/SPXPostStampTableViewController.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
 #include "platform/ui/Application.h"
@@ -19,16 +18,6 @@ SPXPostShopViewController::SPXPostShopViewController(std::weak_ptr<SPXPostStampT
     stampTableViewController_->setDelegate(std::move(stampDelegate));
     if (auto& maker = SPXPostFrameTableViewControllerContract::maker())
         frameTableViewController_ = maker(frameTableState, std::move(frameDelegate));
-}
-
-void SPXPostShopViewController::fillStartupSlot() {
-    SPXPostShopViewControllerContract::maker() = [](std::weak_ptr<SPXPostStampTableViewControllerDelegate> stampDelegate,
-                                                    std::optional<SPXStampTableState> stampTableState,
-                                                    std::weak_ptr<SPXPostFrameTableViewControllerDelegate> frameDelegate,
-                                                    std::optional<SPXFrameTableState> frameTableState) {
-        return std::make_shared<SPXPostShopViewController>(std::move(stampDelegate), stampTableState,
-                                                           std::move(frameDelegate), frameTableState);
-    };
 }
 
 std::shared_ptr<SPXPostStampTableViewControllerContract> SPXPostShopViewController::stampTableViewController() {
@@ -57,7 +46,7 @@ std::shared_ptr<platform::ui::NavigationController> SPXPostShopViewController::f
 }
 
 void SPXPostShopViewController::viewDidLoad() {
-    SPXPostShopViewControllerContract::viewDidLoad();
+    SPXBaseViewController::viewDidLoad();
     // Without a frame list the container opens on stamps.
     if (!frameTableViewController_) setIsFrameMode(false);
     auto first = isFrameMode() ? frameNaviController() : stampNaviController();

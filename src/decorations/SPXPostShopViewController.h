@@ -11,7 +11,11 @@
 #include <optional>
 #include <string>
 
-#include "decorations/SPXPostShopViewControllerContract.h"
+#include "ui/SPXBaseViewController.h"
+#include "ui/SPXFrameTableState.h"
+#include "ui/SPXStampTableState.h"
+#include "decorations/SPXPostStampTableViewControllerContract.h"
+#include "frames/SPXPostFrameTableViewControllerContract.h"
 
 namespace platform::ui {
 class Button;
@@ -19,18 +23,21 @@ class NavigationController;
 }  // namespace platform::ui
 class SPXPostStampTableViewController;
 
-class SPXPostShopViewController : public SPXPostShopViewControllerContract {
+class SPXPostShopViewController : public SPXBaseViewController {
 public:
+    // An empty picker, without lists (test doubles start here).
+    SPXPostShopViewController() = default;
     // initWithStampDelegate:stampTableState:frameDelegate:frameTableState:
     SPXPostShopViewController(std::weak_ptr<SPXPostStampTableViewControllerDelegate> stampDelegate,
                               std::optional<SPXStampTableState> stampTableState,
                               std::weak_ptr<SPXPostFrameTableViewControllerDelegate> frameDelegate,
                               std::optional<SPXFrameTableState> frameTableState);
     std::string className() const override { return "SPXPostShopViewController"; }
-    // Fills the container's maker slot.
-    static void fillStartupSlot();
 
-    std::shared_ptr<SPXPostStampTableViewControllerContract> stampTableViewController() override;
+    virtual std::shared_ptr<SPXPostStampTableViewControllerContract> stampTableViewController();
+    // Open on the frame list.
+    virtual void setIsFrameMode(bool value) { isFrameMode_ = value; }
+    bool isFrameMode() const { return isFrameMode_; }
     const std::shared_ptr<SPXPostStampTableViewController>& stampList() const { return stampTableViewController_; }
     const std::shared_ptr<SPXPostFrameTableViewControllerContract>& frameTableViewController() const {
         return frameTableViewController_;
@@ -52,4 +59,5 @@ private:
     std::shared_ptr<SPXPostStampTableViewController> stampTableViewController_;
     std::shared_ptr<SPXPostFrameTableViewControllerContract> frameTableViewController_;
     std::shared_ptr<platform::ui::NavigationController> stampNaviController_, frameNaviController_;
+    bool isFrameMode_ = false;
 };

@@ -29,7 +29,7 @@
 #include "skin/SPXSkinManager+Common.h"
 #include "stats/TapsyTracker.h"
 #include "decorations/SPXPostDecoList.h"
-#include "store/SPXStampDownloadViewControllerContract.h"
+#include "store/SPXStampDownloadViewController.h"
 #include "store/SPXStampShopController.h"
 #include "ui/SPXActivityHUD.h"
 #include "ui/SPXCustomAlertView.h"
@@ -299,7 +299,7 @@ void SPXPostStampTableViewController::didSelectSection(const SectionPtr& section
 
 namespace {
 std::int64_t detailPageIndex(const std::shared_ptr<platform::ui::ViewController>& page) {
-    auto detail = std::dynamic_pointer_cast<SPXStampDownloadViewControllerContract>(page);
+    auto detail = std::dynamic_pointer_cast<SPXStampDownloadViewController>(page);
     return detail && detail->pageIndex() >= 0 ? detail->pageIndex() : -2;
 }
 }  // namespace
@@ -307,8 +307,7 @@ std::int64_t detailPageIndex(const std::shared_ptr<platform::ui::ViewController>
 std::shared_ptr<platform::ui::ViewController> SPXPostStampTableViewController::pageViewControllerForPageIndex(std::int64_t index) {
     const auto list = currentSectionList();
     if (!isValidPageIndex_withListCount(index, static_cast<std::int64_t>(list.size()))) return nullptr;
-    auto& maker = SPXStampDownloadViewControllerContract::pageMaker();
-    auto page = maker ? maker(index, list, nullptr) : nullptr;
+    auto page = SPXStampDownloadViewController::stampDownloadViewControllerForPageIndex_sectionList_delegate(index, list, nullptr);
     if (page) page->setIsLiveStampMode(isLiveStampMode_);
     return page;
 }
@@ -379,7 +378,7 @@ void SPXPostStampTableViewController::downloadPageViewController_didTapNextButto
 
 // ---- Store pages ----
 
-void SPXPostStampTableViewController::presentStampStore_forStoreID(const std::shared_ptr<SPXCamStoreContract>& store,
+void SPXPostStampTableViewController::presentStampStore_forStoreID(const std::shared_ptr<SPXCamStore>& store,
                                                                    std::int64_t storeID) {
     if (auto navigation = navigationController())
         if (std::dynamic_pointer_cast<SPXStampStoreTableViewControllerContract>(navigation->visibleViewController())) return;
@@ -425,12 +424,7 @@ void SPXPostStampTableViewController::stampStoreTableViewController_didFinishWit
 void SPXPostStampTableViewController::openSectionDetail(const SectionPtr& section) {
     if (!section) return;
     // The pack's detail page, alone under its own bar.
-    auto& maker = SPXStampDownloadViewControllerContract::maker();
-    auto page = maker ? maker(section->sectionId, section->saleType) : nullptr;
-    if (!page) {
-        SPXLogNotAvailable("SPXStampDownloadViewController");
-        return;
-    }
+    auto page = std::make_shared<SPXStampDownloadViewController>(section->sectionId, section->saleType);
     page->setBackgroundColor(section->backgroundColor);
     page->setStampDownloadType(section->downloadType);
     auto navigation = SPXBaseNavigationController::initWithRootViewController(page);

@@ -102,7 +102,6 @@ void SPXPostStampTableViewController::fillStartupSlot() {
     mapping.getMenuScrollOffsetFromCategoryString = [](const std::string& category) {
         return getMenuScrollOffsetFromCategoryString(category);
     };
-    SPXPostShopViewController::fillStartupSlot();
 }
 
 SPXPostStampTableViewController::~SPXPostStampTableViewController() {

@@ -83,10 +83,12 @@ public:
     explicit SPXPostStampTableViewController(const SPXStampTableState& state) : tableState_(state) {}
     ~SPXPostStampTableViewController() override;
     std::string className() const override { return "SPXPostStampTableViewController"; }
-    // Fills the contract slots: the category mapping and the container's maker.
+    // Fills the contract slot of the category mapping.
     static void fillStartupSlot();
 
     std::shared_ptr<SPXPostStampTableViewControllerDelegate> delegate() const { return delegate_.lock(); }
+    // The place the list was opened with (none for a fresh list).
+    const std::optional<SPXStampTableState>& tableState() const { return tableState_; }
     void setDelegate(std::weak_ptr<SPXPostStampTableViewControllerDelegate> delegate) { delegate_ = std::move(delegate); }
     void setIsOnlyShowStampList(bool value) { isOnlyShowStampList_ = value; }
     bool isOnlyShowStampList() const { return isOnlyShowStampList_; }
@@ -198,7 +200,7 @@ public:
 
     // ---- Store pages ----
     // The position record kept per store id comes back in; the page gets a back button.
-    void presentStampStore_forStoreID(const std::shared_ptr<SPXCamStoreContract>& store, std::int64_t storeID) override;
+    void presentStampStore_forStoreID(const std::shared_ptr<SPXCamStore>& store, std::int64_t storeID) override;
     void stampStoreTableViewController_didFinishWithTableState(SPXStampStoreTableViewControllerContract* page,
                                                                const SPXStampStoreTableState& state) override;
     void stampStoreTableViewController_didFinishWithStamp(SPXStampStoreTableViewControllerContract* page,

@@ -11,7 +11,7 @@
 #include "platform/foundation/Object.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
-#include "store/SPXCamStoreContract.h"
+#include "store/SPXCamStoreList.h"
 
 class SPXPostStampTableViewControllerContract;
 
@@ -56,7 +56,7 @@ public:
     virtual void setIsShopStampMode(bool value) { isShopStampMode_ = value; }
     bool isShopStampMode() const { return isShopStampMode_; }
     // Opens a stamp store page over the list.
-    virtual void presentStampStore_forStoreID(const std::shared_ptr<SPXCamStoreContract>& store, std::int64_t storeID) {
+    virtual void presentStampStore_forStoreID(const std::shared_ptr<SPXCamStore>& store, std::int64_t storeID) {
         (void)store, (void)storeID;
     }
 

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "decorations/SPXCamStampListV2Contract.h"
-#include "decorations/SPXPostShopViewControllerContract.h"
 #include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXSkinManager+Decorations.h"
 #include "decorations/SPXStickerLayerHistory.h"

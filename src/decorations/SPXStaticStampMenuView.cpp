@@ -5,7 +5,6 @@
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostBrushHistoryContract.h"
 #include "decorations/SPXPostShopViewController.h"
-#include "decorations/SPXPostShopViewControllerContract.h"
 #include "decorations/SPXPostStampHistoryContract.h"
 #include "decorations/SPXSkinManager+Decorations.h"
 #include "decorations/SPXStampIdNumber.h"
@@ -170,20 +169,15 @@ void SPXStaticStampMenuView::presentDecoPicker() {
         platform::foundation::log("SPXPostStampTableViewController is not available yet");
         return;
     }
-    auto& maker = SPXPostShopViewControllerContract::maker();
-    if (!maker) {
-        platform::foundation::log("SPXPostShopViewController is not available yet");
-        return;
-    }
     auto self = std::static_pointer_cast<SPXStaticStampMenuView>(shared_from_this());
     // The frame list opens where the frame tool last left it, over the photo being edited.
     auto frameTool = std::dynamic_pointer_cast<SPXStaticFrameController>(frameDelegate_.lock());
-    auto picker = maker(std::static_pointer_cast<SPXPostStampTableViewControllerDelegate>(self), tableState_,
-                        frameDelegate_, frameTool ? frameTool->tableState() : SPXFrameTableState{});
-    if (auto shop = std::dynamic_pointer_cast<SPXPostShopViewController>(picker))
-        if (auto frames = std::dynamic_pointer_cast<SPXPostFrameTableViewController>(shop->frameTableViewController()))
-            if (auto context = editContext()) frames->stagePhotoView = context->stagePhotoView;
-    if (screen && picker) screen->presentViewController_animated_completion(picker, true, nullptr);
+    auto picker = std::make_shared<SPXPostShopViewController>(std::static_pointer_cast<SPXPostStampTableViewControllerDelegate>(self),
+                                                              tableState_, frameDelegate_,
+                                                              frameTool ? frameTool->tableState() : SPXFrameTableState{});
+    if (auto frames = std::dynamic_pointer_cast<SPXPostFrameTableViewController>(picker->frameTableViewController()))
+        if (auto context = editContext()) frames->stagePhotoView = context->stagePhotoView;
+    if (screen) screen->presentViewController_animated_completion(picker, true, nullptr);
 }
 
 void SPXStaticStampMenuView::stickerMenuViewDidTapPhoto(Button*) {

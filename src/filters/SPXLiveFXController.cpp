@@ -12,12 +12,6 @@ using platform::graphics::CGFloat;
 using platform::graphics::Point;
 using platform::graphics::Rect;
 
-void SPXLiveFXController::registerMaker() {
-    SPXLiveFXControllerContract::maker() = [] {
-        return std::static_pointer_cast<SPXLiveFXControllerContract>(std::make_shared<SPXLiveFXController>());
-    };
-}
-
 CGFloat SPXLiveFXController::refitCenterY(CGFloat y, CGFloat oldHeight, CGFloat newHeight) {
     return std::clamp(newHeight * 0.5f + (y - oldHeight * 0.5f), CGFloat(0), std::max(CGFloat(0), newHeight));
 }

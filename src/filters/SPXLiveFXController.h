@@ -3,7 +3,7 @@
 // geometry the filter engine blurs by and the overlay is rebuilt from. It also answers whether an
 // out-focus or vignetting is applied and reports resets. The vignetting id lives in the camera
 // state only.
-// Made by the camera's live decoration hub (its slot is filled by registerMaker) with the camera
+// Made by the camera's live decoration hub with the camera
 // screen as delegate. The overlay is made on first need and kept; its own gestures stay off, the
 // camera feeds it its recognizers. Main thread only.
 // Tests: tests/filters/SPXLiveFXControllerTest.cpp, tests/camera/SPXCameraLiveFilterRoadTest.cpp
@@ -12,22 +12,50 @@
 #include <cstdint>
 #include <memory>
 
-#include "filters/SPXLiveFXControllerContract.h"
+#include "platform/foundation/Object.h"
+
 #include "filters/SPXOutFocusView.h"
 #include "filters/SPXStaticFXMenuView.h"
 
-class SPXLiveFXController : public SPXLiveFXControllerContract,
+class SPXLiveFXController;
+namespace platform::ui {
+class GestureRecognizer;
+}
+
+// What the effects controller tells the camera screen. The controller itself sends only
+// didOutfocusViewInit, didEndOutFocusGesture, didChangeOutFocusType and didChangeVignettingType;
+// each comes after the camera state holds what it reports.
+class SPXLiveFXControllerDelegate {
+public:
+    virtual ~SPXLiveFXControllerDelegate() = default;
+    virtual void FXController_willMenuAppear(SPXLiveFXController* controller, bool appear) = 0;
+    // The overlay was just made: the camera gives it its views and places it.
+    virtual void FXController_didOutfocusViewInit(SPXLiveFXController* controller,
+                                                  const std::shared_ptr<SPXOutFocusView>& outFocusView) = 0;
+    virtual void FXController_didBeginOutFocusGesture(SPXLiveFXController* controller,
+                                                      platform::ui::GestureRecognizer& recognizer) = 0;
+    virtual void FXController_didChangeOutFocusGesture(SPXLiveFXController* controller,
+                                                       platform::ui::GestureRecognizer& recognizer) = 0;
+    virtual void FXController_didStayOutFocusGesture(SPXLiveFXController* controller,
+                                                     platform::ui::GestureRecognizer& recognizer) = 0;
+    virtual void FXController_didEndOutFocusGesture(SPXLiveFXController* controller,
+                                                    platform::ui::GestureRecognizer& recognizer) = 0;
+    // -1 none, 0 circle, 1 linear, 2 faces.
+    virtual void FXController_didChangeOutFocusType(SPXLiveFXController* controller, std::int32_t type) = 0;
+    // -1 after a reset.
+    virtual void FXController_didChangeVignettingType(SPXLiveFXController* controller, std::int32_t type) = 0;
+};
+
+class SPXLiveFXController : public platform::foundation::Object,
                             public SPXStaticFXMenuViewDelegate,
                             public SPXOutFocusViewDelegate {
 public:
     SPXLiveFXController() = default;
     std::string className() const override { return "SPXLiveFXController"; }
-    // Fills the live decoration hub's slot with this class.
-    static void registerMaker();
 
-    void setDelegate(std::weak_ptr<SPXLiveFXControllerDelegate> delegate) override { delegate_ = std::move(delegate); }
+    virtual void setDelegate(std::weak_ptr<SPXLiveFXControllerDelegate> delegate) { delegate_ = std::move(delegate); }
     std::shared_ptr<SPXLiveFXControllerDelegate> delegate() const { return delegate_.lock(); }
-    std::shared_ptr<SPXOutFocusView> outFocusView() const override { return outFocusView_; }
+    std::shared_ptr<SPXOutFocusView> outFocusView() const { return outFocusView_; }
     // An FX menu whose buttons drive this controller; the camera attaches none.
     const std::shared_ptr<SPXStaticFXMenuView>& liveFXMenuView() const { return liveFXMenuView_; }
     void setLiveFXMenuView(std::shared_ptr<SPXStaticFXMenuView> menu) { liveFXMenuView_ = std::move(menu); }
@@ -37,21 +65,21 @@ public:
     // and faces). Does nothing when it exists.
     void lazySetupOutFocusView();
     // Every type change starts from the default geometry; the state and then the delegate hear it.
-    void changeOutfocusType(std::int32_t type) override;
+    void changeOutfocusType(std::int32_t type);
     // Refits an existing overlay to the state's preview ratio: the circle and band centres keep
     // their distance from the middle of the picture area, limited to the area's height.
-    void updateOutFocusViewForRatio() override;
+    void updateOutFocusViewForRatio();
     void applyOutfocusToStatusManager();
     // For circle, band, or no overlay yet: shows the sharp area and hides it after 0.5 s.
-    void showAndHideOutfocusView() override;
+    void showAndHideOutfocusView();
     // The overlay's own gestures go off whatever the flag: the camera feeds them.
     void gestureSetupWithForceDisable(bool forceDisable);
-    void resetOutFocus() override;
+    virtual void resetOutFocus();
     // Always reports -1, even when the vignetting was off.
-    void resetVignetting() override;
+    virtual void resetVignetting();
     // YES with an out-focus type other than -1 or a vignetting id above 0.
-    bool isFXEdited() const override;
-    void updateMenuText() override;
+    virtual bool isFXEdited() const;
+    virtual void updateMenuText();
 
     // ---- Overlay delegate ----
     bool outFocusGestureRecognizer_shouldReceiveTouch(platform::ui::GestureRecognizer& recognizer,

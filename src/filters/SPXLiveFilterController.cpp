@@ -15,12 +15,6 @@ namespace {
 constexpr platform::graphics::CGFloat kToastButtonStripHeight = 40;
 }  // namespace
 
-void SPXLiveFilterController::registerMaker() {
-    SPXLiveFilterControllerContract::maker() = [] {
-        return std::static_pointer_cast<SPXLiveFilterControllerContract>(std::make_shared<SPXLiveFilterController>());
-    };
-}
-
 // ---- Pop-up menu container ----
 
 std::shared_ptr<platform::ui::View> SPXLiveFilterController::menuView() {

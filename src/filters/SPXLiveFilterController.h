@@ -2,7 +2,7 @@
 // swipe over the preview or a restore writes the look id, pattern id and vignetting id into the
 // camera state and then tells the camera screen, which rebuilds or updates its live chain from
 // the state; the controller never talks to the filter engine.
-// Made by the camera's live decoration hub (its slot is filled by registerMaker), which hands it
+// Made by the camera's live decoration hub, which hands it
 // the camera screen as delegate and the camera's catalogue. The menu view is made on the first
 // request and kept. Main thread only; the one deferral (DidChangeFilterIndex) is posted to the
 // main run loop and keeps the controller alive until it ran.
@@ -12,11 +12,40 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/foundation/Object.h"
+
 #include "camera/SPXCameraToastMenuAppliable.h"
-#include "filters/SPXLiveFilterControllerContract.h"
 #include "filters/SPXLiveFilterMenuView.h"
 
-class SPXLiveFilterController : public SPXLiveFilterControllerContract,
+class SPXCameraStatusManager;
+class SPXFilterManager;
+class SPXFilterModel;
+class SPXLiveFilterController;
+class SPXLiveFilterMenuView;
+
+// What the picker tells the camera screen, in the order the calls come on a choice: the state
+// already holds the new look when WillChangeToFilterModel arrives; DidChangeFilterIndex follows
+// after the current pass of the main run loop (the camera applies the state to its chain then).
+class SPXLiveFilterControllerDelegate {
+public:
+    virtual ~SPXLiveFilterControllerDelegate() = default;
+    virtual void liveFilterControllerWillAppearMenu(SPXLiveFilterController* controller) = 0;
+    virtual void liveFilterControllerWillDisAppearMenu(SPXLiveFilterController* controller) = 0;
+    // forward: YES for a move forwards (a tap, a left swipe), NO backwards.
+    virtual void liveFilterControllerWillChangeToFilterModel_randomForward(const std::shared_ptr<SPXFilterModel>& model,
+                                                                           bool forward) = 0;
+    virtual void liveFilterControllerDidChangeFilterIndex() = 0;
+    // The order editor is to be opened with the menu view as its delegate.
+    virtual void liveFilterControllerDidTapFilterSettingButton_menuView(SPXLiveFilterController* controller,
+                                                                        const std::shared_ptr<SPXLiveFilterMenuView>& menuView) = 0;
+    virtual void liveFilterController_shouldHideRandomButton(SPXLiveFilterController* controller, bool hide) = 0;
+    virtual void liveFilterControllerDidPopView(SPXLiveFilterController* controller) = 0;
+    // Show the look at this position of the displayed list while a press lasts.
+    virtual void liveFilterController_didLongpressAtIndex(SPXLiveFilterController* controller,
+                                                          std::uint64_t index) = 0;
+};
+
+class SPXLiveFilterController : public platform::foundation::Object,
                                 public SPXCameraToastMenuAppliable,
                                 public SPXLiveFilterMenuViewDelegate {
 public:
@@ -24,26 +53,24 @@ public:
 
     SPXLiveFilterController() = default;
     std::string className() const override { return "SPXLiveFilterController"; }
-    // Fills the live decoration hub's slot with this class.
-    static void registerMaker();
 
     // ---- Hub and camera ----
-    void setDelegate(std::weak_ptr<SPXLiveFilterControllerDelegate> delegate) override { delegate_ = std::move(delegate); }
+    virtual void setDelegate(std::weak_ptr<SPXLiveFilterControllerDelegate> delegate) { delegate_ = std::move(delegate); }
     std::shared_ptr<SPXLiveFilterControllerDelegate> delegate() const { return delegate_.lock(); }
-    void setFilterManager(const std::shared_ptr<SPXFilterManager>& filterManager) override { filterManager_ = filterManager; }
+    virtual void setFilterManager(const std::shared_ptr<SPXFilterManager>& filterManager) { filterManager_ = filterManager; }
     std::shared_ptr<SPXFilterManager> filterManager() const { return filterManager_.lock(); }
     const std::shared_ptr<SPXLiveFilterMenuView>& liveFilterMenuView() const { return liveFilterMenuView_; }
     // Shows the entry as selected, writes its ids to the camera state, tells the delegate of the
     // change at once and of the new index after the current run-loop pass. nullptr does nothing.
-    void changeFilterToModel_randomForward(const std::shared_ptr<SPXFilterModel>& model, bool forward) override;
+    virtual void changeFilterToModel_randomForward(const std::shared_ptr<SPXFilterModel>& model, bool forward);
     // The entry of the state's look id with the state's pattern and vignetting; look 0 when the
     // catalogue does not show that id.
-    void restoreFilterStatus(const SPXCameraStatusManager& state) override;
-    void resetFilter() override;
+    virtual void restoreFilterStatus(const SPXCameraStatusManager& state);
+    virtual void resetFilter();
     // YES when the strip's selection is not look 0 (NO before the menu exists).
-    bool isFilterEdited() const override;
+    virtual bool isFilterEdited() const;
     void updateNewMark();
-    void updateMenuText() override;
+    virtual void updateMenuText();
 
     // ---- Pop-up menu container ----
     std::shared_ptr<platform::ui::View> menuView() override;

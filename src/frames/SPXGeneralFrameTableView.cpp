@@ -11,7 +11,9 @@
 #include "frames/SPXPostRepresentativeFrameCell.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
-#include "store/SPXExpiredItemCellContract.h"
+#include "store/SPXExpiredItemCell.h"
+#include "platform/ui/Label.h"
+#include "skin/SPXSkinManager+Common.h"
 
 using platform::graphics::CGFloat;
 using platform::ui::Button;
@@ -204,19 +206,12 @@ std::shared_ptr<platform::ui::TableViewCell> SPXGeneralFrameTableView::represent
 }
 
 std::shared_ptr<platform::ui::TableViewCell> SPXGeneralFrameTableView::expiredFrameCell(const IndexPath& indexPath) {
-    auto row = std::dynamic_pointer_cast<SPXExpiredItemCellContract>(dequeueReusableCellWithIdentifier(kExpiredCellID));
+    auto row = std::dynamic_pointer_cast<SPXExpiredItemCell>(dequeueReusableCellWithIdentifier(kExpiredCellID));
     if (!row) {
-        auto& maker = SPXExpiredItemCellContract::maker();
         std::weak_ptr<SPXPostFrameTableViewDelegate> target = eventDelegate_;
-        if (maker)
-            row = maker(kExpiredCellID, kExpiredFrameType, [target](const IndexPath& path) {
-                if (auto list = target.lock()) list->handleExpiredSectionConfirm(path);
-            });
-        if (!row) {
-            // Until the store's expired row exists the pack shows an empty row of its height.
-            SPXLogNotAvailable("SPXExpiredItemCell");
-            return std::make_shared<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Default, "");
-        }
+        row = SPXExpiredItemCell::initWithType(kExpiredFrameType, [target](const IndexPath& path) {
+            if (auto list = target.lock()) list->handleExpiredSectionConfirm(path);
+        }, kExpiredCellID);
     }
     row->setIndexPath(indexPath);
     return row;

@@ -8,7 +8,7 @@
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraViewLayout.h"
 #include "camera/SPXSkinManager+Camera.h"
-#include "decorations/SPXLiveStampControllerContract.h"
+#include "decorations/SPXLiveStampController.h"
 #include "decorations/SPXPostDecoList.h"
 #include "filters/SPXImageManualHelper.h"
 #include "foundation/SPXLocalizedString.h"
@@ -77,13 +77,6 @@ std::shared_ptr<SPXLiveFrameController> SPXLiveFrameController::create(const std
     auto controller = std::make_shared<SPXLiveFrameController>(parentView, viewController);
     controller->init();
     return controller;
-}
-
-void SPXLiveFrameController::fillStartupSlot() {
-    SPXLiveFrameControllerContract::maker() = [](const std::shared_ptr<platform::ui::View>& parentView,
-                                                 const std::shared_ptr<platform::ui::ViewController>& viewController) {
-        return std::static_pointer_cast<SPXLiveFrameControllerContract>(create(parentView, viewController));
-    };
 }
 
 void SPXLiveFrameController::resetProcessFlagsForTesting() { requestedOnReachability() = false; }
@@ -591,16 +584,13 @@ void SPXLiveFrameController::presentFrameList_tableState(bool animated, const SP
     // The list opens inside the decoration picker, whose title switches to the stamp list.
     std::shared_ptr<platform::ui::ViewController> shown;
     std::shared_ptr<SPXPostFrameTableViewControllerContract> list;
-    if (auto& picker = SPXPostShopViewControllerContract::maker()) {
-        auto container = picker(stampMenu, stampState,
-                                std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self), state);
-        auto concrete = std::dynamic_pointer_cast<SPXPostShopViewController>(container);
-        if (concrete && concrete->frameTableViewController()) {
-            container->setIsFrameMode(true);
-            if (auto stamps = concrete->stampList()) stamps->setIsLiveStampMode(true);
-            list = concrete->frameTableViewController();
-            shown = container;
-        }
+    auto container = std::make_shared<SPXPostShopViewController>(stampMenu, stampState,
+                                                                 std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self), state);
+    if (container->frameTableViewController()) {
+        container->setIsFrameMode(true);
+        if (auto stamps = container->stampList()) stamps->setIsLiveStampMode(true);
+        list = container->frameTableViewController();
+        shown = container;
     }
     if (!shown) {
         list = maker(state, std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self));

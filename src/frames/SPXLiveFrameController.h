@@ -17,18 +17,21 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "camera/SPXCameraToastMenuAppliable.h"
 #include "camera/SPXCameraToastMenuView.h"
+#include "frames/SPXCamFrameListV4Contract.h"
 #include "frames/SPXFrameDetailMenuView.h"
 #include "frames/SPXFrameSectionScrollMenuView.h"
 #include "frames/SPXFrameTableView.h"
-#include "frames/SPXLiveFrameControllerContract.h"
 #include "frames/SPXPostFrameTableViewControllerContract.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Object.h"
+#include "ui/SPXFrameTableState.h"
 
 namespace platform::dispatch {
 class OperationQueue;
@@ -46,7 +49,31 @@ class SPXLiveFrameDetailMenuView;
 class SPXLiveFrameMenuView;
 class SPXProgressView;
 
-class SPXLiveFrameController : public SPXLiveFrameControllerContract,
+namespace platform::ui {
+class View;
+class ViewController;
+}  // namespace platform::ui
+
+class SPXCameraStatusManager;
+class SPXLiveStampController;
+
+// What the frame controller tells the camera screen (main thread).
+class SPXLiveFrameControllerDelegate {
+public:
+    virtual ~SPXLiveFrameControllerDelegate() = default;
+    // A frame came back from the frame list while the frame menu was closed: open it.
+    virtual void handleLiveFrameButton() {}
+    // A full-screen view is about to cover the camera (0: the decoration picker).
+    virtual void willAppearModalView(std::int32_t code) { (void)code; }
+    virtual void liveFrameControllerWillAppearMenu() {}
+    virtual void liveFrameControllerWillDisAppearMenu() {}
+    virtual void liveFrameController_willShowDetailMenu(bool show) { (void)show; }
+    virtual void liveFrameController_didShowDetailMenu(bool show) { (void)show; }
+    // A frame was applied or removed.
+    virtual void liveFrameControllerDidChangeStatus() {}
+};
+
+class SPXLiveFrameController : public platform::foundation::Object,
                                public SPXFrameTableViewDelegate,
                                public SPXFrameDetailMenuViewDelegate,
                                public SPXCameraToastMenuAppliable,
@@ -81,8 +108,6 @@ public:
 
     static std::shared_ptr<SPXLiveFrameController> create(const std::shared_ptr<platform::ui::View>& parentView,
                                                           const std::shared_ptr<platform::ui::ViewController>& viewController);
-    // Fills the live hub's maker slot.
-    static void fillStartupSlot();
     static void resetProcessFlagsForTesting();
 
     SPXLiveFrameController(const std::shared_ptr<platform::ui::View>& parentView,
@@ -91,20 +116,20 @@ public:
     std::string className() const override { return "SPXLiveFrameController"; }
 
     // ---- The camera's calls ----
-    void setDelegate(std::weak_ptr<SPXLiveFrameControllerDelegate> delegate) override { delegate_ = std::move(delegate); }
-    std::shared_ptr<platform::ui::View> frameImageView() const override;
-    bool isFrameEdited() const override { return isFrameEdited_; }
-    void resetToBasic() override;
-    void restoreFrameStatus(const SPXCameraStatusManager& state) override;
-    void updateMenuText() override {}
-    void removeFrameThumbCache() override;
+    virtual void setDelegate(std::weak_ptr<SPXLiveFrameControllerDelegate> delegate) { delegate_ = std::move(delegate); }
+    virtual std::shared_ptr<platform::ui::View> frameImageView() const;
+    virtual bool isFrameEdited() const { return isFrameEdited_; }
+    virtual void resetToBasic();
+    virtual void restoreFrameStatus(const SPXCameraStatusManager& state);
+    virtual void updateMenuText() {}
+    virtual void removeFrameThumbCache();
     // The stamp mode's menu becomes the stamp delegate of the decoration picker this mode opens.
-    void setStampDelegateOfFrameMenu(const std::shared_ptr<SPXLiveStampControllerContract>& stamp) override { stampController_ = stamp; }
-    void presentFrameList_tableState(bool animated, const SPXFrameTableState& state) override;
-    void setRatioMode(std::uint32_t ratio) override;
-    void handleOrientationChange_ratioMode(std::int32_t orientation, std::uint32_t ratio) override;
-    void saveHistoryFrame() override;
-    void handleNetworkActiveNotification() override;
+    virtual void setStampDelegateOfFrameMenu(const std::shared_ptr<SPXLiveStampController>& stamp) { stampController_ = stamp; }
+    void presentFrameList_tableState(bool animated, const SPXFrameTableState& state);
+    void setRatioMode(std::uint32_t ratio);
+    void handleOrientationChange_ratioMode(std::int32_t orientation, std::uint32_t ratio);
+    void saveHistoryFrame();
+    void handleNetworkActiveNotification();
     void requestFrameData();
 
     // ---- SPXCameraToastMenuAppliable ----
@@ -177,8 +202,8 @@ public:
     std::shared_ptr<SPXFrameTableView> frameTableView();
     const std::shared_ptr<SPXImageFrameHelper>& imageFrameHelper() const { return imageFrameHelper_; }
     const std::shared_ptr<SPXFrameEffectManager>& frameEffectManager() const { return frameEffectManager_; }
-    std::int32_t imageMode() const override { return imageMode_; }
-    SPXFrameTableState tableState() const override { return tableState_; }
+    virtual std::int32_t imageMode() const { return imageMode_; }
+    virtual SPXFrameTableState tableState() const { return tableState_; }
     std::int32_t currentOrientation() const { return currentOrientation_; }
     bool isFrameMode() const { return isFrameMode_; }
     bool isFrameLongPressEnded() const { return isFrameLongPressEnded_; }
@@ -205,7 +230,7 @@ private:
 
     std::weak_ptr<SPXLiveFrameControllerDelegate> delegate_;
     std::weak_ptr<platform::ui::ViewController> viewController_;
-    std::weak_ptr<SPXLiveStampControllerContract> stampController_;
+    std::weak_ptr<SPXLiveStampController> stampController_;
     std::shared_ptr<platform::dispatch::OperationQueue> operationQueue_;
     std::shared_ptr<SPXFrameEffectManager> frameEffectManager_;
     std::shared_ptr<SPXImageFrameHelper> imageFrameHelper_;

@@ -103,6 +103,7 @@ public:
                                               float screenWidth);
 
     void setDelegate(std::weak_ptr<SPXPostFrameTableViewControllerDelegate> delegate) { delegate_ = std::move(delegate); }
+    std::shared_ptr<SPXPostFrameTableViewControllerDelegate> delegate() const { return delegate_.lock(); }
     const SPXFrameTableState& tableState() const { return tableState_; }
     // The image mode and the editor's photo view the preview shows frames over.
     std::int32_t frameRatio = 0;

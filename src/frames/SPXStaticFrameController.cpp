@@ -885,14 +885,12 @@ void SPXStaticFrameController::presentFrameList(const SPXFrameTableState& state)
     // The list opens inside the decoration picker, whose title switches to the stamp list.
     std::shared_ptr<platform::ui::ViewController> shown;
     std::shared_ptr<SPXPostFrameTableViewControllerContract> list;
-    if (auto& picker = SPXPostShopViewControllerContract::maker()) {
-        auto container = picker({}, std::nullopt, std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self), state);
-        auto concrete = std::dynamic_pointer_cast<SPXPostShopViewController>(container);
-        if (concrete && concrete->frameTableViewController()) {
-            container->setIsFrameMode(true);
-            list = concrete->frameTableViewController();
-            shown = container;
-        }
+    auto container = std::make_shared<SPXPostShopViewController>(std::weak_ptr<SPXPostStampTableViewControllerDelegate>(), std::nullopt,
+                                                                 std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self), state);
+    if (container->frameTableViewController()) {
+        container->setIsFrameMode(true);
+        list = container->frameTableViewController();
+        shown = container;
     }
     if (!shown) {
         list = maker(state, std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self));

@@ -479,7 +479,7 @@ struct DetailPage {
 };
 
 DetailPage detailPageOf(const std::shared_ptr<platform::ui::ViewController>& page) {
-    if (auto detail = std::dynamic_pointer_cast<SPXStampDownloadViewControllerContract>(page))
+    if (auto detail = std::dynamic_pointer_cast<SPXStampDownloadViewController>(page))
         return {static_cast<std::int32_t>(detail->pageIndex()), true};
     if (auto detail = std::dynamic_pointer_cast<SPXFrameDownloadViewControllerContract>(page))
         return {static_cast<std::int32_t>(detail->pageIndex()), false};
@@ -580,7 +580,7 @@ void stopRouterObservingDownloads() {
 }
 }  // namespace
 
-void SPXSharePageViewController::stampDownloadViewControllerTapClose(SPXStampDownloadViewControllerContract*) {
+void SPXSharePageViewController::stampDownloadViewControllerTapClose(SPXStampDownloadViewController*) {
     stopRouterObservingDownloads();
 }
 

@@ -37,7 +37,7 @@
 #include "share/SPXVomoFriendsListViewControllerDelegate.h"
 #include "store/SPXDownloadPageViewControllerContract.h"
 #include "store/SPXFrameDownloadViewControllerContract.h"
-#include "store/SPXStampDownloadViewControllerContract.h"
+#include "store/SPXStampDownloadViewController.h"
 
 namespace platform::system {
 class DocumentInteractionController;
@@ -242,7 +242,7 @@ public:
     void pageViewController_didFinishAnimating_previousViewControllers_transitionCompleted(
         SPXDownloadPageViewControllerContract* pager, bool finished,
         const std::vector<std::shared_ptr<platform::ui::ViewController>>& previousViewControllers, bool completed) override;
-    void stampDownloadViewControllerTapClose(SPXStampDownloadViewControllerContract* page) override;
+    void stampDownloadViewControllerTapClose(SPXStampDownloadViewController* page) override;
     void frameDownloadViewControllerTapClose(SPXFrameDownloadViewControllerContract* page) override;
 
     // ---- Delegates ----

@@ -70,12 +70,6 @@ std::shared_ptr<SPXCamStore> SPXCamStore::withStoreID(std::int64_t storeId) {
     return store;
 }
 
-void SPXCamStore::fillSlot() {
-    SPXCamStoreContract::maker() = [](std::int64_t storeId) -> std::shared_ptr<SPXCamStoreContract> {
-        return withStoreID(storeId);
-    };
-}
-
 std::optional<platform::foundation::URL> SPXCamStore::bannerURL() const { return storeImageURL(storeId_, bannerName, ".jpg"); }
 std::optional<platform::foundation::URL> SPXCamStore::logoURL() const { return storeImageURL(storeId_, logoName, ".png"); }
 std::optional<platform::foundation::URL> SPXCamStore::representativeURL() const {

@@ -13,7 +13,6 @@
 #include "platform/foundation/Object.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/Value.h"
-#include "store/SPXCamStoreContract.h"
 
 namespace platform::foundation {
 class DateFormatter;
@@ -47,18 +46,18 @@ public:
 };
 
 // SPXCamStore: one store.
-class SPXCamStore : public SPXCamStoreContract, public platform::foundation::Codable {
+class SPXCamStore : public platform::foundation::Object, public platform::foundation::Codable {
 public:
     SPXCamStore() = default;
     SPXCamStore(const platform::foundation::Value& dictionary, const platform::foundation::DateFormatter& formatter);
     // initWithStoreID: a store that knows only its id.
     static std::shared_ptr<SPXCamStore> withStoreID(std::int64_t storeId);
-    // Fills SPXCamStoreContract's maker with withStoreID.
-    static void fillSlot();
+    std::string className() const override { return "SPXCamStore"; }
 
-    std::int64_t storeId() const override { return storeId_; }
-    std::uint32_t startBGColor() const override { return startBGColor_; }
-    std::uint32_t endBGColor() const override { return endBGColor_; }
+    virtual std::int64_t storeId() const { return storeId_; }
+    // 0xRRGGBB of the header gradient.
+    virtual std::uint32_t startBGColor() const { return startBGColor_; }
+    virtual std::uint32_t endBGColor() const { return endBGColor_; }
 
     std::int64_t storeId_ = 0;
     // The sponsor event the store belongs to ("eventId"); 0 for none.

@@ -15,19 +15,13 @@ using platform::graphics::Rect;
 using platform::graphics::Size;
 
 SPXExpiredItemCell::SPXExpiredItemCell(const std::string& reuseIdentifier, std::int32_t type)
-    : SPXExpiredItemCellContract(platform::ui::TableViewCellStyle::Default, reuseIdentifier), type_(type) {}
+    : platform::ui::TableViewCell(platform::ui::TableViewCellStyle::Default, reuseIdentifier), type_(type) {}
 
 std::shared_ptr<SPXExpiredItemCell> SPXExpiredItemCell::initWithType(std::int32_t type, ConfirmAction confirm,
                                                                      const std::string& reuseIdentifier) {
     auto cell = std::make_shared<SPXExpiredItemCell>(reuseIdentifier, type);
     cell->build(std::move(confirm));
     return cell;
-}
-
-void SPXExpiredItemCell::registerMaker() {
-    SPXExpiredItemCellContract::maker() = [](const std::string& reuseIdentifier, std::int32_t type, ConfirmAction confirm) {
-        return initWithType(type, std::move(confirm), reuseIdentifier);
-    };
 }
 
 float SPXExpiredItemCell::rowHeightForType(std::int32_t type) {
@@ -101,6 +95,6 @@ void SPXExpiredItemCell::build(ConfirmAction confirm) {
 }
 
 void SPXExpiredItemCell::setIndexPath(const platform::ui::IndexPath& indexPath) {
-    SPXExpiredItemCellContract::setIndexPath(indexPath);
+    indexPath_ = indexPath;
     if (mConfirmButton_) mConfirmButton_->setIndexPath(indexPath);
 }

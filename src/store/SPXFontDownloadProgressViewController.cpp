@@ -18,7 +18,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "stats/TapsyTracker.h"
 #include "foundation/NSDateStampDownload.h"
-#include "store/SPXFontDownloadViewControllerContract.h"
+#include "store/SPXFontDownloadViewController.h"
 #include "store/SPXManualFontDownloadManager.h"
 #include "store/SPXStoreNotifications.h"
 

@@ -83,17 +83,6 @@ SPXFontDownloadViewController::SPXFontDownloadViewController(std::int64_t fontId
 
 SPXFontDownloadViewController::~SPXFontDownloadViewController() = default;
 
-void SPXFontDownloadViewController::registerMaker() {
-    SPXFontDownloadViewControllerContract::maker() = [](std::int64_t fontId) {
-        return std::static_pointer_cast<SPXFontDownloadViewControllerContract>(
-            std::make_shared<SPXFontDownloadViewController>(fontId));
-    };
-    SPXFontDownloadViewControllerContract::listMaker() = [] {
-        return std::static_pointer_cast<SPXFontDownloadViewControllerContract>(
-            std::make_shared<SPXFontDownloadViewController>());
-    };
-}
-
 std::shared_ptr<SPXFontDownloadViewController> SPXFontDownloadViewController::self() {
     return std::static_pointer_cast<SPXFontDownloadViewController>(shared_from_this());
 }
@@ -105,7 +94,7 @@ std::optional<std::string> SPXFontDownloadViewController::documentId() const {
 // ---- Building ----
 
 void SPXFontDownloadViewController::viewDidLoad() {
-    SPXFontDownloadViewControllerContract::viewDidLoad();
+    SPXBaseViewController::viewDidLoad();
     auto root = view();
     SPXSkinManager::setShopDetailBackgroundColor(root);
     viewSize_ = SPXUtility::screenBoundsFixedToPortraitOrientation().size;
@@ -190,7 +179,7 @@ void SPXFontDownloadViewController::viewDidLoad() {
 }
 
 void SPXFontDownloadViewController::viewWillAppear(bool animated) {
-    SPXFontDownloadViewControllerContract::viewWillAppear(animated);
+    SPXBaseViewController::viewWillAppear(animated);
     if (isDownloadableDateExpired()) showEndOfSaleView();
 }
 

@@ -16,10 +16,14 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Geometry.h"
-#include "store/SPXFontDownloadViewControllerContract.h"
+#include "ui/SPXBaseViewController.h"
 
 class SPXCamFont;
 class SPXProgressView;
+
+// Posted by the font download manager with user info "resId" (the font id) and "status":
+// 1 started, 2 installed, 0 cancelled or failed.
+inline constexpr const char* FontDownloadStatusChangedNotification = "FontDownloadStatusChangedNotification";
 class SPXStampListErrorView;
 class TQURLImageButton;
 namespace platform::ui {
@@ -35,7 +39,7 @@ class View;
 // loading cover: codes 1001, 1002 and 1004 show the end-of-sale view, any other error the error
 // view, whose refresh repeats the request; Close always closes. Main thread; status notifications
 // from the download thread move to the main queue. Tests: tests/store/SPXFontDownloadPagesTest.cpp
-class SPXFontDownloadViewController : public SPXFontDownloadViewControllerContract, public SPXStampListErrorViewDelegate {
+class SPXFontDownloadViewController : public SPXBaseViewController, public SPXStampListErrorViewDelegate {
 public:
     // init (the font list's form)
     SPXFontDownloadViewController();
@@ -43,10 +47,13 @@ public:
     explicit SPXFontDownloadViewController(std::int64_t fontId);
     ~SPXFontDownloadViewController() override;
     std::string className() const override { return "SPXFontDownloadViewController"; }
-    // Fills the contract's two slots.
-    static void registerMaker();
-
     std::int64_t fontId() const { return fontId_; }
+    // setFontInfo: the catalogue font the page shows.
+    void setFontInfo(std::shared_ptr<SPXCamFont> font) { fontInfo_ = std::move(font); }
+    const std::shared_ptr<SPXCamFont>& fontInfo() const { return fontInfo_; }
+    // setLanguageCode: the language of the names the page shows.
+    void setLanguageCode(std::string code) { languageCode_ = std::move(code); }
+    const std::string& languageCode() const { return languageCode_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -78,6 +85,8 @@ public:
     const std::vector<std::shared_ptr<platform::ui::Label>>& infoRows() const { return infoRows_; }
 
 private:
+    std::shared_ptr<SPXCamFont> fontInfo_;
+    std::string languageCode_;
     std::shared_ptr<SPXFontDownloadViewController> self();
     void setupEndOfSaleView();
     void showEndOfSaleView();

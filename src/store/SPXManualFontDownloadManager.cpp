@@ -13,7 +13,8 @@
 #include "net/SPXDiskData.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Font.h"
-#include "store/SPXFontDownloadViewControllerContract.h"
+#include "store/SPXFontDownloadViewController.h"
+#include "foundation/NSDateStampDownload.h"
 
 namespace fs = std::filesystem;
 using platform::foundation::Error;

@@ -103,18 +103,6 @@ std::shared_ptr<SPXStampDownloadViewController> SPXStampDownloadViewController::
     return page;
 }
 
-void SPXStampDownloadViewController::registerMaker() {
-    SPXStampDownloadViewControllerContract::maker() = [](std::int64_t sectionId, std::optional<std::string> saleType) {
-        return std::make_shared<SPXStampDownloadViewController>(sectionId, std::move(saleType));
-    };
-    SPXStampDownloadViewControllerContract::pageMaker() =
-        [](std::int64_t pageIndex, const std::vector<std::shared_ptr<SPXCamStampSection>>& sectionList,
-           const std::shared_ptr<SPXStampDownloadViewControllerDelegate>& delegate) {
-            return std::static_pointer_cast<SPXStampDownloadViewControllerContract>(
-                stampDownloadViewControllerForPageIndex_sectionList_delegate(pageIndex, sectionList, delegate));
-        };
-}
-
 std::int32_t SPXStampDownloadViewController::maxRepresentativeStamps() {
     static const std::int32_t count = static_cast<std::int32_t>((SPXUtility::screenWidth() - 20 - 12) / 72);
     return count;
@@ -127,7 +115,7 @@ std::shared_ptr<SPXStampDownloadViewController> SPXStampDownloadViewController::
 // ---- Building ----
 
 void SPXStampDownloadViewController::viewDidLoad() {
-    SPXStampDownloadViewControllerContract::viewDidLoad();
+    SPXBaseViewController::viewDidLoad();
     auto root = view();
     SPXSkinManager::setShopDetailBackgroundColor(root);
     viewSize_ = SPXUtility::screenBoundsFixedToPortraitOrientation().size;
@@ -378,12 +366,12 @@ void SPXStampDownloadViewController::showEndOfSaleView() {
 }
 
 void SPXStampDownloadViewController::viewWillAppear(bool animated) {
-    SPXStampDownloadViewControllerContract::viewWillAppear(animated);
+    SPXBaseViewController::viewWillAppear(animated);
     if (!skipUpdateView_ && stampDetailInfo_ && isDownloadableDateExpired()) showEndOfSaleView();
 }
 
 void SPXStampDownloadViewController::viewWillDisappear(bool animated) {
-    SPXStampDownloadViewControllerContract::viewWillDisappear(animated);
+    SPXBaseViewController::viewWillDisappear(animated);
     skipUpdateView_ = false;
 }
 

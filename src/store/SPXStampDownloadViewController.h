@@ -14,7 +14,7 @@
 #include "decorations/SPXStampListErrorViewContract.h"
 #include "net/SPXClientDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "store/SPXStampDownloadViewControllerContract.h"
+#include "ui/SPXBaseViewController.h"
 
 class SPXCamStampSection;
 class SPXCamStampSectionDetail;
@@ -31,6 +31,15 @@ class ScrollView;
 class View;
 }  // namespace platform::ui
 
+class SPXCamStampSection;
+class SPXStampDownloadViewController;
+
+class SPXStampDownloadViewControllerDelegate {
+public:
+    virtual ~SPXStampDownloadViewControllerDelegate() = default;
+    virtual void stampDownloadViewControllerTapClose(SPXStampDownloadViewController* page) { (void)page; }
+};
+
 // A free set's mission (install the advertised app, see a page, write a review) slides a panel
 // in above the page and keeps Download disabled until it is done; see and review count as done
 // from the tap on (saved at once), the app install while its scheme can be opened. A page opened
@@ -40,7 +49,7 @@ class View;
 // opens the sample viewer. A set the server has ended shows the end-of-sale view.
 // Main thread; the status notifications it follows may come from any thread.
 // Tests: tests/store/SPXStampDownloadViewControllerTest.cpp
-class SPXStampDownloadViewController : public SPXStampDownloadViewControllerContract,
+class SPXStampDownloadViewController : public SPXBaseViewController,
                                        public SPXClientDelegate,
                                        public SPXStampListErrorViewDelegate {
 public:
@@ -51,8 +60,15 @@ public:
     static std::shared_ptr<SPXStampDownloadViewController> stampDownloadViewControllerForPageIndex_sectionList_delegate(
         std::int64_t pageIndex, const std::vector<std::shared_ptr<SPXCamStampSection>>& sectionList,
         const std::shared_ptr<SPXStampDownloadViewControllerDelegate>& delegate);
-    // Fills the contract's slot.
-    static void registerMaker();
+    std::string className() const override { return "SPXStampDownloadViewController"; }
+    void setDelegate(const std::shared_ptr<SPXStampDownloadViewControllerDelegate>& delegate) { delegate_ = delegate; }
+    std::shared_ptr<SPXStampDownloadViewControllerDelegate> delegate() const { return delegate_.lock(); }
+    // 0xRRGGBB
+    void setBackgroundColor(std::optional<std::uint32_t> color) { backgroundColor_ = color; }
+    std::optional<std::uint32_t> backgroundColor() const { return backgroundColor_; }
+    // 0 automatic, 1 manual.
+    void setStampDownloadType(std::int64_t type) { stampDownloadType_ = type; }
+    std::int64_t stampDownloadType() const { return stampDownloadType_; }
     // Stamp thumbnails in a row: (int)((screen width - 32) / 72).
     static std::int32_t maxRepresentativeStamps();
 
@@ -60,11 +76,12 @@ public:
     const std::optional<std::string>& stampSaleType() const { return stampSaleType_; }
     const std::shared_ptr<SPXCamStampSectionDetail>& stampDetailInfo() const { return stampDetailInfo_; }
     bool isLiveStampMode() const { return isLiveStampMode_; }
-    void setIsLiveStampMode(bool flag) override { isLiveStampMode_ = flag; }
+    void setIsLiveStampMode(bool flag) { isLiveStampMode_ = flag; }
     bool isContinuousView() const { return isContinuousView_; }
     void setIsContinuousView(bool flag) { isContinuousView_ = flag; }
     bool isPageView() const { return isPageView_; }
-    std::int64_t pageIndex() const override { return pageIndex_; }
+    // A pager page's index in its list; -1 for a page made alone.
+    std::int64_t pageIndex() const { return pageIndex_; }
     std::uint32_t pageBackgroundColor() const { return backgroundColor().value_or(0xFFFFFF); }
 
     void viewDidLoad() override;
@@ -140,6 +157,9 @@ public:
     const std::vector<std::shared_ptr<TQURLImageButton>>& stampButtons() const { return stampButtons_; }
 
 private:
+    std::weak_ptr<SPXStampDownloadViewControllerDelegate> delegate_;
+    std::optional<std::uint32_t> backgroundColor_;
+    std::int64_t stampDownloadType_ = 0;
     std::shared_ptr<SPXStampDownloadViewController> self();
     void setupNavigationBar();
     void setupEndOfSaleView();

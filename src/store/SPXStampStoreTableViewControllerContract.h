@@ -9,7 +9,7 @@
 #include "ui/SPXBaseViewController.h"
 #include "ui/SPXStampStoreTableState.h"
 #include "platform/foundation/Object.h"
-#include "store/SPXCamStoreContract.h"
+#include "store/SPXCamStoreList.h"
 
 class SPXStampStoreTableViewControllerContract;
 
@@ -33,8 +33,8 @@ public:
 
     void setDelegate(const std::shared_ptr<SPXStampStoreTableViewControllerDelegate>& delegate) { delegate_ = delegate; }
     std::shared_ptr<SPXStampStoreTableViewControllerDelegate> delegate() const { return delegate_.lock(); }
-    virtual void setCamStore(const std::shared_ptr<SPXCamStoreContract>& store) { camStore_ = store; }
-    const std::shared_ptr<SPXCamStoreContract>& camStore() const { return camStore_; }
+    virtual void setCamStore(const std::shared_ptr<SPXCamStore>& store) { camStore_ = store; }
+    const std::shared_ptr<SPXCamStore>& camStore() const { return camStore_; }
     virtual void setStoreID(std::int64_t storeID) { storeID_ = storeID; }
     std::int64_t storeID() const { return storeID_; }
     // YES: a back button instead of the close button.
@@ -50,7 +50,7 @@ public:
 
 private:
     std::weak_ptr<SPXStampStoreTableViewControllerDelegate> delegate_;
-    std::shared_ptr<SPXCamStoreContract> camStore_;
+    std::shared_ptr<SPXCamStore> camStore_;
     std::int64_t storeID_ = -1;
     bool isShopBase_ = false;
 };

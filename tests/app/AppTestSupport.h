@@ -16,10 +16,11 @@
 #include "camera/SPXCameraViewController.h"
 #include "collage/SPXCollageImageEditViewController.h"
 #include "decorations/SPXPostDecoListContract.h"
-#include "decorations/SPXPostShopViewControllerContract.h"
+#include "decorations/SPXPostShopViewController.h"
 #include "editor/SPXBoardSelectionViewController.h"
 #include "editor/crop/SPXImageCropViewController.h"
 #include "editor/SPXImageEditViewController.h"
+#include "editor/SPXImageCropViewController.h"
 #include "foundation/SPXSettings.h"
 #include "gallery/SPXGalleryControllerContract.h"
 #include "gallery/SPXPhotoAlbumAlertView.h"
@@ -42,12 +43,11 @@
 #include "platform/ui/Window.h"
 #include "settings/SettingsPageViewController.h"
 #include "share/SPXSharePageViewController.h"
-#include "settings/SettingsPageViewController.h"
-#include "share/SPXSharePageViewController.h"
-#include "store/SPXCamStoreContract.h"
-#include "store/SPXFontDownloadViewControllerContract.h"
+#include "store/SPXCamStore.h"
+#include "store/SPXFontDownloadViewController.h"
+#include "store/SPXCamStoreList.h"
 #include "store/SPXFrameDownloadViewControllerContract.h"
-#include "store/SPXStampDownloadViewControllerContract.h"
+#include "store/SPXStampDownloadViewController.h"
 #include "store/SPXStampStoreTableViewControllerContract.h"
 
 namespace apptest {
@@ -255,7 +255,7 @@ private:
     Journal journal_;
 };
 
-class TestShop : public SPXPostShopViewControllerContract {
+class TestShop : public SPXPostShopViewController {
 public:
     TestShop() : list_(std::make_shared<SPXPostStampTableViewControllerContract>()) {}
     std::shared_ptr<SPXPostStampTableViewControllerContract> stampTableViewController() override { return list_; }
@@ -276,7 +276,7 @@ private:
     std::string name_;
 };
 
-class TestCamStore : public SPXCamStoreContract {
+class TestCamStore : public SPXCamStore {
 public:
     TestCamStore(std::int64_t id, std::uint32_t start, std::uint32_t end) : id_(id), start_(start), end_(end) {}
     std::int64_t storeId() const override { return id_; }
@@ -323,6 +323,12 @@ protected:
     std::shared_ptr<SPXImageEditViewController> newImageEditViewController() override;
     std::shared_ptr<SettingsPageViewController> newSettingsPageViewController() override;
     std::shared_ptr<SPXSkinSettingViewController> newSkinSettingViewController() override;
+    std::shared_ptr<SPXPostShopViewController> newPostShopViewController(
+        std::weak_ptr<SPXPostStampTableViewControllerDelegate> stampDelegate, std::optional<SPXStampTableState> stamp,
+        std::weak_ptr<SPXPostFrameTableViewControllerDelegate> frameDelegate, std::optional<SPXFrameTableState> frame) override;
+    std::shared_ptr<SPXStampDownloadViewController> newStampDownloadViewController(
+        std::int64_t id, std::optional<std::string> saleType) override;
+    std::shared_ptr<SPXFontDownloadViewController> newFontDownloadViewController(std::int64_t id) override;
 
 private:
     RouterTest& test_;
@@ -396,6 +402,28 @@ public:
         return std::make_shared<TestSkinSetting>();
     }
 
+    // The decoration picker: a double that keeps the states it was opened with.
+    virtual std::shared_ptr<SPXPostShopViewController> newPostShop(std::optional<SPXStampTableState> stamp,
+                                                                   std::optional<SPXFrameTableState> frame) {
+        journal->push_back("make SPXPostShopViewController");
+        auto shop = std::make_shared<TestShop>();
+        shop->stampState = stamp;
+        shop->frameState = frame;
+        lastShop = shop;
+        return shop;
+    }
+
+    virtual std::shared_ptr<SPXStampDownloadViewController> newStampDownload(std::int64_t id,
+                                                                             std::optional<std::string> saleType) {
+        journal->push_back("make SPXStampDownloadViewController " + std::to_string(id));
+        return std::make_shared<SPXStampDownloadViewController>(id, std::move(saleType));
+    }
+
+    virtual std::shared_ptr<SPXFontDownloadViewController> newFontDownload(std::int64_t id) {
+        journal->push_back("make SPXFontDownloadViewController " + std::to_string(id));
+        return std::make_shared<SPXFontDownloadViewController>();
+    }
+
     std::shared_ptr<SPXNavigationController> makeRouter() { return std::make_shared<TestRouter>(*this); }
     // A test's own home screen in place of TestHome.
     std::function<std::shared_ptr<SPXHomeViewController>()> homeMaker;
@@ -412,34 +440,14 @@ protected:
             lastGallery = gallery;
             return gallery;
         };
-        SPXPostShopViewControllerContract::maker() = [this](std::weak_ptr<SPXPostStampTableViewControllerDelegate>,
-                                                            std::optional<SPXStampTableState> stamp,
-                                                            std::weak_ptr<SPXPostFrameTableViewControllerDelegate>,
-                                                            std::optional<SPXFrameTableState> frame) {
-            journal->push_back("make SPXPostShopViewController");
-            auto shop = std::make_shared<TestShop>();
-            shop->stampState = stamp;
-            shop->frameState = frame;
-            lastShop = shop;
-            return shop;
-        };
-        SPXStampDownloadViewControllerContract::maker() = [this](std::int64_t id, std::optional<std::string>) {
-            journal->push_back("make SPXStampDownloadViewController " + std::to_string(id));
-            return std::make_shared<SPXStampDownloadViewControllerContract>();
-        };
         SPXFrameDownloadViewControllerContract::maker() = [this](std::int64_t id, std::optional<std::string>) {
             journal->push_back("make SPXFrameDownloadViewController " + std::to_string(id));
             return std::make_shared<SPXFrameDownloadViewControllerContract>();
-        };
-        SPXFontDownloadViewControllerContract::maker() = [this](std::int64_t id) {
-            journal->push_back("make SPXFontDownloadViewController " + std::to_string(id));
-            return std::make_shared<SPXFontDownloadViewControllerContract>();
         };
         SPXStampStoreTableViewControllerContract::maker() = [this](const SPXStampStoreTableState&) {
             journal->push_back("make SPXStampStoreTableViewController");
             return std::make_shared<SPXStampStoreTableViewControllerContract>();
         };
-        SPXCamStoreContract::maker() = [](std::int64_t id) { return std::make_shared<TestCamStore>(id, 0, 0); };
         window = std::make_shared<platform::ui::Window>();
         window->makeKeyAndVisible();
     }
@@ -448,12 +456,8 @@ protected:
         router.reset();
         window.reset();
         SPXGalleryControllerContract::maker() = nullptr;
-        SPXPostShopViewControllerContract::maker() = nullptr;
-        SPXStampDownloadViewControllerContract::maker() = nullptr;
         SPXFrameDownloadViewControllerContract::maker() = nullptr;
-        SPXFontDownloadViewControllerContract::maker() = nullptr;
         SPXStampStoreTableViewControllerContract::maker() = nullptr;
-        SPXCamStoreContract::maker() = nullptr;
         SPXPostDecoListContract::instance() = nullptr;
         platform::ui::ViewAnimation::resetForTesting();
         platform::ui::LayerAnimationEngine::shared().resetForTesting();
@@ -520,6 +524,18 @@ inline std::shared_ptr<SPXSharePageViewController> TestRouter::newSharePageViewC
     return test_.newSharePage();
 }
 inline std::shared_ptr<SPXImageEditViewController> TestRouter::newImageEditViewController() { return test_.newEditor(); }
+inline std::shared_ptr<SPXPostShopViewController> TestRouter::newPostShopViewController(
+    std::weak_ptr<SPXPostStampTableViewControllerDelegate>, std::optional<SPXStampTableState> stamp,
+    std::weak_ptr<SPXPostFrameTableViewControllerDelegate>, std::optional<SPXFrameTableState> frame) {
+    return test_.newPostShop(stamp, frame);
+}
+inline std::shared_ptr<SPXStampDownloadViewController> TestRouter::newStampDownloadViewController(
+    std::int64_t id, std::optional<std::string> saleType) {
+    return test_.newStampDownload(id, std::move(saleType));
+}
+inline std::shared_ptr<SPXFontDownloadViewController> TestRouter::newFontDownloadViewController(std::int64_t id) {
+    return test_.newFontDownload(id);
+}
 inline std::shared_ptr<SettingsPageViewController> TestRouter::newSettingsPageViewController() {
     return test_.newSettingsPage();
 }

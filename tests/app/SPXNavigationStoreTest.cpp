@@ -149,7 +149,7 @@ TEST_F(StoreTest, AStoreLinkUsesTheCachedStoreOrOneMadeFromItsId) {
     public:
         std::optional<SPXPostDecoSectionInfo> stampSectionWithSectionId(std::int64_t) override { return std::nullopt; }
         std::optional<SPXPostDecoSectionInfo> sectionFrameInfo(std::int64_t) override { return std::nullopt; }
-        std::vector<std::shared_ptr<SPXCamStoreContract>> loadStoreListCache() override {
+        std::vector<std::shared_ptr<SPXCamStore>> loadStoreListCache() override {
             return {std::make_shared<apptest::TestCamStore>(3, 0x111111, 0x222222),
                     std::make_shared<apptest::TestCamStore>(3, 0x333333, 0x444444)};
         }

@@ -63,8 +63,6 @@ protected:
         SPXCameraViewController::sessionPresetOverride() = "AVCaptureSessionPreset160x120";
         for (const auto& device : CaptureDevice::devicesWithMediaType(platform::capture::kAVMediaTypeVideo))
             device->setFrameSource(source);
-        SPXLiveFilterController::registerMaker();
-        SPXLiveFXController::registerMaker();
         SPXSettings::saveFirstCameraIntroViewShowed();
         camera = SPXCameraViewController::make();
         camera->setDelegate(owner);
@@ -81,8 +79,6 @@ protected:
         ASSERT_TRUE(filters);
     }
     void TearDown() override {
-        SPXLiveFilterControllerContract::maker() = nullptr;
-        SPXLiveFXControllerContract::maker() = nullptr;
         if (camera && camera->camManager()) camera->camManager()->stopCameraCapture();
         camera.reset();
         SPXCameraViewController::sessionPresetOverride().reset();

@@ -14,7 +14,8 @@
 #include "camera/SPXCameraTopMenuView2.h"
 #include "camera/SPXCameraViewController.h"
 #include "decorations/SPXLiveStampController.h"
-#include "decorations/SPXPostShopViewControllerContract.h"
+#include "decorations/SPXPostShopViewController.h"
+#include "decorations/SPXPostStampTableViewController.h"
 #include "foundation/SPXAssetWriter.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
@@ -87,7 +88,6 @@ protected:
         SPXCameraViewController::sessionPresetOverride() = "AVCaptureSessionPreset160x120";
         for (const auto& device : CaptureDevice::devicesWithMediaType(platform::capture::kAVMediaTypeVideo))
             device->setFrameSource(source);
-        SPXLiveStampController::fillStartupSlot();
         SPXSettings::saveFirstCameraIntroViewShowed();
         // A test may have left one-touch shooting or the front camera on.
         SPXSettings::setOneTouchMode_isSync(2, true);
@@ -114,7 +114,6 @@ protected:
         ASSERT_TRUE(stamps);
     }
     void TearDown() override {
-        SPXLiveStampControllerContract::maker() = nullptr;
         if (camera && camera->camManager()) camera->camManager()->stopCameraCapture();
         if (camera) (void)camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10);
         camera.reset();
@@ -134,6 +133,20 @@ protected:
         canvas->setOriginalStickerScale(1);
         auto image = platform::graphics::Image::imageWithCGImage(Bitmap::createFilled(60, 40, kStamp), 1);
         canvas->createNewLayerWithImage_atPoint_animation(image, canvas->convertPoint_fromView(at, camera->view().get()), false);
+    }
+    // The reset puts the live look back to look 0 too; the camera rebuilds its live chain after
+    // the current run-loop pass, and a shot waits until the new chain has run a frame.
+    void resetLook() {
+        camera->resetStatus();
+        RunLoop::main().runFor(0.1);
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] {
+                source->deliverFrame(scene);
+                return camera->cameraOutput() != nullptr && !camera->isTakingPicture();
+            },
+            20));
+        source->deliverFrame(scene);
+        RunLoop::main().runFor(0.1);
     }
     // Shoots and decodes the JPEG the camera saved.
     std::shared_ptr<const Bitmap> shoot() {
@@ -159,12 +172,13 @@ protected:
 };
 
 TEST_F(SPXCameraLiveStampRoadTest, TheBottomBarOpensTheStampMenuOverTheCanvas) {
-    // The canvas and its gesture view sit right above the capture view.
+    // The canvas and its gesture view sit right above the capture view and the frame overlay.
     auto subviews = camera->view()->subviews();
     auto index = [&](const std::shared_ptr<platform::ui::View>& v) {
         return std::find(subviews.begin(), subviews.end(), v) - subviews.begin();
     };
-    EXPECT_EQ(index(stamps->canvas()), index(camera->captureView()) + 1);
+    EXPECT_EQ(index(camera->liveController()->liveFrameController()->frameImageView()), index(camera->captureView()) + 1);
+    EXPECT_EQ(index(stamps->canvas()), index(camera->captureView()) + 2);
     EXPECT_EQ(index(stamps->gestureView()), index(stamps->canvas()) + 1);
 
     camera->cameraBottomMenuView()->stampButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
@@ -222,7 +236,7 @@ TEST_F(SPXCameraLiveStampRoadTest, AStampOnTheCanvasCountsAsADecorationUntilTheR
     camera->hideToastMenuWithAnimation(false);
     camera->changeZoomScale_transform(2, platform::ui::Transform3D::makeScale(2, 2, 1));
     EXPECT_EQ(stamps->canvas()->layer()->transform().m11, 2);
-    camera->resetStatus();
+    resetLook();
     RunLoop::main().runFor(0.5);
     EXPECT_EQ(stamps->canvas()->layersCount(), 0u);
     EXPECT_FALSE(state->isStampApplied());
@@ -268,7 +282,7 @@ TEST_F(SPXCameraLiveStampRoadTest, ShotsCarryTheStampsWhereThePreviewShowedThem)
     }
 
     // Zoomed twice: the stamp is where the zoomed canvas shows it, at twice its size.
-    camera->resetStatus();
+    resetLook();
     placeStamp(0.375f, 0.5f);
     camera->changeZoomScale_transform(2, platform::ui::Transform3D::makeScale(2, 2, 1));
     auto layer = canvas->stickerLayers().back();
@@ -286,7 +300,7 @@ TEST_F(SPXCameraLiveStampRoadTest, ShotsCarryTheStampsWhereThePreviewShowedThem)
     EXPECT_TRUE(near(at(shown.x + 70, shown.y), kScene)) << std::hex << at(shown.x + 70, shown.y);
 
     // After the reset a shot is the plain scene.
-    camera->resetStatus();
+    resetLook();
     photo = shoot();
     ASSERT_TRUE(photo);
     w = photo->width(), h = photo->height();
@@ -345,31 +359,17 @@ TEST_F(SPXCameraLiveStampRoadTest, PreviewLongPressesReachTheCanvasAndWithOneTou
     window->setRootViewController(nullptr);
 }
 
-struct ShopList : SPXPostStampTableViewControllerContract {};
-struct Shop : SPXPostShopViewControllerContract {
-    std::shared_ptr<ShopList> list = std::make_shared<ShopList>();
-    std::shared_ptr<SPXPostStampTableViewControllerContract> stampTableViewController() override { return list; }
-};
-
 TEST_F(SPXCameraLiveStampRoadTest, TheShopButtonOpensTheStampListInShopModeAndKeepsTheSession) {
-    std::shared_ptr<Shop> shop;
-    std::optional<SPXStampTableState> opened;
-    SPXPostShopViewControllerContract::maker() = [&](auto, auto stampState, auto, auto) {
-        opened = stampState;
-        shop = std::make_shared<Shop>();
-        return shop;
-    };
     auto window = std::make_shared<platform::ui::Window>();
     window->makeKeyAndVisible();
     window->setRootViewController(camera);
     camera->cameraBottomMenuView()->shopButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
-    SPXPostShopViewControllerContract::maker() = nullptr;
-    ASSERT_TRUE(shop);
-    EXPECT_EQ(camera->presentedViewController(), shop);
-    EXPECT_TRUE(shop->list->isShopStampMode());
-    ASSERT_TRUE(opened);
-    EXPECT_EQ(opened->selectedTabIndex, 1);
-    EXPECT_FALSE(opened->isMaintainPosition);
+    auto shop = std::dynamic_pointer_cast<SPXPostShopViewController>(camera->presentedViewController());
+    ASSERT_TRUE(shop && shop->stampList());
+    EXPECT_TRUE(shop->stampList()->isShopStampMode());
+    ASSERT_TRUE(shop->stampList()->tableState());
+    EXPECT_EQ(shop->stampList()->tableState()->selectedTabIndex, 1);
+    EXPECT_FALSE(shop->stampList()->tableState()->isMaintainPosition);
     // The picker covers the camera without stopping its session.
     EXPECT_TRUE(camera->isMaintainSessionMode());
     window->setRootViewController(nullptr);

@@ -1025,7 +1025,6 @@ TEST_F(SPXCameraViewControllerTest, TheGalleryFillsTheRecentPhotoButtonThePullUp
 // The shop button's new mark is asked for 2 s after the screen appears; appearing again restarts
 // the wait, and closing the camera drops the pending request.
 TEST_F(SPXCameraViewControllerTest, NewMarksAreCheckedTwoSecondsAfterAppearingUnlessTheCameraCloses) {
-    SPXLiveStampController::fillStartupSlot();
     std::atomic<int> checks{0};
     SPXCamStampListV2Contract::hasUpdatedStamp() = [&] {
         ++checks;
@@ -1054,7 +1053,6 @@ TEST_F(SPXCameraViewControllerTest, NewMarksAreCheckedTwoSecondsAfterAppearingUn
     EXPECT_EQ(checks.load(), 1);
     platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
     SPXCamStampListV2Contract::hasUpdatedStamp() = nullptr;
-    SPXLiveStampControllerContract::maker() = nullptr;
 }
 
 // A look kept in the camera state from the last visit shows the reset button once the first

@@ -6,10 +6,10 @@
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXLiveController.h"
 #include "camera/SPXSplitShootController.h"
-#include "decorations/SPXLiveStampControllerContract.h"
-#include "filters/SPXLiveFXControllerContract.h"
-#include "filters/SPXLiveFilterControllerContract.h"
-#include "frames/SPXLiveFrameControllerContract.h"
+#include "decorations/SPXLiveStampController.h"
+#include "filters/SPXLiveFXController.h"
+#include "filters/SPXLiveFilterController.h"
+#include "frames/SPXLiveFrameController.h"
 #include "platform/dispatch/RunLoop.h"
 #include "support/TestSupport.h"
 
@@ -18,7 +18,7 @@ using Journal = std::shared_ptr<std::vector<std::string>>;
 
 namespace {
 
-class Filter : public SPXLiveFilterControllerContract {
+class Filter : public SPXLiveFilterController {
 public:
     explicit Filter(Journal j) : journal(std::move(j)) {}
     Journal journal;
@@ -31,7 +31,7 @@ public:
     void updateMenuText() override {}
 };
 
-class FX : public SPXLiveFXControllerContract {
+class FX : public SPXLiveFXController {
 public:
     explicit FX(Journal j) : journal(std::move(j)) {}
     Journal journal;
@@ -42,9 +42,9 @@ public:
     void updateMenuText() override {}
 };
 
-class Stamp : public SPXLiveStampControllerContract {
+class Stamp : public SPXLiveStampController {
 public:
-    explicit Stamp(Journal j) : journal(std::move(j)) {}
+    explicit Stamp(Journal j) : SPXLiveStampController(nullptr, nullptr), journal(std::move(j)) {}
     Journal journal;
     std::size_t layers = 0;
     int newMark = -1;
@@ -55,13 +55,13 @@ public:
     void resetCanvas() override { journal->push_back("canvas reset"); }
     void cleanResource() override {}
     void updateMenuText() override {}
-    void setFrameDelegateOfStampMenu(const std::shared_ptr<SPXLiveFrameControllerContract>&) override {}
+    void setFrameDelegateOfStampMenu(const std::shared_ptr<SPXLiveFrameController>&) override {}
     void showNewMarkOfStampMenu(bool show) override { newMark = show ? 1 : 0; }
 };
 
-class Frame : public SPXLiveFrameControllerContract {
+class Frame : public SPXLiveFrameController {
 public:
-    explicit Frame(Journal j) : journal(std::move(j)) {}
+    explicit Frame(Journal j) : SPXLiveFrameController(nullptr, nullptr), journal(std::move(j)) {}
     Journal journal;
     void setDelegate(std::weak_ptr<SPXLiveFrameControllerDelegate>) override {}
     std::shared_ptr<platform::ui::View> frameImageView() const override { return nullptr; }
@@ -70,7 +70,7 @@ public:
     void restoreFrameStatus(const SPXCameraStatusManager&) override { journal->push_back("frame restore"); }
     void updateMenuText() override {}
     void removeFrameThumbCache() override {}
-    void setStampDelegateOfFrameMenu(const std::shared_ptr<SPXLiveStampControllerContract>&) override {}
+    void setStampDelegateOfFrameMenu(const std::shared_ptr<SPXLiveStampController>&) override {}
 };
 
 class HubOwner : public SPXLiveControllerDelegate {
@@ -79,24 +79,40 @@ public:
     void liveController_didChangeDecoStatus(SPXLiveController*, bool decorated) override { reports.push_back(decorated); }
 };
 
+// The hub with the doubles in place of its controllers.
+class Hub : public SPXLiveController {
+public:
+    explicit Hub(Journal j) : journal(std::move(j)) {}
+    Journal journal;
+    std::shared_ptr<Filter> filter;
+    std::shared_ptr<Stamp> stamp;
+
+protected:
+    std::shared_ptr<SPXLiveFilterController> newLiveFilterController() override { return filter = std::make_shared<Filter>(journal); }
+    std::shared_ptr<SPXLiveFXController> newLiveFXController() override { return std::make_shared<FX>(journal); }
+    std::shared_ptr<SPXLiveStampController> newLiveStampController(const std::shared_ptr<platform::ui::View>&,
+                                                                   const std::shared_ptr<platform::ui::ViewController>&) override {
+        return stamp = std::make_shared<Stamp>(journal);
+    }
+    std::shared_ptr<SPXLiveFrameController> newLiveFrameController(const std::shared_ptr<platform::ui::View>&,
+                                                                   const std::shared_ptr<platform::ui::ViewController>&) override {
+        return std::make_shared<Frame>(journal);
+    }
+};
+
 class SPXLiveControllerTest : public ::testing::Test {
 protected:
     void SetUp() override { SPXCameraStatusManager::resetForTesting(); }
     void TearDown() override {
-        SPXLiveFilterControllerContract::maker() = nullptr;
-        SPXLiveFXControllerContract::maker() = nullptr;
-        SPXLiveStampControllerContract::maker() = nullptr;
-        SPXLiveFrameControllerContract::maker() = nullptr;
         SPXCamStampListV2Contract::hasUpdatedStamp() = nullptr;
         SPXCamFrameListV4Contract::hasUpdatedFrame() = nullptr;
     }
-    void fillSlots() {
-        SPXLiveFilterControllerContract::maker() = [this] { return filter = std::make_shared<Filter>(journal); };
-        SPXLiveFXControllerContract::maker() = [this] { return std::make_shared<FX>(journal); };
-        SPXLiveStampControllerContract::maker() = [this](const auto&, const auto&) {
-            return stamp = std::make_shared<Stamp>(journal);
-        };
-        SPXLiveFrameControllerContract::maker() = [this](const auto&, const auto&) { return std::make_shared<Frame>(journal); };
+    std::shared_ptr<Hub> makeHub() {
+        auto hub = std::make_shared<Hub>(journal);
+        hub->initWithParentView_viewController(nullptr, nullptr);
+        filter = hub->filter;
+        stamp = hub->stamp;
+        return hub;
     }
     Journal journal = std::make_shared<std::vector<std::string>>();
     std::shared_ptr<Filter> filter;
@@ -105,26 +121,11 @@ protected:
 
 }  // namespace
 
-TEST_F(SPXLiveControllerTest, EmptySlotsAnswerNoAndTheCheckEndsAtOnce) {
-    snapora::testing::LogCapture log;
-    auto hub = std::make_shared<SPXLiveController>(nullptr, nullptr);
-    for (const char* name : {"SPXLiveFilterController", "SPXLiveFXController", "SPXLiveStampController", "SPXLiveFrameController"}) {
-        EXPECT_TRUE(log.contains(std::string(name) + " is not available yet")) << name;
-    }
-    EXPECT_FALSE(hub->isDecoed());
-    EXPECT_EQ(hub->toastMenuSubWithName(1), nullptr);
-    EXPECT_NE(hub->toastMenuSubWithName(4), nullptr);
-    EXPECT_EQ(hub->toastMenuSubWithName(9), nullptr);
-    hub->resetDeco();  // the split-shoot controller alone is reset
-    bool called = false;
-    hub->checkNewMark([&](bool) { called = true; });
-    RunLoop::main().runFor(0.2);
-    EXPECT_FALSE(called);
-}
-
 TEST_F(SPXLiveControllerTest, DecorationsResetAndRestoreInOrder) {
-    fillSlots();
-    auto hub = std::make_shared<SPXLiveController>(nullptr, nullptr);
+    auto hub = makeHub();
+    EXPECT_EQ(hub->toastMenuSubWithName(1), std::static_pointer_cast<SPXCameraToastMenuAppliable>(filter));
+    EXPECT_EQ(hub->toastMenuSubWithName(4), std::static_pointer_cast<SPXCameraToastMenuAppliable>(hub->liveSplitShootController()));
+    EXPECT_EQ(hub->toastMenuSubWithName(9), nullptr);
     auto owner = std::make_shared<HubOwner>();
     SPXLiveController::Delegates delegates;
     delegates.hub = owner;
@@ -163,8 +164,7 @@ TEST_F(SPXLiveControllerTest, NewMarksFromTheCatalogueStates) {
         {1, 2, 2, true, false}, {2, 0, 0, true, true}, {0, 2, 1, true, true},
         {0, 1, 1, true, true},  {0, 0, 0, false, true}, {2, 1, 1, true, true},
     };
-    fillSlots();
-    auto hub = std::make_shared<SPXLiveController>(nullptr, nullptr);
+    auto hub = makeHub();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.stamp) + "/" + std::to_string(c.frame));
         EXPECT_EQ(SPXLiveController::newMarkResultForStampState_frameState(c.stamp, c.stamp == 1 ? 0 : c.frame), c.result);

@@ -2,13 +2,14 @@
 // canvas and undo stack parked between two controllers by memory size, the stamp count reports,
 // the detail container's show and hide order, and the exact restore of a cancelled adjustment.
 #include "decorations/SPXLiveStampController.h"
+#include "frames/SPXLiveFrameController.h"
 
 #include <gtest/gtest.h>
 
 #include "camera/SPXCameraStatusManager.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostShopViewController.h"
-#include "decorations/SPXPostShopViewControllerContract.h"
+#include "decorations/SPXPostStampTableViewController.h"
 #include "decorations/SPXPostStampHistoryContract.h"
 #include "decorations/SPXStampIdNumber.h"
 #include "decorations/SPXStickerLayer.h"
@@ -423,33 +424,22 @@ struct PhotoHistory : SPXPostStampHistoryContract {
     ImagePtr stampOriginal(std::int64_t) const override { return editorstage::quadrantImage(40, 40); }
 };
 
-struct ShopList : SPXPostStampTableViewControllerContract {};
-struct Shop : SPXPostShopViewControllerContract {
-    std::shared_ptr<ShopList> list = std::make_shared<ShopList>();
-    std::shared_ptr<SPXPostStampTableViewControllerContract> stampTableViewController() override { return list; }
-};
-
 TEST_F(SPXLiveStampControllerTest, ShopPickerPlacesAtTheCentreAndSwitchesTheStampModeOn) {
     auto history = std::make_shared<PhotoHistory>();
     SPXPostStampHistoryContract::instance() = history;
-    std::shared_ptr<Shop> shop;
-    std::optional<SPXStampTableState> opened;
-    SPXPostShopViewControllerContract::maker() = [&](auto, auto state, auto, auto) {
-        opened = state;
-        shop = std::make_shared<Shop>();
-        return shop;
-    };
     controller = make();
     controller->presentStampList_tableState(true, SPXStampTableState{});
-    ASSERT_TRUE(shop);
-    EXPECT_TRUE(shop->list->isShopStampMode());
-    EXPECT_EQ(opened->selectedTabIndex, 1);
-    EXPECT_FALSE(opened->isMaintainPosition);
-    EXPECT_EQ(screen->presentedViewController(), shop);
+    auto shop = std::dynamic_pointer_cast<SPXPostShopViewController>(screen->presentedViewController());
+    ASSERT_TRUE(shop && shop->stampList());
+    auto list = shop->stampList();
+    EXPECT_TRUE(list->isShopStampMode());
+    ASSERT_TRUE(list->tableState());
+    EXPECT_EQ(list->tableState()->selectedTabIndex, 1);
+    EXPECT_FALSE(list->tableState()->isMaintainPosition);
     run(0.6);
 
     auto menu = controller->stampMenuView();
-    menu->postStampTableViewController_didFinishWithPhotoStamp(shop->list.get(), SPXStampIdNumber::numberWithLongLong(9));
+    menu->postStampTableViewController_didFinishWithPhotoStamp(list.get(), SPXStampIdNumber::numberWithLongLong(9));
     run(0.6);
     EXPECT_EQ(screen->presentedViewController(), nullptr);
     EXPECT_EQ(history->added, std::vector<std::int64_t>{9});
@@ -460,9 +450,8 @@ TEST_F(SPXLiveStampControllerTest, ShopPickerPlacesAtTheCentreAndSwitchesTheStam
     // A shop visit leaves the normal list's place alone.
     SPXStampTableState visited;
     visited.selectedTabIndex = 5;
-    menu->postStampTableViewController_didFinishWithTableState(shop->list.get(), visited);
+    menu->postStampTableViewController_didFinishWithTableState(list.get(), visited);
     EXPECT_NE(menu->tableState().selectedTabIndex, 5);
-    SPXPostShopViewControllerContract::maker() = nullptr;
     SPXPostStampHistoryContract::instance() = nullptr;
 }
 
@@ -650,7 +639,8 @@ TEST_F(SPXLiveStampControllerTest, DrawOpensTheStampMakerWhoseDoneLeavesTheStamp
 namespace {
 
 // The camera's frame mode as the stamp menu's picker sees it.
-struct FrameMode : SPXLiveFrameControllerContract, SPXPostFrameTableViewControllerDelegate {
+struct FrameMode : SPXLiveFrameController {
+    FrameMode() : SPXLiveFrameController(nullptr, nullptr) {}
     void setDelegate(std::weak_ptr<SPXLiveFrameControllerDelegate>) override {}
     std::shared_ptr<platform::ui::View> frameImageView() const override { return nullptr; }
     bool isFrameEdited() const override { return false; }
@@ -658,7 +648,7 @@ struct FrameMode : SPXLiveFrameControllerContract, SPXPostFrameTableViewControll
     void restoreFrameStatus(const SPXCameraStatusManager&) override {}
     void updateMenuText() override {}
     void removeFrameThumbCache() override {}
-    void setStampDelegateOfFrameMenu(const std::shared_ptr<SPXLiveStampControllerContract>&) override {}
+    void setStampDelegateOfFrameMenu(const std::shared_ptr<SPXLiveStampController>&) override {}
     SPXFrameTableState tableState() const override {
         SPXFrameTableState state{};
         state.isMaintainPosition = true;
@@ -673,34 +663,21 @@ struct FrameMode : SPXLiveFrameControllerContract, SPXPostFrameTableViewControll
 
 TEST_F(SPXLiveStampControllerTest, ThePickersFrameListReportsToTheFrameModeAndOpensWhereItSays) {
     auto frameMode = std::make_shared<FrameMode>();
-    // The real picker and frame list; the slots are put back as they were.
-    const auto savedShop = SPXPostShopViewControllerContract::maker();
+    // The real picker and frame list; the list's slot is put back as it was.
     const auto savedList = SPXPostFrameTableViewControllerContract::maker();
     SPXPostFrameTableViewController::fillStartupSlot();
-    SPXPostShopViewController::fillStartupSlot();
-    std::shared_ptr<SPXPostFrameTableViewControllerDelegate> handed;
-    std::optional<SPXFrameTableState> opened;
-    std::shared_ptr<SPXPostShopViewControllerContract> picker;
-    std::vector<std::weak_ptr<SPXPostStampTableViewControllerContract>> lists;
-    auto real = SPXPostShopViewControllerContract::maker();
-    SPXPostShopViewControllerContract::maker() = [&](auto stamps, auto stampState, auto frames, auto frameState) {
-        handed = frames.lock();
-        opened = frameState;
-        picker = real(stamps, stampState, frames, frameState);
-        lists.push_back(picker->stampTableViewController());
-        return picker;
-    };
+    std::vector<std::weak_ptr<SPXPostStampTableViewController>> lists;
     controller = make();
     controller->setFrameDelegateOfStampMenu(frameMode);
     controller->presentStampList_tableState(true, SPXStampTableState{});
+    auto picker = std::dynamic_pointer_cast<SPXPostShopViewController>(screen->presentedViewController());
     ASSERT_TRUE(picker);
-    EXPECT_EQ(handed, std::static_pointer_cast<SPXPostFrameTableViewControllerDelegate>(frameMode));
-    ASSERT_TRUE(opened);
-    EXPECT_EQ(opened->selectedTabIndex, 5);
-    EXPECT_EQ(opened->selectedSectionId, 3004);
-    auto frames = std::dynamic_pointer_cast<SPXPostFrameTableViewController>(
-        std::dynamic_pointer_cast<SPXPostShopViewController>(picker)->frameTableViewController());
+    lists.push_back(picker->stampList());
+    auto frames = std::dynamic_pointer_cast<SPXPostFrameTableViewController>(picker->frameTableViewController());
     ASSERT_TRUE(frames);
+    EXPECT_EQ(frames->delegate(), std::static_pointer_cast<SPXPostFrameTableViewControllerDelegate>(frameMode));
+    EXPECT_EQ(frames->tableState().selectedTabIndex, 5);
+    EXPECT_EQ(frames->tableState().selectedSectionId, 3004);
     EXPECT_EQ(frames->frameRatio, 2) << "the preview's image mode";
     frames.reset();
 
@@ -709,9 +686,14 @@ TEST_F(SPXLiveStampControllerTest, ThePickersFrameListReportsToTheFrameModeAndOp
     run(0.6);
     second = SPXLiveStampController::create(capture, screen);
     second->presentStampList_tableState(true, SPXStampTableState{});
-    EXPECT_FALSE(handed);
-    ASSERT_TRUE(opened);
-    EXPECT_EQ(opened->selectedTabIndex, 0);
+    picker = std::dynamic_pointer_cast<SPXPostShopViewController>(screen->presentedViewController());
+    ASSERT_TRUE(picker);
+    lists.push_back(picker->stampList());
+    frames = std::dynamic_pointer_cast<SPXPostFrameTableViewController>(picker->frameTableViewController());
+    ASSERT_TRUE(frames);
+    EXPECT_FALSE(frames->delegate());
+    EXPECT_EQ(frames->tableState().selectedTabIndex, 0);
+    frames.reset();
     // The pickers go, so their lists stop following the app's notifications.
     run(0.6);
     screen->dismissViewControllerAnimated_completion(false);
@@ -719,6 +701,5 @@ TEST_F(SPXLiveStampControllerTest, ThePickersFrameListReportsToTheFrameModeAndOp
     second.reset();
     run(0.6);
     for (const auto& list : lists) EXPECT_TRUE(list.expired()) << "a picker's list outlived it";
-    SPXPostShopViewControllerContract::maker() = savedShop;
     SPXPostFrameTableViewControllerContract::maker() = savedList;
 }

@@ -655,7 +655,6 @@ TEST_F(SPXStampPickerTest, ExpiredPacksLeaveWhenConfirmedAndOnReturnWhichRequest
 
 TEST_F(SPXStampPickerTest, ShopPacksOpenInThePagerAndStorePagesKeepTheirPosition) {
     SPXDownloadPageViewController::registerMaker();
-    SPXStampDownloadViewController::registerMaker();
     SPXStampStoreTableViewController::registerMaker();
     auto picker = open();
     ASSERT_TRUE(picker->shopController());
@@ -716,7 +715,5 @@ TEST_F(SPXStampPickerTest, ShopPacksOpenInThePagerAndStorePagesKeepTheirPosition
     ASSERT_TRUE(page);
     EXPECT_FLOAT_EQ(page->tableView()->contentOffset().y, 9) << "reopened where it was left";
     SPXDownloadPageViewControllerContract::maker() = nullptr;
-    SPXStampDownloadViewControllerContract::maker() = nullptr;
-    SPXStampDownloadViewControllerContract::pageMaker() = nullptr;
     SPXStampStoreTableViewControllerContract::maker() = nullptr;
 }

@@ -8,7 +8,7 @@
 
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostBrushHistoryContract.h"
-#include "decorations/SPXPostShopViewControllerContract.h"
+#include "decorations/SPXPostStampTableViewController.h"
 #include "decorations/SPXPostStampHistoryContract.h"
 #include "decorations/SPXStampIdNumber.h"
 #include "decorations/SPXStickerCanvas.h"
@@ -151,16 +151,10 @@ protected:
         context->setViewController(screen);
         menu = SPXStaticStampMenuView::create(Rect(0, 0, 320, 98), context);
         menu->setDelegate(tool);
-        SPXPostShopViewControllerContract::maker() = [this](auto delegate, auto state, auto, auto) {
-            pickerDelegate = delegate;
-            pickerState = state;
-            return std::make_shared<SPXPostShopViewControllerContract>();
-        };
     }
     void TearDown() override {
         menu.reset();
         canvas.reset();
-        SPXPostShopViewControllerContract::maker() = nullptr;
         SPXGalleryControllerContract::maker() = nullptr;
         SPXImageShapeCropViewControllerContract::maker() = nullptr;
         SPXPostStampHistoryContract::instance() = nullptr;
@@ -193,8 +187,6 @@ protected:
     std::shared_ptr<SPXStickerCanvas> canvas;
     std::shared_ptr<SPXImageEditContext> context;
     std::shared_ptr<SPXStaticStampMenuView> menu;
-    std::weak_ptr<SPXPostStampTableViewControllerDelegate> pickerDelegate;
-    std::optional<SPXStampTableState> pickerState;
 };
 
 TEST_F(SPXStaticStampMenuViewTest, StickerButtonOpensThePickerWithTheMenusTableState) {
@@ -205,22 +197,19 @@ TEST_F(SPXStaticStampMenuViewTest, StickerButtonOpensThePickerWithTheMenusTableS
     state.selectedTabIndex = 4;
     menu->setTableState(state);
     openPicker();
-    EXPECT_EQ(pickerDelegate.lock().get(), static_cast<SPXPostStampTableViewControllerDelegate*>(menu.get()));
-    ASSERT_TRUE(pickerState);
-    EXPECT_EQ(pickerState->selectedTabIndex, 4);
+    auto picker = std::dynamic_pointer_cast<SPXPostShopViewController>(screen->presentedViewController());
+    ASSERT_TRUE(picker && picker->stampList());
+    EXPECT_EQ(picker->stampList()->delegate().get(), static_cast<SPXPostStampTableViewControllerDelegate*>(menu.get()));
+    ASSERT_TRUE(picker->stampList()->tableState());
+    EXPECT_EQ(picker->stampList()->tableState()->selectedTabIndex, 4);
     EXPECT_EQ(canvas->allClearCount(), 0);
     EXPECT_EQ(canvas->selectingLayer(), nullptr);
     // The picker's closing state becomes the menu's.
     state.selectedTabIndex = 2;
     menu->postStampTableViewController_didFinishWithTableState(nullptr, state);
     EXPECT_EQ(menu->tableState().selectedTabIndex, 2);
-
-    // Without the picker the menu stays and nothing is presented.
     screen->dismissViewControllerAnimated_completion(false);
     run(0.5);
-    SPXPostShopViewControllerContract::maker() = nullptr;
-    menu->stickerMenuViewDidTapSticker(menu->stickerButton().get());
-    EXPECT_EQ(screen->presentedViewController(), nullptr);
 }
 
 TEST_F(SPXStaticStampMenuViewTest, PickerResultsPlaceTheirItemInOrder) {
@@ -510,27 +499,16 @@ TEST_F(SPXStaticStampMenuViewTest, ThePickersFrameListReportsToTheFrameToolOverT
     auto frameTool = std::make_shared<FrameTool>();
     menu->setFrameDelegate(frameTool);
     context->stagePhotoView = std::make_shared<platform::ui::ImageView>(Rect(0, 0, 320, 240));
-    // The real picker and frame list; the slots are put back as they were.
+    // The real picker and frame list; the list's slot is put back as it was.
     const auto savedList = SPXPostFrameTableViewControllerContract::maker();
     SPXPostFrameTableViewController::fillStartupSlot();
-    SPXPostShopViewController::fillStartupSlot();
-    std::shared_ptr<SPXPostFrameTableViewControllerDelegate> handed;
-    std::optional<SPXFrameTableState> opened;
-    std::shared_ptr<SPXPostShopViewControllerContract> picker;
-    auto real = SPXPostShopViewControllerContract::maker();
-    SPXPostShopViewControllerContract::maker() = [&](auto stamps, auto stampState, auto frames, auto frameState) {
-        handed = frames.lock();
-        opened = frameState;
-        picker = real(stamps, stampState, frames, frameState);
-        return picker;
-    };
     openPicker();
-    EXPECT_EQ(handed, std::static_pointer_cast<SPXPostFrameTableViewControllerDelegate>(frameTool));
-    ASSERT_TRUE(opened);
-    EXPECT_EQ(opened->selectedTabIndex, 4) << "where the frame tool's list last was";
-    auto frames = std::dynamic_pointer_cast<SPXPostFrameTableViewController>(
-        std::dynamic_pointer_cast<SPXPostShopViewController>(picker)->frameTableViewController());
+    auto picker = std::dynamic_pointer_cast<SPXPostShopViewController>(screen->presentedViewController());
+    ASSERT_TRUE(picker);
+    auto frames = std::dynamic_pointer_cast<SPXPostFrameTableViewController>(picker->frameTableViewController());
     ASSERT_TRUE(frames);
+    EXPECT_EQ(frames->delegate(), std::static_pointer_cast<SPXPostFrameTableViewControllerDelegate>(frameTool));
+    EXPECT_EQ(frames->tableState().selectedTabIndex, 4) << "where the frame tool's list last was";
     EXPECT_EQ(frames->stagePhotoView, context->stagePhotoView);
     SPXPostFrameTableViewControllerContract::maker() = savedList;
 }

@@ -22,27 +22,27 @@ class Camera : public SPXLiveFXControllerDelegate {
 public:
     std::vector<std::string> calls;
     std::shared_ptr<SPXOutFocusView> overlay;
-    void FXController_willMenuAppear(SPXLiveFXControllerContract*, bool) override { calls.push_back("menu"); }
-    void FXController_didOutfocusViewInit(SPXLiveFXControllerContract*, const std::shared_ptr<SPXOutFocusView>& view) override {
+    void FXController_willMenuAppear(SPXLiveFXController*, bool) override { calls.push_back("menu"); }
+    void FXController_didOutfocusViewInit(SPXLiveFXController*, const std::shared_ptr<SPXOutFocusView>& view) override {
         overlay = view;
         calls.push_back("init");
     }
-    void FXController_didBeginOutFocusGesture(SPXLiveFXControllerContract*, platform::ui::GestureRecognizer&) override {
+    void FXController_didBeginOutFocusGesture(SPXLiveFXController*, platform::ui::GestureRecognizer&) override {
         calls.push_back("begin");
     }
-    void FXController_didChangeOutFocusGesture(SPXLiveFXControllerContract*, platform::ui::GestureRecognizer&) override {
+    void FXController_didChangeOutFocusGesture(SPXLiveFXController*, platform::ui::GestureRecognizer&) override {
         calls.push_back("change");
     }
-    void FXController_didStayOutFocusGesture(SPXLiveFXControllerContract*, platform::ui::GestureRecognizer&) override {
+    void FXController_didStayOutFocusGesture(SPXLiveFXController*, platform::ui::GestureRecognizer&) override {
         calls.push_back("stay");
     }
-    void FXController_didEndOutFocusGesture(SPXLiveFXControllerContract*, platform::ui::GestureRecognizer&) override {
+    void FXController_didEndOutFocusGesture(SPXLiveFXController*, platform::ui::GestureRecognizer&) override {
         calls.push_back("end");
     }
-    void FXController_didChangeOutFocusType(SPXLiveFXControllerContract*, std::int32_t type) override {
+    void FXController_didChangeOutFocusType(SPXLiveFXController*, std::int32_t type) override {
         calls.push_back("type " + std::to_string(type));
     }
-    void FXController_didChangeVignettingType(SPXLiveFXControllerContract*, std::int32_t type) override {
+    void FXController_didChangeVignettingType(SPXLiveFXController*, std::int32_t type) override {
         calls.push_back("vignetting " + std::to_string(type));
     }
 };

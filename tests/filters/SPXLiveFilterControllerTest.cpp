@@ -26,22 +26,22 @@ namespace {
 class Camera : public SPXLiveFilterControllerDelegate {
 public:
     std::vector<std::string> calls;
-    void liveFilterControllerWillAppearMenu(SPXLiveFilterControllerContract*) override { calls.push_back("appear"); }
-    void liveFilterControllerWillDisAppearMenu(SPXLiveFilterControllerContract*) override { calls.push_back("disappear"); }
+    void liveFilterControllerWillAppearMenu(SPXLiveFilterController*) override { calls.push_back("appear"); }
+    void liveFilterControllerWillDisAppearMenu(SPXLiveFilterController*) override { calls.push_back("disappear"); }
     void liveFilterControllerWillChangeToFilterModel_randomForward(const std::shared_ptr<SPXFilterModel>& model,
                                                                    bool forward) override {
         calls.push_back("will " + std::to_string(model->filterID()) + (forward ? " forward" : " back"));
     }
     void liveFilterControllerDidChangeFilterIndex() override { calls.push_back("did"); }
-    void liveFilterControllerDidTapFilterSettingButton_menuView(SPXLiveFilterControllerContract*,
+    void liveFilterControllerDidTapFilterSettingButton_menuView(SPXLiveFilterController*,
                                                                 const std::shared_ptr<SPXLiveFilterMenuView>& menu) override {
         calls.push_back(menu ? "order" : "order without menu");
     }
-    void liveFilterController_shouldHideRandomButton(SPXLiveFilterControllerContract*, bool hide) override {
+    void liveFilterController_shouldHideRandomButton(SPXLiveFilterController*, bool hide) override {
         calls.push_back(hide ? "hide random" : "show random");
     }
-    void liveFilterControllerDidPopView(SPXLiveFilterControllerContract*) override { calls.push_back("popped"); }
-    void liveFilterController_didLongpressAtIndex(SPXLiveFilterControllerContract*, std::uint64_t index) override {
+    void liveFilterControllerDidPopView(SPXLiveFilterController*) override { calls.push_back("popped"); }
+    void liveFilterController_didLongpressAtIndex(SPXLiveFilterController*, std::uint64_t index) override {
         calls.push_back("preview " + std::to_string(index));
     }
 };

@@ -8,7 +8,7 @@
 
 #include "FrameTestImages.h"
 #include "camera/SPXCameraStatusManager.h"
-#include "decorations/SPXLiveStampControllerContract.h"
+#include "decorations/SPXLiveStampController.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostShopViewController.h"
 #include "decorations/SPXPostStampTableViewController.h"
@@ -52,7 +52,8 @@ struct Camera : SPXLiveFrameControllerDelegate {
 
 // The camera's stamp mode as the frame mode sees it: its menu answers the picker's stamp list.
 struct StampMenu : SPXPostStampTableViewControllerDelegate {};
-struct StampMode : SPXLiveStampControllerContract {
+struct StampMode : SPXLiveStampController {
+    StampMode() : SPXLiveStampController(nullptr, nullptr) {}
     std::shared_ptr<StampMenu> menu = std::make_shared<StampMenu>();
     SPXStampTableState state{};
     void setDelegate(std::weak_ptr<SPXLiveStampControllerDelegate>) override {}
@@ -62,7 +63,7 @@ struct StampMode : SPXLiveStampControllerContract {
     void resetCanvas() override {}
     void cleanResource() override {}
     void updateMenuText() override {}
-    void setFrameDelegateOfStampMenu(const std::shared_ptr<SPXLiveFrameControllerContract>&) override {}
+    void setFrameDelegateOfStampMenu(const std::shared_ptr<SPXLiveFrameController>&) override {}
     void showNewMarkOfStampMenu(bool) override {}
     std::shared_ptr<SPXPostStampTableViewControllerDelegate> stampMenuAsPickerDelegate() override { return menu; }
     SPXStampTableState stampMenuTableState() const override { return state; }
@@ -220,21 +221,9 @@ TEST_F(SPXLiveFrameControllerTest, AChosenFrameShowsTurnsWithThePhoneAndHidesInS
 }
 
 TEST_F(SPXLiveFrameControllerTest, TheFrameListOpensInTheDecorationPickerWithTheStampModesMenuAsStampDelegate) {
-    // The real picker and frame list; the slots are put back as they were.
-    const auto savedShop = SPXPostShopViewControllerContract::maker();
+    // The real picker and frame list; the list's slot is put back as it was.
     const auto savedList = SPXPostFrameTableViewControllerContract::maker();
     SPXPostFrameTableViewController::fillStartupSlot();
-    SPXPostShopViewController::fillStartupSlot();
-    auto real = SPXPostShopViewControllerContract::maker();
-    std::shared_ptr<SPXPostStampTableViewControllerDelegate> stamps;
-    std::optional<SPXStampTableState> stampState;
-    std::shared_ptr<SPXPostFrameTableViewControllerDelegate> frames;
-    std::optional<SPXFrameTableState> frameState;
-    std::shared_ptr<SPXPostShopViewControllerContract> picker;
-    SPXPostShopViewControllerContract::maker() = [&](auto s, auto ss, auto f, auto fs) {
-        stamps = s.lock(), stampState = ss, frames = f.lock(), frameState = fs;
-        return picker = real(s, ss, f, fs);
-    };
     auto stampMode = std::make_shared<StampMode>();
     stampMode->state.isMaintainPosition = true;
     stampMode->state.selectedTabIndex = 4;
@@ -251,21 +240,19 @@ TEST_F(SPXLiveFrameControllerTest, TheFrameListOpensInTheDecorationPickerWithThe
     controller->presentFrameList_tableState(false, state);
 
     EXPECT_EQ(camera->modalCodes, std::vector<std::int32_t>{0}) << "the camera is told before the picker covers it";
-    ASSERT_TRUE(picker);
-    EXPECT_EQ(owner->presentedViewController(), picker) << "the picker itself is presented, not a bare list";
-    EXPECT_TRUE(picker->isFrameMode());
-    EXPECT_EQ(stamps, std::static_pointer_cast<SPXPostStampTableViewControllerDelegate>(stampMode->menu));
-    ASSERT_TRUE(stampState);
-    EXPECT_EQ(stampState->selectedTabIndex, 4);
-    EXPECT_TRUE(stampState->isMaintainPosition);
-    EXPECT_EQ(frames, std::static_pointer_cast<SPXPostFrameTableViewControllerDelegate>(controller));
-    ASSERT_TRUE(frameState);
-    EXPECT_EQ(frameState->selectedTabIndex, 5);
-    auto shop = std::dynamic_pointer_cast<SPXPostShopViewController>(picker);
-    ASSERT_TRUE(shop && shop->stampList());
+    auto shop = std::dynamic_pointer_cast<SPXPostShopViewController>(owner->presentedViewController());
+    ASSERT_TRUE(shop) << "the picker itself is presented, not a bare list";
+    EXPECT_TRUE(shop->isFrameMode());
+    ASSERT_TRUE(shop->stampList());
+    EXPECT_EQ(shop->stampList()->delegate(), std::static_pointer_cast<SPXPostStampTableViewControllerDelegate>(stampMode->menu));
+    ASSERT_TRUE(shop->stampList()->tableState());
+    EXPECT_EQ(shop->stampList()->tableState()->selectedTabIndex, 4);
+    EXPECT_EQ(shop->stampList()->tabIndex(), 4) << "the stamp list keeps the place the stamp mode lent it";
     EXPECT_TRUE(shop->stampList()->isLiveStampMode());
     auto list = std::dynamic_pointer_cast<SPXPostFrameTableViewController>(shop->frameTableViewController());
     ASSERT_TRUE(list);
+    EXPECT_EQ(list->delegate(), std::static_pointer_cast<SPXPostFrameTableViewControllerDelegate>(controller));
+    EXPECT_EQ(list->tableState().selectedTabIndex, 5);
     EXPECT_EQ(list->frameRatio, 2) << "the preview's image mode";
     ASSERT_TRUE(list->stagePhotoView);
     EXPECT_NE(list->stagePhotoView, controller->frameImageView()) << "an empty stand-in, not the live overlay";
@@ -276,12 +263,13 @@ TEST_F(SPXLiveFrameControllerTest, TheFrameListOpensInTheDecorationPickerWithThe
     owner->dismissViewControllerAnimated_completion(false);
     controller->setStampDelegateOfFrameMenu(nullptr);
     controller->presentFrameList_tableState(false, state);
-    EXPECT_FALSE(stamps);
-    ASSERT_TRUE(stampState);
-    EXPECT_EQ(stampState->selectedTabIndex, 0);
+    shop = std::dynamic_pointer_cast<SPXPostShopViewController>(owner->presentedViewController());
+    ASSERT_TRUE(shop && shop->stampList());
+    EXPECT_FALSE(shop->stampList()->delegate());
+    ASSERT_TRUE(shop->stampList()->tableState());
+    EXPECT_EQ(shop->stampList()->tableState()->selectedTabIndex, 0);
     owner->dismissViewControllerAnimated_completion(false);
-    picker.reset();
-    SPXPostShopViewControllerContract::maker() = savedShop;
+    shop.reset();
     SPXPostFrameTableViewControllerContract::maker() = savedList;
 }
 

@@ -3,6 +3,8 @@
 // and put first in the history; removing it and an expired pack leave no frame.
 #include <gtest/gtest.h>
 
+#include "decorations/SPXPostShopViewController.h"
+
 #include "FrameTestImages.h"
 #include "decorations/SPXPostDecoList.h"
 #include "editor/SPXImageEditChangeManager.h"
@@ -124,6 +126,13 @@ protected:
         server_->setContent(url->absoluteString().substr(server_.url().size()), std::string(png.begin(), png.end()), "image/png");
     }
     void run(double seconds) { platform::dispatch::RunLoop::main().runFor(seconds); }
+    // The frame list the tool opened: inside the decoration picker, which the tool presents.
+    std::shared_ptr<SPXPostFrameTableViewController> presentedFrameList() const {
+        auto picker = std::dynamic_pointer_cast<SPXPostShopViewController>(editor->presentedViewController());
+        if (!picker) return nullptr;
+        EXPECT_TRUE(picker->isFrameMode());
+        return std::dynamic_pointer_cast<SPXPostFrameTableViewController>(picker->frameTableViewController());
+    }
     void settle() {
         run(1.0);
         platform::dispatch::RunLoop::main().runUntil([] { return false; }, 0.3);
@@ -366,8 +375,8 @@ TEST_F(SPXStaticFrameControllerTest, AFrameAppliedFromTheFrameListIsShownAndHead
     state.selectedTabIndex = SPXFrameTabIndexSimple;
     tool->presentFrameList(state);
     settle();
-    auto list = std::dynamic_pointer_cast<SPXPostFrameTableViewController>(editor->presentedViewController());
-    ASSERT_TRUE(list) << "the tool opens the real list";
+    auto list = presentedFrameList();
+    ASSERT_TRUE(list) << "the tool opens the real list in the picker";
     EXPECT_EQ(list->tabIndex(), SPXFrameTabIndexSimple);
 
     // The first pack's first thumbnail ("red") previewed over the photo, then applied.

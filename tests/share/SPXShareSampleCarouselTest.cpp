@@ -182,7 +182,7 @@ TEST_F(ShareSampleCarouselTest, APictureTapOpensTheSetInTheKindsRollingPager) {
             return kind.stamp ? page->stampShopSampleList()[index]->sectionId : page->frameShopSampleList()[index]->sectionId;
         };
         const auto detailIndex = [](const std::shared_ptr<platform::ui::ViewController>& shown) -> std::int64_t {
-            if (auto stamp = std::dynamic_pointer_cast<SPXStampDownloadViewControllerContract>(shown)) return stamp->pageIndex();
+            if (auto stamp = std::dynamic_pointer_cast<SPXStampDownloadViewController>(shown)) return stamp->pageIndex();
             if (auto frame = std::dynamic_pointer_cast<SPXFrameDownloadViewControllerContract>(shown)) return frame->pageIndex();
             return -100;
         };

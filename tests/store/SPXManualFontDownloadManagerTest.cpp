@@ -20,7 +20,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "foundation/NSDateStampDownload.h"
-#include "store/SPXFontDownloadViewControllerContract.h"
+#include "store/SPXFontDownloadViewController.h"
 #include "store/SPXManualFontDownloadManager.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"

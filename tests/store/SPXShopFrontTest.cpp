@@ -44,11 +44,9 @@ TEST(SPXShopFrontTest, ExpiredRowsByType) {
         ASSERT_TRUE(confirmed);
         EXPECT_EQ(confirmed->section(), 4);
     }
-    SPXExpiredItemCell::registerMaker();
-    auto made = SPXExpiredItemCellContract::maker()("id", 1, nullptr);
+    auto made = SPXExpiredItemCell::initWithType(1, nullptr, "id");
     EXPECT_EQ(made->reuseIdentifier(), "id");
-    EXPECT_EQ(std::dynamic_pointer_cast<SPXExpiredItemCell>(made)->type(), 1);
-    SPXExpiredItemCellContract::maker() = nullptr;
+    EXPECT_EQ(made->type(), 1);
 }
 
 TEST(SPXShopFrontTest, TheShopFrontBaseLaysItsOverlayOverTheOwningScreen) {

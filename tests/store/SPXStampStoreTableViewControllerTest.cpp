@@ -65,7 +65,7 @@ struct Opener : SPXStampStoreTableViewControllerDelegate, SPXStampDownloadViewCo
         EXPECT_FALSE(stamp);
         ++finished;
     }
-    void stampDownloadViewControllerTapClose(SPXStampDownloadViewControllerContract*) override { ++detailCloses; }
+    void stampDownloadViewControllerTapClose(SPXStampDownloadViewController*) override { ++detailCloses; }
 };
 
 class SPXStampStoreTableViewControllerTest : public ::testing::Test {
@@ -107,7 +107,7 @@ protected:
     }
 
     // Opens the page as the router does and waits until it has rows or an error panel.
-    void open(std::int64_t storeId, const std::shared_ptr<SPXCamStoreContract>& store = nullptr,
+    void open(std::int64_t storeId, const std::shared_ptr<SPXCamStore>& store = nullptr,
               SPXStampStoreTableState state = {}) {
         page = std::make_shared<SPXStampStoreTableViewController>(state);
         page->setCamStore(store);

@@ -39,7 +39,6 @@
 #include "decorations/SPXPostDecoList.h"
 #include "frames/SPXPostFrameHistory.h"
 #include "frames/SPXCamFrameModels.h"
-#include "frames/SPXLiveFrameController.h"
 #include "frames/SPXPostFrameTableViewController.h"
 #include "frames/SPXStaticFrameController.h"
 #include "decorations/SPXCamStampModels.h"
@@ -53,14 +52,11 @@
 #include "collage/SPXCollageController.h"
 #include "collage/SPXCollageImageEditViewController.h"
 #include "editor/SPXBoardSelectionViewController.h"
-#include "decorations/SPXLiveStampController.h"
 #include "decorations/SPXStaticStampController.h"
 #include "editor/SPXImageEditViewController.h"
 #include "editor/crop/SPXImageCropViewController.h"
 #include "editor/crop/SPXImageShapeCropViewController.h"
 #include "filters/SPXFilterEditTableViewController.h"
-#include "filters/SPXLiveFXController.h"
-#include "filters/SPXLiveFilterController.h"
 #include "filters/SPXOutFocusView.h"
 #include "filters/SPXStaticFXMenuView.h"
 #include "filters/SPXStaticFilterController.h"
@@ -430,24 +426,16 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXFontStateManager::registerInstance();
     SPXBrushSectionStateManager::registerInstance();
     SPXPostBrushHistory::registerInstance();
-    SPXLiveStampController::fillStartupSlot();
     SPXPostStampTableViewController::fillStartupSlot();
-    SPXLiveFilterController::registerMaker();
-    SPXLiveFXController::registerMaker();
     SPXSectionStateManager::registerInstance();
     SPXDecorationListSlots::fillStartupSlots();
     SPXPostStampHistory::registerInstance();
     SPXCamStampListV2::fillSlot();
-    SPXCamStore::fillSlot();
-    SPXStampDownloadViewController::registerMaker();
-    SPXFontDownloadViewController::registerMaker();
     SPXDownloadPageViewController::registerMaker();
     SPXFrameDownloadViewController::registerMaker();
     SPXStampStoreTableViewController::registerMaker();
-    SPXExpiredItemCell::registerMaker();
     SPXPostDecoList::fillSlot();
     SPXPostFrameHistory::registerInstance();
-    SPXLiveFrameController::fillStartupSlot();
     SPXPostFrameTableViewController::fillStartupSlot();
     SPXCamFrameListV4::fillSlot();
     UIWebViewQBNoticeAddition::install();

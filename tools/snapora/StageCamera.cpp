@@ -20,9 +20,6 @@
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraViewController.h"
 #include "filters/SPXFilterManager.h"
-#include "filters/SPXLiveFXController.h"
-#include "filters/SPXLiveFilterController.h"
-#include "decorations/SPXLiveStampController.h"
 #include "gpu/RastelView.h"
 #include "platform/capture/CaptureDevice.h"
 #include "platform/capture/PhotoFrameSource.h"
@@ -111,9 +108,6 @@ bool screenshot(SPXCameraViewController& camera, const fs::path& outDir, const s
 bool stageCamera(const fs::path& outDir, StageReport& report) {
     auto& loop = platform::dispatch::RunLoop::main();
     SPXCameraStatusManager::resetForTesting();
-    SPXLiveFilterController::registerMaker();
-    SPXLiveFXController::registerMaker();
-    SPXLiveStampController::fillStartupSlot();
     auto owner = std::make_shared<TourOwner>();
     auto camera = SPXCameraViewController::make();
     camera->setDelegate(owner);

@@ -94,7 +94,6 @@ bool stageFrameList(const fs::path& outDir, StageReport& report) {
         ~ClockReset() { SPXDecoClock::setNowForTesting(std::nullopt); }
     } clockReset;
     List::fillStartupSlot();
-    SPXPostShopViewController::fillStartupSlot();
     SPXDecorationListSlots::fillStartupSlots();
     SPXPostFrameHistory::registerInstance();
     SPXPostFrameHistory::sharedHistory()->setUserHash("snapora");

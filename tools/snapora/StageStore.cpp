@@ -114,9 +114,7 @@ bool stageStore(const fs::path& outDir, StageReport& report) {
     } reset;
     SPXPostStampTableViewController::fillStartupSlot();
     SPXDecorationListSlots::fillStartupSlots();
-    SPXStampDownloadViewController::registerMaker();
     SPXStampStoreTableViewController::registerMaker();
-    SPXExpiredItemCell::registerMaker();
 
     // Every status and progress post of the stamp manager.
     std::mutex mutex;
@@ -336,7 +334,6 @@ bool stageStore(const fs::path& outDir, StageReport& report) {
     settle();
 
     // ---- A font from its detail page: "Square", downloaded, registered and measured ----
-    SPXFontDownloadViewController::registerMaker();
     top = editor;
     while (top->presentedViewController()) top = top->presentedViewController();
     auto fontPage = std::make_shared<SPXFontDownloadViewController>(72);

@@ -27,8 +27,8 @@
 #include "skin/SPXSkinManager.h"
 #include "stats/TapsyTracker.h"
 #include "foundation/NSDateStampDownload.h"
-#include "store/SPXExpiredItemCellContract.h"
-#include "store/SPXFontDownloadViewControllerContract.h"
+#include "store/SPXExpiredItemCell.h"
+#include "store/SPXFontDownloadViewController.h"
 #include "ui/SPXCustomAlertView.h"
 
 using platform::foundation::Date;
@@ -228,19 +228,14 @@ void SPXPostTextManualTableView::handleDownloadButton_LanguageCode(const FontPtr
     if (!font) return;
     TapsyTracker::didClickWithAreaId_action_documentId("cmr_fsd", "select", displayName(font, code));
     updateTabNewMark(false);
-    auto& maker = SPXFontDownloadViewControllerContract::listMaker();
-    if (!maker) {
-        platform::foundation::log("SPXFontDownloadViewController is not available yet");
-    } else if (auto page = maker()) {
-        page->setFontInfo(font);
-        page->setLanguageCode(code);
-        auto navigation = SPXBaseNavigationController::initWithRootViewController(page);
-        std::weak_ptr<platform::ui::ViewController> weakOwner = viewController_;
-        platform::dispatch::DispatchQueue::main()->async([weakOwner, navigation] {
-            if (auto controller = weakOwner.lock())
-                controller->presentViewController_animated_completion(navigation, true, nullptr);
-        });
-    }
+    auto page = std::make_shared<SPXFontDownloadViewController>();
+    page->setFontInfo(font);
+    page->setLanguageCode(code);
+    auto navigation = SPXBaseNavigationController::initWithRootViewController(page);
+    std::weak_ptr<platform::ui::ViewController> weakOwner = viewController_;
+    platform::dispatch::DispatchQueue::main()->async([weakOwner, navigation] {
+        if (auto controller = weakOwner.lock()) controller->presentViewController_animated_completion(navigation, true, nullptr);
+    });
     if (pastEndOfDay(font->downloadableDate, SPXDecoClock::now()))
         updateSectionFontList_device(userLanguageCode_, deviceLanguageCode_);
     reloadData();
@@ -397,13 +392,10 @@ std::shared_ptr<platform::ui::TableViewCell> SPXPostTextManualTableView::tableVi
     auto cell = table.dequeueReusableCellWithIdentifier(identifier);
     if (!cell && identifier == kExpiredCellId) {
         // The store's expiry row (type 1: a font), confirmed through its button.
-        if (auto& maker = SPXExpiredItemCellContract::maker()) {
-            std::weak_ptr<SPXPostTextManualTableView> weak =
-                std::dynamic_pointer_cast<SPXPostTextManualTableView>(shared_from_this());
-            cell = maker(identifier, 1, [weak](const platform::ui::IndexPath& path) {
-                if (auto self = weak.lock()) self->handleExpiredFontConfirm(path);
-            });
-        }
+        std::weak_ptr<SPXPostTextManualTableView> weak = std::dynamic_pointer_cast<SPXPostTextManualTableView>(shared_from_this());
+        cell = SPXExpiredItemCell::initWithType(1, [weak](const platform::ui::IndexPath& path) {
+            if (auto self = weak.lock()) self->handleExpiredFontConfirm(path);
+        }, identifier);
     }
     if (!cell && identifier == kDownloadedCellId)
         cell = SPXPostFontCell::initWithStyle_reuseIdentifier(platform::ui::TableViewCellStyle::Subtitle, identifier);
@@ -415,7 +407,7 @@ std::shared_ptr<platform::ui::TableViewCell> SPXPostTextManualTableView::tableVi
     const float height = tableView_heightForRowAtIndexPath(table, indexPath).value_or(kPlainRowHeight);
     cell->setFrame(platform::graphics::Rect(0, 0, width, height));
     if (identifier == kExpiredCellId) {
-        if (auto expired = std::dynamic_pointer_cast<SPXExpiredItemCellContract>(cell)) expired->setIndexPath(indexPath);
+        if (auto expired = std::dynamic_pointer_cast<SPXExpiredItemCell>(cell)) expired->setIndexPath(indexPath);
         else cell->textLabel()->setText(displayName(font, code));
     } else if (auto row = std::dynamic_pointer_cast<SPXPostFontCell>(cell)) {
         // A recent download shows on colour key 70 until the tab is left.

@@ -40,7 +40,7 @@
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
 #include "stats/TapsyTracker.h"
-#include "store/SPXFontDownloadViewControllerContract.h"
+#include "store/SPXFontDownloadViewController.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXSegmentedControl.h"
 

@@ -19,7 +19,10 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "store/SPXFontDownloadViewControllerContract.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "store/SPXFontDownloadViewController.h"
 #include "ui/SPXCustomAlertView.h"
 
 using platform::foundation::Date;
@@ -69,18 +72,23 @@ std::shared_ptr<SPXCamFont> makeFont(std::int64_t id, bool downloaded, std::vect
 
 class PostTextManualTableViewTest : public ::testing::Test {
 protected:
-    void SetUp() override { SPXDecoClock::setNowForTesting(kNow); }
+    void SetUp() override {
+        SPXDecoClock::setNowForTesting(kNow);
+        window_->setRootViewController(screen_);
+        window_->makeKeyAndVisible();
+    }
     void TearDown() override {
+        window_->setRootViewController(nullptr);
         SPXDecoClock::setNowForTesting(std::nullopt);
-        SPXFontDownloadViewControllerContract::listMaker() = nullptr;
         SPXFontStateManager::resetSharedObjectForTesting();
         SPXTextSectionStateManager::resetSharedObjectForTesting();
     }
     std::shared_ptr<SPXPostTextManualTableView> tableWith(std::vector<std::shared_ptr<SPXCamFont>> fonts,
-                                                          const std::string& user = "ja") {
+                                                          const std::string& user = "ja",
+                                                          const std::shared_ptr<platform::ui::ViewController>& screen = nullptr) {
         list_ = std::make_shared<SPXCamFontList>();
         list_->list = std::move(fonts);
-        auto table = SPXPostTextManualTableView::create({0, 0, 320, 0}, nullptr, user, "en");
+        auto table = SPXPostTextManualTableView::create({0, 0, 320, 0}, screen, user, "en");
         table->setTableDelegate(owner_);
         table->setFontList(list_);
         table->updateSectionFontList_device(user, "en");
@@ -91,8 +99,20 @@ protected:
         for (const auto& font : fonts) out.push_back(font->fontId);
         return out;
     }
+    // The font page the table presented over the screen (after the main queue ran), then closed.
+    std::shared_ptr<SPXFontDownloadViewController> takePresentedFontPage() {
+        platform::dispatch::RunLoop::main().runFor(0.2);
+        auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(screen_->presentedViewController());
+        if (!navigation || navigation->viewControllers().empty()) return nullptr;
+        auto page = std::dynamic_pointer_cast<SPXFontDownloadViewController>(navigation->viewControllers().front());
+        screen_->dismissViewControllerAnimated_completion(false);
+        platform::dispatch::RunLoop::main().runFor(0.1);
+        return page;
+    }
     std::shared_ptr<Owner> owner_ = std::make_shared<Owner>();
     std::shared_ptr<SPXCamFontList> list_;
+    std::shared_ptr<platform::ui::Window> window_ = std::make_shared<platform::ui::Window>();
+    std::shared_ptr<platform::ui::ViewController> screen_ = std::make_shared<platform::ui::ViewController>();
 };
 
 TEST_F(PostTextManualTableViewTest, SectionsGoByStateThenUserLanguageThenAll) {
@@ -172,21 +192,15 @@ TEST_F(PostTextManualTableViewTest, NewMarksLastFourteenDaysAndAreSeenWhenTheTab
 TEST_F(PostTextManualTableViewTest, RowsChooseDownloadedFontsAndOpenTheDownloadPageForOthers) {
     auto downloaded = makeFont(1, true, {"ja"});
     auto downloadable = makeFont(2, false, {"ja"});
-    auto table = tableWith({downloaded, downloadable});
+    auto table = tableWith({downloaded, downloadable}, "ja", screen_);
     table->tableView_didSelectRowAtIndexPath(*table, IndexPath(0, 0));
     ASSERT_EQ(owner_->chosen.size(), 1u);
     EXPECT_EQ(owner_->chosen[0], (std::pair<std::string, std::int64_t>{"ja name 1", 1}));
 
-    // No download page yet: nothing opens and nothing breaks.
+    // A font still to download opens its page instead of being chosen.
     table->tableView_didSelectRowAtIndexPath(*table, IndexPath(2, 0));
     EXPECT_EQ(owner_->chosen.size(), 1u);
-
-    std::shared_ptr<SPXFontDownloadViewControllerContract> page;
-    SPXFontDownloadViewControllerContract::listMaker() = [&page] {
-        page = std::make_shared<SPXFontDownloadViewControllerContract>();
-        return page;
-    };
-    table->tableView_didSelectRowAtIndexPath(*table, IndexPath(2, 0));
+    auto page = takePresentedFontPage();
     ASSERT_TRUE(page);
     EXPECT_EQ(page->fontInfo(), downloadable);
     EXPECT_EQ(page->languageCode(), "ja");
@@ -201,7 +215,7 @@ TEST_F(PostTextManualTableViewTest, RowsChooseDownloadedFontsAndOpenTheDownloadP
 TEST_F(PostTextManualTableViewTest, RowsAreFontRowsWhoseButtonsDownloadAndUnfold) {
     auto downloaded = makeFont(1, true, {"ja"});
     auto downloadable = makeFont(2, false, {"ja"});
-    auto table = tableWith({downloaded, downloadable});
+    auto table = tableWith({downloaded, downloadable}, "ja", screen_);
     auto fontRow = std::dynamic_pointer_cast<SPXPostFontCell>(table->tableView_cellForRowAtIndexPath(*table, IndexPath(0, 0)));
     ASSERT_TRUE(fontRow);
     EXPECT_EQ(fontRow->fontLabel()->text(), "ja name 1");
@@ -212,12 +226,8 @@ TEST_F(PostTextManualTableViewTest, RowsAreFontRowsWhoseButtonsDownloadAndUnfold
     EXPECT_EQ(downloadRow->camFont(), downloadable);
 
     // The row's download button opens the font's page, as a tap on the row does.
-    std::shared_ptr<SPXFontDownloadViewControllerContract> page;
-    SPXFontDownloadViewControllerContract::listMaker() = [&page] {
-        page = std::make_shared<SPXFontDownloadViewControllerContract>();
-        return page;
-    };
     downloadRow->downloadButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    auto page = takePresentedFontPage();
     ASSERT_TRUE(page);
     EXPECT_EQ(page->fontInfo(), downloadable);
 

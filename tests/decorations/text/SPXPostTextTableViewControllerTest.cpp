@@ -23,7 +23,7 @@
 #include "net/SPXClient.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "store/SPXFontDownloadViewControllerContract.h"
+#include "store/SPXFontDownloadViewController.h"
 #include "support/ContentServer.h"
 
 namespace {
