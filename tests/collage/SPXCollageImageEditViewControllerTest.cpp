@@ -112,7 +112,6 @@ protected:
         platform::ui::Application::sharedApplication().resetForTesting();
         platform::photos::PhotoLibrary::resetForTesting();
         platform::foundation::seedRandomSourceForTesting(21);
-        SPXCollageController::registerMaker();
         window = std::make_shared<platform::ui::Window>();
         window->makeKeyAndVisible();
         screen = SPXCollageImageEditViewController::create();
@@ -131,7 +130,6 @@ protected:
         controller.reset();
         grid.reset();
         window.reset();
-        SPXCollageController::maker() = nullptr;
         platform::ui::ViewAnimation::resetForTesting();
         platform::ui::LayerAnimationEngine::shared().resetForTesting();
         platform::ui::Application::sharedApplication().resetForTesting();

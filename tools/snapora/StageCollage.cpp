@@ -79,7 +79,6 @@ std::string hex(std::uint32_t argb) {
 bool stageCollage(const fs::path& outDir, StageReport& report) {
     auto& loop = platform::dispatch::RunLoop::main();
     platform::foundation::seedRandomSourceForTesting(7);
-    SPXCollageController::registerMaker();
     auto window = std::make_shared<platform::ui::Window>();
     window->makeKeyAndVisible();
     const ScreenShooter shoot(outDir, report);
