@@ -5,7 +5,7 @@
 #include "app/AppDelegate.h"
 #include "app/SPXContractSlot.h"
 #include "decorations/SPXPostBrushHistoryContract.h"
-#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXSectionStateManagerContract.h"
 #include "filters/SPXFilterManagerContract.h"
 #include "foundation/SPXSettings.h"
@@ -125,8 +125,7 @@ bool AppDelegate::isFirstLaunchOfAppVersion() {
         auto states = SPXInstanceFromSlot(SPXSectionStateManagerContract::instance(), "SPXSectionStateManager");
         if (states) {
             const auto today = platform::foundation::Date::now();
-            auto stamps = SPXPostStampHistoryContract::instance();
-            if (stamps && stamps->photoStampHistoryListCount() >= 1) states->sectionStateInfo_setSectionNewMarkDate(-2, today);
+            if (stampHistory()->photoStampHistoryListCount() >= 1) states->sectionStateInfo_setSectionNewMarkDate(-2, today);
             auto brushes = SPXPostBrushHistoryContract::instance();
             if (brushes && brushes->stampListCount() >= 1) states->sectionStateInfo_setSectionNewMarkDate(-3, today);
             states->saveStampSectionState();

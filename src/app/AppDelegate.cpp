@@ -4,7 +4,7 @@
 #include "app/SPXNavigationController.h"
 #include "app/SPXRemoteNotificationManager.h"
 #include "decorations/SPXPostBrushHistoryContract.h"
-#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXPostTextHistoryContract.h"
 #include "foundation/SPXAlbumManager.h"
 #include "foundation/SPXSettings.h"
@@ -103,6 +103,8 @@ void AppDelegate::startLogClient(const std::string& host, std::int32_t port, con
     QuorLog::init_onPort_ofProjectName_withProjectVersion_forUserId(host, port, project, version, userId);
 }
 
+std::shared_ptr<SPXPostStampHistory> AppDelegate::stampHistory() { return SPXPostStampHistory::sharedHistory(); }
+
 void AppDelegate::pushScreenView(const std::string& name) {
     if (auto manager = SPXTagManager::sharedManager()) manager->pushScreenViewWithName(name);
 }
@@ -156,8 +158,7 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(Application& applica
         else missing.push_back("SPXPostBrushHistory");
         if (auto frame = SPXPostFrameHistoryContract::instance()) frame->setUserHash(kUserHash);
         else missing.push_back("SPXPostFrameHistory");
-        if (auto stamp = SPXPostStampHistoryContract::instance()) stamp->setUserHash(kUserHash);
-        else missing.push_back("SPXPostStampHistory");
+        stampHistory()->setUserHash(kUserHash);
         if (auto text = SPXPostTextHistoryContract::instance()) text->setUserHash(kUserHash);
         else missing.push_back("SPXPostTextHistory");
         for (const auto& name : missing) SPXLogNotAvailable(name);

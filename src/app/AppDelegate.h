@@ -43,6 +43,7 @@
 #include "platform/ui/Window.h"
 
 class SPXNavigationController;
+class SPXPostStampHistory;
 
 class AppDelegate : public platform::foundation::Object,
                     public platform::ui::ApplicationDelegate,
@@ -208,6 +209,8 @@ protected:
     // The ad-attribution tracker: start at migration, a session at every activation.
     virtual void startAdAttribution(bool existingUser);
     virtual void measureAdAttributionSession();
+    // The user's stamp history (the shared one; tests hand in their own).
+    virtual std::shared_ptr<SPXPostStampHistory> stampHistory();
 
 private:
     std::shared_ptr<AppDelegate> selfPtr();

@@ -1,7 +1,7 @@
 #include "decorations/SPXPhotoStampMenuBarView.h"
 
 #include "ui/SPXBaseNavigationController.h"
-#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXSkinManager+Decorations.h"
 #include "foundation/SPXLocalizedString.h"
 #include "gallery/SPXSkinManager+Gallery.h"
@@ -109,6 +109,5 @@ void SPXPhotoStampMenuBarView::setCheckedBadgeCount_tableView_animated(std::uint
 }
 
 void SPXPhotoStampMenuBarView::updateHistoryButtonEnabled() {
-    auto history = SPXPostStampHistoryContract::instance();
-    historyButton_->setEnabled(history && history->photoStampHistoryListCount() > 0);
+    historyButton_->setEnabled(SPXPostStampHistory::sharedHistory()->photoStampHistoryListCount() > 0);
 }

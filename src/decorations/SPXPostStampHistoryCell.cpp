@@ -2,7 +2,7 @@
 
 #include "decorations/SPXPostBrushHistoryContract.h"
 #include "decorations/SPXPostStampCell.h"
-#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXPostTextHistoryContract.h"
 #include "foundation/SPXUtility.h"
 #include "platform/ui/Button.h"
@@ -35,8 +35,7 @@ float SPXPostStampHistoryCell::updateCellWithStampIdArray_isCheckBackground(cons
 }
 
 std::shared_ptr<platform::graphics::Image> SPXPostStampHistoryCell::getImageFromStampId(std::int64_t stampId) const {
-    auto history = SPXPostStampHistoryContract::instance();
-    return history ? history->stampThumbnail(stampId) : nullptr;
+    return SPXPostStampHistory::sharedHistory()->stampThumbnail(stampId);
 }
 
 std::optional<std::int64_t> SPXPostStampHistoryCell::stampIdFromButton(const platform::ui::Button& button) const {

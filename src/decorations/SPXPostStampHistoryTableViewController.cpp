@@ -4,7 +4,7 @@
 
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostBrushHistoryContract.h"
-#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXPostTextHistoryContract.h"
 #include "decorations/SPXSectionMenuView.h"
 #include "decorations/SPXStampHistoryRowContract.h"
@@ -77,8 +77,7 @@ std::vector<std::int64_t> SPXPostStampHistoryTableViewController::stampList() co
             if (auto history = SPXPostBrushHistoryContract::instance()) return history->stampList();
             break;
         case SPXStampHistoryTypePhoto:
-            if (auto history = SPXPostStampHistoryContract::instance()) return history->photoStampHistoryList();
-            break;
+            return SPXPostStampHistory::sharedHistory()->photoStampHistoryList();
         case SPXStampHistoryTypeText:
             if (auto history = SPXPostTextHistoryContract::instance()) return history->stampList();
             break;
@@ -101,7 +100,7 @@ void SPXPostStampHistoryTableViewController::removeStamp(std::int64_t stampId) {
             if (auto history = SPXPostBrushHistoryContract::instance()) history->removeStamp(stampId);
             break;
         case SPXStampHistoryTypePhoto:
-            if (auto history = SPXPostStampHistoryContract::instance()) history->removePhotoStampWithStampId(stampId);
+            SPXPostStampHistory::sharedHistory()->removePhotoStampWithStampId(stampId);
             break;
         case SPXStampHistoryTypeText:
             if (auto history = SPXPostTextHistoryContract::instance()) history->removeStamp(stampId);
@@ -116,7 +115,7 @@ void SPXPostStampHistoryTableViewController::removeAllStamps() {
             if (auto history = SPXPostBrushHistoryContract::instance()) history->removeStampHistory();
             break;
         case SPXStampHistoryTypePhoto:
-            if (auto history = SPXPostStampHistoryContract::instance()) history->removePhotoStampHistory();
+            SPXPostStampHistory::sharedHistory()->removePhotoStampHistory();
             break;
         case SPXStampHistoryTypeText:
             if (auto history = SPXPostTextHistoryContract::instance()) history->removeStampHistory();

@@ -6,7 +6,7 @@
 
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostBrushHistoryContract.h"
-#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "foundation/SPXUtility.h"
 #include "net/TQDiskCache.h"
@@ -100,10 +100,10 @@ void SPXStickerCanvas::updateWithTextStamp_textImage(std::int64_t textId, const 
 }
 
 void SPXStickerCanvas::updateWithPhotoStampInHistory(std::int64_t stampId) {
-    auto history = SPXPostStampHistoryContract::instance();
-    stickerImage_ = history ? history->stampOriginal(stampId) : nullptr;
+    auto history = SPXPostStampHistory::sharedHistory();
+    stickerImage_ = history->stampOriginal(stampId);
     stickerName_ = std::to_string(stampId);
-    const auto stored = history ? history->stampScale(stampId) : std::nullopt;
+    const auto stored = history->stampScale(stampId);
     originalStickerScale_ = stored ? Value(*stored).floatValue() : 0.5f / screenScale();
     mStamp_.reset();
     currentLayerType_ = 0;

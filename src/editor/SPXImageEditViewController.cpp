@@ -11,7 +11,7 @@
 #include "decorations/SPXBrushDrawingCanvasContract.h"
 #include "decorations/SPXPostBrushHistoryContract.h"
 #include "decorations/SPXPostDecoList.h"
-#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXPostTextHistoryContract.h"
 #include "decorations/SPXPostTextTableViewControllerContract.h"
 #include "decorations/SPXStickerCanvasContract.h"
@@ -718,7 +718,7 @@ void SPXImageEditViewController::updateLayoutWithCropImage() {
 }
 
 void SPXImageEditViewController::removeOldImages() {
-    if (auto stamps = SPXPostStampHistoryContract::instance()) stamps->removeOldImage();
+    SPXPostStampHistory::sharedHistory()->removeOldImage();
     if (auto brushes = SPXPostBrushHistoryContract::instance()) brushes->removeOldImage();
     if (auto texts = SPXPostTextHistoryContract::instance()) texts->removeOldImage();
 }

@@ -3,7 +3,7 @@
 #include "ui/SPXBaseNavigationController.h"
 #include "app/SPXContractSlot.h"
 #include "camera/SPXCameraViewControllerContract.h"
-#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXSkinManager+Decorations.h"
 #include "editor/SPXImageEditViewControllerContract.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
@@ -180,8 +180,7 @@ void SPXGalleryAlbumMenuBar::postStampHistoryTableViewControllerDidDismissViewCo
 
 void SPXGalleryAlbumMenuBar::updateHistoryButtonEnabled() {
     if (!historyButton_) return;
-    auto history = SPXPostStampHistoryContract::instance();
-    historyButton_->setEnabled(history && history->photoStampHistoryListCount() > 0);
+    historyButton_->setEnabled(SPXPostStampHistory::sharedHistory()->photoStampHistoryListCount() > 0);
 }
 
 void SPXGalleryAlbumMenuBar::menuBarThumbnailsView_didSelectImageButtonAtIndex(SPXMenuBarThumbnailsView&, std::int32_t index) {

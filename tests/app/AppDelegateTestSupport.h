@@ -7,7 +7,7 @@
 #include "decorations/SPXBrushSectionStateManagerContract.h"
 #include "decorations/SPXFontStateManagerContract.h"
 #include "decorations/SPXPostBrushHistoryContract.h"
-#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXPostTextHistoryContract.h"
 #include "decorations/SPXSectionStateManagerContract.h"
 #include "decorations/SPXTextSectionStateManagerContract.h"
@@ -23,6 +23,7 @@ class RecordingAppDelegate : public AppDelegate {
 public:
     explicit RecordingAppDelegate(Journal journal) : journal_(std::move(journal)) {}
     std::vector<std::string> reports;
+    std::shared_ptr<SPXPostStampHistory> stamps;
 
 protected:
     void reportLaunch(const std::string& area, const std::string& action) override {
@@ -51,20 +52,18 @@ protected:
         journal_->push_back(std::string("ad attribution start") + (existingUser ? " existing" : ""));
     }
     void measureAdAttributionSession() override {}
+    std::shared_ptr<SPXPostStampHistory> stampHistory() override { return stamps; }
 
 private:
     Journal journal_;
 };
 
-class History : public SPXPostStampHistoryContract,
-                public SPXPostBrushHistoryContract,
-                public SPXPostTextHistoryContract,
-                public SPXPostFrameHistoryContract {
+// The stamp history: records what the launch and the URL roads ask of it.
+class StampHistory : public SPXPostStampHistory {
 public:
-    History(std::string name, Journal journal) : name_(std::move(name)), journal_(std::move(journal)) {}
+    StampHistory(std::string name, Journal journal) : name_(std::move(name)), journal_(std::move(journal)) {}
     void setUserHash(const std::string& hash) override { journal_->push_back(name_ + " setUserHash " + hash); }
     std::size_t photoStampHistoryListCount() const override { return count; }
-    std::size_t stampListCount() const override { return count; }
     std::int64_t addExternalStampImage_withSectionTitle_withBundleId(const std::shared_ptr<platform::graphics::Image>& image,
                                                                      const std::optional<std::string>& title,
                                                                      const std::string& bundleId) override {
@@ -74,6 +73,20 @@ public:
     }
     std::size_t count = 0;
     std::shared_ptr<platform::graphics::Image> lastImage;
+
+private:
+    std::string name_;
+    Journal journal_;
+};
+
+class History : public SPXPostBrushHistoryContract,
+                public SPXPostTextHistoryContract,
+                public SPXPostFrameHistoryContract {
+public:
+    History(std::string name, Journal journal) : name_(std::move(name)), journal_(std::move(journal)) {}
+    void setUserHash(const std::string& hash) override { journal_->push_back(name_ + " setUserHash " + hash); }
+    std::size_t stampListCount() const override { return count; }
+    std::size_t count = 0;
 
 private:
     std::string name_;
@@ -152,9 +165,8 @@ class AppDelegateTest : public RouterTest {
 protected:
     void SetUp() override {
         RouterTest::SetUp();
-        stampHistory = std::make_shared<History>("stamp", journal);
+        stampHistory = std::make_shared<StampHistory>("stamp", journal);
         brushHistory = std::make_shared<History>("brush", journal);
-        SPXPostStampHistoryContract::instance() = stampHistory;
         SPXPostBrushHistoryContract::instance() = brushHistory;
         SPXPostTextHistoryContract::instance() = std::make_shared<History>("text", journal);
         SPXPostFrameHistoryContract::instance() = std::make_shared<History>("frame", journal);
@@ -167,11 +179,11 @@ protected:
         SPXBrushSectionStateManagerContract::instance() = std::make_shared<StateSaver>("brush sections", journal);
         SPXFontStateManagerContract::instance() = std::make_shared<StateSaver>("fonts", journal);
         delegate = std::make_shared<RecordingAppDelegate>(journal);
+        delegate->stamps = stampHistory;
         platform::ui::Application::sharedApplication().setDelegate(delegate);
     }
     void TearDown() override {
         delegate.reset();
-        SPXPostStampHistoryContract::instance() = nullptr;
         SPXPostBrushHistoryContract::instance() = nullptr;
         SPXPostTextHistoryContract::instance() = nullptr;
         SPXPostFrameHistoryContract::instance() = nullptr;
@@ -192,7 +204,7 @@ protected:
     }
 
     std::shared_ptr<RecordingAppDelegate> delegate;
-    std::shared_ptr<History> stampHistory;
+    std::shared_ptr<StampHistory> stampHistory;
     std::shared_ptr<History> brushHistory;
     std::shared_ptr<Vomo> vomo;
 };

@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "decorations/SPXPhotoStampMenuBarView.h"
-#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXPostStampHistoryTableViewControllerContract.h"
+#include "decorations/StampHistoryTestSupport.h"
 #include "gallery/legacy/KXBaseViewController.h"
 #include "gallery/legacy/KXConfig.h"
 #include "platform/ui/TableView.h"
@@ -14,18 +15,6 @@
 namespace {
 
 using platform::graphics::Rect;
-
-class CountingHistory : public SPXPostStampHistoryContract {
-public:
-    void setUserHash(const std::string&) override {}
-    std::size_t photoStampHistoryListCount() const override { return count; }
-    std::int64_t addExternalStampImage_withSectionTitle_withBundleId(const std::shared_ptr<platform::graphics::Image>&,
-                                                                     const std::optional<std::string>&,
-                                                                     const std::string&) override {
-        return 0;
-    }
-    std::size_t count = 1;
-};
 
 class HistoryScreen : public SPXPostStampHistoryTableViewControllerContract {
 public:
@@ -47,14 +36,15 @@ protected:
     void SetUp() override {
         UITest::SetUp();
         SPXPhotoStampMenuBarView::registerClass();
-        SPXPostStampHistoryContract::instance() = history;
+        history = stamphistorytest::freshSharedHistory();
+        ASSERT_GT(stamphistorytest::addPhotoStamp(*history), 0);
         SPXPostStampHistoryTableViewControllerContract::maker() = [this](unsigned type) {
             made.push_back(type);
             return std::make_shared<HistoryScreen>();
         };
     }
     void TearDown() override {
-        SPXPostStampHistoryContract::instance().reset();
+        SPXPostStampHistory::resetSharedHistoryForTesting();
         SPXPostStampHistoryTableViewControllerContract::maker() = nullptr;
         UITest::TearDown();
     }
@@ -74,7 +64,7 @@ protected:
         return std::dynamic_pointer_cast<SPXPhotoStampMenuBarView>(KXMenuBarView::make(name, Rect(0, 0, 320, 50), screen));
     }
 
-    std::shared_ptr<CountingHistory> history = std::make_shared<CountingHistory>();
+    std::shared_ptr<SPXPostStampHistory> history;
     std::vector<unsigned> made;
 };
 
@@ -121,7 +111,7 @@ TEST_F(SPXPhotoStampMenuBarViewTest, HistoryOpensOnlyOverTheEditorOrTheCamera) {
 TEST_F(SPXPhotoStampMenuBarViewTest, HistoryDisabledOnceTheLastPhotoStampIsDeleted) {
     auto bar = barFor(screenOpenedFrom(std::make_shared<Opener>("SPXImageEditViewController")));
     EXPECT_TRUE(bar->historyButton()->isEnabled());
-    history->count = 0;
+    history->removePhotoStampHistory();
     bar->postStampHistoryTableViewControllerDidDismissViewController();
     EXPECT_FALSE(bar->historyButton()->isEnabled());
 }

@@ -5,7 +5,7 @@
 
 #include "GalleryFixtures.h"
 #include "ui/SPXBaseNavigationController.h"
-#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/StampHistoryTestSupport.h"
 #include "editor/SPXImageEditViewControllerContract.h"
 #include "gallery/SPXGalleryAlbumMenuBar.h"
 #include "gallery/SPXGalleryAssetsSelectionManager.h"
@@ -226,19 +226,6 @@ TEST_F(SPXGalleryAlbumMenuBarTest, StripRemovalsAndGuideTexts) {
 
 // ---- The crop-to-stamp bar's History button ----
 
-class StampHistory : public SPXPostStampHistoryContract {
-public:
-    std::vector<std::int64_t> ids;
-    void setUserHash(const std::string&) override {}
-    std::size_t photoStampHistoryListCount() const override { return ids.size(); }
-    std::vector<std::int64_t> photoStampHistoryList() const override { return ids; }
-    std::int64_t addExternalStampImage_withSectionTitle_withBundleId(const std::shared_ptr<platform::graphics::Image>&,
-                                                                     const std::optional<std::string>&,
-                                                                     const std::string&) override {
-        return 0;
-    }
-};
-
 class HistoryScreen : public SPXPostStampHistoryTableViewControllerContract {
 public:
     explicit HistoryScreen(unsigned type) : type_(type) {}
@@ -258,7 +245,7 @@ class SPXGalleryHistoryBarTest : public SPXGalleryBadgesTest {
 protected:
     void SetUp() override {
         SPXGalleryBadgesTest::SetUp();
-        SPXPostStampHistoryContract::instance() = history;
+        history = stamphistorytest::freshSharedHistory();
         SPXPostStampHistoryTableViewControllerContract::maker() = [this](unsigned type) {
             made = std::make_shared<HistoryScreen>(type);
             return made;
@@ -269,7 +256,7 @@ protected:
     }
     void TearDown() override {
         SPXPostStampHistoryTableViewControllerContract::maker() = nullptr;
-        SPXPostStampHistoryContract::instance() = nullptr;
+        SPXPostStampHistory::resetSharedHistoryForTesting();
         SPXGalleryBadgesTest::TearDown();
     }
     std::shared_ptr<SPXGalleryAlbumMenuBar> makeBar(const std::shared_ptr<platform::ui::ViewController>& parent) {
@@ -280,7 +267,7 @@ protected:
         return bar;
     }
 
-    std::shared_ptr<StampHistory> history = std::make_shared<StampHistory>();
+    std::shared_ptr<SPXPostStampHistory> history;
     std::shared_ptr<HistoryScreen> made;
     std::shared_ptr<platform::ui::NavigationController> picker;
 };
@@ -313,7 +300,7 @@ TEST_F(SPXGalleryHistoryBarTest, OpensThePhotoStampHistoryAndFollowsItsClose) {
     // stamp it is on again.
     made->menubarDelegate()->postStampHistoryTableViewControllerDidDismissViewController();
     EXPECT_FALSE(bar->historyButton()->isEnabled());
-    history->ids = {7};
+    ASSERT_GT(stamphistorytest::addPhotoStamp(*history), 0);
     made->menubarDelegate()->postStampHistoryTableViewControllerDidDismissViewController();
     EXPECT_TRUE(bar->historyButton()->isEnabled());
 }

@@ -452,7 +452,6 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXStaticFilterController::fillStartupSlot();
     SPXSectionStateManager::registerInstance();
     SPXDecorationListSlots::fillStartupSlots();
-    SPXPostStampHistory::registerInstance();
     SPXCamStampListV2::fillSlot();
     SPXCamStore::fillSlot();
     SPXStampDownloadViewController::registerMaker();
