@@ -4,7 +4,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/SPXContractSlot.h"
-#include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXSectionStateManagerContract.h"
 #include "filters/SPXFilterManagerContract.h"
@@ -126,8 +126,7 @@ bool AppDelegate::isFirstLaunchOfAppVersion() {
         if (states) {
             const auto today = platform::foundation::Date::now();
             if (stampHistory()->photoStampHistoryListCount() >= 1) states->sectionStateInfo_setSectionNewMarkDate(-2, today);
-            auto brushes = SPXPostBrushHistoryContract::instance();
-            if (brushes && brushes->stampListCount() >= 1) states->sectionStateInfo_setSectionNewMarkDate(-3, today);
+            if (brushHistory()->stampListCount() >= 1) states->sectionStateInfo_setSectionNewMarkDate(-3, today);
             states->saveStampSectionState();
         }
     }

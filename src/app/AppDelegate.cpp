@@ -3,7 +3,7 @@
 #include "app/SPXContractSlot.h"
 #include "app/SPXNavigationController.h"
 #include "app/SPXRemoteNotificationManager.h"
-#include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXPostTextHistoryContract.h"
 #include "foundation/SPXAlbumManager.h"
@@ -104,6 +104,7 @@ void AppDelegate::startLogClient(const std::string& host, std::int32_t port, con
 }
 
 std::shared_ptr<SPXPostStampHistory> AppDelegate::stampHistory() { return SPXPostStampHistory::sharedHistory(); }
+std::shared_ptr<SPXPostBrushHistory> AppDelegate::brushHistory() { return SPXPostBrushHistory::sharedHistory(); }
 
 void AppDelegate::pushScreenView(const std::string& name) {
     if (auto manager = SPXTagManager::sharedManager()) manager->pushScreenViewWithName(name);
@@ -154,8 +155,7 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(Application& applica
     // 6. Histories of the one user hash.
     {
         std::vector<std::string> missing;
-        if (auto brush = SPXPostBrushHistoryContract::instance()) brush->setUserHash(kUserHash);
-        else missing.push_back("SPXPostBrushHistory");
+        brushHistory()->setUserHash(kUserHash);
         if (auto frame = SPXPostFrameHistoryContract::instance()) frame->setUserHash(kUserHash);
         else missing.push_back("SPXPostFrameHistory");
         stampHistory()->setUserHash(kUserHash);

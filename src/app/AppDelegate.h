@@ -43,6 +43,7 @@
 #include "platform/ui/Window.h"
 
 class SPXNavigationController;
+class SPXPostBrushHistory;
 class SPXPostStampHistory;
 
 class AppDelegate : public platform::foundation::Object,
@@ -209,8 +210,9 @@ protected:
     // The ad-attribution tracker: start at migration, a session at every activation.
     virtual void startAdAttribution(bool existingUser);
     virtual void measureAdAttributionSession();
-    // The user's stamp history (the shared one; tests hand in their own).
+    // The user's histories (the shared ones; tests hand in their own).
     virtual std::shared_ptr<SPXPostStampHistory> stampHistory();
+    virtual std::shared_ptr<SPXPostBrushHistory> brushHistory();
 
 private:
     std::shared_ptr<AppDelegate> selfPtr();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostStampCell.h"
 #include "decorations/SPXPostStampHistoryCell.h"
 #include "decorations/SPXPostStampHistory.h"
@@ -20,14 +20,13 @@ using platform::graphics::CGFloat;
 
 namespace {
 std::shared_ptr<SPXPostStampHistory> stampHistory() { return SPXPostStampHistory::sharedHistory(); }
-std::shared_ptr<SPXPostBrushHistoryContract> brushHistory() { return SPXPostBrushHistoryContract::instance(); }
+std::shared_ptr<SPXPostBrushHistory> brushHistory() { return SPXPostBrushHistory::sharedHistory(); }
 
 std::vector<std::int64_t> idsOfSection(std::int32_t sectionId) {
     auto history = stampHistory();
     if (sectionId == SPXHistoryStampTableView::kPhotoSectionId) return history->photoStampHistoryList();
     if (sectionId == SPXHistoryStampTableView::kBrushSectionId) {
-        auto brushes = brushHistory();
-        return brushes ? brushes->stampList() : std::vector<std::int64_t>{};
+        return brushHistory()->stampList();
     }
     return history->externalStampList(sectionId);
 }
@@ -54,7 +53,7 @@ std::vector<std::int32_t> SPXHistoryStampTableView::getTotalSectionIds() {
     auto brushes = brushHistory();
     if (!history->stampHistoryList().empty()) ids.push_back(kUsedSectionId);
     if (!history->photoStampHistoryList().empty()) ids.push_back(kPhotoSectionId);
-    if (brushes && !brushes->stampList().empty()) ids.push_back(kBrushSectionId);
+    if (!brushes->stampList().empty()) ids.push_back(kBrushSectionId);
     for (auto id : history->getSortedSectionIdsFromExternalStampList()) ids.push_back(id);
     return ids;
 }
@@ -76,7 +75,7 @@ void SPXHistoryStampTableView::removeSection(std::int64_t section) {
     if (!id) return;
     auto history = stampHistory();
     if (*id == kBrushSectionId) {
-        if (auto brushes = brushHistory()) brushes->removeStampHistory();
+        brushHistory()->removeStampHistory();
     } else if (*id == kPhotoSectionId) {
         history->removePhotoStampHistory();
     } else if (*id == kUsedSectionId) {
@@ -232,7 +231,7 @@ void SPXHistoryStampTableView::deleteStampOfButton(SPXPrimeTableViewCell& cell, 
     } else if (auto brush = dynamic_cast<SPXPostStampHistoryBrushCell*>(&cell)) {
         const auto id = brush->stampIdFromButton(button);
         tellIfLast(idsOfSection(kBrushSectionId).size());
-        if (auto brushes = brushHistory(); brushes && id) brushes->removeStamp(*id);
+        if (id) brushHistory()->removeStamp(*id);
     } else if (auto external = dynamic_cast<SPXPostStampHistoryExternalCell*>(&cell)) {
         const auto id = external->stampIdFromButton(button);
         tellIfLast(idsOfSection(external->sectionId()).size());

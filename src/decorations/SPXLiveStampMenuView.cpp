@@ -1,7 +1,7 @@
 #include "decorations/SPXLiveStampMenuView.h"
 
 #include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostShopViewController.h"
 #include "decorations/SPXPostShopViewControllerContract.h"
@@ -233,7 +233,7 @@ void SPXLiveStampMenuView::postStampTableViewController_didFinishWithBrushStamp(
     if (postProcessForStampTableViewController_didFinishWithStamp(list, item)) return;
     const auto id = SPXStampIdNumber::idOf(item);
     if (!id || !canvas_) return;
-    if (auto h = SPXPostBrushHistoryContract::instance()) h->addStampNumber(*id);
+    SPXPostBrushHistory::sharedHistory()->addStampNumber(*id);
     canvas_->updateWithBrushStamp(*id);
     canvas_->createNewStickerWithAnimation(true);
 }

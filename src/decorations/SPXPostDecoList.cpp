@@ -9,7 +9,7 @@
 #include "decorations/SPXCamFontList.h"
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXFontStateManagerContract.h"
-#include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostDecoListContract.h"
 #include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXPostTextHistoryContract.h"
@@ -698,7 +698,7 @@ void SPXPostDecoList::removeAllDeletedCacheImage() {
     std::weak_ptr<SPXPostDecoList> weak = weak_from_this();
     cleanUpQueue()->async([weak] {
         if (auto text = SPXPostTextHistoryContract::instance()) text->removeStampsDeletedFromHistory();
-        if (auto brush = SPXPostBrushHistoryContract::instance()) brush->removeStampsDeletedFromHistory();
+        SPXPostBrushHistory::sharedHistory()->removeStampsDeletedFromHistory();
         auto stamps = SPXPostStampHistory::sharedHistory();
         stamps->removeStampsDeletedFromHistory();
         stamps->removeExternalStampsDeletedFromHistory();

@@ -1,6 +1,6 @@
 #include "decorations/SPXPostStampHistoryCell.h"
 
-#include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostStampCell.h"
 #include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXPostTextHistoryContract.h"
@@ -45,8 +45,7 @@ std::optional<std::int64_t> SPXPostStampHistoryCell::stampIdFromButton(const pla
 }
 
 std::shared_ptr<platform::graphics::Image> SPXPostStampHistoryBrushCell::getImageFromStampId(std::int64_t stampId) const {
-    auto history = SPXPostBrushHistoryContract::instance();
-    return history ? history->stampThumbnail(stampId) : nullptr;
+    return SPXPostBrushHistory::sharedHistory()->stampThumbnail(stampId);
 }
 
 std::shared_ptr<platform::graphics::Image> SPXPostTextCell::getImageFromStampId(std::int64_t stampId) const {

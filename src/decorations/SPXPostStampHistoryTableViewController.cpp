@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXPostTextHistoryContract.h"
 #include "decorations/SPXSectionMenuView.h"
@@ -74,8 +74,7 @@ int SPXPostStampHistoryTableViewController::stampsPerRow() {
 std::vector<std::int64_t> SPXPostStampHistoryTableViewController::stampList() const {
     switch (historyType_) {
         case SPXStampHistoryTypeBrush:
-            if (auto history = SPXPostBrushHistoryContract::instance()) return history->stampList();
-            break;
+            return SPXPostBrushHistory::sharedHistory()->stampList();
         case SPXStampHistoryTypePhoto:
             return SPXPostStampHistory::sharedHistory()->photoStampHistoryList();
         case SPXStampHistoryTypeText:
@@ -97,7 +96,7 @@ std::vector<std::int64_t> SPXPostStampHistoryTableViewController::getStampListAt
 void SPXPostStampHistoryTableViewController::removeStamp(std::int64_t stampId) {
     switch (historyType_) {
         case SPXStampHistoryTypeBrush:
-            if (auto history = SPXPostBrushHistoryContract::instance()) history->removeStamp(stampId);
+            SPXPostBrushHistory::sharedHistory()->removeStamp(stampId);
             break;
         case SPXStampHistoryTypePhoto:
             SPXPostStampHistory::sharedHistory()->removePhotoStampWithStampId(stampId);
@@ -112,7 +111,7 @@ void SPXPostStampHistoryTableViewController::removeStamp(std::int64_t stampId) {
 void SPXPostStampHistoryTableViewController::removeAllStamps() {
     switch (historyType_) {
         case SPXStampHistoryTypeBrush:
-            if (auto history = SPXPostBrushHistoryContract::instance()) history->removeStampHistory();
+            SPXPostBrushHistory::sharedHistory()->removeStampHistory();
             break;
         case SPXStampHistoryTypePhoto:
             SPXPostStampHistory::sharedHistory()->removePhotoStampHistory();

@@ -6,7 +6,7 @@
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXGeneralStampTableView.h"
 #include "decorations/SPXHistoryStampTableView.h"
-#include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostShopViewController.h"
 #include "decorations/SPXPostStampHistory.h"
@@ -72,10 +72,10 @@ void SPXPostStampTableViewController::updateCategoryNewMarkWithCategory_category
         if (tab == SPXStampTabIndexHistory) {
             auto states = SPXSectionStateManager::sharedObject();
             auto history = SPXPostStampHistory::sharedHistory();
-            auto brushes = SPXPostBrushHistoryContract::instance();
+            auto brushes = SPXPostBrushHistory::sharedHistory();
             const auto unseen = [&](std::int64_t id) { return !states->sectionStateInfo(id)->sectionNewMarkDate; };
             shown = (unseen(SPXHistoryStampTableView::kPhotoSectionId) && !history->photoStampHistoryList().empty()) ||
-                    (unseen(SPXHistoryStampTableView::kBrushSectionId) && brushes && !brushes->stampList().empty());
+                    (unseen(SPXHistoryStampTableView::kBrushSectionId) && !brushes->stampList().empty());
             if (!shown)
                 for (auto id : history->getSortedSectionIdsFromExternalStampList())
                     if (unseen(id)) {

@@ -4,7 +4,7 @@
 
 #include "collage/SPXCollageImageEditViewControllerContract.h"
 #include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostShopViewController.h"
 #include "decorations/SPXPostShopViewControllerContract.h"
 #include "decorations/SPXPostStampHistory.h"
@@ -324,7 +324,7 @@ void SPXStaticStampMenuView::postStampTableViewController_didFinishWithBrushStam
     dismissPicker();
     const auto id = SPXStampIdNumber::idOf(item);
     if (!id) return;
-    placeItem([&] { if (auto h = SPXPostBrushHistoryContract::instance()) h->addStampNumber(*id); },
+    placeItem([&] { SPXPostBrushHistory::sharedHistory()->addStampNumber(*id); },
               [&](SPXStickerCanvas& c) { c.updateWithBrushStamp(*id); });
 }
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "foundation/SPXUtility.h"
@@ -79,8 +79,7 @@ void SPXStickerCanvas::updateWithDateStamp_dateImage(const std::shared_ptr<SPXCa
 }
 
 void SPXStickerCanvas::updateWithBrushStamp(std::int64_t stampId) {
-    auto history = SPXPostBrushHistoryContract::instance();
-    stickerImage_ = history ? history->stampOriginal(stampId) : nullptr;
+    stickerImage_ = SPXPostBrushHistory::sharedHistory()->stampOriginal(stampId);
     stickerName_ = std::to_string(stampId);
     originalStickerScale_ = 1.0f / screenScale();
     mStamp_.reset();

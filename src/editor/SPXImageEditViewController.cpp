@@ -9,7 +9,7 @@
 #include "beauty/SPXBeautyStatusManagerContract.h"
 #include "beauty/SPXImageBeautyHelper.h"
 #include "decorations/SPXBrushDrawingCanvasContract.h"
-#include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXPostTextHistoryContract.h"
@@ -719,7 +719,7 @@ void SPXImageEditViewController::updateLayoutWithCropImage() {
 
 void SPXImageEditViewController::removeOldImages() {
     SPXPostStampHistory::sharedHistory()->removeOldImage();
-    if (auto brushes = SPXPostBrushHistoryContract::instance()) brushes->removeOldImage();
+    SPXPostBrushHistory::sharedHistory()->removeOldImage();
     if (auto texts = SPXPostTextHistoryContract::instance()) texts->removeOldImage();
 }
 

@@ -6,7 +6,7 @@
 #include "app/AppDelegate.h"
 #include "decorations/SPXBrushSectionStateManagerContract.h"
 #include "decorations/SPXFontStateManagerContract.h"
-#include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXPostTextHistoryContract.h"
 #include "decorations/SPXSectionStateManagerContract.h"
@@ -24,6 +24,7 @@ public:
     explicit RecordingAppDelegate(Journal journal) : journal_(std::move(journal)) {}
     std::vector<std::string> reports;
     std::shared_ptr<SPXPostStampHistory> stamps;
+    std::shared_ptr<SPXPostBrushHistory> brushes;
 
 protected:
     void reportLaunch(const std::string& area, const std::string& action) override {
@@ -53,6 +54,7 @@ protected:
     }
     void measureAdAttributionSession() override {}
     std::shared_ptr<SPXPostStampHistory> stampHistory() override { return stamps; }
+    std::shared_ptr<SPXPostBrushHistory> brushHistory() override { return brushes; }
 
 private:
     Journal journal_;
@@ -79,14 +81,24 @@ private:
     Journal journal_;
 };
 
-class History : public SPXPostBrushHistoryContract,
-                public SPXPostTextHistoryContract,
+// The brush history: records the launch's call and answers a stamp count.
+class BrushHistory : public SPXPostBrushHistory {
+public:
+    BrushHistory(std::string name, Journal journal) : name_(std::move(name)), journal_(std::move(journal)) {}
+    void setUserHash(const std::string& hash) override { journal_->push_back(name_ + " setUserHash " + hash); }
+    std::size_t stampListCount() const override { return count; }
+    std::size_t count = 0;
+
+private:
+    std::string name_;
+    Journal journal_;
+};
+
+class History : public SPXPostTextHistoryContract,
                 public SPXPostFrameHistoryContract {
 public:
     History(std::string name, Journal journal) : name_(std::move(name)), journal_(std::move(journal)) {}
     void setUserHash(const std::string& hash) override { journal_->push_back(name_ + " setUserHash " + hash); }
-    std::size_t stampListCount() const override { return count; }
-    std::size_t count = 0;
 
 private:
     std::string name_;
@@ -166,8 +178,7 @@ protected:
     void SetUp() override {
         RouterTest::SetUp();
         stampHistory = std::make_shared<StampHistory>("stamp", journal);
-        brushHistory = std::make_shared<History>("brush", journal);
-        SPXPostBrushHistoryContract::instance() = brushHistory;
+        brushHistory = std::make_shared<BrushHistory>("brush", journal);
         SPXPostTextHistoryContract::instance() = std::make_shared<History>("text", journal);
         SPXPostFrameHistoryContract::instance() = std::make_shared<History>("frame", journal);
         QBNoticeManagerContract::instance() = std::make_shared<Notices>(journal);
@@ -180,11 +191,11 @@ protected:
         SPXFontStateManagerContract::instance() = std::make_shared<StateSaver>("fonts", journal);
         delegate = std::make_shared<RecordingAppDelegate>(journal);
         delegate->stamps = stampHistory;
+        delegate->brushes = brushHistory;
         platform::ui::Application::sharedApplication().setDelegate(delegate);
     }
     void TearDown() override {
         delegate.reset();
-        SPXPostBrushHistoryContract::instance() = nullptr;
         SPXPostTextHistoryContract::instance() = nullptr;
         SPXPostFrameHistoryContract::instance() = nullptr;
         QBNoticeManagerContract::instance() = nullptr;
@@ -205,7 +216,7 @@ protected:
 
     std::shared_ptr<RecordingAppDelegate> delegate;
     std::shared_ptr<StampHistory> stampHistory;
-    std::shared_ptr<History> brushHistory;
+    std::shared_ptr<BrushHistory> brushHistory;
     std::shared_ptr<Vomo> vomo;
 };
 

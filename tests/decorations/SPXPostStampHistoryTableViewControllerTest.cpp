@@ -1,4 +1,4 @@
-// The stamp history screen over the real photo-stamp history, a recording brush history and rows: rows of N ids, a tap handing the id
+// The stamp history screen over the real photo-stamp and brush histories and recording rows: rows of N ids, a tap handing the id
 // to the kind's delegate method, a long press deleting one stamp after confirmation (the last one
 // closes the screen), the more menu toggling and clearing only the screen's kind, and the close
 // button telling both listeners; and the same with the stamp lists' history rows behind the slot:
@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostBrushHistoryContract.h"
 #include "decorations/SPXPostStampHistoryTableViewController.h"
 #include "decorations/SPXPostTextHistoryContract.h"
 #include "decorations/SPXSectionMenuView.h"
@@ -34,23 +33,6 @@ using platform::graphics::Rect;
 using platform::ui::IndexPath;
 
 namespace {
-
-void erase(std::vector<std::int64_t>& list, std::int64_t id) { list.erase(std::remove(list.begin(), list.end(), id), list.end()); }
-
-class BrushHistory : public SPXPostBrushHistoryContract {
-public:
-    std::vector<std::int64_t> ids;
-    void setUserHash(const std::string&) override {}
-    std::size_t stampListCount() const override { return ids.size(); }
-    std::vector<std::int64_t> stampList() const override { return ids; }
-    void removeStamp(std::int64_t id) override { erase(ids, id); }
-    void removeStampHistory() override { ids.clear(); }
-    std::map<std::int64_t, std::shared_ptr<platform::graphics::Image>> thumbnails;
-    std::shared_ptr<platform::graphics::Image> stampThumbnail(std::int64_t id) const override {
-        auto it = thumbnails.find(id);
-        return it == thumbnails.end() ? nullptr : it->second;
-    }
-};
 
 // A row of four thumbnail buttons; each button's tag is the id it shows, -1 when empty.
 class Row : public SPXStampHistoryRowContract {
@@ -98,7 +80,7 @@ protected:
         UITest::SetUp();
         SPXSkinManager::resetForTesting();
         photos = stamphistorytest::freshSharedHistory();
-        SPXPostBrushHistoryContract::instance() = brushes;
+        brushes = stamphistorytest::freshSharedBrushHistory();
         SPXStampHistoryRowContract::maker() = [](unsigned kind, const std::string& identifier) {
             return std::make_shared<Row>(kind, identifier);
         };
@@ -110,7 +92,7 @@ protected:
         screen.reset();
         navigation.reset();
         SPXPostStampHistory::resetSharedHistoryForTesting();
-        SPXPostBrushHistoryContract::instance() = nullptr;
+        SPXPostBrushHistory::resetSharedHistoryForTesting();
         SPXStampHistoryRowContract::maker() = nullptr;
         UITest::TearDown();
     }
@@ -132,9 +114,14 @@ protected:
         for (int i = 0; i < count; ++i) EXPECT_GT(stamphistorytest::addPhotoStamp(*photos, 0.5f, side), 0);
         return photos->photoStampHistoryList();
     }
+    // The same for drawn brush stamps.
+    std::vector<std::int64_t> addBrushes(int count, int side = 40) {
+        for (int i = 0; i < count; ++i) EXPECT_GT(stamphistorytest::addBrushStamp(*brushes, side), 0);
+        return brushes->stampList();
+    }
 
     std::shared_ptr<SPXPostStampHistory> photos;
-    std::shared_ptr<BrushHistory> brushes = std::make_shared<BrushHistory>();
+    std::shared_ptr<SPXPostBrushHistory> brushes;
     std::shared_ptr<Listener> listener = std::make_shared<Listener>();
     std::shared_ptr<platform::ui::ViewController> presenter;
     std::shared_ptr<platform::ui::NavigationController> navigation;
@@ -158,12 +145,13 @@ TEST_F(SPXPostStampHistoryTableViewControllerTest, RowsHoldNIdsInTheHistorysOrde
 }
 
 TEST_F(SPXPostStampHistoryTableViewControllerTest, TapHandsTheIdToTheKindsMethod) {
-    brushes->ids = {3, 2, 1};
+    const auto ids = addBrushes(3);
+    ASSERT_EQ(ids.size(), 3u);
     open(SPXStampHistoryTypeBrush);
     auto first = row(0);
     screen->primeTableViewCell_didTapButton(*first, *first->buttons[1]);
     screen->primeTableViewCell_didTapButton(*first, *first->buttons[3]);  // an empty thumbnail
-    EXPECT_EQ(listener->calls, std::vector<std::string>{"brush 2"});
+    EXPECT_EQ(listener->calls, std::vector<std::string>{"brush " + std::to_string(ids[1])});
     EXPECT_TRUE(presented()) << "a choice does not close the screen";
 }
 
@@ -198,7 +186,7 @@ TEST_F(SPXPostStampHistoryTableViewControllerTest, LongPressDeletesAfterConfirma
 
 TEST_F(SPXPostStampHistoryTableViewControllerTest, MoreMenuTogglesAndClearsOnlyThisKind) {
     ASSERT_EQ(addPhotos(2).size(), 2u);
-    brushes->ids = {3};
+    const auto brushIds = addBrushes(1);
     open(SPXStampHistoryTypePhoto);
     const auto& menu = screen->deleteMenu();
     screen->didTapMore(screen->moreButton());
@@ -215,7 +203,8 @@ TEST_F(SPXPostStampHistoryTableViewControllerTest, MoreMenuTogglesAndClearsOnlyT
     screen->lastAlert()->tapRightButton();
     run(0.6);
     EXPECT_TRUE(photos->photoStampHistoryList().empty());
-    EXPECT_EQ(brushes->ids, std::vector<std::int64_t>{3});
+    EXPECT_EQ(brushes->stampList(), brushIds);
+    EXPECT_EQ(brushIds.size(), 1u);
     EXPECT_FALSE(presented());
 }
 
@@ -235,24 +224,23 @@ TEST_F(SPXPostStampHistoryTableViewControllerTest, CloseTellsTheDelegateAndTheMe
 
 TEST_F(SPXPostStampHistoryTableViewControllerTest, TheListsHistoryRowsShowEachKindsThumbnailsAndHandTapsOn) {
     SPXStampHistoryRow::registerMaker();
-    auto image = [](int side) {
-        return platform::graphics::Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(side, side, 0xff808080));
-    };
-    // The same ids in both histories with pictures of other sizes: a row must read its own kind's.
+    // Both histories with thumbnails of other sizes: a row must read its own kind's.
     const auto ids = addPhotos(2, 12);
+    const auto brushIds = addBrushes(2, 200);
     ASSERT_EQ(ids.size(), 2u);
-    brushes->ids = ids;
-    brushes->thumbnails = {{ids[0], image(20)}, {ids[1], image(21)}};
+    ASSERT_EQ(brushIds.size(), 2u);
     const auto photoThumbnail = photos->stampThumbnail(ids[0]);
+    const auto brushThumbnail = brushes->stampThumbnail(brushIds[0]);
     ASSERT_TRUE(photoThumbnail);
-    ASSERT_NE(photoThumbnail->size(), brushes->thumbnails[ids[0]]->size());
+    ASSERT_TRUE(brushThumbnail);
+    ASSERT_NE(photoThumbnail->size(), brushThumbnail->size());
     struct Case {
         unsigned kind;
         platform::graphics::Size first;
         std::string tapped;
     } cases[] = {
         {SPXStampHistoryTypePhoto, photoThumbnail->size(), "photo " + std::to_string(ids[1])},
-        {SPXStampHistoryTypeBrush, brushes->thumbnails[ids[0]]->size(), "brush " + std::to_string(ids[1])},
+        {SPXStampHistoryTypeBrush, brushThumbnail->size(), "brush " + std::to_string(brushIds[1])},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -288,5 +276,5 @@ TEST_F(SPXPostStampHistoryTableViewControllerTest, TheListsHistoryRowsShowEachKi
         run(0.1);
     }
     EXPECT_EQ(photos->photoStampHistoryList().size(), 2u);
-    EXPECT_EQ(brushes->ids.size(), 2u);
+    EXPECT_EQ(brushes->stampList().size(), 2u);
 }

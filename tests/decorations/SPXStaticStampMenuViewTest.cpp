@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostBrushHistoryContract.h"
 #include "decorations/SPXPostShopViewControllerContract.h"
 #include "decorations/StampHistoryTestSupport.h"
 #include "decorations/SPXStampIdNumber.h"
@@ -71,13 +70,6 @@ struct Tool : SPXStaticStampMenuViewDelegate {
     float previousSelectedImageShapeCropFrameWidth() override { return frameWidth; }
 };
 
-struct BrushHistory : SPXPostBrushHistoryContract {
-    Journal journal;
-    void setUserHash(const std::string&) override {}
-    std::size_t stampListCount() const override { return 0; }
-    void addStampNumber(std::int64_t id) override { journal->push_back("history brush " + std::to_string(id)); }
-    std::shared_ptr<Image> stampOriginal(std::int64_t) const override { return picture(40, 40); }
-};
 
 // The canvas owner: notes each created layer with what the canvas had staged for it.
 struct CanvasOwner : SPXStickerCanvasDelegate {
@@ -113,10 +105,9 @@ protected:
         EditorUITest::SetUp();
         editor->journal = journal;
         tool->journal = journal;
-        brushes->journal = journal;
         owner->journal = journal;
         stamps = stamphistorytest::freshSharedHistory();
-        SPXPostBrushHistoryContract::instance() = brushes;
+        brushes = stamphistorytest::freshSharedBrushHistory();
         screen = std::make_shared<platform::ui::ViewController>();
         window->setRootViewController(screen);
         canvas = SPXStickerCanvas::create(Rect(0, 0, 320, 408));
@@ -141,7 +132,7 @@ protected:
         SPXGalleryControllerContract::maker() = nullptr;
         SPXImageShapeCropViewControllerContract::maker() = nullptr;
         SPXPostStampHistory::resetSharedHistoryForTesting();
-        SPXPostBrushHistoryContract::instance() = nullptr;
+        SPXPostBrushHistory::resetSharedHistoryForTesting();
         TQDiskCache::resetForTesting();
         EditorUITest::TearDown();
     }
@@ -164,7 +155,7 @@ protected:
     std::shared_ptr<Editor> editor = std::make_shared<Editor>();
     std::shared_ptr<Tool> tool = std::make_shared<Tool>();
     std::shared_ptr<SPXPostStampHistory> stamps;
-    std::shared_ptr<BrushHistory> brushes = std::make_shared<BrushHistory>();
+    std::shared_ptr<SPXPostBrushHistory> brushes;
     std::shared_ptr<CanvasOwner> owner = std::make_shared<CanvasOwner>();
     std::shared_ptr<platform::ui::ViewController> screen;
     std::shared_ptr<SPXStickerCanvas> canvas;
@@ -209,8 +200,11 @@ TEST_F(SPXStaticStampMenuViewTest, PickerResultsPlaceTheirItemInOrder) {
     cache->addScope(std::string("TQURLImage/Stamp"));
     cache->setImage_forRemoteURL_scope(picture(50, 50), stamp->originalURL(), std::string("TQURLImage/Stamp"));
     auto number = [](std::int64_t id) { return SPXStampIdNumber::numberWithLongLong(id); };
-    // Two photo stamps stored at the screen's own scale, and two stamps of another app in its
-    // section: the older of each pair is picked and moves to the front of its list.
+    // Two photo stamps stored at the screen's own scale, two drawn brush stamps and two stamps of
+    // another app in its section: the older of each pair is picked and moves to the front of its list.
+    const auto brush = stamphistorytest::addBrushStamp(*brushes);
+    const auto newerBrush = stamphistorytest::addBrushStamp(*brushes);
+    ASSERT_GT(brush, 0);
     const auto photo = stamphistorytest::addPhotoStamp(*stamps, 0.25f);
     const auto newerPhoto = stamphistorytest::addPhotoStamp(*stamps, 0.25f);
     const auto section = static_cast<std::int32_t>(
@@ -220,7 +214,7 @@ TEST_F(SPXStaticStampMenuViewTest, PickerResultsPlaceTheirItemInOrder) {
     ASSERT_GT(photo, 0);
     ASSERT_EQ(external.size(), 2u);
     using Ids = std::vector<std::int64_t>;
-    const Ids untouchedPhotos{newerPhoto, photo}, untouchedExternal = external;
+    const Ids untouchedPhotos{newerPhoto, photo}, untouchedExternal = external, untouchedBrushes{newerBrush, brush};
     const auto usedNames = [&] {
         std::vector<std::string> names;
         for (const auto& used : stamps->stampHistoryList()) names.push_back(used->name.value_or("?"));
@@ -231,29 +225,34 @@ TEST_F(SPXStaticStampMenuViewTest, PickerResultsPlaceTheirItemInOrder) {
         const char* what;
         std::function<void()> pick;
         std::vector<std::string> expected;
-        // What the history holds afterwards: used stamps, photo stamps, the other app's stamps.
+        // What the histories hold afterwards: used stamps, photo stamps, the other app's stamps,
+        // brush stamps.
         std::vector<std::string> used;
-        Ids photos, externals;
+        Ids photos, externals, brushes;
     };
     const Case cases[] = {
         {"stamp", [&] { menu->postStampTableViewController_didFinishWithStamp(nullptr, stamp); },
-         {"newMark", "segment", "mode 7", "create kind 0 scale 0.67"}, {"star"}, untouchedPhotos, untouchedExternal},
+         {"newMark", "segment", "mode 7", "create kind 0 scale 0.67"}, {"star"}, untouchedPhotos, untouchedExternal,
+         untouchedBrushes},
         {"date", [&] { menu->postStampTableViewController_didFinishWithDateStamp_image(nullptr, stamp, picture(30, 10)); },
-         {"newMark", "segment", "mode 7", "create kind 0 scale 0.67"}, {"star"}, untouchedPhotos, untouchedExternal},
+         {"newMark", "segment", "mode 7", "create kind 0 scale 0.67"}, {"star"}, untouchedPhotos, untouchedExternal,
+         untouchedBrushes},
         {"clock", [&] { menu->postStampTableViewController_didFinishWithClockStamp_image(nullptr, stamp, picture(30, 10)); },
-         {"newMark", "segment", "mode 7", "create kind 0 scale 0.67"}, {"star"}, untouchedPhotos, untouchedExternal},
+         {"newMark", "segment", "mode 7", "create kind 0 scale 0.67"}, {"star"}, untouchedPhotos, untouchedExternal,
+         untouchedBrushes},
         {"photo", [&] { menu->postStampTableViewController_didFinishWithPhotoStamp(nullptr, number(photo)); },
-         {"segment", "mode 7", "create kind 0 scale 0.25"}, {}, {photo, newerPhoto}, untouchedExternal},
-        {"brush", [&] { menu->postStampTableViewController_didFinishWithBrushStamp(nullptr, number(12)); },
-         {"segment", "history brush 12", "mode 7", "create kind 1 scale 0.50"}, {}, untouchedPhotos, untouchedExternal},
+         {"segment", "mode 7", "create kind 0 scale 0.25"}, {}, {photo, newerPhoto}, untouchedExternal, untouchedBrushes},
+        {"brush", [&] { menu->postStampTableViewController_didFinishWithBrushStamp(nullptr, number(brush)); },
+         {"segment", "mode 7", "create kind 1 scale 0.50"}, {}, untouchedPhotos, untouchedExternal, {brush, newerBrush}},
         {"external",
          [&] { menu->postStampTableViewController_didFinishWithExternalStamp_withSectionId(nullptr, number(external[1]), section); },
-         {"segment", "mode 7", "create kind 0 scale 0.25"}, {}, untouchedPhotos, {external[1], external[0]}},
+         {"segment", "mode 7", "create kind 0 scale 0.25"}, {}, untouchedPhotos, {external[1], external[0]},
+         untouchedBrushes},
         // Closed without a choice: only the dismissal (and the new-mark check of catalogue kinds).
         {"no stamp", [&] { menu->postStampTableViewController_didFinishWithStamp(nullptr, nullptr); }, {"newMark"}, {},
-         untouchedPhotos, untouchedExternal},
+         untouchedPhotos, untouchedExternal, untouchedBrushes},
         {"no photo", [&] { menu->postStampTableViewController_didFinishWithPhotoStamp(nullptr, nullptr); }, {}, {},
-         untouchedPhotos, untouchedExternal},
+         untouchedPhotos, untouchedExternal, untouchedBrushes},
     };
     std::size_t layers = 0;
     for (const auto& c : cases) {
@@ -266,11 +265,14 @@ TEST_F(SPXStaticStampMenuViewTest, PickerResultsPlaceTheirItemInOrder) {
         stamps->addPhotoStampId(newerPhoto);
         stamps->addExternalStampId_withSectionId(external[1], section);
         stamps->addExternalStampId_withSectionId(external[0], section);
+        brushes->addStampNumber(brush);
+        brushes->addStampNumber(newerBrush);
         c.pick();
         EXPECT_EQ(*journal, c.expected);
         EXPECT_EQ(usedNames(), c.used);
         EXPECT_EQ(stamps->photoStampHistoryList(), c.photos);
         EXPECT_EQ(stamps->externalStampList(section), c.externals);
+        EXPECT_EQ(brushes->stampList(), c.brushes);
         run(0.6);
         EXPECT_EQ(screen->presentedViewController(), nullptr);
         if (c.expected.size() > 1) ++layers;

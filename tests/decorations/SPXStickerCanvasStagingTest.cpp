@@ -1,4 +1,4 @@
-// The sticker canvas's staging by item kind (the real stamp history, a recording brush history), loading a layer
+// The sticker canvas's staging by item kind (over the real stamp and brush histories), loading a layer
 // back, and the adjustment position a detail panel moves the selected layer to and back from.
 #include <gtest/gtest.h>
 
@@ -6,7 +6,6 @@
 #include <map>
 
 #include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostBrushHistoryContract.h"
 #include "decorations/StampHistoryTestSupport.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "foundation/SPXUtility.h"
@@ -37,17 +36,6 @@ std::shared_ptr<Image> square(int w, int h = 0) {
     return Image::imageWithCGImage(Bitmap::createFilled(w, h ? h : w, 0xff00ff00));
 }
 
-struct BrushHistory : SPXPostBrushHistoryContract {
-    std::shared_ptr<Image> image = square(30);
-    mutable std::vector<std::int64_t> asked;
-    void setUserHash(const std::string&) override {}
-    std::size_t stampListCount() const override { return 1; }
-    std::shared_ptr<Image> stampOriginal(std::int64_t id) const override {
-        asked.push_back(id);
-        return image;
-    }
-};
-
 struct AdjustRecorder : SPXStickerCanvasDelegate {
     std::vector<std::string> events;
     void stickerCanvas_didFinishGoToAdjustmentLayer(SPXStickerCanvasContract*, const LayerPtr&) override {
@@ -64,14 +52,14 @@ protected:
         platform::dispatch::Clock::setClock(clock);
         Application::sharedApplication().resetForTesting();
         stamps = stamphistorytest::freshSharedHistory();
-        SPXPostBrushHistoryContract::instance() = brushes;
+        brushes = stamphistorytest::freshSharedBrushHistory();
         canvas = SPXStickerCanvas::create(Rect(0, 0, 320, 408));
         canvas->setDelegate(recorder);
     }
     void TearDown() override {
         canvas.reset();
         SPXPostStampHistory::resetSharedHistoryForTesting();
-        SPXPostBrushHistoryContract::instance() = nullptr;
+        SPXPostBrushHistory::resetSharedHistoryForTesting();
         TQDiskCache::resetForTesting();
         platform::ui::LayerAnimationEngine::shared().resetForTesting();
         Application::sharedApplication().resetForTesting();
@@ -100,7 +88,7 @@ protected:
 
     std::shared_ptr<platform::dispatch::ManualClock> clock = std::make_shared<platform::dispatch::ManualClock>();
     std::shared_ptr<SPXPostStampHistory> stamps;
-    std::shared_ptr<BrushHistory> brushes = std::make_shared<BrushHistory>();
+    std::shared_ptr<SPXPostBrushHistory> brushes;
     std::shared_ptr<AdjustRecorder> recorder = std::make_shared<AdjustRecorder>();
     std::shared_ptr<SPXStickerCanvas> canvas;
 };
@@ -122,6 +110,8 @@ TEST_F(SPXStickerCanvasStagingTest, EachKindStagesItsImageNameScaleAndFlags) {
     ASSERT_EQ(stamps->externalStampList(SPXPostStampHistory::kCommonSectionId).size(), 1u);
     const auto unscaled = stamps->externalStampList(SPXPostStampHistory::kCommonSectionId).front();
     const auto missing = unscaled + 1000;
+    const auto brush = stamphistorytest::addBrushStamp(*brushes, 30);
+    ASSERT_GT(brush, 0);
     auto text = square(64);
     auto photo = square(300);
 
@@ -137,7 +127,8 @@ TEST_F(SPXStickerCanvasStagingTest, EachKindStagesItsImageNameScaleAndFlags) {
         {"catalogue stamp", [&] { canvas->updateWithStamp(stamp); }, 0.67f, stamp->originalURL()->absoluteString(), 0,
          false, true, true, true},
         {"text", [&] { canvas->updateWithTextStamp_textImage(31, text); }, 0.25f, "31", 2, true, true, true, false},
-        {"brush stamp", [&] { canvas->updateWithBrushStamp(5); }, 0.5f, "5", 1, false, false, true, false},
+        {"brush stamp", [&] { canvas->updateWithBrushStamp(brush); }, 0.5f, std::to_string(brush), 1, false, false, true,
+         false},
         {"history with a stored scale", [&] { canvas->updateWithPhotoStampInHistory(scaled); }, 0.8f,
          std::to_string(scaled), 0, false, false, true, false},
         {"history without a scale", [&] { canvas->updateWithPhotoStampInHistory(unscaled); }, 0.25f,
@@ -158,7 +149,10 @@ TEST_F(SPXStickerCanvasStagingTest, EachKindStagesItsImageNameScaleAndFlags) {
         EXPECT_EQ(canvas->stickerImage() != nullptr, c.hasImage);
         EXPECT_EQ(canvas->mStamp() == stamp, c.keepsStamp);
     }
-    EXPECT_EQ(brushes->asked, std::vector<std::int64_t>{5});
+    // The brush stamp's image is its stored one.
+    canvas->updateWithBrushStamp(brush);
+    ASSERT_TRUE(canvas->stickerImage());
+    EXPECT_EQ(canvas->stickerImage()->size().width, 30);
     // The catalogue stamp's image is the cached full-size one.
     canvas->updateWithStamp(stamp);
     ASSERT_TRUE(canvas->stickerImage());

@@ -1,5 +1,6 @@
-// The user's stamp history as the screens' tests use it: the shared store, emptied and loaded
-// for a user of the test's sandbox, and filled through its own calls (real files, real ids).
+// The user's stamp and brush histories as the screens' tests use them: the shared stores, emptied
+// and loaded for a user of the test's sandbox, and filled through their own calls (real files,
+// real ids).
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "decorations/SPXPostStampHistory.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 
@@ -33,6 +35,25 @@ inline std::shared_ptr<platform::graphics::Image> opaqueImage(int width, int hei
 // Stores a photo stamp and answers its id (-1 when the store refused it).
 inline std::int64_t addPhotoStamp(SPXPostStampHistory& history, float scale = 0.5f, int side = 40) {
     return history.addPhotoStampImage_withScale(opaqueImage(side, side), scale).value_or(-1);
+}
+
+// The shared brush history, forgotten and loaded again for the test user: both lists empty.
+inline std::shared_ptr<SPXPostBrushHistory> freshSharedBrushHistory() {
+    SPXPostBrushHistory::resetSharedHistoryForTesting();
+    auto history = SPXPostBrushHistory::sharedHistory();
+    history->setUserHash("stamp_history_test");
+    return history;
+}
+
+// Stores a drawn brush stamp and answers its id (-1 when the store refused it).
+inline std::int64_t addBrushStamp(SPXPostBrushHistory& history, int side = 40) {
+    return history.addStampImage(opaqueImage(side, side)).value_or(-1);
+}
+
+// Both shared stores forgotten.
+inline void resetSharedHistories() {
+    SPXPostStampHistory::resetSharedHistoryForTesting();
+    SPXPostBrushHistory::resetSharedHistoryForTesting();
 }
 
 }  // namespace stamphistorytest

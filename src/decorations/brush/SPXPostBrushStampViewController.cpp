@@ -304,8 +304,7 @@ void SPXPostBrushStampViewController::setupBottomMenuBar() {
     SPXSkinManager::setEditStampPaintButtonHistory(history);
     bind(history, "didTapHistoryButton:", &SPXPostBrushStampViewController::didTapHistoryButton);
     historyButtonView_->addSubview(history);
-    auto brushes = SPXPostBrushHistoryContract::instance();
-    historyButtonView_->setHidden(!brushes || brushes->stampListCount() == 0);
+    historyButtonView_->setHidden(SPXPostBrushHistory::sharedHistory()->stampListCount() == 0);
     bottomMenuView_->addSubview(historyButtonView_);
 }
 
@@ -667,8 +666,7 @@ void SPXPostBrushStampViewController::didTapHistoryButton(Button*) {
 }
 
 void SPXPostBrushStampViewController::postStampHistoryTableViewControllerDidDismissViewController() {
-    auto brushes = SPXPostBrushHistoryContract::instance();
-    historyButtonView_->setHidden(!brushes || brushes->stampListCount() == 0);
+    historyButtonView_->setHidden(SPXPostBrushHistory::sharedHistory()->stampListCount() == 0);
 }
 
 void SPXPostBrushStampViewController::postStampHistoryTableViewController_didFinishWithBrushStamp(
