@@ -15,7 +15,6 @@ namespace SPXDecorationListSlots {
 void fillStartupSlots() {
     SPXDatePickerWrapperView::registerMaker();
     SPXClockPickerWrapperView::registerMaker();
-    SPXSectionMenuView::registerMaker();
     SPXStampSectionMenus::registerMaker();
     SPXStampListErrorView::registerMaker();
     SPXPostStampEditTableViewController::registerMaker();

@@ -275,7 +275,7 @@ void SPXPostStampHistoryTableViewController::scrollViewWillBeginDragging(platfor
     if (deleteMenu_) deleteMenu_->hideSectionMenuView();
 }
 
-void SPXPostStampHistoryTableViewController::didSelectRow_atIndex_withKey(SPXSectionMenuViewContract*, std::uint32_t,
+void SPXPostStampHistoryTableViewController::didSelectRow_atIndex_withKey(SPXSectionMenuView*, std::uint32_t,
                                                                           std::uint32_t) {
     deleteMenu_->hideSectionMenuView();
     std::weak_ptr<SPXPostStampHistoryTableViewController> weak =

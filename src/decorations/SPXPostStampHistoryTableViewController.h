@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "decorations/SPXPostStampHistoryTableViewControllerContract.h"
-#include "decorations/SPXSectionMenuViewContract.h"
+#include "decorations/SPXSectionMenuView.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 
@@ -57,7 +57,7 @@ public:
     void setupDeleteMenu();
     void didTapCancel();
     void didTapMore(const std::shared_ptr<platform::ui::Button>& button);
-    void didSelectRow_atIndex_withKey(SPXSectionMenuViewContract* menu, std::uint32_t index, std::uint32_t key) override;
+    void didSelectRow_atIndex_withKey(SPXSectionMenuView* menu, std::uint32_t index, std::uint32_t key) override;
     void primeTableViewCell_didTapButton(SPXStampHistoryRowContract& row, platform::ui::Button& button);
     void primeTableViewCell_didLongPressButton(SPXStampHistoryRowContract& row, platform::ui::Button& button,
                                                bool began);

@@ -70,7 +70,6 @@ bool stageText(const fs::path& outDir, StageReport& report) {
     ClockScope clockScope(std::make_shared<platform::dispatch::ManualClock>(3000.0));
     SPXStaticStampController::fillStartupSlot();
     SPXStaticTextController::fillStartupSlot();
-    SPXSectionMenuView::registerMaker();
     SPXPostTextHistory::sharedHistory()->setUserHash("snapora");
 
     auto photo = loadTourPhoto(report);

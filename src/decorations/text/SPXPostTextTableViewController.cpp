@@ -310,14 +310,12 @@ void SPXPostTextTableViewController::viewDidLoad() {
     }
 
     // The history section's menu: one row, Delete Section.
-    sectionMenuView_ = SPXMakeSectionMenuView(
+    sectionMenuView_ = SPXSectionMenuView::initWithTitle_icon(
         {SPXLocalizedString("Delete Section")},
         {SPXSkinManager::getImageWithSkinModel(SPXSkinModel::skinModelWithImageName(std::string("list_layer_icon_del"))->color(71))});
-    if (sectionMenuView_) {
-        sectionMenuView_->setDelegate(std::weak_ptr<SPXSectionMenuViewDelegate>(self));
-        sectionMenuView_->setHidden(true);
-        view()->addSubview(sectionMenuView_);
-    }
+    sectionMenuView_->setDelegate(std::weak_ptr<SPXSectionMenuViewDelegate>(self));
+    sectionMenuView_->setHidden(true);
+    view()->addSubview(sectionMenuView_);
     reachabilityObserver_ = platform::foundation::NotificationCenter::defaultCenter().addObserver(
         kSPXReachabilityChangedNotification, nullptr, [weak](const platform::foundation::Notification&) {
             auto screen = weak.lock();
@@ -514,7 +512,7 @@ void SPXPostTextTableViewController::hideSectionMenu() {
     if (sectionMenuView_ && !sectionMenuView_->isHidden()) sectionMenuView_->hideSectionMenuView();
 }
 
-void SPXPostTextTableViewController::didSelectRow_atIndex_withKey(SPXSectionMenuViewContract*, std::uint32_t,
+void SPXPostTextTableViewController::didSelectRow_atIndex_withKey(SPXSectionMenuView*, std::uint32_t,
                                                                   std::uint32_t) {
     hideSectionMenu();
     TapsyTracker::didClickWithAreaId_action("cmr_fms", "deleteselect");
