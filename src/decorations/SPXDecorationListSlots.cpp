@@ -18,7 +18,6 @@ void fillStartupSlots() {
     SPXStampSectionMenus::registerMaker();
     SPXStampListErrorView::registerMaker();
     SPXPostStampEditTableViewController::registerMaker();
-    SPXPostStampHistoryTableViewController::registerMaker();
     SPXStampHistoryRow::registerMaker();
     // The older picker's bar for photo stamps, named by the crop-to-stamp configuration.
     SPXPhotoStampMenuBarView::registerClass();

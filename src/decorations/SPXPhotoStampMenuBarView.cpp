@@ -69,10 +69,7 @@ void SPXPhotoStampMenuBarView::didTapHistoryButton() {
     if (!opener) return;
     const std::string kind = opener->className();
     if (kind != "SPXImageEditViewController" && kind != "SPXCameraViewController") return;
-    auto& maker = SPXPostStampHistoryTableViewControllerContract::maker();
-    if (!maker) return;
-    auto history = maker(1);
-    if (!history) return;
+    auto history = SPXPostStampHistoryTableViewController::initWithHistoryType(SPXStampHistoryTypePhoto);
     history->setDelegate(std::dynamic_pointer_cast<SPXPostStampHistoryTableViewControllerDelegate>(opener));
     history->setMenubarDelegate(std::static_pointer_cast<SPXPhotoStampMenuBarView>(shared_from_this()));
     screen->presentViewController_animated_completion(SPXBaseNavigationController::initWithRootViewController(history), true,

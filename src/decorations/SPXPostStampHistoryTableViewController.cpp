@@ -45,12 +45,6 @@ std::shared_ptr<SPXPostStampHistoryTableViewController> SPXPostStampHistoryTable
     return std::make_shared<SPXPostStampHistoryTableViewController>(historyType);
 }
 
-void SPXPostStampHistoryTableViewController::registerMaker() {
-    SPXPostStampHistoryTableViewControllerContract::maker() = [](unsigned historyType) {
-        return std::static_pointer_cast<SPXPostStampHistoryTableViewControllerContract>(initWithHistoryType(historyType));
-    };
-}
-
 const char* SPXPostStampHistoryTableViewController::reuseIdentifierForHistoryType(unsigned historyType) {
     switch (historyType) {
         case SPXStampHistoryTypeBrush: return "__kPostBrushStampHistoryCellID__";
@@ -130,7 +124,7 @@ void SPXPostStampHistoryTableViewController::loadView() {
 }
 
 void SPXPostStampHistoryTableViewController::viewDidLoad() {
-    SPXPostStampHistoryTableViewControllerContract::viewDidLoad();
+    SPXBaseViewController::viewDidLoad();
     auto self = std::static_pointer_cast<SPXPostStampHistoryTableViewController>(shared_from_this());
     std::weak_ptr<SPXPostStampHistoryTableViewController> weak = self;
     if (auto navigation = navigationController()) SPXSkinManager::setCommonNavigationTitleBar(navigation->navigationBar());

@@ -1,7 +1,6 @@
 #include "gallery/SPXGalleryAlbumMenuBar.h"
 
 #include "ui/SPXBaseNavigationController.h"
-#include "app/SPXContractSlot.h"
 #include "camera/SPXCameraViewControllerContract.h"
 #include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXSkinManager+Decorations.h"
@@ -163,12 +162,7 @@ void SPXGalleryAlbumMenuBar::didTapHistoryButton() {
     if (!std::dynamic_pointer_cast<SPXImageEditViewControllerContract>(parent) &&
         !std::dynamic_pointer_cast<SPXCameraViewControllerContract>(parent))
         return;
-    const auto& maker = SPXPostStampHistoryTableViewControllerContract::maker();
-    auto history = maker ? maker(SPXStampHistoryTypePhoto) : nullptr;
-    if (!history) {
-        SPXLogNotAvailable("SPXPostStampHistoryTableViewController");
-        return;
-    }
+    auto history = SPXPostStampHistoryTableViewController::initWithHistoryType(SPXStampHistoryTypePhoto);
     // The parent receives the chosen stamp; the bar hears of the close.
     history->setDelegate(std::dynamic_pointer_cast<SPXPostStampHistoryTableViewControllerDelegate>(parent));
     history->setMenubarDelegate(std::static_pointer_cast<SPXGalleryAlbumMenuBar>(shared_from_this()));

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "decorations/SPXPhotoStampMenuBarView.h"
-#include "decorations/SPXPostStampHistoryTableViewControllerContract.h"
+#include "decorations/SPXPostStampHistoryTableViewController.h"
 #include "decorations/StampHistoryTestSupport.h"
 #include "gallery/legacy/KXBaseViewController.h"
 #include "gallery/legacy/KXConfig.h"
@@ -15,11 +15,6 @@
 namespace {
 
 using platform::graphics::Rect;
-
-class HistoryScreen : public SPXPostStampHistoryTableViewControllerContract {
-public:
-    unsigned historyType() const override { return 1; }
-};
 
 // Stands for the screen that opened the picker, by its class name.
 class Opener : public platform::ui::ViewController {
@@ -38,14 +33,9 @@ protected:
         SPXPhotoStampMenuBarView::registerClass();
         history = stamphistorytest::freshSharedHistory();
         ASSERT_GT(stamphistorytest::addPhotoStamp(*history), 0);
-        SPXPostStampHistoryTableViewControllerContract::maker() = [this](unsigned type) {
-            made.push_back(type);
-            return std::make_shared<HistoryScreen>();
-        };
     }
     void TearDown() override {
         SPXPostStampHistory::resetSharedHistoryForTesting();
-        SPXPostStampHistoryTableViewControllerContract::maker() = nullptr;
         UITest::TearDown();
     }
     // A picker screen configured for a photo stamp, opened from `opener`.
@@ -65,7 +55,6 @@ protected:
     }
 
     std::shared_ptr<SPXPostStampHistory> history;
-    std::vector<unsigned> made;
 };
 
 TEST_F(SPXPhotoStampMenuBarViewTest, PlacedAboveTheBottomOnlyInAScreenTallView) {
@@ -94,7 +83,6 @@ TEST_F(SPXPhotoStampMenuBarViewTest, PlacedAboveTheBottomOnlyInAScreenTallView) 
 TEST_F(SPXPhotoStampMenuBarViewTest, HistoryOpensOnlyOverTheEditorOrTheCamera) {
     for (const char* opener : {"SPXImageEditViewController", "SPXCameraViewController", "SPXHomeViewController"}) {
         SCOPED_TRACE(opener);
-        made.clear();
         auto openerScreen = std::make_shared<Opener>(opener);  // the configuration holds it weakly
         auto screen = screenOpenedFrom(openerScreen);
         auto bar = barFor(screen);
@@ -102,7 +90,15 @@ TEST_F(SPXPhotoStampMenuBarViewTest, HistoryOpensOnlyOverTheEditorOrTheCamera) {
         run(0.6);
         const bool shown = screen->presentedViewController() != nullptr;
         EXPECT_EQ(shown, std::string(opener) != "SPXHomeViewController");
-        EXPECT_EQ(made, shown ? std::vector<unsigned>{1} : std::vector<unsigned>{});
+        if (shown) {
+            // The photo-stamp history screen, in a navigation controller of its own.
+            auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(screen->presentedViewController());
+            ASSERT_TRUE(navigation);
+            auto history = std::dynamic_pointer_cast<SPXPostStampHistoryTableViewController>(navigation->topViewController());
+            ASSERT_TRUE(history);
+            EXPECT_EQ(history->historyType(), SPXStampHistoryTypePhoto);
+            EXPECT_EQ(history->menubarDelegate(), std::static_pointer_cast<SPXPostStampHistoryTableViewControllerDelegate>(bar));
+        }
         if (shown) screen->dismissViewControllerAnimated_completion(false);
         run(0.6);
     }

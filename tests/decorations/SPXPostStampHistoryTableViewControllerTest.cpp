@@ -64,11 +64,11 @@ class Listener : public SPXPostStampHistoryTableViewControllerDelegate {
 public:
     std::vector<std::string> calls;
     void postStampHistoryTableViewControllerDidDismissViewController() override { calls.push_back("dismissed"); }
-    void postStampHistoryTableViewController_didFinishWithBrushStamp(SPXPostStampHistoryTableViewControllerContract*,
+    void postStampHistoryTableViewController_didFinishWithBrushStamp(SPXPostStampHistoryTableViewController*,
                                                                      std::int64_t id) override {
         calls.push_back("brush " + std::to_string(id));
     }
-    void postPhotoStampHistoryTableViewController_didFinishWithPhotoStamp(SPXPostStampHistoryTableViewControllerContract*,
+    void postPhotoStampHistoryTableViewController_didFinishWithPhotoStamp(SPXPostStampHistoryTableViewController*,
                                                                           std::int64_t id) override {
         calls.push_back("photo " + std::to_string(id));
     }

@@ -226,15 +226,6 @@ TEST_F(SPXGalleryAlbumMenuBarTest, StripRemovalsAndGuideTexts) {
 
 // ---- The crop-to-stamp bar's History button ----
 
-class HistoryScreen : public SPXPostStampHistoryTableViewControllerContract {
-public:
-    explicit HistoryScreen(unsigned type) : type_(type) {}
-    unsigned historyType() const override { return type_; }
-
-private:
-    unsigned type_;
-};
-
 // An editor that takes the chosen photo stamp.
 class StampTakingEditor : public SPXImageEditViewControllerContract, public SPXPostStampHistoryTableViewControllerDelegate {
 public:
@@ -246,16 +237,11 @@ protected:
     void SetUp() override {
         SPXGalleryBadgesTest::SetUp();
         history = stamphistorytest::freshSharedHistory();
-        SPXPostStampHistoryTableViewControllerContract::maker() = [this](unsigned type) {
-            made = std::make_shared<HistoryScreen>(type);
-            return made;
-        };
         picker = std::make_shared<platform::ui::NavigationController>();
         picker->setViewControllers({std::make_shared<platform::ui::ViewController>()});
         window->setRootViewController(picker);
     }
     void TearDown() override {
-        SPXPostStampHistoryTableViewControllerContract::maker() = nullptr;
         SPXPostStampHistory::resetSharedHistoryForTesting();
         SPXGalleryBadgesTest::TearDown();
     }
@@ -268,7 +254,6 @@ protected:
     }
 
     std::shared_ptr<SPXPostStampHistory> history;
-    std::shared_ptr<HistoryScreen> made;
     std::shared_ptr<platform::ui::NavigationController> picker;
 };
 
@@ -286,12 +271,12 @@ TEST_F(SPXGalleryHistoryBarTest, OpensThePhotoStampHistoryAndFollowsItsClose) {
 
     bar->didTapHistoryButton();
     run(1);
-    ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->historyType(), SPXStampHistoryTypePhoto);
     // Presented modally from the picker inside a navigation controller of its own.
     auto shown = std::dynamic_pointer_cast<SPXBaseNavigationController>(picker->presentedViewController());
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->topViewController(), made);
+    auto made = std::dynamic_pointer_cast<SPXPostStampHistoryTableViewController>(shown->topViewController());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->historyType(), SPXStampHistoryTypePhoto);
     // The editor takes the stamp; the bar hears of the close.
     EXPECT_EQ(made->delegate(), std::static_pointer_cast<SPXPostStampHistoryTableViewControllerDelegate>(editor));
     ASSERT_EQ(made->menubarDelegate(), std::static_pointer_cast<SPXPostStampHistoryTableViewControllerDelegate>(bar));
@@ -311,7 +296,6 @@ TEST_F(SPXGalleryHistoryBarTest, OnlyTheEditorAndTheCameraOpenIt) {
         auto bar = makeBar(parent);
         bar->didTapHistoryButton();
         run(1);
-        EXPECT_EQ(made, nullptr);
         EXPECT_EQ(picker->presentedViewController(), nullptr);
     }
 }

@@ -653,12 +653,7 @@ void SPXPostBrushStampViewController::didTapCancelButton(Button*) {
 }
 
 void SPXPostBrushStampViewController::didTapHistoryButton(Button*) {
-    auto& maker = SPXPostStampHistoryTableViewControllerContract::maker();
-    auto history = maker ? maker(0) : nullptr;
-    if (!history) {
-        platform::foundation::log("SPXPostStampHistoryTableViewController is not available yet");
-        return;
-    }
+    auto history = SPXPostStampHistoryTableViewController::initWithHistoryType(SPXStampHistoryTypeBrush);
     history->setDelegate(std::static_pointer_cast<SPXPostStampHistoryTableViewControllerDelegate>(
         std::static_pointer_cast<SPXPostBrushStampViewController>(shared_from_this())));
     auto navigation = SPXBaseNavigationController::initWithRootViewController(history);
@@ -670,7 +665,7 @@ void SPXPostBrushStampViewController::postStampHistoryTableViewControllerDidDism
 }
 
 void SPXPostBrushStampViewController::postStampHistoryTableViewController_didFinishWithBrushStamp(
-    SPXPostStampHistoryTableViewControllerContract*, std::int64_t stampId) {
+    SPXPostStampHistoryTableViewController*, std::int64_t stampId) {
     brushCanvas_->clearAllHistory();
     if (auto target = delegate()) target->postBrushStampViewControllerDidFinish(*this);
     SPXPostBrushHistory::sharedHistory()->addStampNumber(stampId);
