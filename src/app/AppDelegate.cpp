@@ -5,12 +5,12 @@
 #include "app/SPXRemoteNotificationManager.h"
 #include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostStampHistory.h"
-#include "decorations/SPXPostTextHistoryContract.h"
+#include "decorations/text/SPXPostTextHistory.h"
 #include "foundation/SPXAlbumManager.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/UIDeviceIdentifierAddition.h"
 #include "foundation/UIImageSPXAdditions.h"
-#include "frames/SPXPostFrameHistoryContract.h"
+#include "frames/SPXPostFrameHistory.h"
 #include "gallery/SPXGalleryLocaleManagerContract.h"
 #include "net/SPXClient.h"
 #include "net/SPXDiskData.h"
@@ -105,6 +105,8 @@ void AppDelegate::startLogClient(const std::string& host, std::int32_t port, con
 
 std::shared_ptr<SPXPostStampHistory> AppDelegate::stampHistory() { return SPXPostStampHistory::sharedHistory(); }
 std::shared_ptr<SPXPostBrushHistory> AppDelegate::brushHistory() { return SPXPostBrushHistory::sharedHistory(); }
+std::shared_ptr<SPXPostFrameHistory> AppDelegate::frameHistory() { return SPXPostFrameHistory::sharedHistory(); }
+std::shared_ptr<SPXPostTextHistory> AppDelegate::textHistory() { return SPXPostTextHistory::sharedHistory(); }
 
 void AppDelegate::pushScreenView(const std::string& name) {
     if (auto manager = SPXTagManager::sharedManager()) manager->pushScreenViewWithName(name);
@@ -153,17 +155,11 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(Application& applica
     traceStep("logClient", "done");
 
     // 6. Histories of the one user hash.
-    {
-        std::vector<std::string> missing;
-        brushHistory()->setUserHash(kUserHash);
-        if (auto frame = SPXPostFrameHistoryContract::instance()) frame->setUserHash(kUserHash);
-        else missing.push_back("SPXPostFrameHistory");
-        stampHistory()->setUserHash(kUserHash);
-        if (auto text = SPXPostTextHistoryContract::instance()) text->setUserHash(kUserHash);
-        else missing.push_back("SPXPostTextHistory");
-        for (const auto& name : missing) SPXLogNotAvailable(name);
-        traceStep("histories", waitingFor(missing));
-    }
+    brushHistory()->setUserHash(kUserHash);
+    frameHistory()->setUserHash(kUserHash);
+    stampHistory()->setUserHash(kUserHash);
+    textHistory()->setUserHash(kUserHash);
+    traceStep("histories", "done");
 
     // 7. Version migration.
     if (isFirstLaunchOfAppVersion()) {

@@ -44,7 +44,9 @@
 
 class SPXNavigationController;
 class SPXPostBrushHistory;
+class SPXPostFrameHistory;
 class SPXPostStampHistory;
+class SPXPostTextHistory;
 
 class AppDelegate : public platform::foundation::Object,
                     public platform::ui::ApplicationDelegate,
@@ -213,6 +215,8 @@ protected:
     // The user's histories (the shared ones; tests hand in their own).
     virtual std::shared_ptr<SPXPostStampHistory> stampHistory();
     virtual std::shared_ptr<SPXPostBrushHistory> brushHistory();
+    virtual std::shared_ptr<SPXPostFrameHistory> frameHistory();
+    virtual std::shared_ptr<SPXPostTextHistory> textHistory();
 
 private:
     std::shared_ptr<AppDelegate> selfPtr();

@@ -12,7 +12,6 @@
 #include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostDecoListContract.h"
 #include "decorations/SPXPostStampHistory.h"
-#include "decorations/SPXPostTextHistoryContract.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "decorations/text/SPXFontManager.h"
 #include "decorations/text/SPXFontStateManager.h"
@@ -22,7 +21,6 @@
 #include "frames/SPXFrameTableViewCell.h"
 #include "frames/SPXFrameSectionStateManager.h"
 #include "frames/SPXPostFrameHistory.h"
-#include "frames/SPXPostFrameHistoryContract.h"
 #include "foundation/SPXUtility.h"
 #include "net/SPXClient.h"
 #include "net/SPXDiskData.h"
@@ -697,7 +695,7 @@ std::vector<platform::foundation::URL> SPXPostDecoList::deletedFontImageList() c
 void SPXPostDecoList::removeAllDeletedCacheImage() {
     std::weak_ptr<SPXPostDecoList> weak = weak_from_this();
     cleanUpQueue()->async([weak] {
-        if (auto text = SPXPostTextHistoryContract::instance()) text->removeStampsDeletedFromHistory();
+        SPXPostTextHistory::sharedHistory()->removeStampsDeletedFromHistory();
         SPXPostBrushHistory::sharedHistory()->removeStampsDeletedFromHistory();
         auto stamps = SPXPostStampHistory::sharedHistory();
         stamps->removeStampsDeletedFromHistory();

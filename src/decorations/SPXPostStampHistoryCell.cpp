@@ -3,7 +3,7 @@
 #include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostStampCell.h"
 #include "decorations/SPXPostStampHistory.h"
-#include "decorations/SPXPostTextHistoryContract.h"
+#include "decorations/text/SPXPostTextHistory.h"
 #include "foundation/SPXUtility.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -49,6 +49,5 @@ std::shared_ptr<platform::graphics::Image> SPXPostStampHistoryBrushCell::getImag
 }
 
 std::shared_ptr<platform::graphics::Image> SPXPostTextCell::getImageFromStampId(std::int64_t stampId) const {
-    auto history = SPXPostTextHistoryContract::instance();
-    return history ? history->stampThumbnail(stampId) : nullptr;
+    return SPXPostTextHistory::sharedHistory()->stampThumbnail(stampId);
 }

@@ -5,7 +5,7 @@
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostStampHistory.h"
-#include "decorations/SPXPostTextHistoryContract.h"
+#include "decorations/text/SPXPostTextHistory.h"
 #include "decorations/SPXSectionMenuView.h"
 #include "decorations/SPXStampHistoryRowContract.h"
 #include "foundation/SPXLocalizedString.h"
@@ -72,8 +72,7 @@ std::vector<std::int64_t> SPXPostStampHistoryTableViewController::stampList() co
         case SPXStampHistoryTypePhoto:
             return SPXPostStampHistory::sharedHistory()->photoStampHistoryList();
         case SPXStampHistoryTypeText:
-            if (auto history = SPXPostTextHistoryContract::instance()) return history->stampList();
-            break;
+            return SPXPostTextHistory::sharedHistory()->stampList();
         default: break;
     }
     return {};
@@ -96,7 +95,7 @@ void SPXPostStampHistoryTableViewController::removeStamp(std::int64_t stampId) {
             SPXPostStampHistory::sharedHistory()->removePhotoStampWithStampId(stampId);
             break;
         case SPXStampHistoryTypeText:
-            if (auto history = SPXPostTextHistoryContract::instance()) history->removeStamp(stampId);
+            SPXPostTextHistory::sharedHistory()->removeStamp(stampId);
             break;
         default: break;
     }
@@ -111,7 +110,7 @@ void SPXPostStampHistoryTableViewController::removeAllStamps() {
             SPXPostStampHistory::sharedHistory()->removePhotoStampHistory();
             break;
         case SPXStampHistoryTypeText:
-            if (auto history = SPXPostTextHistoryContract::instance()) history->removeStampHistory();
+            SPXPostTextHistory::sharedHistory()->removeStampHistory();
             break;
         default: break;
     }

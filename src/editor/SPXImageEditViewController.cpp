@@ -12,7 +12,7 @@
 #include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostStampHistory.h"
-#include "decorations/SPXPostTextHistoryContract.h"
+#include "decorations/text/SPXPostTextHistory.h"
 #include "decorations/SPXPostTextTableViewControllerContract.h"
 #include "decorations/SPXStickerCanvasContract.h"
 #include "decorations/SPXStickerLayerHistoryContract.h"
@@ -720,7 +720,7 @@ void SPXImageEditViewController::updateLayoutWithCropImage() {
 void SPXImageEditViewController::removeOldImages() {
     SPXPostStampHistory::sharedHistory()->removeOldImage();
     SPXPostBrushHistory::sharedHistory()->removeOldImage();
-    if (auto texts = SPXPostTextHistoryContract::instance()) texts->removeOldImage();
+    SPXPostTextHistory::sharedHistory()->removeOldImage();
 }
 
 namespace {

@@ -193,7 +193,7 @@ TEST_F(LifeCycleTest, TheBackgroundTaskRunsTheCleanUpAndEndsItself) {
 // The real text stores: the launch opens the text history of the user hash, and leaving writes
 // the font states and the font list's fold states where the next launch reads them.
 TEST_F(LifeCycleTest, TheRealTextStoresAreOpenedAtLaunchAndSavedOnLeaving) {
-    SPXPostTextHistory::registerInstance();
+    delegate->texts = SPXPostTextHistory::sharedHistory();
     SPXTextSectionStateManager::registerInstance();
     SPXFontStateManager::registerInstance();
     launch();

@@ -8,10 +8,10 @@
 #include "decorations/SPXFontStateManagerContract.h"
 #include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostStampHistory.h"
-#include "decorations/SPXPostTextHistoryContract.h"
+#include "decorations/text/SPXPostTextHistory.h"
 #include "decorations/SPXSectionStateManagerContract.h"
 #include "decorations/SPXTextSectionStateManagerContract.h"
-#include "frames/SPXPostFrameHistoryContract.h"
+#include "frames/SPXPostFrameHistory.h"
 #include "gallery/SPXGalleryLocaleManagerContract.h"
 #include "notice/QBNoticeManagerContract.h"
 #include "platform/graphics/Image.h"
@@ -25,6 +25,8 @@ public:
     std::vector<std::string> reports;
     std::shared_ptr<SPXPostStampHistory> stamps;
     std::shared_ptr<SPXPostBrushHistory> brushes;
+    std::shared_ptr<SPXPostFrameHistory> frames;
+    std::shared_ptr<SPXPostTextHistory> texts;
 
 protected:
     void reportLaunch(const std::string& area, const std::string& action) override {
@@ -55,6 +57,8 @@ protected:
     void measureAdAttributionSession() override {}
     std::shared_ptr<SPXPostStampHistory> stampHistory() override { return stamps; }
     std::shared_ptr<SPXPostBrushHistory> brushHistory() override { return brushes; }
+    std::shared_ptr<SPXPostFrameHistory> frameHistory() override { return frames; }
+    std::shared_ptr<SPXPostTextHistory> textHistory() override { return texts; }
 
 private:
     Journal journal_;
@@ -94,8 +98,9 @@ private:
     Journal journal_;
 };
 
-class History : public SPXPostTextHistoryContract,
-                public SPXPostFrameHistoryContract {
+// The text or frame history: records the launch's call.
+template <class Base>
+class History : public Base {
 public:
     History(std::string name, Journal journal) : name_(std::move(name)), journal_(std::move(journal)) {}
     void setUserHash(const std::string& hash) override { journal_->push_back(name_ + " setUserHash " + hash); }
@@ -179,8 +184,6 @@ protected:
         RouterTest::SetUp();
         stampHistory = std::make_shared<StampHistory>("stamp", journal);
         brushHistory = std::make_shared<BrushHistory>("brush", journal);
-        SPXPostTextHistoryContract::instance() = std::make_shared<History>("text", journal);
-        SPXPostFrameHistoryContract::instance() = std::make_shared<History>("frame", journal);
         QBNoticeManagerContract::instance() = std::make_shared<Notices>(journal);
         vomo = std::make_shared<Vomo>(journal);
         VomoAdapterContract::instance() = vomo;
@@ -189,15 +192,13 @@ protected:
         SPXTextSectionStateManagerContract::instance() = std::make_shared<StateSaver>("text sections", journal);
         SPXBrushSectionStateManagerContract::instance() = std::make_shared<StateSaver>("brush sections", journal);
         SPXFontStateManagerContract::instance() = std::make_shared<StateSaver>("fonts", journal);
-        delegate = std::make_shared<RecordingAppDelegate>(journal);
-        delegate->stamps = stampHistory;
-        delegate->brushes = brushHistory;
+        textHistory = std::make_shared<History<SPXPostTextHistory>>("text", journal);
+        frameHistory = std::make_shared<History<SPXPostFrameHistory>>("frame", journal);
+        delegate = recordingDelegate();
         platform::ui::Application::sharedApplication().setDelegate(delegate);
     }
     void TearDown() override {
         delegate.reset();
-        SPXPostTextHistoryContract::instance() = nullptr;
-        SPXPostFrameHistoryContract::instance() = nullptr;
         QBNoticeManagerContract::instance() = nullptr;
         VomoAdapterContract::instance() = nullptr;
         SPXGalleryLocaleManagerContract::instance() = nullptr;
@@ -217,6 +218,17 @@ protected:
     std::shared_ptr<RecordingAppDelegate> delegate;
     std::shared_ptr<StampHistory> stampHistory;
     std::shared_ptr<BrushHistory> brushHistory;
+    std::shared_ptr<SPXPostTextHistory> textHistory;
+    std::shared_ptr<SPXPostFrameHistory> frameHistory;
+    // A delegate over the fixture's histories.
+    std::shared_ptr<RecordingAppDelegate> recordingDelegate() {
+        auto made = std::make_shared<RecordingAppDelegate>(journal);
+        made->stamps = stampHistory;
+        made->brushes = brushHistory;
+        made->texts = textHistory;
+        made->frames = frameHistory;
+        return made;
+    }
     std::shared_ptr<Vomo> vomo;
 };
 

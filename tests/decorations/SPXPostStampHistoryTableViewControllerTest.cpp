@@ -13,7 +13,6 @@
 
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostStampHistoryTableViewController.h"
-#include "decorations/SPXPostTextHistoryContract.h"
 #include "decorations/SPXSectionMenuView.h"
 #include "decorations/SPXStampHistoryRow.h"
 #include "decorations/SPXStampHistoryRowContract.h"

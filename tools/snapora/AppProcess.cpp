@@ -461,7 +461,6 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXStampStoreTableViewController::registerMaker();
     SPXExpiredItemCell::registerMaker();
     SPXPostDecoList::fillSlot();
-    SPXPostFrameHistory::registerInstance();
     SPXStaticFrameController::fillStartupSlot();
     SPXLiveFrameController::fillStartupSlot();
     SPXPostFrameTableViewController::fillStartupSlot();

@@ -97,7 +97,6 @@ bool stageFrameList(const fs::path& outDir, StageReport& report) {
     List::fillStartupSlot();
     SPXPostShopViewController::fillStartupSlot();
     SPXDecorationListSlots::fillStartupSlots();
-    SPXPostFrameHistory::registerInstance();
     SPXPostFrameHistory::sharedHistory()->setUserHash("snapora");
 
     auto photo = loadTourPhoto(report);

@@ -82,7 +82,6 @@ bool stageFrames(const fs::path& outDir, StageReport& report) {
         ~ClockReset() { SPXDecoClock::setNowForTesting(std::nullopt); }
     } clockReset;
     SPXStaticFrameController::fillStartupSlot();
-    SPXPostFrameHistory::registerInstance();
     SPXPostFrameHistory::sharedHistory()->setUserHash("snapora");
 
     auto coffee = loadTourPhoto(report);

@@ -72,7 +72,6 @@ void SPXStaticTextController::fillStartupSlot() {
         return std::static_pointer_cast<SPXStaticTextControllerContract>(create(context, hub));
     };
     SPXPostTextTableViewController::fillStartupSlot();
-    SPXPostTextHistory::registerInstance();
     SPXTextSectionStateManager::registerInstance();
     SPXFontStateManager::registerInstance();
 }
