@@ -47,6 +47,10 @@ class SPXPostBrushHistory;
 class SPXPostFrameHistory;
 class SPXPostStampHistory;
 class SPXPostTextHistory;
+class SPXSectionStateManager;
+class SPXTextSectionStateManager;
+class SPXBrushSectionStateManager;
+class SPXFontStateManager;
 
 class AppDelegate : public platform::foundation::Object,
                     public platform::ui::ApplicationDelegate,
@@ -217,6 +221,11 @@ protected:
     virtual std::shared_ptr<SPXPostBrushHistory> brushHistory();
     virtual std::shared_ptr<SPXPostFrameHistory> frameHistory();
     virtual std::shared_ptr<SPXPostTextHistory> textHistory();
+    // The section and font states saved on leaving (the shared ones; tests hand in their own).
+    virtual std::shared_ptr<SPXSectionStateManager> stampSectionStates();
+    virtual std::shared_ptr<SPXTextSectionStateManager> textSectionStates();
+    virtual std::shared_ptr<SPXBrushSectionStateManager> brushSectionStates();
+    virtual std::shared_ptr<SPXFontStateManager> fontStates();
 
 private:
     std::shared_ptr<AppDelegate> selfPtr();

@@ -8,7 +8,6 @@
 
 #include "decorations/SPXCamFontList.h"
 #include "decorations/SPXDecoClock.h"
-#include "decorations/SPXFontStateManagerContract.h"
 #include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostDecoListContract.h"
 #include "decorations/SPXPostStampHistory.h"
@@ -657,16 +656,17 @@ void SPXPostDecoList::removeFont_needSave(const SPXCamFont& font, bool needSave)
         history->removeFontWithEnglishName(*name);
         history->removeFontStamp(*name);
     }
-    auto states = SPXFontStateManagerContract::instance();
-    if (!states) return;
+    auto states = fontStates();
     states->removeFontState(font.fontId);
     if (needSave) states->saveFontState();
 }
 
+std::shared_ptr<SPXFontStateManager> SPXPostDecoList::fontStates() const { return SPXFontStateManager::sharedObject(); }
+
 void SPXPostDecoList::removeFonts(const std::vector<std::shared_ptr<SPXCamFont>>& fonts) {
     for (const auto& font : fonts)
         if (font) removeFont(*font);
-    if (auto states = SPXFontStateManagerContract::instance()) states->saveFontState();
+    fontStates()->saveFontState();
 }
 
 void SPXPostDecoList::restoreFontFromDelete(const std::vector<platform::foundation::URL>& urls) {

@@ -24,7 +24,7 @@ protected:
         SPXPostBrushHistory::resetSharedHistoryForTesting();
         SPXBrushSectionStateManager::resetSharedObjectForTesting();
         delegate->brushes = SPXPostBrushHistory::sharedHistory();
-        SPXBrushSectionStateManager::registerInstance();
+        delegate->brushSections = SPXBrushSectionStateManager::sharedObject();
     }
     void TearDown() override {
         SPXPostBrushHistory::resetSharedHistoryForTesting();

@@ -194,8 +194,8 @@ TEST_F(LifeCycleTest, TheBackgroundTaskRunsTheCleanUpAndEndsItself) {
 // the font states and the font list's fold states where the next launch reads them.
 TEST_F(LifeCycleTest, TheRealTextStoresAreOpenedAtLaunchAndSavedOnLeaving) {
     delegate->texts = SPXPostTextHistory::sharedHistory();
-    SPXTextSectionStateManager::registerInstance();
-    SPXFontStateManager::registerInstance();
+    delegate->textSections = SPXTextSectionStateManager::sharedObject();
+    delegate->fonts = SPXFontStateManager::sharedObject();
     launch();
     auto history = SPXPostTextHistory::sharedHistory();
     EXPECT_NE(history->historyDirectory().find("snapora"), std::string::npos);

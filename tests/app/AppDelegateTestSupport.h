@@ -4,13 +4,13 @@
 
 #include "AppTestSupport.h"
 #include "app/AppDelegate.h"
-#include "decorations/SPXBrushSectionStateManagerContract.h"
-#include "decorations/SPXFontStateManagerContract.h"
+#include "decorations/brush/SPXBrushSectionStateManager.h"
+#include "decorations/text/SPXFontStateManager.h"
 #include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostStampHistory.h"
 #include "decorations/text/SPXPostTextHistory.h"
-#include "decorations/SPXSectionStateManagerContract.h"
-#include "decorations/SPXTextSectionStateManagerContract.h"
+#include "decorations/SPXSectionStateManager.h"
+#include "decorations/text/SPXTextSectionStateManager.h"
 #include "frames/SPXPostFrameHistory.h"
 #include "gallery/SPXGalleryLocaleManagerContract.h"
 #include "notice/QBNoticeManagerContract.h"
@@ -27,6 +27,10 @@ public:
     std::shared_ptr<SPXPostBrushHistory> brushes;
     std::shared_ptr<SPXPostFrameHistory> frames;
     std::shared_ptr<SPXPostTextHistory> texts;
+    std::shared_ptr<SPXSectionStateManager> stampSections;
+    std::shared_ptr<SPXTextSectionStateManager> textSections;
+    std::shared_ptr<SPXBrushSectionStateManager> brushSections;
+    std::shared_ptr<SPXFontStateManager> fonts;
 
 protected:
     void reportLaunch(const std::string& area, const std::string& action) override {
@@ -59,6 +63,10 @@ protected:
     std::shared_ptr<SPXPostBrushHistory> brushHistory() override { return brushes; }
     std::shared_ptr<SPXPostFrameHistory> frameHistory() override { return frames; }
     std::shared_ptr<SPXPostTextHistory> textHistory() override { return texts; }
+    std::shared_ptr<SPXSectionStateManager> stampSectionStates() override { return stampSections; }
+    std::shared_ptr<SPXTextSectionStateManager> textSectionStates() override { return textSections; }
+    std::shared_ptr<SPXBrushSectionStateManager> brushSectionStates() override { return brushSections; }
+    std::shared_ptr<SPXFontStateManager> fontStates() override { return fonts; }
 
 private:
     Journal journal_;
@@ -159,17 +167,34 @@ private:
     Journal journal_;
 };
 
-class StateSaver : public SPXSectionStateManagerContract,
-                   public SPXTextSectionStateManagerContract,
-                   public SPXBrushSectionStateManagerContract,
-                   public SPXFontStateManagerContract {
+// The section and font states: record the new marks and the saves.
+class StampSectionSaver : public SPXSectionStateManager {
 public:
-    StateSaver(std::string name, Journal journal) : name_(std::move(name)), journal_(std::move(journal)) {}
+    StampSectionSaver(std::string name, Journal journal) : name_(std::move(name)), journal_(std::move(journal)) {}
     void sectionStateInfo_setSectionNewMarkDate(std::int64_t id, const platform::foundation::Date&) override {
         journal_->push_back(name_ + " newMark " + std::to_string(id));
     }
     void saveStampSectionState() override { journal_->push_back(name_ + " save"); }
+
+private:
+    std::string name_;
+    Journal journal_;
+};
+
+template <class Base>
+class SectionSaver : public Base {
+public:
+    SectionSaver(std::string name, Journal journal) : name_(std::move(name)), journal_(std::move(journal)) {}
     void saveSectionState() override { journal_->push_back(name_ + " save"); }
+
+private:
+    std::string name_;
+    Journal journal_;
+};
+
+class StateSaver : public SPXFontStateManager {
+public:
+    StateSaver(std::string name, Journal journal) : name_(std::move(name)), journal_(std::move(journal)) {}
     void saveFontState() override { journal_->push_back(name_ + " save"); }
 
 private:
@@ -188,10 +213,10 @@ protected:
         vomo = std::make_shared<Vomo>(journal);
         VomoAdapterContract::instance() = vomo;
         SPXGalleryLocaleManagerContract::instance() = std::make_shared<GalleryLocale>(journal);
-        SPXSectionStateManagerContract::instance() = std::make_shared<StateSaver>("stamp sections", journal);
-        SPXTextSectionStateManagerContract::instance() = std::make_shared<StateSaver>("text sections", journal);
-        SPXBrushSectionStateManagerContract::instance() = std::make_shared<StateSaver>("brush sections", journal);
-        SPXFontStateManagerContract::instance() = std::make_shared<StateSaver>("fonts", journal);
+        stampSections = std::make_shared<StampSectionSaver>("stamp sections", journal);
+        textSections = std::make_shared<SectionSaver<SPXTextSectionStateManager>>("text sections", journal);
+        brushSections = std::make_shared<SectionSaver<SPXBrushSectionStateManager>>("brush sections", journal);
+        fontStates = std::make_shared<StateSaver>("fonts", journal);
         textHistory = std::make_shared<History<SPXPostTextHistory>>("text", journal);
         frameHistory = std::make_shared<History<SPXPostFrameHistory>>("frame", journal);
         delegate = recordingDelegate();
@@ -202,10 +227,6 @@ protected:
         QBNoticeManagerContract::instance() = nullptr;
         VomoAdapterContract::instance() = nullptr;
         SPXGalleryLocaleManagerContract::instance() = nullptr;
-        SPXSectionStateManagerContract::instance() = nullptr;
-        SPXTextSectionStateManagerContract::instance() = nullptr;
-        SPXBrushSectionStateManagerContract::instance() = nullptr;
-        SPXFontStateManagerContract::instance() = nullptr;
         RouterTest::TearDown();
     }
 
@@ -220,6 +241,10 @@ protected:
     std::shared_ptr<BrushHistory> brushHistory;
     std::shared_ptr<SPXPostTextHistory> textHistory;
     std::shared_ptr<SPXPostFrameHistory> frameHistory;
+    std::shared_ptr<SPXSectionStateManager> stampSections;
+    std::shared_ptr<SPXTextSectionStateManager> textSections;
+    std::shared_ptr<SPXBrushSectionStateManager> brushSections;
+    std::shared_ptr<SPXFontStateManager> fontStates;
     // A delegate over the fixture's histories.
     std::shared_ptr<RecordingAppDelegate> recordingDelegate() {
         auto made = std::make_shared<RecordingAppDelegate>(journal);
@@ -227,6 +252,10 @@ protected:
         made->brushes = brushHistory;
         made->texts = textHistory;
         made->frames = frameHistory;
+        made->stampSections = stampSections;
+        made->textSections = textSections;
+        made->brushSections = brushSections;
+        made->fonts = fontStates;
         return made;
     }
     std::shared_ptr<Vomo> vomo;

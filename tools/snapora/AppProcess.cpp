@@ -450,7 +450,6 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXLiveFilterController::registerMaker();
     SPXLiveFXController::registerMaker();
     SPXStaticFilterController::fillStartupSlot();
-    SPXSectionStateManager::registerInstance();
     SPXDecorationListSlots::fillStartupSlots();
     SPXCamStampListV2::fillSlot();
     SPXCamStore::fillSlot();

@@ -40,7 +40,6 @@ std::shared_ptr<SPXStaticBrushController> SPXStaticBrushController::create(
 
 void SPXStaticBrushController::fillStartupSlot() {
     SPXBrushDrawingCanvas::fillStartupSlot();
-    SPXBrushSectionStateManager::registerInstance();
     SPXStaticBrushControllerContract::maker() = [](const std::shared_ptr<SPXImageEditContext>& context,
                                                    const std::shared_ptr<SPXStaticCommonControlDelegate>& hub) {
         return std::static_pointer_cast<SPXStaticBrushControllerContract>(create(context, hub));

@@ -4,7 +4,6 @@
 #include <strings.h>
 
 #include "decorations/SPXCamFontList.h"
-#include "decorations/SPXFontStateManagerContract.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostTextTableViewControllerContract.h"
 #include "decorations/SPXStampListErrorView.h"
@@ -202,7 +201,7 @@ void SPXPostTextTableViewController::rememberPosition() {
 
 void SPXPostTextTableViewController::saveStatesOnLeaving() {
     SPXTextSectionStateManager::sharedObject()->saveSectionState();
-    if (auto& states = SPXFontStateManagerContract::instance()) states->saveFontState();
+    SPXFontStateManager::sharedObject()->saveFontState();
     if (fontManualTableView_) fontManualTableView_->updateTabNewMark();
 }
 
@@ -621,7 +620,7 @@ std::shared_ptr<platform::ui::View> SPXPostTextTableViewController::tableView_vi
 
 void SPXPostTextTableViewController::tableView_didSelectRowAtIndexPath(TableView& table, const IndexPath& indexPath) {
     hideSectionMenu();
-    if (auto& states = SPXFontStateManagerContract::instance()) states->saveFontState();
+    SPXFontStateManager::sharedObject()->saveFontState();
     selectRow(static_cast<std::size_t>(modelSection(table, indexPath.section())), static_cast<std::size_t>(indexPath.row()));
 }
 

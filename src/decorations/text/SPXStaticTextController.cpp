@@ -72,8 +72,6 @@ void SPXStaticTextController::fillStartupSlot() {
         return std::static_pointer_cast<SPXStaticTextControllerContract>(create(context, hub));
     };
     SPXPostTextTableViewController::fillStartupSlot();
-    SPXTextSectionStateManager::registerInstance();
-    SPXFontStateManager::registerInstance();
 }
 
 // ---- Tool interface ----
