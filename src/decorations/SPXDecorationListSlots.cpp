@@ -16,6 +16,7 @@ void fillStartupSlots() {
     SPXDatePickerWrapperView::registerMaker();
     SPXClockPickerWrapperView::registerMaker();
     SPXStampSectionMenus::registerMaker();
+    SPXStampListErrorView::registerMaker();
     SPXPostStampEditTableViewController::registerMaker();
     SPXStampHistoryRow::registerMaker();
     // The older picker's bar for photo stamps, named by the crop-to-stamp configuration.

@@ -26,7 +26,7 @@
 #include "decorations/SPXPostStampEditTableViewControllerContract.h"
 #include "decorations/SPXPostStampTableViewControllerContract.h"
 #include "decorations/SPXStampSectionMenusContract.h"
-#include "decorations/SPXStampListErrorView.h"
+#include "decorations/SPXStampListErrorViewContract.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ScrollViewDelegate.h"
 #include "store/SPXDownloadPageViewControllerContract.h"
@@ -118,7 +118,7 @@ public:
     const std::shared_ptr<platform::ui::Button>& newmarkShowingRightButton() const { return newmarkShowingRightButton_; }
     const std::vector<std::int64_t>& newmarkCheckedSections() const { return newmarkCheckedSections_; }
     const std::shared_ptr<platform::ui::ImageView>& indicatorView() const { return indicatorView_; }
-    const std::shared_ptr<SPXStampListErrorView>& stampListErrorView() const { return stampListErrorView_; }
+    const std::shared_ptr<SPXStampListErrorViewContract>& stampListErrorView() const { return stampListErrorView_; }
     const std::shared_ptr<SPXCategoryEmptyView>& categoryEmptyView() const { return categoryEmptyView_; }
     const std::shared_ptr<SPXProgressView>& networkErrorView() const { return networkErrorView_; }
     const std::shared_ptr<SPXDatePickerWrapperViewContract>& datePickerWrapperView() const { return datePickerWrapperView_; }
@@ -291,7 +291,7 @@ private:
     std::map<std::int64_t, SPXStampStoreTableState> stampStoreTableStates_;
     std::shared_ptr<platform::ui::ImageView> indicatorView_;
     std::shared_ptr<platform::ui::ActivityIndicatorView> activityIndicator_;
-    std::shared_ptr<SPXStampListErrorView> stampListErrorView_;
+    std::shared_ptr<SPXStampListErrorViewContract> stampListErrorView_;
     std::shared_ptr<SPXCategoryEmptyView> categoryEmptyView_;
     std::shared_ptr<SPXProgressView> networkErrorView_;
     std::shared_ptr<platform::ui::View> toastView_;

@@ -1,5 +1,4 @@
-// SPXStampListErrorView: the catalogue's error panel as the lists, the store pages, the browser and
-// the special-thanks page show it, laid over content the server cannot give: an
+// SPXStampListErrorView: the panel laid over a list whose server content cannot be shown: an
 // illustration, a centred message of as many lines as it needs (at most 100 points high) and, for
 // a network error only, a Refresh button. The look is fixed for every skin (0xF3F3F3 background,
 // grey text). The stack of illustration, message and button is centred vertically in the size
@@ -12,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/View.h"
+#include "decorations/SPXStampListErrorViewContract.h"
 
 namespace platform::ui {
 class Button;
@@ -33,16 +32,7 @@ enum SPXListErrorType : std::int32_t {
     SPXListErrorTypeFontExpired = 8,
 };
 
-// The panel's refresh button calls tapRefreshButton.
-class SPXStampListErrorViewDelegate {
-public:
-    virtual ~SPXStampListErrorViewDelegate() = default;
-    virtual void tapRefreshButton() = 0;
-};
-
-// Made with a frame and an object that becomes the refresh button's target (held weakly);
-// `delegate` is set separately by owners that want it.
-class SPXStampListErrorView : public platform::ui::View {
+class SPXStampListErrorView : public SPXStampListErrorViewContract {
 public:
     static constexpr float kImageWidth = 118;
     static constexpr float kImageHeight = 119;
@@ -52,18 +42,16 @@ public:
     // initWithFrame:delegate: (the target of the refresh button).
     static std::shared_ptr<SPXStampListErrorView> initWithFrame_delegate(
         const platform::graphics::Rect& frame, std::weak_ptr<SPXStampListErrorViewDelegate> target);
+    // Fills the contract's slot.
+    static void registerMaker();
     // The localisation key of a kind's message.
     static const char* messageKeyForErrorType(std::int32_t errorType);
 
     // Use the factory: the panel is built in the init step that follows construction.
     explicit SPXStampListErrorView(const platform::graphics::Rect& frame);
     ~SPXStampListErrorView() override;
-    std::string className() const override { return "SPXStampListErrorView"; }
 
-    void setDelegate(std::weak_ptr<SPXStampListErrorViewDelegate> delegate) { delegate_ = std::move(delegate); }
-    std::shared_ptr<SPXStampListErrorViewDelegate> delegate() const { return delegate_.lock(); }
-    // 0 network error (with the refresh button); other values other messages.
-    void updateViewWithErrorType(std::int32_t errorType);
+    void updateViewWithErrorType(std::int32_t errorType) override;
 
     const std::shared_ptr<platform::ui::ImageView>& imageView() const { return imageView_; }
     const std::shared_ptr<platform::ui::Label>& messageLabel() const { return messageLabel_; }
@@ -81,5 +69,4 @@ private:
     std::shared_ptr<platform::ui::ImageView> imageView_;
     std::shared_ptr<platform::ui::Label> messageLabel_;
     std::shared_ptr<platform::ui::Button> refreshButton_;
-    std::weak_ptr<SPXStampListErrorViewDelegate> delegate_;
 };

@@ -199,11 +199,13 @@ void SPXWebViewController::viewDidLoad() {
                                          }));
     root->addSubview(bottomBar);
 
-    errorView_ = SPXStampListErrorView::initWithFrame_delegate(
+    errorView_ = SPXMakeStampListErrorView(
         Rect(0, gap + kTopBarHeight, bounds.size.width, bounds.size.height - gap - 44 - kTopBarHeight),
         std::weak_ptr<SPXStampListErrorViewDelegate>(self));
-    errorView_->setHidden(true);
-    root->addSubview(errorView_);
+    if (errorView_) {
+        errorView_->setHidden(true);
+        root->addSubview(errorView_);
+    }
     webView_->loadRequest(platform::net::URLRequest(url_));
 }
 

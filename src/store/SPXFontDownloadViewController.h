@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXStampListErrorView.h"
+#include "decorations/SPXStampListErrorViewContract.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Geometry.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "decorations/SPXStampListErrorView.h"
+#include "decorations/SPXStampListErrorViewContract.h"
 #include "net/SPXClientDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TableViewDataSource.h"

@@ -83,6 +83,7 @@ protected:
         TQDiskCache::resetForTesting();
         SPXClient::resetForTesting();
         platform::ui::Application::sharedApplication().resetForTesting();
+        SPXStampListErrorView::registerMaker();
         SPXFrameDownloadViewController::registerMaker();
         platform::net::Reachability::resetForTesting();
         platform::net::Reachability::setOverrideStatus(platform::net::NetworkStatus::ReachableViaWiFi);

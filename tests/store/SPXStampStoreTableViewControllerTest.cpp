@@ -81,6 +81,7 @@ protected:
         TQDiskCache::resetForTesting();
         SPXClient::resetForTesting();
         platform::ui::Application::sharedApplication().resetForTesting();
+        SPXStampListErrorView::registerMaker();
         SPXDownloadPageViewController::registerMaker();
         platform::net::Reachability::resetForTesting();
         platform::net::Reachability::setOverrideStatus(platform::net::NetworkStatus::ReachableViaWiFi);

@@ -6,7 +6,7 @@
 #include "decorations/SPXCamFontList.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostTextTableViewControllerContract.h"
-#include "decorations/SPXStampListErrorView.h"
+#include "decorations/SPXStampListErrorViewContract.h"
 #include "decorations/text/SPXFontManager.h"
 #include "decorations/text/SPXFontStateManager.h"
 #include "decorations/text/SPXPostFontCell.h"
@@ -660,14 +660,18 @@ void SPXPostTextTableViewController::showTab(int index) {
         fontManualTableView_->setTableDelegate(std::weak_ptr<SPXPostTextManualTableViewDelegate>(self));
         fontManualTableView_->setTextInput(textInput_);
         view()->addSubview(fontManualTableView_);
-        auto target = std::make_shared<RefreshTarget>();
-        target->picker = self;
-        textListErrorView_ = SPXStampListErrorView::initWithFrame_delegate(frame, target);
-        // The forwarder lives as long as the view that calls it.
-        textListErrorView_->setDelegate(target);
-        refreshTarget_ = target;
-        textListErrorView_->setHidden(true);
-        view()->addSubview(textListErrorView_);
+        if (auto& maker = SPXStampListErrorViewContract::maker()) {
+            auto target = std::make_shared<RefreshTarget>();
+            target->picker = self;
+            textListErrorView_ = maker(frame, target);
+            if (textListErrorView_) {
+                // The forwarder lives as long as the view that calls it.
+                textListErrorView_->setDelegate(target);
+                refreshTarget_ = target;
+                textListErrorView_->setHidden(true);
+                view()->addSubview(textListErrorView_);
+            }
+        }
         std::weak_ptr<SPXPostTextTableViewController> weak = self;
         downloadStatusObserver_ = platform::foundation::NotificationCenter::defaultCenter().addObserver(
             FontDownloadStatusChangedNotification, nullptr, [weak](const platform::foundation::Notification& note) {

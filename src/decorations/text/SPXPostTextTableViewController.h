@@ -42,7 +42,7 @@ class TableView;
 class SPXCustomAlertView;
 class SPXSectionMenuView;
 class SPXSegmentedControl;
-class SPXStampListErrorView;
+class SPXStampListErrorViewContract;
 class SPXStampListErrorViewDelegate;
 
 class SPXPostTextTableViewControllerDelegate {
@@ -115,7 +115,7 @@ public:
     void tabChanged(int index);
     const std::shared_ptr<SPXSegmentedControl>& tabMenu() const { return tabMenu_; }
     const std::shared_ptr<SPXPostTextManualTableView>& fontManualTableView() const { return fontManualTableView_; }
-    const std::shared_ptr<SPXStampListErrorView>& textListErrorView() const { return textListErrorView_; }
+    const std::shared_ptr<SPXStampListErrorViewContract>& textListErrorView() const { return textListErrorView_; }
     bool isEmptyViewShown() const { return isEmptyViewShown_; }
     bool isDownloadNewMarkShown() const { return isDownloadNewMarkShown_; }
     // The cached catalogue first, then the server's.
@@ -209,7 +209,7 @@ private:
     std::shared_ptr<SPXSegmentedControl> tabMenu_;
     int tabIndex_ = 1;
     std::shared_ptr<SPXPostTextManualTableView> fontManualTableView_;
-    std::shared_ptr<SPXStampListErrorView> textListErrorView_;
+    std::shared_ptr<SPXStampListErrorViewContract> textListErrorView_;
     bool isEmptyViewShown_ = false;
     bool isDownloadNewMarkShown_ = false;
     platform::foundation::ObserverToken downloadStatusObserver_;
