@@ -1,13 +1,12 @@
 // The life cycle: launch, return and exit reports, the storage alert, saving states when the app
 // leaves the foreground, and the background clean-up of the trash folders.
 #include "app/AppDelegate.h"
-#include "app/SPXContractSlot.h"
 #include "app/SPXNavigationController.h"
 #include "app/SPXRemoteNotificationManager.h"
-#include "decorations/SPXBrushSectionStateManagerContract.h"
-#include "decorations/SPXFontStateManagerContract.h"
-#include "decorations/SPXSectionStateManagerContract.h"
-#include "decorations/SPXTextSectionStateManagerContract.h"
+#include "decorations/SPXSectionStateManager.h"
+#include "decorations/brush/SPXBrushSectionStateManager.h"
+#include "decorations/text/SPXFontStateManager.h"
+#include "decorations/text/SPXTextSectionStateManager.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXStateManager.h"
@@ -161,16 +160,20 @@ void AppDelegate::applicationWillEnterForeground(Application& application) {
 
 // ---- Leaving ------------------------------------------------------------------------------------
 
+std::shared_ptr<SPXSectionStateManager> AppDelegate::stampSectionStates() { return SPXSectionStateManager::sharedObject(); }
+std::shared_ptr<SPXTextSectionStateManager> AppDelegate::textSectionStates() {
+    return SPXTextSectionStateManager::sharedObject();
+}
+std::shared_ptr<SPXBrushSectionStateManager> AppDelegate::brushSectionStates() {
+    return SPXBrushSectionStateManager::sharedObject();
+}
+std::shared_ptr<SPXFontStateManager> AppDelegate::fontStates() { return SPXFontStateManager::sharedObject(); }
+
 void AppDelegate::saveStates() {
-    if (auto states = SPXInstanceFromSlot(SPXSectionStateManagerContract::instance(), "SPXSectionStateManager"))
-        states->saveStampSectionState();
-    if (auto states = SPXInstanceFromSlot(SPXTextSectionStateManagerContract::instance(), "SPXTextSectionStateManager"))
-        states->saveSectionState();
-    if (auto states =
-            SPXInstanceFromSlot(SPXBrushSectionStateManagerContract::instance(), "SPXBrushSectionStateManager"))
-        states->saveSectionState();
-    if (auto states = SPXInstanceFromSlot(SPXFontStateManagerContract::instance(), "SPXFontStateManager"))
-        states->saveFontState();
+    stampSectionStates()->saveStampSectionState();
+    textSectionStates()->saveSectionState();
+    brushSectionStates()->saveSectionState();
+    fontStates()->saveFontState();
     if (auto states = SPXStateManager::sharedInstance()) states->saveFrameState();
 }
 

@@ -4,9 +4,9 @@
 
 #include "app/AppDelegate.h"
 #include "app/SPXContractSlot.h"
-#include "decorations/SPXPostBrushHistoryContract.h"
-#include "decorations/SPXPostStampHistoryContract.h"
-#include "decorations/SPXSectionStateManagerContract.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
+#include "decorations/SPXPostStampHistory.h"
+#include "decorations/SPXSectionStateManager.h"
 #include "filters/SPXFilterManager.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
@@ -122,15 +122,11 @@ bool AppDelegate::isFirstLaunchOfAppVersion() {
     }
     if (syncDue) defaults.synchronize();
     if (below(saved, "8.5.0")) {
-        auto states = SPXInstanceFromSlot(SPXSectionStateManagerContract::instance(), "SPXSectionStateManager");
-        if (states) {
-            const auto today = platform::foundation::Date::now();
-            auto stamps = SPXPostStampHistoryContract::instance();
-            if (stamps && stamps->photoStampHistoryListCount() >= 1) states->sectionStateInfo_setSectionNewMarkDate(-2, today);
-            auto brushes = SPXPostBrushHistoryContract::instance();
-            if (brushes && brushes->stampListCount() >= 1) states->sectionStateInfo_setSectionNewMarkDate(-3, today);
-            states->saveStampSectionState();
-        }
+        auto states = stampSectionStates();
+        const auto today = platform::foundation::Date::now();
+        if (stampHistory()->photoStampHistoryListCount() >= 1) states->sectionStateInfo_setSectionNewMarkDate(-2, today);
+        if (brushHistory()->stampListCount() >= 1) states->sectionStateInfo_setSectionNewMarkDate(-3, today);
+        states->saveStampSectionState();
     }
     SPXTooltipManager::resetTooltipManagerWithVersion_withCurVersion(saved, current);
 

@@ -5,7 +5,7 @@
 #include "app/AppDelegate.h"
 #include "app/SPXContractSlot.h"
 #include "app/SPXNavigationController.h"
-#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXPostStampHistory.h"
 #include "foundation/NSURLSPXAdditions.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
@@ -169,8 +169,7 @@ bool AppDelegate::handleOpenURLForImages_sourceApplication(const URL& url, const
         if (title && !checkValidApplication(source.value_or(""))) return false;
         removeRepresentation(general, platform::system::kUTTypePNG);
         dismissPreviousAlertViewForEditCanceling();
-        auto history = SPXInstanceFromSlot(SPXPostStampHistoryContract::instance(), "SPXPostStampHistory");
-        if (!history) return false;
+        auto history = stampHistory();
         auto stamp = UIImageSPXAdditions::resizeWithMaxLength(image, kExternalStampMaxLength);
         const std::int64_t sectionId =
             history->addExternalStampImage_withSectionTitle_withBundleId(stamp, title, source.value_or(""));

@@ -3,14 +3,14 @@
 #include "app/SPXContractSlot.h"
 #include "app/SPXNavigationController.h"
 #include "app/SPXRemoteNotificationManager.h"
-#include "decorations/SPXPostBrushHistoryContract.h"
-#include "decorations/SPXPostStampHistoryContract.h"
-#include "decorations/SPXPostTextHistoryContract.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
+#include "decorations/SPXPostStampHistory.h"
+#include "decorations/text/SPXPostTextHistory.h"
 #include "foundation/SPXAlbumManager.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/UIDeviceIdentifierAddition.h"
 #include "foundation/UIImageSPXAdditions.h"
-#include "frames/SPXPostFrameHistoryContract.h"
+#include "frames/SPXPostFrameHistory.h"
 #include "gallery/SPXGalleryLocaleManager.h"
 #include "net/SPXClient.h"
 #include "net/SPXDiskData.h"
@@ -107,6 +107,11 @@ void AppDelegate::startLogClient(const std::string& host, std::int32_t port, con
     QuorLog::init_onPort_ofProjectName_withProjectVersion_forUserId(host, port, project, version, userId);
 }
 
+std::shared_ptr<SPXPostStampHistory> AppDelegate::stampHistory() { return SPXPostStampHistory::sharedHistory(); }
+std::shared_ptr<SPXPostBrushHistory> AppDelegate::brushHistory() { return SPXPostBrushHistory::sharedHistory(); }
+std::shared_ptr<SPXPostFrameHistory> AppDelegate::frameHistory() { return SPXPostFrameHistory::sharedHistory(); }
+std::shared_ptr<SPXPostTextHistory> AppDelegate::textHistory() { return SPXPostTextHistory::sharedHistory(); }
+
 void AppDelegate::pushScreenView(const std::string& name) {
     if (auto manager = SPXTagManager::sharedManager()) manager->pushScreenViewWithName(name);
 }
@@ -154,19 +159,11 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(Application& applica
     traceStep("logClient", "done");
 
     // 6. Histories of the one user hash.
-    {
-        std::vector<std::string> missing;
-        if (auto brush = SPXPostBrushHistoryContract::instance()) brush->setUserHash(kUserHash);
-        else missing.push_back("SPXPostBrushHistory");
-        if (auto frame = SPXPostFrameHistoryContract::instance()) frame->setUserHash(kUserHash);
-        else missing.push_back("SPXPostFrameHistory");
-        if (auto stamp = SPXPostStampHistoryContract::instance()) stamp->setUserHash(kUserHash);
-        else missing.push_back("SPXPostStampHistory");
-        if (auto text = SPXPostTextHistoryContract::instance()) text->setUserHash(kUserHash);
-        else missing.push_back("SPXPostTextHistory");
-        for (const auto& name : missing) SPXLogNotAvailable(name);
-        traceStep("histories", waitingFor(missing));
-    }
+    brushHistory()->setUserHash(kUserHash);
+    frameHistory()->setUserHash(kUserHash);
+    stampHistory()->setUserHash(kUserHash);
+    textHistory()->setUserHash(kUserHash);
+    traceStep("histories", "done");
 
     // 7. Version migration.
     if (isFirstLaunchOfAppVersion()) {

@@ -45,6 +45,14 @@
 #include "platform/ui/Window.h"
 
 class SPXNavigationController;
+class SPXPostBrushHistory;
+class SPXPostFrameHistory;
+class SPXPostStampHistory;
+class SPXPostTextHistory;
+class SPXSectionStateManager;
+class SPXTextSectionStateManager;
+class SPXBrushSectionStateManager;
+class SPXFontStateManager;
 
 class AppDelegate : public platform::foundation::Object,
                     public platform::ui::ApplicationDelegate,
@@ -223,6 +231,16 @@ protected:
     // The window's root router, made once at launch; tests answer a router with doubles of the
     // screens.
     virtual std::shared_ptr<SPXNavigationController> newNavigationController();
+    // The user's histories (the shared ones; tests hand in their own).
+    virtual std::shared_ptr<SPXPostStampHistory> stampHistory();
+    virtual std::shared_ptr<SPXPostBrushHistory> brushHistory();
+    virtual std::shared_ptr<SPXPostFrameHistory> frameHistory();
+    virtual std::shared_ptr<SPXPostTextHistory> textHistory();
+    // The section and font states saved on leaving (the shared ones; tests hand in their own).
+    virtual std::shared_ptr<SPXSectionStateManager> stampSectionStates();
+    virtual std::shared_ptr<SPXTextSectionStateManager> textSectionStates();
+    virtual std::shared_ptr<SPXBrushSectionStateManager> brushSectionStates();
+    virtual std::shared_ptr<SPXFontStateManager> fontStates();
 
 private:
     std::shared_ptr<AppDelegate> selfPtr();

@@ -15,11 +15,9 @@ namespace SPXDecorationListSlots {
 void fillStartupSlots() {
     SPXDatePickerWrapperView::registerMaker();
     SPXClockPickerWrapperView::registerMaker();
-    SPXSectionMenuView::registerMaker();
     SPXStampSectionMenus::registerMaker();
     SPXStampListErrorView::registerMaker();
     SPXPostStampEditTableViewController::registerMaker();
-    SPXPostStampHistoryTableViewController::registerMaker();
     SPXStampHistoryRow::registerMaker();
     // The older picker's bar for photo stamps, named by the crop-to-stamp configuration.
     SPXPhotoStampMenuBarView::registerClass();

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostStampCell.h"
 #include "decorations/SPXPostStampHistoryCell.h"
-#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "foundation/SPXLocalizedString.h"
 #include "platform/ui/Button.h"
@@ -19,17 +19,16 @@ using platform::ui::IndexPath;
 using platform::graphics::CGFloat;
 
 namespace {
-std::shared_ptr<SPXPostStampHistoryContract> stampHistory() { return SPXPostStampHistoryContract::instance(); }
-std::shared_ptr<SPXPostBrushHistoryContract> brushHistory() { return SPXPostBrushHistoryContract::instance(); }
+std::shared_ptr<SPXPostStampHistory> stampHistory() { return SPXPostStampHistory::sharedHistory(); }
+std::shared_ptr<SPXPostBrushHistory> brushHistory() { return SPXPostBrushHistory::sharedHistory(); }
 
 std::vector<std::int64_t> idsOfSection(std::int32_t sectionId) {
     auto history = stampHistory();
-    if (sectionId == SPXHistoryStampTableView::kPhotoSectionId) return history ? history->photoStampHistoryList() : std::vector<std::int64_t>{};
+    if (sectionId == SPXHistoryStampTableView::kPhotoSectionId) return history->photoStampHistoryList();
     if (sectionId == SPXHistoryStampTableView::kBrushSectionId) {
-        auto brushes = brushHistory();
-        return brushes ? brushes->stampList() : std::vector<std::int64_t>{};
+        return brushHistory()->stampList();
     }
-    return history ? history->externalStampList(sectionId) : std::vector<std::int64_t>{};
+    return history->externalStampList(sectionId);
 }
 
 std::int64_t rowsFor(std::size_t count) {
@@ -52,11 +51,10 @@ std::vector<std::int32_t> SPXHistoryStampTableView::getTotalSectionIds() {
     std::vector<std::int32_t> ids;
     auto history = stampHistory();
     auto brushes = brushHistory();
-    if (history && !history->stampHistoryList().empty()) ids.push_back(kUsedSectionId);
-    if (history && !history->photoStampHistoryList().empty()) ids.push_back(kPhotoSectionId);
-    if (brushes && !brushes->stampList().empty()) ids.push_back(kBrushSectionId);
-    if (history)
-        for (auto id : history->getSortedSectionIdsFromExternalStampList()) ids.push_back(id);
+    if (!history->stampHistoryList().empty()) ids.push_back(kUsedSectionId);
+    if (!history->photoStampHistoryList().empty()) ids.push_back(kPhotoSectionId);
+    if (!brushes->stampList().empty()) ids.push_back(kBrushSectionId);
+    for (auto id : history->getSortedSectionIdsFromExternalStampList()) ids.push_back(id);
     return ids;
 }
 
@@ -77,12 +75,12 @@ void SPXHistoryStampTableView::removeSection(std::int64_t section) {
     if (!id) return;
     auto history = stampHistory();
     if (*id == kBrushSectionId) {
-        if (auto brushes = brushHistory()) brushes->removeStampHistory();
+        brushHistory()->removeStampHistory();
     } else if (*id == kPhotoSectionId) {
-        if (history) history->removePhotoStampHistory();
+        history->removePhotoStampHistory();
     } else if (*id == kUsedSectionId) {
-        if (history) history->removeStampHistory();
-    } else if (history) {
+        history->removeStampHistory();
+    } else {
         history->removeExternalStamp(*id);
     }
     SPXSectionStateManager::sharedObject()->removeSectionStateInfo(*id);
@@ -90,8 +88,7 @@ void SPXHistoryStampTableView::removeSection(std::int64_t section) {
 
 std::size_t SPXHistoryStampTableView::itemCountOfSectionId(std::int32_t sectionId) {
     if (sectionId == kUsedSectionId) {
-        auto history = stampHistory();
-        return history ? history->stampHistoryList().size() : 0;
+        return stampHistory()->stampHistoryList().size();
     }
     return idsOfSection(sectionId).size();
 }
@@ -104,8 +101,7 @@ std::string SPXHistoryStampTableView::sectionTitleWithSection(std::int64_t secti
         case kPhotoSectionId: return SPXLocalizedString("My Stamps");
         case kUsedSectionId: return SPXLocalizedString("History");
         default: {
-            auto history = stampHistory();
-            return history ? history->externalSectionTitle(*id).value_or(std::string()) : std::string();
+            return stampHistory()->externalSectionTitle(*id).value_or(std::string());
         }
     }
 }
@@ -143,11 +139,8 @@ std::shared_ptr<platform::ui::TableViewCell> SPXHistoryStampTableView::tableView
         auto row = std::dynamic_pointer_cast<SPXPostStampCell>(dequeueReusableCellWithIdentifier("__kPostStampHistoryCellID__"));
         if (!row) row = SPXPostStampCell::create(Style::Subtitle, "__kPostStampHistoryCellID__");
         prepare(*row);
-        auto history = stampHistory();
         row->updateCellWithStampArray_isCheckBackground(
-            getStampListAtIndexPath_fromStampList(indexPath, history ? history->stampHistoryList()
-                                                                     : std::vector<std::shared_ptr<SPXCamStampV2>>{}),
-            true);
+            getStampListAtIndexPath_fromStampList(indexPath, stampHistory()->stampHistoryList()), true);
         return row;
     }
     std::shared_ptr<SPXPostStampHistoryCell> row;
@@ -234,17 +227,17 @@ void SPXHistoryStampTableView::deleteStampOfButton(SPXPrimeTableViewCell& cell, 
     if (auto photo = dynamic_cast<SPXPostStampHistoryPhotoCell*>(&cell)) {
         const auto id = photo->stampIdFromButton(button);
         tellIfLast(idsOfSection(kPhotoSectionId).size());
-        if (history && id) history->removePhotoStampWithStampId(*id);
+        if (id) history->removePhotoStampWithStampId(*id);
     } else if (auto brush = dynamic_cast<SPXPostStampHistoryBrushCell*>(&cell)) {
         const auto id = brush->stampIdFromButton(button);
         tellIfLast(idsOfSection(kBrushSectionId).size());
-        if (auto brushes = brushHistory(); brushes && id) brushes->removeStamp(*id);
+        if (id) brushHistory()->removeStamp(*id);
     } else if (auto external = dynamic_cast<SPXPostStampHistoryExternalCell*>(&cell)) {
         const auto id = external->stampIdFromButton(button);
         tellIfLast(idsOfSection(external->sectionId()).size());
-        if (history && id) history->removeExternalStampWithStampId_withSectionId(*id, external->sectionId());
+        if (id) history->removeExternalStampWithStampId_withSectionId(*id, external->sectionId());
     } else if (auto used = dynamic_cast<SPXPostStampCell*>(&cell)) {
-        if (history) history->removeStamp(used->stampFromButton(button));
+        history->removeStamp(used->stampFromButton(button));
     }
     reloadData();
 }

@@ -1,10 +1,11 @@
 #include "decorations/SPXLiveStampMenuView.h"
 
 #include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostShopViewController.h"
-#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXPostStampHistory.h"
+#include "decorations/SPXPostShopViewController.h"
 #include "decorations/SPXStampIdNumber.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerLayer.h"
@@ -191,7 +192,7 @@ void SPXLiveStampMenuView::postStampTableViewController_didFinishWithStamp(List*
     if (postProcessForStampTableViewController_didFinishWithStamp(list, item)) return;
     auto stamp = std::dynamic_pointer_cast<SPXCamStampV2>(item);
     if (!stamp || !canvas_) return;
-    if (auto h = SPXPostStampHistoryContract::instance()) h->addStamp(stamp);
+    SPXPostStampHistory::sharedHistory()->addStamp(stamp);
     canvas_->updateWithStamp(stamp);
     createAtTheCentre();
 }
@@ -204,7 +205,7 @@ void SPXLiveStampMenuView::postStampTableViewController_didFinishWithDateStamp_i
     if (postProcessForStampTableViewController_didFinishWithStamp(list, item)) return;
     auto stamp = std::dynamic_pointer_cast<SPXCamStampV2>(item);
     if (!stamp || !canvas_) return;
-    if (auto h = SPXPostStampHistoryContract::instance()) h->addStamp(stamp);
+    SPXPostStampHistory::sharedHistory()->addStamp(stamp);
     canvas_->updateWithDateStamp_dateImage(stamp, image);
     createAtTheCentre();
 }
@@ -218,7 +219,7 @@ void SPXLiveStampMenuView::postStampTableViewController_didFinishWithPhotoStamp(
     if (postProcessForStampTableViewController_didFinishWithStamp(list, item)) return;
     const auto id = SPXStampIdNumber::idOf(item);
     if (!id || !canvas_) return;
-    if (auto h = SPXPostStampHistoryContract::instance()) h->addPhotoStampId(*id);
+    SPXPostStampHistory::sharedHistory()->addPhotoStampId(*id);
     canvas_->updateWithPhotoStampInHistory(*id);
     createAtTheCentre();
 }
@@ -227,7 +228,7 @@ void SPXLiveStampMenuView::postStampTableViewController_didFinishWithBrushStamp(
     if (postProcessForStampTableViewController_didFinishWithStamp(list, item)) return;
     const auto id = SPXStampIdNumber::idOf(item);
     if (!id || !canvas_) return;
-    if (auto h = SPXPostBrushHistoryContract::instance()) h->addStampNumber(*id);
+    SPXPostBrushHistory::sharedHistory()->addStampNumber(*id);
     canvas_->updateWithBrushStamp(*id);
     canvas_->createNewStickerWithAnimation(true);
 }
@@ -237,10 +238,10 @@ void SPXLiveStampMenuView::postStampTableViewController_didFinishWithExternalSta
     if (postProcessForStampTableViewController_didFinishWithStamp(list, item)) return;
     const auto id = SPXStampIdNumber::idOf(item);
     if (!id || !canvas_) return;
-    auto h = SPXPostStampHistoryContract::instance();
-    const auto bundle = h ? h->externalBundleId(sectionId) : std::nullopt;
+    auto h = SPXPostStampHistory::sharedHistory();
+    const auto bundle = h->externalBundleId(sectionId);
     TapsyTracker::didClickWithAreaId_action_documentId("cmr_stp", "pastesticker", "_appcorp_" + bundle.value_or("(null)"));
-    if (h) h->addExternalStampId_withSectionId(*id, sectionId);
+    h->addExternalStampId_withSectionId(*id, sectionId);
     canvas_->updateWithPhotoStampInHistory(*id);
     createAtTheCentre();
 }
@@ -326,8 +327,7 @@ void SPXLiveStampMenuView::stickerMenuViewDidTapPhoto(Button*) {
     auto self = std::static_pointer_cast<SPXLiveStampMenuView>(shared_from_this());
     auto config = SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(
         viewController_.lock(), std::static_pointer_cast<SPXGalleryControllerDelegate>(self), true);
-    auto history = SPXPostStampHistoryContract::instance();
-    if (history && history->photoStampHistoryListCount() > 0) config = SPXGalleryHelper::setupCropToStampConfig(config);
+    if (SPXPostStampHistory::sharedHistory()->photoStampHistoryListCount() > 0) config = SPXGalleryHelper::setupCropToStampConfig(config);
     auto& maker = SPXGalleryControllerContract::maker();
     if (!maker) {
         platform::foundation::log("SPXGalleryController is not available yet");
@@ -410,7 +410,7 @@ void SPXLiveStampMenuView::borderViewController_didFinishStampImage_withScale(SP
                                                                               const ImagePtr& image, float scale) {
     dismissPresented();
     if (!image || !canvas_) return;
-    if (auto h = SPXPostStampHistoryContract::instance()) h->addPhotoStampImage_withScale(image, scale);
+    SPXPostStampHistory::sharedHistory()->addPhotoStampImage_withScale(image, scale);
     canvas_->updateWithPhotoStamp_scale(image, scale);
     createAtTheCentre();
 }

@@ -1,7 +1,7 @@
 #include "decorations/SPXPhotoStampMenuBarView.h"
 
 #include "ui/SPXBaseNavigationController.h"
-#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXSkinManager+Decorations.h"
 #include "foundation/SPXLocalizedString.h"
 #include "gallery/SPXSkinManager+Gallery.h"
@@ -69,10 +69,7 @@ void SPXPhotoStampMenuBarView::didTapHistoryButton() {
     if (!opener) return;
     const std::string kind = opener->className();
     if (kind != "SPXImageEditViewController" && kind != "SPXCameraViewController") return;
-    auto& maker = SPXPostStampHistoryTableViewControllerContract::maker();
-    if (!maker) return;
-    auto history = maker(1);
-    if (!history) return;
+    auto history = SPXPostStampHistoryTableViewController::initWithHistoryType(SPXStampHistoryTypePhoto);
     history->setDelegate(std::dynamic_pointer_cast<SPXPostStampHistoryTableViewControllerDelegate>(opener));
     history->setMenubarDelegate(std::static_pointer_cast<SPXPhotoStampMenuBarView>(shared_from_this()));
     screen->presentViewController_animated_completion(SPXBaseNavigationController::initWithRootViewController(history), true,
@@ -109,6 +106,5 @@ void SPXPhotoStampMenuBarView::setCheckedBadgeCount_tableView_animated(std::uint
 }
 
 void SPXPhotoStampMenuBarView::updateHistoryButtonEnabled() {
-    auto history = SPXPostStampHistoryContract::instance();
-    historyButton_->setEnabled(history && history->photoStampHistoryListCount() > 0);
+    historyButton_->setEnabled(SPXPostStampHistory::sharedHistory()->photoStampHistoryListCount() > 0);
 }

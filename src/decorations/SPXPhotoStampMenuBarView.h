@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "decorations/SPXPostStampHistoryTableViewControllerContract.h"
+#include "decorations/SPXPostStampHistoryTableViewController.h"
 #include "gallery/legacy/KXMenuBarView.h"
 
 class SPXPhotoStampMenuBarView : public KXMenuBarView, public SPXPostStampHistoryTableViewControllerDelegate {

@@ -8,11 +8,9 @@
 
 #include "decorations/SPXCamFontList.h"
 #include "decorations/SPXDecoClock.h"
-#include "decorations/SPXFontStateManagerContract.h"
-#include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostDecoListContract.h"
 #include "decorations/SPXPostStampHistory.h"
-#include "decorations/SPXPostTextHistoryContract.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "decorations/text/SPXFontManager.h"
 #include "decorations/text/SPXFontStateManager.h"
@@ -22,7 +20,6 @@
 #include "frames/SPXFrameTableViewCell.h"
 #include "frames/SPXFrameSectionStateManager.h"
 #include "frames/SPXPostFrameHistory.h"
-#include "frames/SPXPostFrameHistoryContract.h"
 #include "foundation/SPXUtility.h"
 #include "net/SPXClient.h"
 #include "net/SPXDiskData.h"
@@ -659,16 +656,17 @@ void SPXPostDecoList::removeFont_needSave(const SPXCamFont& font, bool needSave)
         history->removeFontWithEnglishName(*name);
         history->removeFontStamp(*name);
     }
-    auto states = SPXFontStateManagerContract::instance();
-    if (!states) return;
+    auto states = fontStates();
     states->removeFontState(font.fontId);
     if (needSave) states->saveFontState();
 }
 
+std::shared_ptr<SPXFontStateManager> SPXPostDecoList::fontStates() const { return SPXFontStateManager::sharedObject(); }
+
 void SPXPostDecoList::removeFonts(const std::vector<std::shared_ptr<SPXCamFont>>& fonts) {
     for (const auto& font : fonts)
         if (font) removeFont(*font);
-    if (auto states = SPXFontStateManagerContract::instance()) states->saveFontState();
+    fontStates()->saveFontState();
 }
 
 void SPXPostDecoList::restoreFontFromDelete(const std::vector<platform::foundation::URL>& urls) {
@@ -697,8 +695,8 @@ std::vector<platform::foundation::URL> SPXPostDecoList::deletedFontImageList() c
 void SPXPostDecoList::removeAllDeletedCacheImage() {
     std::weak_ptr<SPXPostDecoList> weak = weak_from_this();
     cleanUpQueue()->async([weak] {
-        if (auto text = SPXPostTextHistoryContract::instance()) text->removeStampsDeletedFromHistory();
-        if (auto brush = SPXPostBrushHistoryContract::instance()) brush->removeStampsDeletedFromHistory();
+        SPXPostTextHistory::sharedHistory()->removeStampsDeletedFromHistory();
+        SPXPostBrushHistory::sharedHistory()->removeStampsDeletedFromHistory();
         auto stamps = SPXPostStampHistory::sharedHistory();
         stamps->removeStampsDeletedFromHistory();
         stamps->removeExternalStampsDeletedFromHistory();

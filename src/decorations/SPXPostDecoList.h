@@ -28,6 +28,7 @@ class SPXCamFrameSectionDetail;
 class SPXCamFrameV4;
 class SPXCamFontList;
 class SPXCamFont;
+class SPXFontStateManager;
 
 // The catalogue sits behind a recursive lock (lockStampData / unlockStampData, or stampDataLock()
 // with a guard): installs, loads and the walks marked "locked" below take it; callers walking a
@@ -58,6 +59,7 @@ public:
 
     // A store with an empty catalogue (all eight slots present, no packs), nothing loaded.
     SPXPostDecoList();
+    virtual ~SPXPostDecoList() = default;
 
     void lockStampData() { stampLock_.lock(); }
     void unlockStampData() { stampLock_.unlock(); }
@@ -259,6 +261,10 @@ public:
 
     bool stampThumbnailDownloadCompleteCacheFlag() const { return stampThumbnailFlag_; }
     bool stampOriginalDownloadCompleteCacheFlag() const { return stampOriginalFlag_; }
+
+protected:
+    // The font states the font clean-up updates (the shared ones; tests hand in their own).
+    virtual std::shared_ptr<SPXFontStateManager> fontStates() const;
 
 private:
     bool installLocked(const std::shared_ptr<SPXCamStampListV2>& list, int category);

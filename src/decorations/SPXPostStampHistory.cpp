@@ -111,12 +111,8 @@ std::shared_ptr<SPXPostStampHistory> SPXPostStampHistory::sharedHistory() {
 
 void SPXPostStampHistory::resetSharedHistoryForTesting() {
     std::lock_guard<std::mutex> guard(sharedLock());
-    auto& slot = SPXPostStampHistoryContract::instance();
-    if (slot && slot == sharedSlot()) slot.reset();
     sharedSlot().reset();
 }
-
-void SPXPostStampHistory::registerInstance() { SPXPostStampHistoryContract::instance() = sharedHistory(); }
 
 std::string SPXPostStampHistory::historyDirectoryForUserHash(const std::string& userHash) {
     return join(platform::foundation::Sandbox::current().applicationSupport(), "snapora/stamp_history/" + userHash);

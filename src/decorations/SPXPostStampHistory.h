@@ -19,9 +19,9 @@
 // removed) and removeExternalStampsDeletedFromHistory (external ids); the queues live in memory
 // only.
 //
-// Every call of SPXPostStampHistoryContract is answered here. Ids are 32-bit inside (files,
-// archives and counters); the contract's 64-bit ids are converted at the boundary, and an id
-// outside the 32-bit range names no stamp (reads answer empty, changes do nothing).
+// Ids are 32-bit inside (files, archives and counters); the 64-bit ids of the public calls are
+// converted at the boundary, and an id outside the 32-bit range names no stamp (reads answer
+// empty, changes do nothing). The public calls stay virtual for the screens' test doubles.
 //
 // Before setUserHash nothing is recorded (new images still advance the id counter) and every
 // read answers empty. Threads: changes on the main thread; the two "DeletedFromHistory" purges
@@ -30,6 +30,7 @@
 // Tests: tests/decorations/SPXPostStampHistoryTest.cpp
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -39,13 +40,14 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXPostStampHistoryContract.h"
+#include "platform/foundation/Object.h"
+#include "platform/graphics/Image.h"
 
 class SPXCamStampV2;
 class SPXCamStampListV2;
 class SPXPostDecoList;
 
-class SPXPostStampHistory : public SPXPostStampHistoryContract {
+class SPXPostStampHistory {
 public:
     using StampPtr = std::shared_ptr<SPXCamStampV2>;
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
@@ -59,32 +61,31 @@ public:
     static constexpr const char* kLastExternalStampIDKey = "kLastExternalStampIDKey";
 
     static std::shared_ptr<SPXPostStampHistory> sharedHistory();
-    // Forgets the shared store (its slot too, when it fills it).
+    // Forgets the shared store.
     static void resetSharedHistoryForTesting();
-    // Fills the contract slot with the shared store.
-    static void registerInstance();
 
     SPXPostStampHistory() = default;
+    virtual ~SPXPostStampHistory() = default;
 
     // Sets the folder and loads the three archives; the deletion queues start empty.
-    void setUserHash(const std::string& userHash) override;
+    virtual void setUserHash(const std::string& userHash);
 
     // ---- Used stamps ----
     // Records the stamp as the most recent (an entry of the same name moves), then writes.
-    void addStamp(const StampPtr& stamp);
+    virtual void addStamp(const StampPtr& stamp);
     // The same for a stamp handed over as an object; anything but a catalogue stamp is ignored.
-    void addStamp(const std::shared_ptr<platform::foundation::Object>& stamp) override;
+    virtual void addStamp(const std::shared_ptr<platform::foundation::Object>& stamp);
     // The same without the write.
     void addStampV2(const StampPtr& stamp);
     // Removes that object (nullptr does nothing) and writes.
-    void removeStamp(const StampPtr& stamp) override;
+    virtual void removeStamp(const StampPtr& stamp);
     // Removes every stamp of the pack and writes.
     void removeStampWithSectionId(std::int64_t sectionId);
     // Empties the list and writes.
-    void removeStampHistory() override;
+    virtual void removeStampHistory();
     // Removes the stamps the predicate picks (called under the lock), then writes when any went.
     void removeStampsWhere(const std::function<bool(const SPXCamStampV2&)>& predicate);
-    void removeStampsFromHistoryListWhere(const std::function<bool(const SPXCamStampV2&)>& predicate) override;
+    virtual void removeStampsFromHistoryListWhere(const std::function<bool(const SPXCamStampV2&)>& predicate);
     // Drops the stamps that neither the new catalogue (automatic packs' stamps, packages'
     // representative stamps) nor a cached detail of a pack of `store`'s catalogue lists, then
     // writes. Takes store's stamp lock.
@@ -93,51 +94,51 @@ public:
     // ---- Photo stamps ----
     // Stores the image, its thumbnail and scale under a new id; lists it (queuing an id pushed
     // out) only when all three files were written. Answers the id when listed.
-    std::optional<std::int64_t> addPhotoStampImage_withScale(const ImagePtr& image, float scale) override;
+    virtual std::optional<std::int64_t> addPhotoStampImage_withScale(const ImagePtr& image, float scale);
     // Moves the id to the front (an id pushed out at the limit is queued), then writes.
-    void addPhotoStampId(std::int64_t stampId) override;
-    void removePhotoStampWithStampId(std::int64_t stampId) override;
-    void removePhotoStampHistory() override;
+    virtual void addPhotoStampId(std::int64_t stampId);
+    virtual void removePhotoStampWithStampId(std::int64_t stampId);
+    virtual void removePhotoStampHistory();
     // Deletes the files of the ids pushed out of the photo list.
-    void removeOldImage() override;
+    virtual void removeOldImage();
     // Deletes the files of the photo ids removed by the user.
     void removeStampsDeletedFromHistory();
-    std::size_t photoStampHistoryListCount() const override;
+    virtual std::size_t photoStampHistoryListCount() const;
 
     // ---- External stamps ----
     // Stores the image and its thumbnail under a new id and files it under the title's section
     // (a new one for a new title) or, without a title, under -1000. Answers the section id,
     // also when a write failed (then nothing is listed).
-    std::int64_t addExternalStampImage_withSectionTitle_withBundleId(const ImagePtr& image,
+    virtual std::int64_t addExternalStampImage_withSectionTitle_withBundleId(const ImagePtr& image,
                                                                      const std::optional<std::string>& title,
-                                                                     const std::string& bundleId) override;
+                                                                     const std::string& bundleId);
     // The section whose title (or bundle id) entry equals the text; -1 when none.
     std::int32_t sectionIdFromSectionTitle(const std::string& title) const;
     // Moves the id to the front of its section (an id pushed out at the limit is queued); an
     // absent section changes nothing. Writes either way.
-    void addExternalStampId_withSectionId(std::int64_t stampId, std::int32_t sectionId) override;
+    virtual void addExternalStampId_withSectionId(std::int64_t stampId, std::int32_t sectionId);
     // Removes the id (and the section once empty), writes, then queues the id.
-    void removeExternalStampWithStampId_withSectionId(std::int64_t stampId, std::int32_t sectionId) override;
+    virtual void removeExternalStampWithStampId_withSectionId(std::int64_t stampId, std::int32_t sectionId);
     // Queues all ids of the section, removes it with its entries, and writes.
-    void removeExternalStamp(std::int32_t sectionId) override;
+    virtual void removeExternalStamp(std::int32_t sectionId);
     void removeExternalStampsDeletedFromHistory();
     // The section ids, descending (-101 first, -1000 last).
-    std::vector<std::int32_t> getSortedSectionIdsFromExternalStampList() const override;
-    std::optional<std::string> externalSectionTitle(std::int32_t sectionId) const override;
-    std::optional<std::string> externalBundleId(std::int32_t sectionId) const override;
+    virtual std::vector<std::int32_t> getSortedSectionIdsFromExternalStampList() const;
+    virtual std::optional<std::string> externalSectionTitle(std::int32_t sectionId) const;
+    virtual std::optional<std::string> externalBundleId(std::int32_t sectionId) const;
     // The section's ids, most recent first; empty for an absent section.
     std::vector<std::int32_t> externalStampIdsOfSection(std::int32_t sectionId) const;
-    std::vector<std::int64_t> externalStampList(std::int32_t sectionId) const override;
+    virtual std::vector<std::int64_t> externalStampList(std::int32_t sectionId) const;
 
     // ---- Files ----
-    ImagePtr stampOriginal(std::int64_t stampId) const override;
-    ImagePtr stampThumbnail(std::int64_t stampId) const override;
+    virtual ImagePtr stampOriginal(std::int64_t stampId) const;
+    virtual ImagePtr stampThumbnail(std::int64_t stampId) const;
     // The scale file's text; nullopt when absent (every external stamp).
-    std::optional<std::string> stampScale(std::int64_t stampId) const override;
+    virtual std::optional<std::string> stampScale(std::int64_t stampId) const;
 
     // ---- Copies of the lists ----
-    std::vector<StampPtr> stampHistoryList() const override;
-    std::vector<std::int64_t> photoStampHistoryList() const override;
+    virtual std::vector<StampPtr> stampHistoryList() const;
+    virtual std::vector<std::int64_t> photoStampHistoryList() const;
     std::vector<std::int32_t> oldPhotoStampHistoryList() const;
     std::vector<std::int32_t> historyDeletedStamps() const;
     std::vector<std::int32_t> externalDeletedStampList() const;

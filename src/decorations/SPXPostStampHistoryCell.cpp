@@ -1,9 +1,9 @@
 #include "decorations/SPXPostStampHistoryCell.h"
 
-#include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostStampCell.h"
-#include "decorations/SPXPostStampHistoryContract.h"
-#include "decorations/SPXPostTextHistoryContract.h"
+#include "decorations/SPXPostStampHistory.h"
+#include "decorations/text/SPXPostTextHistory.h"
 #include "foundation/SPXUtility.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -35,8 +35,7 @@ float SPXPostStampHistoryCell::updateCellWithStampIdArray_isCheckBackground(cons
 }
 
 std::shared_ptr<platform::graphics::Image> SPXPostStampHistoryCell::getImageFromStampId(std::int64_t stampId) const {
-    auto history = SPXPostStampHistoryContract::instance();
-    return history ? history->stampThumbnail(stampId) : nullptr;
+    return SPXPostStampHistory::sharedHistory()->stampThumbnail(stampId);
 }
 
 std::optional<std::int64_t> SPXPostStampHistoryCell::stampIdFromButton(const platform::ui::Button& button) const {
@@ -46,11 +45,9 @@ std::optional<std::int64_t> SPXPostStampHistoryCell::stampIdFromButton(const pla
 }
 
 std::shared_ptr<platform::graphics::Image> SPXPostStampHistoryBrushCell::getImageFromStampId(std::int64_t stampId) const {
-    auto history = SPXPostBrushHistoryContract::instance();
-    return history ? history->stampThumbnail(stampId) : nullptr;
+    return SPXPostBrushHistory::sharedHistory()->stampThumbnail(stampId);
 }
 
 std::shared_ptr<platform::graphics::Image> SPXPostTextCell::getImageFromStampId(std::int64_t stampId) const {
-    auto history = SPXPostTextHistoryContract::instance();
-    return history ? history->stampThumbnail(stampId) : nullptr;
+    return SPXPostTextHistory::sharedHistory()->stampThumbnail(stampId);
 }

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostBrushHistoryContract.h"
-#include "decorations/SPXPostStampHistoryContract.h"
-#include "decorations/SPXPostTextHistoryContract.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
+#include "decorations/SPXPostStampHistory.h"
+#include "decorations/text/SPXPostTextHistory.h"
 #include "decorations/SPXSectionMenuView.h"
 #include "decorations/SPXStampHistoryRowContract.h"
 #include "foundation/SPXLocalizedString.h"
@@ -45,12 +45,6 @@ std::shared_ptr<SPXPostStampHistoryTableViewController> SPXPostStampHistoryTable
     return std::make_shared<SPXPostStampHistoryTableViewController>(historyType);
 }
 
-void SPXPostStampHistoryTableViewController::registerMaker() {
-    SPXPostStampHistoryTableViewControllerContract::maker() = [](unsigned historyType) {
-        return std::static_pointer_cast<SPXPostStampHistoryTableViewControllerContract>(initWithHistoryType(historyType));
-    };
-}
-
 const char* SPXPostStampHistoryTableViewController::reuseIdentifierForHistoryType(unsigned historyType) {
     switch (historyType) {
         case SPXStampHistoryTypeBrush: return "__kPostBrushStampHistoryCellID__";
@@ -74,14 +68,11 @@ int SPXPostStampHistoryTableViewController::stampsPerRow() {
 std::vector<std::int64_t> SPXPostStampHistoryTableViewController::stampList() const {
     switch (historyType_) {
         case SPXStampHistoryTypeBrush:
-            if (auto history = SPXPostBrushHistoryContract::instance()) return history->stampList();
-            break;
+            return SPXPostBrushHistory::sharedHistory()->stampList();
         case SPXStampHistoryTypePhoto:
-            if (auto history = SPXPostStampHistoryContract::instance()) return history->photoStampHistoryList();
-            break;
+            return SPXPostStampHistory::sharedHistory()->photoStampHistoryList();
         case SPXStampHistoryTypeText:
-            if (auto history = SPXPostTextHistoryContract::instance()) return history->stampList();
-            break;
+            return SPXPostTextHistory::sharedHistory()->stampList();
         default: break;
     }
     return {};
@@ -98,13 +89,13 @@ std::vector<std::int64_t> SPXPostStampHistoryTableViewController::getStampListAt
 void SPXPostStampHistoryTableViewController::removeStamp(std::int64_t stampId) {
     switch (historyType_) {
         case SPXStampHistoryTypeBrush:
-            if (auto history = SPXPostBrushHistoryContract::instance()) history->removeStamp(stampId);
+            SPXPostBrushHistory::sharedHistory()->removeStamp(stampId);
             break;
         case SPXStampHistoryTypePhoto:
-            if (auto history = SPXPostStampHistoryContract::instance()) history->removePhotoStampWithStampId(stampId);
+            SPXPostStampHistory::sharedHistory()->removePhotoStampWithStampId(stampId);
             break;
         case SPXStampHistoryTypeText:
-            if (auto history = SPXPostTextHistoryContract::instance()) history->removeStamp(stampId);
+            SPXPostTextHistory::sharedHistory()->removeStamp(stampId);
             break;
         default: break;
     }
@@ -113,13 +104,13 @@ void SPXPostStampHistoryTableViewController::removeStamp(std::int64_t stampId) {
 void SPXPostStampHistoryTableViewController::removeAllStamps() {
     switch (historyType_) {
         case SPXStampHistoryTypeBrush:
-            if (auto history = SPXPostBrushHistoryContract::instance()) history->removeStampHistory();
+            SPXPostBrushHistory::sharedHistory()->removeStampHistory();
             break;
         case SPXStampHistoryTypePhoto:
-            if (auto history = SPXPostStampHistoryContract::instance()) history->removePhotoStampHistory();
+            SPXPostStampHistory::sharedHistory()->removePhotoStampHistory();
             break;
         case SPXStampHistoryTypeText:
-            if (auto history = SPXPostTextHistoryContract::instance()) history->removeStampHistory();
+            SPXPostTextHistory::sharedHistory()->removeStampHistory();
             break;
         default: break;
     }
@@ -132,7 +123,7 @@ void SPXPostStampHistoryTableViewController::loadView() {
 }
 
 void SPXPostStampHistoryTableViewController::viewDidLoad() {
-    SPXPostStampHistoryTableViewControllerContract::viewDidLoad();
+    SPXBaseViewController::viewDidLoad();
     auto self = std::static_pointer_cast<SPXPostStampHistoryTableViewController>(shared_from_this());
     std::weak_ptr<SPXPostStampHistoryTableViewController> weak = self;
     if (auto navigation = navigationController()) SPXSkinManager::setCommonNavigationTitleBar(navigation->navigationBar());
@@ -277,7 +268,7 @@ void SPXPostStampHistoryTableViewController::scrollViewWillBeginDragging(platfor
     if (deleteMenu_) deleteMenu_->hideSectionMenuView();
 }
 
-void SPXPostStampHistoryTableViewController::didSelectRow_atIndex_withKey(SPXSectionMenuViewContract*, std::uint32_t,
+void SPXPostStampHistoryTableViewController::didSelectRow_atIndex_withKey(SPXSectionMenuView*, std::uint32_t,
                                                                           std::uint32_t) {
     deleteMenu_->hideSectionMenuView();
     std::weak_ptr<SPXPostStampHistoryTableViewController> weak =

@@ -4,19 +4,21 @@
 // the delegate's method of the kind; a long press asks and deletes that stamp (deleting the last
 // one closes the screen); the more button's menu clears the whole history after a confirmation
 // and closes the screen. The close button closes it and tells the delegate and the menu-bar
-// listener. Histories are reached through their contracts' instances; rows through the history
-// row slot. Main thread only. Tests: tests/decorations/SPXPostStampHistoryTableViewControllerTest.cpp
+// listener. The photo-stamp menu bar, the album menu bar, the text input screen and the
+// brush-stamp maker open it: the opener wraps it in a navigation controller, presents that
+// modally and is its delegate. Rows come through the history row slot. Main thread only. Tests: tests/decorations/SPXPostStampHistoryTableViewControllerTest.cpp
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
-#include "decorations/SPXPostStampHistoryTableViewControllerContract.h"
-#include "decorations/SPXSectionMenuViewContract.h"
+#include "decorations/SPXSectionMenuView.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
+#include "ui/SPXBaseViewController.h"
 
 namespace platform::ui {
 class Button;
@@ -27,7 +29,36 @@ class SPXCustomAlertView;
 class SPXSectionMenuView;
 class SPXStampHistoryRowContract;
 
-class SPXPostStampHistoryTableViewController : public SPXPostStampHistoryTableViewControllerContract,
+// SPXStampHistoryType: the kind of history shown; any other value shows nothing.
+enum SPXStampHistoryType : unsigned {
+    SPXStampHistoryTypeBrush = 0,
+    SPXStampHistoryTypePhoto = 1,
+    SPXStampHistoryTypeText = 2,
+};
+
+class SPXPostStampHistoryTableViewController;
+
+// Receives the chosen stamp (the id as its history holds it) and the close. The screen does not
+// close itself after a choice: the delegate does.
+class SPXPostStampHistoryTableViewControllerDelegate {
+public:
+    virtual ~SPXPostStampHistoryTableViewControllerDelegate() = default;
+    virtual void postStampHistoryTableViewControllerDidDismissViewController() = 0;
+    virtual void postStampHistoryTableViewController_didFinishWithBrushStamp(SPXPostStampHistoryTableViewController* screen,
+                                                                             std::int64_t stampId) {
+        (void)screen, (void)stampId;
+    }
+    virtual void postPhotoStampHistoryTableViewController_didFinishWithPhotoStamp(
+        SPXPostStampHistoryTableViewController* screen, std::int64_t stampId) {
+        (void)screen, (void)stampId;
+    }
+    virtual void postTextStampHistoryTableViewController_didFinishWithTextStamp(
+        SPXPostStampHistoryTableViewController* screen, std::int64_t stampId) {
+        (void)screen, (void)stampId;
+    }
+};
+
+class SPXPostStampHistoryTableViewController : public SPXBaseViewController,
                                                public platform::ui::TableViewDataSource,
                                                public platform::ui::TableViewDelegate,
                                                public SPXSectionMenuViewDelegate {
@@ -36,15 +67,25 @@ public:
 
     // initWithHistoryType:
     static std::shared_ptr<SPXPostStampHistoryTableViewController> initWithHistoryType(unsigned historyType);
-    // Fills the contract's slot.
-    static void registerMaker();
     // The reuse identifier of a kind's rows ("" for an unknown kind).
     static const char* reuseIdentifierForHistoryType(unsigned historyType);
 
     explicit SPXPostStampHistoryTableViewController(unsigned historyType);
     ~SPXPostStampHistoryTableViewController() override;
+    std::string className() const override { return "SPXPostStampHistoryTableViewController"; }
 
-    unsigned historyType() const override { return historyType_; }
+    unsigned historyType() const { return historyType_; }
+    std::shared_ptr<SPXPostStampHistoryTableViewControllerDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<SPXPostStampHistoryTableViewControllerDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
+    // A second listener told of the close (the photo-stamp menu bar).
+    std::shared_ptr<SPXPostStampHistoryTableViewControllerDelegate> menubarDelegate() const {
+        return menubarDelegate_.lock();
+    }
+    void setMenubarDelegate(std::weak_ptr<SPXPostStampHistoryTableViewControllerDelegate> delegate) {
+        menubarDelegate_ = std::move(delegate);
+    }
     // The kind's ids in the history's order (empty for an unknown kind or a missing history).
     std::vector<std::int64_t> stampList() const;
     // getStampListAtIndexPath:fromStampList: at most N ids from row x N.
@@ -57,7 +98,7 @@ public:
     void setupDeleteMenu();
     void didTapCancel();
     void didTapMore(const std::shared_ptr<platform::ui::Button>& button);
-    void didSelectRow_atIndex_withKey(SPXSectionMenuViewContract* menu, std::uint32_t index, std::uint32_t key) override;
+    void didSelectRow_atIndex_withKey(SPXSectionMenuView* menu, std::uint32_t index, std::uint32_t key) override;
     void primeTableViewCell_didTapButton(SPXStampHistoryRowContract& row, platform::ui::Button& button);
     void primeTableViewCell_didLongPressButton(SPXStampHistoryRowContract& row, platform::ui::Button& button,
                                                bool began);
@@ -87,4 +128,6 @@ private:
     std::shared_ptr<SPXSectionMenuView> deleteMenu_;
     std::shared_ptr<platform::ui::Button> moreButton_;
     std::shared_ptr<SPXCustomAlertView> lastAlert_;
+    std::weak_ptr<SPXPostStampHistoryTableViewControllerDelegate> delegate_;
+    std::weak_ptr<SPXPostStampHistoryTableViewControllerDelegate> menubarDelegate_;
 };

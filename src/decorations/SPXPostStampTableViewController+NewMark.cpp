@@ -6,10 +6,10 @@
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXGeneralStampTableView.h"
 #include "decorations/SPXHistoryStampTableView.h"
-#include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostShopViewController.h"
-#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXPostStampTableViewController.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "foundation/SPXUtility.h"
@@ -71,12 +71,12 @@ void SPXPostStampTableViewController::updateCategoryNewMarkWithCategory_category
         bool shown = flag;
         if (tab == SPXStampTabIndexHistory) {
             auto states = SPXSectionStateManager::sharedObject();
-            auto history = SPXPostStampHistoryContract::instance();
-            auto brushes = SPXPostBrushHistoryContract::instance();
+            auto history = SPXPostStampHistory::sharedHistory();
+            auto brushes = SPXPostBrushHistory::sharedHistory();
             const auto unseen = [&](std::int64_t id) { return !states->sectionStateInfo(id)->sectionNewMarkDate; };
-            shown = (unseen(SPXHistoryStampTableView::kPhotoSectionId) && history && !history->photoStampHistoryList().empty()) ||
-                    (unseen(SPXHistoryStampTableView::kBrushSectionId) && brushes && !brushes->stampList().empty());
-            if (!shown && history)
+            shown = (unseen(SPXHistoryStampTableView::kPhotoSectionId) && !history->photoStampHistoryList().empty()) ||
+                    (unseen(SPXHistoryStampTableView::kBrushSectionId) && !brushes->stampList().empty());
+            if (!shown)
                 for (auto id : history->getSortedSectionIdsFromExternalStampList())
                     if (unseen(id)) {
                         shown = true;

@@ -10,7 +10,7 @@
 #include "decorations/SPXHistoryStampTableView.h"
 #include "decorations/SPXPostStampCell.h"
 #include "decorations/SPXPostStampHistoryCell.h"
-#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXPostStampTableViewController.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "decorations/SPXStampIdNumber.h"
@@ -187,8 +187,7 @@ void SPXPostStampTableViewController::stampCell_didTapStampThumbnail(SPXPrimeTab
     auto states = SPXSectionStateManager::sharedObject();
     if (tabIndex_ == SPXStampTabIndexHistory && states->sectionStateInfo(stamp->sectionId)->isWaitingForConfirmation()) {
         // The pack's use period ended: its stamps leave the history instead of being picked.
-        if (auto history = SPXPostStampHistoryContract::instance())
-            history->removeStampsFromHistoryListWhere([states](const SPXCamStampV2& used) {
+        SPXPostStampHistory::sharedHistory()->removeStampsFromHistoryListWhere([states](const SPXCamStampV2& used) {
                 return states->sectionStateInfo(used.sectionId)->isWaitingForConfirmation();
             });
         std::weak_ptr<SPXPostStampTableViewController> weakSelf = self();

@@ -56,14 +56,8 @@ std::shared_ptr<SPXSectionMenuView> SPXSectionMenuView::initWithTitle_icon(std::
     return menu;
 }
 
-void SPXSectionMenuView::registerMaker() {
-    SPXSectionMenuViewContract::maker() = [](const std::vector<std::string>& titles, const std::vector<ImagePtr>& icons) {
-        return std::static_pointer_cast<SPXSectionMenuViewContract>(initWithTitle_icon(titles, icons));
-    };
-}
-
 SPXSectionMenuView::SPXSectionMenuView(std::vector<std::string> titles, std::vector<ImagePtr> icons)
-    : SPXSectionMenuViewContract(Rect()), titles_(std::move(titles)), icons_(std::move(icons)) {}
+    : platform::ui::View(Rect()), titles_(std::move(titles)), icons_(std::move(icons)) {}
 
 SPXSectionMenuView::~SPXSectionMenuView() { setDelegate({}); }
 

@@ -83,12 +83,8 @@ std::shared_ptr<SPXSectionStateManager> SPXSectionStateManager::sharedObject() {
 
 void SPXSectionStateManager::resetSharedObjectForTesting() {
     std::lock_guard<std::mutex> guard(sharedLock());
-    auto& slot = SPXSectionStateManagerContract::instance();
-    if (slot && slot == sharedSlot()) slot.reset();
     sharedSlot().reset();
 }
-
-void SPXSectionStateManager::registerInstance() { SPXSectionStateManagerContract::instance() = sharedObject(); }
 
 SPXSectionStateManager::SPXSectionStateManager() { loadStampSectionState(); }
 

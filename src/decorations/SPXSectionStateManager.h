@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "decorations/SPXSectionStateManagerContract.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Value.h"
 
@@ -60,24 +59,23 @@ private:
 // "section_state_<locale country>.plist" of the same folder is read only while
 // "section_state.plist" does not exist, and never written.
 // Tests: tests/decorations/SPXSectionStateManagerTest.cpp
-class SPXSectionStateManager : public SPXSectionStateManagerContract {
+class SPXSectionStateManager {
 public:
     using StatePtr = std::shared_ptr<SPXStampSectionState>;
 
     static std::shared_ptr<SPXSectionStateManager> sharedObject();
     // Forgets the shared store (the next sharedObject() loads the file again).
     static void resetSharedObjectForTesting();
-    // Fills the contract slot with the shared store.
-    static void registerInstance();
 
     SPXSectionStateManager();  // empty, then loadStampSectionState
+    virtual ~SPXSectionStateManager() = default;
 
     // NO when neither file exists.
     bool loadStampSectionState();
     // Writes every record; answers whether the file was written (saveStampSectionState of the
     // contract is the same without the answer).
     bool writeStampSectionState();
-    void saveStampSectionState() override { writeStampSectionState(); }
+    virtual void saveStampSectionState() { writeStampSectionState(); }
 
     // The stored record; a new one with the defaults is stored and answered when there is none.
     StatePtr sectionStateInfo(std::int64_t sectionId);
@@ -85,8 +83,8 @@ public:
     void removeSectionStateInfo(std::int64_t sectionId);
     std::size_t count() const;
 
-    // Contract
-    void sectionStateInfo_setSectionNewMarkDate(std::int64_t sectionId, const platform::foundation::Date& date) override;
+    // sectionStateInfo(sectionId) (made and stored when missing), then setSectionNewMarkDate on it.
+    virtual void sectionStateInfo_setSectionNewMarkDate(std::int64_t sectionId, const platform::foundation::Date& date);
 
     static std::string stateFolderPath();
     static std::string stateFilePath();

@@ -1,6 +1,6 @@
 #include "decorations/SPXStampHistoryRow.h"
 
-#include "decorations/SPXPostStampHistoryTableViewControllerContract.h"
+#include "decorations/SPXPostStampHistoryTableViewController.h"
 #include "platform/graphics/Color.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"

@@ -151,7 +151,7 @@ void SPXStampSectionMenus::handleSectionMenuView_frame_section_button(const std:
     }
 }
 
-void SPXStampSectionMenus::didSelectRow_atIndex_withKey(SPXSectionMenuViewContract* menu, std::uint32_t index,
+void SPXStampSectionMenus::didSelectRow_atIndex_withKey(SPXSectionMenuView* menu, std::uint32_t index,
                                                         std::uint32_t key) {
     hideSectionMenus();
     if (!menu) return;

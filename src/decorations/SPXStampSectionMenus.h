@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-#include "decorations/SPXSectionMenuViewContract.h"
+#include "decorations/SPXSectionMenuView.h"
 #include "decorations/SPXStampSectionMenusContract.h"
 #include "platform/foundation/Object.h"
 
@@ -54,7 +54,7 @@ public:
     void handleSectionMenuView_frame_section_button(const std::shared_ptr<SPXSectionMenuView>& menu,
                                                     const platform::graphics::Rect& frame, std::int64_t section,
                                                     const std::shared_ptr<platform::ui::Button>& button);
-    void didSelectRow_atIndex_withKey(SPXSectionMenuViewContract* menu, std::uint32_t index, std::uint32_t key) override;
+    void didSelectRow_atIndex_withKey(SPXSectionMenuView* menu, std::uint32_t index, std::uint32_t key) override;
     void selectSectionDetailMenu(std::int64_t section);
     void selectSectionAuthorLinkMenu(std::int64_t section);
     void selectSectionDeleteMenu(std::int64_t section);

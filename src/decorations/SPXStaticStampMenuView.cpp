@@ -3,9 +3,10 @@
 #include <cmath>
 
 #include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostShopViewController.h"
-#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXPostStampHistory.h"
+#include "decorations/SPXPostShopViewController.h"
 #include "decorations/SPXSkinManager+Decorations.h"
 #include "decorations/SPXStampIdNumber.h"
 #include "decorations/SPXStickerCanvas.h"
@@ -188,8 +189,7 @@ void SPXStaticStampMenuView::stickerMenuViewDidTapPhoto(Button*) {
     auto self = std::static_pointer_cast<SPXStaticStampMenuView>(shared_from_this());
     auto config = SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(
         editorScreen(), std::static_pointer_cast<SPXGalleryControllerDelegate>(self), true);
-    auto history = SPXPostStampHistoryContract::instance();
-    if (history && history->photoStampHistoryListCount() > 0) config = SPXGalleryHelper::setupCropToStampConfig(config);
+    if (SPXPostStampHistory::sharedHistory()->photoStampHistoryListCount() > 0) config = SPXGalleryHelper::setupCropToStampConfig(config);
     auto& maker = SPXGalleryControllerContract::maker();
     if (!maker) {
         platform::foundation::log("SPXGalleryController is not available yet");
@@ -278,7 +278,7 @@ void SPXStaticStampMenuView::placeItem(const std::function<void()>& recordHistor
 
 namespace {
 
-std::shared_ptr<SPXPostStampHistoryContract> stampHistory() { return SPXPostStampHistoryContract::instance(); }
+std::shared_ptr<SPXPostStampHistory> stampHistory() { return SPXPostStampHistory::sharedHistory(); }
 
 }  // namespace
 
@@ -287,7 +287,7 @@ void SPXStaticStampMenuView::postStampTableViewController_didFinishWithStamp(Lis
     dismissPicker();
     auto stamp = std::dynamic_pointer_cast<SPXCamStampV2>(item);
     if (!stamp) return;
-    placeItem([&] { if (auto h = stampHistory()) h->addStamp(stamp); },
+    placeItem([&] { stampHistory()->addStamp(stamp); },
               [&](SPXStickerCanvas& c) { c.updateWithStamp(stamp); });
 }
 
@@ -297,7 +297,7 @@ void SPXStaticStampMenuView::postStampTableViewController_didFinishWithDateStamp
     dismissPicker();
     auto stamp = std::dynamic_pointer_cast<SPXCamStampV2>(item);
     if (!stamp) return;
-    placeItem([&] { if (auto h = stampHistory()) h->addStamp(stamp); },
+    placeItem([&] { stampHistory()->addStamp(stamp); },
               [&](SPXStickerCanvas& c) { c.updateWithDateStamp_dateImage(stamp, image); });
 }
 
@@ -311,7 +311,7 @@ void SPXStaticStampMenuView::postStampTableViewController_didFinishWithPhotoStam
     dismissPicker();
     const auto id = SPXStampIdNumber::idOf(item);
     if (!id) return;
-    placeItem([&] { if (auto h = stampHistory()) h->addPhotoStampId(*id); },
+    placeItem([&] { stampHistory()->addPhotoStampId(*id); },
               [&](SPXStickerCanvas& c) { c.updateWithPhotoStampInHistory(*id); });
 }
 
@@ -319,7 +319,7 @@ void SPXStaticStampMenuView::postStampTableViewController_didFinishWithBrushStam
     dismissPicker();
     const auto id = SPXStampIdNumber::idOf(item);
     if (!id) return;
-    placeItem([&] { if (auto h = SPXPostBrushHistoryContract::instance()) h->addStampNumber(*id); },
+    placeItem([&] { SPXPostBrushHistory::sharedHistory()->addStampNumber(*id); },
               [&](SPXStickerCanvas& c) { c.updateWithBrushStamp(*id); });
 }
 
@@ -331,10 +331,10 @@ void SPXStaticStampMenuView::postStampTableViewController_didFinishWithExternalS
     placeItem(
         [&] {
             auto h = stampHistory();
-            const auto bundle = h ? h->externalBundleId(sectionId) : std::nullopt;
+            const auto bundle = h->externalBundleId(sectionId);
             TapsyTracker::didClickWithAreaId_action_documentId("cmr_stp", "pastesticker",
                                                                "_appcorp_" + bundle.value_or("(null)"));
-            if (h) h->addExternalStampId_withSectionId(*id, sectionId);
+            h->addExternalStampId_withSectionId(*id, sectionId);
         },
         [&](SPXStickerCanvas& c) { c.updateWithPhotoStampInHistory(*id); });
 }
@@ -422,7 +422,7 @@ void SPXStaticStampMenuView::borderViewController_didFinishStampImage_withScale(
                                                                                 const ImagePtr& image, float scale) {
     dismissPicker();
     if (!image) return;
-    if (auto h = stampHistory()) h->addPhotoStampImage_withScale(image, scale);
+    stampHistory()->addPhotoStampImage_withScale(image, scale);
     auto context = editContext();
     if (auto editor = context ? context->editViewDelegate() : nullptr) {
         editor->resetZoomScale_animated(false, false);

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostBrushHistoryContract.h"
-#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
+#include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "foundation/SPXUtility.h"
 #include "net/TQDiskCache.h"
@@ -79,8 +79,7 @@ void SPXStickerCanvas::updateWithDateStamp_dateImage(const std::shared_ptr<SPXCa
 }
 
 void SPXStickerCanvas::updateWithBrushStamp(std::int64_t stampId) {
-    auto history = SPXPostBrushHistoryContract::instance();
-    stickerImage_ = history ? history->stampOriginal(stampId) : nullptr;
+    stickerImage_ = SPXPostBrushHistory::sharedHistory()->stampOriginal(stampId);
     stickerName_ = std::to_string(stampId);
     originalStickerScale_ = 1.0f / screenScale();
     mStamp_.reset();
@@ -100,10 +99,10 @@ void SPXStickerCanvas::updateWithTextStamp_textImage(std::int64_t textId, const 
 }
 
 void SPXStickerCanvas::updateWithPhotoStampInHistory(std::int64_t stampId) {
-    auto history = SPXPostStampHistoryContract::instance();
-    stickerImage_ = history ? history->stampOriginal(stampId) : nullptr;
+    auto history = SPXPostStampHistory::sharedHistory();
+    stickerImage_ = history->stampOriginal(stampId);
     stickerName_ = std::to_string(stampId);
-    const auto stored = history ? history->stampScale(stampId) : std::nullopt;
+    const auto stored = history->stampScale(stampId);
     originalStickerScale_ = stored ? Value(*stored).floatValue() : 0.5f / screenScale();
     mStamp_.reset();
     currentLayerType_ = 0;

@@ -8,10 +8,10 @@
 #include "beauty/SPXBeautyStatusManager.h"
 #include "beauty/SPXImageBeautyHelper.h"
 #include "decorations/brush/SPXBrushDrawingCanvas.h"
-#include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostDecoList.h"
-#include "decorations/SPXPostStampHistoryContract.h"
-#include "decorations/SPXPostTextHistoryContract.h"
+#include "decorations/SPXPostStampHistory.h"
+#include "decorations/text/SPXPostTextHistory.h"
 #include "decorations/text/SPXPostTextTableViewController.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerLayerHistory.h"
@@ -718,9 +718,9 @@ void SPXImageEditViewController::updateLayoutWithCropImage() {
 }
 
 void SPXImageEditViewController::removeOldImages() {
-    if (auto stamps = SPXPostStampHistoryContract::instance()) stamps->removeOldImage();
-    if (auto brushes = SPXPostBrushHistoryContract::instance()) brushes->removeOldImage();
-    if (auto texts = SPXPostTextHistoryContract::instance()) texts->removeOldImage();
+    SPXPostStampHistory::sharedHistory()->removeOldImage();
+    SPXPostBrushHistory::sharedHistory()->removeOldImage();
+    SPXPostTextHistory::sharedHistory()->removeOldImage();
 }
 
 namespace {

@@ -36,12 +36,8 @@ std::shared_ptr<SPXPostFrameHistory> SPXPostFrameHistory::sharedHistory() {
 
 void SPXPostFrameHistory::resetSharedHistoryForTesting() {
     std::lock_guard<std::mutex> guard(sharedLock());
-    auto& slot = SPXPostFrameHistoryContract::instance();
-    if (slot && slot == sharedSlot()) slot.reset();
     sharedSlot().reset();
 }
-
-void SPXPostFrameHistory::registerInstance() { SPXPostFrameHistoryContract::instance() = sharedHistory(); }
 
 void SPXPostFrameHistory::setUserHash(const std::string& userHash) {
     const std::string folder = platform::foundation::stringByAppendingPathComponent(

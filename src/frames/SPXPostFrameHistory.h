@@ -14,29 +14,29 @@
 #include <string>
 #include <vector>
 
-#include "frames/SPXPostFrameHistoryContract.h"
-
 class SPXCamFrameV4;
 class SPXCamFrameListV4;
 class SPXPostDecoList;
 
-class SPXPostFrameHistory : public SPXPostFrameHistoryContract {
+class SPXPostFrameHistory {
 public:
     using FramePtr = std::shared_ptr<SPXCamFrameV4>;
     static constexpr std::size_t kMaxFrameHistory = 20;
 
     static std::shared_ptr<SPXPostFrameHistory> sharedHistory();
     static void resetSharedHistoryForTesting();
-    // Fills the contract slot with the shared history.
-    static void registerInstance();
 
-    void setUserHash(const std::string& userHash) override;
+    SPXPostFrameHistory() = default;
+    virtual ~SPXPostFrameHistory() = default;
+    // Loads the history of that user hash (virtual for the launch's test double).
+    virtual void setUserHash(const std::string& userHash);
     bool hasHistory() const;
     // Puts the frame first (an entry of the same name leaves; the 20th goes when full).
     void addFrame(const FramePtr& frame);
     // Removes that object.
     void removeFrame(const FramePtr& frame);
-    void removeFrameWithSectionId(std::int64_t sectionId) override;
+    // Drops the used frames of a pack whose data the catalogue store removed.
+    void removeFrameWithSectionId(std::int64_t sectionId);
     void removeFrameHistory();
     // Removes, under the list's lock, every frame for which `shouldRemove` answers YES, then
     // saves once; answers how many left.

@@ -112,7 +112,7 @@ void SPXPostFrameTableViewController::handleSectionMenu(Button& sender) {
     }
 }
 
-void SPXPostFrameTableViewController::didSelectRow_atIndex_withKey(SPXSectionMenuViewContract* menu, std::uint32_t index,
+void SPXPostFrameTableViewController::didSelectRow_atIndex_withKey(SPXSectionMenuView* menu, std::uint32_t index,
                                                                    std::uint32_t key) {
     hideSectionMenus();
     if (!menu || menuOfKind(static_cast<int>(menu->tag())).get() != menu) return;

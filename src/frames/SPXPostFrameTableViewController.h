@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXSectionMenuViewContract.h"
+#include "decorations/SPXSectionMenuView.h"
 #include "decorations/SPXStampListErrorViewContract.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
@@ -161,7 +161,7 @@ public:
     void hideSectionMenus() { hideSectionMenusWithoutMenuType(0); }
     bool isAnySectionMenuShown() const;
     void handleSectionMenu(Button& sender) override;
-    void didSelectRow_atIndex_withKey(SPXSectionMenuViewContract* menu, std::uint32_t index, std::uint32_t key) override;
+    void didSelectRow_atIndex_withKey(SPXSectionMenuView* menu, std::uint32_t index, std::uint32_t key) override;
     void selectSectionUnFoldMenuWithSection(std::int64_t section);
     void selectSectionDetailMenu(std::int64_t section);
     void selectSectionAuthorLinkMenu(std::int64_t section);

@@ -3,7 +3,7 @@
 #include "ui/SPXBaseNavigationController.h"
 #include "app/SPXContractSlot.h"
 #include "camera/SPXCameraViewController.h"
-#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXSkinManager+Decorations.h"
 #include "editor/SPXImageEditViewController.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
@@ -163,12 +163,7 @@ void SPXGalleryAlbumMenuBar::didTapHistoryButton() {
     if (!std::dynamic_pointer_cast<SPXImageEditViewController>(parent) &&
         !std::dynamic_pointer_cast<SPXCameraViewController>(parent))
         return;
-    const auto& maker = SPXPostStampHistoryTableViewControllerContract::maker();
-    auto history = maker ? maker(SPXStampHistoryTypePhoto) : nullptr;
-    if (!history) {
-        SPXLogNotAvailable("SPXPostStampHistoryTableViewController");
-        return;
-    }
+    auto history = SPXPostStampHistoryTableViewController::initWithHistoryType(SPXStampHistoryTypePhoto);
     // The parent receives the chosen stamp; the bar hears of the close.
     history->setDelegate(std::dynamic_pointer_cast<SPXPostStampHistoryTableViewControllerDelegate>(parent));
     history->setMenubarDelegate(std::static_pointer_cast<SPXGalleryAlbumMenuBar>(shared_from_this()));
@@ -180,8 +175,7 @@ void SPXGalleryAlbumMenuBar::postStampHistoryTableViewControllerDidDismissViewCo
 
 void SPXGalleryAlbumMenuBar::updateHistoryButtonEnabled() {
     if (!historyButton_) return;
-    auto history = SPXPostStampHistoryContract::instance();
-    historyButton_->setEnabled(history && history->photoStampHistoryListCount() > 0);
+    historyButton_->setEnabled(SPXPostStampHistory::sharedHistory()->photoStampHistoryListCount() > 0);
 }
 
 void SPXGalleryAlbumMenuBar::menuBarThumbnailsView_didSelectImageButtonAtIndex(SPXMenuBarThumbnailsView&, std::int32_t index) {

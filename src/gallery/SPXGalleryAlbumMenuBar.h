@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "decorations/SPXPostStampHistoryTableViewControllerContract.h"
+#include "decorations/SPXPostStampHistoryTableViewController.h"
 #include "gallery/SPXAsset.h"
 #include "gallery/SPXMenuBarThumbnailsView.h"
 #include "platform/ui/Button.h"

@@ -23,8 +23,8 @@ protected:
         AppDelegateTest::SetUp();
         SPXPostBrushHistory::resetSharedHistoryForTesting();
         SPXBrushSectionStateManager::resetSharedObjectForTesting();
-        SPXPostBrushHistory::registerInstance();
-        SPXBrushSectionStateManager::registerInstance();
+        delegate->brushes = SPXPostBrushHistory::sharedHistory();
+        delegate->brushSections = SPXBrushSectionStateManager::sharedObject();
     }
     void TearDown() override {
         SPXPostBrushHistory::resetSharedHistoryForTesting();
@@ -32,13 +32,13 @@ protected:
         AppDelegateTest::TearDown();
     }
     // A brush stamp drawn in an earlier run of the app.
-    static void drawOneStampBefore() {
+    void drawOneStampBefore() {
         auto history = SPXPostBrushHistory::sharedHistory();
         history->setUserHash("snapora");
         history->addStampImage(platform::graphics::Image::imageWithCGImage(
             platform::graphics::Bitmap::createFilled(40, 20, 0xff202020)));
         SPXPostBrushHistory::resetSharedHistoryForTesting();
-        SPXPostBrushHistory::registerInstance();
+        delegate->brushes = SPXPostBrushHistory::sharedHistory();
     }
 };
 

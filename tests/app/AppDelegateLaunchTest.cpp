@@ -111,7 +111,7 @@ TEST_F(LaunchTest, LogClientPortComesFromTheEnvironmentWhenItIsAPort) {
         else
             unsetenv("SNAPORA_LOG_COLLECTOR_PORT");
         journal->clear();
-        auto fresh = std::make_shared<apptest::RecordingAppDelegate>(journal, *this);
+        auto fresh = recordingDelegate();
         fresh->application_didFinishLaunchingWithOptions(platform::ui::Application::sharedApplication(), {});
         EXPECT_EQ(only({"log client"}), Lines{c.line});
     }
@@ -138,7 +138,7 @@ TEST_F(LaunchTest, PushEntrySetsThePendingPushFlag) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto fresh = std::make_shared<apptest::RecordingAppDelegate>(journal, *this);
+        auto fresh = recordingDelegate();
         auto& application = platform::ui::Application::sharedApplication();
         application.setApplicationIconBadgeNumber(c.badge);
         SPXSettings::setCameraStartType_isSync(c.startType, true);
@@ -178,7 +178,7 @@ TEST_F(LaunchTest, RunMarkerAndPendingCrashReportTellACrashFromAKill) {
         }
         if (c.markerSet) SPXSettings::makeSnaporaCrashTempFile();
         else SPXSettings::removeSnaporaCrashTempFile();
-        auto fresh = std::make_shared<apptest::RecordingAppDelegate>(journal, *this);
+        auto fresh = recordingDelegate();
         auto& application = platform::ui::Application::sharedApplication();
         fresh->application_didFinishLaunchingWithOptions(application, {});
         EXPECT_EQ(fresh->mIsSnaporaCrashed(), c.crashed);
@@ -194,15 +194,12 @@ TEST_F(LaunchTest, RunMarkerAndPendingCrashReportTellACrashFromAKill) {
     }
 }
 
-TEST_F(LaunchTest, EmptyServiceSlotsAreTracedAsWaitingAndTheLaunchGoesOn) {
-    SPXPostFrameHistoryContract::instance() = nullptr;
+TEST_F(LaunchTest, TheLaunchTraceRecordsItsStepsInOrder) {
     const auto trace = snapora::testing::makeTempDir("trace") / "trace.jsonl";
     ASSERT_TRUE(platform::ui::LaunchTrace::setTraceFile(trace.string()));
-    snapora::testing::LogCapture log;
     launch();
     platform::ui::LaunchTrace::setTraceFile("");
     const std::string text = snapora::testing::readFile(trace);
-    EXPECT_NE(text.find("waiting: SPXPostFrameHistory"), std::string::npos) << text;
     EXPECT_TRUE(journalHas("vomo handleLaunchOptions")) << "later steps still run";
     EXPECT_LT(text.find("\"runMarker\""), text.find("\"logClient\""));
     EXPECT_LT(text.find("\"logClient\""), text.find("\"histories\""));

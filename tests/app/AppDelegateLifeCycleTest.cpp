@@ -193,9 +193,9 @@ TEST_F(LifeCycleTest, TheBackgroundTaskRunsTheCleanUpAndEndsItself) {
 // The real text stores: the launch opens the text history of the user hash, and leaving writes
 // the font states and the font list's fold states where the next launch reads them.
 TEST_F(LifeCycleTest, TheRealTextStoresAreOpenedAtLaunchAndSavedOnLeaving) {
-    SPXPostTextHistory::registerInstance();
-    SPXTextSectionStateManager::registerInstance();
-    SPXFontStateManager::registerInstance();
+    delegate->texts = SPXPostTextHistory::sharedHistory();
+    delegate->textSections = SPXTextSectionStateManager::sharedObject();
+    delegate->fonts = SPXFontStateManager::sharedObject();
     launch();
     auto history = SPXPostTextHistory::sharedHistory();
     EXPECT_NE(history->historyDirectory().find("snapora"), std::string::npos);

@@ -1,17 +1,16 @@
-// A recording application delegate and doubles of the services that start-up reaches through
-// contract slots.
+// A recording application delegate and doubles of the services that start-up reaches.
 #pragma once
 
 #include "AppTestSupport.h"
 #include "app/AppDelegate.h"
-#include "decorations/SPXBrushSectionStateManagerContract.h"
-#include "decorations/SPXFontStateManagerContract.h"
-#include "decorations/SPXPostBrushHistoryContract.h"
-#include "decorations/SPXPostStampHistoryContract.h"
-#include "decorations/SPXPostTextHistoryContract.h"
-#include "decorations/SPXSectionStateManagerContract.h"
-#include "decorations/SPXTextSectionStateManagerContract.h"
-#include "frames/SPXPostFrameHistoryContract.h"
+#include "decorations/brush/SPXBrushSectionStateManager.h"
+#include "decorations/text/SPXFontStateManager.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
+#include "decorations/SPXPostStampHistory.h"
+#include "decorations/text/SPXPostTextHistory.h"
+#include "decorations/SPXSectionStateManager.h"
+#include "decorations/text/SPXTextSectionStateManager.h"
+#include "frames/SPXPostFrameHistory.h"
 #include "gallery/SPXGalleryLocaleManager.h"
 #include "notice/QBNoticeManager.h"
 #include "platform/graphics/Image.h"
@@ -62,6 +61,14 @@ public:
     std::vector<std::string> reports;
     // What the messenger kit answers for a URL (YES: it handled it).
     bool messengerAnswer = false;
+    std::shared_ptr<SPXPostStampHistory> stamps;
+    std::shared_ptr<SPXPostBrushHistory> brushes;
+    std::shared_ptr<SPXPostFrameHistory> frames;
+    std::shared_ptr<SPXPostTextHistory> texts;
+    std::shared_ptr<SPXSectionStateManager> stampSections;
+    std::shared_ptr<SPXTextSectionStateManager> textSections;
+    std::shared_ptr<SPXBrushSectionStateManager> brushSections;
+    std::shared_ptr<SPXFontStateManager> fonts;
 
 protected:
     std::shared_ptr<SPXNavigationController> newNavigationController() override { return test_.makeRouter(); }
@@ -100,6 +107,14 @@ protected:
         return messengerAnswer;
     }
     std::shared_ptr<SPXGalleryLocaleManager> galleryLocaleManager() override { return galleryLocale_; }
+    std::shared_ptr<SPXPostStampHistory> stampHistory() override { return stamps; }
+    std::shared_ptr<SPXPostBrushHistory> brushHistory() override { return brushes; }
+    std::shared_ptr<SPXPostFrameHistory> frameHistory() override { return frames; }
+    std::shared_ptr<SPXPostTextHistory> textHistory() override { return texts; }
+    std::shared_ptr<SPXSectionStateManager> stampSectionStates() override { return stampSections; }
+    std::shared_ptr<SPXTextSectionStateManager> textSectionStates() override { return textSections; }
+    std::shared_ptr<SPXBrushSectionStateManager> brushSectionStates() override { return brushSections; }
+    std::shared_ptr<SPXFontStateManager> fontStates() override { return fonts; }
 
 private:
     Journal journal_;
@@ -108,15 +123,12 @@ private:
     std::shared_ptr<GalleryLocale> galleryLocale_;
 };
 
-class History : public SPXPostStampHistoryContract,
-                public SPXPostBrushHistoryContract,
-                public SPXPostTextHistoryContract,
-                public SPXPostFrameHistoryContract {
+// The stamp history: records what the launch and the URL roads ask of it.
+class StampHistory : public SPXPostStampHistory {
 public:
-    History(std::string name, Journal journal) : name_(std::move(name)), journal_(std::move(journal)) {}
+    StampHistory(std::string name, Journal journal) : name_(std::move(name)), journal_(std::move(journal)) {}
     void setUserHash(const std::string& hash) override { journal_->push_back(name_ + " setUserHash " + hash); }
     std::size_t photoStampHistoryListCount() const override { return count; }
-    std::size_t stampListCount() const override { return count; }
     std::int64_t addExternalStampImage_withSectionTitle_withBundleId(const std::shared_ptr<platform::graphics::Image>& image,
                                                                      const std::optional<std::string>& title,
                                                                      const std::string& bundleId) override {
@@ -132,17 +144,59 @@ private:
     Journal journal_;
 };
 
-class StateSaver : public SPXSectionStateManagerContract,
-                   public SPXTextSectionStateManagerContract,
-                   public SPXBrushSectionStateManagerContract,
-                   public SPXFontStateManagerContract {
+// The brush history: records the launch's call and answers a stamp count.
+class BrushHistory : public SPXPostBrushHistory {
 public:
-    StateSaver(std::string name, Journal journal) : name_(std::move(name)), journal_(std::move(journal)) {}
+    BrushHistory(std::string name, Journal journal) : name_(std::move(name)), journal_(std::move(journal)) {}
+    void setUserHash(const std::string& hash) override { journal_->push_back(name_ + " setUserHash " + hash); }
+    std::size_t stampListCount() const override { return count; }
+    std::size_t count = 0;
+
+private:
+    std::string name_;
+    Journal journal_;
+};
+
+// The text or frame history: records the launch's call.
+template <class Base>
+class History : public Base {
+public:
+    History(std::string name, Journal journal) : name_(std::move(name)), journal_(std::move(journal)) {}
+    void setUserHash(const std::string& hash) override { journal_->push_back(name_ + " setUserHash " + hash); }
+
+private:
+    std::string name_;
+    Journal journal_;
+};
+
+// The section and font states: record the new marks and the saves.
+class StampSectionSaver : public SPXSectionStateManager {
+public:
+    StampSectionSaver(std::string name, Journal journal) : name_(std::move(name)), journal_(std::move(journal)) {}
     void sectionStateInfo_setSectionNewMarkDate(std::int64_t id, const platform::foundation::Date&) override {
         journal_->push_back(name_ + " newMark " + std::to_string(id));
     }
     void saveStampSectionState() override { journal_->push_back(name_ + " save"); }
+
+private:
+    std::string name_;
+    Journal journal_;
+};
+
+template <class Base>
+class SectionSaver : public Base {
+public:
+    SectionSaver(std::string name, Journal journal) : name_(std::move(name)), journal_(std::move(journal)) {}
     void saveSectionState() override { journal_->push_back(name_ + " save"); }
+
+private:
+    std::string name_;
+    Journal journal_;
+};
+
+class StateSaver : public SPXFontStateManager {
+public:
+    StateSaver(std::string name, Journal journal) : name_(std::move(name)), journal_(std::move(journal)) {}
     void saveFontState() override { journal_->push_back(name_ + " save"); }
 
 private:
@@ -155,29 +209,19 @@ class AppDelegateTest : public RouterTest {
 protected:
     void SetUp() override {
         RouterTest::SetUp();
-        stampHistory = std::make_shared<History>("stamp", journal);
-        brushHistory = std::make_shared<History>("brush", journal);
-        SPXPostStampHistoryContract::instance() = stampHistory;
-        SPXPostBrushHistoryContract::instance() = brushHistory;
-        SPXPostTextHistoryContract::instance() = std::make_shared<History>("text", journal);
-        SPXPostFrameHistoryContract::instance() = std::make_shared<History>("frame", journal);
-        SPXSectionStateManagerContract::instance() = std::make_shared<StateSaver>("stamp sections", journal);
-        SPXTextSectionStateManagerContract::instance() = std::make_shared<StateSaver>("text sections", journal);
-        SPXBrushSectionStateManagerContract::instance() = std::make_shared<StateSaver>("brush sections", journal);
-        SPXFontStateManagerContract::instance() = std::make_shared<StateSaver>("fonts", journal);
-        delegate = std::make_shared<RecordingAppDelegate>(journal, *this);
+        stampHistory = std::make_shared<StampHistory>("stamp", journal);
+        brushHistory = std::make_shared<BrushHistory>("brush", journal);
+        stampSections = std::make_shared<StampSectionSaver>("stamp sections", journal);
+        textSections = std::make_shared<SectionSaver<SPXTextSectionStateManager>>("text sections", journal);
+        brushSections = std::make_shared<SectionSaver<SPXBrushSectionStateManager>>("brush sections", journal);
+        fontStates = std::make_shared<StateSaver>("fonts", journal);
+        textHistory = std::make_shared<History<SPXPostTextHistory>>("text", journal);
+        frameHistory = std::make_shared<History<SPXPostFrameHistory>>("frame", journal);
+        delegate = recordingDelegate();
         platform::ui::Application::sharedApplication().setDelegate(delegate);
     }
     void TearDown() override {
         delegate.reset();
-        SPXPostStampHistoryContract::instance() = nullptr;
-        SPXPostBrushHistoryContract::instance() = nullptr;
-        SPXPostTextHistoryContract::instance() = nullptr;
-        SPXPostFrameHistoryContract::instance() = nullptr;
-        SPXSectionStateManagerContract::instance() = nullptr;
-        SPXTextSectionStateManagerContract::instance() = nullptr;
-        SPXBrushSectionStateManagerContract::instance() = nullptr;
-        SPXFontStateManagerContract::instance() = nullptr;
         RouterTest::TearDown();
     }
 
@@ -188,8 +232,27 @@ protected:
     }
 
     std::shared_ptr<RecordingAppDelegate> delegate;
-    std::shared_ptr<History> stampHistory;
-    std::shared_ptr<History> brushHistory;
+    std::shared_ptr<StampHistory> stampHistory;
+    std::shared_ptr<BrushHistory> brushHistory;
+    std::shared_ptr<SPXPostTextHistory> textHistory;
+    std::shared_ptr<SPXPostFrameHistory> frameHistory;
+    std::shared_ptr<SPXSectionStateManager> stampSections;
+    std::shared_ptr<SPXTextSectionStateManager> textSections;
+    std::shared_ptr<SPXBrushSectionStateManager> brushSections;
+    std::shared_ptr<SPXFontStateManager> fontStates;
+    // A delegate over the fixture's histories.
+    std::shared_ptr<RecordingAppDelegate> recordingDelegate() {
+        auto made = std::make_shared<RecordingAppDelegate>(journal, *this);
+        made->stamps = stampHistory;
+        made->brushes = brushHistory;
+        made->texts = textHistory;
+        made->frames = frameHistory;
+        made->stampSections = stampSections;
+        made->textSections = textSections;
+        made->brushSections = brushSections;
+        made->fonts = fontStates;
+        return made;
+    }
 };
 
 }  // namespace apptest

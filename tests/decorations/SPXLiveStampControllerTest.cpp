@@ -10,7 +10,9 @@
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostShopViewController.h"
 #include "decorations/SPXPostStampTableViewController.h"
-#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXPostStampHistory.h"
+#include "decorations/SPXPostShopViewController.h"
+#include "decorations/StampHistoryTestSupport.h"
 #include "decorations/SPXStampIdNumber.h"
 #include "decorations/SPXStickerLayer.h"
 #include "editor/EditorStageTestSupport.h"
@@ -411,22 +413,13 @@ TEST_F(SPXLiveStampControllerTest, DetailDoneKeepsTheAdjustment) {
     EXPECT_EQ(ignoring(), 0);
 }
 
-struct PhotoHistory : SPXPostStampHistoryContract {
-    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
-    std::vector<std::int64_t> added;
-    void setUserHash(const std::string&) override {}
-    std::size_t photoStampHistoryListCount() const override { return 1; }
-    std::int64_t addExternalStampImage_withSectionTitle_withBundleId(const ImagePtr&, const std::optional<std::string>&,
-                                                                     const std::string&) override {
-        return -1;
-    }
-    void addPhotoStampId(std::int64_t id) override { added.push_back(id); }
-    ImagePtr stampOriginal(std::int64_t) const override { return editorstage::quadrantImage(40, 40); }
-};
-
 TEST_F(SPXLiveStampControllerTest, ShopPickerPlacesAtTheCentreAndSwitchesTheStampModeOn) {
-    auto history = std::make_shared<PhotoHistory>();
-    SPXPostStampHistoryContract::instance() = history;
+    // Two photo stamps in the history, the older one picked: it moves to the front.
+    auto history = stamphistorytest::freshSharedHistory();
+    const auto picked = stamphistorytest::addPhotoStamp(*history);
+    const auto newer = stamphistorytest::addPhotoStamp(*history);
+    ASSERT_GT(picked, 0);
+    ASSERT_GT(newer, 0);
     controller = make();
     controller->presentStampList_tableState(true, SPXStampTableState{});
     auto shop = std::dynamic_pointer_cast<SPXPostShopViewController>(screen->presentedViewController());
@@ -439,10 +432,10 @@ TEST_F(SPXLiveStampControllerTest, ShopPickerPlacesAtTheCentreAndSwitchesTheStam
     run(0.6);
 
     auto menu = controller->stampMenuView();
-    menu->postStampTableViewController_didFinishWithPhotoStamp(list.get(), SPXStampIdNumber::numberWithLongLong(9));
+    menu->postStampTableViewController_didFinishWithPhotoStamp(list.get(), SPXStampIdNumber::numberWithLongLong(picked));
     run(0.6);
     EXPECT_EQ(screen->presentedViewController(), nullptr);
-    EXPECT_EQ(history->added, std::vector<std::int64_t>{9});
+    EXPECT_EQ(history->photoStampHistoryList(), (std::vector<std::int64_t>{picked, newer}));
     ASSERT_EQ(controller->canvas()->layersCount(), 1u);
     const auto frame = controller->canvas()->frame();
     EXPECT_EQ(controller->canvas()->stickerLayers().back()->position(), Point(frame.size.width / 2, frame.size.height / 2));
@@ -452,7 +445,7 @@ TEST_F(SPXLiveStampControllerTest, ShopPickerPlacesAtTheCentreAndSwitchesTheStam
     visited.selectedTabIndex = 5;
     menu->postStampTableViewController_didFinishWithTableState(list.get(), visited);
     EXPECT_NE(menu->tableState().selectedTabIndex, 5);
-    SPXPostStampHistoryContract::instance() = nullptr;
+    SPXPostStampHistory::resetSharedHistoryForTesting();
 }
 
 TEST_F(SPXLiveStampControllerTest, HoldingTheDownButtonStepsToTheBottomAndTheTopDoesNotRepeat) {

@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "decorations/SPXPhotoStampMenuBarView.h"
-#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXPostStampHistoryTableViewController.h"
+#include "decorations/StampHistoryTestSupport.h"
 #include "gallery/legacy/KXBaseViewController.h"
 #include "gallery/legacy/KXConfig.h"
 #include "platform/ui/TableView.h"
@@ -14,23 +15,6 @@
 namespace {
 
 using platform::graphics::Rect;
-
-class CountingHistory : public SPXPostStampHistoryContract {
-public:
-    void setUserHash(const std::string&) override {}
-    std::size_t photoStampHistoryListCount() const override { return count; }
-    std::int64_t addExternalStampImage_withSectionTitle_withBundleId(const std::shared_ptr<platform::graphics::Image>&,
-                                                                     const std::optional<std::string>&,
-                                                                     const std::string&) override {
-        return 0;
-    }
-    std::size_t count = 1;
-};
-
-class HistoryScreen : public SPXPostStampHistoryTableViewControllerContract {
-public:
-    unsigned historyType() const override { return 1; }
-};
 
 // Stands for the screen that opened the picker, by its class name.
 class Opener : public platform::ui::ViewController {
@@ -47,15 +31,11 @@ protected:
     void SetUp() override {
         UITest::SetUp();
         SPXPhotoStampMenuBarView::registerClass();
-        SPXPostStampHistoryContract::instance() = history;
-        SPXPostStampHistoryTableViewControllerContract::maker() = [this](unsigned type) {
-            made.push_back(type);
-            return std::make_shared<HistoryScreen>();
-        };
+        history = stamphistorytest::freshSharedHistory();
+        ASSERT_GT(stamphistorytest::addPhotoStamp(*history), 0);
     }
     void TearDown() override {
-        SPXPostStampHistoryContract::instance().reset();
-        SPXPostStampHistoryTableViewControllerContract::maker() = nullptr;
+        SPXPostStampHistory::resetSharedHistoryForTesting();
         UITest::TearDown();
     }
     // A picker screen configured for a photo stamp, opened from `opener`.
@@ -74,8 +54,7 @@ protected:
         return std::dynamic_pointer_cast<SPXPhotoStampMenuBarView>(KXMenuBarView::make(name, Rect(0, 0, 320, 50), screen));
     }
 
-    std::shared_ptr<CountingHistory> history = std::make_shared<CountingHistory>();
-    std::vector<unsigned> made;
+    std::shared_ptr<SPXPostStampHistory> history;
 };
 
 TEST_F(SPXPhotoStampMenuBarViewTest, PlacedAboveTheBottomOnlyInAScreenTallView) {
@@ -104,7 +83,6 @@ TEST_F(SPXPhotoStampMenuBarViewTest, PlacedAboveTheBottomOnlyInAScreenTallView) 
 TEST_F(SPXPhotoStampMenuBarViewTest, HistoryOpensOnlyOverTheEditorOrTheCamera) {
     for (const char* opener : {"SPXImageEditViewController", "SPXCameraViewController", "SPXHomeViewController"}) {
         SCOPED_TRACE(opener);
-        made.clear();
         auto openerScreen = std::make_shared<Opener>(opener);  // the configuration holds it weakly
         auto screen = screenOpenedFrom(openerScreen);
         auto bar = barFor(screen);
@@ -112,7 +90,15 @@ TEST_F(SPXPhotoStampMenuBarViewTest, HistoryOpensOnlyOverTheEditorOrTheCamera) {
         run(0.6);
         const bool shown = screen->presentedViewController() != nullptr;
         EXPECT_EQ(shown, std::string(opener) != "SPXHomeViewController");
-        EXPECT_EQ(made, shown ? std::vector<unsigned>{1} : std::vector<unsigned>{});
+        if (shown) {
+            // The photo-stamp history screen, in a navigation controller of its own.
+            auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(screen->presentedViewController());
+            ASSERT_TRUE(navigation);
+            auto history = std::dynamic_pointer_cast<SPXPostStampHistoryTableViewController>(navigation->topViewController());
+            ASSERT_TRUE(history);
+            EXPECT_EQ(history->historyType(), SPXStampHistoryTypePhoto);
+            EXPECT_EQ(history->menubarDelegate(), std::static_pointer_cast<SPXPostStampHistoryTableViewControllerDelegate>(bar));
+        }
         if (shown) screen->dismissViewControllerAnimated_completion(false);
         run(0.6);
     }
@@ -121,7 +107,7 @@ TEST_F(SPXPhotoStampMenuBarViewTest, HistoryOpensOnlyOverTheEditorOrTheCamera) {
 TEST_F(SPXPhotoStampMenuBarViewTest, HistoryDisabledOnceTheLastPhotoStampIsDeleted) {
     auto bar = barFor(screenOpenedFrom(std::make_shared<Opener>("SPXImageEditViewController")));
     EXPECT_TRUE(bar->historyButton()->isEnabled());
-    history->count = 0;
+    history->removePhotoStampHistory();
     bar->postStampHistoryTableViewControllerDidDismissViewController();
     EXPECT_FALSE(bar->historyButton()->isEnabled());
 }

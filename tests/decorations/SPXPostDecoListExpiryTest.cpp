@@ -6,7 +6,7 @@
 #include "decorations/SPXCamFontList.h"
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXDecoClock.h"
-#include "decorations/SPXFontStateManagerContract.h"
+#include "decorations/text/SPXFontStateManager.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXSectionStateManager.h"
@@ -192,17 +192,20 @@ TEST_F(DecoListExpiryTest, FontsQueuedTwiceAreDeletedOnceAndTakeBackKeepsPreview
     auto other = std::make_shared<SPXCamFont>(
         *platform::foundation::JSONSerialization::JSONObjectWithData(R"({"id":4,"fileName":"Square","fontFormatType":"TTF"})"));
     // The font states forget each removed font; removeFonts saves once, removeFont never.
-    struct States : SPXFontStateManagerContract {
+    struct States : SPXFontStateManager {
         void saveFontState() override { journal.push_back(0); }
         void removeFontState(std::int64_t fontId) override { journal.push_back(fontId); }
         std::vector<std::int64_t> journal;
     };
-    auto states = std::make_shared<States>();
-    SPXFontStateManagerContract::instance() = states;
-    auto store = std::make_shared<SPXPostDecoList>();
+    // The store over those states.
+    struct Store : SPXPostDecoList {
+        std::shared_ptr<States> states = std::make_shared<States>();
+        std::shared_ptr<SPXFontStateManager> fontStates() const override { return states; }
+    };
+    auto store = std::make_shared<Store>();
+    auto states = store->states;
     store->removeFont(*font);
     store->removeFonts({font, other});
-    SPXFontStateManagerContract::instance() = nullptr;
     EXPECT_EQ(states->journal, (std::vector<std::int64_t>{3, 3, 4, 0}));
     EXPECT_EQ(store->deletedFontList().size(), 3u);
     EXPECT_EQ(store->deletedFontImageList().size(), 9u);

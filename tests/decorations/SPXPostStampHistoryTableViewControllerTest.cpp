@@ -1,4 +1,4 @@
-// The stamp history screen over recording histories and rows: rows of N ids, a tap handing the id
+// The stamp history screen over the real photo-stamp and brush histories and recording rows: rows of N ids, a tap handing the id
 // to the kind's delegate method, a long press deleting one stamp after confirmation (the last one
 // closes the screen), the more menu toggling and clearing only the screen's kind, and the close
 // button telling both listeners; and the same with the stamp lists' history rows behind the slot:
@@ -12,13 +12,11 @@
 #include <vector>
 
 #include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostBrushHistoryContract.h"
-#include "decorations/SPXPostStampHistoryContract.h"
 #include "decorations/SPXPostStampHistoryTableViewController.h"
-#include "decorations/SPXPostTextHistoryContract.h"
 #include "decorations/SPXSectionMenuView.h"
 #include "decorations/SPXStampHistoryRow.h"
 #include "decorations/SPXStampHistoryRowContract.h"
+#include "decorations/StampHistoryTestSupport.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
@@ -34,43 +32,6 @@ using platform::graphics::Rect;
 using platform::ui::IndexPath;
 
 namespace {
-
-void erase(std::vector<std::int64_t>& list, std::int64_t id) { list.erase(std::remove(list.begin(), list.end(), id), list.end()); }
-
-class PhotoHistory : public SPXPostStampHistoryContract {
-public:
-    std::vector<std::int64_t> ids;
-    void setUserHash(const std::string&) override {}
-    std::size_t photoStampHistoryListCount() const override { return ids.size(); }
-    std::int64_t addExternalStampImage_withSectionTitle_withBundleId(const std::shared_ptr<platform::graphics::Image>&,
-                                                                     const std::optional<std::string>&,
-                                                                     const std::string&) override {
-        return 0;
-    }
-    std::vector<std::int64_t> photoStampHistoryList() const override { return ids; }
-    std::map<std::int64_t, std::shared_ptr<platform::graphics::Image>> thumbnails;
-    std::shared_ptr<platform::graphics::Image> stampThumbnail(std::int64_t id) const override {
-        auto it = thumbnails.find(id);
-        return it == thumbnails.end() ? nullptr : it->second;
-    }
-    void removePhotoStampWithStampId(std::int64_t id) override { erase(ids, id); }
-    void removePhotoStampHistory() override { ids.clear(); }
-};
-
-class BrushHistory : public SPXPostBrushHistoryContract {
-public:
-    std::vector<std::int64_t> ids;
-    void setUserHash(const std::string&) override {}
-    std::size_t stampListCount() const override { return ids.size(); }
-    std::vector<std::int64_t> stampList() const override { return ids; }
-    void removeStamp(std::int64_t id) override { erase(ids, id); }
-    void removeStampHistory() override { ids.clear(); }
-    std::map<std::int64_t, std::shared_ptr<platform::graphics::Image>> thumbnails;
-    std::shared_ptr<platform::graphics::Image> stampThumbnail(std::int64_t id) const override {
-        auto it = thumbnails.find(id);
-        return it == thumbnails.end() ? nullptr : it->second;
-    }
-};
 
 // A row of four thumbnail buttons; each button's tag is the id it shows, -1 when empty.
 class Row : public SPXStampHistoryRowContract {
@@ -102,11 +63,11 @@ class Listener : public SPXPostStampHistoryTableViewControllerDelegate {
 public:
     std::vector<std::string> calls;
     void postStampHistoryTableViewControllerDidDismissViewController() override { calls.push_back("dismissed"); }
-    void postStampHistoryTableViewController_didFinishWithBrushStamp(SPXPostStampHistoryTableViewControllerContract*,
+    void postStampHistoryTableViewController_didFinishWithBrushStamp(SPXPostStampHistoryTableViewController*,
                                                                      std::int64_t id) override {
         calls.push_back("brush " + std::to_string(id));
     }
-    void postPhotoStampHistoryTableViewController_didFinishWithPhotoStamp(SPXPostStampHistoryTableViewControllerContract*,
+    void postPhotoStampHistoryTableViewController_didFinishWithPhotoStamp(SPXPostStampHistoryTableViewController*,
                                                                           std::int64_t id) override {
         calls.push_back("photo " + std::to_string(id));
     }
@@ -117,8 +78,8 @@ protected:
     void SetUp() override {
         UITest::SetUp();
         SPXSkinManager::resetForTesting();
-        SPXPostStampHistoryContract::instance() = photos;
-        SPXPostBrushHistoryContract::instance() = brushes;
+        photos = stamphistorytest::freshSharedHistory();
+        brushes = stamphistorytest::freshSharedBrushHistory();
         SPXStampHistoryRowContract::maker() = [](unsigned kind, const std::string& identifier) {
             return std::make_shared<Row>(kind, identifier);
         };
@@ -129,8 +90,8 @@ protected:
         SPXCustomAlertView::hideAllCustomAlertView();
         screen.reset();
         navigation.reset();
-        SPXPostStampHistoryContract::instance() = nullptr;
-        SPXPostBrushHistoryContract::instance() = nullptr;
+        SPXPostStampHistory::resetSharedHistoryForTesting();
+        SPXPostBrushHistory::resetSharedHistoryForTesting();
         SPXStampHistoryRowContract::maker() = nullptr;
         UITest::TearDown();
     }
@@ -147,9 +108,19 @@ protected:
             screen->tableView_cellForRowAtIndexPath(*screen->tableView(), IndexPath::indexPathForRow_inSection(r, 0)));
     }
     bool presented() const { return presenter->presentedViewController() != nullptr; }
+    // Stores that many photo stamps (of that side) and answers the history's ids, newest first.
+    std::vector<std::int64_t> addPhotos(int count, int side = 40) {
+        for (int i = 0; i < count; ++i) EXPECT_GT(stamphistorytest::addPhotoStamp(*photos, 0.5f, side), 0);
+        return photos->photoStampHistoryList();
+    }
+    // The same for drawn brush stamps.
+    std::vector<std::int64_t> addBrushes(int count, int side = 40) {
+        for (int i = 0; i < count; ++i) EXPECT_GT(stamphistorytest::addBrushStamp(*brushes, side), 0);
+        return brushes->stampList();
+    }
 
-    std::shared_ptr<PhotoHistory> photos = std::make_shared<PhotoHistory>();
-    std::shared_ptr<BrushHistory> brushes = std::make_shared<BrushHistory>();
+    std::shared_ptr<SPXPostStampHistory> photos;
+    std::shared_ptr<SPXPostBrushHistory> brushes;
     std::shared_ptr<Listener> listener = std::make_shared<Listener>();
     std::shared_ptr<platform::ui::ViewController> presenter;
     std::shared_ptr<platform::ui::NavigationController> navigation;
@@ -158,11 +129,12 @@ protected:
 
 TEST_F(SPXPostStampHistoryTableViewControllerTest, RowsHoldNIdsInTheHistorysOrder) {
     ASSERT_EQ(SPXCamStampModels::maxRepresentativeStamps(), 4) << "the 320-point screen";
-    photos->ids = {509, 508, 507, 506, 505, 504, 503, 502, 501};
+    const auto ids = addPhotos(9);
+    ASSERT_EQ(ids.size(), 9u);
     open(SPXStampHistoryTypePhoto);
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 3);
-    EXPECT_EQ(row(0)->shown, (std::vector<std::int64_t>{509, 508, 507, 506}));
-    EXPECT_EQ(row(2)->shown, (std::vector<std::int64_t>{501}));
+    EXPECT_EQ(row(0)->shown, (std::vector<std::int64_t>(ids.begin(), ids.begin() + 4)));
+    EXPECT_EQ(row(2)->shown, (std::vector<std::int64_t>{ids[8]}));
     EXPECT_EQ(row(2)->reuseIdentifier(), "__kPostPhotoStampHistoryCellID__");
     EXPECT_TRUE(row(1)->coverHidden);
 
@@ -172,17 +144,19 @@ TEST_F(SPXPostStampHistoryTableViewControllerTest, RowsHoldNIdsInTheHistorysOrde
 }
 
 TEST_F(SPXPostStampHistoryTableViewControllerTest, TapHandsTheIdToTheKindsMethod) {
-    brushes->ids = {3, 2, 1};
+    const auto ids = addBrushes(3);
+    ASSERT_EQ(ids.size(), 3u);
     open(SPXStampHistoryTypeBrush);
     auto first = row(0);
     screen->primeTableViewCell_didTapButton(*first, *first->buttons[1]);
     screen->primeTableViewCell_didTapButton(*first, *first->buttons[3]);  // an empty thumbnail
-    EXPECT_EQ(listener->calls, std::vector<std::string>{"brush 2"});
+    EXPECT_EQ(listener->calls, std::vector<std::string>{"brush " + std::to_string(ids[1])});
     EXPECT_TRUE(presented()) << "a choice does not close the screen";
 }
 
 TEST_F(SPXPostStampHistoryTableViewControllerTest, LongPressDeletesAfterConfirmationAndTheLastOneCloses) {
-    photos->ids = {12, 11};
+    const auto ids = addPhotos(2);
+    ASSERT_EQ(ids.size(), 2u);
     open(SPXStampHistoryTypePhoto);
     auto first = row(0);
     screen->primeTableViewCell_didLongPressButton(*first, *first->buttons[0], false);
@@ -191,11 +165,11 @@ TEST_F(SPXPostStampHistoryTableViewControllerTest, LongPressDeletesAfterConfirma
     screen->primeTableViewCell_didLongPressButton(*first, *first->buttons[0], true);
     ASSERT_TRUE(screen->lastAlert());
     screen->lastAlert()->tapLeftButton();
-    EXPECT_EQ(photos->ids.size(), 2u);
+    EXPECT_EQ(photos->photoStampHistoryList(), ids);
 
     screen->primeTableViewCell_didLongPressButton(*first, *first->buttons[0], true);
     screen->lastAlert()->tapRightButton();
-    EXPECT_EQ(photos->ids, std::vector<std::int64_t>{11});
+    EXPECT_EQ(photos->photoStampHistoryList(), std::vector<std::int64_t>{ids[1]});
     run(0.6);
     EXPECT_TRUE(presented()) << "one left: the screen stays";
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 1);
@@ -204,14 +178,14 @@ TEST_F(SPXPostStampHistoryTableViewControllerTest, LongPressDeletesAfterConfirma
     screen->primeTableViewCell_didLongPressButton(*remaining, *remaining->buttons[0], true);
     screen->lastAlert()->tapRightButton();
     run(0.6);
-    EXPECT_TRUE(photos->ids.empty());
+    EXPECT_TRUE(photos->photoStampHistoryList().empty());
     EXPECT_FALSE(presented()) << "deleting the last stamp closes the screen";
     EXPECT_TRUE(listener->calls.empty()) << "that close is not reported";
 }
 
 TEST_F(SPXPostStampHistoryTableViewControllerTest, MoreMenuTogglesAndClearsOnlyThisKind) {
-    photos->ids = {12, 11};
-    brushes->ids = {3};
+    ASSERT_EQ(addPhotos(2).size(), 2u);
+    const auto brushIds = addBrushes(1);
     open(SPXStampHistoryTypePhoto);
     const auto& menu = screen->deleteMenu();
     screen->didTapMore(screen->moreButton());
@@ -227,8 +201,9 @@ TEST_F(SPXPostStampHistoryTableViewControllerTest, MoreMenuTogglesAndClearsOnlyT
     ASSERT_TRUE(screen->lastAlert());
     screen->lastAlert()->tapRightButton();
     run(0.6);
-    EXPECT_TRUE(photos->ids.empty());
-    EXPECT_EQ(brushes->ids, std::vector<std::int64_t>{3});
+    EXPECT_TRUE(photos->photoStampHistoryList().empty());
+    EXPECT_EQ(brushes->stampList(), brushIds);
+    EXPECT_EQ(brushIds.size(), 1u);
     EXPECT_FALSE(presented());
 }
 
@@ -248,21 +223,23 @@ TEST_F(SPXPostStampHistoryTableViewControllerTest, CloseTellsTheDelegateAndTheMe
 
 TEST_F(SPXPostStampHistoryTableViewControllerTest, TheListsHistoryRowsShowEachKindsThumbnailsAndHandTapsOn) {
     SPXStampHistoryRow::registerMaker();
-    auto image = [](int side) {
-        return platform::graphics::Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(side, side, 0xff808080));
-    };
-    // The same ids in both histories with different pictures: a row must read its own kind's.
-    photos->ids = {2, 1};
-    photos->thumbnails = {{2, image(10)}, {1, image(11)}};
-    brushes->ids = {2, 1};
-    brushes->thumbnails = {{2, image(20)}, {1, image(21)}};
+    // Both histories with thumbnails of other sizes: a row must read its own kind's.
+    const auto ids = addPhotos(2, 12);
+    const auto brushIds = addBrushes(2, 200);
+    ASSERT_EQ(ids.size(), 2u);
+    ASSERT_EQ(brushIds.size(), 2u);
+    const auto photoThumbnail = photos->stampThumbnail(ids[0]);
+    const auto brushThumbnail = brushes->stampThumbnail(brushIds[0]);
+    ASSERT_TRUE(photoThumbnail);
+    ASSERT_TRUE(brushThumbnail);
+    ASSERT_NE(photoThumbnail->size(), brushThumbnail->size());
     struct Case {
         unsigned kind;
-        std::shared_ptr<platform::graphics::Image> first;
-        const char* tapped;
+        platform::graphics::Size first;
+        std::string tapped;
     } cases[] = {
-        {SPXStampHistoryTypePhoto, photos->thumbnails[2], "photo 1"},
-        {SPXStampHistoryTypeBrush, brushes->thumbnails[2], "brush 1"},
+        {SPXStampHistoryTypePhoto, photoThumbnail->size(), "photo " + std::to_string(ids[1])},
+        {SPXStampHistoryTypeBrush, brushThumbnail->size(), "brush " + std::to_string(brushIds[1])},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -277,7 +254,8 @@ TEST_F(SPXPostStampHistoryTableViewControllerTest, TheListsHistoryRowsShowEachKi
         EXPECT_TRUE(inner->fadeImageView()->isHidden());
         const auto& buttons = inner->buttonArray();
         ASSERT_EQ(buttons.size(), 4u);
-        EXPECT_EQ(buttons[0]->currentImage(), c.first);
+        ASSERT_TRUE(buttons[0]->currentImage());
+        EXPECT_EQ(buttons[0]->currentImage()->size(), c.first);
         EXPECT_FALSE(buttons[1]->isHidden());
         EXPECT_TRUE(buttons[2]->isHidden()) << "two ids, two thumbnails";
 
@@ -296,6 +274,6 @@ TEST_F(SPXPostStampHistoryTableViewControllerTest, TheListsHistoryRowsShowEachKi
         presenter->dismissViewControllerAnimated_completion(false);
         run(0.1);
     }
-    EXPECT_EQ(photos->ids.size(), 2u);
-    EXPECT_EQ(brushes->ids.size(), 2u);
+    EXPECT_EQ(photos->photoStampHistoryList().size(), 2u);
+    EXPECT_EQ(brushes->stampList().size(), 2u);
 }

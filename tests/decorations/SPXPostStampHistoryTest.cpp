@@ -283,19 +283,20 @@ TEST_F(PostStampHistoryTest, ValidationKeepsStampsTheNewCatalogueOrACachedDetail
     EXPECT_EQ(namesOf(*relaunched()), names) << "written after the check";
 }
 
-TEST_F(PostStampHistoryTest, TheSharedStoreFillsTheSlot) {
-    SPXPostStampHistory::registerInstance();
-    auto slot = SPXPostStampHistoryContract::instance();
-    ASSERT_EQ(slot, SPXPostStampHistory::sharedHistory());
-    slot->setUserHash("snapora");
-    slot->addExternalStampImage_withSectionTitle_withBundleId(stampImage(), std::nullopt, "com.x");
+TEST_F(PostStampHistoryTest, TheSharedStoreIsOneStoreUntilReset) {
+    auto shared = SPXPostStampHistory::sharedHistory();
+    ASSERT_EQ(shared, SPXPostStampHistory::sharedHistory());
+    shared->setUserHash("snapora");
+    shared->addExternalStampImage_withSectionTitle_withBundleId(stampImage(), std::nullopt, "com.x");
     EXPECT_EQ(SPXPostStampHistory::sharedHistory()->externalStampIdsOfSection(-1000).size(), 1u);
+    SPXPostStampHistory::resetSharedHistoryForTesting();
+    EXPECT_NE(SPXPostStampHistory::sharedHistory(), shared);
 }
 
-// The stamp tools, the picker and the history screen reach the store only through the contract:
-// every call made there must land in the real lists and files.
-TEST_F(PostStampHistoryTest, EveryCallThroughTheContractReachesTheStore) {
-    SPXPostStampHistoryContract& contract = history_;
+// The stamp tools, the picker and the history screen use the store's 64-bit calls: every call
+// made there must land in the real lists and files.
+TEST_F(PostStampHistoryTest, EveryCallOfTheToolsReachesTheStore) {
+    SPXPostStampHistory& contract = history_;
 
     // Used stamps: handed over as objects; anything but a catalogue stamp is ignored.
     auto used = stamp("used", 44);
@@ -305,7 +306,7 @@ TEST_F(PostStampHistoryTest, EveryCallThroughTheContractReachesTheStore) {
     ASSERT_EQ(contract.stampHistoryList().size(), 2u);
     EXPECT_EQ(contract.stampHistoryList().back(), used);
     contract.removeStampsFromHistoryListWhere([](const SPXCamStampV2& held) { return held.sectionId == 45; });
-    EXPECT_EQ(contract.stampHistoryList(), (std::vector<SPXPostStampHistoryContract::StampPtr>{used}));
+    EXPECT_EQ(contract.stampHistoryList(), (std::vector<SPXPostStampHistory::StampPtr>{used}));
     contract.removeStamp(used);
     EXPECT_TRUE(contract.stampHistoryList().empty());
     contract.addStamp(std::static_pointer_cast<platform::foundation::Object>(used));

@@ -20,7 +20,7 @@ namespace {
 class RowRecorder : public SPXSectionMenuViewDelegate {
 public:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> rows;
-    void didSelectRow_atIndex_withKey(SPXSectionMenuViewContract*, std::uint32_t index, std::uint32_t key) override {
+    void didSelectRow_atIndex_withKey(SPXSectionMenuView*, std::uint32_t index, std::uint32_t key) override {
         rows.emplace_back(index, key);
     }
 };

@@ -147,11 +147,11 @@ TEST_F(SectionStateManagerTest, WaitingForConfirmationAfterTheValidDateUntilConf
     EXPECT_EQ(state.getSectionRow(7), 2);
 }
 
-TEST_F(SectionStateManagerTest, TheSharedStoreFillsTheContractSlot) {
-    SPXSectionStateManager::registerInstance();
-    ASSERT_EQ(SPXSectionStateManagerContract::instance(), SPXSectionStateManager::sharedObject());
-    SPXSectionStateManagerContract::instance()->sectionStateInfo_setSectionNewMarkDate(-3, Date::withTimeIntervalSince1970(5));
-    SPXSectionStateManagerContract::instance()->saveStampSectionState();
+TEST_F(SectionStateManagerTest, TheSharedStoreMarksAndSavesASection) {
+    auto shared = SPXSectionStateManager::sharedObject();
+    ASSERT_EQ(shared, SPXSectionStateManager::sharedObject());
+    shared->sectionStateInfo_setSectionNewMarkDate(-3, Date::withTimeIntervalSince1970(5));
+    shared->saveStampSectionState();
     EXPECT_EQ(savedFile()["sections"].count(), 1u);
     EXPECT_EQ(SPXSectionStateManager::sharedObject()->sectionStateInfo(-3)->sectionNewMarkDate,
               Date::withTimeIntervalSince1970(5));

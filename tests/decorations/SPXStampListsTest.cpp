@@ -9,7 +9,7 @@
 #include "decorations/SPXPostRepresentativeStampCell.h"
 #include "decorations/SPXPostStampCell.h"
 #include "decorations/SPXPostStampHistoryCell.h"
-#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/StampHistoryTestSupport.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/ui/Button.h"
@@ -61,23 +61,6 @@ struct Picker : SPXStampTableViewDelegate {
     }
 };
 
-// A history with photo stamps and used stamps that records deletions.
-struct History : SPXPostStampHistoryContract {
-    std::vector<std::int64_t> photos;
-    std::vector<StampPtr> used;
-    void setUserHash(const std::string&) override {}
-    std::size_t photoStampHistoryListCount() const override { return photos.size(); }
-    std::int64_t addExternalStampImage_withSectionTitle_withBundleId(const std::shared_ptr<platform::graphics::Image>&,
-                                                                     const std::optional<std::string>&,
-                                                                     const std::string&) override {
-        return 0;
-    }
-    std::vector<StampPtr> stampHistoryList() const override { return used; }
-    std::vector<std::int64_t> photoStampHistoryList() const override { return photos; }
-    void removePhotoStampWithStampId(std::int64_t id) override { std::erase(photos, id); }
-    void removeStamp(const StampPtr& stamp) override { std::erase(used, stamp); }
-};
-
 class SPXStampListsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -87,7 +70,7 @@ protected:
         SPXPostDecoList::sharedObject()->setStampDataV2_preload(catalogue(), false);
     }
     void TearDown() override {
-        SPXPostStampHistoryContract::instance().reset();
+        SPXPostStampHistory::resetSharedHistoryForTesting();
         SPXPostDecoList::resetSharedObjectForTesting();
         SPXSectionStateManager::resetSharedObjectForTesting();
         SPXDecoClock::setNowForTesting(std::nullopt);
@@ -220,11 +203,11 @@ TEST_F(SPXStampListsTest, NewMarkWindowAndSeenMarks) {
 }
 
 TEST_F(SPXStampListsTest, HistorySectionsAndDeletions) {
-    auto history = std::make_shared<History>();
-    SPXPostStampHistoryContract::instance() = history;
+    auto history = stamphistorytest::freshSharedHistory();
     EXPECT_TRUE(SPXHistoryStampTableView::getTotalSectionIds().empty());
 
-    history->photos = {500001};
+    const auto photoId = stamphistorytest::addPhotoStamp(*history);
+    ASSERT_GT(photoId, 0);
     EXPECT_EQ(SPXHistoryStampTableView::getTotalSectionIds(), (std::vector<std::int32_t>{-2}));
     EXPECT_EQ(SPXHistoryStampTableView::sectionIdFromTableViewSection(0), -2);
     EXPECT_EQ(SPXHistoryStampTableView::sectionIdFromTableViewSection(1), std::nullopt) << "out of range is no section";
@@ -232,7 +215,7 @@ TEST_F(SPXStampListsTest, HistorySectionsAndDeletions) {
 
     auto used = std::make_shared<SPXCamStampV2>();
     used->name = "u";
-    history->used = {used};
+    history->addStamp(used);
     auto list = SPXHistoryStampTableView::create(Rect(0, 44, 320, 480));
     list->setEventDelegate(picker);
     list->reloadData();
@@ -243,18 +226,18 @@ TEST_F(SPXStampListsTest, HistorySectionsAndDeletions) {
     auto photoRow = std::dynamic_pointer_cast<SPXPostStampHistoryPhotoCell>(
         list->tableView_cellForRowAtIndexPath(*list, IndexPath(1, 0)));
     ASSERT_TRUE(photoRow);
-    EXPECT_EQ(photoRow->stampIdFromButton(*photoRow->buttonArray()[0]), 500001);
+    EXPECT_EQ(photoRow->stampIdFromButton(*photoRow->buttonArray()[0]), photoId);
     list->primeTableViewCell_didTapButton(*photoRow, *photoRow->buttonArray()[0]);
 
     // Deleting the used stamp tells nobody; deleting the only photo stamp tells the picker first.
     auto usedRow = std::dynamic_pointer_cast<SPXPostStampCell>(list->tableView_cellForRowAtIndexPath(*list, IndexPath(0, 0)));
     ASSERT_TRUE(usedRow);
     list->deleteStampOfButton(*usedRow, *usedRow->buttonArray()[0]);
-    EXPECT_TRUE(history->used.empty());
+    EXPECT_TRUE(history->stampHistoryList().empty());
     photoRow = std::dynamic_pointer_cast<SPXPostStampHistoryPhotoCell>(list->tableView_cellForRowAtIndexPath(*list, IndexPath(0, 0)));
     ASSERT_TRUE(photoRow);
     list->deleteStampOfButton(*photoRow, *photoRow->buttonArray()[0]);
-    EXPECT_TRUE(history->photos.empty());
+    EXPECT_TRUE(history->photoStampHistoryList().empty());
     EXPECT_EQ(picker->calls, (std::vector<std::string>{"photo", "last of 0"}));
     EXPECT_EQ(list->numberOfSections(), 0);
 }

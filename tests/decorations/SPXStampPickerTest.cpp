@@ -13,7 +13,7 @@
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostShopViewController.h"
 #include "decorations/SPXPostStampCell.h"
-#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/StampHistoryTestSupport.h"
 #include "decorations/SPXPostStampTableViewController.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "decorations/SPXSectionMenuView.h"
@@ -133,19 +133,6 @@ struct ClockPanel : SPXClockPickerWrapperViewContract {
     void showClockPicker_withAnimation(bool show, bool animated) override { shows.emplace_back(show, animated); }
 };
 
-// The used stamps the history tab lists.
-struct History : SPXPostStampHistoryContract {
-    std::vector<StampPtr> used;
-    void setUserHash(const std::string&) override {}
-    std::size_t photoStampHistoryListCount() const override { return 0; }
-    std::int64_t addExternalStampImage_withSectionTitle_withBundleId(const std::shared_ptr<platform::graphics::Image>&,
-                                                                     const std::optional<std::string>&,
-                                                                     const std::string&) override {
-        return 0;
-    }
-    std::vector<StampPtr> stampHistoryList() const override { return used; }
-};
-
 class SPXStampPickerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -164,7 +151,7 @@ protected:
         TQDiskCache::resetForTesting();
         SPXRemoteDecoPreLoader::sharedPreLoader()->emptyPool();
         platform::ui::Application::sharedApplication().resetForTesting();
-        SPXPostStampHistoryContract::instance() = history;
+        history = stamphistorytest::freshSharedHistory();
         SPXStampSectionMenus::registerMaker();
         window = std::make_shared<platform::ui::Window>();
         window->makeKeyAndVisible();
@@ -174,7 +161,7 @@ protected:
         window.reset();
         SPXActivityHUD::dismiss();
         RunLoop::main().runFor(0.5);
-        SPXPostStampHistoryContract::instance().reset();
+        SPXPostStampHistory::resetSharedHistoryForTesting();
         SPXDatePickerWrapperViewContract::maker() = nullptr;
         SPXClockPickerWrapperViewContract::maker() = nullptr;
         SPXStampSectionMenusContract::maker() = nullptr;
@@ -237,7 +224,7 @@ protected:
     TestContentServer server_{catalogueRoot()};
     std::shared_ptr<platform::ui::Window> window;
     std::shared_ptr<Opener> opener = std::make_shared<Opener>();
-    std::shared_ptr<History> history = std::make_shared<History>();
+    std::shared_ptr<SPXPostStampHistory> history;
     std::shared_ptr<SPXPostShopViewController> container;
 };
 
@@ -401,7 +388,7 @@ TEST_F(SPXStampPickerTest, FoldingTheHistoryTabAndThePackOrder) {
 
     // The history tab lists the used stamps.
     auto used = list->stampSectionList()[0]->stampList->front();
-    history->used = {used};
+    history->addStamp(used);
     tapTab(*picker, 0);
     auto historyList = std::dynamic_pointer_cast<SPXHistoryStampTableView>(picker->tableView());
     ASSERT_TRUE(historyList);

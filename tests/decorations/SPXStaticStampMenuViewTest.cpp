@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostStampTableViewController.h"
-#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXPostStampHistory.h"
+#include "decorations/SPXPostShopViewController.h"
+#include "decorations/StampHistoryTestSupport.h"
 #include "decorations/SPXStampIdNumber.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXPostShopViewController.h"
@@ -71,35 +73,6 @@ struct Tool : SPXStaticStampMenuViewDelegate {
     float previousSelectedImageShapeCropFrameWidth() override { return frameWidth; }
 };
 
-struct StampHistory : SPXPostStampHistoryContract {
-    Journal journal;
-    std::size_t photoCount = 0;
-    void setUserHash(const std::string&) override {}
-    std::size_t photoStampHistoryListCount() const override { return photoCount; }
-    std::int64_t addExternalStampImage_withSectionTitle_withBundleId(const std::shared_ptr<Image>&,
-                                                                     const std::optional<std::string>&,
-                                                                     const std::string&) override {
-        return -1;
-    }
-    void addStamp(const std::shared_ptr<platform::foundation::Object>&) override { journal->push_back("history stamp"); }
-    void addPhotoStampId(std::int64_t id) override { journal->push_back("history photo " + std::to_string(id)); }
-    std::optional<std::int64_t> addPhotoStampImage_withScale(const std::shared_ptr<Image>&, float scale) override {
-        journal->push_back("history new photo " + std::to_string(scale).substr(0, 4));
-        return std::nullopt;
-    }
-    void addExternalStampId_withSectionId(std::int64_t id, std::int32_t section) override {
-        journal->push_back("history external " + std::to_string(id) + "/" + std::to_string(section));
-    }
-    std::shared_ptr<Image> stampOriginal(std::int64_t) const override { return picture(40, 40); }
-};
-
-struct BrushHistory : SPXPostBrushHistoryContract {
-    Journal journal;
-    void setUserHash(const std::string&) override {}
-    std::size_t stampListCount() const override { return 0; }
-    void addStampNumber(std::int64_t id) override { journal->push_back("history brush " + std::to_string(id)); }
-    std::shared_ptr<Image> stampOriginal(std::int64_t) const override { return picture(40, 40); }
-};
 
 // The canvas owner: notes each created layer with what the canvas had staged for it.
 struct CanvasOwner : SPXStickerCanvasDelegate {
@@ -135,11 +108,9 @@ protected:
         EditorUITest::SetUp();
         editor->journal = journal;
         tool->journal = journal;
-        stamps->journal = journal;
-        brushes->journal = journal;
         owner->journal = journal;
-        SPXPostStampHistoryContract::instance() = stamps;
-        SPXPostBrushHistoryContract::instance() = brushes;
+        stamps = stamphistorytest::freshSharedHistory();
+        brushes = stamphistorytest::freshSharedBrushHistory();
         screen = std::make_shared<platform::ui::ViewController>();
         window->setRootViewController(screen);
         canvas = SPXStickerCanvas::create(Rect(0, 0, 320, 408));
@@ -157,8 +128,8 @@ protected:
         canvas.reset();
         SPXGalleryControllerContract::maker() = nullptr;
         SPXImageShapeCropViewControllerContract::maker() = nullptr;
-        SPXPostStampHistoryContract::instance() = nullptr;
-        SPXPostBrushHistoryContract::instance() = nullptr;
+        SPXPostStampHistory::resetSharedHistoryForTesting();
+        SPXPostBrushHistory::resetSharedHistoryForTesting();
         TQDiskCache::resetForTesting();
         EditorUITest::TearDown();
     }
@@ -180,8 +151,8 @@ protected:
     Journal journal = std::make_shared<std::vector<std::string>>();
     std::shared_ptr<Editor> editor = std::make_shared<Editor>();
     std::shared_ptr<Tool> tool = std::make_shared<Tool>();
-    std::shared_ptr<StampHistory> stamps = std::make_shared<StampHistory>();
-    std::shared_ptr<BrushHistory> brushes = std::make_shared<BrushHistory>();
+    std::shared_ptr<SPXPostStampHistory> stamps;
+    std::shared_ptr<SPXPostBrushHistory> brushes;
     std::shared_ptr<CanvasOwner> owner = std::make_shared<CanvasOwner>();
     std::shared_ptr<platform::ui::ViewController> screen;
     std::shared_ptr<SPXStickerCanvas> canvas;
@@ -221,36 +192,79 @@ TEST_F(SPXStaticStampMenuViewTest, PickerResultsPlaceTheirItemInOrder) {
     cache->addScope(std::string("TQURLImage/Stamp"));
     cache->setImage_forRemoteURL_scope(picture(50, 50), stamp->originalURL(), std::string("TQURLImage/Stamp"));
     auto number = [](std::int64_t id) { return SPXStampIdNumber::numberWithLongLong(id); };
+    // Two photo stamps stored at the screen's own scale, two drawn brush stamps and two stamps of
+    // another app in its section: the older of each pair is picked and moves to the front of its list.
+    const auto brush = stamphistorytest::addBrushStamp(*brushes);
+    const auto newerBrush = stamphistorytest::addBrushStamp(*brushes);
+    ASSERT_GT(brush, 0);
+    const auto photo = stamphistorytest::addPhotoStamp(*stamps, 0.25f);
+    const auto newerPhoto = stamphistorytest::addPhotoStamp(*stamps, 0.25f);
+    const auto section = static_cast<std::int32_t>(
+        stamps->addExternalStampImage_withSectionTitle_withBundleId(picture(40, 40), "Other", "other.app"));
+    stamps->addExternalStampImage_withSectionTitle_withBundleId(picture(40, 40), "Other", "other.app");
+    const auto external = stamps->externalStampList(section);
+    ASSERT_GT(photo, 0);
+    ASSERT_EQ(external.size(), 2u);
+    using Ids = std::vector<std::int64_t>;
+    const Ids untouchedPhotos{newerPhoto, photo}, untouchedExternal = external, untouchedBrushes{newerBrush, brush};
+    const auto usedNames = [&] {
+        std::vector<std::string> names;
+        for (const auto& used : stamps->stampHistoryList()) names.push_back(used->name.value_or("?"));
+        return names;
+    };
 
     struct Case {
         const char* what;
         std::function<void()> pick;
         std::vector<std::string> expected;
+        // What the histories hold afterwards: used stamps, photo stamps, the other app's stamps,
+        // brush stamps.
+        std::vector<std::string> used;
+        Ids photos, externals, brushes;
     };
     const Case cases[] = {
         {"stamp", [&] { menu->postStampTableViewController_didFinishWithStamp(nullptr, stamp); },
-         {"newMark", "segment", "history stamp", "mode 7", "create kind 0 scale 0.67"}},
+         {"newMark", "segment", "mode 7", "create kind 0 scale 0.67"}, {"star"}, untouchedPhotos, untouchedExternal,
+         untouchedBrushes},
         {"date", [&] { menu->postStampTableViewController_didFinishWithDateStamp_image(nullptr, stamp, picture(30, 10)); },
-         {"newMark", "segment", "history stamp", "mode 7", "create kind 0 scale 0.67"}},
+         {"newMark", "segment", "mode 7", "create kind 0 scale 0.67"}, {"star"}, untouchedPhotos, untouchedExternal,
+         untouchedBrushes},
         {"clock", [&] { menu->postStampTableViewController_didFinishWithClockStamp_image(nullptr, stamp, picture(30, 10)); },
-         {"newMark", "segment", "history stamp", "mode 7", "create kind 0 scale 0.67"}},
-        {"photo", [&] { menu->postStampTableViewController_didFinishWithPhotoStamp(nullptr, number(11)); },
-         {"segment", "history photo 11", "mode 7", "create kind 0 scale 0.25"}},
-        {"brush", [&] { menu->postStampTableViewController_didFinishWithBrushStamp(nullptr, number(12)); },
-         {"segment", "history brush 12", "mode 7", "create kind 1 scale 0.50"}},
-        {"external", [&] { menu->postStampTableViewController_didFinishWithExternalStamp_withSectionId(nullptr, number(13), -4); },
-         {"segment", "history external 13/-4", "mode 7", "create kind 0 scale 0.25"}},
+         {"newMark", "segment", "mode 7", "create kind 0 scale 0.67"}, {"star"}, untouchedPhotos, untouchedExternal,
+         untouchedBrushes},
+        {"photo", [&] { menu->postStampTableViewController_didFinishWithPhotoStamp(nullptr, number(photo)); },
+         {"segment", "mode 7", "create kind 0 scale 0.25"}, {}, {photo, newerPhoto}, untouchedExternal, untouchedBrushes},
+        {"brush", [&] { menu->postStampTableViewController_didFinishWithBrushStamp(nullptr, number(brush)); },
+         {"segment", "mode 7", "create kind 1 scale 0.50"}, {}, untouchedPhotos, untouchedExternal, {brush, newerBrush}},
+        {"external",
+         [&] { menu->postStampTableViewController_didFinishWithExternalStamp_withSectionId(nullptr, number(external[1]), section); },
+         {"segment", "mode 7", "create kind 0 scale 0.25"}, {}, untouchedPhotos, {external[1], external[0]},
+         untouchedBrushes},
         // Closed without a choice: only the dismissal (and the new-mark check of catalogue kinds).
-        {"no stamp", [&] { menu->postStampTableViewController_didFinishWithStamp(nullptr, nullptr); }, {"newMark"}},
-        {"no photo", [&] { menu->postStampTableViewController_didFinishWithPhotoStamp(nullptr, nullptr); }, {}},
+        {"no stamp", [&] { menu->postStampTableViewController_didFinishWithStamp(nullptr, nullptr); }, {"newMark"}, {},
+         untouchedPhotos, untouchedExternal, untouchedBrushes},
+        {"no photo", [&] { menu->postStampTableViewController_didFinishWithPhotoStamp(nullptr, nullptr); }, {}, {},
+         untouchedPhotos, untouchedExternal, untouchedBrushes},
     };
     std::size_t layers = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         openPicker();
         journal->clear();
+        // Each case starts from the same history.
+        stamps->removeStampHistory();
+        stamps->addPhotoStampId(photo);
+        stamps->addPhotoStampId(newerPhoto);
+        stamps->addExternalStampId_withSectionId(external[1], section);
+        stamps->addExternalStampId_withSectionId(external[0], section);
+        brushes->addStampNumber(brush);
+        brushes->addStampNumber(newerBrush);
         c.pick();
         EXPECT_EQ(*journal, c.expected);
+        EXPECT_EQ(usedNames(), c.used);
+        EXPECT_EQ(stamps->photoStampHistoryList(), c.photos);
+        EXPECT_EQ(stamps->externalStampList(section), c.externals);
+        EXPECT_EQ(brushes->stampList(), c.brushes);
         run(0.6);
         EXPECT_EQ(screen->presentedViewController(), nullptr);
         if (c.expected.size() > 1) ++layers;
@@ -266,7 +280,7 @@ TEST_F(SPXStaticStampMenuViewTest, PhotoRoadTakesOnlyPhotosOfAtLeast200OnBothSid
         crops.push_back(std::make_shared<SPXImageShapeCropViewControllerContract>());
         return crops.back();
     };
-    stamps->photoCount = 1;
+    ASSERT_GT(stamphistorytest::addPhotoStamp(*stamps), 0);
     menu->stickerMenuViewDidTapPhoto(menu->photoButton().get());
     ASSERT_EQ(menu->galleryController(), gallery);
     ASSERT_TRUE(gallery->launched);
@@ -306,7 +320,10 @@ TEST_F(SPXStaticStampMenuViewTest, PhotoRoadTakesOnlyPhotosOfAtLeast200OnBothSid
     EXPECT_FLOAT_EQ(menu->previousSelectedImageShapeCropFrameWidth(), 2.5f);
     journal->clear();
     menu->borderViewController_didFinishStampImage_withScale(nullptr, picture(120, 120), 0.4f);
-    EXPECT_EQ(*journal, (std::vector<std::string>{"history new photo 0.40", "mode 7", "create kind 0 scale 0.40"}));
+    EXPECT_EQ(*journal, (std::vector<std::string>{"mode 7", "create kind 0 scale 0.40"}));
+    // The new photo stamp is stored first in the history with its scale.
+    ASSERT_EQ(stamps->photoStampHistoryList().size(), 2u);
+    EXPECT_EQ(stamps->stampScale(stamps->photoStampHistoryList().front()), "0.400000");
     EXPECT_EQ(editor->count("resetZoomScale"), 1);
     EXPECT_EQ(canvas->stickerLayers().size(), 1u);
     menu->borderViewController_didFinishStampImage_withScale(nullptr, nullptr, 0.4f);
@@ -442,7 +459,7 @@ TEST_F(SPXStaticStampMenuViewTest, PhotoRoadCutsAHeartBordersItAndPlacesTheStamp
     auto gallery = std::make_shared<Gallery>();
     SPXGalleryControllerContract::maker() = [gallery](auto) { return gallery; };
     SPXImageShapeCropViewController::registerMaker();
-    stamps->photoCount = 1;
+    ASSERT_GT(stamphistorytest::addPhotoStamp(*stamps), 0);
     menu->stickerMenuViewDidTapPhoto(menu->photoButton().get());
     gallery->navigation->pushViewController_animated(std::make_shared<platform::ui::ViewController>(), false);
     screen->presentViewController_animated_completion(gallery->navigation, false);
@@ -472,7 +489,8 @@ TEST_F(SPXStaticStampMenuViewTest, PhotoRoadCutsAHeartBordersItAndPlacesTheStamp
     run(0.6);
     ASSERT_GE(journal->size(), 2u);
     const std::string scale = std::to_string(border->stampScale()).substr(0, 4);
-    EXPECT_NE(std::find(journal->begin(), journal->end(), "history new photo " + scale), journal->end());
+    ASSERT_EQ(stamps->photoStampHistoryList().size(), 2u);  // the stamp cut here, before the seeded one
+    EXPECT_EQ(stamps->stampScale(stamps->photoStampHistoryList().front()).value_or("").substr(0, 4), scale);
     EXPECT_NE(std::find(journal->begin(), journal->end(), "create kind 0 scale " + scale), journal->end());
     EXPECT_EQ(canvas->stickerLayers().size(), 1u);
     EXPECT_EQ(screen->presentedViewController(), nullptr);

@@ -1,4 +1,4 @@
-// The sticker canvas's staging by item kind (with recording history doubles), loading a layer
+// The sticker canvas's staging by item kind (over the real stamp and brush histories), loading a layer
 // back, and the adjustment position a detail panel moves the selected layer to and back from.
 #include <gtest/gtest.h>
 
@@ -6,8 +6,7 @@
 #include <map>
 
 #include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostBrushHistoryContract.h"
-#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/StampHistoryTestSupport.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "foundation/SPXUtility.h"
 #include "net/TQDiskCache.h"
@@ -37,39 +36,6 @@ std::shared_ptr<Image> square(int w, int h = 0) {
     return Image::imageWithCGImage(Bitmap::createFilled(w, h ? h : w, 0xff00ff00));
 }
 
-struct StampHistory : SPXPostStampHistoryContract {
-    std::map<std::int64_t, std::shared_ptr<Image>> images;
-    std::map<std::int64_t, std::string> scales;
-    mutable std::vector<std::int64_t> asked;
-    void setUserHash(const std::string&) override {}
-    std::size_t photoStampHistoryListCount() const override { return images.size(); }
-    std::int64_t addExternalStampImage_withSectionTitle_withBundleId(const std::shared_ptr<Image>&,
-                                                                     const std::optional<std::string>&,
-                                                                     const std::string&) override {
-        return -1;
-    }
-    std::shared_ptr<Image> stampOriginal(std::int64_t id) const override {
-        asked.push_back(id);
-        auto it = images.find(id);
-        return it == images.end() ? nullptr : it->second;
-    }
-    std::optional<std::string> stampScale(std::int64_t id) const override {
-        auto it = scales.find(id);
-        return it == scales.end() ? std::nullopt : std::optional<std::string>(it->second);
-    }
-};
-
-struct BrushHistory : SPXPostBrushHistoryContract {
-    std::shared_ptr<Image> image = square(30);
-    mutable std::vector<std::int64_t> asked;
-    void setUserHash(const std::string&) override {}
-    std::size_t stampListCount() const override { return 1; }
-    std::shared_ptr<Image> stampOriginal(std::int64_t id) const override {
-        asked.push_back(id);
-        return image;
-    }
-};
-
 struct AdjustRecorder : SPXStickerCanvasDelegate {
     std::vector<std::string> events;
     void stickerCanvas_didFinishGoToAdjustmentLayer(SPXStickerCanvas*, const LayerPtr&) override {
@@ -85,15 +51,15 @@ protected:
     void SetUp() override {
         platform::dispatch::Clock::setClock(clock);
         Application::sharedApplication().resetForTesting();
-        SPXPostStampHistoryContract::instance() = stamps;
-        SPXPostBrushHistoryContract::instance() = brushes;
+        stamps = stamphistorytest::freshSharedHistory();
+        brushes = stamphistorytest::freshSharedBrushHistory();
         canvas = SPXStickerCanvas::create(Rect(0, 0, 320, 408));
         canvas->setDelegate(recorder);
     }
     void TearDown() override {
         canvas.reset();
-        SPXPostStampHistoryContract::instance() = nullptr;
-        SPXPostBrushHistoryContract::instance() = nullptr;
+        SPXPostStampHistory::resetSharedHistoryForTesting();
+        SPXPostBrushHistory::resetSharedHistoryForTesting();
         TQDiskCache::resetForTesting();
         platform::ui::LayerAnimationEngine::shared().resetForTesting();
         Application::sharedApplication().resetForTesting();
@@ -121,8 +87,8 @@ protected:
     int ignoring() const { return Application::sharedApplication().ignoringInteractionEventsCountForTesting(); }
 
     std::shared_ptr<platform::dispatch::ManualClock> clock = std::make_shared<platform::dispatch::ManualClock>();
-    std::shared_ptr<StampHistory> stamps = std::make_shared<StampHistory>();
-    std::shared_ptr<BrushHistory> brushes = std::make_shared<BrushHistory>();
+    std::shared_ptr<SPXPostStampHistory> stamps;
+    std::shared_ptr<SPXPostBrushHistory> brushes;
     std::shared_ptr<AdjustRecorder> recorder = std::make_shared<AdjustRecorder>();
     std::shared_ptr<SPXStickerCanvas> canvas;
 };
@@ -137,9 +103,15 @@ TEST_F(SPXStickerCanvasStagingTest, EachKindStagesItsImageNameScaleAndFlags) {
     auto cache = TQDiskCache::sharedDiskCache();
     cache->addScope(std::string("TQURLImage/Stamp"));
     ASSERT_TRUE(cache->setImage_forRemoteURL_scope(square(40), stamp->originalURL(), std::string("TQURLImage/Stamp")));
-    stamps->images[7] = square(20);
-    stamps->scales[7] = "0.8";
-    stamps->images[8] = square(22);
+    // A photo stamp stores its scale; an external stamp (handed over by another app) has none.
+    const auto scaled = stamps->addPhotoStampImage_withScale(square(20), 0.8f).value_or(-1);
+    ASSERT_GT(scaled, 0);
+    stamps->addExternalStampImage_withSectionTitle_withBundleId(square(22), std::nullopt, "other.app");
+    ASSERT_EQ(stamps->externalStampList(SPXPostStampHistory::kCommonSectionId).size(), 1u);
+    const auto unscaled = stamps->externalStampList(SPXPostStampHistory::kCommonSectionId).front();
+    const auto missing = unscaled + 1000;
+    const auto brush = stamphistorytest::addBrushStamp(*brushes, 30);
+    ASSERT_GT(brush, 0);
     auto text = square(64);
     auto photo = square(300);
 
@@ -155,13 +127,14 @@ TEST_F(SPXStickerCanvasStagingTest, EachKindStagesItsImageNameScaleAndFlags) {
         {"catalogue stamp", [&] { canvas->updateWithStamp(stamp); }, 0.67f, stamp->originalURL()->absoluteString(), 0,
          false, true, true, true},
         {"text", [&] { canvas->updateWithTextStamp_textImage(31, text); }, 0.25f, "31", 2, true, true, true, false},
-        {"brush stamp", [&] { canvas->updateWithBrushStamp(5); }, 0.5f, "5", 1, false, false, true, false},
-        {"history with a stored scale", [&] { canvas->updateWithPhotoStampInHistory(7); }, 0.8f, "7", 0, false, false,
-         true, false},
-        {"history without a scale", [&] { canvas->updateWithPhotoStampInHistory(8); }, 0.25f, "8", 0, false, false,
-         true, false},
-        {"history miss", [&] { canvas->updateWithPhotoStampInHistory(99); }, 0.25f, "99", 0, false, false, false,
+        {"brush stamp", [&] { canvas->updateWithBrushStamp(brush); }, 0.5f, std::to_string(brush), 1, false, false, true,
          false},
+        {"history with a stored scale", [&] { canvas->updateWithPhotoStampInHistory(scaled); }, 0.8f,
+         std::to_string(scaled), 0, false, false, true, false},
+        {"history without a scale", [&] { canvas->updateWithPhotoStampInHistory(unscaled); }, 0.25f,
+         std::to_string(unscaled), 0, false, false, true, false},
+        {"history miss", [&] { canvas->updateWithPhotoStampInHistory(missing); }, 0.25f, std::to_string(missing), 0,
+         false, false, false, false},
         {"new photo stamp", [&] { canvas->updateWithPhotoStamp_scale(photo, 0.4f); }, 0.4f,
          std::to_string(reinterpret_cast<std::uintptr_t>(photo.get())), 0, false, false, true, false},
     };
@@ -176,16 +149,19 @@ TEST_F(SPXStickerCanvasStagingTest, EachKindStagesItsImageNameScaleAndFlags) {
         EXPECT_EQ(canvas->stickerImage() != nullptr, c.hasImage);
         EXPECT_EQ(canvas->mStamp() == stamp, c.keepsStamp);
     }
-    EXPECT_EQ(brushes->asked, std::vector<std::int64_t>{5});
+    // The brush stamp's image is its stored one.
+    canvas->updateWithBrushStamp(brush);
+    ASSERT_TRUE(canvas->stickerImage());
+    EXPECT_EQ(canvas->stickerImage()->size().width, 30);
     // The catalogue stamp's image is the cached full-size one.
     canvas->updateWithStamp(stamp);
     ASSERT_TRUE(canvas->stickerImage());
     EXPECT_EQ(canvas->stickerImage()->size().width, 40);
     // A stored scale wins on any screen; without one the screen decides.
     useScreen(375, 667, 3);
-    canvas->updateWithPhotoStampInHistory(7);
+    canvas->updateWithPhotoStampInHistory(scaled);
     EXPECT_FLOAT_EQ(canvas->originalStickerScale(), 0.8f);
-    canvas->updateWithPhotoStampInHistory(8);
+    canvas->updateWithPhotoStampInHistory(unscaled);
     EXPECT_FLOAT_EQ(canvas->originalStickerScale(), 0.5f / 3);
 }
 

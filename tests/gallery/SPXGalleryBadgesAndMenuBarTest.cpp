@@ -5,8 +5,9 @@
 
 #include "GalleryFixtures.h"
 #include "ui/SPXBaseNavigationController.h"
-#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXPostStampHistory.h"
 #include "editor/SPXImageEditViewController.h"
+#include "decorations/StampHistoryTestSupport.h"
 #include "gallery/SPXGalleryAlbumMenuBar.h"
 #include "gallery/SPXGalleryAssetsSelectionManager.h"
 #include "gallery/SPXGalleryBadgeView.h"
@@ -226,28 +227,6 @@ TEST_F(SPXGalleryAlbumMenuBarTest, StripRemovalsAndGuideTexts) {
 
 // ---- The crop-to-stamp bar's History button ----
 
-class StampHistory : public SPXPostStampHistoryContract {
-public:
-    std::vector<std::int64_t> ids;
-    void setUserHash(const std::string&) override {}
-    std::size_t photoStampHistoryListCount() const override { return ids.size(); }
-    std::vector<std::int64_t> photoStampHistoryList() const override { return ids; }
-    std::int64_t addExternalStampImage_withSectionTitle_withBundleId(const std::shared_ptr<platform::graphics::Image>&,
-                                                                     const std::optional<std::string>&,
-                                                                     const std::string&) override {
-        return 0;
-    }
-};
-
-class HistoryScreen : public SPXPostStampHistoryTableViewControllerContract {
-public:
-    explicit HistoryScreen(unsigned type) : type_(type) {}
-    unsigned historyType() const override { return type_; }
-
-private:
-    unsigned type_;
-};
-
 // An editor that takes the chosen photo stamp.
 class StampTakingEditor : public SPXImageEditViewController, public SPXPostStampHistoryTableViewControllerDelegate {
 public:
@@ -258,18 +237,13 @@ class SPXGalleryHistoryBarTest : public SPXGalleryBadgesTest {
 protected:
     void SetUp() override {
         SPXGalleryBadgesTest::SetUp();
-        SPXPostStampHistoryContract::instance() = history;
-        SPXPostStampHistoryTableViewControllerContract::maker() = [this](unsigned type) {
-            made = std::make_shared<HistoryScreen>(type);
-            return made;
-        };
+        history = stamphistorytest::freshSharedHistory();
         picker = std::make_shared<platform::ui::NavigationController>();
         picker->setViewControllers({std::make_shared<platform::ui::ViewController>()});
         window->setRootViewController(picker);
     }
     void TearDown() override {
-        SPXPostStampHistoryTableViewControllerContract::maker() = nullptr;
-        SPXPostStampHistoryContract::instance() = nullptr;
+        SPXPostStampHistory::resetSharedHistoryForTesting();
         SPXGalleryBadgesTest::TearDown();
     }
     std::shared_ptr<SPXGalleryAlbumMenuBar> makeBar(const std::shared_ptr<platform::ui::ViewController>& parent) {
@@ -280,8 +254,7 @@ protected:
         return bar;
     }
 
-    std::shared_ptr<StampHistory> history = std::make_shared<StampHistory>();
-    std::shared_ptr<HistoryScreen> made;
+    std::shared_ptr<SPXPostStampHistory> history;
     std::shared_ptr<platform::ui::NavigationController> picker;
 };
 
@@ -299,12 +272,12 @@ TEST_F(SPXGalleryHistoryBarTest, OpensThePhotoStampHistoryAndFollowsItsClose) {
 
     bar->didTapHistoryButton();
     run(1);
-    ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->historyType(), SPXStampHistoryTypePhoto);
     // Presented modally from the picker inside a navigation controller of its own.
     auto shown = std::dynamic_pointer_cast<SPXBaseNavigationController>(picker->presentedViewController());
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->topViewController(), made);
+    auto made = std::dynamic_pointer_cast<SPXPostStampHistoryTableViewController>(shown->topViewController());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->historyType(), SPXStampHistoryTypePhoto);
     // The editor takes the stamp; the bar hears of the close.
     EXPECT_EQ(made->delegate(), std::static_pointer_cast<SPXPostStampHistoryTableViewControllerDelegate>(editor));
     ASSERT_EQ(made->menubarDelegate(), std::static_pointer_cast<SPXPostStampHistoryTableViewControllerDelegate>(bar));
@@ -313,7 +286,7 @@ TEST_F(SPXGalleryHistoryBarTest, OpensThePhotoStampHistoryAndFollowsItsClose) {
     // stamp it is on again.
     made->menubarDelegate()->postStampHistoryTableViewControllerDidDismissViewController();
     EXPECT_FALSE(bar->historyButton()->isEnabled());
-    history->ids = {7};
+    ASSERT_GT(stamphistorytest::addPhotoStamp(*history), 0);
     made->menubarDelegate()->postStampHistoryTableViewControllerDidDismissViewController();
     EXPECT_TRUE(bar->historyButton()->isEnabled());
 }
@@ -324,7 +297,6 @@ TEST_F(SPXGalleryHistoryBarTest, OnlyTheEditorAndTheCameraOpenIt) {
         auto bar = makeBar(parent);
         bar->didTapHistoryButton();
         run(1);
-        EXPECT_EQ(made, nullptr);
         EXPECT_EQ(picker->presentedViewController(), nullptr);
     }
 }

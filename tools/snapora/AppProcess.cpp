@@ -427,15 +427,12 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXBrushSectionStateManager::registerInstance();
     SPXPostBrushHistory::registerInstance();
     SPXPostStampTableViewController::fillStartupSlot();
-    SPXSectionStateManager::registerInstance();
     SPXDecorationListSlots::fillStartupSlots();
-    SPXPostStampHistory::registerInstance();
     SPXCamStampListV2::fillSlot();
     SPXDownloadPageViewController::registerMaker();
     SPXFrameDownloadViewController::registerMaker();
     SPXStampStoreTableViewController::registerMaker();
     SPXPostDecoList::fillSlot();
-    SPXPostFrameHistory::registerInstance();
     SPXPostFrameTableViewController::fillStartupSlot();
     SPXCamFrameListV4::fillSlot();
     UIWebViewQBNoticeAddition::install();

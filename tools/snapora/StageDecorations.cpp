@@ -86,7 +86,6 @@ bool stageDecorations(const fs::path& outDir, StageReport& report) {
     SPXDecorationListSlots::fillStartupSlots();
     // The stamp history as the app keeps it (the app delegate sets the same user hash), so the
     // placed stamp shows on the history tab.
-    SPXPostStampHistory::registerInstance();
     SPXPostStampHistory::sharedHistory()->setUserHash("snapora");
 
     // ---- The tour photo in the editor, stamp segment ----

@@ -95,7 +95,6 @@ bool stageFrameList(const fs::path& outDir, StageReport& report) {
     } clockReset;
     List::fillStartupSlot();
     SPXDecorationListSlots::fillStartupSlots();
-    SPXPostFrameHistory::registerInstance();
     SPXPostFrameHistory::sharedHistory()->setUserHash("snapora");
 
     auto photo = loadTourPhoto(report);

@@ -81,7 +81,6 @@ bool stageFrames(const fs::path& outDir, StageReport& report) {
     struct ClockReset {
         ~ClockReset() { SPXDecoClock::setNowForTesting(std::nullopt); }
     } clockReset;
-    SPXPostFrameHistory::registerInstance();
     SPXPostFrameHistory::sharedHistory()->setUserHash("snapora");
 
     auto coffee = loadTourPhoto(report);

@@ -73,7 +73,6 @@ bool stageText(const fs::path& outDir, StageReport& report) {
     SPXPostTextHistory::registerInstance();
     SPXTextSectionStateManager::registerInstance();
     SPXFontStateManager::registerInstance();
-    SPXSectionMenuView::registerMaker();
     SPXPostTextHistory::sharedHistory()->setUserHash("snapora");
 
     auto photo = loadTourPhoto(report);

@@ -46,12 +46,8 @@ std::shared_ptr<SPXBrushSectionStateManager> SPXBrushSectionStateManager::shared
     return sharedSlot();
 }
 
-void SPXBrushSectionStateManager::registerInstance() { SPXBrushSectionStateManagerContract::instance() = sharedObject(); }
-
 void SPXBrushSectionStateManager::resetSharedObjectForTesting() {
     std::lock_guard<std::mutex> guard(sharedLock());
-    auto& slot = SPXBrushSectionStateManagerContract::instance();
-    if (slot && slot == sharedSlot()) slot.reset();
     sharedSlot().reset();
 }
 

@@ -15,7 +15,6 @@
 #include <optional>
 #include <string>
 
-#include "decorations/SPXBrushSectionStateManagerContract.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 
@@ -43,13 +42,11 @@ private:
     std::optional<std::string> checkedVersion_;
 };
 
-class SPXBrushSectionStateManager : public SPXBrushSectionStateManagerContract, public platform::foundation::Object {
+class SPXBrushSectionStateManager : public platform::foundation::Object {
 public:
     using StatePtr = std::shared_ptr<SPXBrushSectionState>;
 
     static std::shared_ptr<SPXBrushSectionStateManager> sharedObject();
-    // Fills the contract slot with the shared store.
-    static void registerInstance();
     static void resetSharedObjectForTesting();
 
     // Loads the file (construct with the sandbox in place).
@@ -60,7 +57,7 @@ public:
     StatePtr sectionStateInfoWithSectionKey(const std::string& key);
     // Stores a state under its own key (nullptr or an empty key is ignored).
     void setSectionStateInfo(const StatePtr& state);
-    void saveSectionState() override;
+    virtual void saveSectionState();
     void loadSectionState();
     platform::foundation::Dictionary encodeSectionStateData() const;
     // Entries without "sectionKey" are dropped; a later entry of a key replaces an earlier one.

@@ -61,15 +61,8 @@ std::shared_ptr<SPXPostBrushHistory> SPXPostBrushHistory::sharedHistory() {
     return sharedSlot();
 }
 
-void SPXPostBrushHistory::registerInstance() {
-    SPXCamBrush::registerClass();
-    SPXPostBrushHistoryContract::instance() = sharedHistory();
-}
-
 void SPXPostBrushHistory::resetSharedHistoryForTesting() {
     std::lock_guard<std::mutex> guard(sharedLock());
-    auto& slot = SPXPostBrushHistoryContract::instance();
-    if (slot && slot == sharedSlot()) slot.reset();
     sharedSlot().reset();
 }
 

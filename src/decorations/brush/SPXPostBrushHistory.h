@@ -7,9 +7,10 @@
 // every call does nothing (adding a stamp still uses up an id). An unreadable archive reads as
 // an empty list and is overwritten by the next change.
 // Threads: one lock guards the lists; used on the main thread, the deleted-stamp sweep on the
-// catalogue's clean-up queue.
+// catalogue's clean-up queue. The brush-stamp calls stay virtual for the screens' test doubles.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -17,22 +18,21 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXPostBrushHistoryContract.h"
 #include "platform/foundation/Object.h"
+#include "platform/graphics/Image.h"
 
 class SPXCamBrush;
 
-class SPXPostBrushHistory : public SPXPostBrushHistoryContract, public platform::foundation::Object {
+class SPXPostBrushHistory : public platform::foundation::Object {
 public:
     using BrushPtr = std::shared_ptr<SPXCamBrush>;
 
     static std::shared_ptr<SPXPostBrushHistory> sharedHistory();
-    // Fills the contract slot with the shared history.
-    static void registerInstance();
     static void resetSharedHistoryForTesting();
     std::string className() const override { return "SPXPostBrushHistory"; }
 
-    void setUserHash(const std::string& userHash) override;
+    // Loads the history of that user hash.
+    virtual void setUserHash(const std::string& userHash);
 
     // ---- Style history ----
     // First in the list (an entry of the same id moves); at most 20.
@@ -46,15 +46,25 @@ public:
     // Stores a new brush stamp with its thumbnail and lists it first; the new id, or nullopt when
     // a file could not be written (the id is used up all the same).
     std::optional<std::int64_t> addStampImage(const std::shared_ptr<platform::graphics::Image>& image);
-    std::size_t stampListCount() const override;
-    std::vector<std::int64_t> stampList() const override;
-    void addStampNumber(std::int64_t stampId) override;
-    void removeStamp(std::int64_t stampId) override;
-    void removeStampHistory() override;
-    void removeOldImage() override;
-    void removeStampsDeletedFromHistory() override;
-    std::shared_ptr<platform::graphics::Image> stampThumbnail(std::int64_t stampId) const override;
-    std::shared_ptr<platform::graphics::Image> stampOriginal(std::int64_t stampId) const override;
+    // stampList().count: the brush-made stamps.
+    virtual std::size_t stampListCount() const;
+    // stampList: the brush-made stamp ids, most recent first.
+    virtual std::vector<std::int64_t> stampList() const;
+    // Moves a brush stamp to the front of the brush-stamp list.
+    virtual void addStampNumber(std::int64_t stampId);
+    // Removes one id (its files wait for deletion) and saves.
+    virtual void removeStamp(std::int64_t stampId);
+    // Removes every id and saves.
+    virtual void removeStampHistory();
+    // Deletes the image files of stamps that dropped out of the history.
+    virtual void removeOldImage();
+    // Deletes the files of the stamps the user removed from the history (the catalogue store's
+    // background sweep calls it).
+    virtual void removeStampsDeletedFromHistory();
+    // The small image of a brush stamp; nullptr when there is none.
+    virtual std::shared_ptr<platform::graphics::Image> stampThumbnail(std::int64_t stampId) const;
+    // The full-size image stored under a brush-stamp id; nullptr when there is none.
+    virtual std::shared_ptr<platform::graphics::Image> stampOriginal(std::int64_t stampId) const;
     std::string historyDirectory() const;
 
 private:

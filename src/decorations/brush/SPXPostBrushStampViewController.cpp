@@ -304,8 +304,7 @@ void SPXPostBrushStampViewController::setupBottomMenuBar() {
     SPXSkinManager::setEditStampPaintButtonHistory(history);
     bind(history, "didTapHistoryButton:", &SPXPostBrushStampViewController::didTapHistoryButton);
     historyButtonView_->addSubview(history);
-    auto brushes = SPXPostBrushHistoryContract::instance();
-    historyButtonView_->setHidden(!brushes || brushes->stampListCount() == 0);
+    historyButtonView_->setHidden(SPXPostBrushHistory::sharedHistory()->stampListCount() == 0);
     bottomMenuView_->addSubview(historyButtonView_);
 }
 
@@ -654,12 +653,7 @@ void SPXPostBrushStampViewController::didTapCancelButton(Button*) {
 }
 
 void SPXPostBrushStampViewController::didTapHistoryButton(Button*) {
-    auto& maker = SPXPostStampHistoryTableViewControllerContract::maker();
-    auto history = maker ? maker(0) : nullptr;
-    if (!history) {
-        platform::foundation::log("SPXPostStampHistoryTableViewController is not available yet");
-        return;
-    }
+    auto history = SPXPostStampHistoryTableViewController::initWithHistoryType(SPXStampHistoryTypeBrush);
     history->setDelegate(std::static_pointer_cast<SPXPostStampHistoryTableViewControllerDelegate>(
         std::static_pointer_cast<SPXPostBrushStampViewController>(shared_from_this())));
     auto navigation = SPXBaseNavigationController::initWithRootViewController(history);
@@ -667,12 +661,11 @@ void SPXPostBrushStampViewController::didTapHistoryButton(Button*) {
 }
 
 void SPXPostBrushStampViewController::postStampHistoryTableViewControllerDidDismissViewController() {
-    auto brushes = SPXPostBrushHistoryContract::instance();
-    historyButtonView_->setHidden(!brushes || brushes->stampListCount() == 0);
+    historyButtonView_->setHidden(SPXPostBrushHistory::sharedHistory()->stampListCount() == 0);
 }
 
 void SPXPostBrushStampViewController::postStampHistoryTableViewController_didFinishWithBrushStamp(
-    SPXPostStampHistoryTableViewControllerContract*, std::int64_t stampId) {
+    SPXPostStampHistoryTableViewController*, std::int64_t stampId) {
     brushCanvas_->clearAllHistory();
     if (auto target = delegate()) target->postBrushStampViewControllerDidFinish(*this);
     SPXPostBrushHistory::sharedHistory()->addStampNumber(stampId);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ui/SPXBaseViewController.h"
-#include "decorations/SPXPostStampHistoryTableViewControllerContract.h"
+#include "decorations/SPXPostStampHistoryTableViewController.h"
 #include "decorations/brush/SPXBrushCanvas.h"
 #include "decorations/brush/SPXBrushDrawingCanvas.h"
 #include "decorations/brush/SPXStaticBrushDrawMenuView.h"
@@ -115,7 +115,7 @@ public:
 
     // ---- History screen ----
     void postStampHistoryTableViewControllerDidDismissViewController() override;
-    void postStampHistoryTableViewController_didFinishWithBrushStamp(SPXPostStampHistoryTableViewControllerContract* history,
+    void postStampHistoryTableViewController_didFinishWithBrushStamp(SPXPostStampHistoryTableViewController* history,
                                                                     std::int64_t stampId) override;
 
     // ---- Zooming ----

@@ -185,7 +185,7 @@ void SPXPostBrushTableViewController::tapSectionMenu(const std::shared_ptr<Butto
     deleteMenu_->showSectionMenuView_key_button(anchor, static_cast<std::uint32_t>(section), button);
 }
 
-void SPXPostBrushTableViewController::didSelectRow_atIndex_withKey(SPXSectionMenuViewContract*, std::uint32_t, std::uint32_t key) {
+void SPXPostBrushTableViewController::didSelectRow_atIndex_withKey(SPXSectionMenuView*, std::uint32_t, std::uint32_t key) {
     deleteMenu_->hideSectionMenuView();
     std::weak_ptr<SPXPostBrushTableViewController> weak =
         std::static_pointer_cast<SPXPostBrushTableViewController>(shared_from_this());

@@ -14,7 +14,7 @@
 
 #include "ui/SPXBaseViewController.h"
 #include "decorations/SPXPrimeTableViewCell.h"
-#include "decorations/SPXSectionMenuViewContract.h"
+#include "decorations/SPXSectionMenuView.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
@@ -94,8 +94,8 @@ public:
 
     // ---- The history section's menu: clear the history ----
     void tapSectionMenu(const std::shared_ptr<platform::ui::Button>& button, std::int64_t section);
-    void didSelectRow_atIndex_withKey(SPXSectionMenuViewContract* menu, std::uint32_t index, std::uint32_t key) override;
-    const std::shared_ptr<SPXSectionMenuViewContract>& deleteMenu() const { return deleteMenu_; }
+    void didSelectRow_atIndex_withKey(SPXSectionMenuView* menu, std::uint32_t index, std::uint32_t key) override;
+    const std::shared_ptr<SPXSectionMenuView>& deleteMenu() const { return deleteMenu_; }
     // The last question shown (clear the history, remove one brush).
     const std::shared_ptr<SPXCustomAlertView>& lastAlert() const { return lastAlert_; }
 
@@ -120,6 +120,6 @@ private:
     // Where each tab's list was left: a tab shown again keeps its place.
     std::map<std::int32_t, platform::graphics::Point> tabOffsets_;
     std::vector<std::int64_t> shownNewMarks_;
-    std::shared_ptr<SPXSectionMenuViewContract> deleteMenu_;
+    std::shared_ptr<SPXSectionMenuView> deleteMenu_;
     std::shared_ptr<SPXCustomAlertView> lastAlert_;
 };

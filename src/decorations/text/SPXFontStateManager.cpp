@@ -40,12 +40,8 @@ std::shared_ptr<SPXFontStateManager> SPXFontStateManager::sharedObject() {
     return sharedSlot();
 }
 
-void SPXFontStateManager::registerInstance() { SPXFontStateManagerContract::instance() = sharedObject(); }
-
 void SPXFontStateManager::resetSharedObjectForTesting() {
     std::lock_guard<std::mutex> guard(sharedLock());
-    auto& slot = SPXFontStateManagerContract::instance();
-    if (slot && slot == sharedSlot()) slot.reset();
     sharedSlot().reset();
 }
 

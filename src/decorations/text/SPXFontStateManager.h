@@ -17,17 +17,14 @@
 #include <optional>
 #include <string>
 
-#include "decorations/SPXFontStateManagerContract.h"
 #include "decorations/text/SPXFontState.h"
 
-class SPXFontStateManager : public SPXFontStateManagerContract, public platform::foundation::Object {
+class SPXFontStateManager : public platform::foundation::Object {
 public:
     using StatePtr = std::shared_ptr<SPXFontState>;
     using Date = platform::foundation::Date;
 
     static std::shared_ptr<SPXFontStateManager> sharedObject();
-    // Fills the contract slot with the shared manager.
-    static void registerInstance();
     static void resetSharedObjectForTesting();
 
     // Loads the states and the height list (construct with the sandbox in place).
@@ -36,12 +33,12 @@ public:
 
     StatePtr fontState(std::int64_t fontId);
     void setFontState(const StatePtr& state);
-    void removeFontState(std::int64_t fontId) override;
+    virtual void removeFontState(std::int64_t fontId);
     // A state with that PostScript name, or nullptr.
     StatePtr getFontStateFromPostScripName(const std::string& name);
     // YES when the file existed.
     bool loadFontState();
-    void saveFontState() override;
+    virtual void saveFontState();
     // The result of the save: YES when the file was written.
     bool writeFontState();
     void loadFontHeight();

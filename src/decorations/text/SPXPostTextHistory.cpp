@@ -62,12 +62,8 @@ std::shared_ptr<SPXPostTextHistory> SPXPostTextHistory::sharedHistory() {
     return sharedSlot();
 }
 
-void SPXPostTextHistory::registerInstance() { SPXPostTextHistoryContract::instance() = sharedHistory(); }
-
 void SPXPostTextHistory::resetSharedHistoryForTesting() {
     std::lock_guard<std::mutex> guard(sharedLock());
-    auto& slot = SPXPostTextHistoryContract::instance();
-    if (slot && slot == sharedSlot()) slot.reset();
     sharedSlot().reset();
 }
 

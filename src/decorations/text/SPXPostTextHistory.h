@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXPostTextHistoryContract.h"
 #include "platform/foundation/Value.h"
+#include "platform/graphics/Image.h"
 
-class SPXPostTextHistory : public SPXPostTextHistoryContract {
+class SPXPostTextHistory {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using Value = platform::foundation::Value;
@@ -34,11 +34,12 @@ public:
     static constexpr const char* kLastTextStampIDKey = "kLastTextStampIDKey";
 
     static std::shared_ptr<SPXPostTextHistory> sharedHistory();
-    // Fills the contract slot with the shared history.
-    static void registerInstance();
     static void resetSharedHistoryForTesting();
 
-    void setUserHash(const std::string& userHash) override;
+    SPXPostTextHistory() = default;
+    virtual ~SPXPostTextHistory() = default;
+    // Loads the history of that user hash (virtual for the launch's test double).
+    virtual void setUserHash(const std::string& userHash);
     std::string historyDirectory() const;
 
     // ---- Used fonts ----
@@ -64,20 +65,20 @@ public:
         const std::optional<std::string>& fontURL, float fontSize);
     // Moves a listed id to the front; both stamp archives are rewritten in any case.
     void updateStampHistory(std::int64_t stampId);
-    void removeStamp(std::int64_t stampId) override;
+    void removeStamp(std::int64_t stampId);
     // Removes every made stamp in that font.
     void removeFontStamp(const std::string& fontName);
-    void removeStampHistory() override;
+    void removeStampHistory();
     void saveStampMetaHistory();
-    std::vector<std::int64_t> stampList() const override;
+    std::vector<std::int64_t> stampList() const;
     // The description of a listed id ("FontText", "FontName", "FontSize", "FontId", "FontURL").
     std::optional<Value> stampMetaInfo(std::int64_t stampId) const;
     // Edits the descriptions in place (under the lock), then writes them.
     void updateStampMetaList(const std::function<void(platform::foundation::Array&)>& change);
-    ImagePtr stampThumbnail(std::int64_t stampId) const override;
+    ImagePtr stampThumbnail(std::int64_t stampId) const;
 
-    void removeOldImage() override;
-    void removeStampsDeletedFromHistory() override;
+    void removeOldImage();
+    void removeStampsDeletedFromHistory();
     // Pending deletions, for tests.
     std::vector<std::int64_t> oldStampListForTesting() const;
 

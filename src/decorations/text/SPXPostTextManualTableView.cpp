@@ -91,11 +91,8 @@ void SPXPostTextManualTableView::initView() {
 }
 
 void SPXPostTextManualTableView::setupSectionMenu2nd() {
-    auto& maker = SPXSectionMenuViewContract::maker();
-    if (!maker) return;
-    sectionMenu2nd_ = maker({SPXLocalizedString("Edit Section"), SPXLocalizedString("Delete Section")},
-                            {nullptr, nullptr});
-    if (!sectionMenu2nd_) return;
+    sectionMenu2nd_ = SPXSectionMenuView::initWithTitle_icon(
+        {SPXLocalizedString("Edit Section"), SPXLocalizedString("Delete Section")}, {nullptr, nullptr});
     sectionMenu2nd_->setDelegate(std::dynamic_pointer_cast<SPXPostTextManualTableView>(shared_from_this()));
     sectionMenu2nd_->setHidden(true);
     if (auto controller = owner()) controller->view()->addSubview(sectionMenu2nd_);
@@ -327,7 +324,7 @@ void SPXPostTextManualTableView::tapSectionMenu(std::int64_t section) {
     sectionMenu2nd_->showSectionMenuView_key_button(rect, static_cast<std::uint32_t>(section), nullptr);
 }
 
-void SPXPostTextManualTableView::didSelectRow_atIndex_withKey(SPXSectionMenuViewContract*, std::uint32_t index,
+void SPXPostTextManualTableView::didSelectRow_atIndex_withKey(SPXSectionMenuView*, std::uint32_t index,
                                                               std::uint32_t key) {
     handleToucheEvent();
     const auto section = static_cast<std::int64_t>(key);

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXSectionMenuViewContract.h"
+#include "decorations/SPXSectionMenuView.h"
 #include "decorations/text/SPXFontEditTableViewController.h"
 #include "decorations/text/SPXPostManualFontCell.h"
 #include "decorations/text/SPXPostTableView.h"
@@ -84,7 +84,7 @@ public:
     void updateTabNewMark(bool clearRecentDownloads);
     void handleDownloadButton_LanguageCode(const FontPtr& font, const std::string& languageCode) override;
     void fontEditDeleteFont(const FontPtr& font) override;
-    void didSelectRow_atIndex_withKey(SPXSectionMenuViewContract* menu, std::uint32_t index, std::uint32_t key) override;
+    void didSelectRow_atIndex_withKey(SPXSectionMenuView* menu, std::uint32_t index, std::uint32_t key) override;
     void handleToucheEvent();
     // Confirms the expiry of the font at an expiry row and deletes it.
     void handleExpiredFontConfirm(const platform::ui::IndexPath& indexPath);
@@ -114,7 +114,7 @@ public:
     // The language name of a code, "ALL" when it has none.
     std::string languageName(const std::string& code) const;
     bool isSectionFolded(std::int64_t section) const;
-    const std::shared_ptr<SPXSectionMenuViewContract>& sectionMenu() const { return sectionMenu2nd_; }
+    const std::shared_ptr<SPXSectionMenuView>& sectionMenu() const { return sectionMenu2nd_; }
 
     // ---- Table ----
     std::optional<std::int64_t> numberOfSectionsInTableView(platform::ui::TableView& table) override;
@@ -147,7 +147,7 @@ private:
     std::shared_ptr<SPXCamFontList> fontList_;
     std::shared_ptr<SPXTextSectionStateManager> sectionStateManager_;
     std::shared_ptr<SPXFontStateManager> fontStateMangager_;
-    std::shared_ptr<SPXSectionMenuViewContract> sectionMenu2nd_;
+    std::shared_ptr<SPXSectionMenuView> sectionMenu2nd_;
     std::optional<std::int64_t> menuSection_;
     std::string textInput_;
     std::string userLanguageCode_, deviceLanguageCode_;

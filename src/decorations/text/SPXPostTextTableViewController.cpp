@@ -4,7 +4,6 @@
 #include <strings.h>
 
 #include "decorations/SPXCamFontList.h"
-#include "decorations/SPXFontStateManagerContract.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXStampListErrorViewContract.h"
 #include "decorations/text/SPXFontManager.h"
@@ -197,7 +196,7 @@ void SPXPostTextTableViewController::rememberPosition() {
 
 void SPXPostTextTableViewController::saveStatesOnLeaving() {
     SPXTextSectionStateManager::sharedObject()->saveSectionState();
-    if (auto& states = SPXFontStateManagerContract::instance()) states->saveFontState();
+    SPXFontStateManager::sharedObject()->saveFontState();
     if (fontManualTableView_) fontManualTableView_->updateTabNewMark();
 }
 
@@ -305,14 +304,12 @@ void SPXPostTextTableViewController::viewDidLoad() {
     }
 
     // The history section's menu: one row, Delete Section.
-    sectionMenuView_ = SPXMakeSectionMenuView(
+    sectionMenuView_ = SPXSectionMenuView::initWithTitle_icon(
         {SPXLocalizedString("Delete Section")},
         {SPXSkinManager::getImageWithSkinModel(SPXSkinModel::skinModelWithImageName(std::string("list_layer_icon_del"))->color(71))});
-    if (sectionMenuView_) {
-        sectionMenuView_->setDelegate(std::weak_ptr<SPXSectionMenuViewDelegate>(self));
-        sectionMenuView_->setHidden(true);
-        view()->addSubview(sectionMenuView_);
-    }
+    sectionMenuView_->setDelegate(std::weak_ptr<SPXSectionMenuViewDelegate>(self));
+    sectionMenuView_->setHidden(true);
+    view()->addSubview(sectionMenuView_);
     reachabilityObserver_ = platform::foundation::NotificationCenter::defaultCenter().addObserver(
         kSPXReachabilityChangedNotification, nullptr, [weak](const platform::foundation::Notification&) {
             auto screen = weak.lock();
@@ -509,7 +506,7 @@ void SPXPostTextTableViewController::hideSectionMenu() {
     if (sectionMenuView_ && !sectionMenuView_->isHidden()) sectionMenuView_->hideSectionMenuView();
 }
 
-void SPXPostTextTableViewController::didSelectRow_atIndex_withKey(SPXSectionMenuViewContract*, std::uint32_t,
+void SPXPostTextTableViewController::didSelectRow_atIndex_withKey(SPXSectionMenuView*, std::uint32_t,
                                                                   std::uint32_t) {
     hideSectionMenu();
     TapsyTracker::didClickWithAreaId_action("cmr_fms", "deleteselect");
@@ -618,7 +615,7 @@ std::shared_ptr<platform::ui::View> SPXPostTextTableViewController::tableView_vi
 
 void SPXPostTextTableViewController::tableView_didSelectRowAtIndexPath(TableView& table, const IndexPath& indexPath) {
     hideSectionMenu();
-    if (auto& states = SPXFontStateManagerContract::instance()) states->saveFontState();
+    SPXFontStateManager::sharedObject()->saveFontState();
     selectRow(static_cast<std::size_t>(modelSection(table, indexPath.section())), static_cast<std::size_t>(indexPath.row()));
 }
 

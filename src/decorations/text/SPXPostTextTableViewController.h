@@ -34,13 +34,13 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
-#include "decorations/SPXSectionMenuViewContract.h"
+#include "decorations/SPXSectionMenuView.h"
 
 namespace platform::ui {
 class TableView;
 }
 class SPXCustomAlertView;
-class SPXSectionMenuViewContract;
+class SPXSectionMenuView;
 class SPXSegmentedControl;
 class SPXStampListErrorViewContract;
 class SPXStampListErrorViewDelegate;
@@ -140,10 +140,10 @@ public:
     void tapSection(std::int64_t section);
     // The history header's menu button: shows, moves or hides the section menu.
     void tapSectionMenu(std::int64_t section);
-    void didSelectRow_atIndex_withKey(SPXSectionMenuViewContract* menu, std::uint32_t index,
+    void didSelectRow_atIndex_withKey(SPXSectionMenuView* menu, std::uint32_t index,
                                       std::uint32_t key) override;
     void hideSectionMenu();
-    const std::shared_ptr<SPXSectionMenuViewContract>& sectionMenuView() const { return sectionMenuView_; }
+    const std::shared_ptr<SPXSectionMenuView>& sectionMenuView() const { return sectionMenuView_; }
     // A long press on a history row (when it begins): asks to delete that font from the history.
     void handleLongPressGesture(platform::ui::GestureRecognizer& recognizer);
     void confirmDeleteHistoryRow(std::size_t row);
@@ -213,7 +213,7 @@ private:
     bool isDownloadNewMarkShown_ = false;
     platform::foundation::ObserverToken downloadStatusObserver_;
     std::shared_ptr<SPXStampListErrorViewDelegate> refreshTarget_;
-    std::shared_ptr<SPXSectionMenuViewContract> sectionMenuView_;
+    std::shared_ptr<SPXSectionMenuView> sectionMenuView_;
     std::shared_ptr<SPXCustomAlertView> lastAlert_;
     std::shared_ptr<platform::ui::Button> titleButton_;
     platform::foundation::ObserverToken reachabilityObserver_;

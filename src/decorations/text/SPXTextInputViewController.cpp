@@ -425,12 +425,7 @@ void SPXTextInputViewController::removeDatePicker() {
 
 void SPXTextInputViewController::tapHistoryButton() {
     TapsyTracker::didClickWithAreaId_action("cmr_tti", "history");
-    auto& maker = SPXPostStampHistoryTableViewControllerContract::maker();
-    auto history = maker ? maker(2) : nullptr;
-    if (!history) {
-        SPXLogNotAvailable("SPXPostStampHistoryTableViewController");
-        return;
-    }
+    auto history = SPXPostStampHistoryTableViewController::initWithHistoryType(SPXStampHistoryTypeText);
     history->setDelegate(std::weak_ptr<SPXPostStampHistoryTableViewControllerDelegate>(
         std::static_pointer_cast<SPXTextInputViewController>(shared_from_this())));
     auto wrapper = SPXBaseNavigationController::initWithRootViewController(history);
@@ -446,7 +441,7 @@ void SPXTextInputViewController::postStampHistoryTableViewControllerDidDismissVi
 }
 
 void SPXTextInputViewController::postTextStampHistoryTableViewController_didFinishWithTextStamp(
-    SPXPostStampHistoryTableViewControllerContract*, std::int64_t stampId) {
+    SPXPostStampHistoryTableViewController*, std::int64_t stampId) {
     if (auto delegate = delegate_.lock()) delegate->textInputViewControllerDidFinishWithHistory(stampId);
 }
 

@@ -23,7 +23,7 @@
 
 #include "ui/SPXBaseViewController.h"
 #include "decorations/SPXDatePickerWrapperViewContract.h"
-#include "decorations/SPXPostStampHistoryTableViewControllerContract.h"
+#include "decorations/SPXPostStampHistoryTableViewController.h"
 #include "decorations/text/SPXPostTextTableViewController.h"
 #include "decorations/text/SPXTextInputView.h"
 #include "platform/foundation/Date.h"
@@ -107,7 +107,7 @@ public:
     void tapHistoryButton();
     void postStampHistoryTableViewControllerDidDismissViewController() override;
     void postTextStampHistoryTableViewController_didFinishWithTextStamp(
-        SPXPostStampHistoryTableViewControllerContract* screen, std::int64_t stampId) override;
+        SPXPostStampHistoryTableViewController* screen, std::int64_t stampId) override;
 
     // Size buttons (tag 50 minus, 51 plus).
     void tapFontSizeButton(std::int64_t tag);

@@ -42,12 +42,8 @@ std::shared_ptr<SPXTextSectionStateManager> SPXTextSectionStateManager::sharedOb
     return sharedSlot();
 }
 
-void SPXTextSectionStateManager::registerInstance() { SPXTextSectionStateManagerContract::instance() = sharedObject(); }
-
 void SPXTextSectionStateManager::resetSharedObjectForTesting() {
     std::lock_guard<std::mutex> guard(sharedLock());
-    auto& slot = SPXTextSectionStateManagerContract::instance();
-    if (slot && slot == sharedSlot()) slot.reset();
     sharedSlot().reset();
 }
 

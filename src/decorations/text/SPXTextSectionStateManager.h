@@ -13,7 +13,6 @@
 #include <mutex>
 #include <string>
 
-#include "decorations/SPXTextSectionStateManagerContract.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 
@@ -37,13 +36,11 @@ private:
     bool isFolded_ = false;
 };
 
-class SPXTextSectionStateManager : public SPXTextSectionStateManagerContract, public platform::foundation::Object {
+class SPXTextSectionStateManager : public platform::foundation::Object {
 public:
     using StatePtr = std::shared_ptr<SPXTextSectionState>;
 
     static std::shared_ptr<SPXTextSectionStateManager> sharedObject();
-    // Fills the contract slot with the shared store.
-    static void registerInstance();
     static void resetSharedObjectForTesting();
 
     // Loads the file (construct with the sandbox in place).
@@ -54,7 +51,7 @@ public:
     StatePtr sectionStateInfoWithSectionKey(const std::string& key);
     // Stores a state under its own key (nullptr is ignored).
     void setSectionStateInfo(const StatePtr& state);
-    void saveSectionState() override;
+    virtual void saveSectionState();
     void loadSectionState();
     platform::foundation::Dictionary encodeSectionStateData() const;
     void decodeSectionStateData(const platform::foundation::Value& root);

@@ -48,7 +48,7 @@
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "ui/SPXCustomAlertView.h"
-#include "decorations/SPXSectionMenuViewContract.h"
+#include "decorations/SPXSectionMenuView.h"
 #include "platform/ui/NavigationController.h"
 #include "ui/SPXPinSlider.h"
 #include "ui/SPXSegmentedControl.h"

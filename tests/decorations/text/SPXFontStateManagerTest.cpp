@@ -218,7 +218,6 @@ TEST_F(SPXFontManagerTest, MissingFilesAndNamesFailQuietly) {
 }
 
 TEST_F(SPXFontManagerTest, TheCatalogueStoresFontCleanUpUnregistersTheFontAndDropsItsHistory) {
-    SPXFontStateManager::registerInstance();
     auto history = SPXPostTextHistory::sharedHistory();
     history->setUserHash("snapora");
     auto font = storedFont(4, "Comfortaa-Regular.ttf", "ttf");

@@ -279,7 +279,6 @@ TEST_F(PostTextPickerDownloadTabTest, LosingTheNetworkRequestsTheCatalogueAgain)
 class PostTextPickerFoldingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SPXSectionMenuView::registerMaker();
         SPXTextSectionStateManager::resetSharedObjectForTesting();
         auto history = SPXPostTextHistory::sharedHistory();
         history->setUserHash("snapora");
@@ -290,7 +289,6 @@ protected:
         SPXSettings::setUserLanguage_isSync(std::nullopt, false);
         SPXPostTextHistory::resetSharedHistoryForTesting();
         SPXTextSectionStateManager::resetSharedObjectForTesting();
-        SPXSectionMenuViewContract::maker() = nullptr;
     }
     std::shared_ptr<SPXPostTextTableViewController> open(const std::string& language) {
         SPXSettings::setUserLanguage_isSync(language, false);

@@ -748,7 +748,6 @@ TEST(SPXTextInputDateTest, FormatsFollowTheLanguageOrder) {
 // chosen stamp to the menu, which places it.
 TEST_F(SPXStaticTextControllerTest, DatePanelInsertsADateAndHistoryReusesAStamp) {
     SPXDatePickerWrapperView::registerMaker();
-    SPXPostStampHistoryTableViewController::registerMaker();
     auto tool = openTextTool();
     ASSERT_TRUE(tool);
     auto menu = tool->staticTextMenuView();
@@ -804,7 +803,7 @@ TEST_F(SPXStaticTextControllerTest, DatePanelInsertsADateAndHistoryReusesAStamp)
     ASSERT_TRUE(presented);
     auto wrapper = std::dynamic_pointer_cast<platform::ui::NavigationController>(presented);
     ASSERT_TRUE(wrapper);
-    auto history = std::dynamic_pointer_cast<SPXPostStampHistoryTableViewControllerContract>(wrapper->topViewController());
+    auto history = std::dynamic_pointer_cast<SPXPostStampHistoryTableViewController>(wrapper->topViewController());
     ASSERT_TRUE(history);
     EXPECT_EQ(history->historyType(), 2u);
     input->postTextStampHistoryTableViewController_didFinishWithTextStamp(
