@@ -76,9 +76,6 @@ protected:
         platform::dispatch::Clock::setClock(clock);
         Application::sharedApplication().resetForTesting();
         platform::photos::PhotoLibrary::resetForTesting();
-        SPXPostTextHistory::registerInstance();
-        SPXTextSectionStateManager::registerInstance();
-        SPXFontStateManager::registerInstance();
         SPXPostTextHistory::sharedHistory()->setUserHash("snapora");
         window = std::make_shared<platform::ui::Window>();
         window->makeKeyAndVisible();

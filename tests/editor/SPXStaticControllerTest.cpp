@@ -345,9 +345,6 @@ TEST_F(SPXStaticControllerTest, NextButtonAndMenuServices) {
 // Segment 9 with the real text tool: its menu comes in, the hub switches the Color and Font
 // buttons with the selection, and leaving the segment takes the menu away.
 TEST_F(SPXStaticControllerTest, TextSegmentShowsTheRealTextMenu) {
-    SPXPostTextHistory::registerInstance();
-    SPXTextSectionStateManager::registerInstance();
-    SPXFontStateManager::registerInstance();
     makeHub(SPXStaticControllerEditModePhoto);
     hub->animateMainMenu();
     run(0.5);

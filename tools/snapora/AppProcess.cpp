@@ -421,11 +421,6 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXVomoClient::sharedVomoClient();
     SPXImageShapeCropViewController::registerMaker();
     SPXGalleryController::registerMaker();
-    SPXPostTextHistory::registerInstance();
-    SPXTextSectionStateManager::registerInstance();
-    SPXFontStateManager::registerInstance();
-    SPXBrushSectionStateManager::registerInstance();
-    SPXPostBrushHistory::registerInstance();
     SPXPostStampTableViewController::fillStartupSlot();
     SPXDecorationListSlots::fillStartupSlots();
     SPXCamStampListV2::fillSlot();

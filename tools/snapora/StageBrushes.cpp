@@ -85,8 +85,6 @@ std::vector<Point> line(Point from, Point to, int steps) {
 
 bool stageBrushes(const fs::path& outDir, StageReport& report) {
     ClockScope clockScope(std::make_shared<platform::dispatch::ManualClock>(3000.0));
-    SPXBrushSectionStateManager::registerInstance();
-    SPXPostBrushHistory::registerInstance();
     SPXPostBrushHistory::sharedHistory()->setUserHash("snapora");
     platform::foundation::RandomSource::seed(2026);
 

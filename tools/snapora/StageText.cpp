@@ -70,9 +70,6 @@ bool findFont(const SPXPostTextTableViewController& picker, const std::string& n
 
 bool stageText(const fs::path& outDir, StageReport& report) {
     ClockScope clockScope(std::make_shared<platform::dispatch::ManualClock>(3000.0));
-    SPXPostTextHistory::registerInstance();
-    SPXTextSectionStateManager::registerInstance();
-    SPXFontStateManager::registerInstance();
     SPXPostTextHistory::sharedHistory()->setUserHash("snapora");
 
     auto photo = loadTourPhoto(report);

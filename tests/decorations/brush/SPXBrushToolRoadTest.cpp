@@ -92,8 +92,6 @@ protected:
         platform::dispatch::Clock::setClock(clock);
         Application::sharedApplication().resetForTesting();
         platform::photos::PhotoLibrary::resetForTesting();
-        SPXBrushSectionStateManager::registerInstance();
-        SPXPostBrushHistory::registerInstance();
         window = std::make_shared<platform::ui::Window>();
         window->makeKeyAndVisible();
     }
