@@ -8,14 +8,12 @@
 #include "decorations/SPXSectionMenuView.h"
 #include "decorations/SPXStampHistoryRow.h"
 #include "decorations/SPXStampListErrorView.h"
-#include "decorations/SPXStampSectionMenus.h"
 
 namespace SPXDecorationListSlots {
 
 void fillStartupSlots() {
     SPXDatePickerWrapperView::registerMaker();
     SPXClockPickerWrapperView::registerMaker();
-    SPXStampSectionMenus::registerMaker();
     SPXStampListErrorView::registerMaker();
     SPXPostStampEditTableViewController::registerMaker();
     SPXStampHistoryRow::registerMaker();

@@ -408,7 +408,7 @@ void SPXPostStampTableViewController::setupNavigationItem() {
 }
 
 void SPXPostStampTableViewController::setupStampSectionMenu() {
-    sectionMenus_ = SPXMakeStampSectionMenus(std::static_pointer_cast<SPXStampSectionMenusHost>(self()));
+    sectionMenus_ = SPXStampSectionMenus::create(std::static_pointer_cast<SPXStampSectionMenusHost>(self()));
     if (sectionMenus_) sectionMenus_->setupStampSectionMenu();
 }
 

@@ -25,7 +25,7 @@
 #include "decorations/SPXGeneralStampTableView.h"
 #include "decorations/SPXPostStampEditTableViewControllerContract.h"
 #include "decorations/SPXPostStampTableViewControllerContract.h"
-#include "decorations/SPXStampSectionMenusContract.h"
+#include "decorations/SPXStampSectionMenus.h"
 #include "decorations/SPXStampListErrorViewContract.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ScrollViewDelegate.h"
@@ -228,7 +228,7 @@ public:
     void hideSectionMenus();
     void selectSectionUnFoldMenuWithSection(std::int64_t section);
     // The pack menus (nullptr when their slot is empty).
-    const std::shared_ptr<SPXStampSectionMenusContract>& stampSectionMenus() const { return sectionMenus_; }
+    const std::shared_ptr<SPXStampSectionMenus>& stampSectionMenus() const { return sectionMenus_; }
 
     // ---- What the pack menus ask of the picker ----
     std::shared_ptr<platform::ui::ViewController> sectionMenuViewController() override;
@@ -301,7 +301,7 @@ private:
     std::shared_ptr<SPXDatePickerWrapperViewContract> datePickerWrapperView_;
     std::shared_ptr<SPXClockPickerWrapperViewContract> clockPickerWrapperView_;
     std::shared_ptr<platform::ui::View> dimmedBackgroundView_;
-    std::shared_ptr<SPXStampSectionMenusContract> sectionMenus_;
+    std::shared_ptr<SPXStampSectionMenus> sectionMenus_;
     std::shared_ptr<platform::ui::TableView> shopTable_;
     std::optional<SPXStampTableState> tableState_;
     bool isOnlyShowStampList_ = false;

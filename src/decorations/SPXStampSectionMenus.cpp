@@ -34,12 +34,6 @@ std::shared_ptr<SPXStampSectionMenus> SPXStampSectionMenus::create(std::weak_ptr
     return std::make_shared<SPXStampSectionMenus>(std::move(host));
 }
 
-void SPXStampSectionMenus::registerMaker() {
-    SPXStampSectionMenusContract::maker() = [](std::weak_ptr<SPXStampSectionMenusHost> host) {
-        return std::static_pointer_cast<SPXStampSectionMenusContract>(create(std::move(host)));
-    };
-}
-
 SPXStampSectionMenus::SPXStampSectionMenus(std::weak_ptr<SPXStampSectionMenusHost> host) : host_(std::move(host)) {}
 
 SPXStampSectionMenus::~SPXStampSectionMenus() {

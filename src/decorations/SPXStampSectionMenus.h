@@ -15,22 +15,56 @@
 #include <optional>
 
 #include "decorations/SPXSectionMenuView.h"
-#include "decorations/SPXStampSectionMenusContract.h"
 #include "platform/foundation/Object.h"
+
+namespace platform::ui {
+class Button;
+class ViewController;
+}  // namespace platform::ui
 
 class SPXCustomAlertView;
 class SPXSectionMenuView;
 class SPXStampSectionState;
+class SPXCamStampSection;
 
-class SPXStampSectionMenus : public platform::foundation::Object,
-                             public SPXStampSectionMenusContract,
-                             public SPXSectionMenuViewDelegate {
+// What the menus need of the stamp picker (held weakly by the menus).
+class SPXStampSectionMenusHost {
+public:
+    virtual ~SPXStampSectionMenusHost() = default;
+    // The picker: its view holds the menus (rectangles are in its space); it presents the browser.
+    virtual std::shared_ptr<platform::ui::ViewController> sectionMenuViewController() = 0;
+    // tabIndex: 0 the history tab, otherwise a category tab.
+    virtual std::int64_t tabIndex() = 0;
+    // getStampSection: the pack of a table section of the current category list (nullptr: none).
+    virtual std::shared_ptr<SPXCamStampSection> getStampSection(std::int64_t tableSection) = 0;
+    // +[SPXHistoryStampTableView sectionIdFromTableViewSection:] (nullopt out of range).
+    virtual std::optional<std::int64_t> historySectionIdFromTableViewSection(std::int64_t tableSection) = 0;
+    // sectionTitleWithSection: (statistics document id).
+    virtual std::string sectionTitleWithSection(std::int64_t tableSection) = 0;
+    // didSelectSection: opens the pack's detail page.
+    virtual void didSelectSection(const std::shared_ptr<SPXCamStampSection>& pack) = 0;
+    // -[SPXPostDecoList removeStampSectionData:] with the pack id, then removeExpiredStampSection.
+    virtual void removeStampSectionData(std::int64_t sectionId) = 0;
+    // +[SPXHistoryStampTableView removeSection:]: empties the history section and drops its state.
+    virtual void removeHistorySection(std::int64_t sectionId) = 0;
+    // Empties newmarkCheckedSections.
+    virtual void clearNewmarkCheckedSections() = 0;
+    virtual void checkNullCategory() = 0;
+    // Reloads the current table.
+    virtual void reloadTableData() = 0;
+    // updateCategoryNewMarkWithCategory:categoryIndex: for the current category and tab, or (on
+    // the history tab) for no category and index 0.
+    virtual void updateCategoryNewMark() = 0;
+};
+
+
+// The picker makes one (with itself as host), adds the menus to its view (setupStampSectionMenu)
+// and forwards its pack rows' menu, fold and unfold buttons.
+class SPXStampSectionMenus : public platform::foundation::Object, public SPXSectionMenuViewDelegate {
 public:
     enum MenuKind : int { kNone = 0, kDetail = 1, kLink = 2, kDelete = 3, kDetailLink = 4, kDetailDelete = 5, kDetailLinkDelete = 6 };
 
     static std::shared_ptr<SPXStampSectionMenus> create(std::weak_ptr<SPXStampSectionMenusHost> host);
-    // Fills the contract's slot.
-    static void registerMaker();
 
     explicit SPXStampSectionMenus(std::weak_ptr<SPXStampSectionMenusHost> host);
     ~SPXStampSectionMenus() override;
@@ -41,14 +75,20 @@ public:
     // type none.
     static MenuKind menuKindFor(bool historyTab, unsigned downloadType, bool downloaded, bool hasLink);
 
-    // ---- The contract ----
-    void setupStampSectionMenu() override;
-    void hideSectionMenusWithoutMenuType(int menuType) override;
-    bool isAnySectionMenuShown() const override;
-    void tapSectionMenu(const std::shared_ptr<platform::ui::Button>& button) override;
-    void selectSectionFoldMenu(const platform::ui::Button& button) override;
-    void selectSectionUnFoldMenu(const platform::ui::Button& button) override;
-    void selectSectionUnFoldMenuWithSection(std::int64_t tableSection) override;
+    // ---- What the picker drives ----
+    // Makes the six menus, hidden, in the host's view.
+    void setupStampSectionMenu();
+    // Hides every menu whose kind (1-6) differs from menuType; 0 hides all.
+    void hideSectionMenusWithoutMenuType(int menuType);
+    void hideSectionMenus() { hideSectionMenusWithoutMenuType(0); }
+    // Whether any of the six shows.
+    bool isAnySectionMenuShown() const;
+    // The menu button of a pack row (its superview is the row, tagged with the table section).
+    void tapSectionMenu(const std::shared_ptr<platform::ui::Button>& button);
+    // The cover button of a pack row (tag = table section).
+    void selectSectionFoldMenu(const platform::ui::Button& button);
+    void selectSectionUnFoldMenu(const platform::ui::Button& button);
+    void selectSectionUnFoldMenuWithSection(std::int64_t tableSection);
 
     // ---- Steps ----
     void handleSectionMenuView_frame_section_button(const std::shared_ptr<SPXSectionMenuView>& menu,

@@ -152,7 +152,6 @@ protected:
         SPXRemoteDecoPreLoader::sharedPreLoader()->emptyPool();
         platform::ui::Application::sharedApplication().resetForTesting();
         history = stamphistorytest::freshSharedHistory();
-        SPXStampSectionMenus::registerMaker();
         window = std::make_shared<platform::ui::Window>();
         window->makeKeyAndVisible();
     }
@@ -164,7 +163,6 @@ protected:
         SPXPostStampHistory::resetSharedHistoryForTesting();
         SPXDatePickerWrapperViewContract::maker() = nullptr;
         SPXClockPickerWrapperViewContract::maker() = nullptr;
-        SPXStampSectionMenusContract::maker() = nullptr;
         SPXPostDecoList::resetSharedObjectForTesting();
         SPXSectionStateManager::resetSharedObjectForTesting();
         SPXClient::resetForTesting();
