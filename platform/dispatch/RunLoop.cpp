@@ -413,6 +413,16 @@ RunLoop::Impl::RunEnd RunLoop::Impl::runCore(const Limits& limits) {
             }
             backgroundWaitOver = true;
         }
+        // Only the main loop, which the test drives, moves time. A worker thread's loop (a network
+        // exchange waiting for its answer) that moved it would let time pass behind the test's
+        // back, while it is between two runs of the main loop or in the middle of one: the worker
+        // serves its timers as the main loop's runs bring them due.
+        if (!isMainThread()) {
+            if (now >= limits.clockEnd) return finish();
+            if (realNow >= limits.realEnd) return finish();
+            waitForWork(seen, limits.realEnd - realNow);
+            continue;
+        }
         std::optional<double> next = nextTimerDate();
         if (auto delayed = DelayedWorkService::shared().nextDueDate(); delayed && (!next || *delayed < *next))
             next = delayed;

@@ -16,8 +16,9 @@
 //   post its results, so "background save, then a 0.3 s animation" runs deterministically;
 // - runUntil(predicate, timeout) also waits up to `timeout` real seconds for work posted from
 //   threads the dispatch layer does not know about (network threads) before it gives up;
-// - a loop run on another thread moves the clock the same way (time never goes back), and a queue
-//   block that runs its thread's loop counts as waiting, not working, while it does.
+// - only the main loop moves the clock: a loop run on another thread serves its timers as the
+//   main loop's runs bring them due (and gives up a runUntil after its timeout in real time);
+//   a queue block that runs its thread's loop counts as waiting, not working, while it does.
 //
 // Posted tasks and timer callbacks must not keep their owners alive: capture a weak_ptr.
 // Tests: tests/platform/dispatch/RunLoopTest.cpp

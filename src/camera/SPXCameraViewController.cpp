@@ -1028,6 +1028,11 @@ void SPXCameraViewController::fillFilterParam() {
 
 void SPXCameraViewController::updateFilter_strategyBlock_completionBlockBlock(bool isNew, const Block& strategy,
                                                                               Block completion) {
+    // While a shot is captured its chain stays wired: a rebuild asked meanwhile (a look chosen a
+    // moment before the shutter, reported late) would unhook the stage the capture waits on and
+    // the shot would be lost. The rebuild that resumes the preview after the shot reads the
+    // current choices, so nothing asked now is missed.
+    if (isNew && cameraCaptureOn_ && !buildingShotChain_) return;
     fillFilterParam();
     if (strategy) strategy();
     if (!SPXUtility::isAvaiableCamera() || !filterFioro_) return;
@@ -1681,6 +1686,7 @@ void SPXCameraViewController::takePictureAction() {
     statusManager_->setSplitshootNextShootIndex(i < n - 1 ? i + 1 : 0);
 
     std::weak_ptr<SPXCameraViewController> weak = self();
+    buildingShotChain_ = true;
     prepareFilter([weak, info] {
         auto s = weak.lock();
         if (!s) return;
@@ -1692,6 +1698,7 @@ void SPXCameraViewController::takePictureAction() {
             }
         });
     });
+    buildingShotChain_ = false;
 }
 
 void SPXCameraViewController::takePictureProcess(const std::shared_ptr<SPXCameraShootInfo>& info) {

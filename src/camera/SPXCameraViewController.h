@@ -679,6 +679,7 @@ private:
     SPXFaceDetectInfo faceDetectInfo_[5];
     int faceCount_ = 0;
     bool cameraCaptureOn_ = false;
+    bool buildingShotChain_ = false;  // the shot's own rebuild, let through while a capture is on
     float exposureValue_ = 0;
     std::shared_ptr<SPXAssetWriter> assetWriter_;
     std::shared_ptr<platform::ui::View> shootPreviewShadowView_;

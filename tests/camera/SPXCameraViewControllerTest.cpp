@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
+#include <utility>
 #include <set>
 #include <sstream>
 
@@ -27,11 +29,13 @@
 #include "gallery/SPXGalleryImagePickerController.h"
 #include "gallery/SPXGalleryMediaInfo.h"
 #include "platform/photos/AssetsLibrary.h"
+#include "gpu/RastelContext.h"
 #include "gpu/RastelOutput.h"
 #include "gpu/RastelView.h"
 #include "platform/capture/CaptureDevice.h"
 #include "platform/capture/StepFrameSource.h"
 #include "platform/dispatch/Clock.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/OperationQueue.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -155,12 +159,15 @@ protected:
         camera->viewWillAppear(false);
         camera->viewDidAppear(false);
     }
-    // Feeds live frames until the chain is wired and the session runs.
+    // Feeds live frames until the chain is wired, the session runs and the camera has done the
+    // work of its first start (live menus set up, focus reset to continuous): a test that acts
+    // sooner races that work.
     void waitForLiveChain() {
         ASSERT_TRUE(RunLoop::main().runUntil(
             [&] {
                 source->deliverFrame(scene);
-                return camera->camManager()->isRunning() && camera->cameraOutput() != nullptr;
+                return camera->camManager()->isRunning() && camera->cameraOutput() != nullptr &&
+                       !camera->isFirstLanuch();
             },
             20));
     }
@@ -187,17 +194,17 @@ TEST_F(SPXCameraViewControllerTest, StartsAfterAPauseAndCompletesTheFirstStartOn
     EXPECT_TRUE(camera->camManager()->isRunning());
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return !camera->isFirstLanuch(); }, 5));
     EXPECT_EQ(camera->cameraSupportType(), 101);  // back camera with flash
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
 }
 
 TEST_F(SPXCameraViewControllerTest, ShotThroughNegativeIsSavedWithItsMetadata) {
     SPXCameraStatusManager::sharedInstance()->setSelectedFilterId(51);
     openCamera();
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     source->setStillFrame(scene);
     camera->handleTakeButton();
     EXPECT_TRUE(camera->isTakingPicture());
-    shootAndWait(1);
+    ASSERT_NO_FATAL_FAILURE(shootAndWait(1));
     ASSERT_TRUE(owner->images[0]);
     const auto& bitmap = *owner->images[0]->CGImage();
     const std::uint32_t pixel = bitmap.pixelAt(bitmap.width() / 2, bitmap.height() / 2);
@@ -214,10 +221,46 @@ TEST_F(SPXCameraViewControllerTest, ShotThroughNegativeIsSavedWithItsMetadata) {
     EXPECT_TRUE(SPXCameraStatusManager::sharedInstance()->recentPhotoThumbnailKey());
 }
 
+// A camera that reports a new look just as its still is taken: the chain rebuild lands between
+// the shot's preparation and the photo's trip through the chain.
+class LateLookSource : public StepFrameSource {
+public:
+    std::function<void()> onStill;
+    std::shared_ptr<const Bitmap> renderStill(double sceneTime, int width, int height) override {
+        if (auto hook = std::exchange(onStill, nullptr)) hook();
+        return StepFrameSource::renderStill(sceneTime, width, height);
+    }
+};
+
+TEST_F(SPXCameraViewControllerTest, ALookReportedDuringTheCaptureDoesNotLoseTheShot) {
+    auto late = std::make_shared<LateLookSource>();
+    source = late;
+    for (const auto& device : CaptureDevice::devicesWithMediaType(platform::capture::kAVMediaTypeVideo)) {
+        device->setFrameSource(source);
+    }
+    SPXCameraStatusManager::sharedInstance()->setSelectedFilterId(51);
+    openCamera();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
+    source->setStillFrame(scene);
+    late->onStill = [this] {
+        platform::dispatch::DispatchQueue::main()->sync([this] { camera->liveFilterControllerDidChangeFilterIndex(); });
+        RastelRunOnProcessingQueueSync([] {});  // whatever the report asked of the chain is done
+    };
+    camera->handleTakeButton();
+    ASSERT_NO_FATAL_FAILURE(shootAndWait(1));
+    ASSERT_TRUE(owner->images[0]);
+    const auto& bitmap = *owner->images[0]->CGImage();
+    const std::uint32_t pixel = bitmap.pixelAt(bitmap.width() / 2, bitmap.height() / 2);
+    EXPECT_NEAR(int((pixel >> 16) & 0xFF), 0xFF - 0x30, 8);
+    EXPECT_NEAR(int(pixel & 0xFF), 0xFF - 0xC0, 8);
+    // The preview comes back with the chain rebuilt for it.
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return camera->cameraOutput() && !camera->cameraCaptureOn(); }, 10));
+}
+
 TEST_F(SPXCameraViewControllerTest, PreviewShowsTheLookOverTheLiveFrames) {
     SPXCameraStatusManager::sharedInstance()->setSelectedFilterId(51);
     openCamera();
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     std::shared_ptr<const Bitmap> shown;
     ASSERT_TRUE(RunLoop::main().runUntil(
         [&] {
@@ -244,13 +287,13 @@ TEST_F(SPXCameraViewControllerTest, FrontShotWithMirrorOffIsTheMirrorImageOfAMir
     scene = context->makeImage();
     openCamera();
     EXPECT_EQ(camera->cameraSupportType(), 100);
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     source->setStillFrame(scene);
     camera->handleTakeButton();
-    shootAndWait(1);
+    ASSERT_NO_FATAL_FAILURE(shootAndWait(1));
     SPXCameraStatusManager::sharedInstance()->setFrontMirrorMode(0);
     camera->handleTakeButton();
-    shootAndWait(2);
+    ASSERT_NO_FATAL_FAILURE(shootAndWait(2));
     const auto& mirrored = *owner->images[0]->CGImage();
     const auto& unmirrored = *owner->images[1]->CGImage();
     ASSERT_EQ(mirrored.width(), unmirrored.width());
@@ -267,15 +310,15 @@ TEST_F(SPXCameraViewControllerTest, FrontShotWithMirrorOffIsTheMirrorImageOfAMir
 
 TEST_F(SPXCameraViewControllerTest, AZoomedShotComesBackAtFullSize) {
     openCamera();
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     // A still of the size the camera's format records.
     const auto still = camera->camManager()->getHighResolutionImageSize();
     source->setStillFrame(Bitmap::createFilled(int(still.height), int(still.width), 0xFF3060C0));
     camera->handleTakeButton();
-    shootAndWait(1);
+    ASSERT_NO_FATAL_FAILURE(shootAndWait(1));
     SPXCameraStatusManager::sharedInstance()->setLiveZoomScale(2.0f);
     camera->handleTakeButton();
-    shootAndWait(2);
+    ASSERT_NO_FATAL_FAILURE(shootAndWait(2));
     EXPECT_EQ(owner->images[0]->size(), platform::graphics::Size(still.width, still.height));
     EXPECT_EQ(owner->images[1]->size(), owner->images[0]->size());
 }
@@ -284,7 +327,7 @@ TEST_F(SPXCameraViewControllerTest, AFourSectionSeriesHandsOverOnlyTheMerge) {
     auto state = SPXCameraStatusManager::sharedInstance();
     state->setSplitshootIndex(7);  // two by two
     openCamera();
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     const std::uint32_t colours[4] = {0xFFD02020, 0xFF20C030, 0xFF3040D0, 0xFFE0D030};
     for (int shot = 0; shot < 4; ++shot) {
         source->setStillFrame(Bitmap::createFilled(160, 120, colours[shot]));
@@ -328,7 +371,7 @@ TEST_F(SPXCameraViewControllerTest, TimerCountsDownThenShoots) {
     EXPECT_EQ(SPXCameraViewController::timerCountWithTimerMode(3), 10);
     EXPECT_EQ(SPXCameraViewController::timerCountWithTimerMode(7), 0);
     openCamera();
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     SPXCameraStatusManager::sharedInstance()->setTimerMode(2);
     camera->handleTakeButton();
     std::vector<int> counts{camera->currentTimerNumer()};
@@ -343,23 +386,23 @@ TEST_F(SPXCameraViewControllerTest, TimerCountsDownThenShoots) {
     EXPECT_TRUE(owner->images.empty());
     RunLoop::main().runFor(1.0);
     EXPECT_EQ(camera->currentTimerNumer(), 0);
-    shootAndWait(1);
+    ASSERT_NO_FATAL_FAILURE(shootAndWait(1));
 }
 
 TEST_F(SPXCameraViewControllerTest, AVolumePressShoots) {
     openCamera();
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     platform::system::VolumeButtonWatcher::press(platform::system::VolumeButton::Up);
-    shootAndWait(1);
+    ASSERT_NO_FATAL_FAILURE(shootAndWait(1));
     EXPECT_EQ(owner->images.size(), 1u);
 }
 
 TEST_F(SPXCameraViewControllerTest, TwoQuickShotsSaveOneAfterTheOther) {
     writer->holdAnswers = true;
     openCamera();
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     camera->handleTakeButton();
-    shootAndWait(1);
+    ASSERT_NO_FATAL_FAILURE(shootAndWait(1));
     // The shutter is free again before the first photo is written.
     EXPECT_EQ(writer->savedCount(), 1u);
     camera->handleTakeButton();
@@ -375,10 +418,10 @@ TEST_F(SPXCameraViewControllerTest, TwoQuickShotsSaveOneAfterTheOther) {
 TEST_F(SPXCameraViewControllerTest, AFailedWriteReleasesTheShutterAndALeftOwnerStopsShooting) {
     writer->fail = true;
     openCamera();
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     snapora::testing::LogCapture log;
     camera->handleTakeButton();
-    shootAndWait(1);
+    ASSERT_NO_FATAL_FAILURE(shootAndWait(1));
     ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10));
     EXPECT_TRUE(log.contains("the photo was not saved"));
     EXPECT_FALSE(camera->isTakingPicture());
@@ -416,7 +459,7 @@ TEST_F(SPXCameraViewControllerTest, CloseModesReportAfterTheSessionStopped) {
         std::vector<std::string> calls;
     } cases[] = {{1, {"home"}}, {2, {"cameraClose"}}, {3, {"close"}}, {4, {}}, {5, {"skin"}}};
     openCamera();
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     for (const Case& c : cases) {
         owner->calls.clear();
         camera->camManager()->startCameraCapture();
@@ -431,19 +474,19 @@ TEST_F(SPXCameraViewControllerTest, CloseModesReportAfterTheSessionStopped) {
 
 TEST_F(SPXCameraViewControllerTest, ResignAndBecomeActiveStopAndRestartTheSession) {
     openCamera();
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     camera->willReceiveResignActiveNotification();
     EXPECT_FALSE(camera->camManager()->isRunning());
     EXPECT_TRUE(camera->camManager()->enterBackgroundMode());
     camera->didReceiveBecomeActiveNotification();
     EXPECT_FALSE(camera->camManager()->enterBackgroundMode());
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return camera->camManager()->isRunning(); }, 5));
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
 }
 
 TEST_F(SPXCameraViewControllerTest, ACallStopsTheSessionUntilTheAppIsActiveAgain) {
     openCamera();
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     camera->didReceiveBecomeActiveNotification();
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return camera->camManager()->isRunning(); }, 5));
     platform::system::CallCenter::injectCall(platform::system::kCTCallStateIncoming);
@@ -545,7 +588,7 @@ TEST_F(SPXCameraViewControllerTest, RatioCycleFollowsThePreviousRatio) {
 
 TEST_F(SPXCameraViewControllerTest, TopBarOptionCycles) {
     openCamera();
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     auto state = SPXCameraStatusManager::sharedInstance();
     auto back = platform::capture::CaptureDevice::defaultDeviceWithMediaType(platform::capture::kAVMediaTypeVideo);
 
@@ -597,7 +640,7 @@ TEST_F(SPXCameraViewControllerTest, AnotherReaderFindsOrientationAndFlashInTheSa
     writer.reset();  // the real photo writer into the test's photo library
     SPXCameraViewController::resetSmoothedAccelerationForTesting();
     openCamera();
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isFirstLanuch(); }, 30));
     auto state = SPXCameraStatusManager::sharedInstance();
     struct Case {
@@ -621,7 +664,7 @@ TEST_F(SPXCameraViewControllerTest, AnotherReaderFindsOrientationAndFlashInTheSa
         std::set<std::string> known;
         for (const auto& record : store->assets()) known.insert(record.localIdentifier);
         camera->handleTakeButton();
-        shootAndWait(before + 1);
+        ASSERT_NO_FATAL_FAILURE(shootAndWait(before + 1));
         ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(30));
         // The shot is the library's one new photo, and its newest: shots within one second keep
         // their order by the milliseconds of their dates.
@@ -660,7 +703,7 @@ TEST_F(SPXCameraViewControllerTest, AnotherReaderFindsOrientationAndFlashInTheSa
 TEST_F(SPXCameraViewControllerTest, CurtainClosesOnAppearingAndOpensOnceTheSessionRuns) {
     openCamera();
     EXPECT_TRUE(camera->isShowingShutter());
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, 5));
 
     // An animated hide while the curtain still moves is dropped; forced, it is carried out.
@@ -677,14 +720,14 @@ TEST_F(SPXCameraViewControllerTest, CurtainClosesOnAppearingAndOpensOnceTheSessi
 
 TEST_F(SPXCameraViewControllerTest, CameraSwitchHappensBehindTheCurtain) {
     openCamera();
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, 5));
     camera->cameraTopMenuView_didTapCameraToggleButton(nullptr);
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return camera->cameraSupportType() == 100; }, 5));
     EXPECT_EQ(SPXCameraStatusManager::sharedInstance()->devicePositionMode(), 0u);
     EXPECT_EQ(SPXSettings::getCommonCameraStartType(), 1);
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, 5));
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
 }
 
 TEST_F(SPXCameraViewControllerTest, LowStorageSavesNothingAndAFailedShotResetsTheSeries) {
@@ -692,7 +735,7 @@ TEST_F(SPXCameraViewControllerTest, LowStorageSavesNothingAndAFailedShotResetsTh
     profile.freeDiskBytes = 10ull * 1024 * 1024;  // under the 20 MB a shot needs
     DeviceProfile::overrideForTesting(profile);
     openCamera();
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     camera->handleTakeButton();
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isTakingPicture(); }, 30));
     RunLoop::main().runFor(0.2);
@@ -713,7 +756,7 @@ TEST_F(SPXCameraViewControllerTest, LowStorageSavesNothingAndAFailedShotResetsTh
 
 TEST_F(SPXCameraViewControllerTest, SplitLayoutChoiceThroughTheHub) {
     openCamera();
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     auto state = SPXCameraStatusManager::sharedInstance();
     auto split = camera->liveController()->liveSplitShootController();
     ASSERT_TRUE(split);
@@ -737,7 +780,7 @@ TEST_F(SPXCameraViewControllerTest, ViewfinderTouchesZoomFocusAndShoot) {
     window->makeKeyAndVisible();
     openCamera();
     window->setRootViewController(camera);
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     RunLoop::main().runFor(1.0);
     auto state = SPXCameraStatusManager::sharedInstance();
 
@@ -755,7 +798,7 @@ TEST_F(SPXCameraViewControllerTest, ViewfinderTouchesZoomFocusAndShoot) {
     EXPECT_TRUE(owner->images.empty());
     state->setOneTouchMode(1);
     platform::ui::EventInjector::tap({100, 150}, window);
-    shootAndWait(1);
+    ASSERT_NO_FATAL_FAILURE(shootAndWait(1));
     window->setRootViewController(nullptr);
 }
 
@@ -836,7 +879,7 @@ TEST_F(SPXCameraViewControllerTest, OnePopUpMenuAtATimeAndNoResetButtonWhileOneS
 
 TEST_F(SPXCameraViewControllerTest, ATouchOnTheBottomBarStopsTheCountdownAndFoldsTheTopMenu) {
     openCamera();
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     SPXCameraStatusManager::sharedInstance()->setTimerMode(2);
     camera->handleTakeButton();
     ASSERT_EQ(camera->currentTimerNumer(), 5);
@@ -864,7 +907,7 @@ TEST_F(SPXCameraViewControllerTest, ATouchOnTheBottomBarStopsTheCountdownAndFold
 
 TEST_F(SPXCameraViewControllerTest, ALongPressInTheFilterListSetsThatLook) {
     openCamera();
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     auto state = SPXCameraStatusManager::sharedInstance();
     const int index = camera->filterManager()->filterIndexForFilterID(51);
     ASSERT_GE(index, 0);
@@ -879,7 +922,7 @@ TEST_F(SPXCameraViewControllerTest, ALongPressInTheFilterListSetsThatLook) {
 
 TEST_F(SPXCameraViewControllerTest, TheFirstLaunchIntroShowsOnceAndHoldsTheVolumeShutter) {
     openCamera(false);
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     auto intro = camera->introView();
     ASSERT_TRUE(intro);
     EXPECT_EQ(intro->superview(), camera->view());
@@ -895,7 +938,7 @@ TEST_F(SPXCameraViewControllerTest, TheFirstLaunchIntroShowsOnceAndHoldsTheVolum
     EXPECT_FALSE(camera->introView());
     EXPECT_EQ(intro->superview(), nullptr);
     platform::system::VolumeButtonWatcher::press(platform::system::VolumeButton::Up);
-    shootAndWait(1);
+    ASSERT_NO_FATAL_FAILURE(shootAndWait(1));
 }
 
 TEST_F(SPXCameraViewControllerTest, PickedPhotosNeedTwoHundredPixelsEachWay) {
@@ -1060,7 +1103,7 @@ TEST_F(SPXCameraViewControllerTest, NewMarksAreCheckedTwoSecondsAfterAppearingUn
 TEST_F(SPXCameraViewControllerTest, ALookKeptFromTheLastVisitShowsTheResetButtonAfterTheStart) {
     SPXCameraStatusManager::sharedInstance()->setSelectedFilterId(51);
     openCamera();
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isFirstLanuch(); }, 5));
     RunLoop::main().runFor(0.5);
     ASSERT_TRUE(camera->resetButton());
@@ -1130,7 +1173,7 @@ TEST_F(SPXCameraViewControllerTest, TheSlidersSitByThePreviewAndDriveZoomAndExpo
     window->makeKeyAndVisible();
     openCamera();
     window->setRootViewController(camera);
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     RunLoop::main().runFor(1.0);
     auto state = SPXCameraStatusManager::sharedInstance();
     const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
@@ -1184,7 +1227,7 @@ TEST(SPXCameraViewControllerSupportTest, ChainExposureForSliderValues) {
 // unchanged one leaves the camera running.
 TEST_F(SPXCameraViewControllerTest, AChangedSkinClosesTheCameraThroughTheSessionStop) {
     openCamera();
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     camera->skinSettingViewController_didCloseMenuView(nullptr, false);
     RunLoop::main().runFor(0.2);
     EXPECT_TRUE(camera->camManager()->isRunning());
@@ -1201,7 +1244,7 @@ TEST_F(SPXCameraViewControllerTest, AChangedSkinClosesTheCameraThroughTheSession
 // A plain disappearance closes the curtain and stops the session.
 TEST_F(SPXCameraViewControllerTest, BackFromAModalScreenOnlyTheFlashIsAppliedAgain) {
     openCamera();
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     auto state = SPXCameraStatusManager::sharedInstance();
     auto back = platform::capture::CaptureDevice::defaultDeviceWithMediaType(platform::capture::kAVMediaTypeVideo);
     state->setFlashMode(3);
@@ -1303,14 +1346,14 @@ TEST_F(SPXCameraViewControllerTest, TheAlbumOpensOnTheNewestPhotoAndAPickedPhoto
 // not stop the library loader from taking the new photo afterwards.
 TEST_F(SPXCameraViewControllerTest, AKeptShotShowsOnTheRecentPhotoButtonAtOnce) {
     openCamera();
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     auto bar = camera->cameraBottomMenuView();
     bar->recentPhotoImageView()->setImage(nullptr);
     auto state = SPXCameraStatusManager::sharedInstance();
     state->setCurrentAlbumIndex(4);
     source->setStillFrame(scene);
     camera->handleTakeButton();
-    shootAndWait(1);
+    ASSERT_NO_FATAL_FAILURE(shootAndWait(1));
     auto thumbnail = bar->recentPhotoImageView()->image();
     ASSERT_TRUE(thumbnail);
     const auto& pixels = *thumbnail->CGImage();
@@ -1335,14 +1378,14 @@ TEST_F(SPXCameraViewControllerTest, AKeptShotShowsOnTheRecentPhotoButtonAtOnce) 
 // thumbnail is on the button: neither a saved nor a refused photo leaves the pie turning.
 TEST_F(SPXCameraViewControllerTest, TheSavingPieStopsOnceTheWriterAnswers) {
     openCamera();
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     source->setStillFrame(scene);
     std::size_t shots = 0;
     for (bool refused : {false, true}) {
         SCOPED_TRACE(refused ? "refused" : "saved");
         writer->fail = refused;
         camera->handleTakeButton();
-        shootAndWait(++shots);
+        ASSERT_NO_FATAL_FAILURE(shootAndWait(++shots));
         ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10));
         RunLoop::main().runFor(0.1);  // the stop goes to the main thread
         auto area = camera->cameraBottomMenuView()->takeButtonAreaView();
@@ -1358,10 +1401,10 @@ TEST_F(SPXCameraViewControllerTest, TheSavingPieStopsOnceTheWriterAnswers) {
 // until it hides itself 2 s later.
 TEST_F(SPXCameraViewControllerTest, OnlyASplitSeriesShowsItsPreviewAfterTheShot) {
     openCamera();
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     source->setStillFrame(scene);
     camera->handleTakeButton();
-    shootAndWait(1);
+    ASSERT_NO_FATAL_FAILURE(shootAndWait(1));
     EXPECT_FALSE(camera->shootPreviewImageView());
     SPXCameraStatusManager::sharedInstance()->setSplitshootIndex(1);  // two sections
     for (int shot = 0; shot < 2; ++shot) {
@@ -1381,12 +1424,12 @@ TEST_F(SPXCameraViewControllerTest, OnlyASplitSeriesShowsItsPreviewAfterTheShot)
 
 TEST_F(SPXCameraViewControllerTest, TheShutterHoldsTheButtonsUntilTheShotIsKept) {
     openCamera();
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     source->setStillFrame(scene);
     camera->handleTakeButton();
     ASSERT_TRUE(camera->isTakingPicture());
     EXPECT_FALSE(camera->viewfinderGestures()->cameraSingleTap()->isEnabled());
-    shootAndWait(1);
+    ASSERT_NO_FATAL_FAILURE(shootAndWait(1));
     EXPECT_TRUE(camera->viewfinderGestures()->cameraSingleTap()->isEnabled());
 }
 
@@ -1411,7 +1454,7 @@ TEST_F(SPXCameraViewControllerTest, OneTouchModeShowsThePointerAndLetsItBeDragge
 // The vignette is a stage of the live chain: turning it on must change the picture shown.
 TEST_F(SPXCameraViewControllerTest, TheVignettingButtonChangesThePreview) {
     openCamera();
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     auto cornerShown = [&] {
         std::shared_ptr<const Bitmap> shown;
         source->deliverFrame(scene);
@@ -1508,7 +1551,7 @@ TEST_F(SPXCameraViewControllerTest, NoTimerDigitOverTheViewfinderWithTheTimerOff
 
 TEST_F(SPXCameraViewControllerTest, ATapFocusReturnsToContinuousFocusWhenTheSceneChanges) {
     openCamera();
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     auto device = camera->camManager()->inputCamera();
     ASSERT_TRUE(device);
     auto mark = camera->cameraFocusView();
@@ -1544,7 +1587,7 @@ TEST_F(SPXCameraViewControllerTest, AViewfinderTapFocusesOnlyOnThePreviewWithNoM
     window->makeKeyAndVisible();
     openCamera();
     window->setRootViewController(camera);
-    waitForLiveChain();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     RunLoop::main().runFor(1.0);
     auto device = camera->camManager()->inputCamera();
     ASSERT_TRUE(device);

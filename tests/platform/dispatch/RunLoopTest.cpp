@@ -255,18 +255,26 @@ TEST_F(RunLoopTest, StopEndsTheInnermostRunAndRunUntilTimesOut) {
     EXPECT_DOUBLE_EQ(Clock::now(), 1000.55);
 }
 
-TEST_F(RunLoopTest, OtherThreadsHaveTheirOwnLoop) {
-    std::atomic<int> ticks{0};
+TEST_F(RunLoopTest, OtherThreadsHaveTheirOwnLoopWhoseTimersFollowTheMainLoopsTime) {
+    std::atomic<bool> scheduled{false}, fired{false};
     std::thread worker([&] {
         RunLoop& own = RunLoop::current();
         EXPECT_NE(&own, &RunLoop::main());
         EXPECT_TRUE(own.isCurrent());
         EXPECT_FALSE(isMainThread());
-        Timer::scheduledTimer(0.1, true, [&] { ++ticks; });
-        own.runFor(0.35);
+        Timer::scheduledTimer(0.2, false, [&] { fired = true; });
+        scheduled = true;
+        EXPECT_TRUE(own.runUntil([&] { return fired.load(); }, 10.0));
     });
+    while (!scheduled) std::this_thread::yield();
+    // The worker waits for its timer without moving the clock: time is the main loop's to move.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_DOUBLE_EQ(Clock::now(), 1000.0);
+    EXPECT_FALSE(fired);
+    loop.runFor(0.3);
     worker.join();
-    EXPECT_EQ(ticks, 3);
+    EXPECT_TRUE(fired);
+    EXPECT_DOUBLE_EQ(Clock::now(), 1000.3);
     EXPECT_TRUE(isMainThread());
     EXPECT_EQ(&RunLoop::current(), &RunLoop::main());
 }
