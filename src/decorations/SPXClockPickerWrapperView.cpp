@@ -14,14 +14,8 @@ std::shared_ptr<SPXClockPickerWrapperView> SPXClockPickerWrapperView::initWithFr
     return panel;
 }
 
-void SPXClockPickerWrapperView::registerMaker() {
-    SPXClockPickerWrapperViewContract::maker() = [](const Rect& frame, bool showAMPM) {
-        return std::static_pointer_cast<SPXClockPickerWrapperViewContract>(initWithFrame_showAMPM(frame, showAMPM));
-    };
-}
-
 SPXClockPickerWrapperView::SPXClockPickerWrapperView(const Rect& frame)
-    : SPXClockPickerWrapperViewContract(frame), originalFrame_(frame) {}
+    : platform::ui::View(frame), originalFrame_(frame) {}
 
 void SPXClockPickerWrapperView::initView(bool showAMPM) {
     setBackgroundColor(Color::clear());

@@ -8,27 +8,49 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
-#include "decorations/SPXClockPickerWrapperViewContract.h"
+#include "platform/foundation/Object.h"
+#include "platform/ui/View.h"
 
-class SPXClockPickerWrapperView : public SPXClockPickerWrapperViewContract {
+namespace platform::ui {
+class Button;
+class DatePicker;
+}  // namespace platform::ui
+
+class SPXClockPickerWrapperView;
+
+// Told when an animated hide has ended (never for a hide without animation).
+class SPXClockPickerWrapperViewDelegate {
 public:
+    virtual ~SPXClockPickerWrapperViewDelegate() = default;
+    virtual void didFinishClockHide(SPXClockPickerWrapperView* panel) { (void)panel; }
+};
+
+class SPXClockPickerWrapperView : public platform::ui::View {
+public:
+    std::string className() const override { return "SPXClockPickerWrapperView"; }
+
     // initWithFrame:showAMPM:
     static std::shared_ptr<SPXClockPickerWrapperView> initWithFrame_showAMPM(const platform::graphics::Rect& frame,
                                                                              bool showAMPM);
-    // Fills the contract's slot.
-    static void registerMaker();
-
     // Use the factory: the parts are built in the init step that follows construction.
     explicit SPXClockPickerWrapperView(const platform::graphics::Rect& frame);
     ~SPXClockPickerWrapperView() override;
 
-    void showClockPicker_withAnimation(bool show, bool animated) override;
-    std::shared_ptr<platform::ui::DatePicker> clockPicker() const override { return clockPicker_; }
-    std::shared_ptr<platform::ui::Button> cancelButton() const override { return cancelButton_; }
-    std::shared_ptr<platform::ui::Button> doneButton() const override { return doneButton_; }
-    std::shared_ptr<platform::ui::View> clockPickeBorderView() const override { return border_; }
+    // show YES slides the bar and wheel up, NO down; not animated, it jumps.
+    void showClockPicker_withAnimation(bool show, bool animated);
+    std::shared_ptr<platform::ui::DatePicker> clockPicker() const { return clockPicker_; }
+    std::shared_ptr<platform::ui::Button> cancelButton() const { return cancelButton_; }
+    std::shared_ptr<platform::ui::Button> doneButton() const { return doneButton_; }
+    std::shared_ptr<platform::ui::View> clockPickeBorderView() const { return border_; }
     const platform::graphics::Rect& originalFrame() const { return originalFrame_; }
+
+    // The stamp being set (nil when the panel is made).
+    const std::shared_ptr<platform::foundation::Object>& clockStamp() const { return clockStamp_; }
+    void setClockStamp(std::shared_ptr<platform::foundation::Object> stamp) { clockStamp_ = std::move(stamp); }
+    std::shared_ptr<SPXClockPickerWrapperViewDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<SPXClockPickerWrapperViewDelegate> delegate) { delegate_ = std::move(delegate); }
 
 private:
     void initView(bool showAMPM);
@@ -38,4 +60,6 @@ private:
     std::shared_ptr<platform::ui::DatePicker> clockPicker_;
     std::shared_ptr<platform::ui::Button> cancelButton_;
     std::shared_ptr<platform::ui::Button> doneButton_;
+    std::shared_ptr<platform::foundation::Object> clockStamp_;
+    std::weak_ptr<SPXClockPickerWrapperViewDelegate> delegate_;
 };

@@ -14,14 +14,8 @@ std::shared_ptr<SPXDatePickerWrapperView> SPXDatePickerWrapperView::initWithFram
     return panel;
 }
 
-void SPXDatePickerWrapperView::registerMaker() {
-    SPXDatePickerWrapperViewContract::maker() = [](const Rect& frame) {
-        return std::static_pointer_cast<SPXDatePickerWrapperViewContract>(initWithFrame(frame));
-    };
-}
-
 SPXDatePickerWrapperView::SPXDatePickerWrapperView(const Rect& frame)
-    : SPXDatePickerWrapperViewContract(frame), originalFrame_(frame) {}
+    : platform::ui::View(frame), originalFrame_(frame) {}
 
 void SPXDatePickerWrapperView::initView() {
     setBackgroundColor(Color::clear());

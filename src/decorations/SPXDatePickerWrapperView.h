@@ -7,26 +7,48 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
-#include "decorations/SPXDatePickerWrapperViewContract.h"
+#include "platform/foundation/Object.h"
+#include "platform/ui/View.h"
 
-class SPXDatePickerWrapperView : public SPXDatePickerWrapperViewContract {
+namespace platform::ui {
+class Button;
+class DatePicker;
+}  // namespace platform::ui
+
+class SPXDatePickerWrapperView;
+
+// Told when an animated hide has ended (never for a hide without animation).
+class SPXDatePickerWrapperViewDelegate {
 public:
+    virtual ~SPXDatePickerWrapperViewDelegate() = default;
+    virtual void didFinishHide(SPXDatePickerWrapperView* panel) { (void)panel; }
+};
+
+class SPXDatePickerWrapperView : public platform::ui::View {
+public:
+    std::string className() const override { return "SPXDatePickerWrapperView"; }
+
     // initWithFrame:
     static std::shared_ptr<SPXDatePickerWrapperView> initWithFrame(const platform::graphics::Rect& frame);
-    // Fills the contract's slot.
-    static void registerMaker();
-
     // Use the factory: the parts are built in the init step that follows construction.
     explicit SPXDatePickerWrapperView(const platform::graphics::Rect& frame);
     ~SPXDatePickerWrapperView() override;
 
-    void showDatePicker_withAnimation(bool show, bool animated) override;
-    std::shared_ptr<platform::ui::DatePicker> datePicker() const override { return datePicker_; }
-    std::shared_ptr<platform::ui::Button> cancelButton() const override { return cancelButton_; }
-    std::shared_ptr<platform::ui::Button> doneButton() const override { return doneButton_; }
-    std::shared_ptr<platform::ui::View> datePickeBorderView() const override { return border_; }
+    // show YES slides the bar and wheel up, NO down; not animated, it jumps.
+    void showDatePicker_withAnimation(bool show, bool animated);
+    std::shared_ptr<platform::ui::DatePicker> datePicker() const { return datePicker_; }
+    std::shared_ptr<platform::ui::Button> cancelButton() const { return cancelButton_; }
+    std::shared_ptr<platform::ui::Button> doneButton() const { return doneButton_; }
+    std::shared_ptr<platform::ui::View> datePickeBorderView() const { return border_; }
     const platform::graphics::Rect& originalFrame() const { return originalFrame_; }
+
+    // The stamp being set (nil when the panel is made).
+    const std::shared_ptr<platform::foundation::Object>& dateStamp() const { return dateStamp_; }
+    void setDateStamp(std::shared_ptr<platform::foundation::Object> stamp) { dateStamp_ = std::move(stamp); }
+    std::shared_ptr<SPXDatePickerWrapperViewDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<SPXDatePickerWrapperViewDelegate> delegate) { delegate_ = std::move(delegate); }
 
 private:
     void initView();
@@ -36,4 +58,6 @@ private:
     std::shared_ptr<platform::ui::DatePicker> datePicker_;
     std::shared_ptr<platform::ui::Button> cancelButton_;
     std::shared_ptr<platform::ui::Button> doneButton_;
+    std::shared_ptr<platform::foundation::Object> dateStamp_;
+    std::weak_ptr<SPXDatePickerWrapperViewDelegate> delegate_;
 };

@@ -1,9 +1,6 @@
 #include "decorations/SPXDecorationListSlots.h"
 
-#include "decorations/SPXClockPickerWrapperView.h"
-#include "decorations/SPXDatePickerWrapperView.h"
 #include "decorations/SPXPhotoStampMenuBarView.h"
-#include "decorations/SPXPostStampEditTableViewController.h"
 #include "decorations/SPXPostStampHistoryTableViewController.h"
 #include "decorations/SPXSectionMenuView.h"
 #include "decorations/SPXStampHistoryRow.h"
@@ -12,10 +9,7 @@
 namespace SPXDecorationListSlots {
 
 void fillStartupSlots() {
-    SPXDatePickerWrapperView::registerMaker();
-    SPXClockPickerWrapperView::registerMaker();
     SPXStampListErrorView::registerMaker();
-    SPXPostStampEditTableViewController::registerMaker();
     SPXStampHistoryRow::registerMaker();
     // The older picker's bar for photo stamps, named by the crop-to-stamp configuration.
     SPXPhotoStampMenuBarView::registerClass();

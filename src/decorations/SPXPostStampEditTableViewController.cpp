@@ -43,12 +43,6 @@ std::shared_ptr<SPXPostStampEditTableViewController> SPXPostStampEditTableViewCo
     return std::make_shared<SPXPostStampEditTableViewController>();
 }
 
-void SPXPostStampEditTableViewController::registerMaker() {
-    SPXPostStampEditTableViewControllerContract::maker() = [] {
-        return std::static_pointer_cast<SPXPostStampEditTableViewControllerContract>(create());
-    };
-}
-
 SPXPostStampEditTableViewController::~SPXPostStampEditTableViewController() { setDelegate({}); }
 
 void SPXPostStampEditTableViewController::setStampSectionList(const SectionList& list) {
@@ -64,7 +58,7 @@ void SPXPostStampEditTableViewController::loadView() {
 }
 
 void SPXPostStampEditTableViewController::viewDidLoad() {
-    SPXPostStampEditTableViewControllerContract::viewDidLoad();
+    platform::ui::ViewController::viewDidLoad();
     auto self = std::static_pointer_cast<SPXPostStampEditTableViewController>(shared_from_this());
     setupBarButton();
     tableView_->setEditing(true);

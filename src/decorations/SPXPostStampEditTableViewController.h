@@ -8,9 +8,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "decorations/SPXPostStampEditTableViewControllerContract.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 
@@ -20,9 +21,22 @@ class Label;
 class TableView;
 }  // namespace platform::ui
 
+class SPXCamStampSection;
 class SPXCustomAlertView;
+class SPXPostStampEditTableViewController;
 
-class SPXPostStampEditTableViewController : public SPXPostStampEditTableViewControllerContract,
+// Told on Done, after the new order was written to the pack states and saved (spelled so).
+class SPXPostStampEditTableViewControllerDelegate {
+public:
+    virtual ~SPXPostStampEditTableViewControllerDelegate() = default;
+    virtual void postStampEditVieControllerDidTapDoneButton_withEditList(
+        SPXPostStampEditTableViewController* editor,
+        const std::vector<std::shared_ptr<SPXCamStampSection>>& editList) = 0;
+};
+
+// The picker makes it (plain table style), sets itself as delegate, gives it the current
+// category list's packs and pushes it; the editor pops itself on Done or Back.
+class SPXPostStampEditTableViewController : public platform::ui::ViewController,
                                             public platform::ui::TableViewDataSource,
                                             public platform::ui::TableViewDelegate {
 public:
@@ -33,13 +47,17 @@ public:
     static constexpr std::int64_t kNameTag = 44;
     static constexpr float kRowHeight = 66;
 
+    std::string className() const override { return "SPXPostStampEditTableViewController"; }
+
     // initWithStyle: (plain).
     static std::shared_ptr<SPXPostStampEditTableViewController> create();
-    // Fills the contract's slot.
-    static void registerMaker();
     ~SPXPostStampEditTableViewController() override;
 
-    void setStampSectionList(const SectionList& list) override;
+    std::shared_ptr<SPXPostStampEditTableViewControllerDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<SPXPostStampEditTableViewControllerDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
+    void setStampSectionList(const SectionList& list);
     const SectionList& stampSectionList() const { return stampSectionList_; }
     const SectionList& editedSectionList() const { return editedSectionList_; }
 
@@ -75,6 +93,7 @@ public:
 private:
     void popEditor();
 
+    std::weak_ptr<SPXPostStampEditTableViewControllerDelegate> delegate_;
     SectionList stampSectionList_;
     SectionList editedSectionList_;
     std::shared_ptr<platform::ui::TableView> tableView_;

@@ -433,19 +433,14 @@ void SPXPostStampTableViewController::openSectionDetail(const SectionPtr& sectio
 
 void SPXPostStampTableViewController::tapEditButton() {
     TapsyTracker::didClickWithAreaId_action("cmr_ssm", "sort");
-    auto& maker = SPXPostStampEditTableViewControllerContract::maker();
-    auto editor = maker ? maker() : nullptr;
-    if (!editor) {
-        SPXLogNotAvailable("SPXPostStampEditTableViewController");
-        return;
-    }
+    auto editor = SPXPostStampEditTableViewController::create();
     editor->setDelegate(std::static_pointer_cast<SPXPostStampEditTableViewControllerDelegate>(self()));
     editor->setStampSectionList(currentSectionList());
     if (auto navigation = navigationController()) navigation->pushViewController_animated(editor, true);
 }
 
 void SPXPostStampTableViewController::postStampEditVieControllerDidTapDoneButton_withEditList(
-    SPXPostStampEditTableViewControllerContract*, const std::vector<SectionPtr>&) {
+    SPXPostStampEditTableViewController*, const std::vector<SectionPtr>&) {
     auto table = tableView();
     if (!table) return;
     table->setContentOffset(platform::graphics::Point(0, 0));
@@ -457,8 +452,7 @@ void SPXPostStampTableViewController::postStampEditVieControllerDidTapDoneButton
 void SPXPostStampTableViewController::setupDatePicker() {
     removeDatePicker();
     auto navigationView = navigationController() ? navigationController()->view() : view();
-    datePickerWrapperView_ = SPXMakeDatePickerWrapperView(navigationView->frame());
-    if (!datePickerWrapperView_) return;
+    datePickerWrapperView_ = SPXDatePickerWrapperView::initWithFrame(navigationView->frame());
     dimmedBackgroundView_ = std::make_shared<platform::ui::View>(Rect());
     dimmedBackgroundView_->setBackgroundColor(platform::graphics::Color::black());
     dimmedBackgroundView_->setAlpha(0.7f);
@@ -485,8 +479,7 @@ void SPXPostStampTableViewController::setupDatePicker() {
 void SPXPostStampTableViewController::setupClockPicker(bool showAMPM) {
     removeClockPicker();
     auto navigationView = navigationController() ? navigationController()->view() : view();
-    clockPickerWrapperView_ = SPXMakeClockPickerWrapperView(navigationView->frame(), showAMPM);
-    if (!clockPickerWrapperView_) return;
+    clockPickerWrapperView_ = SPXClockPickerWrapperView::initWithFrame_showAMPM(navigationView->frame(), showAMPM);
     dimmedBackgroundView_ = std::make_shared<platform::ui::View>(Rect());
     dimmedBackgroundView_->setBackgroundColor(platform::graphics::Color::black());
     dimmedBackgroundView_->setAlpha(0.7f);
@@ -548,8 +541,8 @@ void SPXPostStampTableViewController::tapClockPickerCancel() {
     clockPickerWrapperView_->showClockPicker_withAnimation(false, true);
 }
 
-void SPXPostStampTableViewController::didFinishHide(SPXDatePickerWrapperViewContract*) { removeDatePicker(); }
-void SPXPostStampTableViewController::didFinishClockHide(SPXClockPickerWrapperViewContract*) { removeClockPicker(); }
+void SPXPostStampTableViewController::didFinishHide(SPXDatePickerWrapperView*) { removeDatePicker(); }
+void SPXPostStampTableViewController::didFinishClockHide(SPXClockPickerWrapperView*) { removeClockPicker(); }
 
 void SPXPostStampTableViewController::fetchGlyphMapsThen(const StampPtr& stamp, std::function<void()> compose) {
     std::vector<platform::foundation::URL> missing;

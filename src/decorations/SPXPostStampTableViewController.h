@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "ui/SPXStampTableState.h"
-#include "decorations/SPXClockPickerWrapperViewContract.h"
-#include "decorations/SPXDatePickerWrapperViewContract.h"
+#include "decorations/SPXClockPickerWrapperView.h"
+#include "decorations/SPXDatePickerWrapperView.h"
 #include "decorations/SPXGeneralStampTableView.h"
-#include "decorations/SPXPostStampEditTableViewControllerContract.h"
+#include "decorations/SPXPostStampEditTableViewController.h"
 #include "decorations/SPXPostStampTableViewControllerContract.h"
 #include "decorations/SPXStampSectionMenus.h"
 #include "decorations/SPXStampListErrorViewContract.h"
@@ -123,8 +123,8 @@ public:
     const std::shared_ptr<SPXStampListErrorViewContract>& stampListErrorView() const { return stampListErrorView_; }
     const std::shared_ptr<SPXCategoryEmptyView>& categoryEmptyView() const { return categoryEmptyView_; }
     const std::shared_ptr<SPXProgressView>& networkErrorView() const { return networkErrorView_; }
-    const std::shared_ptr<SPXDatePickerWrapperViewContract>& datePickerWrapperView() const { return datePickerWrapperView_; }
-    const std::shared_ptr<SPXClockPickerWrapperViewContract>& clockPickerWrapperView() const { return clockPickerWrapperView_; }
+    const std::shared_ptr<SPXDatePickerWrapperView>& datePickerWrapperView() const { return datePickerWrapperView_; }
+    const std::shared_ptr<SPXClockPickerWrapperView>& clockPickerWrapperView() const { return clockPickerWrapperView_; }
     const std::shared_ptr<platform::ui::Button>& listEditButton() const { return listEditButton_; }
     const std::shared_ptr<platform::ui::View>& rightBarContainer() const { return rightBarContainer_; }
     bool isStampSelected() const { return isStampSelected_; }
@@ -209,7 +209,7 @@ public:
     // The shop front of the shop tab; nullptr until that tab was first shown.
     const std::shared_ptr<SPXStampShopController>& shopController() const { return shopController_; }
     void tapEditButton();
-    void postStampEditVieControllerDidTapDoneButton_withEditList(SPXPostStampEditTableViewControllerContract* editor,
+    void postStampEditVieControllerDidTapDoneButton_withEditList(SPXPostStampEditTableViewController* editor,
                                                                  const std::vector<SectionPtr>& editList) override;
     // Whether the stamp's original is in the disk cache and usable.
     static bool isStampReady(SPXCamStampV2& stamp);
@@ -250,8 +250,8 @@ public:
     void tapClockPickerOK();
     void finishDateStamp();
     void finishClockStamp();
-    void didFinishHide(SPXDatePickerWrapperViewContract* panel) override;
-    void didFinishClockHide(SPXClockPickerWrapperViewContract* panel) override;
+    void didFinishHide(SPXDatePickerWrapperView* panel) override;
+    void didFinishClockHide(SPXClockPickerWrapperView* panel) override;
 
 private:
     std::shared_ptr<SPXPostStampTableViewController> self();
@@ -298,8 +298,8 @@ private:
     std::shared_ptr<SPXProgressView> networkErrorView_;
     std::shared_ptr<platform::ui::View> toastView_;
     std::shared_ptr<SPXCustomAlertView> diskAlertView_;
-    std::shared_ptr<SPXDatePickerWrapperViewContract> datePickerWrapperView_;
-    std::shared_ptr<SPXClockPickerWrapperViewContract> clockPickerWrapperView_;
+    std::shared_ptr<SPXDatePickerWrapperView> datePickerWrapperView_;
+    std::shared_ptr<SPXClockPickerWrapperView> clockPickerWrapperView_;
     std::shared_ptr<platform::ui::View> dimmedBackgroundView_;
     std::shared_ptr<SPXStampSectionMenus> sectionMenus_;
     std::shared_ptr<platform::ui::TableView> shopTable_;

@@ -40,8 +40,8 @@ class HideRecorder : public SPXDatePickerWrapperViewDelegate, public SPXClockPic
 public:
     int dateHides = 0;
     int clockHides = 0;
-    void didFinishHide(SPXDatePickerWrapperViewContract*) override { ++dateHides; }
-    void didFinishClockHide(SPXClockPickerWrapperViewContract*) override { ++clockHides; }
+    void didFinishHide(SPXDatePickerWrapperView*) override { ++dateHides; }
+    void didFinishClockHide(SPXClockPickerWrapperView*) override { ++clockHides; }
 };
 
 std::shared_ptr<Image> strip(int cells, int cellWidth, int height) {

@@ -29,7 +29,7 @@ class DoneRecorder : public SPXPostStampEditTableViewControllerDelegate {
 public:
     std::vector<std::vector<std::int64_t>> lists;
     void postStampEditVieControllerDidTapDoneButton_withEditList(
-        SPXPostStampEditTableViewControllerContract*, const std::vector<std::shared_ptr<SPXCamStampSection>>& list) override {
+        SPXPostStampEditTableViewController*, const std::vector<std::shared_ptr<SPXCamStampSection>>& list) override {
         std::vector<std::int64_t> ids;
         for (const auto& pack : list) ids.push_back(pack->sectionId);
         lists.push_back(ids);

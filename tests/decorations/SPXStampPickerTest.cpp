@@ -60,6 +60,13 @@ using snapora::testing::TestContentServer;
 
 namespace {
 
+// A date or clock panel is up: on screen over the picker, its bar and wheel slid up to rest
+// (the bar's top 260 points above the bottom).
+bool slidUp(const platform::ui::View& panel, const platform::ui::View& border) {
+    return panel.superview() && !border.isHidden() && !border.clipsToBounds() &&
+           border.frame().minY() == panel.bounds().height() - 260;
+}
+
 std::filesystem::path catalogueRoot() { return snapora::testing::binaryDir() / "deco-catalogue"; }
 
 struct Opener : SPXPostStampTableViewControllerDelegate {
@@ -100,39 +107,6 @@ struct Opener : SPXPostStampTableViewControllerDelegate {
     }
 };
 
-// A date panel that records how the picker drives it.
-struct DatePanel : SPXDatePickerWrapperViewContract {
-    explicit DatePanel(const platform::ui::Rect& frame) : SPXDatePickerWrapperViewContract(frame) {
-        wheel->setDate(Date::withTimeIntervalSince1970(1431345600));  // 2015-05-11 12:00 UTC
-    }
-    std::shared_ptr<platform::ui::Button> cancel = std::make_shared<platform::ui::Button>();
-    std::shared_ptr<platform::ui::Button> done = std::make_shared<platform::ui::Button>();
-    std::shared_ptr<platform::ui::DatePicker> wheel = std::make_shared<platform::ui::DatePicker>();
-    std::vector<std::pair<bool, bool>> shows;
-    std::shared_ptr<platform::ui::DatePicker> datePicker() const override { return wheel; }
-    std::shared_ptr<platform::ui::Button> cancelButton() const override { return cancel; }
-    std::shared_ptr<platform::ui::Button> doneButton() const override { return done; }
-    std::shared_ptr<platform::ui::View> datePickeBorderView() const override { return nullptr; }
-    void showDatePicker_withAnimation(bool show, bool animated) override { shows.emplace_back(show, animated); }
-};
-
-// A clock panel that records how the picker drives it and which wheels it was made with.
-struct ClockPanel : SPXClockPickerWrapperViewContract {
-    ClockPanel(const platform::ui::Rect& frame, bool showAMPM) : SPXClockPickerWrapperViewContract(frame), showAMPM(showAMPM) {
-        wheel->setDatePickerMode(platform::ui::DatePickerMode::Time);
-    }
-    bool showAMPM;
-    std::shared_ptr<platform::ui::Button> cancel = std::make_shared<platform::ui::Button>();
-    std::shared_ptr<platform::ui::Button> done = std::make_shared<platform::ui::Button>();
-    std::shared_ptr<platform::ui::DatePicker> wheel = std::make_shared<platform::ui::DatePicker>();
-    std::vector<std::pair<bool, bool>> shows;
-    std::shared_ptr<platform::ui::DatePicker> clockPicker() const override { return wheel; }
-    std::shared_ptr<platform::ui::Button> cancelButton() const override { return cancel; }
-    std::shared_ptr<platform::ui::Button> doneButton() const override { return done; }
-    std::shared_ptr<platform::ui::View> clockPickeBorderView() const override { return nullptr; }
-    void showClockPicker_withAnimation(bool show, bool animated) override { shows.emplace_back(show, animated); }
-};
-
 class SPXStampPickerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -161,8 +135,6 @@ protected:
         SPXActivityHUD::dismiss();
         RunLoop::main().runFor(0.5);
         SPXPostStampHistory::resetSharedHistoryForTesting();
-        SPXDatePickerWrapperViewContract::maker() = nullptr;
-        SPXClockPickerWrapperViewContract::maker() = nullptr;
         SPXPostDecoList::resetSharedObjectForTesting();
         SPXSectionStateManager::resetSharedObjectForTesting();
         SPXClient::resetForTesting();
@@ -400,11 +372,8 @@ TEST_F(SPXStampPickerTest, FoldingTheHistoryTabAndThePackOrder) {
     tapTab(*picker, 3);
     const auto lastPack = list->stampSectionList().back();
     SPXSectionStateManager::sharedObject()->sectionStateInfo(lastPack->sectionId)->sectionRow = 0;
-    struct Editor : SPXPostStampEditTableViewControllerContract {
-        void setStampSectionList(const std::vector<std::shared_ptr<SPXCamStampSection>>&) override {}
-    };
-    Editor done;
-    picker->postStampEditVieControllerDidTapDoneButton_withEditList(&done, list->stampSectionList());
+    auto done = SPXPostStampEditTableViewController::create();
+    picker->postStampEditVieControllerDidTapDoneButton_withEditList(done.get(), list->stampSectionList());
     EXPECT_EQ(list->contentOffset(), Point(0, 0));
     list->reloadData();
     EXPECT_EQ(list->stampSectionList().back(), lastPack) << "a placed pack follows the unplaced ones";
@@ -412,11 +381,6 @@ TEST_F(SPXStampPickerTest, FoldingTheHistoryTabAndThePackOrder) {
 }
 
 TEST_F(SPXStampPickerTest, ADateStampOpensThePanelAndDoneDeliversTheComposedStamp) {
-    std::shared_ptr<DatePanel> panel;
-    SPXDatePickerWrapperViewContract::maker() = [&](const platform::ui::Rect& frame) {
-        panel = std::make_shared<DatePanel>(frame);
-        return panel;
-    };
     auto picker = open();
     std::shared_ptr<SPXCamStampV2> dateStamp;
     for (const auto& category : SPXPostDecoList::sharedObject()->stampCategoryArray())
@@ -431,20 +395,21 @@ TEST_F(SPXStampPickerTest, ADateStampOpensThePanelAndDoneDeliversTheComposedStam
     ASSERT_EQ(opener->composed.size(), 1u);
     EXPECT_FALSE(opener->composedWithPicker[0]);
     EXPECT_FALSE(opener->composed[0].first);
-    EXPECT_FALSE(panel);
+    EXPECT_FALSE(picker->datePickerWrapperView());
     EXPECT_EQ(requestsFor(dateStamp->name.value() + "_o.png"), 0u);
     picker->setIsHomeStampMode(false);
 
     // The original is fetched, then the panel slides up holding the stamp.
     picker->finishWithStamp(dateStamp);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return panel && !panel->shows.empty(); }, 10));
-    EXPECT_EQ(panel->shows.back(), std::make_pair(true, true));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return picker->datePickerWrapperView() != nullptr; }, 10));
+    const auto panel = picker->datePickerWrapperView();
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return slidUp(*panel, *panel->datePickeBorderView()); }, 10));
     EXPECT_EQ(panel->dateStamp(), dateStamp);
     EXPECT_FALSE(picker->isStampSelected());
     EXPECT_EQ(opener->composed.size(), 1u) << "nothing until Done";
 
     // Done: the glyph maps are fetched, the stamp composed at the original's size and handed over.
-    panel->done->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    panel->doneButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return opener->composed.size() == 2; }, 10));
     EXPECT_TRUE(opener->composedWithPicker[1]);
     EXPECT_EQ(opener->composed[1].first, dateStamp);
@@ -461,11 +426,6 @@ TEST_F(SPXStampPickerTest, ADateStampOpensThePanelAndDoneDeliversTheComposedStam
 }
 
 TEST_F(SPXStampPickerTest, AClockStampsDoneDeliversItComposedAtTheChosenTime) {
-    std::shared_ptr<ClockPanel> panel;
-    SPXClockPickerWrapperViewContract::maker() = [&](const platform::ui::Rect& frame, bool showAMPM) {
-        panel = std::make_shared<ClockPanel>(frame, showAMPM);
-        return panel;
-    };
     auto picker = open();
     // The analogue dial: a clock stamp with hands.
     std::shared_ptr<SPXCamStampV2> dial;
@@ -477,17 +437,19 @@ TEST_F(SPXStampPickerTest, AClockStampsDoneDeliversItComposedAtTheChosenTime) {
     ASSERT_TRUE(dial) << "the fixture has a clock stamp with hands";
 
     picker->finishWithStamp(dial);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return panel && !panel->shows.empty(); }, 10));
-    EXPECT_EQ(panel->shows.back(), std::make_pair(true, true));
-    EXPECT_TRUE(panel->showAMPM) << "a stamp with hands gets the time wheels with AM/PM";
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return picker->clockPickerWrapperView() != nullptr; }, 10));
+    const auto panel = picker->clockPickerWrapperView();
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return slidUp(*panel, *panel->clockPickeBorderView()); }, 10));
+    EXPECT_EQ(panel->clockPicker()->datePickerMode(), platform::ui::DatePickerMode::Time)
+        << "a stamp with hands gets the time wheels with AM/PM";
     EXPECT_EQ(panel->clockStamp(), dial);
 
     // 3:30 PM on the device's calendar, then Done: the hands are composed at that time.
     platform::foundation::DateComponents chosen;
     chosen.year = 2015, chosen.month = 5, chosen.day = 11, chosen.hour = 15, chosen.minute = 30;
-    panel->wheel->setDate(NSDateSPXAdditions::sharedCalendar()->dateFromComponents(chosen).value());
+    panel->clockPicker()->setDate(NSDateSPXAdditions::sharedCalendar()->dateFromComponents(chosen).value());
     EXPECT_TRUE(opener->clocks.empty()) << "nothing until Done";
-    panel->done->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    panel->doneButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !opener->clocks.empty(); }, 10));
     ASSERT_EQ(opener->clocks.size(), 1u);
     EXPECT_EQ(opener->clocks[0].first, dial);

@@ -356,8 +356,7 @@ void SPXTextInputViewController::tapDateButton(std::int64_t tag) {
     removeDatePicker();
     auto navigation = navigationController();
     auto host = navigation ? navigation->view() : view();
-    datePicker_ = SPXMakeDatePickerWrapperView(host->frame());
-    if (!datePicker_) return;
+    datePicker_ = SPXDatePickerWrapperView::initWithFrame(host->frame());
     datePicker_->setTag(tag);
     datePicker_->setDelegate(std::weak_ptr<SPXDatePickerWrapperViewDelegate>(
         std::static_pointer_cast<SPXTextInputViewController>(shared_from_this())));
@@ -409,7 +408,7 @@ void SPXTextInputViewController::tapDatePickerCancel() {
     if (textView_) textView_->becomeFirstResponder();
 }
 
-void SPXTextInputViewController::didFinishHide(SPXDatePickerWrapperViewContract*) { removeDatePicker(); }
+void SPXTextInputViewController::didFinishHide(SPXDatePickerWrapperView*) { removeDatePicker(); }
 
 void SPXTextInputViewController::removeDatePicker() {
     if (datePicker_) {

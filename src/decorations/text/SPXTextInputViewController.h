@@ -22,7 +22,7 @@
 #include <string>
 
 #include "ui/SPXBaseViewController.h"
-#include "decorations/SPXDatePickerWrapperViewContract.h"
+#include "decorations/SPXDatePickerWrapperView.h"
 #include "decorations/SPXPostStampHistoryTableViewController.h"
 #include "decorations/text/SPXPostTextTableViewController.h"
 #include "decorations/text/SPXTextInputView.h"
@@ -83,7 +83,7 @@ public:
     const std::shared_ptr<platform::ui::Button>& dateButton() const { return dateButton_; }
     const std::shared_ptr<platform::ui::Button>& historyButton() const { return historyButton_; }
     const std::shared_ptr<platform::ui::View>& dateMenuView() const { return dateMenuView_; }
-    const std::shared_ptr<SPXDatePickerWrapperViewContract>& datePickerWrapperView() const { return datePicker_; }
+    const std::shared_ptr<SPXDatePickerWrapperView>& datePickerWrapperView() const { return datePicker_; }
     bool isDateMenuMode() const { return isDateMenuMode_; }
 
     // ---- Dates ----
@@ -101,7 +101,7 @@ public:
     // Done on the date picker: inserts its date over the selection.
     void tapDatePickerOK();
     void tapDatePickerCancel();
-    void didFinishHide(SPXDatePickerWrapperViewContract* panel) override;
+    void didFinishHide(SPXDatePickerWrapperView* panel) override;
 
     // ---- History ----
     void tapHistoryButton();
@@ -149,7 +149,7 @@ private:
     std::shared_ptr<platform::ui::Button> dateButton_, historyButton_;
     std::shared_ptr<platform::ui::View> menuBar_, dateMenuView_;
     std::shared_ptr<platform::ui::View> dimmedBackgroundView_;
-    std::shared_ptr<SPXDatePickerWrapperViewContract> datePicker_;
+    std::shared_ptr<SPXDatePickerWrapperView> datePicker_;
     bool isDateMenuMode_ = false;
     bool isLongPressed_ = false;
     std::int64_t heldButtonTag_ = 0;

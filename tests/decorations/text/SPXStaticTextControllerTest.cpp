@@ -744,7 +744,6 @@ TEST(SPXTextInputDateTest, FormatsFollowTheLanguageOrder) {
 // in over the selection with the caret after it. History shows once a stamp exists and hands a
 // chosen stamp to the menu, which places it.
 TEST_F(SPXStaticTextControllerTest, DatePanelInsertsADateAndHistoryReusesAStamp) {
-    SPXDatePickerWrapperView::registerMaker();
     auto tool = openTextTool();
     ASSERT_TRUE(tool);
     auto menu = tool->staticTextMenuView();
