@@ -3,14 +3,12 @@
 #include "decorations/SPXPhotoStampMenuBarView.h"
 #include "decorations/SPXPostStampHistoryTableViewController.h"
 #include "decorations/SPXSectionMenuView.h"
-#include "decorations/SPXStampHistoryRow.h"
 #include "decorations/SPXStampListErrorView.h"
 
 namespace SPXDecorationListSlots {
 
 void fillStartupSlots() {
     SPXStampListErrorView::registerMaker();
-    SPXStampHistoryRow::registerMaker();
     // The older picker's bar for photo stamps, named by the crop-to-stamp configuration.
     SPXPhotoStampMenuBarView::registerClass();
 }

@@ -7,7 +7,7 @@
 #include "decorations/SPXPostStampHistory.h"
 #include "decorations/text/SPXPostTextHistory.h"
 #include "decorations/SPXSectionMenuView.h"
-#include "decorations/SPXStampHistoryRowContract.h"
+#include "decorations/SPXStampHistoryRow.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "skin/UINavigationItemSPXAdditions.h"
@@ -39,6 +39,11 @@ const char* titleKeyForHistoryType(unsigned historyType) {
 }
 
 }  // namespace
+
+std::shared_ptr<SPXStampHistoryRow> SPXPostStampHistoryTableViewController::newHistoryRow(
+    unsigned historyType, const std::string& reuseIdentifier) {
+    return SPXStampHistoryRow::create(historyType, reuseIdentifier);
+}
 
 std::shared_ptr<SPXPostStampHistoryTableViewController> SPXPostStampHistoryTableViewController::initWithHistoryType(
     unsigned historyType) {
@@ -185,21 +190,16 @@ std::optional<platform::graphics::CGFloat> SPXPostStampHistoryTableViewControlle
 std::shared_ptr<platform::ui::TableViewCell> SPXPostStampHistoryTableViewController::tableView_cellForRowAtIndexPath(
     platform::ui::TableView& table, const IndexPath& indexPath) {
     const std::string identifier = reuseIdentifierForHistoryType(historyType_);
-    auto cell = std::dynamic_pointer_cast<SPXStampHistoryRowContract>(table.dequeueReusableCellWithIdentifier(identifier));
-    if (!cell) {
-        auto& maker = SPXStampHistoryRowContract::maker();
-        cell = maker ? maker(historyType_, identifier) : nullptr;
-        if (!cell) {
-            SPXLogNotAvailable("SPXPostStampHistoryCell");
-            return std::make_shared<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Subtitle, identifier);
-        }
-    }
+    auto cell = std::dynamic_pointer_cast<SPXStampHistoryRow>(table.dequeueReusableCellWithIdentifier(identifier));
+    if (!cell) cell = newHistoryRow(historyType_, identifier);
+    // A kind without thumbnails has no row: a blank one keeps the table whole.
+    if (!cell) return std::make_shared<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Subtitle, identifier);
     std::weak_ptr<SPXPostStampHistoryTableViewController> weak =
         std::static_pointer_cast<SPXPostStampHistoryTableViewController>(shared_from_this());
-    cell->setTapHandler([weak](SPXStampHistoryRowContract& row, platform::ui::Button& button) {
+    cell->setTapHandler([weak](SPXStampHistoryRow& row, platform::ui::Button& button) {
         if (auto screen = weak.lock()) screen->primeTableViewCell_didTapButton(row, button);
     });
-    cell->setLongPressHandler([weak](SPXStampHistoryRowContract& row, platform::ui::Button& button, bool began) {
+    cell->setLongPressHandler([weak](SPXStampHistoryRow& row, platform::ui::Button& button, bool began) {
         if (auto screen = weak.lock()) screen->primeTableViewCell_didLongPressButton(row, button, began);
     });
     cell->setCoverAndFadeHidden(true);
@@ -210,7 +210,7 @@ std::shared_ptr<platform::ui::TableViewCell> SPXPostStampHistoryTableViewControl
 
 // ---- Choosing and deleting ----
 
-void SPXPostStampHistoryTableViewController::primeTableViewCell_didTapButton(SPXStampHistoryRowContract& row,
+void SPXPostStampHistoryTableViewController::primeTableViewCell_didTapButton(SPXStampHistoryRow& row,
                                                                              platform::ui::Button& button) {
     const auto stampId = row.stampIdFromButton(button);
     auto d = delegate();
@@ -225,7 +225,7 @@ void SPXPostStampHistoryTableViewController::primeTableViewCell_didTapButton(SPX
     }
 }
 
-void SPXPostStampHistoryTableViewController::primeTableViewCell_didLongPressButton(SPXStampHistoryRowContract& row,
+void SPXPostStampHistoryTableViewController::primeTableViewCell_didLongPressButton(SPXStampHistoryRow& row,
                                                                                    platform::ui::Button& button,
                                                                                    bool began) {
     if (!began) return;
@@ -239,7 +239,7 @@ void SPXPostStampHistoryTableViewController::primeTableViewCell_didLongPressButt
         SPXLocalizedString("alert_delete"),
         [weak, weakRow, weakButton] {
             auto screen = weak.lock();
-            auto pressedRow = std::dynamic_pointer_cast<SPXStampHistoryRowContract>(weakRow.lock());
+            auto pressedRow = std::dynamic_pointer_cast<SPXStampHistoryRow>(weakRow.lock());
             auto pressed = std::dynamic_pointer_cast<platform::ui::Button>(weakButton.lock());
             if (!screen || !pressedRow || !pressed) return;
             const auto stampId = pressedRow->stampIdFromButton(*pressed);

@@ -27,7 +27,7 @@ class TableView;
 
 class SPXCustomAlertView;
 class SPXSectionMenuView;
-class SPXStampHistoryRowContract;
+class SPXStampHistoryRow;
 
 // SPXStampHistoryType: the kind of history shown; any other value shows nothing.
 enum SPXStampHistoryType : unsigned {
@@ -99,8 +99,8 @@ public:
     void didTapCancel();
     void didTapMore(const std::shared_ptr<platform::ui::Button>& button);
     void didSelectRow_atIndex_withKey(SPXSectionMenuView* menu, std::uint32_t index, std::uint32_t key) override;
-    void primeTableViewCell_didTapButton(SPXStampHistoryRowContract& row, platform::ui::Button& button);
-    void primeTableViewCell_didLongPressButton(SPXStampHistoryRowContract& row, platform::ui::Button& button,
+    void primeTableViewCell_didTapButton(SPXStampHistoryRow& row, platform::ui::Button& button);
+    void primeTableViewCell_didLongPressButton(SPXStampHistoryRow& row, platform::ui::Button& button,
                                                bool began);
     void scrollViewWillBeginDragging(platform::ui::ScrollView& scrollView) override;
 
@@ -115,6 +115,11 @@ public:
         platform::ui::TableView& tableView, const platform::ui::IndexPath& indexPath) override;
     std::optional<platform::graphics::CGFloat> tableView_heightForRowAtIndexPath(
         platform::ui::TableView& tableView, const platform::ui::IndexPath& indexPath) override;
+
+protected:
+    // ==== Factories ====
+    // The row for the screen's kind (tests give their own).
+    virtual std::shared_ptr<SPXStampHistoryRow> newHistoryRow(unsigned historyType, const std::string& reuseIdentifier);
 
 private:
     void removeStamp(std::int64_t stampId);

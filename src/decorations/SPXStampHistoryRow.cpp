@@ -26,12 +26,6 @@ std::shared_ptr<SPXStampHistoryRow> SPXStampHistoryRow::create(unsigned historyT
     return row;
 }
 
-void SPXStampHistoryRow::registerMaker() {
-    SPXStampHistoryRowContract::maker() = [](unsigned historyType, const std::string& reuseIdentifier) {
-        return std::static_pointer_cast<SPXStampHistoryRowContract>(create(historyType, reuseIdentifier));
-    };
-}
-
 void SPXStampHistoryRow::wrap(std::shared_ptr<SPXPostStampHistoryCell> cell) {
     cell_ = std::move(cell);
     setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
@@ -42,7 +36,7 @@ void SPXStampHistoryRow::wrap(std::shared_ptr<SPXPostStampHistoryCell> cell) {
 }
 
 void SPXStampHistoryRow::setFrame(const platform::ui::Rect& frame) {
-    SPXStampHistoryRowContract::setFrame(frame);
+    platform::ui::TableViewCell::setFrame(frame);
     if (cell_) cell_->setFrame(platform::ui::Rect(0, 0, frame.size.width, frame.size.height));
 }
 

@@ -15,7 +15,7 @@
 #include "decorations/SPXPostStampHistoryTableViewController.h"
 #include "decorations/SPXSectionMenuView.h"
 #include "decorations/SPXStampHistoryRow.h"
-#include "decorations/SPXStampHistoryRowContract.h"
+#include "decorations/SPXStampHistoryRow.h"
 #include "decorations/StampHistoryTestSupport.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
@@ -34,10 +34,10 @@ using platform::ui::IndexPath;
 namespace {
 
 // A row of four thumbnail buttons; each button's tag is the id it shows, -1 when empty.
-class Row : public SPXStampHistoryRowContract {
+class Row : public SPXStampHistoryRow {
 public:
     Row(unsigned kind, const std::string& identifier)
-        : SPXStampHistoryRowContract(platform::ui::TableViewCellStyle::Subtitle, identifier), kind(kind) {
+        : SPXStampHistoryRow(platform::ui::TableViewCellStyle::Subtitle, identifier), kind(kind) {
         for (int i = 0; i < 4; ++i) {
             auto button = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
             buttons.push_back(button);
@@ -73,6 +73,17 @@ public:
     }
 };
 
+// The screen with rows of that kind.
+class RecordingScreen : public SPXPostStampHistoryTableViewController {
+public:
+    using SPXPostStampHistoryTableViewController::SPXPostStampHistoryTableViewController;
+
+protected:
+    std::shared_ptr<SPXStampHistoryRow> newHistoryRow(unsigned kind, const std::string& identifier) override {
+        return std::make_shared<Row>(kind, identifier);
+    }
+};
+
 class SPXPostStampHistoryTableViewControllerTest : public viewtest::UITest {
 protected:
     void SetUp() override {
@@ -80,9 +91,6 @@ protected:
         SPXSkinManager::resetForTesting();
         photos = stamphistorytest::freshSharedHistory();
         brushes = stamphistorytest::freshSharedBrushHistory();
-        SPXStampHistoryRowContract::maker() = [](unsigned kind, const std::string& identifier) {
-            return std::make_shared<Row>(kind, identifier);
-        };
         presenter = std::make_shared<platform::ui::ViewController>();
         window->setRootViewController(presenter);
     }
@@ -92,11 +100,12 @@ protected:
         navigation.reset();
         SPXPostStampHistory::resetSharedHistoryForTesting();
         SPXPostBrushHistory::resetSharedHistoryForTesting();
-        SPXStampHistoryRowContract::maker() = nullptr;
         UITest::TearDown();
     }
-    void open(unsigned kind) {
-        screen = SPXPostStampHistoryTableViewController::initWithHistoryType(kind);
+    // With the recording rows, or with the screen's own.
+    void open(unsigned kind, bool ownRows = false) {
+        screen = ownRows ? SPXPostStampHistoryTableViewController::initWithHistoryType(kind)
+                         : std::make_shared<RecordingScreen>(kind);
         screen->setDelegate(listener);
         navigation = platform::ui::NavigationController::initWithRootViewController(screen);
         presenter->presentViewController_animated_completion(navigation, false, nullptr);
@@ -222,7 +231,6 @@ TEST_F(SPXPostStampHistoryTableViewControllerTest, CloseTellsTheDelegateAndTheMe
 }  // namespace
 
 TEST_F(SPXPostStampHistoryTableViewControllerTest, TheListsHistoryRowsShowEachKindsThumbnailsAndHandTapsOn) {
-    SPXStampHistoryRow::registerMaker();
     // Both histories with thumbnails of other sizes: a row must read its own kind's.
     const auto ids = addPhotos(2, 12);
     const auto brushIds = addBrushes(2, 200);
@@ -244,7 +252,7 @@ TEST_F(SPXPostStampHistoryTableViewControllerTest, TheListsHistoryRowsShowEachKi
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         listener->calls.clear();
-        open(c.kind);
+        open(c.kind, true);
         auto cell = std::dynamic_pointer_cast<SPXStampHistoryRow>(
             screen->tableView_cellForRowAtIndexPath(*screen->tableView(), IndexPath::indexPathForRow_inSection(0, 0)));
         ASSERT_TRUE(cell);
