@@ -7,7 +7,7 @@
 #include "ui/SPXBaseNavigationController.h"
 #include "app/SPXContractSlot.h"
 #include "app/SPXNavigationController.h"
-#include "decorations/SPXPostDecoListContract.h"
+#include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostShopViewController.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
@@ -272,8 +272,7 @@ std::shared_ptr<SPXStampDownloadViewController> SPXNavigationController::newStam
 void SPXNavigationController::homeViewControllerDidTapShop_animated_sectionID(SPXHomeViewController* sender,
                                                                              bool animated, std::int64_t sectionID) {
     (void)sender;
-    auto list = SPXInstanceFromSlot(SPXPostDecoListContract::instance(), "SPXPostDecoList");
-    auto section = list ? list->stampSectionWithSectionId(sectionID) : std::nullopt;
+    auto section = SPXPostDecoList::sharedObject()->stampSectionInfoWithSectionId(sectionID);
     auto page = newStampDownloadViewController(section ? section->sectionId : sectionID, section ? section->saleType : std::nullopt);
     if (section) {
         page->setBackgroundColor(section->backgroundColor);
@@ -301,10 +300,8 @@ void SPXNavigationController::presentStampStore_animated(std::int64_t storeId, b
     dismissAlertView();
 
     std::shared_ptr<SPXCamStore> store;
-    if (auto list = SPXInstanceFromSlot(SPXPostDecoListContract::instance(), "SPXPostDecoList")) {
-        for (const auto& candidate : list->loadStoreListCache()) {
-            if (candidate && candidate->storeId() == storeId) store = candidate;
-        }
+    for (const auto& candidate : SPXPostDecoList::cachedStores()) {
+        if (candidate && candidate->storeId() == storeId) store = candidate;
     }
     if (!store) store = SPXCamStore::withStoreID(storeId);
 
@@ -341,8 +338,7 @@ void SPXNavigationController::presentStampStore_animated(std::int64_t storeId, b
 }
 
 void SPXNavigationController::presentFrameDetail_animated(std::int64_t sectionId, bool animated) {
-    auto list = SPXInstanceFromSlot(SPXPostDecoListContract::instance(), "SPXPostDecoList");
-    auto section = list ? list->sectionFrameInfo(sectionId) : std::nullopt;
+    auto section = SPXPostDecoList::sharedObject()->frameSectionInfo(sectionId);
     auto& maker = SPXFrameDownloadViewControllerContract::maker();
     auto page = maker ? maker(section ? section->sectionId : sectionId, section ? section->saleType : std::nullopt)
                       : nullptr;

@@ -9,7 +9,6 @@
 #include "decorations/SPXCamFontList.h"
 #include "decorations/SPXDecoClock.h"
 #include "decorations/brush/SPXPostBrushHistory.h"
-#include "decorations/SPXPostDecoListContract.h"
 #include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "decorations/text/SPXFontManager.h"
@@ -1064,51 +1063,40 @@ void SPXPostDecoList::restoreFrameFromDelete(const std::vector<platform::foundat
 
 std::vector<platform::foundation::URL> SPXPostDecoList::deletedFrameList() const { return deletedFrameList_->copy(); }
 
-// ---- The catalogue as the router reads it ----
+// ---- The packs as their detail pages open ----
 
-namespace {
+std::optional<SPXPostDecoSectionInfo> SPXPostDecoList::stampSectionInfoWithSectionId(std::int64_t sectionId) {
+    std::lock_guard<std::recursive_mutex> guard(stampDataLock());
+    auto pack = stampSectionWithSectionId(sectionId);
+    if (!pack) return std::nullopt;
+    SPXPostDecoSectionInfo info;
+    info.sectionId = pack->sectionId;
+    info.saleType = pack->saleType;
+    info.backgroundColor = pack->backgroundColor;
+    info.downloadType = pack->downloadType;
+    return info;
+}
 
-// The shared store seen through SPXPostDecoListContract (the contract's store-list call and the
-// store's own cache reader share a name, so the store answers through this view).
-class DecoListSlot : public SPXPostDecoListContract {
-public:
-    std::optional<SPXPostDecoSectionInfo> stampSectionWithSectionId(std::int64_t sectionId) override {
-        auto store = SPXPostDecoList::sharedObject();
-        std::lock_guard<std::recursive_mutex> guard(store->stampDataLock());
-        auto pack = store->stampSectionWithSectionId(sectionId);
-        if (!pack) return std::nullopt;
-        SPXPostDecoSectionInfo info;
-        info.sectionId = pack->sectionId;
-        info.saleType = pack->saleType;
-        info.backgroundColor = pack->backgroundColor;
-        info.downloadType = pack->downloadType;
-        return info;
-    }
-    std::optional<SPXPostDecoSectionInfo> sectionFrameInfo(std::int64_t sectionId) override {
-        auto store = SPXPostDecoList::sharedObject();
-        store->loadFrameJSONV4();
-        std::lock_guard<std::recursive_mutex> guard(store->frameDataLock());
-        auto pack = store->sectionFrameInfo(sectionId);
-        if (!pack) return std::nullopt;
-        SPXPostDecoSectionInfo info;
-        info.sectionId = pack->sectionId;
-        info.saleType = pack->saleType;
-        info.backgroundColor = pack->backgroundColor;
-        info.endBackgroundColor = pack->endBackgroundColor;
-        info.downloadType = pack->downloadType;
-        return info;
-    }
-    std::vector<std::shared_ptr<SPXCamStore>> loadStoreListCache() override {
-        std::vector<std::shared_ptr<SPXCamStore>> stores;
-        if (auto list = SPXPostDecoList::loadStoreListCache())
-            for (const auto& store : list->storeList) stores.push_back(store);
-        return stores;
-    }
-};
+std::optional<SPXPostDecoSectionInfo> SPXPostDecoList::frameSectionInfo(std::int64_t sectionId) {
+    loadFrameJSONV4();
+    std::lock_guard<std::recursive_mutex> guard(frameDataLock());
+    auto pack = sectionFrameInfo(sectionId);
+    if (!pack) return std::nullopt;
+    SPXPostDecoSectionInfo info;
+    info.sectionId = pack->sectionId;
+    info.saleType = pack->saleType;
+    info.backgroundColor = pack->backgroundColor;
+    info.endBackgroundColor = pack->endBackgroundColor;
+    info.downloadType = pack->downloadType;
+    return info;
+}
 
-}  // namespace
-
-void SPXPostDecoList::fillSlot() { SPXPostDecoListContract::instance() = std::make_shared<DecoListSlot>(); }
+std::vector<std::shared_ptr<SPXCamStore>> SPXPostDecoList::cachedStores() {
+    std::vector<std::shared_ptr<SPXCamStore>> stores;
+    if (auto list = loadStoreListCache())
+        for (const auto& store : list->storeList) stores.push_back(store);
+    return stores;
+}
 
 // ---- Frame preloading ----
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ namespace platform::dispatch {
 class OperationQueue;
 }
 class SPXCampaignList;
+class SPXCamStore;
 class SPXCamStoreList;
 class SPXCamFrameListV4;
 class SPXCamFrameCategory;
@@ -29,6 +31,15 @@ class SPXCamFrameV4;
 class SPXCamFontList;
 class SPXCamFont;
 class SPXFontStateManager;
+
+// A stamp or frame pack as the detail pages are opened with it.
+struct SPXPostDecoSectionInfo {
+    std::int64_t sectionId = 0;
+    std::optional<std::string> saleType;
+    std::optional<std::uint32_t> backgroundColor;     // 0xRRGGBB
+    std::optional<std::uint32_t> endBackgroundColor;  // frames only
+    std::int64_t downloadType = 0;
+};
 
 // The catalogue sits behind a recursive lock (lockStampData / unlockStampData, or stampDataLock()
 // with a guard): installs, loads and the walks marked "locked" below take it; callers walking a
@@ -53,9 +64,12 @@ public:
     static std::shared_ptr<SPXPostDecoList> sharedObject();
     // Forgets the shared store (tests that change the archives between "launches").
     static void resetSharedObjectForTesting();
-    // Fills SPXPostDecoListContract's slot with a view of the shared store (its pack look-ups
-    // and the cached store list).
-    static void fillSlot();
+    // What a pack's detail page opens with: a stamp pack (under the stamp catalogue's lock) or a
+    // frame pack (the frame catalogue loaded first, under its lock); nullopt for an unknown pack.
+    std::optional<SPXPostDecoSectionInfo> stampSectionInfoWithSectionId(std::int64_t sectionId);
+    std::optional<SPXPostDecoSectionInfo> frameSectionInfo(std::int64_t sectionId);
+    // The cached stores, empty when there is no cache.
+    static std::vector<std::shared_ptr<SPXCamStore>> cachedStores();
 
     // A store with an empty catalogue (all eight slots present, no packs), nothing loaded.
     SPXPostDecoList();

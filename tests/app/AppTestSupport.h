@@ -15,7 +15,6 @@
 #include "app/SPXNavigationController.h"
 #include "camera/SPXCameraViewController.h"
 #include "collage/SPXCollageImageEditViewController.h"
-#include "decorations/SPXPostDecoListContract.h"
 #include "decorations/SPXPostShopViewController.h"
 #include "editor/SPXBoardSelectionViewController.h"
 #include "editor/crop/SPXImageCropViewController.h"
@@ -276,18 +275,6 @@ private:
     std::string name_;
 };
 
-class TestCamStore : public SPXCamStore {
-public:
-    TestCamStore(std::int64_t id, std::uint32_t start, std::uint32_t end) : id_(id), start_(start), end_(end) {}
-    std::int64_t storeId() const override { return id_; }
-    std::uint32_t startBGColor() const override { return start_; }
-    std::uint32_t endBGColor() const override { return end_; }
-
-private:
-    std::int64_t id_;
-    std::uint32_t start_, end_;
-};
-
 // ---- Settings screens: doubles and the router that makes them ----
 // The settings root and the home design screen without their views' contents (the router's
 // tests only follow which screen is shown and whom it reports to).
@@ -458,7 +445,6 @@ protected:
         SPXGalleryControllerContract::maker() = nullptr;
         SPXFrameDownloadViewControllerContract::maker() = nullptr;
         SPXStampStoreTableViewControllerContract::maker() = nullptr;
-        SPXPostDecoListContract::instance() = nullptr;
         platform::ui::ViewAnimation::resetForTesting();
         platform::ui::LayerAnimationEngine::shared().resetForTesting();
         platform::ui::Transaction::resetForTesting();

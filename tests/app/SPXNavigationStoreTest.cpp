@@ -1,6 +1,12 @@
 // Store pages, pickers and deep links: the link grammar, opening pages over what the user sees
 // after clearing pages of the same kind, and picker results from home.
+#include <filesystem>
+
 #include "AppTestSupport.h"
+#include "net/SPXClient.h"
+#include "platform/foundation/JSONSerialization.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "store/SPXCamStoreList.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "ui/SPXCustomAlertView.h"
@@ -145,16 +151,13 @@ TEST_F(StoreTest, DetailPagesReplaceEachOtherAndTheFontPageAlwaysAnimates) {
 }
 
 TEST_F(StoreTest, AStoreLinkUsesTheCachedStoreOrOneMadeFromItsId) {
-    class DecoList : public SPXPostDecoListContract {
-    public:
-        std::optional<SPXPostDecoSectionInfo> stampSectionWithSectionId(std::int64_t) override { return std::nullopt; }
-        std::optional<SPXPostDecoSectionInfo> sectionFrameInfo(std::int64_t) override { return std::nullopt; }
-        std::vector<std::shared_ptr<SPXCamStore>> loadStoreListCache() override {
-            return {std::make_shared<apptest::TestCamStore>(3, 0x111111, 0x222222),
-                    std::make_shared<apptest::TestCamStore>(3, 0x333333, 0x444444)};
-        }
-    };
-    SPXPostDecoListContract::instance() = std::make_shared<DecoList>();
+    // Two cached stores with the same id.
+    SPXCamStoreList::registerClasses();
+    SPXCamStoreList stores(*platform::foundation::JSONSerialization::JSONObjectWithData(
+        R"({"stores":[{"id":3,"startBgColor":"#111111","endBgColor":"#222222"},
+                      {"id":3,"startBgColor":"#333333","endBgColor":"#444444"}]})"));
+    const std::string cache = SPXClient::storeOverviewSerializePath(SPXClient::localeAndMcc());
+    ASSERT_TRUE(platform::foundation::KeyedArchiver::archiveRootObject_toFile(stores, cache));
     router->presentStampStore_animated(3, false);
     run(0.5);
     auto navigation = std::dynamic_pointer_cast<SPXBaseNavigationController>(router->presentedViewController());
@@ -169,6 +172,7 @@ TEST_F(StoreTest, AStoreLinkUsesTheCachedStoreOrOneMadeFromItsId) {
     navigation = std::dynamic_pointer_cast<SPXBaseNavigationController>(router->presentedViewController());
     page = std::dynamic_pointer_cast<SPXStampStoreTableViewControllerContract>(navigation->topViewController());
     EXPECT_EQ(page->camStore()->storeId(), 8) << "a second store page replaces the first";
+    std::filesystem::remove(cache);
 }
 
 TEST_F(StoreTest, AnItemPickedFromHomeIsRefusedAndThePickerStays) {

@@ -2,7 +2,6 @@
 
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostDecoList.h"
-#include "decorations/SPXPostDecoListContract.h"
 #include "net/SPXClient.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "store/SPXCamStoreList.h"
@@ -100,8 +99,9 @@ TEST(SPXPostDecoListFrameTest, ExpiredFramePacksLeaveAndTheirImagesGoAtTerminati
     SPXFrameSectionStateManager::resetSharedObjectForTesting();
 }
 
-// The router reads packs and the cached stores through the contract's slot.
-TEST(SPXPostDecoListSlotTest, TheSlotAnswersFromTheSharedStore) {
+// The detail pages open with a pack's sale type, colours and download type; store links with a
+// cached store.
+TEST(SPXPostDecoListSectionInfoTest, PacksAndCachedStoresAnswerFromTheStore) {
     SPXPostDecoList::resetSharedObjectForTesting();
     auto store = SPXPostDecoList::sharedObject();
     auto stamps = platform::foundation::JSONSerialization::JSONObjectWithData(R"({"categories":[{"id":"SHOP","sectionSummaries":[
@@ -115,22 +115,18 @@ TEST(SPXPostDecoListSlotTest, TheSlotAnswersFromTheSharedStore) {
     ASSERT_TRUE(platform::foundation::KeyedArchiver::archiveRootObject_toFile(
         stores, SPXClient::storeOverviewSerializePath(SPXClient::localeAndMcc())));
 
-    SPXPostDecoList::fillSlot();
-    auto slot = SPXPostDecoListContract::instance();
-    ASSERT_TRUE(slot);
-    auto stamp = slot->stampSectionWithSectionId(9000000003);
+    auto stamp = store->stampSectionInfoWithSectionId(9000000003);
     ASSERT_TRUE(stamp);
     EXPECT_EQ(stamp->saleType, "FREE");
     EXPECT_EQ(stamp->backgroundColor, 0x123456u);
     EXPECT_EQ(stamp->downloadType, 0);
-    EXPECT_FALSE(slot->stampSectionWithSectionId(1));
-    auto frame = slot->sectionFrameInfo(77);
+    EXPECT_FALSE(store->stampSectionInfoWithSectionId(1));
+    auto frame = store->frameSectionInfo(77);
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->endBackgroundColor, 0x010203u);
-    auto cached = slot->loadStoreListCache();
+    auto cached = SPXPostDecoList::cachedStores();
     ASSERT_EQ(cached.size(), 1u);
     EXPECT_EQ(cached[0]->storeId(), 5);
     EXPECT_EQ(cached[0]->startBGColor(), 0x0000FFu);
-    SPXPostDecoListContract::instance() = nullptr;
     SPXPostDecoList::resetSharedObjectForTesting();
 }

@@ -427,7 +427,6 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXDownloadPageViewController::registerMaker();
     SPXFrameDownloadViewController::registerMaker();
     SPXStampStoreTableViewController::registerMaker();
-    SPXPostDecoList::fillSlot();
     SPXPostFrameTableViewController::fillStartupSlot();
     SPXCamFrameListV4::fillSlot();
     UIWebViewQBNoticeAddition::install();
