@@ -189,11 +189,8 @@ void SPXNavigationController::homeViewControllerDidTapShop_category_sectionId_an
     SPXStampTableState state;
     state.isMaintainPosition = true;
     state.tableOffset = {0, 0};
-    const auto& mapping = SPXPostStampTableViewControllerContract::categoryMapping();
-    state.selectedTabIndex = mapping.stampTabIndexFromCategoryString ? mapping.stampTabIndexFromCategoryString(category) : 1;
-    state.scrollOffset = mapping.getMenuScrollOffsetFromCategoryString
-                             ? mapping.getMenuScrollOffsetFromCategoryString(category)
-                             : platform::graphics::Point{0, 0};
+    state.selectedTabIndex = SPXPostStampTableViewController::stampTabIndexFromCategoryString(category);
+    state.scrollOffset = SPXPostStampTableViewController::getMenuScrollOffsetFromCategoryString(category);
     state.moveToSectionId = sectionId;
 
     dismissViewControllerForStamp();
@@ -310,7 +307,7 @@ void SPXNavigationController::presentStampStore_animated(std::int64_t storeId, b
         if (auto list = shop->stampTableViewController()) list->presentStampStore_forStoreID(store, storeId);
         return;
     }
-    if (auto list = std::dynamic_pointer_cast<SPXPostStampTableViewControllerContract>(visible)) {
+    if (auto list = std::dynamic_pointer_cast<SPXPostStampTableViewController>(visible)) {
         list->presentStampStore_forStoreID(store, storeId);
         return;
     }
@@ -436,7 +433,7 @@ void SPXNavigationController::stampStoreTableViewController_didFinishWithStamp(
 
 // ---- Picker results from home -------------------------------------------------------------------
 
-void SPXNavigationController::pickerResult(SPXPostStampTableViewControllerContract* list, bool hasItem,
+void SPXNavigationController::pickerResult(SPXPostStampTableViewController* list, bool hasItem,
                                            bool dismissWhenEmpty, const char* messageKey) {
     if (!hasItem) {
         if (list && dismissWhenEmpty) list->dismissViewControllerAnimated_completion(true);
@@ -445,35 +442,35 @@ void SPXNavigationController::pickerResult(SPXPostStampTableViewControllerContra
     showEditingOnlyAlert(messageKey);
 }
 
-void SPXNavigationController::postStampTableViewController_didFinishWithStamp(SPXPostStampTableViewControllerContract* list,
+void SPXNavigationController::postStampTableViewController_didFinishWithStamp(SPXPostStampTableViewController* list,
                                                                               const Item& stamp) {
     pickerResult(list, stamp != nullptr, true, "Purchased stamps can only be used when editing");
 }
 
 void SPXNavigationController::postStampTableViewController_didFinishWithDateStamp_image(
-    SPXPostStampTableViewControllerContract* list, const Item& stamp, const ImagePtr& image) {
+    SPXPostStampTableViewController* list, const Item& stamp, const ImagePtr& image) {
     (void)image;
     pickerResult(list, stamp != nullptr, true, "Purchased stamps can only be used when editing");
 }
 
 void SPXNavigationController::postStampTableViewController_didFinishWithClockStamp_image(
-    SPXPostStampTableViewControllerContract* list, const Item& stamp, const ImagePtr& image) {
+    SPXPostStampTableViewController* list, const Item& stamp, const ImagePtr& image) {
     (void)image;
     pickerResult(list, stamp != nullptr, true, "Purchased stamps can only be used when editing");
 }
 
 void SPXNavigationController::postStampTableViewController_didFinishWithPhotoStamp(
-    SPXPostStampTableViewControllerContract* list, const Item& stamp) {
+    SPXPostStampTableViewController* list, const Item& stamp) {
     pickerResult(list, stamp != nullptr, false, "Purchased stamps can only be used when editing");
 }
 
 void SPXNavigationController::postStampTableViewController_didFinishWithBrushStamp(
-    SPXPostStampTableViewControllerContract* list, const Item& stamp) {
+    SPXPostStampTableViewController* list, const Item& stamp) {
     pickerResult(list, stamp != nullptr, false, "Purchased stamps can only be used when editing");
 }
 
 void SPXNavigationController::postStampTableViewController_didFinishWithExternalStamp_withSectionId(
-    SPXPostStampTableViewControllerContract* list, const Item& stamp, std::int32_t sectionId) {
+    SPXPostStampTableViewController* list, const Item& stamp, std::int32_t sectionId) {
     (void)sectionId;
     pickerResult(list, stamp != nullptr, false, "Purchased stamps can only be used when editing");
 }

@@ -25,7 +25,7 @@
 #include "ui/SPXFrameTableState.h"
 #include "ui/SPXStampTableState.h"
 #include "camera/SPXCameraViewController.h"
-#include "decorations/SPXPostStampTableViewControllerContract.h"
+#include "decorations/SPXPostStampTableViewController.h"
 #include "editor/SPXBoardSelectionViewController.h"
 #include "editor/crop/SPXImageCropViewController.h"
 #include "editor/SPXImageEditViewController.h"
@@ -282,17 +282,17 @@ public:
     void welcomeSkinViewControllerDidTapSelectButton() override;
 
     // ---- Picker and store results ----
-    void postStampTableViewController_didFinishWithStamp(SPXPostStampTableViewControllerContract* list,
+    void postStampTableViewController_didFinishWithStamp(SPXPostStampTableViewController* list,
                                                          const Item& stamp) override;
-    void postStampTableViewController_didFinishWithDateStamp_image(SPXPostStampTableViewControllerContract* list,
+    void postStampTableViewController_didFinishWithDateStamp_image(SPXPostStampTableViewController* list,
                                                                   const Item& stamp, const ImagePtr& image) override;
-    void postStampTableViewController_didFinishWithClockStamp_image(SPXPostStampTableViewControllerContract* list,
+    void postStampTableViewController_didFinishWithClockStamp_image(SPXPostStampTableViewController* list,
                                                                    const Item& stamp, const ImagePtr& image) override;
-    void postStampTableViewController_didFinishWithPhotoStamp(SPXPostStampTableViewControllerContract* list,
+    void postStampTableViewController_didFinishWithPhotoStamp(SPXPostStampTableViewController* list,
                                                               const Item& stamp) override;
-    void postStampTableViewController_didFinishWithBrushStamp(SPXPostStampTableViewControllerContract* list,
+    void postStampTableViewController_didFinishWithBrushStamp(SPXPostStampTableViewController* list,
                                                               const Item& stamp) override;
-    void postStampTableViewController_didFinishWithExternalStamp_withSectionId(SPXPostStampTableViewControllerContract* list,
+    void postStampTableViewController_didFinishWithExternalStamp_withSectionId(SPXPostStampTableViewController* list,
                                                                               const Item& stamp,
                                                                               std::int32_t sectionId) override;
     void postFrameTableViewController_didFinishWithFrame_positionInfo(SPXPostFrameTableViewControllerContract* list,
@@ -346,7 +346,7 @@ private:
     std::shared_ptr<SPXImageEditViewController> makeEditor();
     ViewControllerPtr presenter() const;
     void clearScreensOfClass(const std::string& className);
-    void pickerResult(SPXPostStampTableViewControllerContract* list, bool hasItem, bool dismissWhenEmpty,
+    void pickerResult(SPXPostStampTableViewController* list, bool hasItem, bool dismissWhenEmpty,
                       const char* messageKey);
     void setStatusBarHidden(bool hidden);
     void writeStartType(std::int64_t type);

@@ -20,7 +20,7 @@ SPXPostShopViewController::SPXPostShopViewController(std::weak_ptr<SPXPostStampT
         frameTableViewController_ = maker(frameTableState, std::move(frameDelegate));
 }
 
-std::shared_ptr<SPXPostStampTableViewControllerContract> SPXPostShopViewController::stampTableViewController() {
+std::shared_ptr<SPXPostStampTableViewController> SPXPostShopViewController::stampTableViewController() {
     return stampTableViewController_;
 }
 

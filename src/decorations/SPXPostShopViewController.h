@@ -14,7 +14,7 @@
 #include "ui/SPXBaseViewController.h"
 #include "ui/SPXFrameTableState.h"
 #include "ui/SPXStampTableState.h"
-#include "decorations/SPXPostStampTableViewControllerContract.h"
+#include "decorations/SPXPostStampTableViewController.h"
 #include "frames/SPXPostFrameTableViewControllerContract.h"
 
 namespace platform::ui {
@@ -34,7 +34,7 @@ public:
                               std::optional<SPXFrameTableState> frameTableState);
     std::string className() const override { return "SPXPostShopViewController"; }
 
-    virtual std::shared_ptr<SPXPostStampTableViewControllerContract> stampTableViewController();
+    virtual std::shared_ptr<SPXPostStampTableViewController> stampTableViewController();
     // Open on the frame list.
     virtual void setIsFrameMode(bool value) { isFrameMode_ = value; }
     bool isFrameMode() const { return isFrameMode_; }

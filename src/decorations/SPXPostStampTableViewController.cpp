@@ -94,16 +94,6 @@ constexpr TabInfo kTabs[SPXPostStampTableViewController::kTabCount] = {
 float portraitWidth() { return SPXUtility::screenBoundsFixedToPortraitOrientation().size.width; }
 }  // namespace
 
-void SPXPostStampTableViewController::fillStartupSlot() {
-    auto& mapping = SPXPostStampTableViewControllerContract::categoryMapping();
-    mapping.stampTabIndexFromCategoryString = [](const std::string& category) {
-        return stampTabIndexFromCategoryString(category);
-    };
-    mapping.getMenuScrollOffsetFromCategoryString = [](const std::string& category) {
-        return getMenuScrollOffsetFromCategoryString(category);
-    };
-}
-
 SPXPostStampTableViewController::~SPXPostStampTableViewController() {
     SPXRemoteDecoPreLoader::sharedPreLoader()->emptyPool();
     saveTableState();
@@ -214,7 +204,7 @@ std::shared_ptr<platform::ui::TableView> SPXPostStampTableViewController::getTab
 // ---- View set-up ----
 
 void SPXPostStampTableViewController::viewDidLoad() {
-    SPXPostStampTableViewControllerContract::viewDidLoad();
+    SPXBaseViewController::viewDidLoad();
     SPXSkinManager::setCommonTableViewBackground(view());
     newmarkCheckedSections_.clear();
     stampTableViews_.clear();
@@ -605,7 +595,7 @@ void SPXPostStampTableViewController::saveTableState() {
 void SPXPostStampTableViewController::viewWillAppear(bool animated) {
     auto navigation = navigationController();
     if (!isFirstLaunch_ && navigation && navigation->view()->isHidden()) return;
-    SPXPostStampTableViewControllerContract::viewWillAppear(animated);
+    SPXBaseViewController::viewWillAppear(animated);
     platform::ui::Application::sharedApplication().setStatusBarHidden(true);
     SPXPostDecoList::sharedObject()->removeExpiredStampSection();
 
@@ -641,7 +631,7 @@ void SPXPostStampTableViewController::refreshShopFront() {
 void SPXPostStampTableViewController::viewDidAppear(bool animated) {
     auto navigation = navigationController();
     if (!isFirstLaunch_ && navigation && navigation->view()->isHidden()) return;
-    SPXPostStampTableViewControllerContract::viewDidAppear(animated);
+    SPXBaseViewController::viewDidAppear(animated);
     showLoadingCover(false);
     if (tabIndex_ == SPXStampTabIndexShop && shopController_) {
         refreshShopFront();
@@ -691,11 +681,11 @@ void SPXPostStampTableViewController::viewWillDisappear(bool animated) {
     if (navigation && navigation->view()->isHidden()) return;
     if (!isStampSelected_) SPXActivityHUD::dismiss();
     hideSectionMenus();
-    SPXPostStampTableViewControllerContract::viewWillDisappear(animated);
+    SPXBaseViewController::viewWillDisappear(animated);
     appearanceObservers_.clear();
 }
 
 void SPXPostStampTableViewController::didReceiveMemoryWarning() {
-    SPXPostStampTableViewControllerContract::didReceiveMemoryWarning();
+    SPXBaseViewController::didReceiveMemoryWarning();
     SPXRemoteDecoPreLoader::sharedPreLoader()->emptyPool();
 }

@@ -20,11 +20,15 @@
 #include <vector>
 
 #include "ui/SPXStampTableState.h"
+#include "ui/SPXBaseViewController.h"
+#include "platform/foundation/Object.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/graphics/Image.h"
+#include "store/SPXCamStoreList.h"
 #include "decorations/SPXClockPickerWrapperView.h"
 #include "decorations/SPXDatePickerWrapperView.h"
 #include "decorations/SPXGeneralStampTableView.h"
 #include "decorations/SPXPostStampEditTableViewController.h"
-#include "decorations/SPXPostStampTableViewControllerContract.h"
 #include "decorations/SPXStampSectionMenus.h"
 #include "decorations/SPXStampListErrorViewContract.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -60,7 +64,40 @@ enum : SPXStampTabIndex {
     SPXStampTabIndexAlphabet = 8,
 };
 
-class SPXPostStampTableViewController : public SPXPostStampTableViewControllerContract,
+class SPXPostStampTableViewController;
+
+// The stamp list's results. The item is nil when the list closed without a choice.
+class SPXPostStampTableViewControllerDelegate {
+public:
+    using Item = std::shared_ptr<platform::foundation::Object>;
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+    using List = SPXPostStampTableViewController;
+    virtual ~SPXPostStampTableViewControllerDelegate() = default;
+    virtual void postStampTableViewController_didFinishWithStamp(List* list, const Item& stamp) { (void)list, (void)stamp; }
+    virtual void postStampTableViewController_didFinishWithDateStamp_image(List* list, const Item& stamp,
+                                                                          const ImagePtr& image) {
+        (void)list, (void)stamp, (void)image;
+    }
+    virtual void postStampTableViewController_didFinishWithClockStamp_image(List* list, const Item& stamp,
+                                                                           const ImagePtr& image) {
+        (void)list, (void)stamp, (void)image;
+    }
+    virtual void postStampTableViewController_didFinishWithPhotoStamp(List* list, const Item& stamp) {
+        (void)list, (void)stamp;
+    }
+    virtual void postStampTableViewController_didFinishWithBrushStamp(List* list, const Item& stamp) {
+        (void)list, (void)stamp;
+    }
+    virtual void postStampTableViewController_didFinishWithExternalStamp_withSectionId(List* list, const Item& stamp,
+                                                                                      std::int32_t sectionId) {
+        (void)list, (void)stamp, (void)sectionId;
+    }
+    virtual void postStampTableViewController_didFinishWithTableState(List* list, const SPXStampTableState& state) {
+        (void)list, (void)state;
+    }
+};
+
+class SPXPostStampTableViewController : public SPXBaseViewController,
                                         public SPXStampTableViewDelegate,
                                         public SPXStampListErrorViewDelegate,
                                         public SPXStampSectionMenusHost,
@@ -83,8 +120,6 @@ public:
     explicit SPXPostStampTableViewController(const SPXStampTableState& state) : tableState_(state) {}
     ~SPXPostStampTableViewController() override;
     std::string className() const override { return "SPXPostStampTableViewController"; }
-    // Fills the contract slot of the category mapping.
-    static void fillStartupSlot();
 
     std::shared_ptr<SPXPostStampTableViewControllerDelegate> delegate() const { return delegate_.lock(); }
     // The place the list was opened with (none for a fresh list).
@@ -92,6 +127,10 @@ public:
     void setDelegate(std::weak_ptr<SPXPostStampTableViewControllerDelegate> delegate) { delegate_ = std::move(delegate); }
     void setIsOnlyShowStampList(bool value) { isOnlyShowStampList_ = value; }
     bool isOnlyShowStampList() const { return isOnlyShowStampList_; }
+    void setIsHomeStampMode(bool value) { isHomeStampMode_ = value; }
+    bool isHomeStampMode() const { return isHomeStampMode_; }
+    void setIsShopStampMode(bool value) { isShopStampMode_ = value; }
+    bool isShopStampMode() const { return isShopStampMode_; }
     void setIsLiveStampMode(bool value) { isLiveStampMode_ = value; }
     bool isLiveStampMode() const { return isLiveStampMode_; }
 
@@ -200,7 +239,8 @@ public:
 
     // ---- Store pages ----
     // The position record kept per store id comes back in; the page gets a back button.
-    void presentStampStore_forStoreID(const std::shared_ptr<SPXCamStore>& store, std::int64_t storeID) override;
+    // Opens a stamp store page over the list.
+    void presentStampStore_forStoreID(const std::shared_ptr<SPXCamStore>& store, std::int64_t storeID);
     void stampStoreTableViewController_didFinishWithTableState(SPXStampStoreTableViewControllerContract* page,
                                                                const SPXStampStoreTableState& state) override;
     void stampStoreTableViewController_didFinishWithStamp(SPXStampStoreTableViewControllerContract* page,
@@ -305,6 +345,8 @@ private:
     std::shared_ptr<platform::ui::TableView> shopTable_;
     std::optional<SPXStampTableState> tableState_;
     bool isOnlyShowStampList_ = false;
+    bool isHomeStampMode_ = false;
+    bool isShopStampMode_ = false;
     bool isLiveStampMode_ = false;
     bool isFirstLaunch_ = false;
     bool isStampSelected_ = false;

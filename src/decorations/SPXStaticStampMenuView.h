@@ -9,7 +9,7 @@
 #include <string>
 
 #include "ui/SPXStampTableState.h"
-#include "decorations/SPXPostStampTableViewControllerContract.h"
+#include "decorations/SPXPostStampTableViewController.h"
 #include "editor/SPXImageShapeCropViewControllerContract.h"
 #include "frames/SPXPostFrameTableViewControllerContract.h"
 #include "gallery/SPXGalleryControllerContract.h"

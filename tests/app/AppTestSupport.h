@@ -256,13 +256,13 @@ private:
 
 class TestShop : public SPXPostShopViewController {
 public:
-    TestShop() : list_(std::make_shared<SPXPostStampTableViewControllerContract>()) {}
-    std::shared_ptr<SPXPostStampTableViewControllerContract> stampTableViewController() override { return list_; }
+    TestShop() : list_(std::make_shared<SPXPostStampTableViewController>()) {}
+    std::shared_ptr<SPXPostStampTableViewController> stampTableViewController() override { return list_; }
     std::optional<SPXStampTableState> stampState;
     std::optional<SPXFrameTableState> frameState;
 
 private:
-    std::shared_ptr<SPXPostStampTableViewControllerContract> list_;
+    std::shared_ptr<SPXPostStampTableViewController> list_;
 };
 
 // A page that only carries a class name (the progress and pager pages of the store).

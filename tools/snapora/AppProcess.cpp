@@ -421,7 +421,6 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXVomoClient::sharedVomoClient();
     SPXImageShapeCropViewController::registerMaker();
     SPXGalleryController::registerMaker();
-    SPXPostStampTableViewController::fillStartupSlot();
     SPXDecorationListSlots::fillStartupSlots();
     SPXCamStampListV2::fillSlot();
     SPXDownloadPageViewController::registerMaker();

@@ -82,7 +82,6 @@ bool stageDecorations(const fs::path& outDir, StageReport& report) {
     struct ClockReset {
         ~ClockReset() { SPXDecoClock::setNowForTesting(std::nullopt); }
     } clockReset;
-    SPXPostStampTableViewController::fillStartupSlot();
     SPXDecorationListSlots::fillStartupSlots();
     // The stamp history as the app keeps it (the app delegate sets the same user hash), so the
     // placed stamp shows on the history tab.

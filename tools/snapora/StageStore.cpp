@@ -112,7 +112,6 @@ bool stageStore(const fs::path& outDir, StageReport& report) {
             SPXCustomAlertView::hideAllCustomAlertView();
         }
     } reset;
-    SPXPostStampTableViewController::fillStartupSlot();
     SPXDecorationListSlots::fillStartupSlots();
     SPXStampStoreTableViewController::registerMaker();
 
