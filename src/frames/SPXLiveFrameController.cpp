@@ -874,15 +874,50 @@ void SPXLiveFrameController::requestFrameData() {
     SPXClient::sharedClient()->requestFrameOverviewWithSuccess_failure(
         [weak](const std::shared_ptr<SPXCamFrameListV4>& list) {
             auto controller = weak.lock();
-            if (!controller || !list) return;
-            if (auto strip = controller->frameTableView()) {
-                strip->setTableUpdate(7);
-                strip->remakeFrameCategoryArray();
-                strip->reloadData();
-            }
-            controller->remakeFrameScrollMenu();
+            if (!controller || !controller->delegate_.lock()) return;
+            // No network, or nothing changed since the stored copy: the frame mode stays as it is.
+            if (!SPXReachability::sharedSPXReachability()->m_connect() || !list) return;
+            controller->hideProgressView();
+            auto strip = controller->frameTableView();
+            if (cameraState()->currentShowingToastMenuName() == 3 && !SPXPostDecoList::sharedObject()->frameCategoryArray().empty() &&
+                strip && strip->selectedIndexPathOnScreen())
+                SPXCustomAlertView::init()->showMessage_animated(SPXLocalizedString("The Frames list has been updated."), true);
+            controller->resetFrameData();
         },
-        [](const std::optional<platform::foundation::Error>&) {});
+        [weak](const std::optional<platform::foundation::Error>&) {
+            auto controller = weak.lock();
+            if (!controller || !controller->delegate_.lock() || !SPXReachability::sharedSPXReachability()->m_connect()) return;
+            controller->hideProgressView();
+            if (SPXPostDecoList::sharedObject()->isFrameDataLoaded()) return;
+            SPXPostDecoList::sharedObject()->loadFrameJSONV4();
+            controller->resetFrameData();
+        });
+}
+
+void SPXLiveFrameController::resetFrameData() {
+    frameEffectManager_->reset();
+    if (auto strip = frameTableView()) {
+        strip->reloadCheckMark();
+        strip->checkNewMarkStatus();
+        strip->setTableUpdate(7);
+    }
+    resetFrame();
+}
+
+void SPXLiveFrameController::resetFrame() {
+    auto strip = frameTableView();
+    if (strip) {
+        strip->setSelectedFrameName(std::nullopt);
+        strip->setSelectedFrameCategory(-1);
+        strip->setSelectedFrameSection(0);
+        strip->setSelectedFrameIndex(-1);
+        strip->setSelectedIndexPathOnScreen(std::nullopt);
+        strip->remakeFrameCategoryArray();
+    }
+    remakeFrameScrollMenu();
+    if (strip) strip->reloadData();
+    // A new catalogue always ends with no frame applied.
+    handleOriginalButton(false);
 }
 
 void SPXLiveFrameController::SPXReachabilityChanged() {

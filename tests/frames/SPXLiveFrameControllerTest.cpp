@@ -20,7 +20,9 @@
 #include "frames/SPXLiveFrameMenuView.h"
 #include "frames/SPXPostFrameHistory.h"
 #include "frames/SPXPostFrameTableViewController.h"
+#include "net/SPXReachability.h"
 #include "net/TQDiskCache.h"
+#include "platform/net/Reachability.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/JSONSerialization.h"
@@ -33,6 +35,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "support/ContentServer.h"
+#include "support/TestSupport.h"
 
 using namespace frametest;
 using platform::ui::IndexPath;
@@ -476,4 +479,41 @@ TEST_F(SPXLiveFrameControllerTest, AFrameChosenInTheListFromAFoldedPackIsTheOneS
     auto shown = strip->getSelectedCategoryFrame(*strip->indexPathForSelectedFrame());
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->name.value_or(""), "dot");
+}
+
+// A new frame overview while a frame is applied: the Detail values are forgotten, the strip is
+// rebuilt from the new catalogue and no frame is left on the preview. Without a network the
+// reply changes nothing.
+TEST_F(SPXLiveFrameControllerTest, ANewOverviewResetsTheFrameModeToNoFrame) {
+    chooseBar();
+    ASSERT_TRUE(waitFor([&] { return overlay()->image() != nullptr; }));
+    controller->frameEffectManager()->updateEffectAtName_withValues("bar", {30, 0, 40, 0});
+    auto strip = controller->frameTableView();
+    ASSERT_FALSE(strip->isDisplayFrameCategory(SPXFrameTabIndexSponsor));
+
+    TestContentServer catalogue(snapora::testing::binaryDir() / "deco-catalogue");
+    for (const bool online : {false, true}) {
+        platform::net::Reachability::resetForTesting();
+        platform::net::Reachability::setOverrideStatus(online ? platform::net::NetworkStatus::ReachableViaWiFi
+                                                              : platform::net::NetworkStatus::NotReachable);
+        SPXReachability::resetForTesting();
+        SPXReachability::sharedSPXReachability()->startReachability();
+        SPXPostDecoList::resetSharedObjectForTesting();
+        controller->requestFrameData();
+        if (!online) {
+            waitFor([] { return false; }, 20);
+            EXPECT_TRUE(overlay()->image()) << "offline: the frame stays";
+            EXPECT_TRUE(controller->frameEffectManager()->hasEffect("bar"));
+            continue;
+        }
+        ASSERT_TRUE(waitFor([&] { return strip->isDisplayFrameCategory(SPXFrameTabIndexSponsor); }, 200));
+    }
+    EXPECT_FALSE(overlay()->image());
+    EXPECT_FALSE(controller->isFrameEdited());
+    EXPECT_FALSE(strip->selectedFrameName());
+    EXPECT_FALSE(strip->indexPathForSelectedFrame());
+    EXPECT_FALSE(SPXCameraStatusManager::sharedInstance()->isFrameApplied());
+    EXPECT_FALSE(controller->frameEffectManager()->hasEffect("bar")) << "the Detail values are forgotten";
+    platform::net::Reachability::resetForTesting();
+    SPXReachability::resetForTesting();
 }
