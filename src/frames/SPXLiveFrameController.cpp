@@ -512,12 +512,21 @@ void SPXLiveFrameController::confirmExpiredFrameSection(std::int64_t sectionId) 
     SPXCustomAlertView::init()->showMessage_animated(SPXLocalizedString("Frame section is expired"), true);
     SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(sectionId)->isExpiredConfirmed = true;
     SPXPostDecoList::sharedObject()->removeExpiredFrameSection();
-    handleOriginalButton(false);
-    if (auto strip = frameTableView()) {
-        strip->setTableUpdate(7);
-        strip->remakeFrameCategoryArray();
-        strip->reloadData();
+    auto strip = frameTableView();
+    if (strip) {
+        strip->setSelectedFrameCategory(-1);
+        strip->setSelectedIndexPathOnScreen(std::nullopt);
+        strip->resetCategoryOffsets(7);
     }
+    handleOriginalButton(false);
+    if (!strip) return;
+    strip->remakeFrameCategoryArray();
+    remakeFrameScrollMenu();
+    // The showing category's packs are rebuilt and the strip goes back to its start.
+    strip->setTableUpdate(strip->getFrameTabIndexWithCategoryIndex(strip->showingFrameCategory()));
+    strip->reloadData();
+    strip->reloadCheckMark();
+    strip->moveToSavedCategoryOffset(false);
 }
 
 void SPXLiveFrameController::tableView_didTapOriginalThumbnailView(SPXFrameTableView&, platform::ui::GestureRecognizer*) {

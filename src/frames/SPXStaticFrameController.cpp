@@ -682,14 +682,17 @@ void SPXStaticFrameController::confirmExpiredFrameSection(std::int64_t sectionId
     if (frameTableView_) {
         frameTableView_->setSelectedFrameCategory(-1);
         frameTableView_->setSelectedIndexPathOnScreen(std::nullopt);
+        frameTableView_->resetCategoryOffsets(7);
     }
     tapFrameOriginalImageButton(false);
-    if (frameTableView_) {
-        frameTableView_->remakeFrameCategoryArray();
-        frameTableView_->setTableUpdate(frameTableView_->getFrameTabIndexWithCategoryIndex(frameTableView_->showingFrameCategory()));
-        frameTableView_->reloadData();
-    }
+    if (!frameTableView_) return;
+    frameTableView_->remakeFrameCategoryArray();
     remakeFrameScrollMenu();
+    // The showing category's packs are rebuilt and the strip goes back to its start.
+    frameTableView_->setTableUpdate(frameTableView_->getFrameTabIndexWithCategoryIndex(frameTableView_->showingFrameCategory()));
+    frameTableView_->reloadData();
+    frameTableView_->reloadCheckMark();
+    frameTableView_->moveToSavedCategoryOffset(false);
 }
 
 void SPXStaticFrameController::tapFrameThumbLongPress(platform::ui::GestureRecognizer& recognizer) {

@@ -517,3 +517,30 @@ TEST_F(SPXLiveFrameControllerTest, ANewOverviewResetsTheFrameModeToNoFrame) {
     platform::net::Reachability::resetForTesting();
     SPXReachability::resetForTesting();
 }
+
+// A frame of an expired pack chosen from the history: confirmed, not applied, and the strip goes
+// back to its start with every kept category place forgotten.
+TEST_F(SPXLiveFrameControllerTest, AnExpiredHistoryPackIsConfirmedAndTheStripReturnsToItsStart) {
+    auto frame = SPXCamFrameV4::withFrameName("old");
+    frame->sectionId = 77;
+    SPXPostFrameHistory::sharedHistory()->addFrame(frame);
+    auto state = SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(77);
+    state->downloadStatus = SPXSectionDownloadStatusDownloaded;
+    state->useValidDate = platform::foundation::Date::distantPast();
+    auto strip = controller->frameTableView();
+    strip->remakeFrameCategoryArray();
+    ASSERT_TRUE(strip->isDisplayFrameCategory(SPXFrameTabIndexHistory));
+    // The strip moved along, its place kept for the category shown.
+    strip->setContentOffset_animated({0, 60}, false);
+    strip->saveCategoryOffsets();
+    ASSERT_GT(strip->contentOffset().y, 0);
+    const auto path = strip->getIndexPathWithCategory_section_row(strip->getCategoryIndexForCategoryType(SPXFrameTabIndexHistory), 2, 0);
+    strip->selectRowAtIndexPath_animated_scrollPosition(path, false, platform::ui::TableViewScrollPosition::None);
+    strip->tableView_didSelectRowAtIndexPath(*strip, path);
+    waitFor([] { return false; }, 10);
+    EXPECT_TRUE(state->isExpiredConfirmed);
+    EXPECT_FALSE(overlay()->image());
+    EXPECT_FALSE(controller->isFrameEdited());
+    for (std::int32_t tab : {0, 1, 3, 4, 5, 6}) EXPECT_FLOAT_EQ(strip->savedCategoryOffset(tab), 0) << tab;
+    EXPECT_FLOAT_EQ(strip->contentOffset().y, 0);
+}

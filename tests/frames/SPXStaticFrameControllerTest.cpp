@@ -296,11 +296,18 @@ TEST_F(SPXStaticFrameControllerTest, AnExpiredHistoryPackIsConfirmedNotApplied) 
     auto strip = tool->frameTableView();
     strip->remakeFrameCategoryArray();
     ASSERT_TRUE(strip->isDisplayFrameCategory(SPXFrameTabIndexHistory));
+    // The strip was moved along and its place kept for the category shown.
+    strip->setContentOffset_animated({0, 60}, false);
+    strip->saveCategoryOffsets();
+    ASSERT_FLOAT_EQ(strip->contentOffset().y, 60);
     tapRow(*strip, SPXFrameTabIndexHistory, 2, 0);
     waitFor([] { return false; }, 10);
     EXPECT_FALSE(tool->isFrameEdited());
     EXPECT_FALSE(stage()->image());
     EXPECT_TRUE(state->isExpiredConfirmed);
+    // Every kept place is forgotten and the strip is back at its start.
+    for (std::int32_t tab : {0, 1, 3, 4, 5, 6}) EXPECT_FLOAT_EQ(strip->savedCategoryOffset(tab), 0) << tab;
+    EXPECT_FLOAT_EQ(strip->contentOffset().y, 0);
 }
 
 TEST_F(SPXStaticFrameControllerTest, TheOverviewRequestFillsTheStrip) {
