@@ -238,7 +238,10 @@ void SPXLiveFrameController::updateNewMark() {
 
 void SPXLiveFrameController::remakeFrameScrollMenu() {
     auto strip = frameMenuView_ ? frameMenuView_->frameTableView() : nullptr;
-    if (frameSectionScrollMenuView_ && strip) frameSectionScrollMenuView_->remakeMenuForFrameTableView(*strip);
+    if (!frameSectionScrollMenuView_ || !strip) return;
+    // No category shown yet: the shop's, which follows the history when that is shown.
+    if (strip->showingFrameCategory() < 0) strip->setShowingFrameCategory(strip->showFrameSectionList(SPXFrameTabIndexHistory) ? 1 : 0);
+    frameSectionScrollMenuView_->remakeMenuForFrameTableView(*strip);
 }
 
 void SPXLiveFrameController::didChangedSelectedIndexFrameSectionScroll_index(SPXFrameSectionScrollMenuView&, std::int32_t index) {

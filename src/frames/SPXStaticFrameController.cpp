@@ -213,7 +213,11 @@ void SPXStaticFrameController::setupView(const std::shared_ptr<platform::ui::Vie
 }
 
 void SPXStaticFrameController::remakeFrameScrollMenu() {
-    if (frameSectionScrollMenuView_ && frameTableView_) frameSectionScrollMenuView_->remakeMenuForFrameTableView(*frameTableView_);
+    if (!frameSectionScrollMenuView_ || !frameTableView_) return;
+    // No category shown yet: the shop's, which follows the history when that is shown.
+    if (frameTableView_->showingFrameCategory() < 0)
+        frameTableView_->setShowingFrameCategory(frameTableView_->showFrameSectionList(SPXFrameTabIndexHistory) ? 1 : 0);
+    frameSectionScrollMenuView_->remakeMenuForFrameTableView(*frameTableView_);
 }
 
 void SPXStaticFrameController::didChangedSelectedIndexFrameSectionScroll_index(SPXFrameSectionScrollMenuView&, std::int32_t index) {

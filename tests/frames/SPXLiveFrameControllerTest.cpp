@@ -544,3 +544,23 @@ TEST_F(SPXLiveFrameControllerTest, AnExpiredHistoryPackIsConfirmedAndTheStripRet
     for (std::int32_t tab : {0, 1, 3, 4, 5, 6}) EXPECT_FLOAT_EQ(strip->savedCategoryOffset(tab), 0) << tab;
     EXPECT_FLOAT_EQ(strip->contentOffset().y, 0);
 }
+
+// With no category shown yet the switcher and the strip point at the shop: position 1 behind a
+// history, else 0.
+TEST_F(SPXLiveFrameControllerTest, NoShowingCategoryPointsAtTheShopBehindTheHistory) {
+    auto strip = controller->frameTableView();
+    auto switcher = controller->frameSectionScrollMenuView();
+    ASSERT_TRUE(strip && switcher);
+    for (const bool history : {false, true}) {
+        if (history) {
+            SPXPostFrameHistory::sharedHistory()->addFrame(bar);
+            strip->remakeFrameCategoryArray();
+        }
+        ASSERT_EQ(strip->isDisplayFrameCategory(SPXFrameTabIndexHistory), history);
+        strip->setShowingFrameCategory(-1);
+        controller->remakeFrameScrollMenu();
+        EXPECT_EQ(strip->showingFrameCategory(), history ? 1 : 0) << history;
+        EXPECT_EQ(switcher->selectedIndex(), history ? 1 : 0) << history;
+        EXPECT_EQ(strip->getFrameTabIndexWithCategoryIndex(strip->showingFrameCategory()), SPXFrameTabIndexShop) << history;
+    }
+}
