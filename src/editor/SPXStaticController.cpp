@@ -15,6 +15,7 @@
 #include "editor/SPXImageEditViewDelegate.h"
 #include "editor/SPXSkinManager+EditorTools.h"
 #include "editor/SPXStaticStageController.h"
+#include "filters/SPXImageFilterHelper.h"
 #include "filters/SPXStaticFXMenuView.h"
 #include "filters/SPXStaticFilterController.h"
 #include "foundation/SPXSettings.h"
@@ -771,9 +772,17 @@ void SPXStaticController::updateCropImage(const ImagePtr& image) {
 }
 
 void SPXStaticController::reloadFrameTableView() {
-    if (frameController_)
-        frameController_->reloadFrameWithThumbnailImage(filterController_ ? filterController_->filteredThumbnailImage()
-                                                                          : nullptr);
+    if (!frameController_) return;
+    ImagePtr thumbnail;
+    if (filterController_) {
+        // The filter renderer is given its thumbnail source when the filter tool first opens; the
+        // frame tool opened before it would show a blank photo, so the source is handed in here.
+        auto helper = filterController_->filterHelper();
+        if (helper && !helper->thumbnailImage() && filterController_->cropImage())
+            helper->setThumbnailImage(filterController_->cropImage());
+        thumbnail = filterController_->filteredThumbnailImage();
+    }
+    frameController_->reloadFrameWithThumbnailImage(thumbnail);
 }
 
 void SPXStaticController::bringEditMenuViewToFront(const ViewPtr& view) {

@@ -238,7 +238,10 @@ void SPXLiveFrameController::updateNewMark() {
 
 void SPXLiveFrameController::remakeFrameScrollMenu() {
     auto strip = frameMenuView_ ? frameMenuView_->frameTableView() : nullptr;
-    if (frameSectionScrollMenuView_ && strip) frameSectionScrollMenuView_->remakeMenuForFrameTableView(*strip);
+    if (!frameSectionScrollMenuView_ || !strip) return;
+    // No category shown yet: the shop's, which follows the history when that is shown.
+    if (strip->showingFrameCategory() < 0) strip->setShowingFrameCategory(strip->showFrameSectionList(SPXFrameTabIndexHistory) ? 1 : 0);
+    frameSectionScrollMenuView_->remakeMenuForFrameTableView(*strip);
 }
 
 void SPXLiveFrameController::didChangedSelectedIndexFrameSectionScroll_index(SPXFrameSectionScrollMenuView&, std::int32_t index) {
@@ -512,12 +515,21 @@ void SPXLiveFrameController::confirmExpiredFrameSection(std::int64_t sectionId) 
     SPXCustomAlertView::init()->showMessage_animated(SPXLocalizedString("Frame section is expired"), true);
     SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(sectionId)->isExpiredConfirmed = true;
     SPXPostDecoList::sharedObject()->removeExpiredFrameSection();
-    handleOriginalButton(false);
-    if (auto strip = frameTableView()) {
-        strip->setTableUpdate(7);
-        strip->remakeFrameCategoryArray();
-        strip->reloadData();
+    auto strip = frameTableView();
+    if (strip) {
+        strip->setSelectedFrameCategory(-1);
+        strip->setSelectedIndexPathOnScreen(std::nullopt);
+        strip->resetCategoryOffsets(7);
     }
+    handleOriginalButton(false);
+    if (!strip) return;
+    strip->remakeFrameCategoryArray();
+    remakeFrameScrollMenu();
+    // The showing category's packs are rebuilt and the strip goes back to its start.
+    strip->setTableUpdate(strip->getFrameTabIndexWithCategoryIndex(strip->showingFrameCategory()));
+    strip->reloadData();
+    strip->reloadCheckMark();
+    strip->moveToSavedCategoryOffset(false);
 }
 
 void SPXLiveFrameController::tableView_didTapOriginalThumbnailView(SPXFrameTableView&, platform::ui::GestureRecognizer*) {
@@ -874,15 +886,50 @@ void SPXLiveFrameController::requestFrameData() {
     SPXClient::sharedClient()->requestFrameOverviewWithSuccess_failure(
         [weak](const std::shared_ptr<SPXCamFrameListV4>& list) {
             auto controller = weak.lock();
-            if (!controller || !list) return;
-            if (auto strip = controller->frameTableView()) {
-                strip->setTableUpdate(7);
-                strip->remakeFrameCategoryArray();
-                strip->reloadData();
-            }
-            controller->remakeFrameScrollMenu();
+            if (!controller || !controller->delegate_.lock()) return;
+            // No network, or nothing changed since the stored copy: the frame mode stays as it is.
+            if (!SPXReachability::sharedSPXReachability()->m_connect() || !list) return;
+            controller->hideProgressView();
+            auto strip = controller->frameTableView();
+            if (cameraState()->currentShowingToastMenuName() == 3 && !SPXPostDecoList::sharedObject()->frameCategoryArray().empty() &&
+                strip && strip->selectedIndexPathOnScreen())
+                SPXCustomAlertView::init()->showMessage_animated(SPXLocalizedString("The Frames list has been updated."), true);
+            controller->resetFrameData();
         },
-        [](const std::optional<platform::foundation::Error>&) {});
+        [weak](const std::optional<platform::foundation::Error>&) {
+            auto controller = weak.lock();
+            if (!controller || !controller->delegate_.lock() || !SPXReachability::sharedSPXReachability()->m_connect()) return;
+            controller->hideProgressView();
+            if (SPXPostDecoList::sharedObject()->isFrameDataLoaded()) return;
+            SPXPostDecoList::sharedObject()->loadFrameJSONV4();
+            controller->resetFrameData();
+        });
+}
+
+void SPXLiveFrameController::resetFrameData() {
+    frameEffectManager_->reset();
+    if (auto strip = frameTableView()) {
+        strip->reloadCheckMark();
+        strip->checkNewMarkStatus();
+        strip->setTableUpdate(7);
+    }
+    resetFrame();
+}
+
+void SPXLiveFrameController::resetFrame() {
+    auto strip = frameTableView();
+    if (strip) {
+        strip->setSelectedFrameName(std::nullopt);
+        strip->setSelectedFrameCategory(-1);
+        strip->setSelectedFrameSection(0);
+        strip->setSelectedFrameIndex(-1);
+        strip->setSelectedIndexPathOnScreen(std::nullopt);
+        strip->remakeFrameCategoryArray();
+    }
+    remakeFrameScrollMenu();
+    if (strip) strip->reloadData();
+    // A new catalogue always ends with no frame applied.
+    handleOriginalButton(false);
 }
 
 void SPXLiveFrameController::SPXReachabilityChanged() {

@@ -131,6 +131,10 @@ public:
     void saveHistoryFrame();
     void handleNetworkActiveNotification();
     void requestFrameData();
+    // After a catalogue change: the Detail values forgotten, every pack list rebuilt, the
+    // selection cleared and no frame applied.
+    void resetFrameData();
+    void resetFrame();
 
     // ---- SPXCameraToastMenuAppliable ----
     std::shared_ptr<platform::ui::View> menuView() override;

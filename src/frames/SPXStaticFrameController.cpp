@@ -40,7 +40,10 @@
 #include "platform/ui/ViewController.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXActivityHUD.h"
+#include "ui/SPXCommonTooltip.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXSmartTooltip.h"
+#include "ui/SPXTooltipManager.h"
 
 using platform::dispatch::DispatchQueue;
 using platform::dispatch::RunLoop;
@@ -51,6 +54,7 @@ using platform::ui::IndexPath;
 namespace {
 
 constexpr const char* kShowProgress = "showProgressView";
+constexpr const char* kShowTooltip = "showSmartTooltipFrameDetail";
 constexpr float kMenuHeight = 107;
 constexpr float kSwitcherWidth = 58;
 
@@ -209,7 +213,11 @@ void SPXStaticFrameController::setupView(const std::shared_ptr<platform::ui::Vie
 }
 
 void SPXStaticFrameController::remakeFrameScrollMenu() {
-    if (frameSectionScrollMenuView_ && frameTableView_) frameSectionScrollMenuView_->remakeMenuForFrameTableView(*frameTableView_);
+    if (!frameSectionScrollMenuView_ || !frameTableView_) return;
+    // No category shown yet: the shop's, which follows the history when that is shown.
+    if (frameTableView_->showingFrameCategory() < 0)
+        frameTableView_->setShowingFrameCategory(frameTableView_->showFrameSectionList(SPXFrameTabIndexHistory) ? 1 : 0);
+    frameSectionScrollMenuView_->remakeMenuForFrameTableView(*frameTableView_);
 }
 
 void SPXStaticFrameController::didChangedSelectedIndexFrameSectionScroll_index(SPXFrameSectionScrollMenuView&, std::int32_t index) {
@@ -308,7 +316,31 @@ void SPXStaticFrameController::showFrameManualButton() {
 
 void SPXStaticFrameController::tapFrameManualButton() {
     TapsyTracker::didClickWithAreaId_action("cmr_mnu", "manualmodeon");
+    // Once the button is found, its tooltip is never offered again.
+    SPXTooltipManager::setDisableSmartTooltipFrameDetail();
     if (frameDetailMenuView_) showFrameManualMenu_animated(frameDetailMenuView_->isHidden(), true);
+}
+
+void SPXStaticFrameController::showSmartTooltipFrameDetail() {
+    auto view = editorView();
+    if (!view || !frameManualButton_) return;
+    auto tooltip = std::make_shared<SPXSmartTooltip>();
+    tooltip->initWithTooltipType_withDeviceOrientation(5, 1);
+    const auto button = frameManualButton_->frame();
+    tooltip->moveArrow(platform::graphics::Point(button.minX() + button.width() / 2, 0));
+    tooltip->show(view);
+}
+
+void SPXStaticFrameController::removeSmartTooltipFrameDetail() {
+    SPXCommonTooltip::sharedObject()->dismissTooltip();
+    auto view = editorView();
+    if (!view) return;
+    for (const auto& subview : view->subviews()) {
+        if (auto tooltip = std::dynamic_pointer_cast<SPXSmartTooltip>(subview)) {
+            tooltip->removeSmartTooltip();
+            return;
+        }
+    }
 }
 
 void SPXStaticFrameController::showFrameManualMenu_animated(bool show, bool animated) {
@@ -535,6 +567,17 @@ void SPXStaticFrameController::applyOverlayResult(const ImagePtr& image, const F
         if (current) changeFrameEffect_withFrameName_animated(image, frame ? frame->name : std::nullopt, true);
         hideProgressView();
         isProgressing_ = false;
+        // A frame fetched from the server: now and then the Detail button's tooltip.
+        SPXTooltipManager::setSmartTooltipFrameDetailCount();
+        if (SPXTooltipManager::isAvailableSmartTooltipFrameDetail()) {
+            RunLoop::main().cancelPreviousPerformRequests(this, kShowTooltip);
+            removeSmartTooltipFrameDetail();
+            auto weak = std::weak_ptr<SPXStaticFrameController>(
+                std::static_pointer_cast<SPXStaticFrameController>(shared_from_this()));
+            RunLoop::main().performAfterDelay(this, kShowTooltip, [weak] {
+                if (auto tool = weak.lock()) tool->showSmartTooltipFrameDetail();
+            }, 0.3);
+        }
         return;
     }
     hideProgressView();
@@ -643,14 +686,17 @@ void SPXStaticFrameController::confirmExpiredFrameSection(std::int64_t sectionId
     if (frameTableView_) {
         frameTableView_->setSelectedFrameCategory(-1);
         frameTableView_->setSelectedIndexPathOnScreen(std::nullopt);
+        frameTableView_->resetCategoryOffsets(7);
     }
     tapFrameOriginalImageButton(false);
-    if (frameTableView_) {
-        frameTableView_->remakeFrameCategoryArray();
-        frameTableView_->setTableUpdate(frameTableView_->getFrameTabIndexWithCategoryIndex(frameTableView_->showingFrameCategory()));
-        frameTableView_->reloadData();
-    }
+    if (!frameTableView_) return;
+    frameTableView_->remakeFrameCategoryArray();
     remakeFrameScrollMenu();
+    // The showing category's packs are rebuilt and the strip goes back to its start.
+    frameTableView_->setTableUpdate(frameTableView_->getFrameTabIndexWithCategoryIndex(frameTableView_->showingFrameCategory()));
+    frameTableView_->reloadData();
+    frameTableView_->reloadCheckMark();
+    frameTableView_->moveToSavedCategoryOffset(false);
 }
 
 void SPXStaticFrameController::tapFrameThumbLongPress(platform::ui::GestureRecognizer& recognizer) {

@@ -138,6 +138,9 @@ public:
 
     // ---- The Detail panel ----
     void tapFrameManualButton();
+    // The first-use tooltip pointing at the Detail button, in the editor screen's view.
+    void showSmartTooltipFrameDetail();
+    void removeSmartTooltipFrameDetail();
     void handleFrameManualButton(bool changed) override;
     void handleFrameFilteredImage_transparency(const ImagePtr& image, std::int32_t transparency) override;
     void handleFrameManualResetButton(float transparency) override;

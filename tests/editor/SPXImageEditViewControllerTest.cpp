@@ -52,6 +52,8 @@
 #include "filters/SPXImageFilterEffect.h"
 #include "filters/SPXStaticFXMenuView.h"
 #include "filters/SPXOutFocusView.h"
+#include "frames/SPXStaticFrameTableView.h"
+#include "frames/SPXStaticFrameController.h"
 #include "editor/SPXStaticStageController.h"
 #include "editor/SPXStaticStageMenuView.h"
 #include "editor/SPXStaticController.h"
@@ -700,6 +702,28 @@ TEST_F(SPXImageEditViewControllerTest, RouterLibraryEntryOpensTheEditorOnTheTran
     EXPECT_FALSE(opened->editContext()->stageEditPhotoView->isHidden());
     EXPECT_FALSE(opened->isSaveImageChanged());
     window->setRootViewController(nullptr);
+}
+
+// The frame tool opened before the filter tool: its no-frame thumbnail is the photo, not blank
+// (the filter renderer gets its thumbnail source only when the filter tool opens).
+TEST_F(SPXImageEditViewControllerTest, FrameStripShowsThePhotoBeforeTheFilterToolWasOpened) {
+    open();
+    editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentFrame);
+    settle();
+    auto tool = std::dynamic_pointer_cast<SPXStaticFrameController>(editor->staticController()->staticFrameController());
+    ASSERT_TRUE(tool && tool->frameTableView());
+    auto header = tool->frameTableView()->originalThumbnailView();
+    ASSERT_TRUE(header);
+    auto thumbnailView = std::dynamic_pointer_cast<platform::ui::ImageView>(header->viewWithTag(100));
+    ASSERT_TRUE(thumbnailView);
+    ASSERT_TRUE(thumbnailView->image()) << "the strip's photo without frame is blank";
+    auto bitmap = thumbnailView->image()->CGImage();
+    // The photo's top-left quadrant is red, its top-right green.
+    const std::uint32_t topLeft = bitmap->pixelAt(2, 2);
+    const std::uint32_t topRight = bitmap->pixelAt(bitmap->width() - 3, 2);
+    EXPECT_GT((topLeft >> 16) & 0xFF, 150u) << std::hex << topLeft;
+    EXPECT_LT((topLeft >> 8) & 0xFF, 80u) << std::hex << topLeft;
+    EXPECT_GT((topRight >> 8) & 0xFF, 150u) << std::hex << topRight;
 }
 
 TEST_F(SPXImageEditViewControllerTest, OpeningTurnsOnlyACameraPhotoWiderThanTall) {

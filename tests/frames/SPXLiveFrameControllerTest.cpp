@@ -20,7 +20,9 @@
 #include "frames/SPXLiveFrameMenuView.h"
 #include "frames/SPXPostFrameHistory.h"
 #include "frames/SPXPostFrameTableViewController.h"
+#include "net/SPXReachability.h"
 #include "net/TQDiskCache.h"
+#include "platform/net/Reachability.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/JSONSerialization.h"
@@ -33,6 +35,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "support/ContentServer.h"
+#include "support/TestSupport.h"
 
 using namespace frametest;
 using platform::ui::IndexPath;
@@ -476,4 +479,88 @@ TEST_F(SPXLiveFrameControllerTest, AFrameChosenInTheListFromAFoldedPackIsTheOneS
     auto shown = strip->getSelectedCategoryFrame(*strip->indexPathForSelectedFrame());
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->name.value_or(""), "dot");
+}
+
+// A new frame overview while a frame is applied: the Detail values are forgotten, the strip is
+// rebuilt from the new catalogue and no frame is left on the preview. Without a network the
+// reply changes nothing.
+TEST_F(SPXLiveFrameControllerTest, ANewOverviewResetsTheFrameModeToNoFrame) {
+    chooseBar();
+    ASSERT_TRUE(waitFor([&] { return overlay()->image() != nullptr; }));
+    controller->frameEffectManager()->updateEffectAtName_withValues("bar", {30, 0, 40, 0});
+    auto strip = controller->frameTableView();
+    ASSERT_FALSE(strip->isDisplayFrameCategory(SPXFrameTabIndexSponsor));
+
+    TestContentServer catalogue(snapora::testing::binaryDir() / "deco-catalogue");
+    for (const bool online : {false, true}) {
+        platform::net::Reachability::resetForTesting();
+        platform::net::Reachability::setOverrideStatus(online ? platform::net::NetworkStatus::ReachableViaWiFi
+                                                              : platform::net::NetworkStatus::NotReachable);
+        SPXReachability::resetForTesting();
+        SPXReachability::sharedSPXReachability()->startReachability();
+        SPXPostDecoList::resetSharedObjectForTesting();
+        controller->requestFrameData();
+        if (!online) {
+            waitFor([] { return false; }, 20);
+            EXPECT_TRUE(overlay()->image()) << "offline: the frame stays";
+            EXPECT_TRUE(controller->frameEffectManager()->hasEffect("bar"));
+            continue;
+        }
+        ASSERT_TRUE(waitFor([&] { return strip->isDisplayFrameCategory(SPXFrameTabIndexSponsor); }, 200));
+    }
+    EXPECT_FALSE(overlay()->image());
+    EXPECT_FALSE(controller->isFrameEdited());
+    EXPECT_FALSE(strip->selectedFrameName());
+    EXPECT_FALSE(strip->indexPathForSelectedFrame());
+    EXPECT_FALSE(SPXCameraStatusManager::sharedInstance()->isFrameApplied());
+    EXPECT_FALSE(controller->frameEffectManager()->hasEffect("bar")) << "the Detail values are forgotten";
+    platform::net::Reachability::resetForTesting();
+    SPXReachability::resetForTesting();
+}
+
+// A frame of an expired pack chosen from the history: confirmed, not applied, and the strip goes
+// back to its start with every kept category place forgotten.
+TEST_F(SPXLiveFrameControllerTest, AnExpiredHistoryPackIsConfirmedAndTheStripReturnsToItsStart) {
+    auto frame = SPXCamFrameV4::withFrameName("old");
+    frame->sectionId = 77;
+    SPXPostFrameHistory::sharedHistory()->addFrame(frame);
+    auto state = SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(77);
+    state->downloadStatus = SPXSectionDownloadStatusDownloaded;
+    state->useValidDate = platform::foundation::Date::distantPast();
+    auto strip = controller->frameTableView();
+    strip->remakeFrameCategoryArray();
+    ASSERT_TRUE(strip->isDisplayFrameCategory(SPXFrameTabIndexHistory));
+    // The strip moved along, its place kept for the category shown.
+    strip->setContentOffset_animated({0, 60}, false);
+    strip->saveCategoryOffsets();
+    ASSERT_GT(strip->contentOffset().y, 0);
+    const auto path = strip->getIndexPathWithCategory_section_row(strip->getCategoryIndexForCategoryType(SPXFrameTabIndexHistory), 2, 0);
+    strip->selectRowAtIndexPath_animated_scrollPosition(path, false, platform::ui::TableViewScrollPosition::None);
+    strip->tableView_didSelectRowAtIndexPath(*strip, path);
+    waitFor([] { return false; }, 10);
+    EXPECT_TRUE(state->isExpiredConfirmed);
+    EXPECT_FALSE(overlay()->image());
+    EXPECT_FALSE(controller->isFrameEdited());
+    for (std::int32_t tab : {0, 1, 3, 4, 5, 6}) EXPECT_FLOAT_EQ(strip->savedCategoryOffset(tab), 0) << tab;
+    EXPECT_FLOAT_EQ(strip->contentOffset().y, 0);
+}
+
+// With no category shown yet the switcher and the strip point at the shop: position 1 behind a
+// history, else 0.
+TEST_F(SPXLiveFrameControllerTest, NoShowingCategoryPointsAtTheShopBehindTheHistory) {
+    auto strip = controller->frameTableView();
+    auto switcher = controller->frameSectionScrollMenuView();
+    ASSERT_TRUE(strip && switcher);
+    for (const bool history : {false, true}) {
+        if (history) {
+            SPXPostFrameHistory::sharedHistory()->addFrame(bar);
+            strip->remakeFrameCategoryArray();
+        }
+        ASSERT_EQ(strip->isDisplayFrameCategory(SPXFrameTabIndexHistory), history);
+        strip->setShowingFrameCategory(-1);
+        controller->remakeFrameScrollMenu();
+        EXPECT_EQ(strip->showingFrameCategory(), history ? 1 : 0) << history;
+        EXPECT_EQ(switcher->selectedIndex(), history ? 1 : 0) << history;
+        EXPECT_EQ(strip->getFrameTabIndexWithCategoryIndex(strip->showingFrameCategory()), SPXFrameTabIndexShop) << history;
+    }
 }

@@ -41,6 +41,8 @@
 #include "ui/SPXActivityHUD.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXPinSlider.h"
+#include "ui/SPXSmartTooltip.h"
+#include "ui/SPXTooltipManager.h"
 
 using namespace frametest;
 using platform::graphics::Bitmap;
@@ -294,11 +296,18 @@ TEST_F(SPXStaticFrameControllerTest, AnExpiredHistoryPackIsConfirmedNotApplied) 
     auto strip = tool->frameTableView();
     strip->remakeFrameCategoryArray();
     ASSERT_TRUE(strip->isDisplayFrameCategory(SPXFrameTabIndexHistory));
+    // The strip was moved along and its place kept for the category shown.
+    strip->setContentOffset_animated({0, 60}, false);
+    strip->saveCategoryOffsets();
+    ASSERT_FLOAT_EQ(strip->contentOffset().y, 60);
     tapRow(*strip, SPXFrameTabIndexHistory, 2, 0);
     waitFor([] { return false; }, 10);
     EXPECT_FALSE(tool->isFrameEdited());
     EXPECT_FALSE(stage()->image());
     EXPECT_TRUE(state->isExpiredConfirmed);
+    // Every kept place is forgotten and the strip is back at its start.
+    for (std::int32_t tab : {0, 1, 3, 4, 5, 6}) EXPECT_FLOAT_EQ(strip->savedCategoryOffset(tab), 0) << tab;
+    EXPECT_FLOAT_EQ(strip->contentOffset().y, 0);
 }
 
 TEST_F(SPXStaticFrameControllerTest, TheOverviewRequestFillsTheStrip) {
@@ -556,4 +565,30 @@ TEST_F(SPXStaticFrameControllerTest, TheStripOpensAtTheSwitchersCategory) {
     const float end = strip->contentSize().height - (320 - 53);
     EXPECT_GT(strip->contentOffset().y, 100);
     EXPECT_FLOAT_EQ(strip->contentOffset().y, std::min(strip->getOffsetForCategory(simple), end));
+}
+
+// The Detail button's first-use tooltip: on the tenth frame fetched from the server it appears
+// 0.3 s after the frame; tapping the Detail button turns it off for good.
+TEST_F(SPXStaticFrameControllerTest, TheDetailTooltipFollowsTheTenthServerFrameUntilTheButtonIsTapped) {
+    auto tool = openFrameTool();
+    ASSERT_TRUE(tool);
+    auto strip = tool->frameTableView();
+    SPXTooltipManager::setEnableSmartTooltipFrameDetail();
+    for (int i = 0; i < 9; ++i) SPXTooltipManager::setSmartTooltipFrameDetailCount();
+    auto tooltipShown = [&] {
+        for (const auto& view : editor->view()->subviews())
+            if (std::dynamic_pointer_cast<SPXSmartTooltip>(view) && !view->isHidden()) return true;
+        return false;
+    };
+    tapRow(*strip, SPXFrameTabIndexSimple, 2, 0);
+    ASSERT_TRUE(waitFor([&] { return stage()->image() != nullptr; }));
+    run(0.1);
+    EXPECT_FALSE(tooltipShown()) << "not before 0.3 s";
+    run(0.3);
+    EXPECT_TRUE(tooltipShown());
+    EXPECT_TRUE(SPXTooltipManager::isAvailableSmartTooltipFrameDetail());
+    tool->tapFrameManualButton();
+    EXPECT_FALSE(SPXTooltipManager::isAvailableSmartTooltipFrameDetail());
+    for (int i = 0; i < 10; ++i) SPXTooltipManager::setSmartTooltipFrameDetailCount();
+    EXPECT_FALSE(SPXTooltipManager::isAvailableSmartTooltipFrameDetail()) << "never offered again";
 }
