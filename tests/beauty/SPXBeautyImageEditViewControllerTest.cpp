@@ -430,6 +430,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchCancelAfterAStrokeRestoresTheP
             if (auto a = std::dynamic_pointer_cast<SPXCustomAlertView>(v)) alert = a;
     ASSERT_TRUE(alert);
     alert->tapRightButton();
+    EXPECT_EQ(ignoreCount(), ignoreBefore + 1) << "input waits while the photo comes back";
     ASSERT_TRUE(waitForRenders(3));
     run(0.3);
     EXPECT_FALSE(beauty->isBeautyTouchMode());
@@ -461,6 +462,43 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchCancelAfterAStrokeRestoresTheP
     ASSERT_TRUE(waitForRenders(7));
     EXPECT_TRUE(samePixels(helper->beautyAppliedImage(), levelsResult)) << "the levels were applied twice";
     EXPECT_EQ(ignoreCount(), ignoreBefore);
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, TouchCancelWhoseRenderBringsNothingStillGivesInputBack) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    const auto helper = editor->imageBeautyHelper();
+    const auto levelsResult = helper->beautyAppliedImage();
+    beauty->selectTab(3);
+    beauty->chooseTouchTool(SPXBeautyTouchModeSlimming);
+    beauty->touchApplyDetailPage()->tapHelpOkButton();
+    run(1.0);  // the zoom to the face
+    const auto& canvas = beauty->touchCanvas();
+    const float w = canvas->bounds().size.width, h = canvas->bounds().size.height;
+    platform::ui::EventInjector::drag(canvas->convertPoint_toView({w / 2, h / 2}, nullptr),
+                                      canvas->convertPoint_toView({w / 2 + 30, h / 2}, nullptr), 0.3, window);
+    ASSERT_TRUE(waitForRenders(2));
+    run(0.3);
+    // The engine loses its photo: the next render brings nothing.
+    ASSERT_TRUE(helper->waitUntilAllOperationsAreFinished());
+    BeautyEngineSetImage(nullptr, 0, 0, 0, 0, 0);
+    beauty->touchCancelButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    run(0.5);
+    std::shared_ptr<SPXCustomAlertView> alert;
+    for (const auto& w : Application::sharedApplication().windows())
+        for (const auto& v : w->subviews())
+            if (auto a = std::dynamic_pointer_cast<SPXCustomAlertView>(v)) alert = a;
+    ASSERT_TRUE(alert);
+    alert->tapRightButton();
+    EXPECT_EQ(ignoreCount(), ignoreBefore + 1);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return ignoreCount() == ignoreBefore; }, 60))
+        << "input stays blocked after a render that brought nothing";
+    EXPECT_FALSE(beauty->isBeautyTouchMode());
+    // The kept levels render again on the base image, so the strokes leave the screen.
+    ASSERT_TRUE(waitForRenders(4));
+    run(0.3);
+    EXPECT_TRUE(samePixels(helper->beautyAppliedImage(), levelsResult));
 }
 
 TEST(SPXBeautyImageEditViewControllerZoom, StepsGoToTheNextHalfFromTheNearestTenth) {
