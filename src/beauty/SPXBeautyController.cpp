@@ -909,6 +909,20 @@ void SPXBeautyController::updateFaceControlButton() {
     faceControlButton_->setHidden(faceSettingShown_ || touchMode_ || currentBeautyControllerMode() > 2);
 }
 
+void SPXBeautyController::handlePinchGesture() {
+    const int mode = currentBeautyControllerMode();
+    if (faceSettingMenu_ && !faceSettingMenu_->isHidden())
+        TapsyTracker::didClickWithAreaId_action("bty_fst", "pinch");
+    else if (mode >= 0 && mode < kTabCount)
+        TapsyTracker::didClickWithAreaId_action(kPanelAreas[mode], "pinch");
+    if (mode == kTouchTab && touchMode_ && activeTouchController_) activeTouchController_->handlePinch();
+}
+
+void SPXBeautyController::handleZoomInOutButton(bool zoomOut) {
+    if (currentBeautyControllerMode() == kTouchTab && touchMode_ && activeTouchController_)
+        activeTouchController_->handleZoomInOutButton(zoomOut);
+}
+
 void SPXBeautyController::handleMoveAreaButton() {
     auto scroll = scrollView();
     auto context = editContext_.lock();

@@ -38,6 +38,7 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
+#include "stats/TapsyTracker.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXPinSlider.h"
 #include "ui/SPXTooltipManager.h"
@@ -499,6 +500,44 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchCancelWhoseRenderBringsNothing
     ASSERT_TRUE(waitForRenders(4));
     run(0.3);
     EXPECT_TRUE(samePixels(helper->beautyAppliedImage(), levelsResult));
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, PinchAndZoomButtonClicksCountInThePanelAndInAnOpenTouchTool) {
+    TapsyTracker::resetForTesting();
+    std::error_code ignored;
+    std::filesystem::remove(TapsyTracker::talloFilePath(), ignored);
+    TapsyTracker::sharedInstance()->setIsNotReachable(true);
+    auto clicks = [](const std::string& key) {
+        auto tracker = TapsyTracker::sharedInstance();
+        EXPECT_TRUE(tracker->waitUntilIdleForTesting(30));
+        int count = 0;
+        for (const auto& line : tracker->clickArray()) {
+            const auto at = line.find(key);
+            if (at != std::string::npos && (at + key.size() == line.size() || line[at + key.size()] == '&')) ++count;
+        }
+        return count;
+    };
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    const auto& controller = beauty->beautyController();
+    // Without a touch tool only the panel counts a pinch; the zoom buttons count nowhere.
+    beauty->selectTab(1);
+    controller->handlePinchGesture();
+    controller->handleZoomInOutButton(true);
+    EXPECT_EQ(clicks("bty_fac.pinch"), 1);
+    EXPECT_EQ(clicks("bty_tsl.zoomoutbutton"), 0);
+    beauty->selectTab(3);
+    beauty->chooseTouchTool(SPXBeautyTouchModeSlimming);
+    beauty->touchApplyDetailPage()->tapHelpOkButton();
+    controller->handlePinchGesture();
+    controller->handleZoomInOutButton(true);
+    controller->handleZoomInOutButton(false);
+    EXPECT_EQ(clicks("bty_tch.pinch"), 1);
+    EXPECT_EQ(clicks("bty_tsl.pinch"), 1) << "the open tool's own area";
+    EXPECT_EQ(clicks("bty_tsl.zoomoutbutton"), 1);
+    EXPECT_EQ(clicks("bty_tsl.zoominbutton"), 1);
+    TapsyTracker::resetForTesting();
 }
 
 TEST(SPXBeautyImageEditViewControllerZoom, StepsGoToTheNextHalfFromTheNearestTenth) {
