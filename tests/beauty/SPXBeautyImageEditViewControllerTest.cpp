@@ -41,6 +41,7 @@
 #include "stats/TapsyTracker.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXPinSlider.h"
+#include "ui/SPXStrokeLabel.h"
 #include "ui/SPXTooltipManager.h"
 
 using platform::dispatch::RunLoop;
@@ -569,8 +570,15 @@ TEST_F(SPXBeautyImageEditViewControllerTest, ZoomButtonsStepAndShowOriginalCompa
     EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), 1.5f, 1e-3);
     EXPECT_EQ(beauty->zoomScaleLabel()->text(), "x1.5");
     EXPECT_FALSE(beauty->zoomScaleLabel()->isHidden());
-    run(1.2);
-    EXPECT_TRUE(beauty->zoomScaleLabel()->isHidden()) << "gone a second after the change";
+    // Outlined in translucent black so it reads over the photo.
+    const auto stroked = std::dynamic_pointer_cast<SPXStrokeLabel>(beauty->zoomScaleLabel());
+    ASSERT_TRUE(stroked);
+    ASSERT_TRUE(stroked->strokeColor());
+    EXPECT_EQ(*stroked->strokeColor(), platform::graphics::Color::white(0, 0.45f));
+    run(0.65);
+    EXPECT_FALSE(beauty->zoomScaleLabel()->isHidden()) << "fading out from a second after the change";
+    run(0.55);
+    EXPECT_TRUE(beauty->zoomScaleLabel()->isHidden()) << "gone once faded";
     tap(beauty->zoomOutButton());
     run(0.5);
     tap(beauty->zoomOutButton());
@@ -1163,8 +1171,8 @@ TEST_F(SPXBeautyImageEditViewControllerTest, HoldingAZoomButtonStepsATenthTwenty
     run(0.5);
     EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), 4.0f, 1e-3) << "no step after the release";
     EXPECT_FALSE(beauty->zoomScaleLabel()->isHidden());
-    run(0.7);
-    EXPECT_TRUE(beauty->zoomScaleLabel()->isHidden()) << "gone a second after the release";
+    run(0.9);
+    EXPECT_TRUE(beauty->zoomScaleLabel()->isHidden()) << "faded out a second after the release";
 }
 
 TEST_F(SPXBeautyImageEditViewControllerTest, TouchToolsZoomToTheFaceAndWithoutAFaceTo1_1) {
