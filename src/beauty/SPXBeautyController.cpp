@@ -909,6 +909,17 @@ void SPXBeautyController::updateFaceControlButton() {
     faceControlButton_->setHidden(faceSettingShown_ || touchMode_ || currentBeautyControllerMode() > 2);
 }
 
+void SPXBeautyController::setEditContext(std::weak_ptr<SPXBeautyEditContext> context) {
+    editContext_ = context;
+    for (const std::shared_ptr<SPXBeautyBaseController>& panel :
+         {std::static_pointer_cast<SPXBeautyBaseController>(skinController_),
+          std::static_pointer_cast<SPXBeautyBaseController>(faceController_),
+          std::static_pointer_cast<SPXBeautyBaseController>(eyesController_),
+          std::static_pointer_cast<SPXBeautyBaseController>(touchController_),
+          std::static_pointer_cast<SPXBeautyBaseController>(skinCareController_)})
+        if (panel) panel->setEditContext(context);
+}
+
 void SPXBeautyController::handlePinchGesture() {
     const int mode = currentBeautyControllerMode();
     if (faceSettingMenu_ && !faceSettingMenu_->isHidden())

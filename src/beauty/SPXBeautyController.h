@@ -143,6 +143,8 @@ public:
     // Click records of a pinch and of the zoom buttons; with a tool of the touch panel open the
     // tool's own area counts them too.
     void handlePinchGesture();
+    // The screen's shared views for the controller and its five panels with menus.
+    void setEditContext(std::weak_ptr<SPXBeautyEditContext> context);
     void handleZoomInOutButton(bool zoomOut);
 
     // Any level set (the opening's automatic ones included) or any tone: Done has a retouch.

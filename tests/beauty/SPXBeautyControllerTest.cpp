@@ -110,6 +110,16 @@ TEST_F(SPXBeautyControllerTest, PanelSlidersWriteTheirLevelsIntoTheModel) {
     EXPECT_EQ(right(SPXBeautyOperationTypeEyes), 50);
 }
 
+TEST_F(SPXBeautyControllerTest, ANewEditContextReachesEveryPanel) {
+    auto other = std::make_shared<SPXBeautyEditContext>();
+    controller->setEditContext(other);
+    EXPECT_EQ(controller->skinController()->editContext(), other);
+    EXPECT_EQ(controller->faceController()->editContext(), other);
+    EXPECT_EQ(controller->eyesController()->editContext(), other);
+    EXPECT_EQ(controller->touchPanelController()->editContext(), other);
+    EXPECT_EQ(controller->skinCareController()->editContext(), other);
+}
+
 TEST_F(SPXBeautyControllerTest, ChangedFaceAreasTakeTheLevelsAndTheOthersLoseThem) {
     lift(face()->slimmingSlider(), 40);
     controller->faceController()->updateSlimmingAreaForSelect({true, false, false, true});
