@@ -1,6 +1,7 @@
 #include "beauty/SPXBeautyController.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -29,6 +30,7 @@
 #include "foundation/SPXUtility+TempImage.h"
 #include "foundation/UIImageSPXAdditions.h"
 #include "platform/dispatch/Clock.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Application.h"
@@ -58,6 +60,34 @@ using platform::ui::Button;
 using platform::ui::View;
 
 namespace {
+
+// Holds interaction events off and the activity indicator up until a render reports. It ends
+// exactly once: when the render reports, whatever it brings, or, should the request be dropped
+// without a report, when the last copy of its completion goes (on the main queue, since that may
+// happen on the render queue). Input is never blocked for good.
+class InteractionHold {
+public:
+    explicit InteractionHold(const std::shared_ptr<View>& root) {
+        SPXActivityHUD::showInCenter(root);
+        Application::sharedApplication().beginIgnoringInteractionEvents();
+    }
+    ~InteractionHold() {
+        if (!ended_.exchange(true)) platform::dispatch::DispatchQueue::main()->async([] { finish(); });
+    }
+    InteractionHold(const InteractionHold&) = delete;
+    InteractionHold& operator=(const InteractionHold&) = delete;
+    void end() {
+        if (!ended_.exchange(true)) finish();
+    }
+
+private:
+    static void finish() {
+        Application::sharedApplication().endIgnoringInteractionEvents();
+        SPXActivityHUD::dismiss();
+    }
+    std::atomic<bool> ended_{false};
+};
+
 constexpr int kTouchTab = 3, kSkinCareTab = 4, kToneTab = 5, kTabCount = 6;
 constexpr float kMenuHeight = 160;
 // The face areas in area order (head, cheekbone, cheek, chin) and their operation types.
@@ -879,6 +909,31 @@ void SPXBeautyController::updateFaceControlButton() {
     faceControlButton_->setHidden(faceSettingShown_ || touchMode_ || currentBeautyControllerMode() > 2);
 }
 
+void SPXBeautyController::setEditContext(std::weak_ptr<SPXBeautyEditContext> context) {
+    editContext_ = context;
+    for (const std::shared_ptr<SPXBeautyBaseController>& panel :
+         {std::static_pointer_cast<SPXBeautyBaseController>(skinController_),
+          std::static_pointer_cast<SPXBeautyBaseController>(faceController_),
+          std::static_pointer_cast<SPXBeautyBaseController>(eyesController_),
+          std::static_pointer_cast<SPXBeautyBaseController>(touchController_),
+          std::static_pointer_cast<SPXBeautyBaseController>(skinCareController_)})
+        if (panel) panel->setEditContext(context);
+}
+
+void SPXBeautyController::handlePinchGesture() {
+    const int mode = currentBeautyControllerMode();
+    if (faceSettingMenu_ && !faceSettingMenu_->isHidden())
+        TapsyTracker::didClickWithAreaId_action("bty_fst", "pinch");
+    else if (mode >= 0 && mode < kTabCount)
+        TapsyTracker::didClickWithAreaId_action(kPanelAreas[mode], "pinch");
+    if (mode == kTouchTab && touchMode_ && activeTouchController_) activeTouchController_->handlePinch();
+}
+
+void SPXBeautyController::handleZoomInOutButton(bool zoomOut) {
+    if (currentBeautyControllerMode() == kTouchTab && touchMode_ && activeTouchController_)
+        activeTouchController_->handleZoomInOutButton(zoomOut);
+}
+
 void SPXBeautyController::handleMoveAreaButton() {
     auto scroll = scrollView();
     auto context = editContext_.lock();
@@ -1190,10 +1245,45 @@ void SPXBeautyController::beautyTouchController_didTapCancel_isChanged(SPXBeauty
     // (levels baked in) and the model only the touches: the levels and base come back as after
     // a change, or the next level change would apply them twice and Done would see no retouch.
     if (!isChanged && !prevOperationModel_) return;
-    // Back to the photo and levels from before the tool: the base image with the kept levels.
-    model_ = prevOperationModel_ ? prevOperationModel_ : std::make_shared<SPXOperationModel>();
+    auto levels = prevOperationModel_ ? prevOperationModel_ : std::make_shared<SPXOperationModel>();
     prevOperationModel_.reset();
-    if (auto base = getSourceImage(baseIndex_)) helper_->setImage(base);
+    if (!isChanged) {
+        // Back to the photo and levels from before the tool: the base image with the kept levels.
+        model_ = levels;
+        if (auto base = getSourceImage(baseIndex_)) helper_->setImage(base);
+        updateBeautyAutoFilterForOpeartionModel(model_);
+        applyBeautyFilter(false);
+        return;
+    }
+    // Strokes are discarded: the touch base (the photo as it was before the tool, levels in it)
+    // rendered without touches comes back while input waits under the indicator.
+    auto hold = std::make_shared<InteractionHold>(rootView());
+    model_ = std::make_shared<SPXOperationModel>();
+    model_->setBeautyOriginalImageIndex(baseIndex_);
+    showProgressView(true);
+    if (auto d = delegate()) d->beautyControllerDidStartApplyingFilter(*this);
+    std::weak_ptr<SPXBeautyController> weak = selfPtr();
+    helper_->applyFilterForOpertion_touchCached_completionBlock(model_, false, [weak, hold](ImagePtr image, int count) {
+        auto self = weak.lock();
+        if (self && self->helper_) {
+            self->touchAppliedCount_ += count;
+            ++self->renderCount_;
+            // The bridge goes back to the base image, on which the kept levels apply.
+            (void)self->helper_->waitUntilAllOperationsAreFinished();
+            if (auto base = self->getSourceImage(self->baseIndex_)) self->helper_->setImage(base);
+        }
+        // Input comes back whatever the render brought.
+        hold->end();
+        if (!self) return;
+        if (image) {
+            self->showRetouchedImage(image);
+        } else {
+            // Nothing came back: the screen still shows the strokes, so the kept levels render
+            // again on the base image.
+            self->afterStepForBeautyFilter();
+            self->applyBeautyFilter(false);
+        }
+    });
+    model_ = levels;
     updateBeautyAutoFilterForOpeartionModel(model_);
-    applyBeautyFilter(false);
 }

@@ -140,6 +140,12 @@ public:
     void updateFaceControlButton();
     // The move area (touch tools only): one finger moves the photo, the touch canvas takes nothing.
     void handleMoveAreaButton();
+    // Click records of a pinch and of the zoom buttons; with a tool of the touch panel open the
+    // tool's own area counts them too.
+    void handlePinchGesture();
+    // The screen's shared views for the controller and its five panels with menus.
+    void setEditContext(std::weak_ptr<SPXBeautyEditContext> context);
+    void handleZoomInOutButton(bool zoomOut);
 
     // Any level set (the opening's automatic ones included) or any tone: Done has a retouch.
     bool isBeautyEdited() const;

@@ -49,6 +49,7 @@
 #include "stats/TapsyTracker.h"
 #include "ui/SPXActivityHUD.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXStrokeLabel.h"
 #include "ui/SPXTooltipManager.h"
 
 using platform::dispatch::DispatchQueue;
@@ -270,9 +271,13 @@ void SPXBeautyImageEditViewController::setupZoomControls() {
         press->setMinimumPressDuration(0.2);
         (zoomIn ? zoomInButton_ : zoomOutButton_)->addGestureRecognizer(press);
     }
-    zoomScaleLabel_ = std::make_shared<platform::ui::Label>(canvasView_->frame());
+    // Outlined so the scale reads over any photo.
+    auto zoomLabel = std::make_shared<SPXStrokeLabel>(canvasView_->frame());
+    zoomLabel->setStrokeColor(Color::white(0, 0.45f));
+    zoomScaleLabel_ = zoomLabel;
     zoomScaleLabel_->setFont(platform::graphics::Font::systemFontOfSize(26));
-    zoomScaleLabel_->setTextColor(Color::whiteColor());
+    const auto zoomInk = SPXSkinManager::getColorWithSkinModel(SPXSkinModel::skinModelWithColorKey(32));
+    zoomScaleLabel_->setTextColor(zoomInk ? *zoomInk : Color::whiteColor());
     zoomScaleLabel_->setBackgroundColor(Color::clear());
     zoomScaleLabel_->setTextAlignment(platform::graphics::TextAlignment::Center);
     zoomScaleLabel_->setUserInteractionEnabled(false);
@@ -414,14 +419,28 @@ void SPXBeautyImageEditViewController::updateZoomInOutButton() {
 
 void SPXBeautyImageEditViewController::showZoomScaleLabel(bool show) {
     const std::uint64_t generation = ++zoomLabelGeneration_;
-    zoomScaleLabel_->setHidden(!show);
+    fadeZoomScaleLabel(show, generation);
     if (!show) return;
-    // Hidden again a second after the last change.
+    // Fading out a second after the last change.
     std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
     DispatchQueue::main()->after(1.0, [weak, generation] {
         auto self = weak.lock();
-        if (self && self->zoomLabelGeneration_ == generation) self->zoomScaleLabel_->setHidden(true);
+        if (self && self->zoomLabelGeneration_ == generation) self->fadeZoomScaleLabel(false, generation);
     });
+}
+
+void SPXBeautyImageEditViewController::fadeZoomScaleLabel(bool show, std::uint64_t generation) {
+    // The label fades in or out over 0.3 s; a fade out ends hidden unless the label was shown
+    // again meanwhile.
+    auto label = zoomScaleLabel_;
+    label->setHidden(false);
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    View::animateWithDuration_animations_completion(
+        0.3, [label, show] { label->setAlpha(show ? 1.0f : 0.0f); },
+        [weak, label, show, generation](bool) {
+            auto self = weak.lock();
+            if (!show && self && self->zoomLabelGeneration_ == generation) label->setHidden(true);
+        });
 }
 
 void SPXBeautyImageEditViewController::handleZoomInOut(bool zoomIn) {
@@ -762,7 +781,7 @@ void SPXBeautyImageEditViewController::handleContinuousZoomInOut(bool zoomIn,
         const std::uint64_t generation = ++continuousZoomGeneration_;
         ++zoomLabelGeneration_;  // no pending hide while held
         zoomScaleLabel_->setText(zoomScaleText(scrollView_->zoomScale()));
-        zoomScaleLabel_->setHidden(false);
+        fadeZoomScaleLabel(true, zoomLabelGeneration_);
         (zoomIn ? zoomInButton_ : zoomOutButton_)->setHighlighted(true);
         // A step of 0.1 after 0.1 s, then every 0.05 s until the press ends.
         std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();

@@ -278,6 +278,7 @@ private:
     void hideTouchApplyDetailView();
     void setupZoomControls();
     void showZoomScaleLabel(bool show);
+    void fadeZoomScaleLabel(bool show, std::uint64_t generation);
     bool hasReducedMinimumZoom() const;
     // Every stage view back to its own scale 1; centred on the visible area when asked.
     void adjustTransform(bool center);

@@ -110,6 +110,16 @@ TEST_F(SPXBeautyControllerTest, PanelSlidersWriteTheirLevelsIntoTheModel) {
     EXPECT_EQ(right(SPXBeautyOperationTypeEyes), 50);
 }
 
+TEST_F(SPXBeautyControllerTest, ANewEditContextReachesEveryPanel) {
+    auto other = std::make_shared<SPXBeautyEditContext>();
+    controller->setEditContext(other);
+    EXPECT_EQ(controller->skinController()->editContext(), other);
+    EXPECT_EQ(controller->faceController()->editContext(), other);
+    EXPECT_EQ(controller->eyesController()->editContext(), other);
+    EXPECT_EQ(controller->touchPanelController()->editContext(), other);
+    EXPECT_EQ(controller->skinCareController()->editContext(), other);
+}
+
 TEST_F(SPXBeautyControllerTest, ChangedFaceAreasTakeTheLevelsAndTheOthersLoseThem) {
     lift(face()->slimmingSlider(), 40);
     controller->faceController()->updateSlimmingAreaForSelect({true, false, false, true});
@@ -260,6 +270,17 @@ TEST_F(SPXBeautyControllerOnScreenTest, TheFloatingRowHasTheUndoRedoGroupWhosePr
     const auto progress = group->viewWithTag(SPXBeautyController::kProgressViewTag);
     ASSERT_TRUE(progress);
     EXPECT_TRUE(progress->isHidden());
+    // Eight frames that differ from one to the next, so the spinner visibly turns.
+    const auto spinner = std::dynamic_pointer_cast<platform::ui::ImageView>(progress);
+    ASSERT_TRUE(spinner);
+    const auto& frames = spinner->animationImages();
+    ASSERT_EQ(frames.size(), 8u);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const auto& a = frames[i]->CGImage();
+        const auto& b = frames[(i + 1) % frames.size()]->CGImage();
+        ASSERT_TRUE(a && b);
+        EXPECT_NE(a->copyData(), b->copyData()) << "frames " << i + 1 << " and " << (i + 1) % 8 + 1 << " alike";
+    }
     openTab(0);
     EXPECT_FALSE(group->isHidden());
     controller->showProgressView(true);

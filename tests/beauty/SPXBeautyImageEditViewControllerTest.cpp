@@ -38,8 +38,10 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
+#include "stats/TapsyTracker.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXPinSlider.h"
+#include "ui/SPXStrokeLabel.h"
 #include "ui/SPXTooltipManager.h"
 
 using platform::dispatch::RunLoop;
@@ -430,6 +432,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchCancelAfterAStrokeRestoresTheP
             if (auto a = std::dynamic_pointer_cast<SPXCustomAlertView>(v)) alert = a;
     ASSERT_TRUE(alert);
     alert->tapRightButton();
+    EXPECT_EQ(ignoreCount(), ignoreBefore + 1) << "input waits while the photo comes back";
     ASSERT_TRUE(waitForRenders(3));
     run(0.3);
     EXPECT_FALSE(beauty->isBeautyTouchMode());
@@ -463,6 +466,81 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchCancelAfterAStrokeRestoresTheP
     EXPECT_EQ(ignoreCount(), ignoreBefore);
 }
 
+TEST_F(SPXBeautyImageEditViewControllerTest, TouchCancelWhoseRenderBringsNothingStillGivesInputBack) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    const auto helper = editor->imageBeautyHelper();
+    const auto levelsResult = helper->beautyAppliedImage();
+    beauty->selectTab(3);
+    beauty->chooseTouchTool(SPXBeautyTouchModeSlimming);
+    beauty->touchApplyDetailPage()->tapHelpOkButton();
+    run(1.0);  // the zoom to the face
+    const auto& canvas = beauty->touchCanvas();
+    const float w = canvas->bounds().size.width, h = canvas->bounds().size.height;
+    platform::ui::EventInjector::drag(canvas->convertPoint_toView({w / 2, h / 2}, nullptr),
+                                      canvas->convertPoint_toView({w / 2 + 30, h / 2}, nullptr), 0.3, window);
+    ASSERT_TRUE(waitForRenders(2));
+    run(0.3);
+    // The engine loses its photo: the next render brings nothing.
+    ASSERT_TRUE(helper->waitUntilAllOperationsAreFinished());
+    BeautyEngineSetImage(nullptr, 0, 0, 0, 0, 0);
+    beauty->touchCancelButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    run(0.5);
+    std::shared_ptr<SPXCustomAlertView> alert;
+    for (const auto& w : Application::sharedApplication().windows())
+        for (const auto& v : w->subviews())
+            if (auto a = std::dynamic_pointer_cast<SPXCustomAlertView>(v)) alert = a;
+    ASSERT_TRUE(alert);
+    alert->tapRightButton();
+    EXPECT_EQ(ignoreCount(), ignoreBefore + 1);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return ignoreCount() == ignoreBefore; }, 60))
+        << "input stays blocked after a render that brought nothing";
+    EXPECT_FALSE(beauty->isBeautyTouchMode());
+    // The kept levels render again on the base image, so the strokes leave the screen.
+    ASSERT_TRUE(waitForRenders(4));
+    run(0.3);
+    EXPECT_TRUE(samePixels(helper->beautyAppliedImage(), levelsResult));
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, PinchAndZoomButtonClicksCountInThePanelAndInAnOpenTouchTool) {
+    TapsyTracker::resetForTesting();
+    std::error_code ignored;
+    std::filesystem::remove(TapsyTracker::talloFilePath(), ignored);
+    TapsyTracker::sharedInstance()->setIsNotReachable(true);
+    auto clicks = [](const std::string& key) {
+        auto tracker = TapsyTracker::sharedInstance();
+        EXPECT_TRUE(tracker->waitUntilIdleForTesting(30));
+        int count = 0;
+        for (const auto& line : tracker->clickArray()) {
+            const auto at = line.find(key);
+            if (at != std::string::npos && (at + key.size() == line.size() || line[at + key.size()] == '&')) ++count;
+        }
+        return count;
+    };
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    const auto& controller = beauty->beautyController();
+    // Without a touch tool only the panel counts a pinch; the zoom buttons count nowhere.
+    beauty->selectTab(1);
+    controller->handlePinchGesture();
+    controller->handleZoomInOutButton(true);
+    EXPECT_EQ(clicks("bty_fac.pinch"), 1);
+    EXPECT_EQ(clicks("bty_tsl.zoomoutbutton"), 0);
+    beauty->selectTab(3);
+    beauty->chooseTouchTool(SPXBeautyTouchModeSlimming);
+    beauty->touchApplyDetailPage()->tapHelpOkButton();
+    controller->handlePinchGesture();
+    controller->handleZoomInOutButton(true);
+    controller->handleZoomInOutButton(false);
+    EXPECT_EQ(clicks("bty_tch.pinch"), 1);
+    EXPECT_EQ(clicks("bty_tsl.pinch"), 1) << "the open tool's own area";
+    EXPECT_EQ(clicks("bty_tsl.zoomoutbutton"), 1);
+    EXPECT_EQ(clicks("bty_tsl.zoominbutton"), 1);
+    TapsyTracker::resetForTesting();
+}
+
 TEST(SPXBeautyImageEditViewControllerZoom, StepsGoToTheNextHalfFromTheNearestTenth) {
     struct Case {
         float zoom;
@@ -492,8 +570,15 @@ TEST_F(SPXBeautyImageEditViewControllerTest, ZoomButtonsStepAndShowOriginalCompa
     EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), 1.5f, 1e-3);
     EXPECT_EQ(beauty->zoomScaleLabel()->text(), "x1.5");
     EXPECT_FALSE(beauty->zoomScaleLabel()->isHidden());
-    run(1.2);
-    EXPECT_TRUE(beauty->zoomScaleLabel()->isHidden()) << "gone a second after the change";
+    // Outlined in translucent black so it reads over the photo.
+    const auto stroked = std::dynamic_pointer_cast<SPXStrokeLabel>(beauty->zoomScaleLabel());
+    ASSERT_TRUE(stroked);
+    ASSERT_TRUE(stroked->strokeColor());
+    EXPECT_EQ(*stroked->strokeColor(), platform::graphics::Color::white(0, 0.45f));
+    run(0.65);
+    EXPECT_FALSE(beauty->zoomScaleLabel()->isHidden()) << "fading out from a second after the change";
+    run(0.55);
+    EXPECT_TRUE(beauty->zoomScaleLabel()->isHidden()) << "gone once faded";
     tap(beauty->zoomOutButton());
     run(0.5);
     tap(beauty->zoomOutButton());
@@ -1086,8 +1171,8 @@ TEST_F(SPXBeautyImageEditViewControllerTest, HoldingAZoomButtonStepsATenthTwenty
     run(0.5);
     EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), 4.0f, 1e-3) << "no step after the release";
     EXPECT_FALSE(beauty->zoomScaleLabel()->isHidden());
-    run(0.7);
-    EXPECT_TRUE(beauty->zoomScaleLabel()->isHidden()) << "gone a second after the release";
+    run(0.9);
+    EXPECT_TRUE(beauty->zoomScaleLabel()->isHidden()) << "faded out a second after the release";
 }
 
 TEST_F(SPXBeautyImageEditViewControllerTest, TouchToolsZoomToTheFaceAndWithoutAFaceTo1_1) {

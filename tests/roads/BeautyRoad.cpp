@@ -5,8 +5,8 @@
 // differs from the original while what lies away from it does not. And a photo without a face:
 // the face tab asks for the face to be marked by hand, the marks are moved and confirmed, and
 // smoothing and slimming then change the marked area of the saved photo. The face found on the
-// first visit is slimmed as much on a second visit; a finger held still on the photo with a touch
-// tool starts a press.
+// first visit is slimmed as much on a second visit, and as much once its marks are set by hand; a
+// finger held still on the photo with a touch tool starts a press.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,6 +44,9 @@ constexpr steps::Place kSkinTab{75, 541}, kFaceTab{124, 541};
 // OK of the face setting menu, and the default mouth mark on the stage of a 3:2 photo (the
 // stage zoomed 1.1 about its centre).
 constexpr steps::Place kFaceSettingOk{276, 541}, kStageMouth{160, 248};
+// The face control at the left of the floating row, and the portrait's mouth mark on the stage
+// zoomed to the face.
+constexpr steps::Place kFaceControl{23, 385}, kFoundMouth{156, 198};
 // The whole photo on the stage, and the marked face on it.
 constexpr Region kStagePhoto{0, 80, 320, 250};
 constexpr Region kStageMarkedFace{100, 160, 120, 150};
@@ -264,6 +267,33 @@ TEST(BeautyRoad, FaceSlimmingChangesTheFaceAsMuchOnASecondVisit) {
     const double second = slimmingChange(road, "second-visit-slimmed");
     EXPECT_GT(second, first * 0.6) << "slimming acted on a smaller face the second time: " << second << " against "
                                    << first;
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+TEST(BeautyRoad, FaceMarksSetByHandOnAFoundFaceAreSlimmedAsMuchAsTheFoundFace) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(openPortraitInBeauty(road));
+    tapAndSettle(road, kFaceTab);
+    road.step("found-face");
+    const double found = slimmingChange(road, "found-face-slimmed");
+    EXPECT_GT(found, 0.3) << "slimming changed nothing on the found face";
+    tapAndSettle(road, kUndoButton);
+    // The face control opens the marks where the face was found; the mouth mark moved a little
+    // enables OK, which hands the marks over.
+    tapAndSettle(road, kFaceControl);
+    road.step("marks-by-hand");
+    // Its help bubble over the face goes with a tap away from the marks.
+    tapAndSettle(road, steps::Place{300, 30});
+    const Picture marksBefore = road.picture(kStageFace);
+    dragAndSettle(road, kFoundMouth.x, kFoundMouth.y, kFoundMouth.x, kFoundMouth.y + 20);
+    road.step("mouth-moved");
+    EXPECT_GT(road.picture(kStageFace).difference(marksBefore), 0.05) << "the mouth mark did not move";
+    tapAndSettle(road, kFaceSettingOk);
+    road.step("marks-set");
+    const double marked = slimmingChange(road, "marks-slimmed");
+    EXPECT_GT(marked, found * 0.6) << "slimming acted on a smaller face after the marks were set by hand: " << marked
+                                   << " against " << found;
     steps::expectNoUnavailableBuiltScreens(road);
 }
 

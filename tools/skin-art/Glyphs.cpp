@@ -512,6 +512,20 @@ const std::map<std::string, IconDraw>& icons() {
              i.stroke();
              i.arrowHead(0.5 + 0.3 * std::cos(end), 0.5 + 0.3 * std::sin(end), end + kPi / 2, 0.14);
          }},
+        {"spinner", [](const Icon& p, Pen& pen) {
+             // One frame of a turning spinner: eight spokes fading behind the brightest one, which
+             // advances one spoke per frame (frames count from 1).
+             const Rgba ink = pen.ink;
+             const int head = pen.frame < 1 ? 0 : (pen.frame - 1) % 8;
+             for (int k = 0; k < 8; ++k) {
+                 const double angle = -kPi / 2 + k * kPi / 4;
+                 const int behind = (head - k + 8) % 8;
+                 cairo_set_source_rgba(p.cr, ink.r, ink.g, ink.b, ink.a * (1.0 - behind * 0.11));
+                 cairo_set_line_cap(p.cr, CAIRO_LINE_CAP_ROUND);
+                 p.line({{0.5 + 0.2 * std::cos(angle), 0.5 + 0.2 * std::sin(angle)},
+                         {0.5 + 0.38 * std::cos(angle), 0.5 + 0.38 * std::sin(angle)}});
+             }
+         }},
         {"shuffle", [](const Icon& i, Pen&) {
              i.line({{0.12, 0.3}, {0.36, 0.3}, {0.6, 0.7}, {0.86, 0.7}});
              i.line({{0.12, 0.7}, {0.36, 0.7}, {0.6, 0.3}, {0.86, 0.3}});
