@@ -1282,6 +1282,31 @@ TEST(KXErrorViewTest, KindsChooseMessageAndButton) {
     }
 }
 
+// The retry button wears its stretchable "error_bt" backgrounds and 30-point side insets; icon,
+// message and button stand in a centred column 15 points apart, the message within W - 60.
+TEST(KXErrorViewTest, TheColumnIsCentredFifteenApartWithAStyledButton) {
+    KXUtility::resetForTesting();
+    auto view = KXErrorView::initWithBundleName("VomoGallery_VOMOSkin.bundle");
+    view->setFrame(platform::graphics::Rect(0, 0, 320, 480));
+    view->setError_atIndex_delegate(platform::foundation::Error("NSURLErrorDomain", -1009), 0, {});
+    view->layoutSubviews();
+    const auto button = view->button();
+    ASSERT_TRUE(button->backgroundImageForState(platform::ui::kControlStateNormal));
+    ASSERT_TRUE(button->backgroundImageForState(platform::ui::kControlStateHighlighted));
+    EXPECT_EQ(button->titleLabel()->font()->pointSize(), 15);
+    const auto title = button->titleLabel()->sizeThatFits({10000, 10000});
+    EXPECT_NEAR(button->frame().size.width, title.width + 60, 1);
+
+    const auto icon = view->errorIconImageView()->frame();
+    const auto message = view->descriptionLabel()->frame();
+    const auto place = button->frame();
+    EXPECT_LE(message.size.width, 260);
+    EXPECT_FLOAT_EQ(message.origin.y, icon.origin.y + icon.size.height + 15);
+    EXPECT_FLOAT_EQ(place.origin.y, message.origin.y + message.size.height + 15);
+    for (const auto& frame : {icon, message, place}) EXPECT_NEAR(frame.origin.x * 2 + frame.size.width, 320, 1);
+    EXPECT_NEAR(icon.origin.y + (place.origin.y + place.size.height), 480, 1) << "the column is not centred down";
+}
+
 }  // namespace
 
 // Edit mode (the messenger skin's configurations): the viewer's bar carries the edit group in
