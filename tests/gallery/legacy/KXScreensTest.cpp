@@ -1129,6 +1129,12 @@ TEST_F(KXScreensTest, MoviePlaysSeeksAndIsPickedOnlyWithinTheMaximum) {
         ASSERT_NE(player, nullptr);
         EXPECT_NEAR(player->totalVideoTime(), 2.0, 0.05);
         EXPECT_EQ(player->moviePlayer()->playbackState(), platform::ui::MoviePlaybackState::Stopped) << "no autoplay";
+        // The select button: icon and title on the green plate, 7 from the bar's right edge.
+        const auto select = player->movieMenuBarView()->selectButton();
+        EXPECT_TRUE(select->imageForState(platform::ui::kControlStateNormal));
+        EXPECT_TRUE(select->backgroundImageForState(platform::ui::kControlStateNormal));
+        EXPECT_NEAR(select->frame().size.width, select->titleLabel()->sizeThatFits({1000, 42}).width + 47, 1);
+        EXPECT_NEAR(select->frame().origin.x + select->frame().size.width, player->movieMenuBarView()->frame().size.width - 7, 0.5);
 
         tap(player->movieMenuBarView()->playButton());
         run(0.7);
@@ -1146,6 +1152,16 @@ TEST_F(KXScreensTest, MoviePlaysSeeksAndIsPickedOnlyWithinTheMaximum) {
         run(2.5);
         EXPECT_EQ(player->moviePlayer()->playbackState(), platform::ui::MoviePlaybackState::Stopped);
         EXPECT_EQ(picker()->presentedViewController(), player) << "the end does not close the screen";
+        // Stopped at the end, play starts over.
+        tap(player->movieMenuBarView()->playButton());
+        run(0.3);
+        EXPECT_EQ(player->moviePlayer()->playbackState(), platform::ui::MoviePlaybackState::Playing);
+        EXPECT_LT(player->moviePlayer()->currentPlaybackTime(), 1.0) << "play after the end did not start over";
+        // A stop in the middle (which rewinds the platform's player) leaves it prepared at the end too.
+        player->moviePlayer()->stop();
+        EXPECT_TRUE(player->moviePlayer()->isPreparedToPlay());
+        EXPECT_NEAR(player->moviePlayer()->currentPlaybackTime(), player->totalVideoTime(), 0.05);
+        EXPECT_EQ(player->playedTimeLabel()->text(), "0:02");
 
         tap(player->movieMenuBarView()->selectButton());
         run(0.5);
