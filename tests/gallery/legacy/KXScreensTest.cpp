@@ -24,6 +24,7 @@
 #include "gallery/legacy/KXMoviePlayerViewController.h"
 #include "gallery/legacy/KXSelectedSectionDataSource.h"
 #include "gallery/legacy/SPXAssetsLibrary.h"
+#include "gallery/SPXSkinManager+Gallery.h"
 #include "gallery/legacy/SPXEndMenuBarView.h"
 #include "gallery/legacy/SPXMenuBarView.h"
 #include "gallery/SPXMenuBarThumbnailsView.h"
@@ -1009,6 +1010,40 @@ TEST_F(KXScreensTest, TheAlbumTitleFitsBetweenTheBarButtonsWithTheArrowAtItsRigh
     const auto arrow = title->imageView()->frame();
     EXPECT_GE(text.size.width, width - 1) << "the title is cut";
     EXPECT_NEAR(arrow.origin.x, text.origin.x + text.size.width + 3, 1) << "the arrow stands 3 points right of the title";
+}
+
+// The top bar's left button is the close cross only for a viewer presented with a check box;
+// the right button, widened by its 11/9 insets around its image, stands flush with the right edge,
+// level with the left one.
+TEST(KXEndTopMenuBarViewTest, LeftButtonFormAndRightButtonPlace) {
+    const float W = 320;
+    auto probe = [](void (*style)(const std::shared_ptr<platform::ui::Button>&)) {
+        auto button = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+        style(button);
+        return button->imageForState(platform::ui::kControlStateNormal);
+    };
+    const auto cross = probe(SPXSkinManager::setGalleryEndTopClose);
+    const auto back = probe(SPXSkinManager::setGalleryEndTopBack);
+    ASSERT_TRUE(cross && back);
+    struct Row {
+        bool multiple, presented, crossOnLeft;
+    } rows[] = {{true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.multiple) + " " + std::to_string(row.presented));
+        auto bar = KXEndTopMenuBarView::initWithFrame_delegate_multipleSelection(platform::graphics::Rect(0, 0, W, 44), {},
+                                                                                 row.multiple, row.presented);
+        const auto left = bar->leftButton()->imageForState(platform::ui::kControlStateNormal);
+        ASSERT_TRUE(left);
+        EXPECT_EQ(left, row.crossOnLeft ? cross : back);
+        const auto right = bar->rightButton();
+        const auto image = right->imageForState(platform::ui::kControlStateNormal);
+        ASSERT_TRUE(image);
+        EXPECT_FLOAT_EQ(right->frame().size.width, image->size().width + 18);
+        EXPECT_FLOAT_EQ(right->frame().size.height, image->size().height + 22);
+        EXPECT_FLOAT_EQ(right->frame().origin.x + right->frame().size.width, W);
+        EXPECT_FLOAT_EQ(right->center().y, bar->leftButton()->center().y);
+        EXPECT_FLOAT_EQ(bar->leftButton()->center().y, 22);
+    }
 }
 
 TEST(KXEndMenuBarViewTest, TheCountBadgeWidensFromTenAndBouncesWithTheChange) {
