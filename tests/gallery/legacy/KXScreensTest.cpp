@@ -405,10 +405,52 @@ TEST_F(KXScreensTest, CancelKeepsTheLastScreenAndTheCameraReopensIt) {
                 return reopened && !reopened->isPreviewStatus();
             }));
             EXPECT_EQ(topViewer()->currentGalleryAsset()->URL()->absoluteString(), *state->currentAlbumAssetURL());
+            EXPECT_EQ(topViewer()->alAssetsGroupType(), platform::photos::kAssetsGroupSavedPhotos);
         }
         root->dismissViewControllerAnimated_completion(false);
         run(0.5);
     }
+
+}
+
+// Opening the viewer on a photo by its address: a photo that is gone opens the viewer on the
+// error of a photo not found, with nothing to pick or inspect and no position; a photo that is
+// there opens on it, its row scrolled to the top. Either way the viewer shows the camera roll.
+TEST_F(KXScreensTest, ViewerOpenedOnAPhotoAddressShowsItOrSaysItIsGone) {
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(6));
+    auto thumbnails = topThumbnails();
+    ASSERT_NE(thumbnails, nullptr);
+    thumbnails->showPhotoViewControllerForAssetURL(*platform::foundation::URL::URLWithString("assets-library://asset/asset.JPG?id=gone&ext=JPG"));
+    run(0.3);
+    auto gone = topViewer();
+    ASSERT_NE(gone, nullptr);
+    auto page = gone->pageForIndex(gone->currentIndex());
+    ASSERT_TRUE(page && page->errorView());
+    EXPECT_FALSE(page->errorView()->isHidden());
+    ASSERT_TRUE(page->errorView()->error());
+    EXPECT_EQ(page->errorView()->error()->domain, "KXErrorDomain");
+    EXPECT_EQ(page->errorView()->error()->code, -1);
+    EXPECT_EQ(gone->topMenuBarView()->titleLabel()->text(), "");
+    EXPECT_FALSE(gone->bottomMenuBarView()->selectButton()->isEnabled());
+    EXPECT_FALSE(gone->bottomMenuBarView()->infoButton()->isEnabled());
+    EXPECT_EQ(gone->alAssetsGroupType(), platform::photos::kAssetsGroupSavedPhotos);
+
+    picker()->popViewControllerAnimated(false);
+    run(0.3);
+    ASSERT_EQ(topViewer(), nullptr);
+    const auto last = thumbnails->numberOfAssetSections() - 1;
+    const auto wanted = thumbnails->assetWithSection_row(last, thumbnails->numberOfAssetsAtSection(last) - 1);
+    ASSERT_TRUE(wanted && wanted->URL());
+    thumbnails->showPhotoViewControllerForAssetURL(*wanted->URL());
+    run(0.3);
+    auto shown = topViewer();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(shown->currentGalleryAsset(), nullptr);
+    EXPECT_EQ(shown->currentGalleryAsset()->URL()->absoluteString(), wanted->URL()->absoluteString());
+    EXPECT_EQ(shown->alAssetsGroupType(), platform::photos::kAssetsGroupSavedPhotos);
+    root->dismissViewControllerAnimated_completion(false);
+    run(0.5);
 }
 
 TEST_F(KXScreensTest, CheckBoxesStopAtTheLimit) {
