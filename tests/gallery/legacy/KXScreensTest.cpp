@@ -53,6 +53,8 @@
 #include "platform/ui/AlertOverlayWindow.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MoviePlayerViewController.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Transition.h"
 #include "platform/ui/MapView.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/BarButtonItem.h"
@@ -449,6 +451,35 @@ TEST_F(KXScreensTest, ViewerOpenedOnAPhotoAddressShowsItOrSaysItIsGone) {
     ASSERT_NE(shown->currentGalleryAsset(), nullptr);
     EXPECT_EQ(shown->currentGalleryAsset()->URL()->absoluteString(), wanted->URL()->absoluteString());
     EXPECT_EQ(shown->alAssetsGroupType(), platform::photos::kAssetsGroupSavedPhotos);
+    root->dismissViewControllerAnimated_completion(false);
+    run(0.5);
+}
+
+// Turning reloads the thumbnails with a fade from the top over the turn's duration (none for an
+// instant turn); a screen that comes back under a hidden navigation bar shows the bar again, its
+// view below the bar.
+TEST_F(KXScreensTest, ThumbnailsFadeOnATurnAndMakeRoomForTheBarShownAgain) {
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(6));
+    auto thumbnails = topThumbnails();
+    ASSERT_NE(thumbnails, nullptr);
+    auto table = thumbnails->tableView();
+    const auto fade = [&] { return table->layer()->animationForKey(KXUtility::kReloadTransitionKey); };
+    table->layer()->removeAnimationForKey(KXUtility::kReloadTransitionKey);
+    thumbnails->willAnimateRotationToInterfaceOrientation_duration(platform::ui::InterfaceOrientation::Portrait, 0);
+    EXPECT_FALSE(fade()) << "an instant turn fades";
+    thumbnails->willAnimateRotationToInterfaceOrientation_duration(platform::ui::InterfaceOrientation::Portrait, 0.3);
+    auto transition = std::dynamic_pointer_cast<platform::ui::Transition>(fade());
+    ASSERT_TRUE(transition) << "a turn reloads without the fade";
+    EXPECT_EQ(transition->subtype(), platform::ui::kTransitionFromTop);
+    EXPECT_DOUBLE_EQ(transition->duration(), 0.3);
+
+    picker()->setNavigationBarHidden_animated(true, false);
+    thumbnails->view()->setFrame(platform::graphics::Rect(0, 0, 320, 568));
+    thumbnails->viewWillAppear(false);
+    EXPECT_FALSE(picker()->isNavigationBarHidden());
+    // The navigation controller lays the view out below the bar again (status bar 20, bar 44).
+    EXPECT_EQ(thumbnails->view()->frame(), platform::graphics::Rect(0, 64, 320, 504));
     root->dismissViewControllerAnimated_completion(false);
     run(0.5);
 }
