@@ -1,5 +1,8 @@
 #include "gallery/legacy/KXMovieMenuBarView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "gallery/legacy/KXMoviePlayerViewController.h"
 #include "gallery/legacy/KXUtility.h"
@@ -59,8 +62,6 @@ void KXMovieMenuBarView::initWithDelegate(const std::shared_ptr<KXMoviePlayerVie
     selectButton_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
     const std::string select = KXUtility::localizedStringForKey_bundleName("gallery_select", bundleName);
     const auto selectFont = platform::graphics::Font::boldSystemFontOfSize(14);
-    const float selectWidth = static_cast<float>(NSStringSPXAdditions::compatibleSizeWithFont(select, selectFont).width) + 47;
-    selectButton_->setFrame(Rect(W - selectWidth - 7, 5, selectWidth, 42));
     selectButton_->setTitle_forState(select, platform::ui::kControlStateNormal);
     const auto icon = KXUtility::imageWithRetinaNamed_bundleName("icon_select", bundleName);
     selectButton_->setImage_forState(icon, platform::ui::kControlStateNormal);
@@ -79,5 +80,12 @@ void KXMovieMenuBarView::initWithDelegate(const std::shared_ptr<KXMoviePlayerVie
                                                    state);
     if (!selectButton_->backgroundImageForState(platform::ui::kControlStateNormal))
         selectButton_->setBackgroundColor(KXUtility::colorWithHex(0x3FAE2A));
+    // Title width + 47 holds a 19-point icon; the fitted size (plus the title's 3-point inset)
+    // keeps the title whole beside a wider one.
+    selectButton_->sizeToFit();
+    const float selectWidth =
+        std::ceil(std::max(static_cast<float>(NSStringSPXAdditions::compatibleSizeWithFont(select, selectFont).width) + 47,
+                           selectButton_->frame().size.width + 3));
+    selectButton_->setFrame(Rect(W - selectWidth - 7, 5, selectWidth, 42));
     wire(selectButton_, "didSelectedSelectButton:", &KXMoviePlayerViewController::didSelectedSelectButton);
 }

@@ -1241,7 +1241,10 @@ TEST_F(KXScreensTest, MoviePlaysSeeksAndIsPickedOnlyWithinTheMaximum) {
         const auto select = player->movieMenuBarView()->selectButton();
         EXPECT_TRUE(select->imageForState(platform::ui::kControlStateNormal));
         EXPECT_TRUE(select->backgroundImageForState(platform::ui::kControlStateNormal));
-        EXPECT_NEAR(select->frame().size.width, select->titleLabel()->sizeThatFits({1000, 42}).width + 47, 1);
+        EXPECT_GE(select->frame().size.width, select->titleLabel()->sizeThatFits({1000, 42}).width + 47);
+        select->layoutIfNeeded();
+        EXPECT_GE(select->titleLabel()->frame().size.width, select->titleLabel()->sizeThatFits({1000, 42}).width - 0.5f)
+            << "the select title is cut";
         EXPECT_NEAR(select->frame().origin.x + select->frame().size.width, player->movieMenuBarView()->frame().size.width - 7, 0.5);
 
         tap(player->movieMenuBarView()->playButton());
