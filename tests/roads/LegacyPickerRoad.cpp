@@ -174,3 +174,69 @@ TEST(LegacyPickerRoad, ASingleTapInTheViewerHidesAndShowsItsBars) {
     EXPECT_LT(road.picture(kLegacyViewerTopBar).difference(top), 2) << "the top bar came back otherwise";
     steps::expectNoUnavailableBuiltScreens(road);
 }
+
+namespace {
+
+// The bar's middle between "Albums" and "Cancel", where the album title and its sort arrow stand.
+constexpr snapora::roads::Region kLegacyTitleRoom{72, 0, 182, 44};
+
+// Columns [first, last] of the title room holding ink (dark text on the light bar), with the
+// rows that ink takes; runs closer than `join` columns are one group.
+struct InkGroup {
+    int first = 0, last = 0, top = 0, bottom = 0;
+};
+std::vector<InkGroup> inkGroups(const Picture& picture, int join) {
+    std::vector<InkGroup> groups;
+    for (int x = 0; x < picture.width; ++x) {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < picture.height; ++y) {
+            const auto pixel = picture.at(x, y);
+            const int light = std::min({pixel & 0xFF, (pixel >> 8) & 0xFF, (pixel >> 16) & 0xFF});
+            if (light < 170) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+        }
+        if (top < 0) continue;
+        if (!groups.empty() && x - groups.back().last <= join) {
+            auto& group = groups.back();
+            group.last = x;
+            group.top = std::min(group.top, top);
+            group.bottom = std::max(group.bottom, bottom);
+        } else {
+            groups.push_back({x, x, top, bottom});
+        }
+    }
+    return groups;
+}
+
+}  // namespace
+
+// On a 320-point phone the camera roll's title fits whole between the bar's two buttons, with the
+// sort arrow just right of it (not a cut "Cam…Roll" with the arrow on its left).
+TEST(LegacyPickerRoad, TheAlbumTitleReadsWholeWithTheSortArrowRightOfIt) {
+    Road::Options options;
+    options.environment["SNAPORA_OS_VERSION"] = "7.1";
+    Road road(options);
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(openLegacyPicker(road)) << "the album button opened nothing";
+    road.step("legacy-title");
+
+    // The arrow is the last group, 3 points clear of the title: a chevron, much shorter than the
+    // title's letters. The groups before it span the whole title's width, whatever its size.
+    const auto groups = inkGroups(road.picture(kLegacyTitleRoom), 2);
+    ASSERT_GE(groups.size(), 2u) << "no title and arrow in the bar's middle";
+    const auto& arrow = groups.back();
+    const InkGroup title{groups.front().first, groups[groups.size() - 2].last, 0, 0};
+    int letters = 0;
+    for (std::size_t i = 0; i + 1 < groups.size(); ++i) letters = std::max(letters, groups[i].bottom - groups[i].top + 1);
+    EXPECT_LT(arrow.bottom - arrow.top + 1, letters / 2) << "the last thing in the title is not the sort arrow";
+    EXPECT_LE(arrow.last - arrow.first + 1, 16) << "the last thing in the title is not the sort arrow";
+
+    // The whole title is about 7.9 times as wide as its tallest letters are high ("C", "R", "l"),
+    // whatever size it is fitted to; cut to "Cam…Roll" it is about 6.5 times.
+    const double width = title.last - title.first + 1;
+    EXPECT_GT(width / letters, 7.2) << "the title is cut: " << width << " points wide, letters " << letters << " high";
+    steps::expectNoUnavailableBuiltScreens(road);
+}

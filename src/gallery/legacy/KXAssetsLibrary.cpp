@@ -175,9 +175,33 @@ std::int32_t KXAssetsLibrary::numberOfAssetsForGalleryGroup(KXAssetGroup& group)
 }
 
 void KXAssetsLibrary::updateGalleryGroup(KXAssetGroup& group) {
-    if (!group.URL() || onLibraryQueue()) return;
+    if (onLibraryQueue()) return;
     auto found = std::make_shared<std::shared_ptr<photos::AssetsGroup>>();
     auto done = std::make_shared<DispatchSemaphore>(0);
+    if (!group.URL()) {
+        // Without an address the album is found among all groups by its persistent id.
+        if (group.persistentID().empty()) return;
+        const std::string wanted = group.persistentID();
+        enumerateGroupsWithTypes_usingBlock_failureBlock(
+            photos::kAssetsGroupLibrary | photos::kAssetsGroupAlbum | photos::kAssetsGroupEvent | photos::kAssetsGroupFaces |
+                photos::kAssetsGroupSavedPhotos | photos::kAssetsGroupPhotoStream,
+            [found, done, wanted](std::shared_ptr<photos::AssetsGroup> candidate, bool* stop) {
+                if (candidate) {
+                    const auto id = candidate->valueForProperty(photos::kAssetsGroupPropertyPersistentID);
+                    const auto* text = id.asString();
+                    if (!text || *text != wanted) return;
+                    *found = std::move(candidate);
+                    *stop = true;
+                }
+                done->signal();
+            },
+            [done](const platform::foundation::Error& error) {
+                KXLogger::log(KXLogger::kFatal, "enumerateGroupsWithTypes Failure " + error.localizedDescription());
+                done->signal();
+            });
+        if (done->wait(kLookupTimeout) && *found) group.setOriginalAssetsGroup(*found);
+        return;
+    }
     groupForURL_resultBlock_failureBlock(
         *group.URL(),
         [found, done](std::shared_ptr<photos::AssetsGroup> result) {

@@ -19,7 +19,12 @@
 #include "gallery/legacy/KXAssetGroup.h"
 #include "gallery/legacy/KXAssetSection.h"
 #include "gallery/legacy/KXAssetSections.h"
+#include "gallery/legacy/KXAssetsCell.h"
 #include "gallery/legacy/KXConfig.h"
+#include "gallery/legacy/KXEndMenuBarView.h"
+#include "gallery/legacy/KXEndTopMenuBarView.h"
+#include "gallery/legacy/KXErrorView.h"
+#include "gallery/legacy/KXPhotoScrollView.h"
 #include "gallery/legacy/KXImagePickerController.h"
 #include "gallery/legacy/KXLogger.h"
 #include "gallery/legacy/KXMoviePlayerViewController.h"
@@ -648,6 +653,7 @@ bool KXAssetsViewController::showPhotoViewControllerWithSection_row_animated(std
     auto self = std::static_pointer_cast<KXAssetsViewController>(shared_from_this());
     cleanUpShowSortOptionButton();
     auto viewer = KXPhotoViewController::initWithSection_row_photoDataSource(section, row, self);
+    if (group_) viewer->setAlAssetsGroupType(group_->alAssetsGroupType());
     auto navigation = navigationController();
     if (!navigation) return false;
     if (style == 0) {
@@ -660,16 +666,54 @@ bool KXAssetsViewController::showPhotoViewControllerWithSection_row_animated(std
 }
 
 void KXAssetsViewController::showPhotoViewControllerForAssetURL(const platform::foundation::URL& url) {
-    if (!assetSections_) return;
-    std::int64_t section = 0, index = 0;
-    assetSections_->findAssetSection_assetIndex_withAssetURL(section, index, url);
-    if (section == KXAssetSections::kNotFound) return;
-    if (auto viewer = photoViewController()) {
-        viewer->setPhotoDataSource(std::static_pointer_cast<KXAssetsViewController>(shared_from_this()));
-        viewer->showSection_row(section, index);
-        return;
+    if (!assetSections_ || assetSections_->sectionCount() == 0) return;
+    std::int64_t section = KXAssetSections::kNotFound, index = KXAssetSections::kNotFound;
+    if (!url.absoluteString().empty()) {
+        assetSections_->findAssetSection_assetIndex_withAssetURL(section, index, url);
+    } else {
+        // No photo named: the newest, the last of the last section.
+        section = static_cast<std::int64_t>(assetSections_->sectionCount()) - 1;
+        index = std::max<std::int64_t>(0, numberOfAssetsAtSection(section) - 1);
     }
-    showPhotoViewControllerWithSection_row_animated(section, index, false);
+    const bool found = section != KXAssetSections::kNotFound && index != KXAssetSections::kNotFound;
+    auto self = std::static_pointer_cast<KXAssetsViewController>(shared_from_this());
+    auto viewer = photoViewController();
+    if (!viewer) {
+        viewer = KXPhotoViewController::initWithSection_row_photoDataSource(found ? section : 0, found ? index : 0, self);
+        if (auto navigation = navigationController()) navigation->pushViewController_animated(viewer, false);
+    }
+    viewer->viewForceLoad();
+    if (!found) {
+        // The photo is gone: the viewer says so on its page, with nothing to pick or inspect.
+        if (auto top = viewer->topMenuBarView()) top->setTitle("");
+        if (auto bar = viewer->bottomMenuBarView()) {
+            if (bar->infoButton()) bar->infoButton()->setEnabled(false);
+            if (bar->selectButton()) bar->selectButton()->setEnabled(false);
+        }
+        if (auto page = viewer->pageForIndex(viewer->currentIndex()))
+            page->showError_delegate(platform::foundation::Error(kKXErrorDomain, -1), {});
+    } else {
+        std::weak_ptr<KXAssetsViewController> weakSelf = self;
+        const std::int64_t row = index / KXAssetsCell::imageCountPerCell(tableViewOrientation());
+        platform::dispatch::DispatchQueue::main()->async([weakSelf, section, row] {
+            auto me = weakSelf.lock();
+            auto table = me ? me->tableView() : nullptr;
+            if (table && section < table->numberOfSections() && row < table->numberOfRowsInSection(section))
+                table->scrollToRowAtIndexPath_atScrollPosition_animated(platform::ui::IndexPath::indexPathForRow_inSection(row, section),
+                                                                        platform::ui::TableViewScrollPosition::Top, false);
+        });
+        if (viewer->isPreviewStatus()) {
+            viewer->setPhotoDataSource(self);
+            // Now over an album, the viewer can delete (where the photo framework allows it).
+            if (auto bar = viewer->bottomMenuBarView(); bar && KXUtility::isIOS8EqualOrOver() && !isMultipleSelection())
+                bar->addTrashButton();
+        }
+        viewer->setSection_assetIndex(section, index);
+        viewer->reloadData();
+    }
+    viewer->setAlAssetsGroupType(platform::photos::kAssetsGroupSavedPhotos);
+    scrollToLastPosition();
+    if (auto table = tableView()) lastScrollPosition_ = table->contentOffset().y;
 }
 
 // ---- Data source ----

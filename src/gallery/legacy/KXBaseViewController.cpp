@@ -189,7 +189,7 @@ bool KXBaseViewController::canSelectAssetForRatio(KXAsset& asset) const {
     auto config = pickerConfig();
     if (config && config->pickerType() != 0) return true;
     auto delegate = config ? config->imagePickerDelegate() : nullptr;
-    if (!delegate) return true;
+    if (!delegate || !delegate->respondsToShouldSelectAssetForRatio()) return true;
     auto ask = [&](float width, float height) {
         const float ratio = std::min(width, height) / std::max(width, height);
         return delegate->kxImagePickerController_shouldSelectAssetForRatio(imagePickerController().get(), ratio);

@@ -1,4 +1,5 @@
-// KXEndTopMenuBarView: the older picker's photo viewer top bar: the back button on the left,
+// KXEndTopMenuBarView: the older picker's photo viewer top bar: the back button (or, presented with
+// a check box, the close cross) on the left,
 // the position text ("501 / 1,500") in the middle, and on the right the check box (multiple
 // selection) or the close button. Taps go to its delegate, the viewer. Main thread.
 // Tests: tests/gallery/legacy/KXScreensTest.cpp
@@ -22,8 +23,10 @@ class KXEndTopMenuBarView : public platform::ui::View {
 public:
     static constexpr float kHeight = 44;
 
+    // presented: the viewer is presented over the picker (the configuration's presentation style 0).
     static std::shared_ptr<KXEndTopMenuBarView> initWithFrame_delegate_multipleSelection(
-        const platform::graphics::Rect& frame, std::weak_ptr<KXEndTopMenuBarViewDelegate> delegate, bool multiple);
+        const platform::graphics::Rect& frame, std::weak_ptr<KXEndTopMenuBarViewDelegate> delegate, bool multiple,
+        bool presented);
     explicit KXEndTopMenuBarView(const platform::graphics::Rect& frame) : View(frame) {}
     std::string className() const override { return "KXEndTopMenuBarView"; }
 

@@ -31,6 +31,16 @@ void KXErrorView::build() {
     addSubview(descriptionLabel_);
     button_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
     button_->setHidden(true);
+    button_->setContentEdgeInsets(platform::graphics::EdgeInsets{0, 30, 0, 30});
+    button_->titleLabel()->setFont(platform::graphics::Font::boldSystemFontOfSize(15));
+    button_->setTitleColor_forState(platform::graphics::Color::white(1), platform::ui::kControlStateNormal);
+    button_->setTitleShadowColor_forState(platform::graphics::Color::white(72 / 255.0), platform::ui::kControlStateNormal);
+    button_->titleLabel()->setShadowOffset({0, -1});
+    for (const auto& [name, state] : {std::pair{"error_bt", platform::ui::kControlStateNormal},
+                                      std::pair{"error_bt_press", platform::ui::kControlStateHighlighted}})
+        button_->setBackgroundImage_forState(KXUtility::image_stretchableImageWithLeftCapWidth_topCapHeight(
+                                                 KXUtility::imageWithRetinaNamed_bundleName(name, bundleName_), 6, 15),
+                                             state);
     std::weak_ptr<KXErrorView> weakSelf = std::static_pointer_cast<KXErrorView>(shared_from_this());
     button_->addTarget_action_forControlEvents(
         weakSelf, "buttonTapped:",
@@ -97,19 +107,17 @@ void KXErrorView::buttonTapped() {
 
 void KXErrorView::layoutSubviews() {
     View::layoutSubviews();
-    // A centred column: icon, message, button.
+    // A centred column: icon, message, button, 15 points apart; nothing to place without a message.
+    if (descriptionLabel_->text().empty()) return;
     const auto size = bounds().size;
     const auto icon = errorIconImageView_->image() ? errorIconImageView_->image()->size() : platform::graphics::Size(0, 0);
-    const float width = std::max(0.0f, size.width - 40);
-    const auto text = descriptionLabel_->sizeThatFits({width, size.height});
-    const float buttonHeight = button_->isHidden() ? 0 : button_->frame().size.height + 10;
-    float y = (size.height - (icon.height + 10 + text.height + buttonHeight)) / 2;
+    const auto text = descriptionLabel_->sizeThatFits({std::max(0.0f, size.width - 60), 0});
+    const auto button = button_->frame().size;
+    const float column = icon.height + 15 + text.height + (button_->isHidden() ? 0 : 15 + button.height);
+    float y = (size.height - column) / 2;
     errorIconImageView_->setFrame(Rect((size.width - icon.width) / 2, y, icon.width, icon.height));
-    y += icon.height + 10;
-    descriptionLabel_->setFrame(Rect(20, y, width, text.height));
-    y += text.height + 10;
-    if (!button_->isHidden()) {
-        const auto b = button_->frame().size;
-        button_->setFrame(Rect((size.width - b.width) / 2, y, b.width, b.height));
-    }
+    y += icon.height + 15;
+    descriptionLabel_->setFrame(Rect((size.width - text.width) / 2, y, text.width, text.height));
+    y += text.height + 15;
+    if (!button_->isHidden()) button_->setFrame(Rect((size.width - button.width) / 2, y, button.width, button.height));
 }

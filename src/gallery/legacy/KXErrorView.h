@@ -42,6 +42,7 @@ public:
     bool isSafeFilterError() const;
     bool isNoDataError() const;
 
+    const std::shared_ptr<platform::ui::ImageView>& errorIconImageView() const { return errorIconImageView_; }
     const std::shared_ptr<platform::ui::Label>& descriptionLabel() const { return descriptionLabel_; }
     const std::shared_ptr<platform::ui::Button>& button() const { return button_; }
     const std::optional<platform::foundation::Error>& error() const { return error_; }

@@ -42,6 +42,8 @@ public:
     virtual bool respondsToDidSavedAlbumAssetsRefreshedWithLastAssets() const { return false; }
     virtual void kxImagePickerController_didSavedAlbumAssetsRefreshedWithLastAssets(
         KXImagePickerController*, const std::vector<std::shared_ptr<platform::photos::AssetsLibraryAsset>>&) {}
+    // Whether the host takes the ratio question below (without it every photo may be selected).
+    virtual bool respondsToShouldSelectAssetForRatio() const { return false; }
     // Shorter side / longer side of a photo about to be selected; NO refuses it.
     virtual std::optional<bool> kxImagePickerController_shouldSelectAssetForRatio(KXImagePickerController*, float) {
         return std::nullopt;

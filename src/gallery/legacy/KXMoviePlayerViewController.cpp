@@ -192,7 +192,14 @@ void KXMoviePlayerViewController::moviePlayerPlaybackStateDidChange() {
                            state == MoviePlaybackState::SeekingBackward;
     if (movieMnuBarView_) movieMnuBarView_->setPlayButtonStateIsPaying(showsStop);
     if (state == MoviePlaybackState::Playing) monitorPlaybackTime();
-    if (state == MoviePlaybackState::Stopped) monitorPlaybackTime();  // the times show the end
+    if (state == MoviePlaybackState::Stopped) {
+        // Ready again at the end: the file given anew and prepared, the position at the end, so
+        // that the times and the bar show the whole movie played; play starts it from 0.
+        moviePlayer_->setContentURL(contentURL_);
+        moviePlayer_->prepareToPlay();
+        moviePlayer_->setCurrentPlaybackTime(totalVideoTime_);
+        monitorPlaybackTime();
+    }
     if ((state == MoviePlaybackState::SeekingForward || state == MoviePlaybackState::SeekingBackward) && !isSliderChanging_)
         didStopSliderValueChanged();
 }

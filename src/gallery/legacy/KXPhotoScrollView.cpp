@@ -143,11 +143,14 @@ void KXPhotoScrollView::setFullScreenImageOnMainThread_index(std::shared_ptr<Ima
 }
 
 void KXPhotoScrollView::displayThumbnailImage(const std::shared_ptr<Image>& image) {
+    // An error on show stays until the page is prepared again: a late picture does not hide it.
+    if (errorView_ && !errorView_->isHidden()) return;
     loadState_ = 0;
     setImageToImageView_isThumbnail(image, true);
 }
 
 void KXPhotoScrollView::displayFullImage(const std::shared_ptr<Image>& image) {
+    if (errorView_ && !errorView_->isHidden()) return;
     loadState_ = 2;
     setImageToImageView_isThumbnail(image, false);
     if (errorView_) errorView_->setHidden(true);

@@ -186,11 +186,12 @@ void KXPhotoViewController::viewDidLoad() {
     const auto bounds = view()->bounds();
     pagingScrollView_->setContentSize({bounds.size.width * static_cast<float>(numberOfPages()), bounds.size.height});
     scrollToIndex(startIndex_);
+    auto config = pickerConfig();
     topMenuBarView_ = KXEndTopMenuBarView::initWithFrame_delegate_multipleSelection(
-        Rect(0, 0, bounds.size.width, KXEndTopMenuBarView::kHeight), self, isMultipleSelection());
+        Rect(0, 0, bounds.size.width, KXEndTopMenuBarView::kHeight), self, isMultipleSelection(),
+        !config || config->imageEndPresentStyle() == 0);
     if (isPreviewStatus()) topMenuBarView_->leftButton()->setHidden(true);
     view()->addSubview(topMenuBarView_);
-    auto config = pickerConfig();
     const std::string barClass = config ? config->lastClassWithOriginalClassName("KXEndMenuBarView") : "KXEndMenuBarView";
     bottomMenuBarView_ = KXEndMenuBarView::make(
         barClass, Rect(0, bounds.size.height - KXEndMenuBarView::kHeight, bounds.size.width, KXEndMenuBarView::kHeight),

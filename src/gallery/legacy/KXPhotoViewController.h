@@ -143,6 +143,7 @@ public:
     std::uint32_t startIndex() const { return startIndex_; }
     void setStartIndex(std::uint32_t index) { startIndex_ = index; }
     std::uint32_t alAssetsGroupType() const { return alAssetsGroupType_; }
+    void setAlAssetsGroupType(std::uint32_t type) { alAssetsGroupType_ = type; }
     const std::shared_ptr<platform::ui::ScrollView>& pagingScrollView() const { return pagingScrollView_; }
     const std::shared_ptr<KXEndTopMenuBarView>& topMenuBarView() const { return topMenuBarView_; }
     const std::shared_ptr<KXEndMenuBarView>& bottomMenuBarView() const { return bottomMenuBarView_; }

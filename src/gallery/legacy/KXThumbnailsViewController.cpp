@@ -9,7 +9,9 @@
 #include "gallery/legacy/KXViewUtil.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/Transition.h"
 
 using platform::graphics::Rect;
 
@@ -34,8 +36,10 @@ void KXThumbnailsViewController::viewDidLoad() {
 void KXThumbnailsViewController::viewWillAppear(bool animated) {
     KXBaseViewController::viewWillAppear(animated);
     toInterfaceOrientation_ = platform::ui::Application::sharedApplication().statusBarOrientation();
-    if (auto navigation = navigationController(); navigation && navigation->isNavigationBarHidden())
+    if (auto navigation = navigationController(); navigation && navigation->isNavigationBarHidden()) {
         navigation->setNavigationBarHidden_animated(false, false);
+        // The navigation controller lays the view out below the bar shown again.
+    }
     updateBarButtonItem();
     if (!slider_) {
         slider_ = KXSlider::initWithScrollView(tableView_);
@@ -150,10 +154,18 @@ void KXThumbnailsViewController::willAnimateRotationToInterfaceOrientation_durat
     updateTableFooterViewFrame();
     if (tableView_) {
         const auto offset = tableView_->contentOffset();
-        tableView_->reloadData();
+        reloadDataWithDuration(duration);
         tableView_->setContentOffset_animated({0, std::min(offset.y, getBottomOffsetY())}, false);
     }
     updateBarButtonItem();
+}
+
+void KXThumbnailsViewController::reloadDataWithDuration(double duration) {
+    if (!tableView_) return;
+    tableView_->reloadData();
+    // The rows of the new orientation fade in over the turn.
+    if (duration > 0)
+        KXUtility::addReloadFadeToLayer(*tableView_->layer(), duration, platform::ui::kTransitionFromTop, false);
 }
 
 void KXThumbnailsViewController::didRotateFromInterfaceOrientation(platform::ui::InterfaceOrientation from) {

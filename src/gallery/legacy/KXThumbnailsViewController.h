@@ -30,6 +30,8 @@ public:
     void viewWillDisappear(bool animated) override;
     void willRotateToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to, double duration) override;
     void willAnimateRotationToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to, double duration) override;
+    // Reloads the rows; over a positive duration they fade in from the top.
+    void reloadDataWithDuration(double duration);
     void didRotateFromInterfaceOrientation(platform::ui::InterfaceOrientation from) override;
     // Back from the viewer while turned: the table and the view take the landscape rectangle.
     void rotateViewIfNeeded();

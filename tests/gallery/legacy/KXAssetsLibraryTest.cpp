@@ -347,3 +347,30 @@ TEST_F(KXAssetsLibraryTest, NewListingCarriesOverThePreviousCounts) {
 }
 
 }  // namespace
+
+// An album record without an address is looked up again among all groups by its persistent id;
+// an id that no group has leaves the record without a group.
+TEST_F(KXAssetsLibraryTest, AnAlbumWithoutAnAddressIsFoundByItsPersistentID) {
+    writePhoto("r0.jpg", "2026:06:15 08:00:00");
+    writePhoto("A/a0.jpg", "2026:06:11 08:00:00");
+    writePhoto("B/b0.jpg", "2026:06:10 08:00:00");
+    auto library = makeLibrary(KXConfig::commonConfig());
+    auto groups = listGroups(library);
+    ASSERT_EQ(groups.size(), 3u);
+    const auto& albumB = groups.back();
+    ASSERT_EQ(albumB->name(), "B");
+    struct Row {
+        std::string id;
+        bool found;
+    } rows[] = {{albumB->persistentID(), true}, {"no-such-album", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.id);
+        KXAssetGroup record;
+        record.setPersistentID(row.id);
+        ASSERT_FALSE(record.URL());
+        library->updateGalleryGroup(record);
+        const auto group = record.originalAssetsGroup();
+        ASSERT_EQ(group != nullptr, row.found);
+        if (group) EXPECT_EQ(*group->valueForProperty(platform::photos::kAssetsGroupPropertyPersistentID).asString(), albumB->persistentID());
+    }
+}

@@ -2,12 +2,15 @@
 // option in the user defaults, the album scroll positions and the class replacement by name.
 #include <gtest/gtest.h>
 
+#include "gallery/legacy/KXAsset.h"
 #include "gallery/legacy/KXAssetsLibrary.h"
+#include "gallery/legacy/KXBaseViewController.h"
 #include "gallery/legacy/KXClassRegistry.h"
 #include "gallery/legacy/KXConfig.h"
 #include "gallery/legacy/SPXAssetsLibrary.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/TestSupport.h"
+#include "LegacyFixtures.h"
 
 namespace {
 
@@ -114,3 +117,39 @@ TEST(KXConfigTest, ClassReplacementMakesTheNamedSubclassOrTheRequestedClass) {
 }
 
 }  // namespace
+
+// The ratio check asks the host only when it takes the question: a silent host lets every photo
+// through, even one without a size; a host that answers gets shorter ÷ longer side, and a photo
+// whose size cannot be found is refused.
+TEST(KXConfigTest, RatioCheckAsksOnlyAHostThatAnswers) {
+    struct Row {
+        const char* note;
+        std::optional<bool> answer;
+        bool video;
+        float width, height;
+        bool selectable;
+        std::vector<float> asked;
+    } rows[] = {
+        {"silent host, no size", std::nullopt, false, 0, 0, true, {}},
+        {"silent host, sized", std::nullopt, false, 100, 50, true, {}},
+        {"answering no, sized", false, false, 100, 50, false, {0.5f}},
+        {"answering yes, sized", true, false, 40, 80, true, {0.5f}},
+        {"answering yes, no size", true, false, 0, 0, false, {}},
+        {"video picker", false, true, 100, 50, true, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.note);
+        auto delegate = std::make_shared<legacytest::RecordingPickerDelegate>();
+        delegate->ratioAnswer = row.answer;
+        auto config = row.video
+                          ? KXConfig::singleVideoSelectConfigWithParentViewController_imagePickerDelegate_maxVideoDuration({}, delegate, 60)
+                          : KXConfig::singleImageSelectConfigWithParentViewController_imagePickerDelegate({}, delegate);
+        auto screen = std::make_shared<KXBaseViewController>();
+        screen->setPickerConfig(config);
+        KXAsset asset;
+        asset.setWidth(row.width);
+        asset.setHeight(row.height);
+        EXPECT_EQ(screen->canSelectAssetForRatio(asset), row.selectable);
+        EXPECT_EQ(delegate->ratios, row.asked);
+    }
+}

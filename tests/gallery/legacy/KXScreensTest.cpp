@@ -24,6 +24,7 @@
 #include "gallery/legacy/KXMoviePlayerViewController.h"
 #include "gallery/legacy/KXSelectedSectionDataSource.h"
 #include "gallery/legacy/SPXAssetsLibrary.h"
+#include "gallery/SPXSkinManager+Gallery.h"
 #include "gallery/legacy/SPXEndMenuBarView.h"
 #include "gallery/legacy/SPXMenuBarView.h"
 #include "gallery/SPXMenuBarThumbnailsView.h"
@@ -52,6 +53,8 @@
 #include "platform/ui/AlertOverlayWindow.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MoviePlayerViewController.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Transition.h"
 #include "platform/ui/MapView.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/BarButtonItem.h"
@@ -404,10 +407,81 @@ TEST_F(KXScreensTest, CancelKeepsTheLastScreenAndTheCameraReopensIt) {
                 return reopened && !reopened->isPreviewStatus();
             }));
             EXPECT_EQ(topViewer()->currentGalleryAsset()->URL()->absoluteString(), *state->currentAlbumAssetURL());
+            EXPECT_EQ(topViewer()->alAssetsGroupType(), platform::photos::kAssetsGroupSavedPhotos);
         }
         root->dismissViewControllerAnimated_completion(false);
         run(0.5);
     }
+
+}
+
+// Opening the viewer on a photo by its address: a photo that is gone opens the viewer on the
+// error of a photo not found, with nothing to pick or inspect and no position; a photo that is
+// there opens on it, its row scrolled to the top. Either way the viewer shows the camera roll.
+TEST_F(KXScreensTest, ViewerOpenedOnAPhotoAddressShowsItOrSaysItIsGone) {
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(6));
+    auto thumbnails = topThumbnails();
+    ASSERT_NE(thumbnails, nullptr);
+    thumbnails->showPhotoViewControllerForAssetURL(*platform::foundation::URL::URLWithString("assets-library://asset/asset.JPG?id=gone&ext=JPG"));
+    run(0.3);
+    auto gone = topViewer();
+    ASSERT_NE(gone, nullptr);
+    auto page = gone->pageForIndex(gone->currentIndex());
+    ASSERT_TRUE(page && page->errorView());
+    EXPECT_FALSE(page->errorView()->isHidden());
+    ASSERT_TRUE(page->errorView()->error());
+    EXPECT_EQ(page->errorView()->error()->domain, "KXErrorDomain");
+    EXPECT_EQ(page->errorView()->error()->code, -1);
+    EXPECT_EQ(gone->topMenuBarView()->titleLabel()->text(), "");
+    EXPECT_FALSE(gone->bottomMenuBarView()->selectButton()->isEnabled());
+    EXPECT_FALSE(gone->bottomMenuBarView()->infoButton()->isEnabled());
+    EXPECT_EQ(gone->alAssetsGroupType(), platform::photos::kAssetsGroupSavedPhotos);
+
+    picker()->popViewControllerAnimated(false);
+    run(0.3);
+    ASSERT_EQ(topViewer(), nullptr);
+    const auto last = thumbnails->numberOfAssetSections() - 1;
+    const auto wanted = thumbnails->assetWithSection_row(last, thumbnails->numberOfAssetsAtSection(last) - 1);
+    ASSERT_TRUE(wanted && wanted->URL());
+    thumbnails->showPhotoViewControllerForAssetURL(*wanted->URL());
+    run(0.3);
+    auto shown = topViewer();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(shown->currentGalleryAsset(), nullptr);
+    EXPECT_EQ(shown->currentGalleryAsset()->URL()->absoluteString(), wanted->URL()->absoluteString());
+    EXPECT_EQ(shown->alAssetsGroupType(), platform::photos::kAssetsGroupSavedPhotos);
+    root->dismissViewControllerAnimated_completion(false);
+    run(0.5);
+}
+
+// Turning reloads the thumbnails with a fade from the top over the turn's duration (none for an
+// instant turn); a screen that comes back under a hidden navigation bar shows the bar again, its
+// view below the bar.
+TEST_F(KXScreensTest, ThumbnailsFadeOnATurnAndMakeRoomForTheBarShownAgain) {
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(6));
+    auto thumbnails = topThumbnails();
+    ASSERT_NE(thumbnails, nullptr);
+    auto table = thumbnails->tableView();
+    const auto fade = [&] { return table->layer()->animationForKey(KXUtility::kReloadTransitionKey); };
+    table->layer()->removeAnimationForKey(KXUtility::kReloadTransitionKey);
+    thumbnails->willAnimateRotationToInterfaceOrientation_duration(platform::ui::InterfaceOrientation::Portrait, 0);
+    EXPECT_FALSE(fade()) << "an instant turn fades";
+    thumbnails->willAnimateRotationToInterfaceOrientation_duration(platform::ui::InterfaceOrientation::Portrait, 0.3);
+    auto transition = std::dynamic_pointer_cast<platform::ui::Transition>(fade());
+    ASSERT_TRUE(transition) << "a turn reloads without the fade";
+    EXPECT_EQ(transition->subtype(), platform::ui::kTransitionFromTop);
+    EXPECT_DOUBLE_EQ(transition->duration(), 0.3);
+
+    picker()->setNavigationBarHidden_animated(true, false);
+    thumbnails->view()->setFrame(platform::graphics::Rect(0, 0, 320, 568));
+    thumbnails->viewWillAppear(false);
+    EXPECT_FALSE(picker()->isNavigationBarHidden());
+    // The navigation controller lays the view out below the bar again (status bar 20, bar 44).
+    EXPECT_EQ(thumbnails->view()->frame(), platform::graphics::Rect(0, 64, 320, 504));
+    root->dismissViewControllerAnimated_completion(false);
+    run(0.5);
 }
 
 TEST_F(KXScreensTest, CheckBoxesStopAtTheLimit) {
@@ -1011,6 +1085,40 @@ TEST_F(KXScreensTest, TheAlbumTitleFitsBetweenTheBarButtonsWithTheArrowAtItsRigh
     EXPECT_NEAR(arrow.origin.x, text.origin.x + text.size.width + 3, 1) << "the arrow stands 3 points right of the title";
 }
 
+// The top bar's left button is the close cross only for a viewer presented with a check box;
+// the right button, widened by its 11/9 insets around its image, stands flush with the right edge,
+// level with the left one.
+TEST(KXEndTopMenuBarViewTest, LeftButtonFormAndRightButtonPlace) {
+    const float W = 320;
+    auto probe = [](void (*style)(const std::shared_ptr<platform::ui::Button>&)) {
+        auto button = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+        style(button);
+        return button->imageForState(platform::ui::kControlStateNormal);
+    };
+    const auto cross = probe(SPXSkinManager::setGalleryEndTopClose);
+    const auto back = probe(SPXSkinManager::setGalleryEndTopBack);
+    ASSERT_TRUE(cross && back);
+    struct Row {
+        bool multiple, presented, crossOnLeft;
+    } rows[] = {{true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.multiple) + " " + std::to_string(row.presented));
+        auto bar = KXEndTopMenuBarView::initWithFrame_delegate_multipleSelection(platform::graphics::Rect(0, 0, W, 44), {},
+                                                                                 row.multiple, row.presented);
+        const auto left = bar->leftButton()->imageForState(platform::ui::kControlStateNormal);
+        ASSERT_TRUE(left);
+        EXPECT_EQ(left, row.crossOnLeft ? cross : back);
+        const auto right = bar->rightButton();
+        const auto image = right->imageForState(platform::ui::kControlStateNormal);
+        ASSERT_TRUE(image);
+        EXPECT_FLOAT_EQ(right->frame().size.width, image->size().width + 18);
+        EXPECT_FLOAT_EQ(right->frame().size.height, image->size().height + 22);
+        EXPECT_FLOAT_EQ(right->frame().origin.x + right->frame().size.width, W);
+        EXPECT_FLOAT_EQ(right->center().y, bar->leftButton()->center().y);
+        EXPECT_FLOAT_EQ(bar->leftButton()->center().y, 22);
+    }
+}
+
 TEST(KXEndMenuBarViewTest, TheCountBadgeWidensFromTenAndBouncesWithTheChange) {
     const float W = 320;
     auto bar = KXEndMenuBarView::make("KXEndMenuBarView", platform::graphics::Rect(0, 0, W, 50), true, {});
@@ -1129,6 +1237,15 @@ TEST_F(KXScreensTest, MoviePlaysSeeksAndIsPickedOnlyWithinTheMaximum) {
         ASSERT_NE(player, nullptr);
         EXPECT_NEAR(player->totalVideoTime(), 2.0, 0.05);
         EXPECT_EQ(player->moviePlayer()->playbackState(), platform::ui::MoviePlaybackState::Stopped) << "no autoplay";
+        // The select button: icon and title on the green plate, 7 from the bar's right edge.
+        const auto select = player->movieMenuBarView()->selectButton();
+        EXPECT_TRUE(select->imageForState(platform::ui::kControlStateNormal));
+        EXPECT_TRUE(select->backgroundImageForState(platform::ui::kControlStateNormal));
+        EXPECT_GE(select->frame().size.width, select->titleLabel()->sizeThatFits({1000, 42}).width + 47);
+        select->layoutIfNeeded();
+        EXPECT_GE(select->titleLabel()->frame().size.width, select->titleLabel()->sizeThatFits({1000, 42}).width - 0.5f)
+            << "the select title is cut";
+        EXPECT_NEAR(select->frame().origin.x + select->frame().size.width, player->movieMenuBarView()->frame().size.width - 7, 0.5);
 
         tap(player->movieMenuBarView()->playButton());
         run(0.7);
@@ -1146,6 +1263,16 @@ TEST_F(KXScreensTest, MoviePlaysSeeksAndIsPickedOnlyWithinTheMaximum) {
         run(2.5);
         EXPECT_EQ(player->moviePlayer()->playbackState(), platform::ui::MoviePlaybackState::Stopped);
         EXPECT_EQ(picker()->presentedViewController(), player) << "the end does not close the screen";
+        // Stopped at the end, play starts over.
+        tap(player->movieMenuBarView()->playButton());
+        run(0.3);
+        EXPECT_EQ(player->moviePlayer()->playbackState(), platform::ui::MoviePlaybackState::Playing);
+        EXPECT_LT(player->moviePlayer()->currentPlaybackTime(), 1.0) << "play after the end did not start over";
+        // A stop in the middle (which rewinds the platform's player) leaves it prepared at the end too.
+        player->moviePlayer()->stop();
+        EXPECT_TRUE(player->moviePlayer()->isPreparedToPlay());
+        EXPECT_NEAR(player->moviePlayer()->currentPlaybackTime(), player->totalVideoTime(), 0.05);
+        EXPECT_EQ(player->playedTimeLabel()->text(), "0:02");
 
         tap(player->movieMenuBarView()->selectButton());
         run(0.5);
@@ -1280,6 +1407,31 @@ TEST(KXErrorViewTest, KindsChooseMessageAndButton) {
         EXPECT_EQ(view->descriptionLabel()->text(), row.message);
         EXPECT_EQ(!view->button()->isHidden(), row.button);
     }
+}
+
+// The retry button wears its stretchable "error_bt" backgrounds and 30-point side insets; icon,
+// message and button stand in a centred column 15 points apart, the message within W - 60.
+TEST(KXErrorViewTest, TheColumnIsCentredFifteenApartWithAStyledButton) {
+    KXUtility::resetForTesting();
+    auto view = KXErrorView::initWithBundleName("VomoGallery_VOMOSkin.bundle");
+    view->setFrame(platform::graphics::Rect(0, 0, 320, 480));
+    view->setError_atIndex_delegate(platform::foundation::Error("NSURLErrorDomain", -1009), 0, {});
+    view->layoutSubviews();
+    const auto button = view->button();
+    ASSERT_TRUE(button->backgroundImageForState(platform::ui::kControlStateNormal));
+    ASSERT_TRUE(button->backgroundImageForState(platform::ui::kControlStateHighlighted));
+    EXPECT_EQ(button->titleLabel()->font()->pointSize(), 15);
+    const auto title = button->titleLabel()->sizeThatFits({10000, 10000});
+    EXPECT_NEAR(button->frame().size.width, title.width + 60, 1);
+
+    const auto icon = view->errorIconImageView()->frame();
+    const auto message = view->descriptionLabel()->frame();
+    const auto place = button->frame();
+    EXPECT_LE(message.size.width, 260);
+    EXPECT_FLOAT_EQ(message.origin.y, icon.origin.y + icon.size.height + 15);
+    EXPECT_FLOAT_EQ(place.origin.y, message.origin.y + message.size.height + 15);
+    for (const auto& frame : {icon, message, place}) EXPECT_NEAR(frame.origin.x * 2 + frame.size.width, 320, 1);
+    EXPECT_NEAR(icon.origin.y + (place.origin.y + place.size.height), 480, 1) << "the column is not centred down";
 }
 
 }  // namespace

@@ -39,15 +39,17 @@ public:
                                                            const std::string& action) override {
         clicks.push_back(area + "/" + action);
     }
+    bool respondsToShouldSelectAssetForRatio() const override { return ratioAnswer.has_value(); }
     std::optional<bool> kxImagePickerController_shouldSelectAssetForRatio(KXImagePickerController*, float ratio) override {
         ratios.push_back(ratio);
-        return std::nullopt;
+        return ratioAnswer;
     }
 
     std::vector<Items> finished;
     std::vector<KXImagePickerController*> pickers;
     std::vector<std::string> clicks;
     std::vector<float> ratios;
+    std::optional<bool> ratioAnswer;  // none: the ratio question is not taken
     int shares = 0, cancels = 0, limits = 0;
 };
 
