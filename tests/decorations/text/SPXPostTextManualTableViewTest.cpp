@@ -8,6 +8,7 @@
 #include "decorations/SPXCamFontList.h"
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"
+#include "decorations/SPXSectionMenuView.h"
 #include "decorations/text/SPXFontEditTableViewController.h"
 #include "decorations/text/SPXFontStateManager.h"
 #include "decorations/text/SPXTextSectionStateManager.h"
@@ -139,6 +140,41 @@ TEST_F(PostTextManualTableViewTest, SectionsGoByStateThenUserLanguageThenAll) {
     ended->downloadableDate = day(-2);
     EXPECT_TRUE(tableWith({ended})->sectionFontList().empty());
     EXPECT_EQ(owner_->emptyViews.back(), true);
+}
+
+// Section headers are the skin's: background, centred title, fold arrow (tag 99), and on
+// downloaded sections a styled menu button whose menu shows an icon on each item.
+TEST_F(PostTextManualTableViewTest, HeadersAreSkinnedWithTheirFoldArrowAndMenu) {
+    auto table = tableWith({makeFont(1, false, {"ja"}), makeFont(2, true, {"ja"})});
+    ASSERT_EQ(table->sectionFontList().size(), 4u);  // downloaded, then downloadable
+    for (std::int64_t section : {0, 2}) {
+        SCOPED_TRACE(section);
+        auto header = std::dynamic_pointer_cast<platform::ui::Button>(table->tableView_viewForHeaderInSection(*table, section));
+        ASSERT_TRUE(header);
+        EXPECT_TRUE(header->imageForState(platform::ui::kControlStateNormal) ||
+                    header->backgroundImageForState(platform::ui::kControlStateNormal))
+            << "no header background";
+        std::shared_ptr<platform::ui::Label> title;
+        for (const auto& child : header->subviews())
+            if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(child)) title = label;
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->text(), table->sectionTitle(section));
+        auto fold = std::dynamic_pointer_cast<platform::ui::ImageView>(header->viewWithTag(SPXPostTableView::kFoldIconTag));
+        ASSERT_TRUE(fold);
+        EXPECT_TRUE(fold->image()) << "no fold arrow";
+        auto menu = std::dynamic_pointer_cast<platform::ui::Button>(
+            header->viewWithTag(SPXPostTextManualTableView::kSectionMenuButtonTag));
+        if (section == 0) {
+            ASSERT_TRUE(menu);
+            EXPECT_TRUE(menu->imageForState(platform::ui::kControlStateNormal)) << "the menu button is invisible";
+        } else {
+            EXPECT_FALSE(menu);
+        }
+    }
+    ASSERT_TRUE(table->sectionMenu());
+    ASSERT_EQ(table->sectionMenu()->icons().size(), 2u);
+    EXPECT_TRUE(table->sectionMenu()->icons()[0]);
+    EXPECT_TRUE(table->sectionMenu()->icons()[1]);
 }
 
 TEST_F(PostTextManualTableViewTest, ExpiredDownloadsWaitForConfirmationAWeekAtMost) {
