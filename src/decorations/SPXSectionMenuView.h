@@ -62,6 +62,7 @@ public:
     void tabBodyButton(platform::ui::Button& button);
 
     const std::vector<std::string>& titles() const { return titles_; }
+    const std::vector<ImagePtr>& icons() const { return icons_; }
     const std::shared_ptr<platform::ui::Button>& sectionButton() const { return sectionButton_; }
     // Whether the last show opened downward.
     bool opensDownward() const { return opensDownward_; }

@@ -1,6 +1,8 @@
 #include "share/ProgressView.h"
 
 #include "platform/dispatch/RunLoop.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Screen.h"
 
 namespace {
 
@@ -10,8 +12,13 @@ constexpr const char* kCompletionSelector = "progressViewCompletion";
 }  // namespace
 
 std::shared_ptr<ProgressView> ProgressView::initWithFrame(const Rect& frame) {
-    // The parts are built by the first layout or show.
-    return std::make_shared<ProgressView>(frame);
+    auto view = std::make_shared<ProgressView>(frame);
+    view->ensureParts();
+    // Until the first layout the panel waits in the middle of the main screen.
+    const Rect screen = platform::ui::Screen::mainScreen()->bounds();
+    view->backgroundView()->setFrame(
+        Rect{(screen.size.width - 155) / 2, (screen.size.height - 155) / 2, 105, 105});
+    return view;
 }
 
 ProgressView::~ProgressView() { platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this); }

@@ -57,10 +57,12 @@ public:
     std::int32_t progressType() const { return progressType_; }
     void setProgressType(std::int32_t type) { progressType_ = type; }
 
-private:
-    void setViews();
+protected:
     // A view made with std::make_shared alone gets its parts on first use.
     void ensureParts();
+
+private:
+    void setViews();
 
     std::shared_ptr<platform::ui::ImageView> backgroundView_;
     std::shared_ptr<platform::ui::ImageView> stateIcon_;

@@ -23,6 +23,9 @@
 #include "platform/capture/SampleBuffer.h"
 #include "platform/gl/PixelBuffer.h"
 #include "platform/media/AssetReader.h"
+#include "platform/media/AssetWriter.h"
+#include "platform/media/AssetWriterInput.h"
+#include "platform/media/MediaSettings.h"
 #include "platform/media/AssetReaderTrackOutput.h"
 #include "platform/media/URLAsset.h"
 
@@ -153,6 +156,41 @@ TEST_F(RastelMovieWriterTest, AWrittenMovieReadsBackAsItsFrames) {
         EXPECT_NEAR(frames[n].seconds, n / 30.0, 0.002) << n;
         EXPECT_GT(psnr(frameBytes(n), frames[n].rgb), 30.0) << "frame " << n;
     }
+}
+
+// Without settings the movie is H.264 at the writer's size with the pipeline's encoder settings;
+// given settings replace the ones they name and keep the rest.
+TEST_F(RastelMovieWriterTest, TheDefaultVideoSettingsAreThePipelines) {
+    auto videoSettingsOf = [](const RastelMovieWriter& writer) {
+        EXPECT_TRUE(writer.assetWriter());
+        std::optional<platform::media::VideoSettings> found;
+        if (writer.assetWriter())
+            for (const auto& input : writer.assetWriter()->inputs())
+                if (input->isVideo()) found = input->videoSettings();
+        return found;
+    };
+    RastelMovieWriter plain((folder / "plain.mov").string(), Size(160.7, 120.2));
+    const auto defaults = videoSettingsOf(plain);
+    ASSERT_TRUE(defaults);
+    EXPECT_EQ(defaults->width, 160);
+    EXPECT_EQ(defaults->height, 120);
+    EXPECT_EQ(defaults->averageBitRate, 2000000);
+    EXPECT_EQ(defaults->maxKeyFrameInterval, 150);
+    EXPECT_EQ(defaults->profileLevel, "H264_Baseline_AutoLevel");
+    EXPECT_FALSE(defaults->allowFrameReordering);
+    EXPECT_TRUE(defaults->entropyModeCAVLC);
+    EXPECT_EQ(defaults->expectedSourceFrameRate, 20);
+    EXPECT_EQ(defaults->averageNonDroppableFrameRate, 20);
+
+    platform::foundation::Dictionary compression;
+    compression["AverageBitRate"] = platform::foundation::Value(500000);
+    platform::foundation::Dictionary settings;
+    settings["AVVideoCompressionPropertiesKey"] = platform::foundation::Value(compression);
+    RastelMovieWriter given((folder / "given.mov").string(), Size(kWidth, kHeight), "com.apple.quicktime-movie", settings);
+    const auto chosen = videoSettingsOf(given);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->averageBitRate, 500000);
+    EXPECT_EQ(chosen->maxKeyFrameInterval, 150);
 }
 
 // Frames at the movie size and upright are read from their own texture; others are drawn at the

@@ -10,6 +10,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
 #include "share/ProgressView.h"
+#include "foundation/SPXUtility.h"
+#include "platform/foundation/DeviceProfile.h"
 
 using platform::dispatch::RunLoop;
 
@@ -72,4 +74,25 @@ TEST_F(ProgressViewTest, AnUntimedShowStaysAndALaterShowReplacesTheBlock) {
     panel->hide();
     run(0.5);
     EXPECT_EQ(ran, (std::vector<std::string>{"second"}));
+}
+
+// Before its first layout the panel waits in the middle of the main screen, whatever its height.
+TEST(ProgressViewPlaceTest, BeforeTheFirstLayoutThePanelIsCentredOnTheScreen) {
+    for (const auto& [width, height] : {std::pair{320.0f, 568.0f}, std::pair{375.0f, 667.0f}, std::pair{320.0f, 480.0f}}) {
+        SCOPED_TRACE(height);
+        platform::foundation::DeviceProfile profile;
+        profile.screenWidth = width;
+        profile.screenHeight = height;
+        platform::foundation::DeviceProfile::overrideForTesting(profile);
+        SPXUtility::resetForTesting();
+        auto panel = ProgressView::initWithFrame({0, 0, 0, 0});
+        ASSERT_TRUE(panel->backgroundView());
+        const auto frame = panel->backgroundView()->frame();
+        EXPECT_FLOAT_EQ(frame.origin.x, (width - 155) / 2);
+        EXPECT_FLOAT_EQ(frame.origin.y, (height - 155) / 2);
+        EXPECT_FLOAT_EQ(frame.size.width, 105);
+        EXPECT_FLOAT_EQ(frame.size.height, 105);
+    }
+    platform::foundation::DeviceProfile::resetForTesting();
+    SPXUtility::resetForTesting();
 }

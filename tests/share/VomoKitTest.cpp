@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <mutex>
@@ -22,6 +24,10 @@
 #include "platform/ui/Application.h"
 #include "share/messenger/VomoAdapter.h"
 #include "share/messenger/VomoAdapterUtil.h"
+#include "share/messenger/VARequest.h"
+#include "share/messenger/VomoApiClient.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
 #include "support/TestSupport.h"
 
 using platform::foundation::Dictionary;
@@ -397,4 +403,34 @@ TEST_F(VomoKitTest, FormEncodingEscapesEveryReservedCharacter) {
     EXPECT_EQ(query.at("a"), "1&2");
     EXPECT_EQ(query.at("flag"), "");
     EXPECT_EQ(query.at("b"), "x=y=z");
+}
+
+// A profile image goes up as one multipart part under a fixed boundary of 33 letters, digits and
+// underscores, named in the Content-Type header and opening and closing the body.
+TEST_F(VomoKitTest, AnUploadIsOneMultipartPartUnderItsBoundary) {
+    auto adapter = VomoAdapter::initWithChannelID_Phase(kChannel, 2);
+    auto client = adapter->getVomoApiClient();
+    client->setAccessToken(std::string("A1"));
+    auto request = VARequest::requestForUploadProfileImage_compress(
+        *platform::graphics::Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(4, 4, 0xff336699)), 0.9f);
+    ASSERT_TRUE(request.contentData);
+    const auto http = client->makeURLRequestFromVARequest(request);
+    ASSERT_TRUE(http);
+    const std::string type = http->valueForHTTPHeaderField("Content-Type").value_or("");
+    const std::string prefix = "multipart/form-data; boundary=";
+    ASSERT_EQ(type.rfind(prefix, 0), 0u) << type;
+    const std::string boundary = type.substr(prefix.size());
+    EXPECT_EQ(boundary.size(), 33u) << boundary;
+    EXPECT_TRUE(std::all_of(boundary.begin(), boundary.end(),
+                            [](unsigned char c) { return std::isalnum(c) || c == '_'; }))
+        << boundary;
+    const std::string body(http->HTTPBody().begin(), http->HTTPBody().end());
+    const std::string head = "--" + boundary +
+                             "\r\nContent-Disposition: form-data; name=\"Filedata\"; filename=\"attached_file.jpg\"\r\n"
+                             "Content-Type: image/jpeg\r\n\r\n";
+    EXPECT_EQ(body.rfind(head, 0), 0u);
+    const std::string tail = "\r\n--" + boundary + "--\r\n";
+    ASSERT_GE(body.size(), head.size() + tail.size());
+    EXPECT_EQ(body.substr(body.size() - tail.size()), tail);
+    EXPECT_EQ(body.size(), head.size() + request.contentData->size() + tail.size());
 }

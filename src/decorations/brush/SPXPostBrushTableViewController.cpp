@@ -1,5 +1,7 @@
 #include "decorations/brush/SPXPostBrushTableViewController.h"
 
+#include "platform/ui/Application.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -78,6 +80,11 @@ void SPXPostBrushTableViewController::viewDidLoad() {
     previousAppVersion_ = SPXSettings::previousAppVersion();
     auto self = std::static_pointer_cast<SPXPostBrushTableViewController>(shared_from_this());
     std::weak_ptr<SPXPostBrushTableViewController> weak = self;
+    backgroundObserver_ = platform::foundation::NotificationCenter::defaultCenter().addObserver(
+        platform::ui::kUIApplicationDidEnterBackgroundNotification, nullptr,
+        [weak](const platform::foundation::Notification&) {
+            if (auto picker = weak.lock()) picker->didEnterBackgroundNotification();
+        });
 
     if (auto item = navigationItem()) {
         UINavigationItemSPXAdditions::addLeftCloseXButtonWithTarget_action(
@@ -225,6 +232,16 @@ void SPXPostBrushTableViewController::hideCheckedSectionNewMark() {
     for (auto section : shownNewMarks_) states->sectionStateInfoWithSectionKey(sectionTitleWithSectionId(section))->setCheckedVersion(running);
     shownNewMarks_.clear();
     states->saveSectionState();
+}
+
+void SPXPostBrushTableViewController::updateNewMarkStatus() {
+    hideCheckedSectionNewMark();
+    updateAllCategoryNewMark();
+}
+
+void SPXPostBrushTableViewController::didEnterBackgroundNotification() {
+    updateNewMarkStatus();
+    SPXBrushSectionStateManager::sharedObject()->saveSectionState();
 }
 
 void SPXPostBrushTableViewController::updateAllCategoryNewMark() {

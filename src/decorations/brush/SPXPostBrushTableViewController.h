@@ -15,6 +15,7 @@
 #include "ui/SPXBaseViewController.h"
 #include "decorations/SPXPrimeTableViewCell.h"
 #include "decorations/SPXSectionMenuView.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
@@ -76,6 +77,10 @@ public:
     // Records the shown new marks of the current tab as seen in this version.
     void hideCheckedSectionNewMark();
     void updateAllCategoryNewMark();
+    // The seen new marks recorded, then the tab badges refreshed.
+    void updateNewMarkStatus();
+    // Entering the background records the seen new marks and saves the section states.
+    void didEnterBackgroundNotification();
     // The statistics document id of a brush ("normal1" .. "animalfootprints12"); nullopt for the
     // characters and anything else.
     static std::optional<std::string> statisticsName(std::int32_t brushId);
@@ -122,4 +127,5 @@ private:
     std::vector<std::int64_t> shownNewMarks_;
     std::shared_ptr<SPXSectionMenuView> deleteMenu_;
     std::shared_ptr<SPXCustomAlertView> lastAlert_;
+    platform::foundation::ObserverToken backgroundObserver_;
 };

@@ -9,6 +9,8 @@
 #include "decorations/text/SPXFontState.h"
 #include "decorations/text/SPXFontStateManager.h"
 #include "foundation/SPXLocalizedString.h"
+#include "skin/SPXSkinManager+Common.h"
+#include "skin/SPXSkinManager.h"
 #include "skin/UINavigationItemSPXAdditions.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/graphics/Font.h"
@@ -60,9 +62,24 @@ std::string SPXFontEditTableViewController::localizedName(const FontPtr& font, c
 
 void SPXFontEditTableViewController::viewDidLoad() {
     SPXBaseViewController::viewDidLoad();
-    navigationItem()->setTitle(SPXLocalizedString("Font Edit"));
+    SPXSkinManager::setCommonTableViewBackground(view());
     std::weak_ptr<SPXFontEditTableViewController> weak =
         std::dynamic_pointer_cast<SPXFontEditTableViewController>(shared_from_this());
+    // The title inside a button: a tap on it scrolls the list back to its top.
+    auto title = std::make_shared<platform::ui::Label>(platform::graphics::Rect(0, 0, 120, 32));
+    title->setBaselineAdjustment(platform::ui::BaselineAdjustment::AlignCenters);
+    title->setText(SPXLocalizedString("Font Edit"));
+    SPXSkinManager::setCommonNavigationTitleLabel(title);
+    auto titleButton = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+    titleButton->setFrame(platform::graphics::Rect(0, 0, 120, 32));
+    titleButton->addSubview(title);
+    titleButton->addTarget_action_forControlEvents(
+        weak, "titleButtonAction:",
+        [weak](platform::ui::Control&, platform::ui::Event*) {
+            if (auto screen = weak.lock()) screen->titleButtonAction();
+        },
+        platform::ui::kControlEventTouchUpInside);
+    navigationItem()->setTitleView(titleButton);
     UINavigationItemSPXAdditions::addLeftBackButtonWithTarget_action(
         *navigationItem(), weak, "tapBackButton", [weak](platform::ui::Control&, platform::ui::Event*) {
             if (auto screen = weak.lock()) screen->tapBackButton();
@@ -102,6 +119,10 @@ void SPXFontEditTableViewController::deleteConfirmed(std::size_t row) {
     if (tableView_) tableView_->reloadData();
 }
 
+void SPXFontEditTableViewController::titleButtonAction() {
+    if (tableView_) tableView_->setContentOffset_animated(platform::graphics::Point(0, 0), true);
+}
+
 void SPXFontEditTableViewController::tapBackButton() {
     TapsyTracker::didClickWithAreaId_action("cmr_fte", "back");
     if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
@@ -124,7 +145,14 @@ std::shared_ptr<platform::ui::TableViewCell> SPXFontEditTableViewController::tab
     const FontPtr& font = fontList_[row];
     const float height = rowHeightForFont(font, row + 1 == fontList_.size());
     cell->setFrame(platform::graphics::Rect(0, 0, table.bounds().size.width, height));
-    cell->cellBackgroundView()->setFrame(platform::graphics::Rect(0, 0, table.bounds().size.width, height));
+    // The grouped look: the first row's background reaches 10 points higher, the last row's 10
+    // points lower (a single row does both).
+    const auto background = cell->cellBackgroundView()->frame();
+    float top = 0, extra = 0;
+    if (row == 0) top = -10, extra += 10;
+    if (row + 1 == fontList_.size()) extra += 10;
+    cell->cellBackgroundView()->setFrame(
+        platform::graphics::Rect(background.origin.x, top, background.size.width, height + extra));
     // The row's text is drawn in the font itself, registered only while the row is filled.
     SPXFontManager::loadFont(font);
     cell->updateViewWithOriginalFontName_localizedFontName_textInput(SPXFontManager::getFontPostscriptNameFromFontState(font),
@@ -160,4 +188,14 @@ std::optional<platform::graphics::CGFloat> SPXFontEditTableViewController::table
 std::optional<std::string> SPXFontEditTableViewController::tableView_titleForHeaderInSection(platform::ui::TableView&,
                                                                                              std::int64_t) {
     return label_;
+}
+
+std::shared_ptr<platform::ui::View> SPXFontEditTableViewController::tableView_viewForHeaderInSection(
+    platform::ui::TableView& table, std::int64_t section) {
+    auto header = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+    header->setFrame(platform::graphics::Rect(0, 0, table.bounds().size.width, 33));
+    header->setTag(section);
+    SPXSkinManager::setCommonButtonSectionHeaderBackground(header);
+    if (auto post = dynamic_cast<SPXPostTableView*>(&table)) post->setupSectionTitle_inSection_title(header, section, label_);
+    return header;
 }

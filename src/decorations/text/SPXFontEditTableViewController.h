@@ -56,6 +56,8 @@ public:
     // The delete button of a row: asks for confirmation.
     void tapDeleteButton(std::size_t row);
     void tapBackButton();
+    // The title tapped: the list scrolls back to its top.
+    void titleButtonAction();
     // The confirmation alert last shown.
     const std::shared_ptr<SPXCustomAlertView>& lastAlert() const { return lastAlert_; }
 
@@ -69,6 +71,9 @@ public:
                                                                                   std::int64_t section) override;
     std::optional<std::string> tableView_titleForHeaderInSection(platform::ui::TableView& table,
                                                                  std::int64_t section) override;
+    // The skin's section header titled with the section's language.
+    std::shared_ptr<platform::ui::View> tableView_viewForHeaderInSection(platform::ui::TableView& table,
+                                                                          std::int64_t section) override;
 
 private:
     void deleteConfirmed(std::size_t row);

@@ -24,7 +24,9 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/ViewController.h"
+#include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
+#include "skin/SPXSkinModel.h"
 #include "stats/TapsyTracker.h"
 #include "foundation/NSDateStampDownload.h"
 #include "store/SPXExpiredItemCell.h"
@@ -92,7 +94,9 @@ void SPXPostTextManualTableView::initView() {
 
 void SPXPostTextManualTableView::setupSectionMenu2nd() {
     sectionMenu2nd_ = SPXSectionMenuView::initWithTitle_icon(
-        {SPXLocalizedString("Edit Section"), SPXLocalizedString("Delete Section")}, {nullptr, nullptr});
+        {SPXLocalizedString("Edit Section"), SPXLocalizedString("Delete Section")},
+        {SPXSkinManager::getImageWithSkinModel(SPXSkinModel::skinModelWithImageName(std::string("list_layer_icon_arrow"))->color(71)),
+         SPXSkinManager::getImageWithSkinModel(SPXSkinModel::skinModelWithImageName(std::string("list_layer_icon_del"))->color(71))});
     sectionMenu2nd_->setDelegate(std::dynamic_pointer_cast<SPXPostTextManualTableView>(shared_from_this()));
     sectionMenu2nd_->setHidden(true);
     if (auto controller = owner()) controller->view()->addSubview(sectionMenu2nd_);
@@ -480,9 +484,14 @@ std::optional<platform::graphics::CGFloat> SPXPostTextManualTableView::tableView
 
 std::shared_ptr<platform::ui::View> SPXPostTextManualTableView::tableView_viewForHeaderInSection(
     platform::ui::TableView& table, std::int64_t section) {
-    auto header = std::make_shared<platform::ui::Button>(platform::graphics::Rect{0, 0, table.bounds().size.width, kHeaderHeight});
+    auto header = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+    header->setFrame(platform::graphics::Rect{0, 0, table.bounds().size.width, kHeaderHeight});
     header->setTag(section);
-    header->setTitle_forState(sectionTitle(section), platform::ui::kControlStateNormal);
+    // The skin's section header: its background, the title and the fold arrow.
+    SPXSkinManager::setCommonButtonSectionHeaderBackground(header);
+    setupSectionTitle_inSection_title(header, section, sectionTitle(section));
+    if (auto icon = header->viewWithTag(SPXPostTableView::kFoldIconTag))
+        SPXSkinManager::setCommonSectionFoldIcon_isFolded(icon, isSectionFolded(section));
     std::weak_ptr<SPXPostTextManualTableView> weak =
         std::dynamic_pointer_cast<SPXPostTextManualTableView>(shared_from_this());
     header->addTarget_action_forControlEvents(
@@ -492,9 +501,10 @@ std::shared_ptr<platform::ui::View> SPXPostTextManualTableView::tableView_viewFo
         platform::ui::kControlEventTouchUpInside);
     const auto index = static_cast<std::size_t>(section);
     if (index < sectionFontList_.size() && sectionFontList_[index].front()->isDownloaded) {
-        auto menu = std::make_shared<platform::ui::Button>(
-            platform::graphics::Rect{table.bounds().size.width - 43, 2, 42, 29});
+        auto menu = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+        menu->setFrame(platform::graphics::Rect{table.bounds().size.width - 43, 2, 42, 29});
         menu->setTag(kSectionMenuButtonTag);
+        SPXSkinManager::setCommonButtonSectionMenu(menu);
         menu->addTarget_action_forControlEvents(
             {}, "tapSectionMenu:", [weak, section](auto&&...) {
                 if (auto self = weak.lock()) self->tapSectionMenu(section);

@@ -26,6 +26,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/StringUtilities.h"
 #include "platform/graphics/Font.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
@@ -40,6 +42,7 @@
 #include "skin/SPXSkinModel.h"
 #include "stats/TapsyTracker.h"
 #include "store/SPXFontDownloadViewController.h"
+#include "ui/SPXCategoryEmptyView.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXSegmentedControl.h"
 
@@ -319,6 +322,15 @@ void SPXPostTextTableViewController::viewDidLoad() {
                 if (auto alive = weak.lock()) alive->reachabilityChanged();
             });
         });
+    auto& center = platform::foundation::NotificationCenter::defaultCenter();
+    backgroundObserver_ = center.addObserver(platform::ui::kUIApplicationDidEnterBackgroundNotification, nullptr,
+                                             [weak](const platform::foundation::Notification&) {
+                                                 if (auto screen = weak.lock()) screen->didEnterBackgroundNotification();
+                                             });
+    foregroundObserver_ = center.addObserver(platform::ui::kUIApplicationWillEnterForegroundNotification, nullptr,
+                                             [weak](const platform::foundation::Notification&) {
+                                                 if (auto screen = weak.lock()) screen->willEnterForegroundNotification();
+                                             });
 
     // Default tab: where the last picker of this edit was left, in the same language; else the
     // history when it holds a font, else the font list.
@@ -667,6 +679,17 @@ void SPXPostTextTableViewController::showTab(int index) {
                 view()->addSubview(textListErrorView_);
             }
         }
+        // Over the table: the loading cover with its spinner, then the empty view (no available fonts).
+        indicatorView_ = std::make_shared<platform::ui::View>(frame);
+        indicatorView_->setBackgroundColor(platform::graphics::Color::rgbHex(0xF3F3F3));
+        indicatorView_->setHidden(true);
+        activityIndicator_ = std::make_shared<platform::ui::ActivityIndicatorView>(platform::ui::ActivityIndicatorViewStyle::Gray);
+        activityIndicator_->setCenter(platform::graphics::Point(frame.size.width / 2, frame.size.height / 2));
+        indicatorView_->addSubview(activityIndicator_);
+        view()->insertSubview_aboveSubview(indicatorView_, fontManualTableView_);
+        categoryEmptyView_ = SPXCategoryEmptyView::create_withCategoryEmptyType(frame, SPXCategoryEmptyTypeFont);
+        categoryEmptyView_->setHidden(true);
+        view()->addSubview(categoryEmptyView_);
         std::weak_ptr<SPXPostTextTableViewController> weak = self;
         downloadStatusObserver_ = platform::foundation::NotificationCenter::defaultCenter().addObserver(
             FontDownloadStatusChangedNotification, nullptr, [weak](const platform::foundation::Notification& note) {
@@ -682,15 +705,28 @@ void SPXPostTextTableViewController::showTab(int index) {
     }
     if (fontManualTableView_) fontManualTableView_->setHidden(!download);
     if (textListErrorView_ && !download) textListErrorView_->setHidden(true);
+    if (indicatorView_) indicatorView_->setHidden(!download || !activityIndicator_->isAnimating());
+    if (categoryEmptyView_) categoryEmptyView_->setHidden(!download || !isEmptyViewShown_);
     if (download && fontManualTableView_) fontManualTableView_->reloadData();
     else if (tableView_) tableView_->reloadData();
 }
 
+void SPXPostTextTableViewController::showLoadingCover(bool show) {
+    if (!indicatorView_) return;
+    if (show) activityIndicator_->startAnimating();
+    else activityIndicator_->stopAnimating();
+    indicatorView_->setHidden(!show || tabIndex_ != kDownloadTab);
+}
+
 void SPXPostTextTableViewController::requestFontData() {
     if (!fontManualTableView_) return;
-    if (textListErrorView_) textListErrorView_->setHidden(true);
     const std::string path = SPXClient::fontOverviewSerializePath(SPXClient::localeAndMcc());
-    if (platform::foundation::FileManager::defaultManager().fileExistsAtPath(path) && !fontManualTableView_->fontList()) {
+    const bool cached = platform::foundation::FileManager::defaultManager().fileExistsAtPath(path);
+    if (!cached || !fontManualTableView_->fontList()) {
+        if (textListErrorView_) textListErrorView_->setHidden(true);
+        showLoadingCover(true);
+    }
+    if (cached && !fontManualTableView_->fontList()) {
         std::weak_ptr<SPXPostTextTableViewController> weak =
             std::static_pointer_cast<SPXPostTextTableViewController>(shared_from_this());
         platform::dispatch::DispatchQueue::global()->async([weak] {
@@ -705,6 +741,7 @@ void SPXPostTextTableViewController::requestFontData() {
                                                                                screen->deviceLanguageCode_);
                 }
                 screen->fontManualTableView_->reloadData();
+                screen->showLoadingCover(false);
             });
         });
     }
@@ -730,6 +767,7 @@ std::int32_t SPXPostTextTableViewController::listErrorTypeForError(const platfor
 void SPXPostTextTableViewController::client_didGetCameraFontList_error(
     SPXClient&, const std::shared_ptr<SPXCamFontList>& list, const std::optional<platform::foundation::Error>& error) {
     if (!delegate_.lock() || !fontManualTableView_) return;
+    showLoadingCover(false);
     if (!error) {
         if (textListErrorView_) textListErrorView_->setHidden(true);
         if (list) fontManualTableView_->setFontList(list);
@@ -780,7 +818,17 @@ void SPXPostTextTableViewController::changeDownloadStatusNotification(std::int64
     });
 }
 
-void SPXPostTextTableViewController::updateEmptyView(bool isEmpty) { isEmptyViewShown_ = isEmpty; }
+void SPXPostTextTableViewController::updateEmptyView(bool isEmpty) {
+    isEmptyViewShown_ = isEmpty;
+    if (categoryEmptyView_) categoryEmptyView_->setHidden(!isEmpty || tabIndex_ != kDownloadTab);
+}
+
+void SPXPostTextTableViewController::didEnterBackgroundNotification() { saveStatesOnLeaving(); }
+
+void SPXPostTextTableViewController::willEnterForegroundNotification() {
+    reloadCurrentTable();
+    requestFontData();
+}
 
 void SPXPostTextTableViewController::updateTabNewMark(bool isShow) {
     isDownloadNewMarkShown_ = isShow;

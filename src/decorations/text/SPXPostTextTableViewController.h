@@ -37,8 +37,10 @@
 #include "decorations/SPXSectionMenuView.h"
 
 namespace platform::ui {
+class ActivityIndicatorView;
 class TableView;
 }
+class SPXCategoryEmptyView;
 class SPXCustomAlertView;
 class SPXSectionMenuView;
 class SPXSegmentedControl;
@@ -116,15 +118,26 @@ public:
     const std::shared_ptr<SPXPostTextManualTableView>& fontManualTableView() const { return fontManualTableView_; }
     const std::shared_ptr<SPXStampListErrorViewContract>& textListErrorView() const { return textListErrorView_; }
     bool isEmptyViewShown() const { return isEmptyViewShown_; }
+    const std::shared_ptr<platform::ui::View>& indicatorView() const { return indicatorView_; }
+    const std::shared_ptr<platform::ui::ActivityIndicatorView>& activityIndicator() const { return activityIndicator_; }
+    const std::shared_ptr<SPXCategoryEmptyView>& categoryEmptyView() const { return categoryEmptyView_; }
+    // Entering the background saves the fold and font states and the new mark; coming back
+    // reloads the current table and asks for the catalogue again.
+    void didEnterBackgroundNotification();
+    void willEnterForegroundNotification();
     bool isDownloadNewMarkShown() const { return isDownloadNewMarkShown_; }
     // The cached catalogue first, then the server's.
     void requestFontData();
     void tapRefreshButton() { requestFontData(); }
+    // Shows the loading cover with its spinner running (while the download tab is shown), or
+    // stops the spinner and hides it.
+    void showLoadingCover(bool show);
     void client_didGetCameraFontList_error(SPXClient& client, const std::shared_ptr<SPXCamFontList>& list,
                                            const std::optional<platform::foundation::Error>& error) override;
     // The list kind shown for a failed catalogue request.
     static std::int32_t listErrorTypeForError(const platform::foundation::Error& error);
     void changeDownloadStatusNotification(std::int64_t fontId, std::int64_t status);
+    // Shows the empty view (no available fonts) for YES while the download tab is shown.
     void updateEmptyView(bool isEmpty) override;
     void updateTabNewMark(bool isShow) override;
     void finishWithFont_fontDisplayName_fontId_fontURL(const std::string& fontName, const std::string& displayName,
@@ -217,4 +230,9 @@ private:
     std::shared_ptr<SPXCustomAlertView> lastAlert_;
     std::shared_ptr<platform::ui::Button> titleButton_;
     platform::foundation::ObserverToken reachabilityObserver_;
+    platform::foundation::ObserverToken backgroundObserver_, foregroundObserver_;
+    // The download tab's loading cover with its spinner, shown while a catalogue is read or asked for.
+    std::shared_ptr<platform::ui::View> indicatorView_;
+    std::shared_ptr<platform::ui::ActivityIndicatorView> activityIndicator_;
+    std::shared_ptr<SPXCategoryEmptyView> categoryEmptyView_;
 };

@@ -17,6 +17,17 @@ int SPXTextInputView::lineCountOf(const std::string& text) const {
     return platform::graphics::StringDrawing::numberOfLines(text, width, attributes);
 }
 
+float SPXTextInputView::caretBottom() const {
+    const auto units = platform::foundation::utf16FromUTF8(text());
+    const auto range = selectedRange();
+    const std::size_t end = std::min(units.size(), range.location + range.length);
+    std::string before = platform::foundation::utf8FromUTF16(units.substr(0, end));
+    // After a newline (or in an empty field) the caret stands on a line of its own.
+    if (before.empty() || before.back() == '\n') before += "i";
+    const auto lineFont = font() ? font() : platform::graphics::Font::systemFontOfSize(12);
+    return static_cast<float>(textContainerInset().top + lineCountOf(before) * lineFont->lineHeight());
+}
+
 std::string SPXTextInputView::cutToLines(const std::string& text, int lines) const {
     if (lineCountOf(text) <= lines) return text;
     const auto characters = platform::foundation::composedCharacterSequences(text);

@@ -43,6 +43,9 @@ public:
 
     // The lines a text takes in this field at its present font.
     int lineCountOf(const std::string& text) const;
+    // The bottom of the caret's line (the selection's end) in the field's content, the text's
+    // top inset included.
+    float caretBottom() const;
 
 private:
     std::string cutToLines(const std::string& text, int lines) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "ui/SPXBaseNavigationController.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DatePicker.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
@@ -42,7 +44,23 @@ namespace {
 
 constexpr float kBarHeight = 39;
 constexpr float kNavigationHeight = 44;
+// The keyboard's height assumed when the Date button is used before any keyboard appeared.
 constexpr float kKeyboardHeight = 216;
+
+// The height of a keyboard notification's end frame; 0 when it has none.
+float keyboardHeightOf(const platform::foundation::Notification& notification) {
+    const auto frame =
+        platform::ui::Keyboard::rectFromUserInfo(notification.userInfo, platform::ui::kUIKeyboardFrameEndUserInfoKey);
+    return frame ? static_cast<float>(frame->size.height) : 0.0f;
+}
+
+// Runs a change over 0.25 s with the application's touches suspended until it ends.
+void animateSuspendingTouches(double duration, std::function<void()> change) {
+    platform::ui::Application::sharedApplication().beginIgnoringInteractionEvents();
+    platform::ui::View::animateWithDuration_animations_completion(duration, std::move(change), [](bool) {
+        platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
+    });
+}
 
 // The text with the UTF-16 range replaced.
 std::string replacing(const std::string& text, TextRange range, const std::string& replacement) {
@@ -123,14 +141,18 @@ void SPXTextInputViewController::viewDidLoad() {
 
     const Rect screen = SPXUtility::screenBoundsFixedToPortraitOrientation();
     const float width = screen.width();
-    const float fieldHeight = screen.height() - kNavigationHeight - kBarHeight - kKeyboardHeight;
-    textView_ = std::make_shared<SPXTextInputView>(Rect(0, 0, width, fieldHeight));
+    textViewWidth_ = width;
+    textViewPosition_ = platform::graphics::Point(0, 0);
+    // Until a keyboard shows, the field reaches down to the bar at the bottom.
+    const float fieldHeight = screen.height() - kNavigationHeight - kBarHeight;
+    textView_ = std::make_shared<SPXTextInputView>(Rect(textViewPosition_.x, textViewPosition_.y, width, fieldHeight));
     textView_->setDelegate(std::weak_ptr<platform::ui::TextViewDelegate>(self));
     textView_->setTextColor(platform::graphics::Color::rgbHex(0x333333));
     view()->addSubview(textView_);
 
     // The bar under the field: Date, minus and plus for the size, and History.
-    auto bar = std::make_shared<platform::ui::View>(Rect(0, fieldHeight, width, kBarHeight));
+    const float barY = view()->bounds().origin.y + view()->bounds().size.height - kNavigationHeight - kBarHeight;
+    auto bar = std::make_shared<platform::ui::View>(Rect(0, barY, width, kBarHeight));
     bar->setBackgroundColor(SPXSkinManager::colorFromColorKey(31));
     menuBar_ = bar;
     view()->addSubview(bar);
@@ -218,6 +240,90 @@ void SPXTextInputViewController::viewDidLoad() {
     minusButton_->setEnabled(fontSize_ > kMinFontSize);
     plusButton_->setEnabled(fontSize_ < kMaxFontSize);
     applyFont();
+
+    auto& center = platform::foundation::NotificationCenter::defaultCenter();
+    using platform::foundation::Notification;
+    auto observe = [&](const char* name, void (SPXTextInputViewController::*handler)(const Notification&)) {
+        observers_.push_back(center.addObserver(name, nullptr, [weak, handler](const Notification& note) {
+            if (auto screen = weak.lock()) (screen.get()->*handler)(note);
+        }));
+    };
+    observe(platform::ui::kUIKeyboardWillShowNotification, &SPXTextInputViewController::keyboardWillShow);
+    observe(platform::ui::kUIKeyboardDidShowNotification, &SPXTextInputViewController::keyboardDidShow);
+    observe(platform::ui::kUIKeyboardWillChangeFrameNotification, &SPXTextInputViewController::keyboardWillChangeFrame);
+    observe(platform::ui::kUIKeyboardWillHideNotification, &SPXTextInputViewController::keyboardWillHide);
+    observe(platform::ui::kUIKeyboardDidHideNotification, &SPXTextInputViewController::keyboardDidHide);
+}
+
+// ---- Keyboard and menu bar ----
+
+void SPXTextInputViewController::keyboardWillShow(const platform::foundation::Notification& notification) {
+    isDateMenuMode_ = false;
+    if (dateButton_) dateButton_->setUserInteractionEnabled(true);
+    changeMenuPosition(keyboardHeightOf(notification));
+}
+
+void SPXTextInputViewController::keyboardDidShow(const platform::foundation::Notification&) {
+    showDateMenu_animated(false, false);
+}
+
+void SPXTextInputViewController::keyboardWillChangeFrame(const platform::foundation::Notification& notification) {
+    isKeyboardShow_ = true;
+    changeMenuPosition(keyboardHeightOf(notification));
+}
+
+void SPXTextInputViewController::keyboardWillHide(const platform::foundation::Notification&) {
+    isKeyboardShow_ = false;
+    // The date panel takes the keyboard's place; otherwise the bar goes down to the bottom.
+    if (isDateMenuMode_)
+        showDateMenu_animated(true, false);
+    else
+        moveMenuPosition_animation(0, true);
+}
+
+void SPXTextInputViewController::keyboardDidHide(const platform::foundation::Notification&) {}
+
+void SPXTextInputViewController::moveMenuPosition_animation(float keyboardHeight, bool animated) {
+    if (!menuBar_ || !view()) return;
+    Rect frame = menuBar_->frame();
+    frame.origin.y = view()->bounds().size.height - kBarHeight - keyboardHeight;
+    auto bar = menuBar_;
+    if (animated)
+        animateSuspendingTouches(0.25, [bar, frame] { bar->setFrame(frame); });
+    else
+        bar->setFrame(frame);
+    changeTextViewHeight(keyboardHeight);
+}
+
+void SPXTextInputViewController::changeMenuPosition(float keyboardHeight) {
+    currentKeyboardHeight_ = keyboardHeight;
+    moveMenuPosition_animation(keyboardHeight, true);
+    changeTextViewHeight(keyboardHeight);
+}
+
+void SPXTextInputViewController::changeTextViewHeight(float keyboardHeight) {
+    if (!textView_ || !view()) return;
+    // The field ends where the bar begins. Measured from the view rather than from the screen
+    // less the navigation bar, so that a status bar above the navigation bar does not leave the
+    // field's last lines (and the caret) under the bar.
+    const Rect frame = textView_->frame();
+    const float height = static_cast<float>(view()->bounds().size.height) - keyboardHeight - kBarHeight - textViewPosition_.y;
+    textView_->changeFrame(Rect(frame.origin.x, frame.origin.y, textViewWidth_, std::max(0.0f, height)));
+}
+
+void SPXTextInputViewController::checkTextViewScrollPosition(platform::ui::TextView&) {
+    if (!textView_) return;
+    const auto offset = textView_->contentOffset();
+    const auto inset = textView_->contentInset();
+    const float visibleBottom = static_cast<float>(offset.y + textView_->bounds().size.height - inset.bottom - inset.top);
+    const float overflow = textView_->caretBottom() - visibleBottom;
+    if (overflow <= 0) return;
+    const float y = static_cast<float>(offset.y) + overflow + 7;
+    if (!std::isnormal(y)) return;
+    auto field = textView_;
+    platform::ui::View::animateWithDuration_animations(0.2, [field, offset, y] {
+        field->setContentOffset(platform::graphics::Point(offset.x, y));
+    });
 }
 
 void SPXTextInputViewController::viewWillAppear(bool animated) {
@@ -316,9 +422,12 @@ void SPXTextInputViewController::updateDateButtons() {
 }
 
 void SPXTextInputViewController::tapDateMenuButton() {
-    if (isDateMenuMode_) return;
+    if (currentKeyboardHeight_ == 0) currentKeyboardHeight_ = kKeyboardHeight;
+    if (!isKeyboardShow_ && isDateMenuMode_) return;
     isDateMenuMode_ = true;
     if (textView_) textView_->resignFirstResponder();
+    // The bar stays where the keyboard's top was; the panel takes the keyboard's place.
+    moveMenuPosition_animation(currentKeyboardHeight_, true);
     showDateMenu_animated(true, true);
     dateButton_->setUserInteractionEnabled(false);
 }
@@ -585,6 +694,7 @@ void SPXTextInputViewController::textViewDidChange(platform::ui::TextView& field
     if (pendingDeletion_ && textView_) textView_->calcMaxTextInputLineCount_withDelete(false, true);
     pendingDeletion_ = false;
     updateOkButton(field.text());
+    if (!field.text().empty()) checkTextViewScrollPosition(field);
 }
 
 void SPXTextInputViewController::tapOkButton() {

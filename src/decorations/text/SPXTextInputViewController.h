@@ -11,7 +11,9 @@
 // in each, by the application language); a format opens the date picker and the chosen date is
 // inserted at the caret, cut to the line limit. History (shown while the text history has
 // stamps) opens the text-stamp history; a stamp chosen there goes to the delegate at once.
-// Left out: the bar riding on the keyboard's height (it stays above the keyboard's usual place).
+// The bar rides on the keyboard: it moves with the keyboard's height as the keyboard comes and
+// goes (to the bottom when it hides, unless the date panel takes its place) and the field ends
+// above it; after every change of a non-empty text the field scrolls the caret into view.
 // Main thread only; delegate held weakly.
 // Tests: tests/decorations/text/SPXStaticTextControllerTest.cpp
 #pragma once
@@ -20,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ui/SPXBaseViewController.h"
 #include "decorations/SPXDatePickerWrapperView.h"
@@ -27,6 +30,7 @@
 #include "decorations/text/SPXPostTextTableViewController.h"
 #include "decorations/text/SPXTextInputView.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TextViewDelegate.h"
 
 namespace platform::dispatch {
@@ -85,6 +89,20 @@ public:
     const std::shared_ptr<platform::ui::View>& dateMenuView() const { return dateMenuView_; }
     const std::shared_ptr<SPXDatePickerWrapperView>& datePickerWrapperView() const { return datePicker_; }
     bool isDateMenuMode() const { return isDateMenuMode_; }
+    const std::shared_ptr<platform::ui::View>& menuBar() const { return menuBar_; }
+    float currentKeyboardHeight() const { return currentKeyboardHeight_; }
+    bool isKeyboardShow() const { return isKeyboardShow_; }
+
+    // ---- Keyboard and menu bar ----
+    // The bar's y becomes the view's height - 39 - k (animated over 0.25 s with touches
+    // suspended), then the field is resized to end above it.
+    void moveMenuPosition_animation(float keyboardHeight, bool animated);
+    // Keeps k as the keyboard's height, moves the bar with animation and resizes the field.
+    void changeMenuPosition(float keyboardHeight);
+    // The field keeps its origin and ends above the bar riding on a keyboard of height k.
+    void changeTextViewHeight(float keyboardHeight);
+    // Scrolls the field so the caret's line lies inside its visible part.
+    void checkTextViewScrollPosition(platform::ui::TextView& textView);
 
     // ---- Dates ----
     // The text of a date for the format button of that index (0-17) in the application
@@ -138,6 +156,11 @@ private:
     void setupDateMenuView();
     void removeDatePicker();
     void scheduleFontResize(double delay);
+    void keyboardWillShow(const platform::foundation::Notification& notification);
+    void keyboardDidShow(const platform::foundation::Notification& notification);
+    void keyboardWillChangeFrame(const platform::foundation::Notification& notification);
+    void keyboardWillHide(const platform::foundation::Notification& notification);
+    void keyboardDidHide(const platform::foundation::Notification& notification);
 
     std::weak_ptr<SPXTextInputViewControllerDelegate> delegate_;
     float fontSize_ = 24;
@@ -154,4 +177,9 @@ private:
     bool isLongPressed_ = false;
     std::int64_t heldButtonTag_ = 0;
     std::shared_ptr<platform::dispatch::Timer> resizeTimer_;
+    float textViewWidth_ = 0;
+    float currentKeyboardHeight_ = 0;
+    platform::graphics::Point textViewPosition_;
+    bool isKeyboardShow_ = false;
+    std::vector<platform::foundation::ObserverToken> observers_;
 };

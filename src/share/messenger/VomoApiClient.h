@@ -72,7 +72,8 @@ public:
                                                             const std::optional<Dictionary>& answer);
     // "<bundle id>/<version> ChannelSDK/3.1.6 (<model>; CPU iPhone OS <version with _> like Mac OS X)".
     static const std::string& userAgent();
-    static constexpr const char* kMultipartBoundary = "VomoChannelSDK_Boundary_3A9F2C71E4";
+    // The multipart boundary of an upload: 33 letters, digits and underscores, the same for every upload.
+    static constexpr const char* kMultipartBoundary = "VomoChannelSDK_Boundary_3A9F2C71E";
 
 private:
     // One run of a request; `mayRefresh` is NO for the repetition after a refresh.

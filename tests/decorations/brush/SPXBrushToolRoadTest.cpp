@@ -44,6 +44,9 @@
 #include "platform/graphics/ImageContext.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ImageView.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "foundation/SPXSettings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
@@ -449,6 +452,29 @@ TEST_F(SPXBrushToolRoadTest, ThePickerOpensFromTheBrushButtonAndItsChoiceBecomes
     EXPECT_EQ(live->currentBrushDrawTypeIndex(), 15);
     EXPECT_EQ(SPXPostBrushHistory::sharedHistory()->styleList().size(), 2u);
     SPXPostBrushHistory::resetSharedHistoryForTesting();
+}
+
+// Going to the background records the new marks the user saw as seen in this version.
+TEST(SPXPostBrushTableViewControllerTest, EnteringTheBackgroundRecordsTheSeenNewMarks) {
+    SPXBrushSectionStateManager::resetSharedObjectForTesting();
+    SPXSettings::setPreviousAppVersion(std::string("0.0.1"));
+    auto picker = std::make_shared<SPXPostBrushTableViewController>();
+    picker->loadViewIfNeeded();
+    picker->tabMenu()->setSelectedSegmentIndex(1);
+    ASSERT_EQ(picker->tabIndex(), 1);
+    const std::string key = picker->sectionTitleWithSectionId(0);
+    auto header = picker->tableView_viewForHeaderInSection(*picker->tableView(), 0);
+    ASSERT_TRUE(header);
+    bool marked = false;
+    for (const auto& child : header->subviews())
+        marked = marked || (std::dynamic_pointer_cast<platform::ui::ImageView>(child) && child->frame().size.width == 21);
+    ASSERT_TRUE(marked) << "the section shows no new mark";
+    auto state = SPXBrushSectionStateManager::sharedObject()->sectionStateInfoWithSectionKey(key);
+    ASSERT_NE(state->checkedVersion(), SPXSettings::getCurrentBundleShortVersion());
+    platform::foundation::NotificationCenter::defaultCenter().post(platform::ui::kUIApplicationDidEnterBackgroundNotification);
+    EXPECT_EQ(state->checkedVersion(), SPXSettings::getCurrentBundleShortVersion());
+    SPXSettings::setPreviousAppVersion(std::nullopt);
+    SPXBrushSectionStateManager::resetSharedObjectForTesting();
 }
 
 TEST(SPXPostBrushTableViewControllerTest, StatisticsNamesFollowTheSections) {

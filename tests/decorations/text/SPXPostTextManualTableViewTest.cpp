@@ -8,6 +8,7 @@
 #include "decorations/SPXCamFontList.h"
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"
+#include "decorations/SPXSectionMenuView.h"
 #include "decorations/text/SPXFontEditTableViewController.h"
 #include "decorations/text/SPXFontStateManager.h"
 #include "decorations/text/SPXTextSectionStateManager.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "store/SPXFontDownloadViewController.h"
@@ -139,6 +141,41 @@ TEST_F(PostTextManualTableViewTest, SectionsGoByStateThenUserLanguageThenAll) {
     ended->downloadableDate = day(-2);
     EXPECT_TRUE(tableWith({ended})->sectionFontList().empty());
     EXPECT_EQ(owner_->emptyViews.back(), true);
+}
+
+// Section headers are the skin's: background, centred title, fold arrow (tag 99), and on
+// downloaded sections a styled menu button whose menu shows an icon on each item.
+TEST_F(PostTextManualTableViewTest, HeadersAreSkinnedWithTheirFoldArrowAndMenu) {
+    auto table = tableWith({makeFont(1, false, {"ja"}), makeFont(2, true, {"ja"})});
+    ASSERT_EQ(table->sectionFontList().size(), 4u);  // downloaded, then downloadable
+    for (std::int64_t section : {0, 2}) {
+        SCOPED_TRACE(section);
+        auto header = std::dynamic_pointer_cast<platform::ui::Button>(table->tableView_viewForHeaderInSection(*table, section));
+        ASSERT_TRUE(header);
+        EXPECT_TRUE(header->imageForState(platform::ui::kControlStateNormal) ||
+                    header->backgroundImageForState(platform::ui::kControlStateNormal))
+            << "no header background";
+        std::shared_ptr<platform::ui::Label> title;
+        for (const auto& child : header->subviews())
+            if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(child)) title = label;
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->text(), table->sectionTitle(section));
+        auto fold = std::dynamic_pointer_cast<platform::ui::ImageView>(header->viewWithTag(SPXPostTableView::kFoldIconTag));
+        ASSERT_TRUE(fold);
+        EXPECT_TRUE(fold->image()) << "no fold arrow";
+        auto menu = std::dynamic_pointer_cast<platform::ui::Button>(
+            header->viewWithTag(SPXPostTextManualTableView::kSectionMenuButtonTag));
+        if (section == 0) {
+            ASSERT_TRUE(menu);
+            EXPECT_TRUE(menu->imageForState(platform::ui::kControlStateNormal)) << "the menu button is invisible";
+        } else {
+            EXPECT_FALSE(menu);
+        }
+    }
+    ASSERT_TRUE(table->sectionMenu());
+    ASSERT_EQ(table->sectionMenu()->icons().size(), 2u);
+    EXPECT_TRUE(table->sectionMenu()->icons()[0]);
+    EXPECT_TRUE(table->sectionMenu()->icons()[1]);
 }
 
 TEST_F(PostTextManualTableViewTest, ExpiredDownloadsWaitForConfirmationAWeekAtMost) {
@@ -273,6 +310,55 @@ TEST_F(PostTextManualTableViewTest, DeletingFontsReturnsThemToTheDownloadableSec
     EXPECT_FALSE(three->isDownloaded);
     EXPECT_EQ(table->sectionFontList().size(), 2u);  // the two downloadable sections
     EXPECT_FALSE(table->sectionFontList()[0].front()->isDownloaded);
+}
+
+// The deletion screen: a title button that scrolls the list to its top, the skin's section header
+// titled with the language, and the grouped look of the rows' backgrounds.
+TEST_F(PostTextManualTableViewTest, DeletionScreenHasItsTitleButtonHeaderAndGroupedRows) {
+    std::vector<std::shared_ptr<SPXCamFont>> fonts;
+    for (int id = 1; id <= 12; ++id) fonts.push_back(makeFont(id, true, {"ja"}));
+    auto screen = std::make_shared<SPXFontEditTableViewController>(fonts, "Japanese", "Hello", "ja");
+    screen->loadViewIfNeeded();
+    auto& table = *screen->tableView();
+    auto title = std::dynamic_pointer_cast<platform::ui::Button>(screen->navigationItem()->titleView());
+    ASSERT_TRUE(title) << "the title is no button";
+    ASSERT_FALSE(title->subviews().empty());
+    auto label = std::dynamic_pointer_cast<platform::ui::Label>(title->subviews().back());
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), SPXLocalizedString("Font Edit"));
+    table.setContentOffset(platform::graphics::Point(0, 300));
+    title->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return table.contentOffset().y == 0; }, 2));
+
+    auto header = std::dynamic_pointer_cast<platform::ui::Button>(screen->tableView_viewForHeaderInSection(table, 0));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->frame().size.height, 33);
+    std::shared_ptr<platform::ui::Label> headerTitle;
+    for (const auto& child : header->subviews())
+        if (auto found = std::dynamic_pointer_cast<platform::ui::Label>(child)) headerTitle = found;
+    ASSERT_TRUE(headerTitle);
+    EXPECT_EQ(headerTitle->text(), "Japanese");
+
+    struct Row {
+        std::int64_t row;
+        float top, extra;
+    };
+    for (const Row& r : {Row{0, -10, 10}, Row{5, 0, 0}, Row{11, 0, 10}}) {
+        SCOPED_TRACE(r.row);
+        auto cell = std::dynamic_pointer_cast<SPXPostFontCell>(screen->tableView_cellForRowAtIndexPath(table, IndexPath(0, r.row)));
+        ASSERT_TRUE(cell);
+        const float height = *screen->tableView_heightForRowAtIndexPath(table, IndexPath(0, r.row));
+        EXPECT_FLOAT_EQ(cell->cellBackgroundView()->frame().origin.y, r.top);
+        EXPECT_FLOAT_EQ(cell->cellBackgroundView()->frame().size.height, height + r.extra);
+    }
+    auto single = std::make_shared<SPXFontEditTableViewController>(
+        std::vector<std::shared_ptr<SPXCamFont>>{makeFont(20, true, {"ja"})}, "Japanese", "Hello", "ja");
+    single->loadViewIfNeeded();
+    auto only = std::dynamic_pointer_cast<SPXPostFontCell>(single->tableView_cellForRowAtIndexPath(*single->tableView(), IndexPath(0, 0)));
+    ASSERT_TRUE(only);
+    EXPECT_FLOAT_EQ(only->cellBackgroundView()->frame().origin.y, -10);
+    EXPECT_FLOAT_EQ(only->cellBackgroundView()->frame().size.height,
+                    *single->tableView_heightForRowAtIndexPath(*single->tableView(), IndexPath(0, 0)) + 20);
 }
 
 TEST_F(PostTextManualTableViewTest, DeletionScreenAsksAndHandsEachFontToItsDelegate) {

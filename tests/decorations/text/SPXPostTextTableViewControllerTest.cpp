@@ -14,7 +14,12 @@
 #include "decorations/text/SPXPostFontCell.h"
 #include "decorations/text/SPXTextSectionStateManager.h"
 #include "net/SPXReachability.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "ui/SPXCategoryEmptyView.h"
+#include "foundation/SPXLocalizedString.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/TableView.h"
@@ -272,6 +277,42 @@ TEST_F(PostTextPickerDownloadTabTest, LosingTheNetworkRequestsTheCatalogueAgain)
     platform::foundation::NotificationCenter::defaultCenter().post(kSPXReachabilityChangedNotification, nullptr, {});
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !picker->fontManualTableView()->sectionFontList().empty(); }, 5));
     EXPECT_TRUE(picker->textListErrorView()->isHidden());
+}
+
+// The download tab covers the table with the loading cover and its spinner until the catalogue
+// answers; an empty catalogue shows the empty view on that tab only. Coming back from the
+// background asks for the catalogue again (a new one fills the tab); going there saves the new mark.
+TEST_F(PostTextPickerDownloadTabTest, TheTabShowsItsLoadingCoverThenTheEmptyView) {
+    server_->setContent("/font/v2/overview", R"({"result":{"fonts":[]}})");
+    auto picker = openDownloadTab();
+    ASSERT_TRUE(picker->indicatorView());
+    EXPECT_FALSE(picker->indicatorView()->isHidden()) << "no cover while the catalogue is asked for";
+    EXPECT_TRUE(picker->activityIndicator()->isAnimating());
+    EXPECT_EQ(picker->indicatorView()->backgroundColor(), platform::graphics::Color::rgbHex(0xF3F3F3));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return picker->indicatorView()->isHidden(); }, 5));
+    EXPECT_FALSE(picker->activityIndicator()->isAnimating());
+    ASSERT_TRUE(picker->categoryEmptyView());
+    EXPECT_FALSE(picker->categoryEmptyView()->isHidden()) << "an empty catalogue shows no empty view";
+    EXPECT_EQ(picker->categoryEmptyView()->messageLabel()->text(), SPXLocalizedString("No available fonts"));
+    picker->tabChanged(1);
+    EXPECT_TRUE(picker->categoryEmptyView()->isHidden());
+    EXPECT_TRUE(picker->indicatorView()->isHidden());
+    picker->tabChanged(SPXPostTextTableViewController::kDownloadTab);
+    EXPECT_FALSE(picker->categoryEmptyView()->isHidden());
+
+    int marks = 0;
+    auto observer = platform::foundation::NotificationCenter::defaultCenter().addObserver(
+        "kNewMarkHideNofitication", nullptr, [&](const platform::foundation::Notification&) { ++marks; });
+    platform::foundation::NotificationCenter::defaultCenter().post(platform::ui::kUIApplicationDidEnterBackgroundNotification);
+    EXPECT_EQ(marks, 1) << "entering the background did not update the new mark";
+
+    server_->setContent("/font/v2/overview", R"({"result":{"fonts":[
+        {"id":3,"fileName":"Round","fontFormatType":"OTF","systemFontName":"Round-Regular",
+         "downloadableDate":"2099-01-01T00:00:00+0900","details":[{"language":"en","name":"Round"}]}]}})");
+    platform::foundation::NotificationCenter::defaultCenter().post(platform::ui::kUIApplicationWillEnterForegroundNotification);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !picker->fontManualTableView()->sectionFontList().empty(); }, 5));
+    EXPECT_TRUE(picker->categoryEmptyView()->isHidden());
+    EXPECT_TRUE(picker->indicatorView()->isHidden());
 }
 
 // Folding, the history's section menu, the long-press deletion and the title's scroll, on a

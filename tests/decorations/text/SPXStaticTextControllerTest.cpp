@@ -43,6 +43,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventInjector.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextView.h"
@@ -336,6 +337,60 @@ TEST_F(SPXStaticTextControllerTest, InputKeepsTenLinesAndSizesWithinBounds) {
     const std::string wide = "Supercalifragilistic expialidociousness";
     EXPECT_EQ(input->wrappedText(wide), "Supercalifragilistic\nexpialidociousness");
     EXPECT_EQ(input->wrappedText("a\nb"), "a\nb");
+}
+
+// The bar rides on the keyboard: its bottom meets the keyboard's top while typing, it goes to the
+// bottom when the keyboard goes (the font picker pushed) and stays at the keyboard's place while
+// the date panel replaces it; the field always ends at the bar, and typing past the field's
+// visible part scrolls the caret's line into view.
+TEST_F(SPXStaticTextControllerTest, TheMenuBarRidesOnTheKeyboard) {
+    auto& keyboard = platform::ui::Keyboard::shared();
+    keyboard.resetForTesting();
+    auto input = SPXTextInputViewController::create();
+    window->setRootViewController(SPXBaseNavigationController::initWithRootViewController(input));
+    settle();
+    ASSERT_TRUE(keyboard.isVisible());
+    auto& field = *input->textView();
+    auto barInWindow = [&] { return input->view()->convertRect_toView(input->menuBar()->frame(), nullptr); };
+    // In the screen's view, while the screen is in the window.
+    auto barBottom = [&] { return barInWindow().origin.y + barInWindow().size.height; };
+    // In the screen's own view; the field ends at the bar.
+    auto barTop = [&] { return input->menuBar()->frame().origin.y; };
+    auto viewHeight = [&] { return input->view()->bounds().size.height; };
+    const float screenHeight = SPXUtility::screenBoundsFixedToPortraitOrientation().height();
+    EXPECT_FLOAT_EQ(barBottom(), keyboard.frame().origin.y);
+    EXPECT_FLOAT_EQ(field.frame().origin.y + field.frame().size.height, barTop());
+    EXPECT_FLOAT_EQ(input->currentKeyboardHeight(), 216);
+
+    // Lines typed past the visible part: the caret's line is scrolled into view.
+    for (int i = 0; i < 9; ++i) keyboard.typeText("line\n");
+    keyboard.typeText("last");
+    run(0.5);
+    const auto visibleBottom = field.contentOffset().y + field.bounds().size.height;
+    ASSERT_GT(field.caretBottom(), field.bounds().size.height) << "the text should overflow the field";
+    EXPECT_GT(field.contentOffset().y, 0);
+    EXPECT_LE(field.caretBottom(), visibleBottom);
+
+    // The date panel takes the keyboard's place; the bar stays on top of it.
+    input->tapDateMenuButton();
+    settle();
+    EXPECT_FALSE(keyboard.isVisible());
+    EXPECT_TRUE(input->isDateMenuMode());
+    EXPECT_FLOAT_EQ(barBottom(), screenHeight - 216);
+    EXPECT_FLOAT_EQ(field.frame().origin.y + field.frame().size.height, barTop());
+    EXPECT_FALSE(input->dateMenuView()->isHidden());
+
+    // Back to typing, then OK pushes the picker: the keyboard goes and the bar with it.
+    field.becomeFirstResponder();
+    settle();
+    EXPECT_FALSE(input->isDateMenuMode());
+    EXPECT_TRUE(input->dateMenuView()->isHidden());
+    EXPECT_FLOAT_EQ(barBottom(), keyboard.frame().origin.y);
+    input->tapOkButton();
+    settle();
+    EXPECT_FALSE(keyboard.isVisible());
+    EXPECT_FLOAT_EQ(barTop() + 39, viewHeight());
+    EXPECT_FLOAT_EQ(field.frame().origin.y + field.frame().size.height, barTop());
 }
 
 // The line limit follows the size: ten lines typed at 18 points that need more at 30 keep every
