@@ -399,13 +399,20 @@ bool isRandomTail(std::string_view tail) {
 
 // The writers that keep their own temporary beside the file and rename it over the file when it
 // is whole: the keychain store ("<store>.tmp-" + six random characters), thumbnails
-// ("<thumbnail>.part"), the disk cache (".incoming." + six random characters), notice banners
-// ("<banner>.partial") and crash reports (".pending.tmp"). A killed process leaves them too.
+// ("<sha1>.thumb.part"), the disk cache (".incoming." + six random characters), notice banners
+// ("<sha256>.partial") and crash reports (".pending.tmp"). A killed process leaves them too.
 bool isWriterTemporaryName(std::string_view name) {
     if (name == ".pending.tmp") return true;
     if (name.size() == 16 && name.substr(0, 10) == ".incoming." && isRandomTail(name.substr(10))) return true;
     if (name.size() > 11 && name.substr(name.size() - 11, 5) == ".tmp-" && isRandomTail(name.substr(name.size() - 6))) return true;
-    return endsWith(name, ".partial") || endsWith(name, ".part");
+    // Thumbnails and banners are named by a digest of their key: only such names are taken.
+    const auto isHexName = [](std::string_view stem, std::size_t length) {
+        return stem.size() == length &&
+               std::all_of(stem.begin(), stem.end(), [](unsigned char c) { return std::isxdigit(c); });
+    };
+    if (endsWith(name, ".thumb.part")) return isHexName(name.substr(0, name.size() - 11), 40);
+    if (endsWith(name, ".partial")) return isHexName(name.substr(0, name.size() - 8), 64);
+    return false;
 }
 
 }  // namespace
