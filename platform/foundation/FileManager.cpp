@@ -389,6 +389,32 @@ bool isAtomicWriteTemporaryName(std::string_view name) {
     return name.substr(name.size() - kRandom - marker.size(), marker.size()) == marker;
 }
 
+bool endsWith(std::string_view name, std::string_view end) {
+    return name.size() > end.size() && name.substr(name.size() - end.size()) == end;
+}
+
+bool isRandomTail(std::string_view tail) {
+    return tail.size() == 6 && std::all_of(tail.begin(), tail.end(), [](unsigned char c) { return std::isalnum(c); });
+}
+
+// The writers that keep their own temporary beside the file and rename it over the file when it
+// is whole: the keychain store ("<store>.tmp-" + six random characters), thumbnails
+// ("<sha1>.thumb.part"), the disk cache (".incoming." + six random characters), notice banners
+// ("<sha256>.partial") and crash reports (".pending.tmp"). A killed process leaves them too.
+bool isWriterTemporaryName(std::string_view name) {
+    if (name == ".pending.tmp") return true;
+    if (name.size() == 16 && name.substr(0, 10) == ".incoming." && isRandomTail(name.substr(10))) return true;
+    if (name.size() > 11 && name.substr(name.size() - 11, 5) == ".tmp-" && isRandomTail(name.substr(name.size() - 6))) return true;
+    // Thumbnails and banners are named by a digest of their key: only such names are taken.
+    const auto isHexName = [](std::string_view stem, std::size_t length) {
+        return stem.size() == length &&
+               std::all_of(stem.begin(), stem.end(), [](unsigned char c) { return std::isxdigit(c); });
+    };
+    if (endsWith(name, ".thumb.part")) return isHexName(name.substr(0, name.size() - 11), 40);
+    if (endsWith(name, ".partial")) return isHexName(name.substr(0, name.size() - 8), 64);
+    return false;
+}
+
 }  // namespace
 
 std::size_t FileManager::removeAbandonedAtomicWriteFiles(const std::string& folder, double minimumAgeSeconds) const {
@@ -398,7 +424,7 @@ std::size_t FileManager::removeAbandonedAtomicWriteFiles(const std::string& fold
     for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
          !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (!isAtomicWriteTemporaryName(name)) continue;
+        if (!isAtomicWriteTemporaryName(name) && !isWriterTemporaryName(name)) continue;
         struct stat st{};
         // lstat: a link of that name is not followed, and only a regular file is taken.
         if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;

@@ -133,8 +133,24 @@ void setDamagedStoreAside(const std::string& path) {
     log("Keychain store " + path + " is damaged; moved to " + aside + " and starting empty");
 }
 
-// The store's items; nullopt when the file exists but cannot be read.
+// A save writes "<store>.tmp-" + six random characters and renames it over the store, all under
+// the store's lock; so a file of that name seen under the lock is no write in progress but the
+// leftover of a process killed mid-save, and goes.
+void removeAbandonedSaves(const std::string& path) {
+    const std::filesystem::path store(path);
+    const std::string prefix = store.filename().string() + ".tmp-";
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(store.parent_path(), error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        struct stat st{};
+        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(it->path().c_str());
+    }
+}
+
+// The store's items; nullopt when the file exists but cannot be read. Called under the store's lock.
 std::optional<Array> loadItems(const std::string& path) {
+    removeAbandonedSaves(path);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return Array{};

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <list>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/ImageMetadata.h"
 #include "platform/graphics/ImageSource.h"
+#include "platform/graphics/NamedImageCache.h"
 #include "platform/graphics/BmpCodec.h"
 #include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/PngCodec.h"
@@ -123,8 +125,66 @@ std::optional<foundation::Data> readWholeFile(const fs::path& path) {
     return ImageSource::readImageFile(path, "Image");
 }
 
+// The named-image cache. Every image handed out is found again by its name while someone holds
+// it (weak entries, so one picture is never decoded twice); besides, the most recently asked
+// images are held by the cache itself, least recent dropped first, while their bitmaps stay within
+// a byte budget. Names of images nobody holds any more are swept as the table grows.
+constexpr std::size_t kDefaultNamedCacheLimit = 48u << 20;  // a screenful of skin art and icons several times over
+
+struct NamedEntry {
+    std::weak_ptr<Image> image;
+    bool kept = false;
+    std::list<std::string>::iterator recent;  // in gNamedRecent when kept
+};
+
 std::mutex gNamedMutex;
-std::unordered_map<std::string, std::shared_ptr<Image>> gNamedCache;
+std::unordered_map<std::string, NamedEntry> gNamedCache;
+std::list<std::string> gNamedRecent;                          // kept names, most recent first
+std::unordered_map<std::string, std::shared_ptr<Image>> gNamedKept;
+std::size_t gNamedKeptBytes = 0;
+std::size_t gNamedLimit = 0;                                   // 0: the default
+std::size_t gNamedSweepAt = 256;
+
+std::size_t namedLimit() { return gNamedLimit ? gNamedLimit : kDefaultNamedCacheLimit; }
+
+std::size_t imageBytes(const Image& image) {
+    const auto& bitmap = image.CGImage();
+    return bitmap ? bitmap->bytesPerRow() * static_cast<std::size_t>(bitmap->height()) : 0;
+}
+
+// With gNamedMutex held.
+void unkeepNamed(NamedEntry& entry, const std::string& name) {
+    if (!entry.kept) return;
+    auto kept = gNamedKept.find(name);
+    if (kept != gNamedKept.end()) {
+        gNamedKeptBytes -= imageBytes(*kept->second);
+        gNamedKept.erase(kept);
+    }
+    gNamedRecent.erase(entry.recent);
+    entry.kept = false;
+}
+
+// With gNamedMutex held: name becomes the most recent kept image, then the least recent go until
+// the budget holds (an image larger than the whole budget is not kept at all).
+void keepNamed(const std::string& name, NamedEntry& entry, const std::shared_ptr<Image>& image) {
+    unkeepNamed(entry, name);
+    gNamedRecent.push_front(name);
+    entry.recent = gNamedRecent.begin();
+    entry.kept = true;
+    gNamedKept[name] = image;
+    gNamedKeptBytes += imageBytes(*image);
+    while (gNamedKeptBytes > namedLimit() && !gNamedRecent.empty()) {
+        const std::string oldest = gNamedRecent.back();
+        unkeepNamed(gNamedCache[oldest], oldest);
+    }
+    if (gNamedCache.size() >= gNamedSweepAt) {
+        for (auto it = gNamedCache.begin(); it != gNamedCache.end();) {
+            if (!it->second.kept && it->second.image.expired()) it = gNamedCache.erase(it);
+            else ++it;
+        }
+        gNamedSweepAt = std::max<std::size_t>(256, gNamedCache.size() * 2);
+    }
+}
 
 // Candidate files for a named image: "@Nx" variants first for the screen's scale.
 std::vector<fs::path> namedCandidates(const fs::path& base) {
@@ -208,7 +268,12 @@ std::shared_ptr<Image> Image::imageNamed(std::string_view name) {
     {
         std::lock_guard<std::mutex> lock(gNamedMutex);
         auto it = gNamedCache.find(key);
-        if (it != gNamedCache.end()) return it->second;
+        if (it != gNamedCache.end()) {
+            if (auto image = it->second.image.lock()) {
+                keepNamed(key, it->second, image);
+                return image;
+            }
+        }
     }
     fs::path base = key.front() == '/' ? fs::path(key) : fs::path(foundation::Bundle::mainBundle()->resourcePath()) / key;
     std::shared_ptr<Image> image;
@@ -220,14 +285,44 @@ std::shared_ptr<Image> Image::imageNamed(std::string_view name) {
     }
     if (!image) return nullptr;
     std::lock_guard<std::mutex> lock(gNamedMutex);
-    auto [it, inserted] = gNamedCache.emplace(key, image);
-    return it->second;
+    NamedEntry& entry = gNamedCache[key];
+    // Another thread may have decoded the same name meanwhile: its image is the one answered.
+    if (auto earlier = entry.image.lock()) image = earlier;
+    else entry.image = image;
+    keepNamed(key, entry, image);
+    return image;
 }
 
 void Image::clearNamedImageCache() {
     std::lock_guard<std::mutex> lock(gNamedMutex);
     gNamedCache.clear();
+    gNamedRecent.clear();
+    gNamedKept.clear();
+    gNamedKeptBytes = 0;
 }
+
+namespace NamedImageCache {
+
+std::size_t keptBytes() {
+    std::lock_guard<std::mutex> lock(gNamedMutex);
+    return gNamedKeptBytes;
+}
+
+std::size_t limit() {
+    std::lock_guard<std::mutex> lock(gNamedMutex);
+    return namedLimit();
+}
+
+void setLimitForTesting(std::size_t bytes) {
+    std::lock_guard<std::mutex> lock(gNamedMutex);
+    gNamedLimit = bytes;
+    while (gNamedKeptBytes > namedLimit() && !gNamedRecent.empty()) {
+        const std::string oldest = gNamedRecent.back();
+        unkeepNamed(gNamedCache[oldest], oldest);
+    }
+}
+
+}  // namespace NamedImageCache
 
 // ---- Queries -------------------------------------------------------------------------------
 

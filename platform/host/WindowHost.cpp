@@ -17,6 +17,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
+#include "platform/system/MotionManager.h"
 #include "platform/system/VolumeButtonWatcher.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Display.h"
@@ -581,9 +582,14 @@ void WindowHost::keyDown(int key, bool repeat) {
     case SDLK_F5:
     case SDLK_F6: {
         // The device turned on its side (home button left for F5, right for F6), or back upright.
+        // The device turns even where the screen on show stays portrait (the camera): its
+        // accelerometer then reads the edge that points down, as the phone's would.
         const auto side = key == SDLK_F5 ? ui::InterfaceOrientation::LandscapeLeft : ui::InterfaceOrientation::LandscapeRight;
-        const bool upright = ui::Application::sharedApplication().statusBarOrientation() == side;
+        const bool upright = ui::Application::sharedApplication().deviceOrientation() == side;
         const auto to = upright ? ui::InterfaceOrientation::Portrait : side;
+        system::MotionManager::setDeviceAcceleration(upright                ? system::Acceleration{0, -1, 0}
+                                                     : key == SDLK_F5 ? system::Acceleration{1, 0, 0}
+                                                                      : system::Acceleration{-1, 0, 0});
         if (!ui::ViewController::turnDeviceToInterfaceOrientation(to)) foundation::log("Window: the screen on show stays as it is");
         break;
     }

@@ -4,10 +4,13 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <set>
 
 #include "roads/driver/AppSteps.h"
 #include "roads/driver/Road.h"
+#include "support/TestSupport.h"
 
 using snapora::roads::Picture;
 using snapora::roads::Road;
@@ -27,6 +30,12 @@ bool untilLibraryHas(Road& road, std::size_t count) {
         road.waitForStill(steps::kCameraBottomBar, 0.5, 0.1);
     }
     return road.libraryPhotos().size() >= count;
+}
+
+long exifOrientation(const std::filesystem::path& file) {
+    const auto result = snapora::testing::runCommand("exiftool -s3 -n -Orientation '" + file.string() + "'");
+    if (result.status != 0 || result.output.empty()) return -1;
+    return std::strtol(result.output.c_str(), nullptr, 10);
 }
 
 }  // namespace
@@ -63,4 +72,31 @@ TEST(ShotRoad, ShutterAndVolumeKeyShotsReachTheLibraryAndTheRecentPhotoButton) {
     EXPECT_EQ(road.libraryPhotos().size(), 2u);
     EXPECT_TRUE(steps::cameraShows(road));
     steps::expectNoUnavailableBuiltScreens(road);
+}
+
+// A shot taken with the phone on its side is stored as taken, with the turn that shows it upright:
+// home button left (F5) is a right turn, EXIF 6; home button right (F6) a left turn, EXIF 8.
+TEST(ShotRoad, AShotTakenTurnedCarriesItsTurn) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::firstLaunchToCamera(road));
+    struct Turn {
+        unsigned long key;
+        long orientation;
+    } turns[] = {{XK_F5, 6}, {XK_F6, 8}, {XK_F6, 1}};  // the last F6 brings the phone upright
+    std::size_t expected = 0;
+    for (const Turn& turn : turns) {
+        SCOPED_TRACE(turn.orientation);
+        const auto before = road.libraryPhotos();
+        road.key(turn.key);
+        // The camera reads the accelerometer every tenth of a second and smooths a few readings.
+        road.waitForStill(steps::kCameraBottomBar, 2, 1);
+        road.key(XK_F2);
+        ++expected;
+        ASSERT_TRUE(untilLibraryHas(road, expected)) << "the shot did not reach the library within " << kShotLimit << " s";
+        const std::set<std::filesystem::path> old(before.begin(), before.end());
+        for (const auto& photo : road.libraryPhotos()) {
+            if (!old.count(photo)) EXPECT_EQ(exifOrientation(photo), turn.orientation) << photo;
+        }
+    }
 }

@@ -270,11 +270,17 @@ TEST(FileManagerTest, AbandonedAtomicWriteFilesAreRemovedAndNothingElse) {
     const fs::path root = makeTempDir("leftovers");
     fs::create_directories(root / "Library/Preferences");
     const std::string marker(FileManager::kAtomicWriteMarker);
+    // Besides the atomic writes', the temporaries of the writers that rename their own: the
+    // keychain store, thumbnails, the disk cache, notice banners and crash reports.
     const std::vector<std::string> leftovers = {"." + std::string("state.plist") + marker + "a1B2c3",
-                                                "Library/Preferences/.defaults.plist" + marker + "Zz09xY"};
+                                                "Library/Preferences/.defaults.plist" + marker + "Zz09xY",
+                                                "keychain.plist.tmp-Ab12Cd", "Library/" + std::string(40, 'a') + ".thumb.part",
+                                                "Library/.incoming.x9Y8z7", std::string(64, 'f') + ".partial", ".pending.tmp"};
     const std::vector<std::string> kept = {"state.plist", ".state.plist.a1B2c3", "notes" + marker + "a1B2c3",
                                            ".photo.jpg" + marker + "a1B2c", ".photo.jpg" + marker + "a1B2c3.jpg",
-                                           ".young" + marker + "abcdef"};
+                                           ".young" + marker + "abcdef", "keychain.plist.tmp-Ab12", ".part",
+                                           ".incoming.x9Y8z7.jpg", "party.jpg", "pending.tmp", "photo.partial.jpg",
+                                           "movie.part", "notes.partial", std::string(40, 'g') + ".thumb.part"};
     for (const auto& name : leftovers) writeFile(root / name, "partial");
     for (const auto& name : kept) writeFile(root / name, "mine");
     const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);

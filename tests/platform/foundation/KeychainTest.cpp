@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "platform/foundation/Keychain.h"
 #include "support/TestSupport.h"
@@ -144,6 +145,21 @@ TEST(KeychainTest, DamagedStoreIsSetAsideWithOneLogLine) {
     EXPECT_EQ(asideCount, 1);
     EXPECT_EQ(SecItemAdd(with(query("UUID"), kSecValueData, bytes("fresh"))), errSecSuccess);
     EXPECT_EQ(storedData("UUID"), bytes("fresh"));
+}
+
+// A process killed mid-save leaves its temporary beside the store; the next access clears it and
+// nothing else of the folder.
+TEST(KeychainTest, AKilledSavesTemporaryIsClearedAtTheNextAccess) {
+    const fs::path path = Keychain::storePath();
+    ASSERT_EQ(SecItemAdd(with(query("UUID"), kSecValueData, bytes("kept"))), errSecSuccess);
+    const fs::path leftover = path.string() + ".tmp-Ab12Cd";
+    const std::vector<fs::path> others = {path.string() + ".tmp-Ab12", path.string() + ".lock.tmp-Ab12Cd",
+                                          path.parent_path() / "notes.txt"};
+    snapora::testing::writeFile(leftover, "<plist>half");
+    for (const auto& other : others) snapora::testing::writeFile(other, "mine");
+    EXPECT_EQ(storedData("UUID"), bytes("kept"));
+    EXPECT_FALSE(fs::exists(leftover));
+    for (const auto& other : others) EXPECT_TRUE(fs::exists(other)) << other;
 }
 
 TEST(KeychainTest, UnreadableStoreFailsWithoutLosingIt) {

@@ -9,6 +9,7 @@
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/ImageDestination.h"
 #include "platform/graphics/ImageSource.h"
+#include "platform/graphics/NamedImageCache.h"
 #include "platform/graphics/PngCodec.h"
 #include "support/TestSupport.h"
 
@@ -162,6 +163,37 @@ TEST(ImageTest, NamedImagesPreferTheScreenScaleAndAreCached) {
     auto file = Image::imageWithContentsOfFile((dir / "icon@2x.png").string());
     EXPECT_EQ(file->scale(), 2);
     EXPECT_NE(file, Image::imageWithContentsOfFile((dir / "icon@2x.png").string()));
+}
+
+// The cache keeps what is held by identity and, of what nobody holds, the most recent pictures
+// within its byte budget: naming ever more pictures does not grow it without limit.
+TEST(ImageTest, TheNamedImageCacheStaysWithinItsBudget) {
+    fs::path dir = snapora::testing::makeTempDir("named-budget");
+    auto png = PngCodec::encode(*Bitmap::createFilled(10, 10, 0xFF336699u));  // 400 bytes decoded
+    for (int i = 0; i < 12; ++i) snapora::testing::writeFile(dir / ("p" + std::to_string(i) + ".png"), std::string(png->begin(), png->end()));
+    auto named = [&](int i) { return Image::imageNamed((dir / ("p" + std::to_string(i) + ".png")).string()); };
+    Image::clearNamedImageCache();
+    NamedImageCache::setLimitForTesting(1000);  // two of them
+
+    auto held = named(0);  // held by the caller throughout
+    std::weak_ptr<Image> released;
+    for (int i = 1; i < 12; ++i) {
+        auto image = named(i);
+        if (i == 11) released = image;
+    }
+    EXPECT_LE(NamedImageCache::keptBytes(), 1000u);
+    EXPECT_EQ(named(0), held) << "a picture still in use is answered again, not decoded twice";
+    EXPECT_FALSE(released.expired()) << "the most recent picture nobody holds is kept";
+    EXPECT_EQ(named(11), released.lock());
+    EXPECT_LE(NamedImageCache::keptBytes(), 1000u);
+
+    // A picture over the whole budget is answered, never kept.
+    NamedImageCache::setLimitForTesting(100);
+    std::weak_ptr<Image> large = named(5);
+    EXPECT_TRUE(large.expired());
+    EXPECT_EQ(NamedImageCache::keptBytes(), 0u);
+    NamedImageCache::setLimitForTesting(0);
+    Image::clearNamedImageCache();
 }
 
 TEST(ImageTest, ResizableImagesKeepCornersAndStretchOrTileTheRest) {
