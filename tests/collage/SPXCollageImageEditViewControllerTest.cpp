@@ -114,6 +114,7 @@ protected:
         platform::foundation::seedRandomSourceForTesting(21);
         window = std::make_shared<platform::ui::Window>();
         window->makeKeyAndVisible();
+        SPXCommonTooltip::resetForTesting();
         screen = SPXCollageImageEditViewController::create();
         ASSERT_TRUE(screen);
         screen->setDelegate(owner);
@@ -1146,6 +1147,27 @@ TEST_F(SPXCollageImageEditViewControllerTest, TheFreeThumbnailsCardsTakeNewTilts
         EXPECT_FLOAT_EQ(cards[k]->opacity(), 1);
         EXPECT_NEAR(cards[k]->transform().rotationZ(), angles[k] / 180.0 * M_PI, 1e-4);
     }
+}
+
+// The point of the add-photo tooltip shown now, against the centre of the grid's top-left slot.
+void expectTooltipAtTopLeftSlot(SPXCollageGridCanvas& grid, platform::ui::View* root) {
+    const auto tooltip = SPXCommonTooltip::sharedObject()->displayingTooltipController();
+    ASSERT_TRUE(tooltip) << "no add-photo tooltip";
+    std::shared_ptr<SPXCollageGridImageLayer> topLeft;
+    for (std::size_t i = 0; i < grid.numberOfSlots(); ++i)
+        if (const auto slot = grid.imageLayerAtIndex(i); slot->frame().origin.x < 0 && slot->frame().origin.y < 0)
+            topLeft = slot;
+    ASSERT_TRUE(topLeft);
+    const auto frame = topLeft->frame();
+    const auto expected =
+        grid.convertPoint_toView({frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2}, root);
+    EXPECT_NEAR(tooltip->positionFromSender().x, expected.x, 0.01);
+    EXPECT_NEAR(tooltip->positionFromSender().y, expected.y, 0.01);
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, TheEmptyCollageOpensWithTheAddPhotoTooltipAtTheTopLeftSlot) {
+    expectTooltipAtTopLeftSlot(*grid, screen->view().get());
+    SPXCommonTooltip::resetForTesting();
 }
 
 TEST_F(SPXCollageImageEditViewControllerTest, AnEmptyCollageOnAnotherLayoutPointsTheAddPhotoTooltipAtTheTopLeftSlot) {
