@@ -346,6 +346,43 @@ TEST_F(SPXCollageImageEditViewControllerTest, PinchZoomsATurnedPhotoAndALongPres
     EXPECT_TRUE(grid->isLayoutMoved());
 }
 
+TEST_F(SPXCollageImageEditViewControllerTest, ALiftedPhotoShrinksIntoItsThumbnailAndASwapPreviewGlidesIn) {
+    pickFour();
+    using platform::ui::EventInjector;
+    const auto first = grid->imageLayerAtIndex(0), third = grid->imageLayerAtIndex(2);
+    const auto touches = EventInjector::touchDown({slotCentre(0)});
+    EventInjector::wait(0.35);  // the press lifts at 0.3 s
+    ASSERT_TRUE(grid->selectedMovingLayer());
+    // Lifting: the thumbnail grows out of the photo while the photo shrinks into it.
+    EXPECT_TRUE(grid->movingThumbnailLayer()->animationForKey("movingThumbnailZoomout"));
+    EXPECT_TRUE(first->imageHandlingLayer()->animationForKey("seletedLayerZoomout"));
+    EXPECT_FALSE(first->imageHandlingLayer()->isHidden());
+    EventInjector::wait(0.3);
+    EXPECT_TRUE(first->imageHandlingLayer()->isHidden());
+    EXPECT_FLOAT_EQ(grid->movingThumbnailLayer()->opacity(), 0.92f);
+
+    // Over the third slot: a copy of its photo glides under the slots into the first slot, which
+    // shows the preview only once the copy has arrived.
+    const auto from = slotCentre(0), to = slotCentre(2);
+    for (int i = 1; i <= 10; ++i) {
+        const float t = static_cast<float>(i) / 10;
+        EventInjector::touchMove(touches, {{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}});
+    }
+    const auto copy = grid->switchAnimationLayer();
+    ASSERT_TRUE(copy);
+    EXPECT_FALSE(copy->isHidden());
+    EXPECT_EQ(copy->imageModel(), third->imageModel());
+    EXPECT_EQ(copy->frameId(), first->frameId());
+    EXPECT_EQ(grid->layer()->sublayers().front(), copy->superlayer()) << "the copy does not glide under the slots";
+    EXPECT_TRUE(first->snapImageLayer()->isHidden());
+    EventInjector::wait(0.4);
+    EXPECT_TRUE(copy->isHidden());
+    EXPECT_FALSE(first->snapImageLayer()->isHidden());
+    EventInjector::touchUp(touches);
+    settle();
+    EXPECT_TRUE(grid->switchAnimationLayer()->isHidden());
+}
+
 TEST_F(SPXCollageImageEditViewControllerTest, GridModifyMovesTheDividerAndLeavingCountsAsAChange) {
     // The default layout: two slots split by a divider whose ends slide on the top and bottom.
     screen->saveChangeManagerStatus();
@@ -895,6 +932,7 @@ TEST_F(SPXCollageImageEditViewControllerTest, AGridPhotoDroppedOnTheTrashLeavesI
     const auto touches = EventInjector::touchDown({slotCentre(0)});
     EventInjector::wait(0.5);
     ASSERT_FALSE(grid->movingThumbnailLayer()->isHidden());
+    EventInjector::wait(0.3);  // the photo has shrunk into the thumbnail
     EXPECT_TRUE(controller->isTrashShown());
     const auto from = slotCentre(0);
     const platform::graphics::Point over{160, 480};
