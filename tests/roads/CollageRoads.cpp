@@ -777,3 +777,60 @@ TEST(CollageRoads, NewAsksFirstAndStartsOverOnAnEmptyThreeByFourGrid) {
     EXPECT_GT(lightAgreement(again, empty), 0.99) << "the stage is not the empty collage of the start";
     road.expectNoLogLine("SPXCollage.* is not available yet");
 }
+
+namespace {
+
+// The grid-modify button beside the ratio button at the stage's bottom right; in modify mode it
+// moves to the ratio button's place and the Reset button stands left of it.
+constexpr steps::Place kGridModifyButton{258, 385};
+constexpr steps::Place kGridModifyResetButton{250, 385};
+// The zoomed stage's lower part, below the modify mode's tooltip.
+constexpr Region kZoomedStageBelowTooltip{0, 215, 320, 110};
+
+}  // namespace
+
+TEST(CollageRoads, ModifyModesResetPutsAnEditedGridBack) {
+    Road::Options options;
+    options.environment["SNAPORA_RANDOM_SEED"] = "7";
+    Road road(options);
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(addColourPhoto(road, i));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(pickLibraryPhotos(road, 2)) << "the two photos did not reach the grid";
+    road.step("grid");
+
+    const Picture grid = road.screen();
+    steps::tap(road, kGridModifyButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, grid, 5)) << "the modify button changed nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("modify");
+    const Picture unedited = road.picture(kZoomedStageBelowTooltip);
+
+    // The divider between the two photos, found on the zoomed stage below the tooltip; its move
+    // handle sits at its middle, above the tooltip.
+    const Picture modify = road.screen();
+    int divider = -1;
+    for (int x = 20, last = -1; x < 300 && divider < 0; ++x) {
+        int colour = -1;
+        for (int c = 0; c < 2; ++c)
+            if (near(modify.at(x, 250), kColours[c])) colour = c;
+        if (colour < 0) continue;
+        if (last >= 0 && colour != last) divider = x - 2;
+        last = colour;
+    }
+    ASSERT_GT(divider, 0) << "no divider between the two photos on the stage";
+    road.drag(divider, 148, divider - 40, 148, 8);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("edited");
+    ASSERT_GT(road.picture(kZoomedStageBelowTooltip).difference(unedited), 3) << "the divider did not move";
+
+    // Reset: the layout as it was.
+    steps::tap(road, kGridModifyResetButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("reset");
+    EXPECT_LT(road.picture(kZoomedStageBelowTooltip).difference(unedited), 1) << "Reset did not put the layout back";
+    road.expectNoLogLine("SPXCollage.* is not available yet");
+}
