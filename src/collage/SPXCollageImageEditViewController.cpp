@@ -131,6 +131,10 @@ void SPXCollageImageEditViewController::setInitialEditMode() {
     }
 }
 
+void SPXCollageImageEditViewController::sendTapsyForBackButton() {
+    TapsyTracker::didClickWithAreaId_action("clg_cmn", "cancel");
+}
+
 void SPXCollageImageEditViewController::selectInitialMainMenu() {
     const auto& hub = staticController();
     if (!hub) return;

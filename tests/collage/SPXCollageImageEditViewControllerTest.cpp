@@ -30,6 +30,7 @@
 #include "editor/SPXLayerZPositionHelper.h"
 #include "decorations/SPXStickerLayer.h"
 #include "editor/SPXCanvasScrollView.h"
+#include "stats/TapsyTracker.h"
 #include "ui/SPXCommonTooltip.h"
 #include "ui/SPXCommonTooltipViewController.h"
 #include "ui/SPXHorizontalTableView.h"
@@ -1201,6 +1202,25 @@ void expectTooltipAtTopLeftSlot(SPXCollageGridCanvas& grid, platform::ui::View* 
         grid.convertPoint_toView({frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2}, root);
     EXPECT_NEAR(tooltip->positionFromSender().x, expected.x, 0.01);
     EXPECT_NEAR(tooltip->positionFromSender().y, expected.y, 0.01);
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, TheBackButtonIsCountedAsTheCollagesCancelOnAnySegment) {
+    TapsyTracker::resetForTesting();
+    // The customise segment has the index of the editor's filter segment, which counts its own.
+    screen->staticController()->updateSelectedMainMenuIndexWithIndex(4);
+    settle();
+    screen->handleBack();
+    settle();
+    auto tracker = TapsyTracker::sharedInstance();
+    tracker->waitUntilIdleForTesting(5);
+    int collage = 0, other = 0;
+    for (const auto& line : tracker->clickArray()) {
+        collage += line.find("clg_cmn.cancel&") != std::string::npos;
+        other += line.find("cancelbutton") != std::string::npos;
+    }
+    EXPECT_EQ(collage, 1);
+    EXPECT_EQ(other, 0);
+    TapsyTracker::resetForTesting();
 }
 
 TEST_F(SPXCollageImageEditViewControllerTest, TheEmptyCollageOpensWithTheAddPhotoTooltipAtTheTopLeftSlot) {
