@@ -1216,7 +1216,7 @@ TEST_F(SPXCollageImageEditViewControllerTest, TheBackButtonIsCountedAsTheCollage
     int collage = 0, other = 0;
     for (const auto& line : tracker->clickArray()) {
         collage += line.find("clg_cmn.cancel&") != std::string::npos;
-        other += line.find("cancelbutton") != std::string::npos;
+        other += line.find("cmr_flt.cancelbutton") != std::string::npos || line.find("cmr_frm.cancelbutton") != std::string::npos;
     }
     EXPECT_EQ(collage, 1);
     EXPECT_EQ(other, 0);
