@@ -2,6 +2,7 @@
 
 #include "collage/SPXCollageResolutionRenderer.h"
 #include "collage/SPXUtility+Collage.h"
+#include "collage/canvas/SPXCollageCanvasController.h"
 #include "collage/canvas/SPXCollageFreeCanvas.h"
 #include "collage/canvas/SPXCollageGridCanvas.h"
 #include "collage/model/SPXCollagePropertyManager.h"
@@ -11,6 +12,7 @@
 #include "editor/SPXStagePhotoGridView.h"
 #include "editor/SPXStaticController.h"
 #include "filters/SPXOutFocusView.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
@@ -118,6 +120,19 @@ void SPXCollageImageEditViewController::setInitialEditMode() {
     if (auto controller = collageController()) controller->setupCollageController();
     handleEditMenuChanged();
     selectInitialMainMenu();
+    // The empty collage points at a slot to tap, as it does after every later layout change;
+    // in a later turn, after the grid's queued first drawing has placed the slots.
+    if (auto controller = collageController(); controller && controller->canvasController()) {
+        std::weak_ptr<SPXCollageCanvasController> weak = controller->canvasController();
+        platform::dispatch::DispatchQueue::main()->async([weak] {
+            if (const auto canvases = weak.lock(); canvases && canvases->allImageModelArray().empty())
+                canvases->showAddPhotoPopupView({});
+        });
+    }
+}
+
+void SPXCollageImageEditViewController::sendTapsyForBackButton() {
+    TapsyTracker::didClickWithAreaId_action("clg_cmn", "cancel");
 }
 
 void SPXCollageImageEditViewController::selectInitialMainMenu() {

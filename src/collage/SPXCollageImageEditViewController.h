@@ -54,5 +54,7 @@ public:
 protected:
     void setupStage() override;
     void setInitialEditMode() override;
+    // The collage's back button is counted on its own, whatever segment is selected.
+    void sendTapsyForBackButton() override;
     void selectInitialMainMenu();
 };

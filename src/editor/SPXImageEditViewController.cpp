@@ -1417,6 +1417,13 @@ void SPXImageEditViewController::didFailEditedImageSaved(const Dictionary& info)
 
 // ---- Leaving and hand-back ----------------------------------------------------------------------
 
+void SPXImageEditViewController::sendTapsyForBackButton() {
+    if (auto menu = staticController_ ? staticController_->mainMenu() : nullptr) {
+        if (menu->selectedSegmentIndex() == SPXEditMenuSegmentFrame) TapsyTracker::didClickWithAreaId_action("cmr_frm", "cancelbutton");
+        if (menu->selectedSegmentIndex() == SPXEditMenuSegmentFilter) TapsyTracker::didClickWithAreaId_action("cmr_flt", "cancelbutton");
+    }
+}
+
 void SPXImageEditViewController::handleBack() {
     if (filterHelper_) filterHelper_->cancelAllOpeations();
     platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this);
@@ -1424,10 +1431,7 @@ void SPXImageEditViewController::handleBack() {
         staticController_->cancelPreviousAllPerformRequest();
         staticController_->removeBrushMenuSmartTooltip();
     }
-    if (auto menu = staticController_ ? staticController_->mainMenu() : nullptr) {
-        if (menu->selectedSegmentIndex() == SPXEditMenuSegmentFrame) TapsyTracker::didClickWithAreaId_action("cmr_frm", "cancelbutton");
-        if (menu->selectedSegmentIndex() == SPXEditMenuSegmentFilter) TapsyTracker::didClickWithAreaId_action("cmr_flt", "cancelbutton");
-    }
+    sendTapsyForBackButton();
     if (isSaveImageChanged_) {
         showExitAlertView();
         return;

@@ -347,6 +347,8 @@ protected:
     virtual void setupStage();
     // Runs instead of the start transition when the hub works in edit mode 2.
     virtual void setInitialEditMode() {}
+    // Counts a tap on the back button (the filter and frame segments count theirs).
+    virtual void sendTapsyForBackButton();
     void setupViews();
     bool isCanvas(const platform::ui::ScrollView& scrollView) const;
     float roundedZoom() const;

@@ -30,6 +30,7 @@
 #include "editor/SPXLayerZPositionHelper.h"
 #include "decorations/SPXStickerLayer.h"
 #include "editor/SPXCanvasScrollView.h"
+#include "stats/TapsyTracker.h"
 #include "ui/SPXCommonTooltip.h"
 #include "ui/SPXCommonTooltipViewController.h"
 #include "ui/SPXHorizontalTableView.h"
@@ -114,6 +115,7 @@ protected:
         platform::foundation::seedRandomSourceForTesting(21);
         window = std::make_shared<platform::ui::Window>();
         window->makeKeyAndVisible();
+        SPXCommonTooltip::resetForTesting();
         screen = SPXCollageImageEditViewController::create();
         ASSERT_TRUE(screen);
         screen->setDelegate(owner);
@@ -343,6 +345,43 @@ TEST_F(SPXCollageImageEditViewControllerTest, PinchZoomsATurnedPhotoAndALongPres
     EXPECT_TRUE(grid->movingThumbnailLayer()->isHidden());
     EXPECT_FALSE(third->isTargeted());
     EXPECT_TRUE(grid->isLayoutMoved());
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, ALiftedPhotoShrinksIntoItsThumbnailAndASwapPreviewGlidesIn) {
+    pickFour();
+    using platform::ui::EventInjector;
+    const auto first = grid->imageLayerAtIndex(0), third = grid->imageLayerAtIndex(2);
+    const auto touches = EventInjector::touchDown({slotCentre(0)});
+    EventInjector::wait(0.35);  // the press lifts at 0.3 s
+    ASSERT_TRUE(grid->selectedMovingLayer());
+    // Lifting: the thumbnail grows out of the photo while the photo shrinks into it.
+    EXPECT_TRUE(grid->movingThumbnailLayer()->animationForKey("movingThumbnailZoomout"));
+    EXPECT_TRUE(first->imageHandlingLayer()->animationForKey("seletedLayerZoomout"));
+    EXPECT_FALSE(first->imageHandlingLayer()->isHidden());
+    EventInjector::wait(0.3);
+    EXPECT_TRUE(first->imageHandlingLayer()->isHidden());
+    EXPECT_FLOAT_EQ(grid->movingThumbnailLayer()->opacity(), 0.92f);
+
+    // Over the third slot: a copy of its photo glides under the slots into the first slot, which
+    // shows the preview only once the copy has arrived.
+    const auto from = slotCentre(0), to = slotCentre(2);
+    for (int i = 1; i <= 10; ++i) {
+        const float t = static_cast<float>(i) / 10;
+        EventInjector::touchMove(touches, {{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}});
+    }
+    const auto copy = grid->switchAnimationLayer();
+    ASSERT_TRUE(copy);
+    EXPECT_FALSE(copy->isHidden());
+    EXPECT_EQ(copy->imageModel(), third->imageModel());
+    EXPECT_EQ(copy->frameId(), first->frameId());
+    EXPECT_EQ(grid->layer()->sublayers().front(), copy->superlayer()) << "the copy does not glide under the slots";
+    EXPECT_TRUE(first->snapImageLayer()->isHidden());
+    EventInjector::wait(0.4);
+    EXPECT_TRUE(copy->isHidden());
+    EXPECT_FALSE(first->snapImageLayer()->isHidden());
+    EventInjector::touchUp(touches);
+    settle();
+    EXPECT_TRUE(grid->switchAnimationLayer()->isHidden());
 }
 
 TEST_F(SPXCollageImageEditViewControllerTest, GridModifyMovesTheDividerAndLeavingCountsAsAChange) {
@@ -894,6 +933,7 @@ TEST_F(SPXCollageImageEditViewControllerTest, AGridPhotoDroppedOnTheTrashLeavesI
     const auto touches = EventInjector::touchDown({slotCentre(0)});
     EventInjector::wait(0.5);
     ASSERT_FALSE(grid->movingThumbnailLayer()->isHidden());
+    EventInjector::wait(0.3);  // the photo has shrunk into the thumbnail
     EXPECT_TRUE(controller->isTrashShown());
     const auto from = slotCentre(0);
     const platform::graphics::Point over{160, 480};
@@ -1146,6 +1186,46 @@ TEST_F(SPXCollageImageEditViewControllerTest, TheFreeThumbnailsCardsTakeNewTilts
         EXPECT_FLOAT_EQ(cards[k]->opacity(), 1);
         EXPECT_NEAR(cards[k]->transform().rotationZ(), angles[k] / 180.0 * M_PI, 1e-4);
     }
+}
+
+// The point of the add-photo tooltip shown now, against the centre of the grid's top-left slot.
+void expectTooltipAtTopLeftSlot(SPXCollageGridCanvas& grid, platform::ui::View* root) {
+    const auto tooltip = SPXCommonTooltip::sharedObject()->displayingTooltipController();
+    ASSERT_TRUE(tooltip) << "no add-photo tooltip";
+    std::shared_ptr<SPXCollageGridImageLayer> topLeft;
+    for (std::size_t i = 0; i < grid.numberOfSlots(); ++i)
+        if (const auto slot = grid.imageLayerAtIndex(i); slot->frame().origin.x < 0 && slot->frame().origin.y < 0)
+            topLeft = slot;
+    ASSERT_TRUE(topLeft);
+    const auto frame = topLeft->frame();
+    const auto expected =
+        grid.convertPoint_toView({frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2}, root);
+    EXPECT_NEAR(tooltip->positionFromSender().x, expected.x, 0.01);
+    EXPECT_NEAR(tooltip->positionFromSender().y, expected.y, 0.01);
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, TheBackButtonIsCountedAsTheCollagesCancelOnAnySegment) {
+    TapsyTracker::resetForTesting();
+    // The customise segment has the index of the editor's filter segment, which counts its own.
+    screen->staticController()->updateSelectedMainMenuIndexWithIndex(4);
+    settle();
+    screen->handleBack();
+    settle();
+    auto tracker = TapsyTracker::sharedInstance();
+    tracker->waitUntilIdleForTesting(5);
+    int collage = 0, other = 0;
+    for (const auto& line : tracker->clickArray()) {
+        collage += line.find("clg_cmn.cancel&") != std::string::npos;
+        other += line.find("cmr_flt.cancelbutton") != std::string::npos || line.find("cmr_frm.cancelbutton") != std::string::npos;
+    }
+    EXPECT_EQ(collage, 1);
+    EXPECT_EQ(other, 0);
+    TapsyTracker::resetForTesting();
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, TheEmptyCollageOpensWithTheAddPhotoTooltipAtTheTopLeftSlot) {
+    expectTooltipAtTopLeftSlot(*grid, screen->view().get());
+    SPXCommonTooltip::resetForTesting();
 }
 
 TEST_F(SPXCollageImageEditViewControllerTest, AnEmptyCollageOnAnotherLayoutPointsTheAddPhotoTooltipAtTheTopLeftSlot) {

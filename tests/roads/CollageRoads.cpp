@@ -678,3 +678,159 @@ TEST(CollageRoads, APhotoCardMovedToTheFrontIsInFrontInTheSavedCollage) {
     EXPECT_EQ(front, lowest) << "the card moved to the front is not in front in the saved collage";
     road.expectNoLogLine("SPXCollage.* is not available yet");
 }
+
+namespace {
+
+// The plus menu's third row, New, and the start-over question's right button (a two-button
+// alert of one message line, centred on the screen).
+constexpr steps::Place kPlusMenuNewRow{257, 148};
+constexpr steps::Place kAlertRightButton{226, 311};
+constexpr steps::Place kAlertLeftButton{94, 311};
+// The collage stage with its buttons, above the layout strip.
+constexpr Region kCollageStage{0, 0, 320, 420};
+
+// How much of two pictures of the stage agree on where the light pixels are (the gaps between
+// slots, the tooltip, the buttons' faces): the layout's shape, whatever colour each empty slot
+// drew at random.
+double lightAgreement(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height || a.empty()) return 0;
+    const auto light = [](std::uint32_t p) { return channel(p, 16) >= 235 && channel(p, 8) >= 235 && channel(p, 0) >= 235; };
+    long same = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) same += light(a.pixels[i]) == light(b.pixels[i]);
+    return static_cast<double>(same) / static_cast<double>(a.pixels.size());
+}
+
+long photoPixels(const Picture& picture, int colours) {
+    long count = 0;
+    for (std::uint32_t p : picture.pixels)
+        for (int c = 0; c < colours; ++c) count += near(p, kColours[c]);
+    return count;
+}
+
+}  // namespace
+
+TEST(CollageRoads, NewAsksFirstAndStartsOverOnAnEmptyThreeByFourGrid) {
+    Road::Options options;
+    options.environment["SNAPORA_RANDOM_SEED"] = "7";
+    Road road(options);
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(addColourPhoto(road, i));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+
+    const Picture home = road.screen();
+    steps::tap(road, kHomeCollageButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, home, 5)) << "Collage opened nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("collage-start");
+    const Picture empty = road.picture(kCollageStage);
+
+    // Three photos and the 1:1 ratio.
+    steps::tap(road, kCollagePlusButton);
+    road.waitForIdle();
+    const Picture menu = road.screen();
+    steps::tap(road, kPlusMenuAlbumRow);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, menu, 5)) << "Album opened nothing";
+    road.waitForIdle();
+    for (int i = 0; i < 3; ++i) {
+        road.tap(kGridPitch * (i + 1) - 14, kGridTop + 14);
+        road.waitForIdle();
+    }
+    const Picture picked = road.screen();
+    steps::tap(road, kGalleryAddButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, picked, 5)) << "Add left nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("filled");
+    const Picture filled = road.picture(kCollageStage);
+    ASSERT_GT(photoPixels(filled, 3), 10000) << "the photos did not reach the stage";
+    EXPECT_LT(lightAgreement(filled, empty), 0.99);  // the three-photo layout differs from the start's
+
+    // New asks; Cancel changes nothing.
+    const auto askNew = [&](const char* name) {
+        steps::tap(road, kCollagePlusButton);
+        road.waitForIdle();
+        const Picture open = road.screen();
+        steps::tap(road, kPlusMenuNewRow);
+        road.waitForChange(steps::kWholeScreen, open, 1, 5);
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
+        road.step(name);
+        return open;
+    };
+    const Picture beforeAsk = askNew("asked");
+    EXPECT_GT(road.screen().difference(beforeAsk), 3) << "New showed no question";
+    steps::tap(road, kAlertLeftButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("cancelled");
+    EXPECT_LT(road.picture(kCollageStage).difference(filled), 2) << "cancelling the question changed the collage";
+
+    // Confirmed: the empty grid of the first open again.
+    askNew("asked-again");
+    steps::tap(road, kAlertRightButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("started-over");
+    const Picture again = road.picture(kCollageStage);
+    EXPECT_EQ(photoPixels(again, 3), 0) << "a photo is still on the stage";
+    EXPECT_GT(lightAgreement(again, empty), 0.99) << "the stage is not the empty collage of the start";
+    road.expectNoLogLine("SPXCollage.* is not available yet");
+}
+
+namespace {
+
+// The grid-modify button beside the ratio button at the stage's bottom right; in modify mode it
+// moves to the ratio button's place and the Reset button stands left of it.
+constexpr steps::Place kGridModifyButton{258, 385};
+constexpr steps::Place kGridModifyResetButton{250, 385};
+// The zoomed stage's lower part, below the modify mode's tooltip.
+constexpr Region kZoomedStageBelowTooltip{0, 215, 320, 110};
+
+}  // namespace
+
+TEST(CollageRoads, ModifyModesResetPutsAnEditedGridBack) {
+    Road::Options options;
+    options.environment["SNAPORA_RANDOM_SEED"] = "7";
+    Road road(options);
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(addColourPhoto(road, i));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(pickLibraryPhotos(road, 2)) << "the two photos did not reach the grid";
+    road.step("grid");
+
+    const Picture grid = road.screen();
+    steps::tap(road, kGridModifyButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, grid, 5)) << "the modify button changed nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("modify");
+    const Picture unedited = road.picture(kZoomedStageBelowTooltip);
+
+    // The divider between the two photos, found on the zoomed stage below the tooltip; its move
+    // handle sits at its middle, above the tooltip.
+    const Picture modify = road.screen();
+    int divider = -1;
+    for (int x = 20, last = -1; x < 300 && divider < 0; ++x) {
+        int colour = -1;
+        for (int c = 0; c < 2; ++c)
+            if (near(modify.at(x, 250), kColours[c])) colour = c;
+        if (colour < 0) continue;
+        if (last >= 0 && colour != last) divider = x - 2;
+        last = colour;
+    }
+    ASSERT_GT(divider, 0) << "no divider between the two photos on the stage";
+    road.drag(divider, 148, divider - 40, 148, 8);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("edited");
+    ASSERT_GT(road.picture(kZoomedStageBelowTooltip).difference(unedited), 3) << "the divider did not move";
+
+    // Reset: the layout as it was.
+    steps::tap(road, kGridModifyResetButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("reset");
+    EXPECT_LT(road.picture(kZoomedStageBelowTooltip).difference(unedited), 1) << "Reset did not put the layout back";
+    road.expectNoLogLine("SPXCollage.* is not available yet");
+}

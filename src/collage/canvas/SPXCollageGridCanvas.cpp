@@ -10,6 +10,7 @@
 #include "foundation/UIColorColorSpaces.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/RandomSource.h"
+#include "platform/ui/AnimationGroup.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BasicAnimation.h"
 #include "platform/ui/ImageView.h"
@@ -60,6 +61,14 @@ void SPXCollageGridCanvas::init() {
     collageLayoutImageLayer_ = Layer::layer();
     collageLayoutImageLayer_->setFrame({0, 0, 0, 0});
     layer()->addSublayer(collageLayoutImageLayer_);
+
+    // The holder of the hovered slot's copy that glides into the dragged slot during a swap drag.
+    switchAnimationContainer_ = Layer::layer();
+    switchAnimationContainer_->setFrame(bounds());
+    switchAnimationLayer_ = SPXCollageGridImageLayer::layer();
+    switchAnimationLayer_->setHidden(true);
+    switchAnimationContainer_->addSublayer(switchAnimationLayer_);
+    layer()->addSublayer(switchAnimationContainer_);
 
     movingThumbnailLayer_ = Layer::layer();
     Layer::Actions off;
@@ -505,7 +514,7 @@ void SPXCollageGridCanvas::handlePanGesture(platform::ui::GestureRecognizer& rec
             if (std::hypot(velocity.x, velocity.y) > 400) {
                 // A fast exit lifts the photo, floating 40 points above the finger.
                 location.y -= 40;
-                makeMovingThumbnailLayer_startPosition(slot, location);
+                makeMovingThumbnailLayer_startPosition_isAnimate(slot, location, false);
                 return;
             }
         }
@@ -597,7 +606,9 @@ void SPXCollageGridCanvas::handleRotateGesture(platform::ui::GestureRecognizer& 
     if (state == State::Ended || state == State::Cancelled || state == State::Failed) rotateSelectedLayer_.reset();
 }
 
-void SPXCollageGridCanvas::makeMovingThumbnailLayer_startPosition(const SlotPtr& slot, Point position) {
+void SPXCollageGridCanvas::makeMovingThumbnailLayer_startPosition_isAnimate(const SlotPtr& slot, Point position,
+                                                                           bool animate) {
+    using platform::ui::BasicAnimation;
     if (!slot || !slot->imageModel() || !slot->innerImage()) return;
     selectedMovingLayer_ = slot;
     lastSelectedMovingLayer_ = slot;
@@ -605,22 +616,55 @@ void SPXCollageGridCanvas::makeMovingThumbnailLayer_startPosition(const SlotPtr&
         std::static_pointer_cast<SPXCollageGridCanvas>(shared_from_this())));
     slot->setIsSelected(true);
     const auto photo = slot->imageHandlingLayer();
+    const auto thumb = movingThumbnailLayer_;
     platform::ui::Transaction::begin();
     platform::ui::Transaction::setDisableActions(true);
-    movingThumbnailLayer_->setContents(slot->innerImage()->CGImage());
-    movingThumbnailLayer_->setContentsGravity(platform::ui::ContentsGravity::ResizeAspectFill);
-    movingThumbnailLayer_->setBounds(photo->bounds());
-    const Size size = photo->bounds().size;
-    const float m = std::min(100 / size.width, 100 / size.height);
-    movingThumbnailLayer_->setAnchorPoint({0.5f, 0.5f});
-    movingThumbnailLayer_->setTransform(platform::ui::Transform3D::makeScale(m, m, 1));
-    movingThumbnailLayer_->setPosition(position);
-    movingThumbnailLayer_->setOpacity(0.92f);
-    movingThumbnailLayer_->setHidden(false);
-    layer()->addSublayer(movingThumbnailLayer_);  // on top of the slots
-    photo->setHidden(true);
+    layer()->addSublayer(thumb);  // on top of the slots
+    // The thumbnail starts as the photo where it lies, invisible...
+    thumb->setOpacity(0);
+    thumb->setContents(slot->innerImage()->CGImage());
+    thumb->setContentsGravity(platform::ui::ContentsGravity::ResizeAspectFill);
+    thumb->setPosition(layer()->convertPoint_fromLayer(photo->position(), photo->superlayer().get()));
+    thumb->setAnchorPoint(photo->anchorPoint());
+    thumb->setBounds(photo->bounds());
+    thumb->setTransform(photo->transform());
+    thumb->setHidden(false);
+    // ...and takes the finger as its pivot.
+    const Point inThumb = thumb->convertPoint_fromLayer(position, layer().get());
+    const Size size = thumb->bounds().size;
+    if (size.width > 0 && size.height > 0)
+        thumb->setAnchorPoint({(inThumb.x - thumb->bounds().origin.x) / size.width,
+                               (inThumb.y - thumb->bounds().origin.y) / size.height});
+    thumb->setPosition(position);
     platform::ui::Transaction::commit();
-    collageGridImageLayer_didFinishZoomOut(*slot, true);
+    const float m = std::min(100 / size.width, 100 / size.height);
+    const auto end = platform::ui::Transform3D::makeScale(m, m, 1);
+    auto scale = BasicAnimation::animationWithKeyPath("transform");
+    scale->setFromValue(thumb->transform());
+    scale->setToValue(end);
+    auto move = BasicAnimation::animationWithKeyPath("position");
+    move->setFromValue(thumb->position());
+    move->setToValue(position);
+    auto pivot = BasicAnimation::animationWithKeyPath("anchorPoint");
+    pivot->setToValue(Point(0.5f, 0.5f));
+    auto fade = BasicAnimation::animationWithKeyPath("opacity");
+    fade->setFromValue(0.0);
+    fade->setToValue(0.7);
+    auto group = platform::ui::AnimationGroup::animation();
+    group->setAnimations({scale, move, pivot, fade});
+    group->setDuration(0.25);
+    group->setTimingFunction(platform::ui::MediaTimingFunction::functionWithName(platform::ui::MediaTimingFunction::Name::EaseIn));
+    const Point finger = slot->superlayer() ? slot->superlayer()->convertPoint_fromLayer(position, layer().get()) : position;
+    if (animate) slot->zoomOutToLocation_destLayer_destLayerAnimation(finger, thumb, group);
+    platform::ui::Transaction::begin();
+    platform::ui::Transaction::setDisableActions(true);
+    thumb->setTransform(end);
+    thumb->setPosition(position);
+    thumb->setAnchorPoint({0.5f, 0.5f});
+    thumb->setOpacity(0.92f);
+    if (!animate) photo->setHidden(true);
+    platform::ui::Transaction::commit();
+    if (!animate) collageGridImageLayer_didFinishZoomOut(*slot, true);
 }
 
 void SPXCollageGridCanvas::handleLongpressGesture(platform::ui::GestureRecognizer& recognizer) {
@@ -629,7 +673,7 @@ void SPXCollageGridCanvas::handleLongpressGesture(platform::ui::GestureRecognize
         const Point location = recognizer.locationInView(this);
         if (const auto slot = imageLayerAtPoint(location); slot && slot->imageModel()) {
             slot->saveImageLayerForm();
-            makeMovingThumbnailLayer_startPosition(slot, {location.x, location.y - 40});
+            makeMovingThumbnailLayer_startPosition_isAnimate(slot, {location.x, location.y - 40}, true);
             scrollEnable(false);
         }
     }
@@ -660,8 +704,8 @@ void SPXCollageGridCanvas::dragStep(platform::ui::GestureRecognizer& recognizer)
         if (auto target = delegate()) target->collageGridCanvas_didMoveHandlingLayer(*this, movingThumbnailLayer_.get());
         const auto hovered = under ? under->imageModel() : nullptr;
         if (under != dragged && dragged->tempImageModel() != hovered) {
+            if (hovered) startSwitchAnimation(under);
             dragged->setTempImageModel(hovered);
-            if (hovered) dragged->showTempImageModel(true, under->imageHandlingLayer()->transform().rotationZ());
         }
         if (under != prevLayerUnderLongpressTouch_.lock()) {
             if (under) under->setTempImageModel(nullptr);
@@ -673,6 +717,8 @@ void SPXCollageGridCanvas::dragStep(platform::ui::GestureRecognizer& recognizer)
     if (state != State::Ended && state != State::Cancelled && state != State::Failed) return;
     if (under) under->setIsTargeted(false);
     dragged->setTempImageModel(nullptr);
+    dragged->imageHandlingLayer()->removeAnimationForKey("seletedLayerZoomout");
+    if (switchAnimationLayer_) switchAnimationLayer_->setHidden(true);
     movingThumbnailLayer_->removeAllAnimations();
     movingThumbnailLayer_->setHidden(true);
     if (under && under != dragged && state == State::Ended) {
@@ -689,6 +735,44 @@ void SPXCollageGridCanvas::dragStep(platform::ui::GestureRecognizer& recognizer)
     panSelectedLayer_.reset();
     if (auto target = delegate()) target->collageGridCanvas_didEndHandlingLayer(*this, movingThumbnailLayer_.get());
     scrollEnable(true);
+}
+
+void SPXCollageGridCanvas::startSwitchAnimation(const SlotPtr& target) {
+    const auto dragged = selectedMovingLayer_.lock();
+    if (!target || !dragged || !target->imageModel()) return;
+    const float angle = target->imageHandlingLayer()->transform().rotationZ();
+    platform::ui::Transaction::flush();
+    const auto copy = SPXCollageGridImageLayer::layer();
+    platform::ui::Transaction::begin();
+    platform::ui::Transaction::setDisableActions(true);
+    copy->setPropertyManager(target->propertyManager());
+    copy->setFrameId(target->frameId());
+    copy->redrawWithAnimation(false);
+    copy->setImageModel(target->imageModel());
+    copy->restoreImageHandlingLayerFromMetadata(target->metaData());
+    switchAnimationLayer_ = copy;
+    // Below the slots: the copy shows through the hidden photos of the two slots.
+    switchAnimationContainer_->removeFromSuperlayer();
+    layer()->insertSublayer_atIndex(switchAnimationContainer_, 0);
+    switchAnimationContainer_->setSublayers({});
+    switchAnimationContainer_->addSublayer(copy);
+    platform::ui::Transaction::commit();
+    platform::ui::Transaction::flush();  // the copy is in the tree before it moves, so it can glide
+
+    // The copy glides into the dragged slot's place; there the dragged slot previews the photo.
+    const auto model = target->imageModel();
+    std::weak_ptr<SPXCollageGridImageLayer> weakCopy = copy, weakDragged = dragged;
+    platform::ui::Transaction::begin();
+    platform::ui::Transaction::setAnimationDuration(0.3);
+    copy->setFrameId(dragged->frameId());
+    copy->imageHandlingLayer()->setBounds({0, 0, 0, 0});
+    copy->redrawWithAnimation(true, nullptr, [weakCopy, weakDragged, model, angle] {
+        if (const auto glided = weakCopy.lock()) glided->setHidden(true);
+        // Only while the finger still lies over that photo's slot.
+        if (const auto slot = weakDragged.lock(); slot && slot->tempImageModel() == model)
+            slot->showTempImageModel(true, angle);
+    });
+    platform::ui::Transaction::commit();
 }
 
 void SPXCollageGridCanvas::changeAreaLayer_with(const SlotPtr& a, const SlotPtr& b) {

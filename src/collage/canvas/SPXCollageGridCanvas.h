@@ -162,6 +162,7 @@ public:
     const std::shared_ptr<SPXCollagePopupMenu>& existImagePopupMenu() const { return existImagePopupMenu_; }
     const std::shared_ptr<SPXCollagePopupMenu>& emptyAreaPopupMenu() const { return emptyAreaPopupMenu_; }
     const std::shared_ptr<platform::ui::Layer>& movingThumbnailLayer() const { return movingThumbnailLayer_; }
+    const std::shared_ptr<SPXCollageGridImageLayer>& switchAnimationLayer() const { return switchAnimationLayer_; }
     SlotPtr selectedMovingLayer() const { return selectedMovingLayer_.lock(); }
     SlotPtr lastSelectedMovingLayer() const { return lastSelectedMovingLayer_.lock(); }
     void setLastSelectedMovingLayer(const SlotPtr& slot) { lastSelectedMovingLayer_ = slot; }
@@ -183,7 +184,13 @@ private:
     // The slot every touch of the recogniser lies on; nullptr when they differ or none.
     SlotPtr layerOnAllTouches(const platform::ui::GestureRecognizer& recognizer) const;
     void checkPinchAndRotateMode(platform::ui::GestureRecognizer& recognizer);
-    void makeMovingThumbnailLayer_startPosition(const SlotPtr& slot, Point position);
+    // Lifts the slot's photo into the drag thumbnail at position: with animate the thumbnail
+    // grows out of the photo's place into a 100-point picture under the finger over 0.25 s
+    // while the photo shrinks into it; without, it shows there at once.
+    // A swap preview: a copy of the hovered slot glides under the slots into the dragged slot
+    // over 0.3 s, which then shows the hovered photo.
+    void startSwitchAnimation(const SlotPtr& target);
+    void makeMovingThumbnailLayer_startPosition_isAnimate(const SlotPtr& slot, Point position, bool animate);
     void dragStep(platform::ui::GestureRecognizer& recognizer);
     void scrollEnable(bool enabled);
     void checkSaveImageChanged();
@@ -195,6 +202,8 @@ private:
     std::shared_ptr<SPXCollageGridImageLayerColorFactory> colorFactorForImageLayer_;
     std::shared_ptr<platform::ui::Layer> collageLayoutImageLayer_;
     std::shared_ptr<platform::ui::Layer> movingThumbnailLayer_;
+    std::shared_ptr<SPXCollageGridImageLayer> switchAnimationLayer_;
+    std::shared_ptr<platform::ui::Layer> switchAnimationContainer_;
     std::vector<std::shared_ptr<platform::ui::GestureRecognizer>> collageGestures_;
     std::shared_ptr<platform::ui::GestureRecognizer> longPressGesture_;
     std::shared_ptr<platform::ui::GestureRecognizer> doubleTapGesture_;

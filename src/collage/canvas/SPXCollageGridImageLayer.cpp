@@ -14,7 +14,9 @@
 #include "foundation/UIInterfaceSPXAdditions.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/AnimationGroup.h"
 #include "platform/ui/BasicAnimation.h"
+#include "platform/ui/MediaTimingFunction.h"
 #include "platform/ui/KeyframeAnimation.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ShapeLayer.h"
@@ -330,6 +332,57 @@ void SPXCollageGridImageLayer::resetToBeforeAnimation() {
     imageHandlingLayer_->setAnchorPoint(anchorBeforeAnimate_);
     imageHandlingLayer_->setPosition(pointBeforeAnimate_);
     imageHandlingLayer_->setHidden(false);
+}
+
+void SPXCollageGridImageLayer::zoomOutToLocation_destLayer_destLayerAnimation(
+    Point point, const std::shared_ptr<platform::ui::Layer>& destLayer,
+    const std::shared_ptr<platform::ui::Animation>& destLayerAnimation) {
+    using platform::ui::BasicAnimation;
+    saveImageLayerForm();
+    const auto container = superlayer();
+    const auto& photo = imageHandlingLayer_;
+    const Point inPhoto = photo->convertPoint_fromLayer(point, container.get());
+    const Point inSlot = convertPoint_fromLayer(point, container.get());
+    const auto size = photo->bounds().size;
+    if (size.width <= 0 || size.height <= 0) return;
+    const auto transform = photo->transform();
+    platform::ui::Transaction::begin();
+    platform::ui::Transaction::setDisableActions(true);
+    // The finger becomes the photo's pivot; the photo itself does not move.
+    photo->setAnchorPoint({(inPhoto.x - photo->bounds().origin.x) / size.width,
+                           (inPhoto.y - photo->bounds().origin.y) / size.height});
+    photo->setPosition(inSlot);
+    platform::ui::Transaction::commit();
+    const float m = std::min(100 / size.width, 100 / size.height);
+    const auto end = platform::ui::Transform3D::makeScale(m, m, 1);
+    auto scale = BasicAnimation::animationWithKeyPath("transform");
+    scale->setFromValue(transform);
+    scale->setToValue(end);
+    auto stay = BasicAnimation::animationWithKeyPath("position");
+    stay->setFromValue(inSlot);
+    stay->setToValue(inSlot);
+    auto pivot = BasicAnimation::animationWithKeyPath("anchorPoint");
+    pivot->setFromValue(photo->anchorPoint());
+    pivot->setToValue(Point(0.5f, 0.5f));
+    auto fade = BasicAnimation::animationWithKeyPath("opacity");
+    fade->setFromValue(1.0);
+    fade->setToValue(0.5);
+    auto group = platform::ui::AnimationGroup::animation();
+    group->setAnimations({scale, stay, pivot, fade});
+    group->setDuration(0.25);
+    group->setTimingFunction(platform::ui::MediaTimingFunction::functionWithName(platform::ui::MediaTimingFunction::Name::EaseIn));
+    group->setDelegate(std::dynamic_pointer_cast<platform::ui::AnimationDelegate>(shared_from_this()));
+    platform::ui::Transaction::begin();
+    photo->addAnimation_forKey(group, "seletedLayerZoomout");
+    if (destLayer && destLayerAnimation) destLayer->addAnimation_forKey(destLayerAnimation, "movingThumbnailZoomout");
+    platform::ui::Transaction::commit();
+    platform::ui::Transaction::begin();
+    platform::ui::Transaction::setDisableActions(true);
+    photo->setTransform(end);
+    photo->setPosition(inSlot);
+    photo->setAnchorPoint({0.5f, 0.5f});
+    platform::ui::Transaction::commit();
+    isAnimating_ = true;
 }
 
 void SPXCollageGridImageLayer::animationDidStop_finished(const std::shared_ptr<platform::ui::Animation>& animation,

@@ -107,6 +107,11 @@ public:
     bool isInnerImageFliped() const { return isInnerImageFliped_; }
     void saveImageLayerForm();
     void resetToBeforeAnimation();
+    // A drag's start: the photo shrinks about the finger (point in the slot container's
+    // coordinates) to 100 points on its longer side and fades to half over 0.25 s, while the
+    // drag thumbnail runs its own animation; the photo hides once it has finished.
+    void zoomOutToLocation_destLayer_destLayerAnimation(Point point, const std::shared_ptr<platform::ui::Layer>& destLayer,
+                                                        const std::shared_ptr<platform::ui::Animation>& destLayerAnimation);
 
     // ---- Drag states ----
     void setIsSelected(bool selected);

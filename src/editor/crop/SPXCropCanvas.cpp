@@ -1,5 +1,6 @@
 #include "editor/crop/SPXCropCanvas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -197,11 +198,28 @@ void SPXCropCanvas::updateControllers() {
     const float mirror = signOf(currentScaleX_) * signOf(currentScaleY_);
     const CGFloat a = cropHelper_->transform().rotationZ();
     const auto turn = AffineTransform::makeRotation(a);
-    const auto place = [&](const std::shared_ptr<SPXButtonLayer>& handle, Point at) {
-        handle->setPosition(pointFromLayerTransform(at));
+    // A handle whose point lies at or past the canvas's edge (a shape as wide as a photo that
+    // fills the screen's width, or one dragged out) is pushed back inside so that all of it
+    // shows and can be grabbed; the canvas is the whole content of the scroll view, so
+    // anything outside it can never be scrolled into sight.
+    const Rect area = bounds();
+    const double ca = std::fabs(std::cos(double(a))), sa = std::fabs(std::sin(double(a)));
+    const auto place = [&](const std::shared_ptr<SPXButtonLayer>& handle, Point at) -> Point {
+        const Point mapped = pointFromLayerTransform(at);
+        const Size size = handle->bounds().size;
+        const double halfW = (size.width * ca + size.height * sa) / 2 / zoomScale_;
+        const double halfH = (size.width * sa + size.height * ca) / 2 / zoomScale_;
+        const auto keep = [](double v, double lo, double hi) { return lo > hi ? (lo + hi) / 2 : std::clamp(v, lo, hi); };
+        Point shown = mapped;
+        if (std::isfinite(mapped.x) && std::isfinite(mapped.y) && area.size.width > 0 && area.size.height > 0) {
+            shown.x = CGFloat(keep(mapped.x, area.origin.x + halfW, area.origin.x + area.size.width - halfW));
+            shown.y = CGFloat(keep(mapped.y, area.origin.y + halfH, area.origin.y + area.size.height - halfH));
+        }
+        handle->setPosition(shown);
         handle->setAffineTransform(turn.scaledBy(1 / zoomScale_, 1 / zoomScale_));
+        return mapped;
     };
-    place(rotationHandle_, Point(c.x + mirror * s.width / 2, c.y - s.height / 2));
+    rotationHandleCorner_ = place(rotationHandle_, Point(c.x + mirror * s.width / 2, c.y - s.height / 2));
     place(widthHandle_, Point(c.x - mirror * s.width / 2, c.y));
     place(heightHandle_, Point(c.x, c.y + s.height / 2));
 }
@@ -270,6 +288,11 @@ void SPXCropCanvas::touchesBegan_withEvent(const platform::ui::TouchSet& touches
         rotationHandle_->setHighlighted(true);
         prevPoint_ = location;
         prevBounds_ = cropBounds();
+        // A handle held inside the canvas away from its corner turns the shape by the finger's
+        // turn from where the handle is shown, so the shape does not jump at the first move.
+        const Point c = cropHelper_->position(), shown = rotationHandle_->position();
+        grabTurn_ = std::atan2(double(shown.y) - c.y, double(shown.x) - c.x) -
+                    std::atan2(double(rotationHandleCorner_.y) - c.y, double(rotationHandleCorner_.x) - c.x);
     } else if (widthHandle_->frame().contains(location)) {
         controlState_ = Width;
         widthHandle_->setHighlighted(true);
@@ -361,7 +384,7 @@ void SPXCropCanvas::moveRotationAndScaleControl(Point location) {
     const float mirror = signOf(scaleX_) * signOf(scaleY_);
     const double base = std::atan2(-H / 2.0, mirror * W / 2.0);
     const double finger = std::atan2(double(location.y) - c.y, double(location.x) - c.x);
-    double angle = finger - base;
+    double angle = finger - base - grabTurn_;
     if (scaleY_ < 0) angle += std::numbers::pi;
     double degrees = angle * 180.0 / std::numbers::pi;
     double r = std::fabs(std::fmod(degrees, 90.0));

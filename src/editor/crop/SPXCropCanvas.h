@@ -138,6 +138,10 @@ private:
     Point directionVector_;
     Point helperMoveStartPosition_;
     Point prevPoint_;
+    // The corner the rotate-and-scale handle belongs to (where it shows unless that is outside
+    // the canvas), and the turn between the two as seen from the centre at the handle's grab.
+    Point rotationHandleCorner_;
+    double grabTurn_ = 0;
     std::int32_t controlState_ = Idle;
     bool isMultipleTouchesBegan_ = false;
     bool snapped_ = false;

@@ -188,4 +188,26 @@ TEST_F(SPXCropCanvasTest, PlacementsSaveAndRestoreAndAShapeChangeResets) {
     EXPECT_FALSE(canvas->helperContainsPoint(Point(20, 20)));
 }
 
+TEST_F(SPXCropCanvasTest, ACornerHandleAtTheScreensEdgeStaysWhollyOnTheCanvasAndTurnsWithoutAJump) {
+    // A square photo as wide as the screen: the shape's top-right corner lies on the edge.
+    canvas->removeFromSuperview();
+    canvas = SPXCropCanvas::create(Rect(0, 0, 320, 408), Rect(0, 44, 320, 320));
+    content->addSubview(canvas);
+    const auto& handle = canvas->cropControllerForRotationScale();
+    const Rect frame = handle->frame();
+    EXPECT_GE(frame.origin.x, 0);
+    EXPECT_LE(frame.origin.x + frame.size.width, 320);
+    EXPECT_GE(frame.origin.y, 0);
+    EXPECT_EQ(canvas->mCornerPoint()[1], Point(320, 44));  // the shape itself is not moved
+
+    // Grabbed where it shows and pulled straight out from the centre: larger, not turned.
+    const Point c = canvas->cropHelper()->position(), at = handle->position();
+    drag(at, Point(c.x + (at.x - c.x) * 0.8f, c.y + (at.y - c.y) * 0.8f));
+    EXPECT_NEAR(canvas->scaleX(), 0.8, 0.01);
+    EXPECT_NEAR(degrees(), 0, 0.05);
+    EXPECT_FALSE(canvas->isSnapped());
+    turnTo(30);
+    EXPECT_NEAR(degrees(), 30, 0.5);
+}
+
 }  // namespace
