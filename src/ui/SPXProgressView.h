@@ -1,3 +1,15 @@
+// SPXProgressView: a toast panel in the middle of the screen over a screen's content: a spinner
+// with a message while work runs (type 0), a check icon with a message when it is done (type 1),
+// or an exclamation icon with a message and an optional second row (any other type; screens use
+// 2, typically "Network Error" with an error code).
+//
+// The caller sets the frame (normally the whole screen), lays the panel out with
+// setViewType_withText_withText2, then shows it; the panel sizes itself to the message (a column
+// 81 to 231 points wide) and centres itself on the portrait screen, whatever the view's frame.
+// The view starts hidden (alpha 0); hide fades it out but leaves it in its superview. A show
+// with a duration asks for a hide after it; a later show does not cancel that hide, and
+// releasing the view does.
+// Main thread only. Tests: tests/ui/panels/SPXProgressViewTest.cpp
 #pragma once
 
 #include <cstdint>
@@ -13,18 +25,6 @@ class ImageView;
 class Label;
 }  // namespace platform::ui
 
-// SPXProgressView: a toast panel in the middle of the screen over a screen's content: a spinner
-// with a message while work runs (type 0), a check icon with a message when it is done (type 1),
-// or an exclamation icon with a message and an optional second row (any other type; screens use
-// 2, typically "Network Error" with an error code).
-//
-// The caller sets the frame (normally the whole screen), lays the panel out with
-// setViewType_withText_withText2, then shows it; the panel sizes itself to the message (a column
-// 81 to 231 points wide) and centres itself on the portrait screen, whatever the view's frame.
-// The view starts hidden (alpha 0); hide fades it out but leaves it in its superview. A show
-// with a duration asks for a hide after it; a later show does not cancel that hide, and
-// releasing the view does.
-// Main thread only. Tests: tests/ui/panels/SPXProgressViewTest.cpp
 class SPXProgressView : public platform::ui::View {
 public:
     using Rect = platform::graphics::Rect;
