@@ -7,14 +7,14 @@
 // never removed. A missing or unreadable file means no states, overwritten by the next save.
 // Threads: one lock guards the table (the catalogue's new-brush test reads it off the main
 // thread); saves are serialised.
+// The table, its file and the shared instance are SPXKeyedSectionStateStore's.
 #pragma once
 
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
+#include "decorations/SPXKeyedSectionStateStore.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 
@@ -42,31 +42,14 @@ private:
     std::optional<std::string> checkedVersion_;
 };
 
-class SPXBrushSectionStateManager : public platform::foundation::Object {
+// Where the store keeps its file and how its log lines name it.
+inline constexpr SPXSectionStateFile kSPXBrushSectionStateFile{"brush_section_info", "brush_section_state.plist",
+                                                             "SPXBrushSectionStateManager", "saveBrushSectionState"};
+
+class SPXBrushSectionStateManager
+    : public SPXKeyedSectionStateStore<SPXBrushSectionStateManager, SPXBrushSectionState, kSPXBrushSectionStateFile> {
 public:
-    using StatePtr = std::shared_ptr<SPXBrushSectionState>;
-
-    static std::shared_ptr<SPXBrushSectionStateManager> sharedObject();
-    static void resetSharedObjectForTesting();
-
     // Loads the file (construct with the sandbox in place).
-    SPXBrushSectionStateManager();
+    SPXBrushSectionStateManager() = default;
     std::string className() const override { return "SPXBrushSectionStateManager"; }
-
-    // The key's state; a new one is made and kept when there is none.
-    StatePtr sectionStateInfoWithSectionKey(const std::string& key);
-    // Stores a state under its own key (nullptr or an empty key is ignored).
-    void setSectionStateInfo(const StatePtr& state);
-    virtual void saveSectionState();
-    void loadSectionState();
-    platform::foundation::Dictionary encodeSectionStateData() const;
-    // Entries without "sectionKey" are dropped; a later entry of a key replaces an earlier one.
-    void decodeSectionStateData(const platform::foundation::Value& root);
-
-    static std::string stateFilePath();
-
-private:
-    mutable std::mutex lock_;
-    std::mutex saveLock_;
-    std::map<std::string, StatePtr> states_;
 };

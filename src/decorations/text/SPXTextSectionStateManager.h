@@ -6,13 +6,13 @@
 // are never removed. A missing or unreadable file means every section is unfolded.
 // Threads: one lock guards the states; saves are serialised. Used on the main thread.
 // Tests: tests/decorations/text/SPXTextSectionStateManagerTest.cpp
+// The table, its file and the shared instance are SPXKeyedSectionStateStore's.
 #pragma once
 
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "decorations/SPXKeyedSectionStateStore.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 
@@ -36,30 +36,14 @@ private:
     bool isFolded_ = false;
 };
 
-class SPXTextSectionStateManager : public platform::foundation::Object {
+// Where the store keeps its file and how its log lines name it.
+inline constexpr SPXSectionStateFile kSPXTextSectionStateFile{"text_section_info", "text_section_state.plist",
+                                                             "SPXTextSectionStateManager", "saveTextSectionState"};
+
+class SPXTextSectionStateManager
+    : public SPXKeyedSectionStateStore<SPXTextSectionStateManager, SPXTextSectionState, kSPXTextSectionStateFile> {
 public:
-    using StatePtr = std::shared_ptr<SPXTextSectionState>;
-
-    static std::shared_ptr<SPXTextSectionStateManager> sharedObject();
-    static void resetSharedObjectForTesting();
-
     // Loads the file (construct with the sandbox in place).
-    SPXTextSectionStateManager();
+    SPXTextSectionStateManager() = default;
     std::string className() const override { return "SPXTextSectionStateManager"; }
-
-    // The key's state; a new unfolded one is made and kept when there is none.
-    StatePtr sectionStateInfoWithSectionKey(const std::string& key);
-    // Stores a state under its own key (nullptr is ignored).
-    void setSectionStateInfo(const StatePtr& state);
-    virtual void saveSectionState();
-    void loadSectionState();
-    platform::foundation::Dictionary encodeSectionStateData() const;
-    void decodeSectionStateData(const platform::foundation::Value& root);
-
-    static std::string stateFilePath();
-
-private:
-    mutable std::mutex lock_;
-    std::mutex saveLock_;
-    std::map<std::string, StatePtr> states_;
 };
