@@ -158,26 +158,6 @@ std::int64_t modificationStamp(const fs::directory_entry& entry) {
     return ec ? 0 : static_cast<std::int64_t>(time.time_since_epoch().count());
 }
 
-Value encodeRecord(const AssetRecord& r, std::int64_t stamp) {
-    Dictionary d{{"id", r.localIdentifier},
-                 {"album", r.albumIdentifier},
-                 {"mediaType", static_cast<int>(r.mediaType)},
-                 {"width", r.storedWidth},
-                 {"height", r.storedHeight},
-                 {"orientation", r.exifOrientation},
-                 {"uti", r.uti},
-                 {"size", static_cast<std::int64_t>(r.fileSize)},
-                 {"stamp", stamp},
-                 {"created", r.creationDate.timeIntervalSinceReferenceDate()}};
-    if (r.modificationDate) d.emplace("modified", r.modificationDate->timeIntervalSinceReferenceDate());
-    if (r.location) {
-        d.emplace("latitude", r.location->latitude);
-        d.emplace("longitude", r.location->longitude);
-        d.emplace("altitude", r.location->altitude);
-    }
-    return Value(std::move(d));
-}
-
 AssetRecord decodeRecord(const std::string& path, const Value& v) {
     AssetRecord r;
     r.relativePath = path;

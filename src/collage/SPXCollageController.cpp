@@ -951,15 +951,6 @@ void SPXCollageController::gridDetailMenuViewDidTapAlbumButton(SPXCollageGridDet
 
 // ---- Styles ----
 
-namespace {
-
-void redrawKeepingPhotos(const std::shared_ptr<SPXCollageGridCanvas>& grid, bool adjustFrame) {
-    if (grid) grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(false, adjustFrame, false, true,
-                                                                                             nullptr);
-}
-
-}  // namespace
-
 void SPXCollageController::changeGridImageBorderWidth(float width) { canvasController_->changeGridImageBorderWidth(width); }
 
 void SPXCollageController::changeGridImageBorderColor_withIndex(const std::optional<Color>& color, std::int32_t index) {

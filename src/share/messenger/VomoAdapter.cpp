@@ -45,11 +45,6 @@ bool nonEmpty(const Dictionary& dictionary, const char* key) {
     return value && !value->empty();
 }
 
-Error kitError(int code, const std::optional<std::string>& description, Dictionary userInfo = {}) {
-    if (description && !description->empty()) userInfo[platform::foundation::kLocalizedDescriptionKey] = Value(*description);
-    return Error(kVomoAdapterErrorDomain, code, std::move(userInfo));
-}
-
 std::string channelBaseURL(int phase) {
     const std::string server = platform::net::ServerConfiguration::current().vomoChannelServer;
     switch (phase) {
