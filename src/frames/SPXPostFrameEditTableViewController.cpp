@@ -9,7 +9,6 @@
 #include "frames/SPXFrameSectionStateManager.h"
 #include "net/TQURLImage.h"
 #include "net/TQURLImageButton.h"
-#include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/ImageView.h"
@@ -21,6 +20,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXPackOrderEditing.h"
 
 using platform::graphics::Color;
 using platform::graphics::Rect;
@@ -75,61 +75,28 @@ void SPXPostFrameEditTableViewController::viewDidLoad() {
     tableView_->setDataSource(std::weak_ptr<platform::ui::TableViewDataSource>(self));
     tableView_->setDelegate(std::weak_ptr<platform::ui::TableViewDelegate>(self));
 
-    const float w = SPXUtility::screenBoundsFixedToPortraitOrientation().width();
-    auto header = std::make_shared<platform::ui::View>(Rect(0, 0, w, 45));
-    SPXSkinManager::setCommonEditTableLineViewHeader(header);
-    auto guide = std::make_shared<platform::ui::Label>(Rect(11, 16, w - 22, 13));
-    guide->setBackgroundColor(Color::clear());
-    guide->setFont(platform::graphics::Font::systemFontOfSize(13));
-    guide->setTextColor(Color::rgbHex(0x5A5A5A));
-    guide->setShadowColor(Color::whiteColor());
-    guide->setShadowOffset({0, 1});
-    guide->setNumberOfLines(1);
-    guide->setLineBreakMode(platform::graphics::LineBreakMode::TruncatingTail);
-    guide->setAdjustsFontSizeToFitWidth(true);
-    guide->setText(SPXLocalizedString("Frame Edit Guide"));
-    header->addSubview(guide);
-    tableView_->setTableHeaderView(header);
+    tableView_->setTableHeaderView(SPXPackOrderEditing::guideHeader(SPXLocalizedString("Frame Edit Guide")));
     tableView_->reloadData();
 }
 
 void SPXPostFrameEditTableViewController::setupBarButton() {
     std::weak_ptr<SPXPostFrameEditTableViewController> weak =
         std::static_pointer_cast<SPXPostFrameEditTableViewController>(shared_from_this());
-    auto& item = *navigationItem();
-    UINavigationItemSPXAdditions::addLeftBackButtonWithTarget_action(item, weak, "tapCancelButton:",
-                                                                     [weak](Control&, platform::ui::Event*) {
-                                                                         if (auto editor = weak.lock()) editor->tapCancelButton();
-                                                                     });
-    doneButton_ = UINavigationItemSPXAdditions::addRightDoneButtonWithTarget_action(
-        item, weak, "tapDoneButton:", [weak](Control&, platform::ui::Event*) {
-            if (auto editor = weak.lock()) editor->tapDoneButton();
-        });
-    doneButton_->setTag(kDoneButtonTag);
-    doneButton_->setEnabled(false);
-
-    auto titleButton = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
-    titleButton->setFrame(Rect(0, 0, 120, 32));
-    auto title = std::make_shared<platform::ui::Label>(Rect(0, 0, 120, 32));
-    title->setBaselineAdjustment(platform::ui::BaselineAdjustment::AlignCenters);
-    title->setAdjustsFontSizeToFitWidth(true);
-    title->setNumberOfLines(1);
-    title->setText(SPXLocalizedString("Frame Edit Title"));
-    SPXSkinManager::setCommonNavigationTitleLabel(title);
-    titleButton->addSubview(title);
-    titleButton->addTarget_action_forControlEvents(
-        weak, "tapTitleButton:",
-        [weak](Control&, platform::ui::Event*) {
-            if (auto editor = weak.lock()) editor->tapTitleButton();
+    doneButton_ = SPXPackOrderEditing::addBarButtons(
+        *navigationItem(), weak, SPXLocalizedString("Frame Edit Title"), kDoneButtonTag,
+        [weak] {
+            if (auto editor = weak.lock()) editor->tapCancelButton();
         },
-        platform::ui::kControlEventTouchUpInside);
-    item.setTitleView(titleButton);
+        [weak] {
+            if (auto editor = weak.lock()) editor->tapDoneButton();
+        },
+        [weak] {
+            if (auto editor = weak.lock()) editor->tapTitleButton();
+        });
 }
 
 bool SPXPostFrameEditTableViewController::isFrameListEdited() const {
-    for (std::size_t i = 0; i < frameSectionList_.size() && i < editedSectionList_.size(); ++i)
-        if (frameSectionList_[i]->sectionId != editedSectionList_[i]->sectionId) return true;
-    return false;
+    return SPXPackOrderEditing::orderDiffers(frameSectionList_, editedSectionList_);
 }
 
 void SPXPostFrameEditTableViewController::checkDoneButtonEnabled() {
@@ -161,14 +128,9 @@ void SPXPostFrameEditTableViewController::tapCancelButton() {
     }
     std::weak_ptr<SPXPostFrameEditTableViewController> weak =
         std::static_pointer_cast<SPXPostFrameEditTableViewController>(shared_from_this());
-    cancelAlert_ = SPXCustomAlertView::initWithStyle(2);
-    cancelAlert_->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
-        SPXLocalizedString("Frame List Alert Cancel Msg"), SPXLocalizedString("alert_no_cancel"), nullptr,
-        SPXLocalizedString("alert_exit"),
-        [weak] {
-            if (auto editor = weak.lock()) editor->popEditor();
-        },
-        true);
+    cancelAlert_ = SPXPackOrderEditing::confirmLeaving(SPXLocalizedString("Frame List Alert Cancel Msg"), [weak] {
+        if (auto editor = weak.lock()) editor->popEditor();
+    });
 }
 
 void SPXPostFrameEditTableViewController::tapTitleButton() {
@@ -237,16 +199,7 @@ std::shared_ptr<platform::ui::TableViewCell> SPXPostFrameEditTableViewController
         gradient->setZPosition(kGradientZ);
         button->layer()->addSublayer(gradient);
         cell->contentView()->addSubview(button);
-        auto name = std::make_shared<platform::ui::Label>(Rect(button->frame().maxX() + 13, 8, 200, 48));
-        name->setTag(kNameTag);
-        name->setBackgroundColor(Color::clear());
-        name->setFont(platform::graphics::Font::systemFontOfSize(17));
-        name->setTextColor(Color::rgbHex(0x333333));
-        name->setShadowColor(Color::whiteColor());
-        name->setShadowOffset({0, 1});
-        name->setTextAlignment(platform::graphics::TextAlignment::Left);
-        name->setNumberOfLines(1);
-        name->setLineBreakMode(platform::graphics::LineBreakMode::TruncatingTail);
+        auto name = SPXPackOrderEditing::nameLabel(button->frame().maxX() + 13, kNameTag);
         cell->contentView()->addSubview(name);
         SPXSkinManager::setCommonEditTableLineViewCell(cell);
     }
@@ -278,13 +231,7 @@ std::shared_ptr<platform::ui::TableViewCell> SPXPostFrameEditTableViewController
 void SPXPostFrameEditTableViewController::tableView_moveRowAtIndexPath_toIndexPath(platform::ui::TableView&,
                                                                                   const IndexPath& from,
                                                                                   const IndexPath& to) {
-    const auto size = static_cast<std::int64_t>(editedSectionList_.size());
-    const std::int64_t a = from.row();
-    const std::int64_t b = to.row();
-    if (a < 0 || b < 0 || a >= size || b >= size) return;
-    auto moved = editedSectionList_[static_cast<std::size_t>(a)];
-    editedSectionList_.erase(editedSectionList_.begin() + a);
-    editedSectionList_.insert(editedSectionList_.begin() + b, moved);
+    if (!SPXPackOrderEditing::moveEntry(editedSectionList_, from.row(), to.row())) return;
     checkDoneButtonEnabled();
     if (tableView_) tableView_->reloadData();
 }
