@@ -11,7 +11,7 @@
 #include "camera/SPXSkinManager+Camera.h"
 #include "filters/SPXFilterManager.h"
 #include "filters/SPXFilterModel.h"
-#include "filters/SPXLiveFilterMenuView.h"
+#include "camera/SPXLiveFilterMenuView.h"
 #include "filters/SPXOutFocusView.h"
 #include "app/SPXContractSlot.h"
 #include "foundation/SPXLocalizedString.h"

@@ -20,7 +20,7 @@
 #include "platform/ui/Button.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
-#include "decorations/SPXLiveStampController.h"
+#include "camera/SPXLiveStampController.h"
 #include "filters/SPXFilterManager.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"

@@ -1,4 +1,4 @@
-#include "decorations/SPXLiveStampController.h"
+#include "camera/SPXLiveStampController.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraViewLayout.h"
-#include "filters/SPXLiveFXController.h"
+#include "camera/SPXLiveFXController.h"
 #include "filters/SPXOutFocusView.h"
 #include "platform/ui/ViewTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "filters/SPXLiveFXController.h"
+#include "camera/SPXLiveFXController.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "filters/SPXLiveFilterController.h"
+#include "camera/SPXLiveFilterController.h"
 
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraViewLayout.h"
