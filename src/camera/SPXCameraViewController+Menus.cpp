@@ -7,7 +7,7 @@
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraTakeButton.h"
 #include "camera/SPXCameraViewController.h"
-#include "camera/SPXCameraViewLayout.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "camera/SPXSkinManager+Camera.h"
 #include "filters/SPXFilterManager.h"
 #include "filters/SPXFilterModel.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "camera/SPXCameraStatusManager.h"
-#include "camera/SPXCameraUtils.h"
-#include "camera/SPXCameraViewLayout.h"
+#include "foundation/SPXCameraUtils.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "foundation/SPXUtility.h"
 #include "platform/ui/Screen.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "camera/SPXCameraStatusManager.h"
-#include "camera/SPXCameraViewLayout.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "camera/SPXSkinManager+Camera.h"
 #include "camera/SPXLiveStampController.h"
 #include "decorations/SPXPostDecoList.h"

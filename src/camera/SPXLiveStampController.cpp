@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "camera/SPXCameraStatusManager.h"
-#include "camera/SPXCameraViewLayout.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "decorations/SPXStickerLayer.h"
 #include "foundation/SPXUtility.h"
 #include "net/SPXClient.h"

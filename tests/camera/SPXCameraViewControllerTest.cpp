@@ -14,7 +14,7 @@
 #include "camera/SPXCameraTakeButton.h"
 #include "camera/SPXCameraViewController.h"
 #include "camera/SPXCameraGridView.h"
-#include "camera/SPXCameraViewLayout.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "filters/FilterFioro.h"
 #include "platform/ui/Button.h"

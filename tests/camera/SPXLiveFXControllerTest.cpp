@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "camera/SPXCameraStatusManager.h"
-#include "camera/SPXCameraViewLayout.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "camera/SPXLiveFXController.h"
 #include "filters/SPXOutFocusView.h"
 #include "platform/ui/ViewTestSupport.h"

@@ -23,7 +23,7 @@
 #include "editor/SPXImageEditViewController.h"
 #include "editor/SPXStaticController.h"
 #include "camera/SPXCameraToastMenuView.h"
-#include "camera/SPXCameraViewLayout.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "foundation/SPXUtility.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameEffectManager.h"
