@@ -6,7 +6,7 @@
 
 #include "camera/SPXCamManager.h"
 #include "camera/SPXCameraStatusManager.h"
-#include "camera/SPXCameraViewLayout.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "foundation/SPXUtility.h"
 #include "platform/capture/CaptureSession.h"
 #include "platform/capture/MetadataFaceObject.h"

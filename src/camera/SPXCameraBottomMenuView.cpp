@@ -5,7 +5,7 @@
 
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraTakeButton.h"
-#include "camera/SPXCameraViewLayout.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "camera/SPXSplitshootThumbnailView.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility+View.h"

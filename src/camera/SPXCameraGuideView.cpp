@@ -8,7 +8,7 @@
 #include "camera/SPXAdjustHorizontalOuterView.h"
 #include "camera/SPXCameraGridView.h"
 #include "camera/SPXCameraStatusManager.h"
-#include "camera/SPXCameraViewLayout.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/SPXUtility+View.h"
 #include "platform/graphics/Font.h"

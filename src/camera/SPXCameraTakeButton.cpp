@@ -1,6 +1,6 @@
 #include "camera/SPXCameraTakeButton.h"
 
-#include "camera/SPXCameraViewLayout.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "platform/ui/Layer.h"
 #include "skin/SPXSkinManager.h"
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "camera/SPXCameraStatusManager.h"
-#include "camera/SPXCameraUtils.h"
-#include "camera/SPXCameraViewLayout.h"
+#include "foundation/SPXCameraUtils.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "camera/SPXSkinManager+Camera.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"

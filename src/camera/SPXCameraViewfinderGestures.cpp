@@ -5,7 +5,7 @@
 
 #include "camera/SPXCameraExposureSlider.h"
 #include "camera/SPXCameraStatusManager.h"
-#include "camera/SPXCameraViewLayout.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "camera/SPXCameraZoomSlider.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/LongPressGestureRecognizer.h"

@@ -2,10 +2,10 @@
 
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXSplitShootController.h"
-#include "decorations/SPXLiveStampController.h"
-#include "filters/SPXLiveFXController.h"
-#include "filters/SPXLiveFilterController.h"
-#include "frames/SPXLiveFrameController.h"
+#include "camera/SPXLiveStampController.h"
+#include "camera/SPXLiveFXController.h"
+#include "camera/SPXLiveFilterController.h"
+#include "camera/SPXLiveFrameController.h"
 #include "platform/dispatch/DispatchQueue.h"
 
 using platform::dispatch::DispatchQueue;

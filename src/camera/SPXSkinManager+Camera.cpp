@@ -1,7 +1,7 @@
 #include "camera/SPXSkinManager+Camera.h"
 
 #include "camera/SPXCameraStatusManager.h"
-#include "camera/SPXCameraViewLayout.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Layer.h"
 #include "skin/SPXSkinModel.h"

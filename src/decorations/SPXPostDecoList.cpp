@@ -36,7 +36,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "foundation/NSDateStampDownload.h"
-#include "home/SPXCampaignList.h"
+#include "net/SPXCampaignList.h"
 #include "store/SPXCamStoreList.h"
 
 using platform::foundation::FileManager;

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <mutex>
 
-#include "camera/SPXCameraUtils.h"
+#include "foundation/SPXCameraUtils.h"
 #include "foundation/SPXUtility.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"

@@ -12,7 +12,7 @@
 #include "decorations/SPXCamStampListV2Contract.h"
 #include "frames/SPXCamFrameListV4Contract.h"
 #include "gallery/KXGestureController.h"
-#include "home/SPXCampaignList.h"
+#include "net/SPXCampaignList.h"
 #include "home/SPXSkinSettingViewController.h"
 #include "net/SPXClientDelegate.h"
 #include "net/TQURLImageObserving.h"

@@ -8,7 +8,7 @@
 #include "decorations/SPXPostDecoList.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameTableViewCell.h"
-#include "home/SPXCampaignList.h"
+#include "net/SPXCampaignList.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/TQJSON.h"

@@ -11,7 +11,7 @@
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraTakeButton.h"
 #include "camera/SPXCameraTopMenuView2.h"
-#include "camera/SPXCameraViewLayout.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "camera/SPXSkinManager+Camera.h"
 #include "camera/SPXSplitShootSectionManager.h"
 #include "foundation/SPXUtility.h"

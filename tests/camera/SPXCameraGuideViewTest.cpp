@@ -8,7 +8,7 @@
 #include "camera/SPXCameraGridView.h"
 #include "camera/SPXCameraGuideView.h"
 #include "camera/SPXCameraStatusManager.h"
-#include "camera/SPXCameraViewLayout.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/Label.h"

@@ -2,8 +2,8 @@
 
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraToastMenuView.h"
-#include "camera/SPXCameraUtils.h"
-#include "camera/SPXCameraViewLayout.h"
+#include "foundation/SPXCameraUtils.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "platform/foundation/DeviceProfile.h"
 
 using platform::foundation::DeviceProfile;

@@ -13,7 +13,7 @@
 #include "camera/SPXCameraToastMenuView.h"
 #include "camera/SPXCameraTopMenuView2.h"
 #include "camera/SPXCameraViewController.h"
-#include "decorations/SPXLiveStampController.h"
+#include "camera/SPXLiveStampController.h"
 #include "decorations/SPXPostShopViewController.h"
 #include "decorations/SPXPostStampTableViewController.h"
 #include "foundation/SPXAssetWriter.h"

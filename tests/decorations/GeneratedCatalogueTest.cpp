@@ -8,7 +8,7 @@
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"
 #include "frames/SPXCamFrameModels.h"
-#include "home/SPXCampaignList.h"
+#include "net/SPXCampaignList.h"
 #include "net/UIImageSPXAdditions+Remote.h"
 #include "net/SPXClient.h"
 #include "net/SPXClientDelegate.h"

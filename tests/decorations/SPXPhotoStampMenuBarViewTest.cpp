@@ -8,6 +8,7 @@
 #include "decorations/StampHistoryTestSupport.h"
 #include "gallery/legacy/KXBaseViewController.h"
 #include "gallery/legacy/KXConfig.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewTestSupport.h"
 #include "support/TestSupport.h"

@@ -10,7 +10,7 @@
 #include "decorations/SPXCamFontList.h"
 #include "decorations/SPXCamStampModels.h"
 #include "frames/SPXCamFrameModels.h"
-#include "home/SPXCampaignList.h"
+#include "net/SPXCampaignList.h"
 #include "net/SPXListContainer.h"
 #include "notice/QBAppInfo.h"
 #include "notice/QBNotificationTarget.h"

@@ -8,7 +8,7 @@
 #include "stats/TapsyTracker.h"
 
 #include "app/AppTestSupport.h"
-#include "camera/SPXCameraViewLayout.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "home/SPXHomeViewController.h"

@@ -8,7 +8,7 @@
 #include "decorations/SPXPostDecoList.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameTableViewCell.h"
-#include "home/SPXCampaignList.h"
+#include "net/SPXCampaignList.h"
 #include "net/SPXClient.h"
 #include "net/SPXClientDelegate.h"
 #include "net/TQDiskCache.h"

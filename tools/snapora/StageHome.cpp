@@ -17,7 +17,7 @@
 #include "app/SPXNavigationController.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/UIColorSPXAdditions.h"
-#include "home/SPXCampaignList.h"
+#include "net/SPXCampaignList.h"
 #include "home/SPXHomeViewController.h"
 #include "home/SPXSkinSettingViewController.h"
 #include "home/SPXWelcomeSkinViewController.h"

@@ -1,8 +1,8 @@
 // The camera's stamp mode with a recording camera screen and the real pop-up container: the
 // canvas and undo stack parked between two controllers by memory size, the stamp count reports,
 // the detail container's show and hide order, and the exact restore of a cancelled adjustment.
-#include "decorations/SPXLiveStampController.h"
-#include "frames/SPXLiveFrameController.h"
+#include "camera/SPXLiveStampController.h"
+#include "camera/SPXLiveFrameController.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "decorations/SPXLiveStampDetailMenuView.h"
+#include "camera/SPXLiveStampDetailMenuView.h"
 
 #include "camera/SPXCameraToastMenuView.h"
 #include "decorations/SPXStickerCanvas.h"

@@ -2,13 +2,13 @@
 // preview's size for the image mode, turned with the phone, hidden in split shooting, and kept
 // in the camera state when the mode goes; its Detail toast previews, reverts and stores values;
 // holding a strip cell previews that frame until the finger lifts.
-#include "frames/SPXLiveFrameController.h"
+#include "camera/SPXLiveFrameController.h"
 
 #include <gtest/gtest.h>
 
-#include "FrameTestImages.h"
+#include "frames/FrameTestImages.h"
 #include "camera/SPXCameraStatusManager.h"
-#include "decorations/SPXLiveStampController.h"
+#include "camera/SPXLiveStampController.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostShopViewController.h"
 #include "decorations/SPXPostStampTableViewController.h"
@@ -16,8 +16,8 @@
 #include "frames/SPXFrameSectionStateManager.h"
 #include "frames/SPXFrameEffectManager.h"
 #include "frames/SPXImageFrameHelper.h"
-#include "frames/SPXLiveFrameDetailMenuView.h"
-#include "frames/SPXLiveFrameMenuView.h"
+#include "camera/SPXLiveFrameDetailMenuView.h"
+#include "camera/SPXLiveFrameMenuView.h"
 #include "frames/SPXPostFrameHistory.h"
 #include "frames/SPXPostFrameTableViewController.h"
 #include "net/SPXReachability.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "camera/SPXCameraStatusManager.h"
-#include "camera/SPXCameraViewLayout.h"
-#include "filters/SPXLiveFXController.h"
+#include "foundation/SPXCameraViewLayout.h"
+#include "camera/SPXLiveFXController.h"
 #include "filters/SPXOutFocusView.h"
 #include "platform/ui/ViewTestSupport.h"
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "camera/SPXCameraUtils.h"
+#include "foundation/SPXCameraUtils.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "platform/foundation/DeviceProfile.h"

@@ -1,4 +1,4 @@
-#include "home/SPXCampaign.h"
+#include "net/SPXCampaign.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "home/SPXCampaignList.h"
+#include "net/SPXCampaignList.h"
 
 #include <mutex>
 #include <random>

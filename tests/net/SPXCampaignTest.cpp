@@ -5,7 +5,7 @@
 #include <random>
 
 #include "foundation/SPXSettings.h"
-#include "home/SPXCampaignList.h"
+#include "net/SPXCampaignList.h"
 #include "net/SPXClient.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/JSONSerialization.h"

@@ -1,10 +1,10 @@
-#include "filters/SPXLiveFXController.h"
+#include "camera/SPXLiveFXController.h"
 
 #include <algorithm>
 
 #include "camera/SPXCameraStatusManager.h"
-#include "camera/SPXCameraUtils.h"
-#include "camera/SPXCameraViewLayout.h"
+#include "foundation/SPXCameraUtils.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "foundation/SPXUtility.h"
 #include "platform/ui/Screen.h"
 

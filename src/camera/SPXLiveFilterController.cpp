@@ -1,7 +1,7 @@
-#include "filters/SPXLiveFilterController.h"
+#include "camera/SPXLiveFilterController.h"
 
 #include "camera/SPXCameraStatusManager.h"
-#include "camera/SPXCameraViewLayout.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "filters/SPXFilterManager.h"
 #include "filters/SPXFilterModel.h"
 #include "foundation/SPXSettings.h"

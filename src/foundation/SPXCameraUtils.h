@@ -6,7 +6,7 @@
 #include "platform/graphics/Image.h"
 
 // Class-level operations only; no state. Sizes are (width, height), portrait.
-// Tests: tests/camera/SPXCameraUtilsTest.cpp
+// Tests: tests/foundation/SPXCameraUtilsTest.cpp
 class SPXCameraUtils {
 public:
     using CGSize = platform::graphics::Size;

@@ -1,4 +1,4 @@
-#include "decorations/SPXLiveStampMenuView.h"
+#include "camera/SPXLiveStampMenuView.h"
 
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/brush/SPXPostBrushHistory.h"
@@ -13,7 +13,7 @@
 #include "decorations/brush/SPXPostBrushStampViewController.h"
 #include "editor/SPXImageEditContext.h"
 #include "foundation/SPXLocalizedString.h"
-#include "frames/SPXLiveFrameController.h"
+#include "camera/SPXLiveFrameController.h"
 #include "frames/SPXPostFrameTableViewController.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"

@@ -1,4 +1,4 @@
-#include "frames/SPXLiveFrameMenuView.h"
+#include "camera/SPXLiveFrameMenuView.h"
 
 #include "camera/SPXCameraStatusManager.h"
 #include "foundation/SPXUtility.h"

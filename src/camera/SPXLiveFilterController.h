@@ -15,7 +15,7 @@
 #include "platform/foundation/Object.h"
 
 #include "camera/SPXCameraToastMenuAppliable.h"
-#include "filters/SPXLiveFilterMenuView.h"
+#include "camera/SPXLiveFilterMenuView.h"
 
 class SPXCameraStatusManager;
 class SPXFilterManager;

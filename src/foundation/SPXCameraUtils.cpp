@@ -1,4 +1,4 @@
-#include "camera/SPXCameraUtils.h"
+#include "foundation/SPXCameraUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "camera/SPXCameraViewLayout.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "foundation/SPXMath.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"

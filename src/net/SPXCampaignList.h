@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "home/SPXCampaign.h"
+#include "net/SPXCampaign.h"
 #include "platform/foundation/Codable.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
@@ -20,7 +20,7 @@
 // The lottery draws an index weighted by the campaigns' rates: rates of 0 or below carry no
 // tickets; when no rate is positive the first campaign is drawn.
 // Reading is safe from any thread; the list is not changed after it is built.
-// Tests: tests/home/SPXCampaignTest.cpp
+// Tests: tests/net/SPXCampaignTest.cpp
 class SPXCampaignList : public platform::foundation::Object, public platform::foundation::Codable {
 public:
     using RandomSource = std::function<std::uint32_t()>;

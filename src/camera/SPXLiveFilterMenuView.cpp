@@ -1,4 +1,4 @@
-#include "filters/SPXLiveFilterMenuView.h"
+#include "camera/SPXLiveFilterMenuView.h"
 
 #include "camera/SPXCameraStatusManager.h"
 #include "filters/SPXFilterManager.h"

@@ -1,4 +1,4 @@
-#include "camera/SPXCameraViewLayout.h"
+#include "foundation/SPXCameraViewLayout.h"
 
 #include <algorithm>
 #include <cmath>

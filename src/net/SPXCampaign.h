@@ -20,7 +20,7 @@ enum SPXCampaignLinkType : int {
 // SPXCampaign: read from the server's JSON ("id", "image", "link", "rate", "details",
 // "linkType", "appScheme") and from its archived form (the keys "id", "image", "link", "rate",
 // "titles", "linkType", "appScheme"). A plain value; any thread.
-// Tests: tests/home/SPXCampaignTest.cpp
+// Tests: tests/net/SPXCampaignTest.cpp
 struct SPXCampaign {
     std::int64_t campaignId = 0;
     std::optional<std::string> imageName;

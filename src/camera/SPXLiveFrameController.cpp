@@ -1,4 +1,4 @@
-#include "frames/SPXLiveFrameController.h"
+#include "camera/SPXLiveFrameController.h"
 
 #include "decorations/SPXPostShopViewController.h"
 #include "decorations/SPXPostStampTableViewController.h"
@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "camera/SPXCameraStatusManager.h"
-#include "camera/SPXCameraViewLayout.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "camera/SPXSkinManager+Camera.h"
-#include "decorations/SPXLiveStampController.h"
+#include "camera/SPXLiveStampController.h"
 #include "decorations/SPXPostDecoList.h"
 #include "filters/SPXImageManualHelper.h"
 #include "foundation/SPXLocalizedString.h"
@@ -18,8 +18,8 @@
 #include "frames/SPXFrameEffectManager.h"
 #include "frames/SPXFrameSectionStateManager.h"
 #include "frames/SPXImageFrameHelper.h"
-#include "frames/SPXLiveFrameDetailMenuView.h"
-#include "frames/SPXLiveFrameMenuView.h"
+#include "camera/SPXLiveFrameDetailMenuView.h"
+#include "camera/SPXLiveFrameMenuView.h"
 #include "frames/SPXPostFrameCell.h"
 #include "foundation/SPXStateManager.h"
 #include "frames/SPXPostFrameHistory.h"

@@ -1,9 +1,9 @@
-#include "decorations/SPXLiveStampController.h"
+#include "camera/SPXLiveStampController.h"
 
 #include <algorithm>
 
 #include "camera/SPXCameraStatusManager.h"
-#include "camera/SPXCameraViewLayout.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "decorations/SPXStickerLayer.h"
 #include "foundation/SPXUtility.h"
 #include "net/SPXClient.h"

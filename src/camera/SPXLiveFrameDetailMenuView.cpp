@@ -1,4 +1,4 @@
-#include "frames/SPXLiveFrameDetailMenuView.h"
+#include "camera/SPXLiveFrameDetailMenuView.h"
 
 #include <cmath>
 
