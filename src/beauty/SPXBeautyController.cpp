@@ -1269,9 +1269,10 @@ void SPXBeautyController::beautyTouchController_didTapCancel_isChanged(SPXBeauty
             (void)self->helper_->waitUntilAllOperationsAreFinished();
             if (auto base = self->getSourceImage(self->baseIndex_)) self->helper_->setImage(base);
         }
-        // Input comes back whatever the render brought.
+        // Input comes back whatever the render brought; the tool's page leaves only now.
         hold->end();
         if (!self) return;
+        if (self->screen()) self->activeTouchController_->hideTouchApplyDetailView_animated(true);
         if (image) {
             self->showRetouchedImage(image);
         } else {
