@@ -135,7 +135,7 @@ void SPXBeautyController::init() {
     skinCareController_ = std::make_shared<SPXBeautySkinCareController>(editContext_, controlDelegate_, common);
     skinCareController_->setDelegate(std::weak_ptr<SPXBeautyTouchCorrectionControllerDelegate>(self));
     activeTouchController_ = touchController_;
-    toneController_ = std::make_shared<SPXBeautyToneController>();
+    toneController_ = std::make_shared<SPXBeautyToneController>(editContext_, controlDelegate_, common);
     history_ = std::make_shared<SPXBeautyHistoryManager>();
     history_->setDelegate(std::weak_ptr<SPXBeautyHistoryManagerDelegate>(self));
 }
@@ -189,11 +189,10 @@ void SPXBeautyController::setupSubMenuViews(const ViewPtr& container, float rowY
     skinController_->skinMenuView()->setDelegate(std::weak_ptr<SPXBeautySkinMenuViewDelegate>(self));
     faceController_->faceMenuView()->setDelegate(std::weak_ptr<SPXBeautyFaceMenuViewDelegate>(self));
     eyesController_->eyesMenuView()->setDelegate(std::weak_ptr<SPXBeautyEyesMenuViewDelegate>(self));
-    auto root = rootView();
     // The tone panel: its own menu view, and a Reset button over the stage while it shows.
-    toneController_->setupView(container, root);
+    toneController_->setupView(container);
     toneController_->setMenuDelegate(std::weak_ptr<SPXBeautyToneMenuViewDelegate>(self));
-    if (root) setupFloatingControls(root, rowY);
+    if (auto root = rootView()) setupFloatingControls(root, rowY);
 }
 
 void SPXBeautyController::setupFloatingControls(const ViewPtr& root, float rowY) {
@@ -378,10 +377,7 @@ void SPXBeautyController::handleEditMenuChanged(int mode) {
             if (auto s = screen()) s->beautyController_didSelectBeautyControllerMode(*this, mode);
             break;
         case kSkinCareTab: skinCareController_->handleEditMenuChanged(); break;
-        case kToneTab:
-            toneController_->handleEditMenuChanged();
-            if (auto s = screen()) s->setEditMode(imageEditModeForControllerMode(mode));
-            break;
+        case kToneTab: toneController_->handleEditMenuChanged(); break;
         default: break;
     }
 }
@@ -916,7 +912,8 @@ void SPXBeautyController::setEditContext(std::weak_ptr<SPXBeautyEditContext> con
           std::static_pointer_cast<SPXBeautyBaseController>(faceController_),
           std::static_pointer_cast<SPXBeautyBaseController>(eyesController_),
           std::static_pointer_cast<SPXBeautyBaseController>(touchController_),
-          std::static_pointer_cast<SPXBeautyBaseController>(skinCareController_)})
+          std::static_pointer_cast<SPXBeautyBaseController>(skinCareController_),
+          std::static_pointer_cast<SPXBeautyBaseController>(toneController_)})
         if (panel) panel->setEditContext(context);
 }
 
@@ -1272,9 +1269,10 @@ void SPXBeautyController::beautyTouchController_didTapCancel_isChanged(SPXBeauty
             (void)self->helper_->waitUntilAllOperationsAreFinished();
             if (auto base = self->getSourceImage(self->baseIndex_)) self->helper_->setImage(base);
         }
-        // Input comes back whatever the render brought.
+        // Input comes back whatever the render brought; the tool's page leaves only now.
         hold->end();
         if (!self) return;
+        if (self->screen()) self->activeTouchController_->hideTouchApplyDetailView_animated(true);
         if (image) {
             self->showRetouchedImage(image);
         } else {

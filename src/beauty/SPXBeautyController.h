@@ -143,7 +143,7 @@ public:
     // Click records of a pinch and of the zoom buttons; with a tool of the touch panel open the
     // tool's own area counts them too.
     void handlePinchGesture();
-    // The screen's shared views for the controller and its five panels with menus.
+    // The screen's shared views for the controller and its six panels.
     void setEditContext(std::weak_ptr<SPXBeautyEditContext> context);
     void handleZoomInOutButton(bool zoomOut);
 

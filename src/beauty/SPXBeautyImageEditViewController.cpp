@@ -388,8 +388,10 @@ void SPXBeautyImageEditViewController::bringEditMenuViewToFront() {
     if (beautyController_) {
         if (auto faceSetting = beautyController_->faceSettingMenuView()) view()->bringSubviewToFront(faceSetting);
     }
-    if (touchApplyDetailPage_ && touchApplyDetailPage_->isViewLoaded())
-        view()->bringSubviewToFront(touchApplyDetailPage_->view());
+    if (beautyController_) {
+        const auto& page = touchApplyDetailPage();
+        if (page && page->isViewLoaded()) view()->bringSubviewToFront(page->view());
+    }
     if (zoomScaleLabel_) view()->bringSubviewToFront(zoomScaleLabel_);
 }
 
@@ -461,9 +463,22 @@ void SPXBeautyImageEditViewController::handleZoomInOut(bool zoomIn) {
     touchController()->setZoomScale(t);
 }
 
+namespace {
+// The tool's ring shows this long after the page has slid in.
+constexpr double kPreviewDelaySeconds = 0.2;
+
+void setOriginX(const std::shared_ptr<platform::ui::View>& view, float x) {
+    if (!view) return;
+    Rect frame = view->frame();
+    frame.origin.x = x;
+    view->setFrame(frame);
+}
+}  // namespace
+
 void SPXBeautyImageEditViewController::showTouchApplyDetailView(int mode) {
-    // The size and strength page covers the bottom menu while the tool is in use; its Close and
-    // Done are the tool's Cancel and OK.
+    // The size and strength page slides in from the right over the bottom menu, which leaves to
+    // the left with the panel's menu, while the tool is in use; its Close and Done are the
+    // tool's Cancel and OK.
     auto page = std::make_shared<SPXBeautyTouchApplyDetailViewController>();
     page->setCurrentBeautyTouchMode(mode);
     page->setShowApplyStrength(touchController()->isShowApplyStrength());
@@ -474,13 +489,41 @@ void SPXBeautyImageEditViewController::showTouchApplyDetailView(int mode) {
     page->setBeautyTouchCanvas(touchCanvas_);
     page->loadViewIfNeeded();
     const Size screen = view()->bounds().size;
-    page->view()->setFrame(Rect{0, screen.height - SPXBeautyTouchApplyDetailViewController::kHeight, screen.width,
-                                SPXBeautyTouchApplyDetailViewController::kHeight});
+    const float pageY = screen.height - SPXBeautyTouchApplyDetailViewController::kHeight;
+    page->view()->setFrame(Rect{screen.width, pageY, screen.width, SPXBeautyTouchApplyDetailViewController::kHeight});
+    page->view()->setHidden(false);
     view()->addSubview(page->view());
     touchOkButton_ = page->okButton();
     touchCancelButton_ = page->closeButton();
     beautyController_->setTouchOkButton(touchOkButton_);
-    touchApplyDetailPage_ = page;
+    // The tool's controller closes the page when the tool is left.
+    touchController()->setApplyDetailViewController(page);
+
+    auto menu = touchController()->subMenuView();
+    auto hub = staticController_;
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    auto pageView = page->view();
+    Application::sharedApplication().beginIgnoringInteractionEvents();
+    View::animateWithDuration_animations_completion(
+        SPXBeautyTouchCorrectionController::kPageSlideSeconds,
+        [pageView, menu, hub, screen] {
+            setOriginX(pageView, 0);
+            if (menu) menu->setHidden(false);
+            setOriginX(menu, -screen.width);
+            hub->transitMainMenuHorizontal_show(true, true);
+        },
+        [weak, menu, hub, mode, page](bool) {
+            Application::sharedApplication().endIgnoringInteractionEvents();
+            setOriginX(menu, 0);
+            if (menu) menu->setHidden(true);
+            hub->transitMainMenuHorizontal_show(true, false);
+            auto self = weak.lock();
+            if (self && self->touchApplyDetailPage() == page) self->touchApplyDetailPageDidSlideIn(mode);
+        });
+}
+
+void SPXBeautyImageEditViewController::touchApplyDetailPageDidSlideIn(int mode) {
+    const auto& page = touchApplyDetailPage();
     // The tool's help shows by itself the first time the tool is used.
     if (SPXTooltipManager::isAvailableBeautyTooltipOnetimeModeType(mode)) {
         SPXTooltipManager::setDisableBeautyTooltipOnetimeModeType(mode);
@@ -496,18 +539,11 @@ void SPXBeautyImageEditViewController::showTouchApplyDetailView(int mode) {
     // strength, and fades.
     const std::uint64_t generation = ++previewGeneration_;
     std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
-    platform::dispatch::DispatchQueue::main()->after(0.2, [weak, generation] {
+    platform::dispatch::DispatchQueue::main()->after(kPreviewDelaySeconds, [weak, generation] {
         auto self = weak.lock();
         if (self && self->previewGeneration_ == generation && self->isBeautyTouchMode())
             self->touchController()->showTargetPreviewLayer();
     });
-}
-
-void SPXBeautyImageEditViewController::hideTouchApplyDetailView() {
-    if (!touchApplyDetailPage_) return;
-    touchApplyDetailPage_->tapHelpOkButton();
-    touchApplyDetailPage_->view()->removeFromSuperview();
-    touchApplyDetailPage_.reset();
 }
 
 void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewController_didValueChangedRange_strength(
@@ -548,9 +584,6 @@ void SPXBeautyImageEditViewController::beautyTouchControllerDidChangeTouchMode(i
     setEditMode(6);
     showTouchApplyDetailView(mode);
     zoomForTouchTool(mode, 0);
-    for (const auto& button : tabButtons_) button->setEnabled(false);
-    doneButton_->setHidden(true);
-    closeButton_->setHidden(true);
 }
 
 void SPXBeautyImageEditViewController::beautyTouchControllerDidCancelTouchMode(int mode) { leaveTouchStage(mode, 1); }
@@ -567,11 +600,7 @@ void SPXBeautyImageEditViewController::leaveTouchStage(int mode, int zoomEvent) 
     // Back to the tool's panel (the same mode for both touch panels): the canvas hides.
     setEditMode(5);
     zoomForTouchTool(mode, zoomEvent);
-    hideTouchApplyDetailView();
     for (const auto& button : touchToolButtons_) button->setHidden(false);
-    for (const auto& button : tabButtons_) button->setEnabled(true);
-    doneButton_->setHidden(false);
-    closeButton_->setHidden(false);
 }
 
 void SPXBeautyImageEditViewController::chooseTouchTool(int mode) {

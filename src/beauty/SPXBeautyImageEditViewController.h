@@ -177,7 +177,7 @@ public:
     // The open tool's size and strength page (nil without a tool); its Done and Close are the
     // tool's OK and Cancel.
     const std::shared_ptr<SPXBeautyTouchApplyDetailViewController>& touchApplyDetailPage() const {
-        return touchApplyDetailPage_;
+        return touchController()->applyDetailViewController();
     }
     void beautyTouchApplyDetailViewController_didValueChangedRange_strength(SPXBeautyTouchApplyDetailViewController& page,
                                                                            unsigned range, float strength) override;
@@ -275,7 +275,8 @@ private:
     void zoomToPoint_withScale_animated(platform::graphics::Point centre, float scale, bool animated);
     void zoomForTouchTool(int mode, int event);
     void showTouchApplyDetailView(int mode);
-    void hideTouchApplyDetailView();
+    // The page is in place: the tool's first-use help or its bubble, then the ring's preview.
+    void touchApplyDetailPageDidSlideIn(int mode);
     void setupZoomControls();
     void showZoomScaleLabel(bool show);
     void fadeZoomScaleLabel(bool show, std::uint64_t generation);
@@ -312,7 +313,6 @@ private:
     std::vector<ButtonPtr> tabButtons_;
     ButtonPtr doneButton_;
     ButtonPtr closeButton_;
-    std::shared_ptr<SPXBeautyTouchApplyDetailViewController> touchApplyDetailPage_;
     std::shared_ptr<SPXBeautyTouchCanvas> touchCanvas_;
     std::shared_ptr<SPXBeautyFaceCanvas> faceCanvas_;
     std::vector<ButtonPtr> touchToolButtons_;

@@ -1,5 +1,6 @@
 #include "beauty/SPXBeautyToneController.h"
 
+#include "beauty/SPXBeautyEditContext.h"
 #include "beauty/SPXBeautyToneMenuView.h"
 #include "beauty/SPXSkinManager+Beauty.h"
 #include "editor/SPXImageEditChangeManager.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
 #include "stats/TapsyTracker.h"
 
 using platform::graphics::Color;
@@ -19,6 +21,8 @@ namespace {
 constexpr float kBottomMenuHeight = 160;
 constexpr float kResetMargin = 7;
 constexpr float kResetHeight = 32;
+// The screen's presentation of the tone panel.
+constexpr int kToneEditMode = 8;
 }  // namespace
 
 SPXBeautyToneController::~SPXBeautyToneController() {
@@ -26,8 +30,7 @@ SPXBeautyToneController::~SPXBeautyToneController() {
     toneMenuView_.reset();
 }
 
-void SPXBeautyToneController::setupView(const std::shared_ptr<platform::ui::View>& container,
-                                        const std::shared_ptr<platform::ui::View>& hostView) {
+void SPXBeautyToneController::setupView(const ViewPtr& container) {
     if (toneMenuView_) return;
     std::weak_ptr<SPXBeautyToneController> weak =
         std::static_pointer_cast<SPXBeautyToneController>(shared_from_this());
@@ -41,16 +44,13 @@ void SPXBeautyToneController::setupView(const std::shared_ptr<platform::ui::View
     resetButton_->setExclusiveTouch(true);
     resetButton_->setHidden(true);
     SPXSkinManager::setBeautyEditColorButtonReset(resetButton_);
-    if (hostView) hostView->addSubview(resetButton_);
+    auto context = editContext();
+    if (auto screen = context ? context->viewController() : nullptr) screen->view()->addSubview(resetButton_);
     updateResetButtonText();
 
     const float width = platform::ui::Screen::mainScreen()->bounds().size.width;
     toneMenuView_ = std::make_shared<SPXBeautyToneMenuView>(Rect{0, 0, width, kMenuViewHeight});
-    toneMenuView_->setHidden(true);
-    if (container) {
-        container->addSubview(toneMenuView_);
-        container->sendSubviewToBack(toneMenuView_);
-    }
+    addMenuView(container, toneMenuView_);
     toneMenuView_->initView();
 }
 
@@ -81,6 +81,7 @@ void SPXBeautyToneController::handleEditMenuPreprocessing() {
 void SPXBeautyToneController::handleEditMenuChanged() {
     TapsyTracker::didClickWithAreaId_action("bty_mnu", "colorbutton");
     if (resetButton_) resetButton_->setHidden(false);
+    sendEditMode(kToneEditMode);
 }
 
 void SPXBeautyToneController::handleResetButton() {

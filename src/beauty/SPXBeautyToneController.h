@@ -1,19 +1,20 @@
-// SPXBeautyToneController: the beauty screen's tone tab. It owns the tone menu view and the
-// Reset button that floats 7 points above the 160-point bottom menu while the tab is active.
-// Tone bypasses the operation model: the menu view's delegate (the screen) gets three ready
-// values on every change. Made with std::make_shared (the Reset button targets it weakly). The controller reads them back as one record, tells whether they differ
-// from neutral, and stores and compares them in the editor's change manager. Main thread only.
+// SPXBeautyToneController: the beauty screen's tone tab, a panel on the shared panel base (edit
+// context, tool hub, beauty controller). It owns the tone menu view and the Reset button that
+// floats 7 points above the 160-point bottom menu, on the screen's own view, while the tab is
+// active. Tone bypasses the operation model: the menu view's delegate (the beauty controller)
+// gets three ready values on every change. Made with std::make_shared (the Reset button targets
+// it weakly). The controller reads them back as one record, tells whether they differ from
+// neutral, and stores and compares them in the editor's change manager. Main thread only.
 // Tests: tests/beauty/SPXBeautyToneControllerTest.cpp
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "platform/foundation/Object.h"
+#include "beauty/SPXBeautyBaseController.h"
 
 namespace platform::ui {
 class Button;
-class View;
 }  // namespace platform::ui
 
 class SPXBeautyToneMenuView;
@@ -26,23 +27,22 @@ struct SPXBeautyToneInfo {
     float contrast = 1;
 };
 
-class SPXBeautyToneController : public platform::foundation::Object {
+class SPXBeautyToneController : public SPXBeautyBaseController {
 public:
-    static constexpr float kMenuViewHeight = 107;
-
+    using SPXBeautyBaseController::SPXBeautyBaseController;
     ~SPXBeautyToneController() override;
     std::string className() const override { return "SPXBeautyToneController"; }
 
-    // The menu view goes into the container (hidden, at the back); the Reset button into hostView,
-    // the screen's own view, above the bottom menu.
-    void setupView(const std::shared_ptr<platform::ui::View>& container,
-                   const std::shared_ptr<platform::ui::View>& hostView);
+    // The menu view goes into the container (hidden, at the back); the Reset button onto the view
+    // of the edit context's screen, above the bottom menu.
+    void setupView(const ViewPtr& container) override;
     void setMenuDelegate(std::weak_ptr<SPXBeautyToneMenuViewDelegate> delegate);
     void updateResetButtonText();
-    void updateMenuText();
-    // Leaving the tab hides Reset; choosing it shows Reset.
-    void handleEditMenuPreprocessing();
-    void handleEditMenuChanged();
+    void updateMenuText() override;
+    // Leaving the tab hides Reset; choosing it shows Reset and has the screen present the tone
+    // panel.
+    void handleEditMenuPreprocessing() override;
+    void handleEditMenuChanged() override;
     void handleResetButton();
 
     SPXBeautyToneInfo getBeautyToneInfo() const;

@@ -24,7 +24,7 @@ std::string percentText(const std::string& caption, long value) {
 }
 }  // namespace
 
-SPXBeautyToneMenuView::SPXBeautyToneMenuView(const Rect& frame) : View(frame) {}
+SPXBeautyToneMenuView::SPXBeautyToneMenuView(const Rect& frame) : SPXBeautyBaseMenuView(frame) {}
 
 SPXBeautyToneMenuView::~SPXBeautyToneMenuView() {
     delegate_.reset();

@@ -9,8 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/View.h"
-#include "ui/SPXPinSliderDelegate.h"
+#include "beauty/SPXBeautyBaseMenuView.h"
 
 namespace platform::ui {
 class Label;
@@ -25,9 +24,9 @@ public:
                                                                              float saturation, float contrast) = 0;
 };
 
-class SPXBeautyToneMenuView : public platform::ui::View,
-                              public SPXPinSliderDataSource,
-                              public SPXPinSliderDelegate {
+// A panel menu on the shared base, whose rest delay its sliders do not use: tone follows every
+// change at once.
+class SPXBeautyToneMenuView : public SPXBeautyBaseMenuView {
 public:
     static constexpr int kToneSliderTag = 11;
     static constexpr int kSaturationSliderTag = 12;
@@ -41,7 +40,7 @@ public:
     void setDelegate(std::weak_ptr<SPXBeautyToneMenuViewDelegate> delegate) { delegate_ = std::move(delegate); }
     // Builds the captions and sliders, then sets their texts.
     void initView();
-    void updateMenuText();
+    void updateMenuText() override;
     // Every value change of a slider: values under 5 % of the range's end snap to 0, then the
     // delegate gets the three values.
     void touchSlider(SPXPinSlider& slider);

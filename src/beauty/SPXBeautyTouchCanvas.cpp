@@ -59,6 +59,19 @@ std::shared_ptr<SPXBeautyTouchCanvas> SPXBeautyTouchCanvas::create(const Rect& f
     return canvas;
 }
 
+void SPXBeautyTouchCanvas::styleStrokeLayer(platform::ui::ShapeLayer& layer) {
+    giveSharedShadow(layer);
+    layer.setFillColor(std::nullopt);
+    layer.setStrokeColor(Color::whiteColor());
+    layer.setLineCap(platform::graphics::LineCap::Round);
+    layer.setLineJoin(platform::graphics::LineJoin::Round);
+}
+
+void SPXBeautyTouchCanvas::setStrokePath(const std::optional<platform::graphics::Path>& path) {
+    pathLayer_->setPath(path);
+    if (scalePathLayer_) scalePathLayer_->setPath(path);
+}
+
 std::shared_ptr<SPXBeautyTouchCanvas> SPXBeautyTouchCanvas::selfPtr() {
     return std::static_pointer_cast<SPXBeautyTouchCanvas>(shared_from_this());
 }
@@ -76,12 +89,8 @@ void SPXBeautyTouchCanvas::setupDrawings() {
     // The dark-circle stroke, over the whole canvas.
     pathLayer_ = platform::ui::ShapeLayer::layer();
     pathLayer_->setFrame(bounds());
-    giveSharedShadow(*pathLayer_);
-    pathLayer_->setFillColor(std::nullopt);
-    pathLayer_->setStrokeColor(Color::whiteColor());
+    styleStrokeLayer(*pathLayer_);
     pathLayer_->setLineWidth(50);
-    pathLayer_->setLineCap(platform::graphics::LineCap::Round);
-    pathLayer_->setLineJoin(platform::graphics::LineJoin::Round);
     pathLayer_->setOpacity(0.6f);
     pathLayer_->setHidden(true);
     layer()->addSublayer(pathLayer_);
@@ -319,7 +328,7 @@ void SPXBeautyTouchCanvas::handlePressGesture(GestureRecognizer& recognizer, boo
             revisePts_[0] = p;
             drawPath_.removeAllPoints();
             drawPath_.moveTo(p);
-            pathLayer_->setPath(drawPath_);
+            setStrokePath(drawPath_);
         }
         if (scaleView_ && !scaleView_->isHidden()) {
             if (scaleRing_) scaleRing_->setHidden(isDrawTargetMode(mode_));
@@ -390,7 +399,7 @@ void SPXBeautyTouchCanvas::addTouchPoint_previousPoint(Point point, Point previo
     revisePts_[0] = revisePts_[3];
     revisePts_[1] = revisePts_[4];
     control_ = 1;
-    pathLayer_->setPath(drawPath_);
+    setStrokePath(drawPath_);
 }
 
 // ---- The magnifier ----
@@ -419,6 +428,7 @@ void SPXBeautyTouchCanvas::showScaleLayer(bool show) {
         scaleView_.reset();
         scaleRing_.reset();
         scaleIcon_.reset();
+        scalePathLayer_.reset();
         return;
     }
     if (scaleView_) return;
@@ -441,6 +451,18 @@ void SPXBeautyTouchCanvas::showScaleLayer(bool show) {
         copy->setContentMode(photo->contentMode());
     }
     scaleView_->addSubview(copy);
+    // Slimming and the dark circle draw on the photo: the stroke copy lies on the photo copy, in
+    // the canvas's coordinates, and moves with it.
+    if (isFixTargetMode(mode_) || isDrawTargetMode(mode_)) {
+        scalePathLayer_ = platform::ui::ShapeLayer::layer();
+        scalePathLayer_->setFrame(Rect{0, 0, bounds().size.width, bounds().size.height});
+        styleStrokeLayer(*scalePathLayer_);
+        scalePathLayer_->setLineWidth(pathLayer_->lineWidth());
+        scalePathLayer_->setShadowRadius(pathLayer_->shadowRadius());
+        scalePathLayer_->setOpacity(pathLayer_->opacity());
+        scalePathLayer_->setPath(pathLayer_->path());
+        copy->layer()->addSublayer(scalePathLayer_);
+    }
     // The ring and icon copies stay in the middle, over the point under the finger.
     scaleRing_ = std::make_shared<View>(Rect{0, 0, targetWidth_ / z, targetWidth_ / z});
     scaleRing_->setBackgroundColor(Color::clear());

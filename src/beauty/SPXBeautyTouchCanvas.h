@@ -12,9 +12,9 @@
 // dark-circle stroke as it is drawn, smoothed into curves; for slimming the target stays anchored
 // where the press began and its arrow turns with the drag. Choosing a tool or its size shows the
 // ring in the middle of the visible photo for a while (the target preview). While a finger is
-// down a 100-point magnifier at the top left of the visible photo shows what lies under it
-// (jumping to the right when the finger comes near); it goes 1 s after the last lift, and at once
-// when the photo zooms.
+// down a 100-point magnifier at the top left of the visible photo shows what lies under it, with
+// the slimming and dark-circle stroke drawn on its photo copy (jumping to the right when the
+// finger comes near); it goes 1 s after the last lift, and at once when the photo zooms.
 // Main thread only. Tests: tests/beauty/SPXBeautyImageEditViewControllerTest.cpp (touch road),
 // tests/beauty/SPXBeautyTouchCanvasTest.cpp
 #pragma once
@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,8 @@ public:
     void setStageImageView(std::weak_ptr<platform::ui::ImageView> photo) { stagePhoto_ = std::move(photo); }
     // The magnifier while shown, else nil; its first subview is the photo copy.
     const std::shared_ptr<platform::ui::View>& scaleView() const { return scaleView_; }
+    // The stroke's copy on the magnifier's photo copy (slimming and dark circle), else nil.
+    const std::shared_ptr<platform::ui::ShapeLayer>& scaleTargetPathLayer() const { return scalePathLayer_; }
     // Puts the point under the finger in the magnifier's middle and moves the magnifier out of
     // the finger's way.
     void moveToScaleLayerWithPoint(Point point);
@@ -108,6 +111,10 @@ public:
 
 private:
     void setupDrawings();
+    // The stroke's look: white, round, no fill, the shared shadow.
+    static void styleStrokeLayer(platform::ui::ShapeLayer& layer);
+    // The stroke and its copy in the magnifier draw the same path.
+    void setStrokePath(const std::optional<platform::graphics::Path>& path);
     void setupRecognizers();
     void drawTargetCircle();
     void placeTarget(Point point);
@@ -145,6 +152,7 @@ private:
     std::shared_ptr<platform::ui::View> scaleView_;
     std::shared_ptr<platform::ui::View> scaleRing_;
     std::shared_ptr<platform::ui::ImageView> scaleIcon_;
+    std::shared_ptr<platform::ui::ShapeLayer> scalePathLayer_;
     bool scaleViewOnRight_ = false;
     std::uint64_t scaleGeneration_ = 0;
     std::uint64_t hideGeneration_ = 0;

@@ -1,10 +1,15 @@
 #include "beauty/SPXBeautyTouchCorrectionController.h"
 
 #include "beauty/SPXBeautyEditContext.h"
+#include "beauty/SPXBeautyStaticControlDelegate.h"
 #include "beauty/SPXBeautyTooltip.h"
+#include "beauty/SPXBeautyTouchApplyDetailViewController.h"
 #include "beauty/SPXBeautyTouchCanvas.h"
 
 #include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXUtility.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/View.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXCustomAlertView.h"
 
@@ -200,12 +205,14 @@ void SPXBeautyTouchCorrectionController::beautyTouchCanvas_didEndTouchPoint_mode
 void SPXBeautyTouchCorrectionController::didTapOK() {
     TapsyTracker::didClickWithAreaId_action(clickAreaForMode(mode_), "okbutton");
     if (auto delegate = delegate_.lock()) delegate->beautyTouchController_didTapOK(*this);
+    hideTouchApplyDetailView_animated(true);
 }
 
 void SPXBeautyTouchCorrectionController::didTapCancel() {
     TapsyTracker::didClickWithAreaId_action(clickAreaForMode(mode_), "cancelbutton");
     if (!firstTouchChecked_) {
         if (auto delegate = delegate_.lock()) delegate->beautyTouchController_didTapCancel_isChanged(*this, false);
+        hideTouchApplyDetailView_animated(true);
         return;
     }
     std::weak_ptr<SPXBeautyTouchCorrectionController> weak =
@@ -220,4 +227,49 @@ void SPXBeautyTouchCorrectionController::didTapCancel() {
             if (auto delegate = self->delegate_.lock()) delegate->beautyTouchController_didTapCancel_isChanged(*self, true);
         },
         true);
+}
+
+void SPXBeautyTouchCorrectionController::hideTouchApplyDetailView_animated(bool animated) {
+    auto page = applyDetailViewController_;
+    if (!page || !applyDetailViewShown_) return;
+    applyDetailViewShown_ = false;
+    page->tapHelpOkButton();
+    auto pageView = page->isViewLoaded() ? page->view() : nullptr;
+    const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    auto menu = subMenuView_;
+    auto hub = controlDelegate();
+    auto setX = [](const ViewPtr& view, float x) {
+        if (!view) return;
+        Rect frame = view->frame();
+        frame.origin.x = x;
+        view->setFrame(frame);
+    };
+    // The panel's menu waits left of the screen with the bottom menu, visible, to come back in.
+    if (menu) menu->setHidden(false);
+    setX(menu, -width);
+    if (hub) hub->transitMainMenuHorizontal_show(true, true);
+    auto step = [pageView, menu, hub, width, setX] {
+        setX(pageView, width);
+        if (menu) menu->setHidden(false);
+        setX(menu, 0);
+        if (hub) hub->transitMainMenuHorizontal_show(false, true);
+    };
+    std::weak_ptr<SPXBeautyTouchCorrectionController> weak =
+        std::static_pointer_cast<SPXBeautyTouchCorrectionController>(shared_from_this());
+    auto completion = [weak, page, pageView] {
+        if (pageView) pageView->removeFromSuperview();
+        auto self = weak.lock();
+        if (self && self->applyDetailViewController_ == page) self->applyDetailViewController_.reset();
+    };
+    if (!animated) {
+        step();
+        completion();
+        return;
+    }
+    auto& application = platform::ui::Application::sharedApplication();
+    application.beginIgnoringInteractionEvents();
+    platform::ui::View::animateWithDuration_animations_completion(kPageSlideSeconds, step, [completion](bool) {
+        platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
+        completion();
+    });
 }

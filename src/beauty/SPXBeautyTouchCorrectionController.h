@@ -29,6 +29,7 @@ enum SPXBeautyTouchMode : int {
 };
 
 class SPXBeautyTouchCorrectionController;
+class SPXBeautyTouchApplyDetailViewController;
 
 class SPXBeautyTouchCorrectionControllerDelegate {
 public:
@@ -53,6 +54,8 @@ class SPXBeautyTouchCorrectionController : public SPXBeautyBaseController,
                                            public SPXBeautyTouchCorrectionMenuDelegate {
 public:
     static constexpr int kModeCount = 6;
+    // The size and strength page slides in and out in this time.
+    static constexpr double kPageSlideSeconds = 0.4;
 
     // A controller outside a screen (no context, hub or beauty delegate).
     SPXBeautyTouchCorrectionController();
@@ -135,8 +138,27 @@ public:
     void handlePinch() const { recordToolClick("pinch"); }
     void handleZoomInOutButton(bool zoomOut) const { recordToolClick(zoomOut ? "zoomoutbutton" : "zoominbutton"); }
     void handleMoveAreaButton() const { recordToolClick("movebutton"); }
+    // OK: the delegate commits, then the page closes. Cancel without a touch: the delegate hears
+    // isChanged NO, then the page closes. After a touch the delegate closes the page once the
+    // photo from before the tool is back.
     void didTapOK();
     void didTapCancel();
+
+    // The open tool's size and strength page, which the screen builds and slides in.
+    void setApplyDetailViewController(std::shared_ptr<SPXBeautyTouchApplyDetailViewController> page) {
+        applyDetailViewShown_ = page != nullptr;
+        applyDetailViewController_ = std::move(page);
+    }
+    // The page until it has slid out.
+    const std::shared_ptr<SPXBeautyTouchApplyDetailViewController>& applyDetailViewController() const {
+        return applyDetailViewController_;
+    }
+    // NO from the start of the closing.
+    bool isApplyDetailViewShown() const { return applyDetailViewShown_; }
+    // Closes the page (its help popup first): animated, it slides out to the right over 0.4 s
+    // while the panel's menu and the bottom menu come back from the left, touches waiting; then it
+    // goes. Nothing without a page.
+    void hideTouchApplyDetailView_animated(bool animated);
 
 protected:
     std::shared_ptr<SPXBeautyBaseMenuView> subMenuView_;
@@ -146,6 +168,8 @@ private:
     void append(platform::graphics::Point point, int mode);
 
     std::shared_ptr<SPXBeautyTouchCorrectionMenuView> touchCorrectionMenuView_;
+    std::shared_ptr<SPXBeautyTouchApplyDetailViewController> applyDetailViewController_;
+    bool applyDetailViewShown_ = false;
 
     std::weak_ptr<SPXBeautyTouchCorrectionControllerDelegate> delegate_;
     std::array<unsigned, kModeCount> ranges_{};

@@ -13,6 +13,7 @@
 #include "beauty/SPXBeautyEyesController.h"
 #include "beauty/SPXBeautyEyesMenuView.h"
 #include "beauty/SPXBeautyFaceController.h"
+#include "beauty/SPXBeautyImageEditViewDelegate.h"
 #include "beauty/SPXBeautyFaceMenuView.h"
 #include "beauty/SPXBeautySkinController.h"
 #include "beauty/SPXBeautySkinMenuView.h"
@@ -111,13 +112,32 @@ TEST_F(SPXBeautyControllerTest, PanelSlidersWriteTheirLevelsIntoTheModel) {
 }
 
 TEST_F(SPXBeautyControllerTest, ANewEditContextReachesEveryPanel) {
+    struct Screen : SPXBeautyImageEditViewDelegate {
+        std::vector<int> editModes;
+        void setEditMode(SPXBeautyEditMode mode) override { editModes.push_back(mode); }
+        void bringEditMenuViewToFront() override {}
+        void setBeautyFilteredImage_completion(const std::shared_ptr<platform::graphics::Image>&,
+                                               std::function<void()>) override {}
+        void beautyTouchControllerDidChangeTouchMode(int) override {}
+        void beautyTouchControllerDidCancelTouchMode(int) override {}
+        void beautyTouchControllerDidFinishTouchMode(int) override {}
+        void beautyController_didSelectBeautyControllerMode(SPXBeautyController&, int) override {}
+    };
     auto other = std::make_shared<SPXBeautyEditContext>();
+    auto screen = std::make_shared<Screen>();
+    auto screenController = std::make_shared<platform::ui::ViewController>();
+    other->setEditViewDelegate(screen);
+    other->setViewController(screenController);
     controller->setEditContext(other);
+    // The tone tab asks the new context's screen to present it.
+    controller->handleEditMenuChanged(5);
+    EXPECT_EQ(screen->editModes, std::vector<int>{8});
     EXPECT_EQ(controller->skinController()->editContext(), other);
     EXPECT_EQ(controller->faceController()->editContext(), other);
     EXPECT_EQ(controller->eyesController()->editContext(), other);
     EXPECT_EQ(controller->touchPanelController()->editContext(), other);
     EXPECT_EQ(controller->skinCareController()->editContext(), other);
+    EXPECT_EQ(controller->toneController()->editContext(), other);
 }
 
 TEST_F(SPXBeautyControllerTest, ChangedFaceAreasTakeTheLevelsAndTheOthersLoseThem) {

@@ -284,6 +284,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, ATouchToolsPageLowersTheMinimumZoom
     run(0.4);
     beauty->chooseTouchTool(SPXBeautyTouchModeSlimming);
     ASSERT_TRUE(beauty->isBeautyTouchMode());
+    run(0.5);  // the page slides in
     beauty->touchApplyDetailPage()->tapHelpOkButton();
     run(1.0);
     const auto& scroll = beauty->canvasScrollView();
@@ -348,7 +349,26 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchToolStrokesUndoRedoAndOkMakeAN
     ASSERT_TRUE(page);
     EXPECT_EQ(beauty->touchOkButton(), page->okButton());
     EXPECT_FALSE(beauty->touchOkButton()->isEnabled()) << "nothing touched yet";
-    EXPECT_TRUE(beauty->doneButton()->isHidden());
+    // The page slides in from the right over 0.4 s while the bottom menu leaves to the left;
+    // touches wait, and the help comes once the page is in place.
+    const auto menu = beauty->staticController()->editMenuView();
+    const auto panel = beauty->touchController()->subMenuView();
+    EXPECT_EQ(page->view()->frame().origin.x, 0) << "the page's end place";
+    EXPECT_EQ(menu->frame().origin.x, -320);
+    run(0.2);
+    const float halfway = page->view()->layer()->presentationLayer()->frame().origin.x;
+    EXPECT_GT(halfway, 0);
+    EXPECT_LT(halfway, 320);
+    EXPECT_LT(menu->layer()->presentationLayer()->frame().origin.x, 0);
+    EXPECT_GT(menu->layer()->presentationLayer()->frame().origin.x, -320);
+    EXPECT_FALSE(panel->isHidden()) << "the panel's menu leaves with it";
+    EXPECT_EQ(ignoreCount(), ignoreBefore + 1) << "touches wait for the slide";
+    EXPECT_FALSE(page->isHelpPopupShown());
+    run(0.3);
+    EXPECT_EQ(ignoreCount(), ignoreBefore);
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_EQ(panel->frame().origin.x, 0);
+    EXPECT_EQ(menu->frame().origin.x, -320) << "the bottom menu stays aside while the page is open";
     // The tool's first use shows its help, which holds the photo's touches until closed.
     ASSERT_TRUE(page->isHelpPopupShown());
     EXPECT_FALSE(beauty->touchCanvas()->isUserInteractionEnabled());
@@ -379,8 +399,14 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchToolStrokesUndoRedoAndOkMakeAN
     // OK: the touched photo is base image 1, the levels restart at zero, one commit entry.
     beauty->touchOkButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return ignoreCount() == ignoreBefore; }, 60));
-    run(0.5);
     EXPECT_FALSE(beauty->isBeautyTouchMode());
+    // The page leaves to the right and the bottom menu comes back with the panel's menu.
+    run(0.5);
+    EXPECT_EQ(menu->frame().origin.x, 0);
+    EXPECT_EQ(page->view()->frame().origin.x, 320);
+    EXPECT_FALSE(page->view()->superview());
+    EXPECT_FALSE(beauty->touchApplyDetailPage());
+    EXPECT_FALSE(panel->isHidden());
     EXPECT_FALSE(beauty->doneButton()->isHidden());
     EXPECT_EQ(beauty->historyManager()->historyCount(false), normalEntries + 1);
     EXPECT_EQ(beauty->smoothingSlider()->value(), 0);
@@ -409,6 +435,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchCancelAfterAStrokeRestoresTheP
     const auto levels = beauty->operationModel();
     beauty->selectTab(3);
     beauty->chooseTouchTool(SPXBeautyTouchModeSlimming);
+    run(0.5);  // the page slides in
     beauty->touchApplyDetailPage()->tapHelpOkButton();
     const auto& canvas = beauty->touchCanvas();
     const float w = canvas->bounds().size.width, h = canvas->bounds().size.height;
@@ -431,10 +458,19 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchCancelAfterAStrokeRestoresTheP
         for (const auto& v : w->subviews())
             if (auto a = std::dynamic_pointer_cast<SPXCustomAlertView>(v)) alert = a;
     ASSERT_TRUE(alert);
+    const auto page = beauty->touchApplyDetailPage();
+    ASSERT_TRUE(page);
     alert->tapRightButton();
     EXPECT_EQ(ignoreCount(), ignoreBefore + 1) << "input waits while the photo comes back";
+    // The page stays in place under the indicator until the photo from before the tool is back,
+    // then slides out.
+    EXPECT_TRUE(page->view()->superview());
+    EXPECT_EQ(page->view()->frame().origin.x, 0);
+    EXPECT_TRUE(beauty->touchController()->isApplyDetailViewShown());
     ASSERT_TRUE(waitForRenders(3));
-    run(0.3);
+    run(0.5);
+    EXPECT_FALSE(page->view()->superview());
+    EXPECT_FALSE(beauty->touchApplyDetailPage());
     EXPECT_FALSE(beauty->isBeautyTouchMode());
     EXPECT_TRUE(samePixels(helper->beautyAppliedImage(), levelsResult));
     EXPECT_TRUE(beauty->operationModel()->isEqual(levels.get()));
@@ -454,6 +490,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchCancelAfterAStrokeRestoresTheP
     beauty->undoButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
     ASSERT_TRUE(waitForRenders(5));
     beauty->touchCancelButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    EXPECT_FALSE(beauty->touchController()->isApplyDetailViewShown()) << "nothing to ask: the page closes at once";
     ASSERT_TRUE(waitForRenders(6));
     run(0.5);
     EXPECT_EQ(alertsOnScreen(), 0);
@@ -474,6 +511,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchCancelWhoseRenderBringsNothing
     const auto levelsResult = helper->beautyAppliedImage();
     beauty->selectTab(3);
     beauty->chooseTouchTool(SPXBeautyTouchModeSlimming);
+    run(0.5);  // the page slides in
     beauty->touchApplyDetailPage()->tapHelpOkButton();
     run(1.0);  // the zoom to the face
     const auto& canvas = beauty->touchCanvas();
@@ -530,6 +568,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, PinchAndZoomButtonClicksCountInTheP
     EXPECT_EQ(clicks("bty_tsl.zoomoutbutton"), 0);
     beauty->selectTab(3);
     beauty->chooseTouchTool(SPXBeautyTouchModeSlimming);
+    run(0.5);  // the page slides in
     beauty->touchApplyDetailPage()->tapHelpOkButton();
     controller->handlePinchGesture();
     controller->handleZoomInOutButton(true);
@@ -886,6 +925,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TheMagnifierShowsThePhotoUnderAPres
     ASSERT_TRUE(waitForRenders(1));
     beauty->selectTab(3);
     beauty->chooseTouchTool(SPXBeautyTouchModeSlimming);
+    run(0.5);  // the page slides in
     beauty->touchApplyDetailPage()->tapHelpOkButton();
     run(0.6);  // the slim tool zooms to the face first
     const auto& canvas = beauty->touchCanvas();
@@ -1184,6 +1224,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchToolsZoomToTheFaceAndWithoutAF
     const float faceZoom = std::clamp(status()->faceZoomScale(), 1.0f, 4.0f);
     EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), faceZoom, 0.01) << "the touch tab zooms to the face";
     beauty->chooseTouchTool(SPXBeautyTouchModeDarkCircle);
+    run(0.5);  // the page slides in
     beauty->touchApplyDetailPage()->tapHelpOkButton();
     run(0.6);
     EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), std::clamp(status()->eyesZoomScale(), 1.0f, 4.0f), 0.01)
@@ -1193,6 +1234,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchToolsZoomToTheFaceAndWithoutAF
     EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), std::clamp(status()->eyesZoomScale(), 1.0f, 4.0f), 0.01)
         << "cancelling the dark-circle tool stays on the eyes";
     beauty->chooseTouchTool(SPXBeautyTouchModeVolumize);
+    run(0.5);  // the page slides in
     beauty->touchApplyDetailPage()->tapHelpOkButton();
     run(0.6);
     beauty->touchOkButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
@@ -1301,6 +1343,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TheMoveAreaLetsOneFingerMoveThePhot
     EXPECT_TRUE(beauty->zoomWrapperView()->isHidden()) << "the zoom pair waits for the move area";
     beauty->selectTab(3);
     beauty->chooseTouchTool(SPXBeautyTouchModeSlimming);
+    run(0.5);  // the page slides in
     beauty->touchApplyDetailPage()->tapHelpOkButton();
     run(0.6);
     const auto move = beauty->moveAreaButton();

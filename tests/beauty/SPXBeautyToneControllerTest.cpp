@@ -8,11 +8,14 @@
 #include <tuple>
 #include <vector>
 
+#include "beauty/SPXBeautyEditContext.h"
+#include "beauty/SPXBeautyImageEditViewDelegate.h"
 #include "beauty/SPXBeautyToneMenuView.h"
 #include "editor/SPXImageEditChangeManager.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXPinSlider.h"
 
@@ -31,6 +34,19 @@ public:
     std::vector<Report> reports;
 };
 
+// The screen as the panel reaches it through the edit context: the modes it is asked to present.
+struct ScreenRecorder : SPXBeautyImageEditViewDelegate {
+    std::vector<int> editModes;
+    void setEditMode(SPXBeautyEditMode mode) override { editModes.push_back(mode); }
+    void bringEditMenuViewToFront() override {}
+    void setBeautyFilteredImage_completion(const std::shared_ptr<platform::graphics::Image>&,
+                                           std::function<void()>) override {}
+    void beautyTouchControllerDidChangeTouchMode(int) override {}
+    void beautyTouchControllerDidCancelTouchMode(int) override {}
+    void beautyTouchControllerDidFinishTouchMode(int) override {}
+    void beautyController_didSelectBeautyControllerMode(SPXBeautyController&, int) override {}
+};
+
 class SPXBeautyToneControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -39,11 +55,15 @@ protected:
         std::filesystem::remove(TapsyTracker::talloFilePath(), ignored);
         TapsyTracker::sharedInstance()->setIsNotReachable(true);
         const auto bounds = platform::ui::Screen::mainScreen()->bounds();
-        host = std::make_shared<platform::ui::View>(bounds);
+        screenController->view()->setFrame(bounds);
+        host = screenController->view();
+        context->setViewController(screenController);
+        context->setEditViewDelegate(screen);
         container = std::make_shared<platform::ui::View>(platform::graphics::Rect{0, 0, bounds.size.width, 160});
         host->addSubview(container);
-        controller = std::make_shared<SPXBeautyToneController>();
-        controller->setupView(container, host);
+        controller = std::make_shared<SPXBeautyToneController>(context, std::weak_ptr<SPXBeautyStaticControlDelegate>{},
+                                                               std::weak_ptr<SPXBeautyCommonControlDelegate>{});
+        controller->setupView(container);
         controller->setMenuDelegate(delegate);
         menu = controller->toneMenuView();
     }
@@ -65,6 +85,9 @@ protected:
         return count;
     }
 
+    std::shared_ptr<platform::ui::ViewController> screenController = std::make_shared<platform::ui::ViewController>();
+    std::shared_ptr<ScreenRecorder> screen = std::make_shared<ScreenRecorder>();
+    std::shared_ptr<SPXBeautyEditContext> context = std::make_shared<SPXBeautyEditContext>();
     std::shared_ptr<platform::ui::View> host, container;
     std::shared_ptr<SPXBeautyToneController> controller;
     std::shared_ptr<SPXBeautyToneMenuView> menu;
@@ -141,6 +164,7 @@ TEST_F(SPXBeautyToneControllerTest, ResetReportsNeutralOnceAndTheChangeManagerCo
     controller->handleEditMenuChanged();
     EXPECT_FALSE(controller->resetButton()->isHidden());
     EXPECT_EQ(controller->resetButton()->superview().get(), host.get()) << "Reset floats over the screen";
+    EXPECT_EQ(screen->editModes, std::vector<int>{8}) << "the screen presents the tone panel";
     delegate->reports.clear();
     controller->resetButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
     ASSERT_EQ(delegate->reports.size(), 1u);

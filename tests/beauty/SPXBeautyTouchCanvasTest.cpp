@@ -96,6 +96,8 @@ TEST_F(SPXBeautyTouchCanvasTest, TapsApplyOnlyForTheTapToolsAndEndATenthOfASecon
     ASSERT_EQ(recorder->kinds(), "b");
     EXPECT_EQ(recorder->calls[0].point, (Point{120, 140}));
     EXPECT_FALSE(canvas->targetCircleView()->isHidden());
+    ASSERT_TRUE(canvas->scaleView());
+    EXPECT_FALSE(canvas->scaleTargetPathLayer()) << "a tap tool draws no stroke, nor its copy";
     run(0.15);
     ASSERT_EQ(recorder->kinds(), "be");
     EXPECT_EQ(recorder->calls[1].point, (Point{120, 140}));
@@ -186,7 +188,17 @@ TEST_F(SPXBeautyTouchCanvasTest, TheDarkCircleStrokeIsDrawnInSmoothedCurves) {
     EventInjector::touchMove(touches, {{112, 100}});
     run(0.02);
     ASSERT_EQ(canvas->drawPath().elements().size(), 2u);
-    EXPECT_TRUE(canvas->targetPathLayer()->path().has_value());
+    ASSERT_TRUE(canvas->targetPathLayer()->path().has_value());
+    // The magnifier's photo copy carries the same stroke, with the same look.
+    ASSERT_TRUE(canvas->scaleView());
+    const auto& copy = canvas->scaleTargetPathLayer();
+    ASSERT_TRUE(copy) << "the magnifier shows no stroke";
+    EXPECT_EQ(copy->superlayer(), canvas->scaleView()->subviews().front()->layer()) << "it moves with the photo copy";
+    ASSERT_TRUE(copy->path().has_value());
+    EXPECT_EQ(copy->path()->elements(), canvas->drawPath().elements());
+    EXPECT_EQ(copy->lineWidth(), canvas->targetPathLayer()->lineWidth());
+    EXPECT_EQ(copy->opacity(), canvas->targetPathLayer()->opacity());
+    EXPECT_FALSE(copy->isHidden());
     EventInjector::touchUp(touches);
     run(0.05);
     EXPECT_TRUE(canvas->targetPathLayer()->isHidden());

@@ -6,7 +6,8 @@
 // the face tab asks for the face to be marked by hand, the marks are moved and confirmed, and
 // smoothing and slimming then change the marked area of the saved photo. The face found on the
 // first visit is slimmed as much on a second visit, and as much once its marks are set by hand; a
-// finger held still on the photo with a touch tool starts a press.
+// finger held still on the photo with a touch tool starts a press; the magnifier shows the
+// dark-circle stroke being drawn as the photo shows it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -317,5 +318,34 @@ TEST(BeautyRoad, AFingerHeldStillOnThePhotoStartsAPress) {
     road.release();
     road.waitForIdle();
     EXPECT_GT(held.difference(before), 1.0) << "a finger held still started no press";
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+TEST(BeautyRoad, TheMagnifierShowsTheDarkCircleStrokeAsThePhotoDoes) {
+    // The skin-care tab (left of Done, the menu strip at its start) and its dark-circle tool.
+    constexpr steps::Place kSkinCareTab{258, 541}, kDarkCircleTool{217, 461};
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(openPortraitInBeauty(road));
+    tapAndSettle(road, kSkinCareTab);
+    road.step("skin-care");
+    tapAndSettle(road, kDarkCircleTool);
+    tapAndSettle(road, kHelpOk);
+    road.step("dark-circle-armed");
+    road.waitForStill(steps::kWholeScreen, 20, 2.5);
+    // A stroke drawn across the photo and held where it ends: the stroke lies on the photo from
+    // the start to the finger, and the magnifier at the top left repeats the 100 points around
+    // the finger (its centre), stroke included. A strip along the stroke, just behind the finger,
+    // on the photo and in the magnifier (the same place 160 left and 170 up).
+    const Region strokeOnPhoto{170, 214, 35, 12}, strokeInMagnifier{10, 44, 35, 12};
+    road.press(150, 220);
+    road.moveTo(150, 220, 210, 220);
+    road.waitForIdle();
+    road.waitForStill(kMagnifier, 10, 0.6);
+    road.step("stroke-held");
+    const Picture onPhoto = road.picture(strokeOnPhoto), inMagnifier = road.picture(strokeInMagnifier);
+    road.release();
+    road.waitForIdle();
+    EXPECT_LT(inMagnifier.difference(onPhoto), 12.0) << "the magnifier does not show the stroke the photo shows";
     steps::expectNoUnavailableBuiltScreens(road);
 }

@@ -344,6 +344,15 @@ void Road::press(int x, int y) {
     x_->button(true);
 }
 
+void Road::moveTo(int fromX, int fromY, int toX, int toY, int steps) {
+    beforeAction(0);
+    steps = std::max(1, steps);
+    for (int i = 1; i <= steps; ++i) {
+        pause(kFrameSeconds);
+        x_->movePointer(window_, fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
+    }
+}
+
 void Road::release() {
     beforeAction(1);
     x_->button(false);

@@ -119,6 +119,9 @@ public:
     // A finger put down and kept still (a long press while the road looks at the screen), then
     // lifted where it lies.
     void press(int x, int y);
+    // The finger that press() put down drawn to another point over `steps` moves, one display
+    // frame apart, and kept down there.
+    void moveTo(int fromX, int fromY, int toX, int toY, int steps = 12);
     void release();
     // Two fingers through the screen's centre (Ctrl held while the button goes down): the first
     // from `fromDistance` to `toDistance` points right of the centre, the other mirrored.
