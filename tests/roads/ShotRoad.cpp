@@ -132,6 +132,7 @@ TEST(ShotRoad, TheRecentPhotoButtonShowsTheShotSharpAndCentred) {
         return seen < 6;
     });
     road.step("viewer");
-    // A blown-up thumbnail differs by about 10, the picture moved up by 70 points by over 50.
+    // The photo itself, fitted, differs by under 2; the blown-up thumbnail moved up under the top
+    // bar that this road was written against differed by 54.
     EXPECT_LT(seen, 6) << "the viewer does not show the shot sharp and centred";
 }
