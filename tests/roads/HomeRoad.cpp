@@ -1,6 +1,7 @@
 // Home as a person uses it: Settings opened and closed leaves home as it was; the home button
 // (F1) twice comes back to the same screen; Launcher Mode set to Home makes the next launch start
-// on home; the campaign tile opens its page and is still there after a relaunch.
+// on home; the campaign tile opens its page and is still there after a relaunch; a skin chosen
+// in Home Design carries the only check of the skin list.
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
 
@@ -139,4 +140,33 @@ TEST(HomeRoad, TheCampaignTileIsStillThereAfterARelaunch) {
     road.waitForStill(tile, 30, 1);
     road.step("home-relaunched");
     EXPECT_GT(standsOut(road), 30) << "the campaign tile is missing after a relaunch";
+}
+
+// Home Design (the palette button) -> Skin: the list shows the current skin (the first row)
+// checked; a tap on the second row moves the check there, and the first row's check goes.
+TEST(HomeRoad, AChosenSkinIsTheOnlyOneChecked) {
+    constexpr steps::Place kHomeDesignButton{238, 540}, kSkinRow{160, 355}, kSecondSkin{160, 398};
+    // The check places of the first three rows, at the right end of each row.
+    const snapora::roads::Region checks[] = {{272, 345, 24, 20}, {272, 388, 24, 20}, {272, 433, 24, 20}};
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    steps::tap(road, kHomeDesignButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    steps::tap(road, kSkinRow);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("skin-list");
+    // The third row is never checked here: what a row without a check shows.
+    const Picture unchecked = road.picture(checks[2]);
+    ASSERT_GT(road.picture(checks[0]).difference(unchecked), 2.5) << "the current skin shows no check";
+    EXPECT_LT(road.picture(checks[1]).difference(unchecked), 1);
+
+    steps::tap(road, kSecondSkin);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("skin-chosen");
+    EXPECT_GT(road.picture(checks[1]).difference(unchecked), 2.5) << "the chosen skin shows no check";
+    EXPECT_LT(road.picture(checks[0]).difference(unchecked), 1) << "the skin left keeps its check";
 }
