@@ -52,12 +52,20 @@ platform::graphics::Point SPXGalleryPhotoScrollView::zoomInOffset(Point p, Size 
 void SPXGalleryPhotoScrollView::updateViewWithAsset_delegate_instantly(
     std::shared_ptr<SPXAsset> asset, std::weak_ptr<SPXGalleryPhotoScrollViewDelegate> delegate, bool instantly) {
     auto previous = asset_;
+    const std::size_t previousIndex = indexForThreads_;
     asset_ = std::move(asset);
     photoDelegate_ = std::move(delegate);
     indexForThreads_ = index_;
     if (previous && previous->originalAsset() && asset_ && asset_->originalAsset() &&
-        previous->originalAsset()->localIdentifier() == asset_->originalAsset()->localIdentifier())
+        previous->originalAsset()->localIdentifier() == asset_->originalAsset()->localIdentifier()) {
+        // The same photo at another index (the grid under a preview moved the viewer onto its
+        // album): a full image shown stays. One still on its way was asked for under the old
+        // index and is dropped, so the page showing only the thumbnail asks again under this one.
+        if ((image_ && !showingThumbnail_) || previousIndex == index_) return;
+        if (auto full = previous->fullScreenImage(); full && !asset_->fullScreenImage()) asset_->setFullScreenImage(full);
+        updateViewInstantly(instantly);
         return;
+    }
     prepareDisplay();
     updateViewInstantly(instantly);
 }
@@ -139,7 +147,9 @@ void SPXGalleryPhotoScrollView::setContentSize(Size) {
         ScrollView::setContentSize(Size{0, 0});
         return;
     }
-    const Size size = imageView_->image()->size();
+    // The image view's own size: a thumbnail is stretched to the photo's size, so its pixels
+    // would give a content far smaller than what is drawn.
+    const Size size = imageView_->bounds().size;
     ScrollView::setContentSize(Size{std::round(size.width * zoomScale()), std::round(size.height * zoomScale())});
 }
 
@@ -155,7 +165,15 @@ void SPXGalleryPhotoScrollView::setMaxMinZoomScalesForCurrentBounds() {
 
 void SPXGalleryPhotoScrollView::centerImage() {
     if (!imageView_) return;
-    setContentInset(centeringInset(bounds().size, imageView_->bounds().size, zoomScale()));
+    const Size page = bounds().size, image = imageView_->bounds().size;
+    const auto inset = centeringInset(page, image, zoomScale());
+    setContentInset(inset);
+    // Along a side the picture does not fill, the inset is the only place the content can take:
+    // the offset goes there too, else the picture stays where the last zoom left it.
+    Point offset = contentOffset();
+    if (std::round(image.width * zoomScale()) <= page.width) offset.x = -inset.left;
+    if (std::round(image.height * zoomScale()) <= page.height) offset.y = -inset.top;
+    setContentOffset(offset);
 }
 
 void SPXGalleryPhotoScrollView::prepareDisplay() {
@@ -196,7 +214,7 @@ void SPXGalleryPhotoScrollView::zoomOut() {
 
 void SPXGalleryPhotoScrollView::zoomInOnPoint(Point point) {
     const double m = minimumZoomScale(), z = zoomScale(), n = 2 * m;
-    const Size imageSize = imageView_->image() ? imageView_->image()->size() : imageView_->bounds().size;
+    const Size imageSize = imageView_->bounds().size;
     const Point offset = zoomInOffset(point, bounds().size, imageSize, z, n);
     setZoomScale(n);
     setContentInset(EdgeInsets{-std::min<double>(0.0, offset.y), -std::min<double>(0.0, offset.x), std::min<double>(0.0, offset.y),

@@ -47,7 +47,21 @@ bool isCached(const SPXCampaign& campaign) {
 void SPXHomeViewController::loadCampaignData() {
     std::weak_ptr<SPXHomeViewController> weak = std::dynamic_pointer_cast<SPXHomeViewController>(shared_from_this());
     platform::dispatch::DispatchQueue::main()->async([weak] {
-        if (auto self = weak.lock()) self->campaignList_ = SPXCampaignList::loadCampaignListCache();
+        auto self = weak.lock();
+        if (!self) return;
+        self->campaignList_ = SPXCampaignList::loadCampaignListCache();
+        // A list the server still holds current is answered with no list at all (a 304 for the
+        // same language and region reports nothing), so waiting for the answer would leave the
+        // tile hidden for the whole run after every relaunch. The archived list is drawn from at
+        // once among the campaigns whose pictures are cached (no download races the server's
+        // answer); a new list from the server draws again.
+        const auto& list = self->campaignList_;
+        if (!list || list->empty() || !self->campaignButton_ || !self->campaignButton_->isHidden()) return;
+        const int cached = list->randomIndex([&list](int i) {
+            const SPXCampaign* c = list->campaignAtIndex(i);
+            return c && c->rate > 0 && isCached(*c);
+        });
+        if (cached >= 0) self->updateCampaignButton(cached);
     });
 }
 

@@ -135,13 +135,17 @@ void SPXSkinSettingSkinSelectView::tableView_didSelectRowAtIndexPath(TableView& 
         cell->skinNewMarkImageView->setHidden(true);
     }
     selectedSkinType_ = type;
+    // The table tells of the row left before the row chosen, while the old skin was still the
+    // chosen one; every shown row now shows the check only for the new skin.
+    for (const auto& shown : table.indexPathsForVisibleRows())
+        if (auto other = std::dynamic_pointer_cast<SPXSkinSelectTableViewCell>(table.cellForRowAtIndexPath(shown)))
+            other->checkImageView->setHidden(skinTypeAtRow(shown.row()) != type);
     std::erase(newlyAddedSkinArray_, type);
     if (auto d = delegate_.lock()) d->skinSelectView_didSelectSkin(*this, type);
 }
 
 void SPXSkinSettingSkinSelectView::tableView_didDeselectRowAtIndexPath(TableView& table, const IndexPath& path) {
-    // The previously chosen row loses its check, unless it is still the chosen skin (a tap on it).
-    if (skinTypeAtRow(path.row()) == selectedSkinType_) return;
+    // The row left loses its check (a tap on the chosen row is no change of selection).
     if (auto cell = std::dynamic_pointer_cast<SPXSkinSelectTableViewCell>(table.cellForRowAtIndexPath(path)))
         cell->checkImageView->setHidden(true);
 }

@@ -12,6 +12,7 @@
 #include "gallery/SPXGalleryPhotoBars.h"
 #include "gallery/SPXGalleryPhotoScrollView.h"
 #include "gallery/SPXGalleryPhotoViewDataSource.h"
+#include "platform/dispatch/RunLoop.h"
 
 namespace {
 
@@ -109,6 +110,65 @@ TEST(SPXGalleryPhotoScrollView, TheSamePhotoOrImageGivenAgainChangesNothing) {
     page->displayFullImage(image);
     EXPECT_FALSE(page->isShowingError());
     EXPECT_NE(page->imageView(), nullptr);
+}
+
+// The recent-photo button's viewer opens on the newest photo alone at index 0; the album loaded
+// behind moves it to the photo's index there while the full image may still be on its way. The
+// thumbnail shows fitted and centred meanwhile, the page asks for the full image again under the
+// new index (the old one's answer is dropped), and that image then replaces the thumbnail.
+TEST(SPXGalleryPhotoScrollView, AThumbnailShowsCentredAndTheFullImageFollowsAMoveToAnotherIndex) {
+    class Counting : public SPXGalleryPhotoScrollViewDelegate {
+    public:
+        void preloadAssets(std::size_t) override {}
+        void loadFullScreenImageAtIndex(std::size_t index) override { fullAsked.push_back(index); }
+        void loadThumbnailImageAtIndex(std::size_t) override {}
+        void cancelPreloadQueue() override {}
+        std::vector<std::size_t> fullAsked;
+    };
+    auto delegate = std::make_shared<Counting>();
+    auto page = Page::create(Rect(0, 0, 320, 568));
+    // Where the picture lies on the page: the image view's frame less the scroll offset.
+    auto shown = [&] {
+        const auto frame = page->imageView()->frame();
+        return Rect(frame.origin.x - page->contentOffset().x, frame.origin.y - page->contentOffset().y, frame.size.width,
+                    frame.size.height);
+    };
+    // A 3:4 photo fitted to the page: 320 x 426.7 points, 70.7 from the top.
+    auto expectFittedAndCentred = [&](const char* what) {
+        ASSERT_NE(page->imageView(), nullptr) << what;
+        const Rect place = shown();
+        EXPECT_NEAR(place.origin.x, 0, 1) << what;
+        EXPECT_NEAR(place.origin.y, 70.7, 1) << what;
+        EXPECT_NEAR(place.size.width, 320, 1) << what;
+        EXPECT_NEAR(place.size.height, 426.7, 1) << what;
+        EXPECT_NEAR(page->contentSize().height, 426.7, 1) << what;
+    };
+
+    page->setIndex(0);
+    page->updateViewWithAsset_delegate_instantly(gallerytest::wrap("shot", std::nullopt, 2448, 3264), delegate, true);
+    ASSERT_EQ(delegate->fullAsked, (std::vector<std::size_t>{0}));
+    auto thumbnail = platform::graphics::Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(60, 80, 0xFF804020u));
+    page->displayThumbnailImage_atIndex(thumbnail, 0);
+    ASSERT_TRUE(page->isShowingThumbnail());
+    expectFittedAndCentred("the thumbnail");
+
+    // Moved to index 2 of the album with only the thumbnail shown: asked again there.
+    page->setIndex(2);
+    page->updateViewWithAsset_delegate_instantly(gallerytest::wrap("shot", std::string("album"), 2448, 3264), delegate, true);
+    EXPECT_EQ(delegate->fullAsked, (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(page->image(), thumbnail);  // no blank page meanwhile
+    auto full = platform::graphics::Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(480, 640, 0xFF804020u));
+    page->displayFullScreenImageOnMainThread_atIndex(full, 0);  // the old index's answer
+    page->displayFullScreenImageOnMainThread_atIndex(full, 2);
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return page->image() == full; }, 10));
+    EXPECT_FALSE(page->isShowingThumbnail());
+    expectFittedAndCentred("the full image");
+
+    // Shown in full, a further move keeps the image and asks nothing.
+    page->setIndex(3);
+    page->updateViewWithAsset_delegate_instantly(gallerytest::wrap("shot", std::string("other"), 2448, 3264), delegate, true);
+    EXPECT_EQ(delegate->fullAsked.size(), 2u);
+    EXPECT_EQ(page->image(), full);
 }
 
 TEST(SPXGalleryErrorView, CentresTheIconAndTextAsOneBlock) {

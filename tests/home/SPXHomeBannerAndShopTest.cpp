@@ -95,6 +95,31 @@ TEST_F(HomeTilesTest, BannerIsDrawnFromTheServersListWithItsTitleAndDisplayLog) 
     EXPECT_NE(logs[0].body.find("\"101\""), std::string::npos) << logs[0].body;
 }
 
+// The next launch asks with the stored ETag; the server answers 304, which for the same language
+// reports no list. The home screen of that launch still shows the banner, drawn from the archive.
+TEST_F(HomeTilesTest, ARelaunchWithAnUnchangedListStillShowsTheBanner) {
+    snapora::testing::TestContentServer server;
+    server->setContent("/campaign/overview",
+                       snapora::testing::readFile(snapora::testing::fixturePath("home/campaign_overview.json")));
+    for (const char* picture : {"/res/campaign/101/spring.png", "/res/campaign/103/news.png"})
+        server->setContent(picture, png(), "image/png");
+    setReachability("wifi");
+    SPXCampaignList::setRandomSource([] { return 0u; });
+    startRouter();
+    ASSERT_TRUE(apptest::waitReally([&] { return !home()->campaignButton()->isHidden(); }, 10));
+
+    auto next = std::make_shared<SPXHomeViewController>();
+    next->loadViewIfNeeded();
+    EXPECT_TRUE(next->campaignButton()->isHidden());  // nothing drawn before the archive is read
+    next->requestCampaignData();
+    ASSERT_TRUE(apptest::waitReally([&] { return server->requestsForPath("/campaign/overview").size() >= 2; }, 5));
+    ASSERT_TRUE(apptest::waitReally([&] { return !next->campaignButton()->isHidden(); }, 5))
+        << "the banner stayed hidden after the server answered " << server->requestsForPath("/campaign/overview").back().status;
+    EXPECT_EQ(server->requestsForPath("/campaign/overview").back().status, 304);
+    EXPECT_EQ(next->currentCampainIndex(), 0);
+    EXPECT_TRUE(next->campaignButton()->imageForState(platform::ui::kControlStateNormal));
+}
+
 TEST_F(HomeTilesTest, AnEmptyListOrAFailedRequestWithoutArchiveHidesTheBanner) {
     snapora::testing::TestContentServer server;
     server->setContent("/campaign/overview", R"({"result":{"campaigns":[]}})");

@@ -14,6 +14,7 @@
 #include "home/SPXHomeBackgroundSettingView.h"
 #include "home/SPXHomeViewController.h"
 #include "home/SPXSkinSettingSkinSelectView.h"
+#include "platform/ui/EventInjector.h"
 #include "home/SPXSkinSettingViewController.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -334,6 +335,30 @@ TEST_F(HomeDesignScreenPanelsTest, RowsSlideThePanelsInAndBackOut) {
     EXPECT_TRUE(panel->isHidden());
     // The background row shows the chosen thumbnail.
     EXPECT_EQ(menu->homeBackgroundSettingSubImageView()->frame().size, (platform::graphics::Size{32, 30}));
+}
+
+// A tap on another skin's row moves the check there: the row left loses it (the table tells of
+// the row left before the row chosen), so one row only is ticked.
+TEST_F(HomeDesignScreenPanelsTest, ChoosingASkinLeavesOneCheck) {
+    auto screen = open();
+    ASSERT_TRUE(screen);
+    screen->skinSettingMenuView()->handleSkinSelectButton();
+    run(0.5);
+    auto list = screen->skinSelectView();
+    auto table = list->tableView();
+    const std::uint32_t before = list->selectedSkinType();
+    const std::uint32_t chosen = before == 2 ? 1 : 2;
+    const IndexPath path(0, SPXSkinStyleModel::skinIndexWithSkinType(chosen));
+    const auto rect = table->rectForRowAtIndexPath(path);
+    platform::ui::EventInjector::tap(table->convertPoint_toView({rect.midX(), rect.midY()}, nullptr));
+    run(0.5);
+    ASSERT_EQ(list->selectedSkinType(), chosen);
+    std::vector<std::uint32_t> ticked;
+    for (const auto& shown : table->indexPathsForVisibleRows()) {
+        auto cell = std::dynamic_pointer_cast<SPXSkinSelectTableViewCell>(table->cellForRowAtIndexPath(shown));
+        if (cell && !cell->checkImageView->isHidden()) ticked.push_back(SPXSkinStyleModel::skinTypeWithOrderIndex(shown.row()));
+    }
+    EXPECT_EQ(ticked, (std::vector<std::uint32_t>{chosen})) << "the skin left was " << before;
 }
 
 TEST_F(HomeDesignScreenPanelsTest, NewSkinsOpenTheSkinListFirst) {

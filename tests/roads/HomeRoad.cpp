@@ -1,9 +1,11 @@
 // Home as a person uses it: Settings opened and closed leaves home as it was; the home button
 // (F1) twice comes back to the same screen; Launcher Mode set to Home makes the next launch start
-// on home; the campaign tile opens its page.
+// on home; the campaign tile opens its page and is still there after a relaunch; a skin chosen
+// in Home Design carries the only check of the skin list.
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -106,4 +108,65 @@ TEST(HomeRoad, TheCampaignTileOpensItsPage) {
     }
     road.step("campaign-page");
     EXPECT_TRUE(page(mean)) << "the campaign's page did not show: " << mean[0] << ", " << mean[1] << ", " << mean[2];
+}
+
+// The next launch asks for the campaign list with the stored ETag and the server answers that
+// nothing changed; home still shows the campaign tile, drawn from the stored list and its cached
+// picture, instead of an empty place for the whole run.
+TEST(HomeRoad, TheCampaignTileIsStillThereAfterARelaunch) {
+    const snapora::roads::Region tile{170, 97, 100, 100};
+    const snapora::roads::Region emptyStrip{0, 470, 200, 40};
+    // How far the tile's mean colour lies from the page's plain background.
+    const auto standsOut = [&](Road& road) {
+        const auto shown = road.picture(tile).meanColour(), plain = road.picture(emptyStrip).meanColour();
+        return std::abs(shown[0] - plain[0]) + std::abs(shown[1] - plain[1]) + std::abs(shown[2] - plain[2]);
+    };
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(road.waitUntil([&] { return standsOut(road) > 30; })) << "no campaign tile on the first launch";
+    road.step("home");
+
+    ASSERT_TRUE(road.quit()) << "SIGTERM did not end the app with status 0";
+    ASSERT_TRUE(road.launch()) << road.error();
+    road.waitForIdle();
+    if (!steps::homeShows(road)) ASSERT_TRUE(steps::cameraShows(road) && steps::cameraToHome(road));
+    road.waitForStill(steps::kHomePanel, 30, 1);
+    // The server's answer to the second launch's list request has come by then.
+    ASSERT_TRUE(road.waitUntil([&] {
+        const auto requests = road.contentRequests();
+        return std::count(requests.begin(), requests.end(), std::string("GET /campaign/overview")) >= 2;
+    }));
+    road.waitForStill(tile, 30, 1);
+    road.step("home-relaunched");
+    EXPECT_GT(standsOut(road), 30) << "the campaign tile is missing after a relaunch";
+}
+
+// Home Design (the palette button) -> Skin: the list shows the current skin (the first row)
+// checked; a tap on the second row moves the check there, and the first row's check goes.
+TEST(HomeRoad, AChosenSkinIsTheOnlyOneChecked) {
+    constexpr steps::Place kHomeDesignButton{238, 540}, kSkinRow{160, 355}, kSecondSkin{160, 398};
+    // The check places of the first three rows, at the right end of each row.
+    const snapora::roads::Region checks[] = {{272, 345, 24, 20}, {272, 388, 24, 20}, {272, 433, 24, 20}};
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    steps::tap(road, kHomeDesignButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    steps::tap(road, kSkinRow);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("skin-list");
+    // The third row is never checked here: what a row without a check shows.
+    const Picture unchecked = road.picture(checks[2]);
+    ASSERT_GT(road.picture(checks[0]).difference(unchecked), 2.5) << "the current skin shows no check";
+    EXPECT_LT(road.picture(checks[1]).difference(unchecked), 1);
+
+    steps::tap(road, kSecondSkin);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("skin-chosen");
+    EXPECT_GT(road.picture(checks[1]).difference(unchecked), 2.5) << "the chosen skin shows no check";
+    EXPECT_LT(road.picture(checks[0]).difference(unchecked), 1) << "the skin left keeps its check";
 }

@@ -1,5 +1,6 @@
 // Shots by the shutter button and by the volume key (F2): each reaches the photo library, and the
-// recent-photo button shows the new shot at once.
+// recent-photo button shows the new shot at once; the button opens the shot in the viewer as
+// sharp and centred as the album's grid does.
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
 
@@ -99,4 +100,39 @@ TEST(ShotRoad, AShotTakenTurnedCarriesItsTurn) {
             if (!old.count(photo)) EXPECT_EQ(exifOrientation(photo), turn.orientation) << photo;
         }
     }
+}
+
+// The recent-photo button opens the viewer on the newest photo alone, then moves it onto the
+// album behind (here the third photo). The page must still end with the photo itself, fitted
+// and centred: the shot's own pixels, not its small thumbnail blown up or a picture moved up
+// under the top bar.
+TEST(ShotRoad, TheRecentPhotoButtonShowsTheShotSharpAndCentred) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 6));
+    ASSERT_TRUE(steps::firstLaunchToCamera(road));
+    steps::tap(road, steps::kCameraShutter);
+    ASSERT_TRUE(untilLibraryHas(road, 3)) << "the shot did not reach the library within " << kShotLimit << " s";
+    const auto file = road.libraryPhotos().back();
+    const auto shot = Picture::loadImageFile(file);
+    ASSERT_TRUE(shot) << file;
+    ASSERT_EQ(shot->width * 4, shot->height * 3) << "a portrait 3:4 shot is expected";
+    // The button takes taps again once the shot is processed.
+    road.waitForStill(steps::kCameraBottomBar, kShotLimit, 1);
+
+    steps::tap(road, steps::kCameraRecentPhoto);
+    road.waitForIdle();
+    // A 3:4 photo fitted to the 320 x 568 page: 320 x 426.7 points, 70.7 points from the top.
+    const snapora::roads::Region page{0, 71, 320, 426};
+    const Picture expected = shot->scaled(page.width, page.height);
+    double seen = 255;
+    road.waitUntil([&] {
+        seen = road.picture(page).difference(expected);
+        return seen < 6;
+    });
+    road.step("viewer");
+    // The photo itself, fitted, differs by under 2; the blown-up thumbnail moved up under the top
+    // bar that this road was written against differed by 54.
+    EXPECT_LT(seen, 6) << "the viewer does not show the shot sharp and centred";
 }

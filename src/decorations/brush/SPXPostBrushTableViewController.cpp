@@ -27,6 +27,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
+#include "decorations/brush/SPXSkinManager+Brush.h"
 #include "platform/ui/TableView.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
@@ -42,8 +43,9 @@ namespace {
 
 constexpr int kTabCount = 6;
 constexpr float kTabMenuHeight = 44.5f;
-const char* const kTabIcons[kTabCount] = {"category_icon_history", "category_icon_brush_02", "category_icon_brush_03",
-                                          "category_icon_brush_04", "category_icon_brush_05", "category_icon_brush_06"};
+// Tabs 2 and 4 ("category_icon_brush_03" and "_05") are layered and set by their own bindings.
+const char* const kTabIcons[kTabCount] = {"category_icon_history", "category_icon_brush_02", nullptr,
+                                          "category_icon_brush_04", nullptr, "category_icon_brush_06"};
 // The statistics action of each tab, as listed (two tabs share "special").
 const char* const kTabActions[kTabCount] = {"history", "simple", "neon", "pattern", "special", "special"};
 const char* const kBrushCellID = "__kPostBrushCellID__";
@@ -130,7 +132,10 @@ void SPXPostBrushTableViewController::viewDidLoad() {
         auto button = tabMenu_->buttonAtSegmentIndex(static_cast<std::size_t>(i));
         if (!button) continue;
         button->setFrame(Rect{static_cast<float>(t * i + std::min(i, r)), 0.5f, static_cast<float>(t + (i < r ? 1 : 0)), 44});
-        SPXSkinManager::setCommonTableViewCategoryButton_imageName(button, std::string(kTabIcons[i]));
+        // Tabs 2 and 4 carry layered icons of their own; the others the common tab look.
+        if (i == 2) SPXSkinManager::setEditBrushTableViewCategoryButton03(button);
+        else if (i == 4) SPXSkinManager::setEditBrushTableViewCategoryButton05(button);
+        else SPXSkinManager::setCommonTableViewCategoryButton_imageName(button, std::string(kTabIcons[i]));
     }
     tabMenu_->updateNewmarkButtons();
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/UIImageSPXAdditions.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
@@ -44,7 +45,35 @@ void barButton(const std::shared_ptr<platform::ui::Button>& button, const std::s
     if (disabledLook) applyLook(button, font(5, key)->alpha(0.2f)->state(kDisabled));
 }
 
+// A layered icon: layer 0 (the disc) and layer 1 (the mark), each with its colour key and alpha.
+SPXSkinModelPtr layeredIcon(const char* name, std::uint32_t discKey, float discAlpha, std::uint32_t markKey) {
+    return SPXSkinModel::skinModelWithImageName(std::string(name))
+        ->layerModels(std::vector<SPXSkinModelPtr>{SPXSkinModel::skinModelWithColorKey(discKey)->alpha(discAlpha),
+                                                   SPXSkinModel::skinModelWithColorKey(markKey)});
+}
+
+void layeredCategoryTab(const std::shared_ptr<platform::ui::Button>& button, SPXSkinModelPtr normal, SPXSkinModelPtr selected) {
+    if (!button) return;
+    applyLook(button, normal->state(kNormal));
+    applyLook(button, selected->state(kSelected));
+    const auto size = button->frame().size;
+    auto barColor = colorFromColorKey(58);
+    if (!barColor || size.width <= 0 || size.height <= 0) return;
+    auto bar = UIImageSPXAdditions::resize_drawRect(UIImageSPXAdditions::colorSquareImage(*barColor), size,
+                                                    platform::graphics::Rect(0, size.height - 3, size.width, 3));
+    applyLook(button, SPXSkinModel::skinModelWithImage(bar)->destination(kBackground)->state(kSelected));
+}
+
 }  // namespace
+
+void setEditBrushTableViewCategoryButton03(const std::shared_ptr<platform::ui::Button>& button) {
+    layeredCategoryTab(button, layeredIcon("category_icon_brush_03", 56, 0.2f, 66),
+                       layeredIcon("category_icon_brush_03", 40, 1.0f, 30));
+}
+void setEditBrushTableViewCategoryButton05(const std::shared_ptr<platform::ui::Button>& button) {
+    layeredCategoryTab(button, layeredIcon("category_icon_brush_05", 61, 1.0f, 66),
+                       layeredIcon("category_icon_brush_05", 60, 1.0f, 58));
+}
 
 void setEditBrushMenuButtonStyle(const std::shared_ptr<platform::ui::Button>& button) {
     applyLook(button, font(5, 57)->state(kNormal));

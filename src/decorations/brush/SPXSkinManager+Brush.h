@@ -28,6 +28,12 @@ void setEditBrushSizeMenuBrush_size(const std::shared_ptr<platform::ui::Button>&
 void setEditBrushSizeMenuEraser_size(const std::shared_ptr<platform::ui::Button>& button, int size);
 void setEditBrushSizeMenuDivider(const std::shared_ptr<platform::ui::View>& view);
 
+// The brush picker's tabs 2 and 4: layered icons ("category_icon_brush_03" and "_05"), a disc
+// under the mark, each layer in its own colour per state, and the selected tab's 3-point bar of
+// colour key 58 along its bottom edge (drawn at the button's size: set its frame first).
+void setEditBrushTableViewCategoryButton03(const std::shared_ptr<platform::ui::Button>& button);
+void setEditBrushTableViewCategoryButton05(const std::shared_ptr<platform::ui::Button>& button);
+
 // The draw-your-own-stamp screen.
 void setEditStampPaintBottomMenuBackground(const std::shared_ptr<platform::ui::ImageView>& view);
 void setEditStampPaintViewBackgroundSetting(const std::shared_ptr<platform::ui::ImageView>& view);

@@ -477,6 +477,62 @@ TEST(SPXPostBrushTableViewControllerTest, EnteringTheBackgroundRecordsTheSeenNew
     SPXBrushSectionStateManager::resetSharedObjectForTesting();
 }
 
+// Tabs 2 and 4 show layered icons: a disc under the mark, each in its own colour per state
+// (tab 2: a faint disc of key 56 at alpha 0.2 under a mark of key 66, selected 40 under 30; tab
+// 4: 61 under 66, selected 60 under 58), and the selected tab's bar of key 58 along the bottom.
+// A plain tab keeps one tint over its whole icon.
+TEST(SPXPostBrushTableViewControllerTest, TabsTwoAndFourShowLayeredIcons) {
+    auto picker = std::make_shared<SPXPostBrushTableViewController>();
+    picker->loadViewIfNeeded();
+    // The colour key's 8-bit red, green and blue.
+    auto rgbOf = [](std::uint32_t key) {
+        const auto colour = SPXSkinManager::colorFromColorKey(key);
+        EXPECT_TRUE(colour) << key;
+        platform::graphics::CGFloat r = 0, g = 0, b = 0;
+        if (colour) colour->getRed_green_blue_alpha(&r, &g, &b, nullptr);
+        return std::array<int, 3>{int(std::lround(r * 255)), int(std::lround(g * 255)), int(std::lround(b * 255))};
+    };
+    // The unpremultiplied colour and the alpha at a point of the icon given in fractions of its size.
+    auto sample = [](const std::shared_ptr<platform::graphics::Image>& icon, double fx, double fy) {
+        auto bitmap = icon->CGImage();
+        const auto p = bitmap->pixelAt(int(fx * bitmap->width()), int(fy * bitmap->height()));
+        const unsigned a = brushtest::alphaOf(p);
+        auto un = [a](unsigned c) { return a ? int(std::lround(c * 255.0 / a)) : 0; };
+        return std::array<int, 4>{un(brushtest::redOf(p)), un(brushtest::greenOf(p)), un(brushtest::blueOf(p)), int(a)};
+    };
+    auto expectColour = [](const std::array<int, 4>& seen, const std::array<int, 3>& key, int alpha, const std::string& what) {
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(seen[c], key[c], 6) << what << " channel " << c;
+        EXPECT_NEAR(seen[3], alpha, 6) << what << " alpha";
+    };
+    struct Case {
+        int tab;
+        std::uint32_t disc, mark, selectedDisc, selectedMark;
+        int discAlpha;
+    };
+    const Case cases[] = {{2, 56, 66, 40, 30, 51}, {4, 61, 66, 60, 58, 255}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        auto button = picker->tabMenu()->buttonAtSegmentIndex(static_cast<std::size_t>(c.tab));
+        ASSERT_TRUE(button);
+        auto normal = button->imageForState(platform::ui::kControlStateNormal);
+        auto selected = button->imageForState(platform::ui::kControlStateSelected);
+        ASSERT_TRUE(normal && selected);
+        // The disc's rim, left of the mark; the mark's middle.
+        expectColour(sample(normal, 0.1, 0.5), rgbOf(c.disc), c.discAlpha, "normal disc");
+        expectColour(sample(normal, 0.5, 0.5), rgbOf(c.mark), 255, "normal mark");
+        expectColour(sample(selected, 0.1, 0.5), rgbOf(c.selectedDisc), 255, "selected disc");
+        expectColour(sample(selected, 0.5, 0.5), rgbOf(c.selectedMark), 255, "selected mark");
+        auto bar = button->backgroundImageForState(platform::ui::kControlStateSelected);
+        ASSERT_TRUE(bar);
+        expectColour(sample(bar, 0.5, 0.99), rgbOf(58), 255, "selected bar");
+        EXPECT_EQ(sample(bar, 0.5, 0.5)[3], 0) << "the bar fills only the bottom stripe";
+    }
+    // A plain tab: one tint, no disc.
+    auto plain = picker->tabMenu()->buttonAtSegmentIndex(1)->imageForState(platform::ui::kControlStateNormal);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(sample(plain, 0.1, 0.5)[3], 0);
+}
+
 TEST(SPXPostBrushTableViewControllerTest, StatisticsNamesFollowTheSections) {
     struct Case {
         int id;
