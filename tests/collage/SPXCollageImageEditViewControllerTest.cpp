@@ -1300,8 +1300,17 @@ TEST_F(SPXCollageImageEditViewControllerTest, GridModifyZoomsOutAndItsResetPutsT
     const auto reset = controller->gridModifyResetButton();
     ASSERT_TRUE(reset);
     EXPECT_EQ(screen->view()->viewWithTag(SPXCollageController::kGridModifyResetButtonTag), reset);
-    // The stage is zoomed out; a layout as loaded offers no reset.
+    // The stage is zoomed out, in the middle across and 11 points below the screen's top; a
+    // layout as loaded offers no reset.
     EXPECT_LT(scroll->zoomScale(), 0.9f);
+    const auto stageOnScreen = [&] {
+        const auto& photo = screen->editContext()->stagePhotoView;
+        return photo->convertRect_toView(photo->bounds(), nullptr);
+    };
+    const Rect zoomed = stageOnScreen();
+    EXPECT_NEAR(zoomed.midX(), 160, 0.5);
+    EXPECT_NEAR(zoomed.minY(), 11, 0.5);
+    EXPECT_NEAR(zoomed.height(), 408 * scroll->zoomScale(), 0.5);
     EXPECT_TRUE(reset->isHidden());
     // The modify button sits in the ratio button's place, the reset button 4 points left of it.
     EXPECT_NEAR(controller->gridModifyButton()->frame().origin.x, 320 - 39, 0.01);
@@ -1332,6 +1341,7 @@ TEST_F(SPXCollageImageEditViewControllerTest, GridModifyZoomsOutAndItsResetPutsT
     controller->handleGridModifyButton();
     settle();
     EXPECT_FLOAT_EQ(scroll->zoomScale(), 1.0f);
+    EXPECT_EQ(stageOnScreen(), (Rect{7, 0, 306, 408}));
     EXPECT_TRUE(reset->isHidden());
     EXPECT_NEAR(controller->gridModifyButton()->frame().origin.x, 320 - 78, 0.01);
 }

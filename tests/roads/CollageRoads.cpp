@@ -786,6 +786,23 @@ constexpr steps::Place kGridModifyButton{258, 385};
 constexpr steps::Place kGridModifyResetButton{250, 385};
 // The zoomed stage's lower part, below the modify mode's tooltip.
 constexpr Region kZoomedStageBelowTooltip{0, 215, 320, 110};
+// An empty place left of the modify buttons: a tap there sends the tooltip away.
+constexpr steps::Place kBesideTheModifyButtons{60, 385};
+
+// The box of the photo pixels of the first `colours` photos.
+Region photoBox(const Picture& picture, int colours) {
+    int left = picture.width, top = picture.height, right = -1, bottom = -1;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            bool photo = false;
+            for (int c = 0; c < colours; ++c) photo = photo || near(picture.at(x, y), kColours[c]);
+            if (!photo) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    if (right < 0) return {0, 0, 0, 0};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
 
 }  // namespace
 
@@ -805,10 +822,26 @@ TEST(CollageRoads, ModifyModesResetPutsAnEditedGridBack) {
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
     road.step("modify");
+
+    // The zoomed stage stands in the middle across, whole, a few points below the screen's top.
+    const Region stage = photoBox(road.screen(), 2);
+    ASSERT_GT(stage.width, 200) << "no zoomed stage";
+    const int rightMargin = 320 - (stage.x + stage.width);
+    EXPECT_LE(std::abs(stage.x - rightMargin), 3) << "the zoomed stage is off-centre: " << stage.x << " points on the left, "
+                                                  << rightMargin << " on the right";
+    EXPECT_GE(stage.y, 6) << "the zoomed stage is cut at the top";
+    EXPECT_LT(stage.y + stage.height, 370) << "the zoomed stage reaches the modify buttons";
+
+    // The tooltip over the stage's middle goes at a tap beside it.
+    const Picture withTooltip = road.screen();
+    steps::tap(road, kBesideTheModifyButtons);
+    road.waitForChange(steps::kWholeScreen, withTooltip, 1, 5);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("tooltip-gone");
     const Picture unedited = road.picture(kZoomedStageBelowTooltip);
 
-    // The divider between the two photos, found on the zoomed stage below the tooltip; its move
-    // handle sits at its middle, above the tooltip.
+    // The divider between the two photos; its move handle sits at its middle.
     const Picture modify = road.screen();
     int divider = -1;
     for (int x = 20, last = -1; x < 300 && divider < 0; ++x) {
@@ -820,7 +853,8 @@ TEST(CollageRoads, ModifyModesResetPutsAnEditedGridBack) {
         last = colour;
     }
     ASSERT_GT(divider, 0) << "no divider between the two photos on the stage";
-    road.drag(divider, 148, divider - 40, 148, 8);
+    const int handle = stage.y + stage.height / 2;
+    road.drag(divider, handle, divider - 40, handle, 8);
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
     road.step("edited");
