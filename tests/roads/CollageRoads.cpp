@@ -868,3 +868,87 @@ TEST(CollageRoads, ModifyModesResetPutsAnEditedGridBack) {
     EXPECT_LT(road.picture(kZoomedStageBelowTooltip).difference(unedited), 1) << "Reset did not put the layout back";
     road.expectNoLogLine("SPXCollage.* is not available yet");
 }
+
+namespace {
+
+// The collage's text segment; the text menu's Text button, the input screen's Next, the font
+// list's sixth row (which places the text) and the colour panel's close button.
+constexpr steps::Place kCollageTextSegment{242, 541};
+constexpr steps::Place kTextMenuTextButton{40, 460};
+constexpr steps::Place kTextInputNextButton{287, 22};
+constexpr steps::Place kFontListSixthRow{160, 440};
+constexpr steps::Place kTextColourPanelClose{288, 318};
+constexpr steps::Place kTextMenuDeleteButton{280, 460};
+// The free collage's stage below its top buttons (the zoom buttons come and go with the text
+// tool's panels).
+constexpr Region kFreeStage{0, 45, 320, 363};
+
+// Pixels that differ by more than 40 levels on a channel between two pictures of a size.
+long changedPixels(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height) return static_cast<long>(a.pixels.size());
+    long count = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        for (int shift : {16, 8, 0})
+            if (std::abs(channel(a.pixels[i], shift) - channel(b.pixels[i], shift)) > 40) {
+                ++count;
+                break;
+            }
+    return count;
+}
+
+void tapAndSettle(Road& road, steps::Place place) {
+    steps::tap(road, place);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+}
+
+}  // namespace
+
+TEST(CollageRoads, TrashingATextSelectsTheOtherTextNotAPhotoCard) {
+    Road::Options options;
+    options.environment["SNAPORA_RANDOM_SEED"] = "7";
+    options.typedCharacters = "XO";
+    Road road(options);
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(addColourPhoto(road, i));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(pickLibraryPhotos(road, 3)) << "the photos did not reach the grid";
+    road.drag(40, 455, 300, 455, 12);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    const Picture grid = road.screen();
+    steps::tap(road, kFreeLayoutRow);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, grid, 5)) << "the free layout changed nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("free");
+
+    // Two texts; each is selected when it is placed.
+    tapAndSettle(road, kCollageTextSegment);
+    const Picture withoutTexts = road.picture(kFreeStage);
+    Picture firstSelected;
+    for (const char* text : {"XO", "OX"}) {
+        tapAndSettle(road, kTextMenuTextButton);
+        ASSERT_TRUE(road.type(text));
+        road.waitForIdle();
+        tapAndSettle(road, kTextInputNextButton);
+        tapAndSettle(road, kFontListSixthRow);
+        tapAndSettle(road, kTextColourPanelClose);
+        road.step("placed");
+        if (firstSelected.empty()) firstSelected = road.picture(kFreeStage);
+    }
+    ASSERT_GT(changedPixels(road.picture(kFreeStage), firstSelected), 100) << "the second text changed nothing";
+
+    // Delete: the second text goes and the first is selected again, as it was when placed.
+    tapAndSettle(road, kTextMenuDeleteButton);
+    road.step("trashed");
+    EXPECT_LT(changedPixels(road.picture(kFreeStage), firstSelected), 100)
+        << "after the trash the stage is not the first text selected alone";
+    // Delete again: the last text goes and nothing is selected; no photo card takes the
+    // selection (its frame and handles would show).
+    tapAndSettle(road, kTextMenuDeleteButton);
+    road.step("trashed-again");
+    EXPECT_LT(changedPixels(road.picture(kFreeStage), withoutTexts), 100)
+        << "after the last text's trash the stage is not the cards as they were, unselected";
+    road.expectNoLogLine("SPXCollage.* is not available yet");
+}
