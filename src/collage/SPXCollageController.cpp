@@ -1166,7 +1166,7 @@ void SPXCollageController::setupTrashView() {
     trashView_ = std::make_shared<platform::ui::View>(frame);
     trashView_->setHidden(true);
     trashBGView_ = std::make_shared<platform::ui::ImageView>(Rect{0, 0, frame.size.width, frame.size.height});
-    trashBGView_->setBackgroundColor(SPXSkinManager::colorFromColorKey(30));
+    SPXSkinManager::setCollageButtonTrashBackground(trashBGView_);
     trashBGView_->setHidden(true);
     trashBGView_->setAlpha(0);
     container->addSubview(trashBGView_);

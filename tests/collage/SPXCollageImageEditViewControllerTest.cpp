@@ -966,6 +966,9 @@ TEST_F(SPXCollageImageEditViewControllerTest, AGridPhotoDroppedOnTheTrashLeavesI
         EventInjector::touchMove(touches, {{from.x + (over.x - from.x) * t, from.y + (over.y - from.y) * t}});
     }
     EXPECT_TRUE(controller->isTrashButtonOpen());
+    // The can's pictures, closed and open.
+    for (unsigned state : {platform::ui::kControlStateNormal, platform::ui::kControlStateSelected})
+        EXPECT_TRUE(controller->trashButton()->imageForState(state)) << state;
     EventInjector::touchUp(touches);
     settle();
     EXPECT_FALSE(first->imageModel()) << "the slot is empty";
