@@ -164,7 +164,11 @@ void SPXCollageImageEditViewController::processEditMode(std::int32_t mode) {
         // On the grid the grid canvas takes every touch.
         if (mode != SPXCollageEditModeFree) free->enableGestureRecognizer(false);
     }
-    if (grid) grid->setHidden(mode == SPXCollageEditModeFree);
+    // A free collage stays without the grid under the other tools too (stamps, text, brush).
+    const bool freeCollage = mode == SPXCollageEditModeFree ||
+                             (controller && controller->isFreeMode() && mode != SPXCollageEditModeGrid &&
+                              mode != SPXCollageEditModeGridModify);
+    if (grid) grid->setHidden(freeCollage);
     if (controller) {
         controller->showCollageButton(false);
         controller->showRatioButton(false);

@@ -1015,6 +1015,7 @@ TEST_F(SPXCollageImageEditViewControllerTest, APanOnATextOfTheFreeCollageHandsIt
     EventInjector::drag(at, {at.x + 30, at.y - 30}, 0.3);
     settle();
     EXPECT_EQ(hub->currentSegment(), SPXEditMenuSegmentText) << "the text tool was not asked for";
+    EXPECT_TRUE(grid->isHidden()) << "the grid's empty slots show behind the free collage under the text tool";
 
     // A pan that begins on the card stays with the card and leaves the hub where it is.
     hub->updateSelectedMainMenuIndexWithIndex(startSegment);
