@@ -37,6 +37,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Transition.h"
 #include "platform/ui/ViewController.h"
 #include "stats/TapsyTracker.h"
 #include "foundation/SPXUtility.h"
@@ -622,15 +623,41 @@ void SPXCollageController::collageGridCanvas_shouldTakeNewPictureAtLayerIndex(SP
     takeNewPicture();
 }
 
+namespace {
+
+// The camera comes and goes over the collage by a 0.3 s fade of the navigation stack.
+void fadeNavigation(const std::shared_ptr<platform::ui::NavigationController>& navigation, const char* subtype) {
+    if (!navigation || !navigation->view()) return;
+    auto fade = platform::ui::Transition::animation();
+    fade->setType(platform::ui::kTransitionFade);
+    fade->setSubtype(subtype);
+    fade->setDuration(0.3);
+    navigation->view()->layer()->addAnimation_forKey(fade, "transition");
+}
+
+// Back from the camera: the collage flow again, the status bar shown, the camera faded away.
+void leaveCamera(SPXCameraViewController* camera, const char* subtype) {
+    SPXSettings::setCameraStartType_isSync(8, true);
+    UIApplicationSPXAdditions::setStatusBarHidden(false);
+    const auto navigation = camera ? camera->navigationController() : nullptr;
+    if (!navigation) return;
+    fadeNavigation(navigation, subtype);
+    navigation->popViewControllerAnimated(false);
+}
+
+}  // namespace
+
 void SPXCollageController::takeNewPicture() {
     const auto context = editContext();
     const auto screen = context ? context->viewController() : nullptr;
     const auto navigation = screen ? screen->navigationController() : nullptr;
     SPXSettings::setCameraStartType_isSync(8, true);
+    UIApplicationSPXAdditions::setStatusBarHidden(true);
     if (!navigation) return;
-    auto camera = SPXCameraViewController::make();
     navigation->setNavigationBarHidden_animated(true, false);
+    auto camera = SPXCameraViewController::make();
     camera->setDelegate(std::static_pointer_cast<SPXCameraViewControllerDelegate>(selfPtr()));
+    fadeNavigation(navigation, platform::ui::kTransitionFromRight);
     navigation->pushViewController_animated(camera, false);
 }
 
@@ -647,9 +674,7 @@ void SPXCollageController::cameraViewController_didFinishResolutionCapturedImage
     model->setGalleryMediaInfo(info);
     addImageModels_atLayerIndex({model}, selectedLayerIndex_);
     checkSaveImageChanged();
-    SPXSettings::setCameraStartType_isSync(8, true);
-    if (camera)
-        if (auto navigation = camera->navigationController()) navigation->popViewControllerAnimated(false);
+    leaveCamera(camera, platform::ui::kTransitionFromRight);
 }
 
 bool SPXCollageController::cameraViewController_shouldCountinueAfterCapture(Camera* camera, const ImagePtr& image) {
@@ -658,9 +683,7 @@ bool SPXCollageController::cameraViewController_shouldCountinueAfterCapture(Came
 }
 
 void SPXCollageController::cameraViewControllerDidTapCameraClose(Camera* camera) {
-    SPXSettings::setCameraStartType_isSync(8, true);
-    if (camera)
-        if (auto navigation = camera->navigationController()) navigation->popViewControllerAnimated(false);
+    leaveCamera(camera, platform::ui::kTransitionFromLeft);
 }
 
 void SPXCollageController::cameraViewControllerDidPopView(Camera* camera) {
@@ -738,6 +761,7 @@ void SPXCollageController::openGallery() {
             auto self = weak.lock();
             if (!self) return;
             self->reconcilePickedInfos(infos);
+            self->updateBorderShadowButtonStatus();
             self->checkSaveImageChanged();
             if (picker) picker->dismissViewControllerAnimated_completion(true);
         },
@@ -814,10 +838,20 @@ void SPXCollageController::reconcilePickedInfos(const std::vector<std::shared_pt
         }
         models.push_back(model);
     }
+    // The placement on the layout as it stands is kept: when the added photos take the collage
+    // to a layout of more slots, choosing this one again puts every photo back as it was.
+    canvasController_->updateCollageImageMetaData_withIndex(imageEditMode_, lastIndexPath_);
     addImageModels_atLayerIndex(models, selectedLayerIndex_);
+    // Photos for the whole grid: the layout the collage now has is chosen as from the list, which
+    // lays every photo out on it afresh. (The free collage stays free: its layout index still
+    // names the last grid layout.)
     if (selectedLayerIndex_ == -1 && !isFreeMode()) {
         lastIndexPath_ = propertyManager_->currLayoutIndex();
-        changeGridLayoutPreDefineSetAtIndex(lastIndexPath_);
+        const auto table = collageLayoutController_ ? collageLayoutController_->tableView() : nullptr;
+        if (table)
+            layoutThumbnailTableView_didSelectRowAt(*table, lastIndexPath_);
+        else
+            changeGridLayoutPreDefineSetAtIndex(lastIndexPath_);
     }
 }
 
@@ -1123,7 +1157,7 @@ void SPXCollageController::setupTrashView() {
     trashView_ = std::make_shared<platform::ui::View>(frame);
     trashView_->setHidden(true);
     trashBGView_ = std::make_shared<platform::ui::ImageView>(Rect{0, 0, frame.size.width, frame.size.height});
-    trashBGView_->setBackgroundColor(SPXSkinManager::colorFromColorKey(30));
+    SPXSkinManager::setCollageButtonTrashBackground(trashBGView_);
     trashBGView_->setHidden(true);
     trashBGView_->setAlpha(0);
     container->addSubview(trashBGView_);

@@ -139,6 +139,19 @@ void SPXCollageDetailColorMenuView::init() {
             if (auto panel = weak.lock()) panel->handleCloseButton();
         },
         platform::ui::kControlEventTouchUpInside);
+    closeButton_->addTarget_action_forControlEvents(
+        shared_from_this(), "handleCloseButtonDown:",
+        [weak](platform::ui::Control&, platform::ui::Event*) {
+            if (auto panel = weak.lock()) panel->handleCloseButtonDown();
+        },
+        platform::ui::kControlEventTouchDown);
+    closeButton_->addTarget_action_forControlEvents(
+        shared_from_this(), "handleCloseButtonUpOutside:",
+        [weak](platform::ui::Control&, platform::ui::Event*) {
+            if (auto panel = weak.lock()) panel->handleCloseButtonUpOutside();
+        },
+        platform::ui::kControlEventTouchUpOutside | platform::ui::kControlEventTouchCancel |
+            platform::ui::kControlEventTouchDragOutside);
     topMenuView_->addSubview(closeButton_);
     addSubview(topMenuView_);
 
@@ -160,6 +173,8 @@ void SPXCollageDetailColorMenuView::init() {
             label->setFont(font);
             label->setTextAlignment(platform::ui::TextAlignment::Center);
             label->setUserInteractionEnabled(false);
+            outline ? SPXSkinManager::setCollageEditColorPopupTabBorder(button)
+                    : SPXSkinManager::setCollageEditColorPopupTabColor(button);
             button->addSubview(label);
             topMenuView_->addSubview(button);
             return button;
@@ -169,29 +184,61 @@ void SPXCollageDetailColorMenuView::init() {
                             borderButtonLabel_, true);
         topMenuView_->sendSubviewToBack(borderButton_);
         setGridTabSelected(false);
-        sliderView_ = std::make_shared<platform::ui::View>(Rect{0, 39, w, 35});
+        makeSliderStrip(w);
         sliderView_->setHidden(true);
         gridImageBorderSlider_ = makeSlider(kOutlineSliderTag, {37, 6.5f, w - 74, 22});
         sliderView_->addSubview(gridImageBorderSlider_);
+        addSliderIcon(9, SPXSkinManager::setCollageEditColorPopupFixBorderLeft);
+        addSliderIcon(w - 31, SPXSkinManager::setCollageEditColorPopupFixBorderRight);
         topMenuView_->addSubview(sliderView_);
         sliderCoverView_ = std::make_shared<platform::ui::View>(Rect{2, 39, w, 35});
-        sliderCoverView_->setBackgroundColor(Color::clear());
+        SPXSkinManager::setCollageEditColorPopupBackgroundSliderArea(sliderCoverView_);
         sliderCoverView_->setTag(99);
         sliderCoverView_->setHidden(true);
         topMenuView_->addSubview(sliderCoverView_);
     } else if (colorMenuMode_ == 3) {
-        sliderView_ = std::make_shared<platform::ui::View>(Rect{0, 39, w, 35});
+        makeSliderStrip(w);
         freeBorderSlider_ = makeSlider(kBorderSliderTag, {36, 6.5f, p / 2 - 38, 22});
         freeRoundnessSlider_ = makeSlider(kRoundnessSliderTag, {p / 2 + 27, 6.5f, p / 2 - 38, 22});
         sliderView_->addSubview(freeBorderSlider_);
         sliderView_->addSubview(freeRoundnessSlider_);
+        addSliderIcon(8, SPXSkinManager::setCollageEditColorPopupFreeBorder);
+        addSliderIcon(p / 2 - 1, SPXSkinManager::setCollageEditColorPopupFreeRoundness);
         topMenuView_->addSubview(sliderView_);
     } else if (colorMenuMode_ == 4) {
-        sliderView_ = std::make_shared<platform::ui::View>(Rect{0, 39, w, 35});
+        makeSliderStrip(w);
         freeShadowSlider_ = makeSlider(kShadowSliderTag, {36.5f, 6.5f, w - 72, 22});
         sliderView_->addSubview(freeShadowSlider_);
+        addSliderIcon(8, SPXSkinManager::setCollageEditColorPopupFreeShadowSliderLeft);
+        addSliderIcon(w - 30, SPXSkinManager::setCollageEditColorPopupFreeShadowSliderRight);
         topMenuView_->addSubview(sliderView_);
     }
+    bringSubviewToFront(colorPickerView_);
+}
+
+void SPXCollageDetailColorMenuView::makeSliderStrip(float width) {
+    sliderView_ = std::make_shared<platform::ui::View>(Rect{0, 39, width, 35});
+    sliderLineView_ = std::make_shared<platform::ui::View>(Rect{0, 34, width, 1});
+    SPXSkinManager::setCollageEditColorPopupBarViewTop(sliderLineView_);
+    sliderView_->addSubview(sliderLineView_);
+}
+
+void SPXCollageDetailColorMenuView::addSliderIcon(float x, void (*style)(const std::shared_ptr<platform::ui::ImageView>&)) {
+    auto icon = std::make_shared<platform::ui::ImageView>(Rect{x, 6.5f, 22, 22});
+    icon->setContentMode(platform::ui::ContentMode::Center);
+    style(icon);
+    sliderView_->addSubview(icon);
+    sliderIcons_.push_back(icon);
+}
+
+void SPXCollageDetailColorMenuView::handleCloseButtonDown() {
+    if (sliderCoverView_) sliderCoverView_->setHidden(true);
+    bringSubviewToFront(topMenuView_);
+}
+
+void SPXCollageDetailColorMenuView::handleCloseButtonUpOutside() {
+    if (!colorPickerView_ || colorPickerView_->isHidden()) return;
+    if (sliderCoverView_) sliderCoverView_->setHidden(false);
     bringSubviewToFront(colorPickerView_);
 }
 
@@ -199,8 +246,10 @@ void SPXCollageDetailColorMenuView::setGridTabSelected(bool outline) {
     if (!colorButton_) return;
     colorButton_->setSelected(!outline);
     borderButton_->setSelected(outline);
-    colorButtonLabel_->setTextColor(SPXSkinManager::colorFromColorKey(outline ? 65 : 57));
-    borderButtonLabel_->setTextColor(SPXSkinManager::colorFromColorKey(outline ? 57 : 65));
+    outline ? SPXSkinManager::setCollageEditColorPopupTabLabel(colorButtonLabel_)
+            : SPXSkinManager::setCollageEditColorPopupTabLabelSelect(colorButtonLabel_);
+    outline ? SPXSkinManager::setCollageEditColorPopupTabLabelSelect(borderButtonLabel_)
+            : SPXSkinManager::setCollageEditColorPopupTabLabel(borderButtonLabel_);
     if (outline)
         topMenuView_->sendSubviewToBack(colorButton_);
     else
@@ -209,6 +258,12 @@ void SPXCollageDetailColorMenuView::setGridTabSelected(bool outline) {
 
 void SPXCollageDetailColorMenuView::setOutlineSliderEnabled(bool enabled) {
     if (gridImageBorderSlider_) gridImageBorderSlider_->setEnabled(enabled);
+    if (colorMenuMode_ <= 1 && sliderIcons_.size() == 2) {
+        (enabled ? SPXSkinManager::setCollageEditColorPopupFixBorderLeft
+                 : SPXSkinManager::setCollageEditColorPopupFixBorderLeftDisabled)(sliderIcons_[0]);
+        (enabled ? SPXSkinManager::setCollageEditColorPopupFixBorderRight
+                 : SPXSkinManager::setCollageEditColorPopupFixBorderRightDisabled)(sliderIcons_[1]);
+    }
 }
 
 void SPXCollageDetailColorMenuView::handleColorButton() {

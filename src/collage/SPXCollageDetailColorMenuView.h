@@ -129,6 +129,11 @@ public:
     const std::shared_ptr<SPXPinSlider>& freeBorderSlider() const { return freeBorderSlider_; }
     const std::shared_ptr<SPXPinSlider>& freeRoundnessSlider() const { return freeRoundnessSlider_; }
     const std::shared_ptr<SPXPinSlider>& freeShadowSlider() const { return freeShadowSlider_; }
+    // The icons of the slider strip, left to right; the line under the strip; the strip's cover.
+    const std::vector<std::shared_ptr<platform::ui::ImageView>>& sliderIcons() const { return sliderIcons_; }
+    const std::shared_ptr<platform::ui::View>& sliderLineView() const { return sliderLineView_; }
+    const std::shared_ptr<platform::ui::View>& sliderCoverView() const { return sliderCoverView_; }
+    const std::shared_ptr<platform::ui::View>& topMenuView() const { return topMenuView_; }
     // The slider's action, as its value-changed event calls it.
     void handleSlider(SPXPinSlider& slider);
 
@@ -155,6 +160,12 @@ public:
 
 private:
     std::shared_ptr<SPXPinSlider> makeSlider(std::int64_t tag, const platform::graphics::Rect& frame);
+    // A 22-point icon of the slider strip at x, styled by the binding.
+    void addSliderIcon(float x, void (*style)(const std::shared_ptr<platform::ui::ImageView>&));
+    // The slider strip with its line under it.
+    void makeSliderStrip(float width);
+    void handleCloseButtonDown();
+    void handleCloseButtonUpOutside();
     void showMenuView_hideMenuView_animate(const std::shared_ptr<platform::ui::View>& show,
                                            const std::shared_ptr<platform::ui::View>& hide, bool animated);
     void setGridTabSelected(bool outline);
@@ -173,7 +184,8 @@ private:
 
     std::shared_ptr<platform::ui::Button> colorButton_, borderButton_, closeButton_;
     std::shared_ptr<platform::ui::Label> colorButtonLabel_, borderButtonLabel_;
-    std::shared_ptr<platform::ui::View> topMenuView_, sliderView_, sliderCoverView_;
+    std::shared_ptr<platform::ui::View> topMenuView_, sliderView_, sliderCoverView_, sliderLineView_;
+    std::vector<std::shared_ptr<platform::ui::ImageView>> sliderIcons_;
     std::shared_ptr<platform::ui::ImageView> menuBackgroundImageView_, scrollShadowView_, headerStripView_;
     std::shared_ptr<platform::ui::ScrollView> colorSelScrollView_;
     std::shared_ptr<SPXPinSlider> gridImageBorderSlider_, freeBorderSlider_, freeRoundnessSlider_, freeShadowSlider_;

@@ -164,7 +164,11 @@ void SPXCollageImageEditViewController::processEditMode(std::int32_t mode) {
         // On the grid the grid canvas takes every touch.
         if (mode != SPXCollageEditModeFree) free->enableGestureRecognizer(false);
     }
-    if (grid) grid->setHidden(mode == SPXCollageEditModeFree);
+    // A free collage stays without the grid under the other tools too (stamps, text, brush).
+    const bool freeCollage = mode == SPXCollageEditModeFree ||
+                             (controller && controller->isFreeMode() && mode != SPXCollageEditModeGrid &&
+                              mode != SPXCollageEditModeGridModify);
+    if (grid) grid->setHidden(freeCollage);
     if (controller) {
         controller->showCollageButton(false);
         controller->showRatioButton(false);
@@ -241,6 +245,20 @@ void SPXCollageImageEditViewController::zoomInForLayoutModify() {
     scroll->setScrollEnabled(true);
     scroll->setMinimumZoomScale(1.0f);
     scroll->setZoomScale_animated(1.0f, true);
+}
+
+void SPXCollageImageEditViewController::scrollViewDidZoom(platform::ui::ScrollView& scrollView) {
+    // Zoomed below 1.0 (grid modify mode) the stage is smaller than the scroll view; it stays in
+    // the middle instead of in the top-left corner, where the move-up of the zoom-out would cut
+    // its top. At 1.0 and above this puts the stage where the scroll view has it.
+    if (&scrollView == editContext()->canvasScrollView.get() && stageView()) {
+        const Size bounds = scrollView.bounds().size;
+        const Size content = scrollView.contentSize();
+        const float dx = bounds.width > content.width ? (bounds.width - content.width) * 0.5f : 0;
+        const float dy = bounds.height > content.height ? (bounds.height - content.height) * 0.5f : 0;
+        stageView()->setCenter({content.width * 0.5f + dx, content.height * 0.5f + dy});
+    }
+    SPXImageEditViewController::scrollViewDidZoom(scrollView);
 }
 
 void SPXCollageImageEditViewController::handleEditMenuChanged() {

@@ -38,6 +38,7 @@ public:
     // top buttons, and back to 1.0.
     void zoomOutForLayoutModify();
     void zoomInForLayoutModify();
+    void scrollViewDidZoom(platform::ui::ScrollView& scrollView) override;
     void collageController_didChangedRatio(SPXCollageController& controller, float ratio) override;
 
     // The collage's save size in points at the screen scale.

@@ -158,6 +158,57 @@ void setCollageEditColorPopupBackground03(const std::shared_ptr<platform::ui::Im
 void setCollageEditColorPopupScrollShadow(const std::shared_ptr<platform::ui::ImageView>& view) {
     applyLook(view, tinted("collage_color_gra_bg", 30)->capInsets({0, 2, 0, 2}));
 }
+void setCollageEditColorPopupBackgroundSliderArea(const std::shared_ptr<platform::ui::View>& view) {
+    if (view) view->setBackgroundColor(platform::graphics::Color::clear());
+}
+void setCollageEditColorPopupBarViewTop(const std::shared_ptr<platform::ui::View>& view) {
+    applyLook(view, SPXSkinModel::skinModelWithColorKey(40));
+}
+void setCollageEditColorPopupTabColor(const std::shared_ptr<platform::ui::Button>& button) {
+    const auto tab = [](const char* name, std::uint32_t fill) {
+        return image(name)
+            ->layerModels(std::vector<SPXSkinModelPtr>{SPXSkinModel::skinModelWithColorKey(fill),
+                                                       SPXSkinModel::skinModelWithColorKey(40)})
+            ->capInsets({0, 15, 0, 15})
+            ->destination(kBackground);
+    };
+    applyLook(button, tab("text_color_tabbtn1", 32)->state(kNormal));
+    applyLook(button, tab("text_color_tabbtn1_select", 30)->state(kSelected | kHighlighted));
+    applyLook(button, tab("text_color_tabbtn1_select", 30)->state(kSelected));
+}
+void setCollageEditColorPopupTabBorder(const std::shared_ptr<platform::ui::Button>& button) {
+    setCollageEditColorPopupTabColor(button);
+}
+void setCollageEditColorPopupTabLabel(const std::shared_ptr<platform::ui::Label>& label) {
+    applyLook(label, SPXSkinModel::skinModelWithFontKey(14)->color(65));
+}
+void setCollageEditColorPopupTabLabelSelect(const std::shared_ptr<platform::ui::Label>& label) {
+    applyLook(label, SPXSkinModel::skinModelWithFontKey(14)->color(57));
+}
+void setCollageEditColorPopupFixBorderLeft(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, tinted("collage_layout_border_icon03", 61));
+}
+void setCollageEditColorPopupFixBorderLeftDisabled(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, tinted("collage_layout_border_icon03", 66));
+}
+void setCollageEditColorPopupFixBorderRight(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, tinted("collage_layout_border_icon04", 61));
+}
+void setCollageEditColorPopupFixBorderRightDisabled(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, tinted("collage_layout_border_icon04", 66));
+}
+void setCollageEditColorPopupFreeBorder(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, tinted("collage_layout_border_icon01", 61));
+}
+void setCollageEditColorPopupFreeRoundness(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, tinted("collage_layout_border_icon02", 61));
+}
+void setCollageEditColorPopupFreeShadowSliderLeft(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, tinted("collage_layout_shadow_icon_01", 61));
+}
+void setCollageEditColorPopupFreeShadowSliderRight(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, tinted("collage_layout_shadow_icon_02", 61));
+}
 void setCollageEditColorPopupShadowImageWheel(const std::shared_ptr<platform::ui::ImageView>& view) {
     applyLook(view, tinted("shadow_board", 40));
 }
@@ -187,8 +238,11 @@ void setCollageEditlayoutDetailMenuFreeUndo(const std::shared_ptr<platform::ui::
 }
 
 void setCollageButtonTrash(const std::shared_ptr<platform::ui::Button>& button) {
-    applyLook(button, tinted("collage_delete_close", 57)->state(kNormal));
-    applyLook(button, tinted("collage_delete_open", 67)->state(kSelected));
+    applyLook(button, tinted("collage_delete_normal", 57)->state(kNormal));
+    applyLook(button, tinted("collage_delete_pressed", 67)->state(kSelected));
+}
+void setCollageButtonTrashBackground(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, tinted("collage_delete_dimedbg", 30)->capInsets({4, 4, 4, 4}));
 }
 
 void setCollageTrashLabel(const std::shared_ptr<platform::ui::Label>& label, bool open) {

@@ -61,6 +61,8 @@ void setCollageEditLayoutSectionHeaderArrow(const std::shared_ptr<platform::ui::
 void setCollageEditLayoutSectionHeaderGotoFront(const std::shared_ptr<platform::ui::Button>& button);
 // The trash can: closed in the normal state, open (larger, lid off) while selected.
 void setCollageButtonTrash(const std::shared_ptr<platform::ui::Button>& button);
+// The backdrop over the menus while something is dragged towards the trash.
+void setCollageButtonTrashBackground(const std::shared_ptr<platform::ui::ImageView>& view);
 // The trash guide under the can: colour key 57 while the can is closed, 67 while it is open.
 void setCollageTrashLabel(const std::shared_ptr<platform::ui::Label>& label, bool open);
 
@@ -82,6 +84,22 @@ void setCollageEditColorPopupShadowImageAlbum(const std::shared_ptr<platform::ui
 void setCollageEditColorPopupShadowButtonNoColor(const std::shared_ptr<platform::ui::Button>& button);
 void setCollageEditColorPopupShadowViewColor(const std::shared_ptr<platform::ui::ImageView>& view);
 void setCollageEditColorPopupShadowViewColorSelected(const std::shared_ptr<platform::ui::ImageView>& view);
+// The panel's slider strip: its clear cover, the line under it, the two grid tabs with their
+// labels, and the icons beside the sliders (the outline slider's also in a disabled look).
+void setCollageEditColorPopupBackgroundSliderArea(const std::shared_ptr<platform::ui::View>& view);
+void setCollageEditColorPopupBarViewTop(const std::shared_ptr<platform::ui::View>& view);
+void setCollageEditColorPopupTabColor(const std::shared_ptr<platform::ui::Button>& button);
+void setCollageEditColorPopupTabBorder(const std::shared_ptr<platform::ui::Button>& button);
+void setCollageEditColorPopupTabLabel(const std::shared_ptr<platform::ui::Label>& label);
+void setCollageEditColorPopupTabLabelSelect(const std::shared_ptr<platform::ui::Label>& label);
+void setCollageEditColorPopupFixBorderLeft(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageEditColorPopupFixBorderLeftDisabled(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageEditColorPopupFixBorderRight(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageEditColorPopupFixBorderRightDisabled(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageEditColorPopupFreeBorder(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageEditColorPopupFreeRoundness(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageEditColorPopupFreeShadowSliderLeft(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageEditColorPopupFreeShadowSliderRight(const std::shared_ptr<platform::ui::ImageView>& view);
 void setCollageEditlayoutDetailMenuFreeBackground(const std::shared_ptr<platform::ui::Button>& button);
 void setCollageEditlayoutDetailMenuFreeBorder(const std::shared_ptr<platform::ui::Button>& button);
 void setCollageEditlayoutDetailMenuFreeShadow(const std::shared_ptr<platform::ui::Button>& button);

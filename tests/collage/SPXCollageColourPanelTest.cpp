@@ -17,6 +17,8 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "skin/SPXSkinManager.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 #include "ui/SPXColorPickerView.h"
@@ -347,3 +349,68 @@ TEST(SPXUtilityCollageTest, BackgroundFilesRoundTripAndTheTempFolderGoesToTheTra
 }
 
 }  // namespace
+
+namespace {
+
+// The colour of an icon: its most opaque pixel (0 for no image).
+std::uint32_t inkOf(const std::shared_ptr<platform::graphics::Image>& image) {
+    if (!image || !image->CGImage()) return 0;
+    const auto& bitmap = *image->CGImage();
+    std::uint32_t ink = 0;
+    for (int y = 0; y < bitmap.height(); ++y)
+        for (int x = 0; x < bitmap.width(); ++x)
+            if ((bitmap.pixelAt(x, y) >> 24) > (ink >> 24)) ink = bitmap.pixelAt(x, y);
+    return ink;
+}
+
+}  // namespace
+
+TEST_F(PanelFixture, SliderStripsShowTheirIconsAndTheOutlineIconsDimWithTheSlider) {
+    // mode -> icons beside its sliders
+    for (const auto& [mode, icons] : {std::pair{SPXCollageColorMenuModeGridColor, 2u},
+                                      {SPXCollageColorMenuModeFreeBorder, 2u}, {SPXCollageColorMenuModeFreeShadow, 2u}}) {
+        auto panel = makePanel(mode);
+        ASSERT_EQ(panel->sliderIcons().size(), icons) << mode;
+        for (const auto& icon : panel->sliderIcons()) EXPECT_NE(inkOf(icon->image()), 0u) << mode << " has a blank icon";
+        ASSERT_TRUE(panel->sliderLineView()) << mode;
+        EXPECT_EQ(panel->sliderLineView()->backgroundColor(), SPXSkinManager::colorFromColorKey(40)) << mode;
+    }
+
+    // The grid tabs: a plate for each state; the selected tab's label in key 57, the other's in 65.
+    auto panel = makePanel(SPXCollageColorMenuModeGridColor);
+    for (const auto& tab : {panel->colorButton(), panel->borderButton()}) {
+        EXPECT_TRUE(tab->backgroundImageForState(platform::ui::kControlStateNormal));
+        EXPECT_TRUE(tab->backgroundImageForState(platform::ui::kControlStateSelected));
+    }
+    const auto labelOf = [](const std::shared_ptr<platform::ui::Button>& tab) {
+        for (const auto& view : tab->subviews())
+            if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(view)) return label;
+        return std::shared_ptr<platform::ui::Label>();
+    };
+    EXPECT_EQ(labelOf(panel->colorButton())->textColor(), SPXSkinManager::colorFromColorKey(57));
+    EXPECT_EQ(labelOf(panel->borderButton())->textColor(), SPXSkinManager::colorFromColorKey(65));
+
+    // No outline colour dims the outline slider's icons; a colour lights them again.
+    panel->handleBorderButton();
+    EXPECT_EQ(labelOf(panel->borderButton())->textColor(), SPXSkinManager::colorFromColorKey(57));
+    panel->applySelectedColor_withIndex(Color::rgbHex(0xFF6C00), 8);
+    const std::uint32_t lit = inkOf(panel->sliderIcons()[0]->image()), litRight = inkOf(panel->sliderIcons()[1]->image());
+    panel->applySelectedColor_withIndex(Color::clear(), 0);
+    EXPECT_NE(inkOf(panel->sliderIcons()[0]->image()), lit);
+    EXPECT_NE(inkOf(panel->sliderIcons()[1]->image()), litRight);
+    EXPECT_NE(inkOf(panel->sliderIcons()[1]->image()), 0u);
+    panel->applySelectedColor_withIndex(Color::rgbHex(0xFF6C00), 8);
+    EXPECT_EQ(inkOf(panel->sliderIcons()[0]->image()), lit);
+
+    // Holding the close button lifts the header over the slider cover; letting go outside while
+    // the picker shows puts the cover back and the picker in front.
+    ASSERT_FALSE(panel->sliderCoverView()->isHidden());
+    panel->closeButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchDown);
+    EXPECT_TRUE(panel->sliderCoverView()->isHidden());
+    EXPECT_EQ(panel->subviews().back(), panel->topMenuView());
+    panel->showColorPickerView(false);
+    panel->closeButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpOutside);
+    EXPECT_FALSE(panel->sliderCoverView()->isHidden());
+    EXPECT_EQ(panel->subviews().back(), panel->colorPickerView());
+    EXPECT_EQ(recorder->closes, 0);
+}

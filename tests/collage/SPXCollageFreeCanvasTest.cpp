@@ -26,6 +26,7 @@
 namespace {
 
 using platform::graphics::Image;
+using platform::graphics::Point;
 using platform::graphics::Rect;
 using platform::graphics::Size;
 using platform::ui::Transform3D;
@@ -66,6 +67,25 @@ TEST(SPXCollageFreeImageLayerTest, CardSizeAndTheTallPhotoRoundnessLimit) {
     // A rectangle holding a NaN is ignored.
     square->setCardBounds(Rect{0, 0, NAN, 10});
     EXPECT_EQ(square->bounds().size, (Size{150, 150}));
+}
+
+TEST(SPXCollageFreeImageLayerTest, APivotChangeTakesThePhotoAndBorderAlongOverTheCard) {
+    auto layer = card(300, 200);
+    const Rect whole{0, 0, 150, 100};
+    const Point pivot{0.25f, 0.75f};
+    layer->setCardAnchorPoint(pivot);
+    EXPECT_EQ(layer->anchorPoint(), pivot);
+    for (const auto& part : {layer->imageLayer(), std::static_pointer_cast<platform::ui::Layer>(layer->borderLayer())}) {
+        EXPECT_EQ(part->anchorPoint(), pivot);
+        EXPECT_EQ(part->position(), (Point{37.5f, 75}));
+    }
+    EXPECT_EQ(layer->imageLayer()->frame(), whole);
+    // The flip's stand-in keeps the middle; a new size keeps every part over the card.
+    EXPECT_EQ(layer->animationLayer()->anchorPoint(), (Point{0.5f, 0.5f}));
+    layer->setCardBounds({0, 0, 200, 100});
+    EXPECT_EQ(layer->imageLayer()->frame(), (Rect{0, 0, 200, 100}));
+    EXPECT_EQ(layer->animationLayer()->frame(), (Rect{0, 0, 200, 100}));
+    EXPECT_EQ(layer->borderLayer()->position(), (Point{50, 75}));
 }
 
 TEST(SPXCollageFreeImageLayerTest, BorderKeepsItsScreenWidthAndShadowIsCompensated) {

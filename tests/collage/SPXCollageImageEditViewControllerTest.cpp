@@ -57,11 +57,13 @@
 #include "platform/graphics/JpegCodec.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Transition.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "gallery/SPXAsset.h"
 #include "gallery/SPXGalleryMediaInfo.h"
 #include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/ViewAnimation.h"
@@ -511,15 +513,37 @@ TEST_F(SPXCollageImageEditViewControllerTest, ACameraShotJoinsAtFullSizeAndTheLi
     window->setRootViewController(navigation);
     navigation->pushViewController_animated(screen, false);
     settle();
+    // The camera fades in from the right and out to the right with a shot, to the left when
+    // closed.
+    const auto expectFade = [&](const char* subtype, const char* what) {
+        const auto fade = std::dynamic_pointer_cast<platform::ui::Transition>(
+            navigation->view()->layer()->animationForKey("transition"));
+        ASSERT_TRUE(fade) << what;
+        EXPECT_EQ(fade->type(), platform::ui::kTransitionFade) << what;
+        EXPECT_EQ(fade->subtype(), subtype) << what;
+        EXPECT_DOUBLE_EQ(fade->duration(), 0.3) << what;
+    };
+    auto& application = platform::ui::Application::sharedApplication();
     controller->collagePopupMenuDidTapCamera(*controller->plusPopupMenu());
+    expectFade(platform::ui::kTransitionFromRight, "camera opened");
     settle();
     auto camera = std::dynamic_pointer_cast<SPXCameraViewController>(navigation->topViewController());
     ASSERT_TRUE(camera);
     EXPECT_EQ(navigation->topViewController(), camera);
     EXPECT_EQ(SPXSettings::getCameraStartType(), 8);
+    EXPECT_TRUE(application.isStatusBarHidden());
+    camera->delegate()->cameraViewControllerDidTapCameraClose(camera.get());
+    expectFade(platform::ui::kTransitionFromLeft, "camera closed");
+    settle();
+    EXPECT_EQ(navigation->topViewController(), screen);
+    controller->collagePopupMenuDidTapCamera(*controller->plusPopupMenu());
+    settle();
+    camera = std::dynamic_pointer_cast<SPXCameraViewController>(navigation->topViewController());
+    ASSERT_TRUE(camera);
 
     const auto shot = platform::graphics::Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(2000, 1500, 0xff3070a0u));
     camera->delegate()->cameraViewController_didFinishResolutionCapturedImage(camera.get(), shot);
+    expectFade(platform::ui::kTransitionFromRight, "shot taken");
     settle();
     EXPECT_EQ(navigation->topViewController(), screen);
     ASSERT_EQ(controller->allImageModelArray().size(), 1u);
@@ -942,6 +966,9 @@ TEST_F(SPXCollageImageEditViewControllerTest, AGridPhotoDroppedOnTheTrashLeavesI
         EventInjector::touchMove(touches, {{from.x + (over.x - from.x) * t, from.y + (over.y - from.y) * t}});
     }
     EXPECT_TRUE(controller->isTrashButtonOpen());
+    // The can's pictures, closed and open.
+    for (unsigned state : {platform::ui::kControlStateNormal, platform::ui::kControlStateSelected})
+        EXPECT_TRUE(controller->trashButton()->imageForState(state)) << state;
     EventInjector::touchUp(touches);
     settle();
     EXPECT_FALSE(first->imageModel()) << "the slot is empty";
@@ -988,6 +1015,7 @@ TEST_F(SPXCollageImageEditViewControllerTest, APanOnATextOfTheFreeCollageHandsIt
     EventInjector::drag(at, {at.x + 30, at.y - 30}, 0.3);
     settle();
     EXPECT_EQ(hub->currentSegment(), SPXEditMenuSegmentText) << "the text tool was not asked for";
+    EXPECT_TRUE(grid->isHidden()) << "the grid's empty slots show behind the free collage under the text tool";
 
     // A pan that begins on the card stays with the card and leaves the hub where it is.
     hub->updateSelectedMainMenuIndexWithIndex(startSegment);
@@ -1300,8 +1328,17 @@ TEST_F(SPXCollageImageEditViewControllerTest, GridModifyZoomsOutAndItsResetPutsT
     const auto reset = controller->gridModifyResetButton();
     ASSERT_TRUE(reset);
     EXPECT_EQ(screen->view()->viewWithTag(SPXCollageController::kGridModifyResetButtonTag), reset);
-    // The stage is zoomed out; a layout as loaded offers no reset.
+    // The stage is zoomed out, in the middle across and 11 points below the screen's top; a
+    // layout as loaded offers no reset.
     EXPECT_LT(scroll->zoomScale(), 0.9f);
+    const auto stageOnScreen = [&] {
+        const auto& photo = screen->editContext()->stagePhotoView;
+        return photo->convertRect_toView(photo->bounds(), nullptr);
+    };
+    const Rect zoomed = stageOnScreen();
+    EXPECT_NEAR(zoomed.midX(), 160, 0.5);
+    EXPECT_NEAR(zoomed.minY(), 11, 0.5);
+    EXPECT_NEAR(zoomed.height(), 408 * scroll->zoomScale(), 0.5);
     EXPECT_TRUE(reset->isHidden());
     // The modify button sits in the ratio button's place, the reset button 4 points left of it.
     EXPECT_NEAR(controller->gridModifyButton()->frame().origin.x, 320 - 39, 0.01);
@@ -1332,6 +1369,7 @@ TEST_F(SPXCollageImageEditViewControllerTest, GridModifyZoomsOutAndItsResetPutsT
     controller->handleGridModifyButton();
     settle();
     EXPECT_FLOAT_EQ(scroll->zoomScale(), 1.0f);
+    EXPECT_EQ(stageOnScreen(), (Rect{7, 0, 306, 408}));
     EXPECT_TRUE(reset->isHidden());
     EXPECT_NEAR(controller->gridModifyButton()->frame().origin.x, 320 - 78, 0.01);
 }
@@ -1403,4 +1441,56 @@ TEST_F(SPXCollageImageEditViewControllerTest, FreeCardsGetFrontAndBackButtonsAnd
     EXPECT_EQ(free->selectingLayer(), stamps[0]);
     free->trashLayerWithNextSelection(true);
     EXPECT_EQ(free->selectingLayer(), nullptr);
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, AlbumPhotosThatChangeTheLayoutLeaveTheOldLayoutsPlacementsKept) {
+    // Photos of the album for the whole grid (the plus menu's Album row); a photo picked again
+    // is known by its asset.
+    class AlbumPhoto : public SPXGalleryMediaInfo {
+    public:
+        explicit AlbumPhoto(std::uint32_t colour)
+            : image_(platform::graphics::Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(600, 400, colour))) {
+            setSpxAsset(std::make_shared<SPXAsset>());
+        }
+        ImagePtr fullScreenImage() const override { return image_; }
+
+    private:
+        ImagePtr image_;
+    };
+    const auto item = [](std::uint32_t colour) {
+        return std::static_pointer_cast<SPXGalleryMediaInfoContract>(std::make_shared<AlbumPhoto>(colour));
+    };
+    controller->collagePopupMenuDidTapAlbum(*controller->plusPopupMenu());
+    settle();
+    std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>> picked;
+    for (int i = 0; i < 4; ++i) picked.push_back(item(kColours[i]));
+    controller->reconcilePickedInfos(picked);
+    settle();
+    ASSERT_EQ(controller->allImageModelArray().size(), 4u);
+    ASSERT_EQ(grid->numberOfImage(), 4u);
+    const auto four = controller->lastIndexPath();
+    const auto slot = grid->imageLayerAtIndex(0);
+    const auto model = slot->imageModel();
+    const auto inner = slot->imageHandlingLayer();
+    inner->setTransform(platform::ui::Transform3D::makeScale(1.5f, 1.5f));
+    inner->setPosition({inner->position().x + 12, inner->position().y - 7});
+    const auto moved = slot->metaData();
+
+    // Two more: a six-photo layout, chosen as from the list; the four-photo one keeps its placements.
+    for (int i = 0; i < 2; ++i) picked.push_back(item(kColours[4 - i]));
+    controller->reconcilePickedInfos(picked);
+    settle();
+    ASSERT_EQ(controller->allImageModelArray().size(), 6u);
+    EXPECT_NE(controller->lastIndexPath(), four);
+    EXPECT_EQ(controller->lastIndexPath(), controller->propertyManager()->currLayoutIndex());
+    EXPECT_EQ(grid->numberOfImage(), 6u);
+    ASSERT_TRUE(controller->canvasController()->snapshotForLayout(four));
+
+    const auto list = controller->collageLayoutController();
+    list->tableView_didSelectRowAtIndexPath(*list->tableView(), four);
+    settle();
+    const auto back = slotOf(*grid, model);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->metaData().layerTransform, moved.layerTransform);
+    EXPECT_NEAR(back->metaData().layerPosition.x, moved.layerPosition.x, 0.01);
 }

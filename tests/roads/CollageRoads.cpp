@@ -786,6 +786,23 @@ constexpr steps::Place kGridModifyButton{258, 385};
 constexpr steps::Place kGridModifyResetButton{250, 385};
 // The zoomed stage's lower part, below the modify mode's tooltip.
 constexpr Region kZoomedStageBelowTooltip{0, 215, 320, 110};
+// An empty place left of the modify buttons: a tap there sends the tooltip away.
+constexpr steps::Place kBesideTheModifyButtons{60, 385};
+
+// The box of the photo pixels of the first `colours` photos.
+Region photoBox(const Picture& picture, int colours) {
+    int left = picture.width, top = picture.height, right = -1, bottom = -1;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            bool photo = false;
+            for (int c = 0; c < colours; ++c) photo = photo || near(picture.at(x, y), kColours[c]);
+            if (!photo) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    if (right < 0) return {0, 0, 0, 0};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
 
 }  // namespace
 
@@ -805,10 +822,26 @@ TEST(CollageRoads, ModifyModesResetPutsAnEditedGridBack) {
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
     road.step("modify");
+
+    // The zoomed stage stands in the middle across, whole, a few points below the screen's top.
+    const Region stage = photoBox(road.screen(), 2);
+    ASSERT_GT(stage.width, 200) << "no zoomed stage";
+    const int rightMargin = 320 - (stage.x + stage.width);
+    EXPECT_LE(std::abs(stage.x - rightMargin), 3) << "the zoomed stage is off-centre: " << stage.x << " points on the left, "
+                                                  << rightMargin << " on the right";
+    EXPECT_GE(stage.y, 6) << "the zoomed stage is cut at the top";
+    EXPECT_LT(stage.y + stage.height, 370) << "the zoomed stage reaches the modify buttons";
+
+    // The tooltip over the stage's middle goes at a tap beside it.
+    const Picture withTooltip = road.screen();
+    steps::tap(road, kBesideTheModifyButtons);
+    road.waitForChange(steps::kWholeScreen, withTooltip, 1, 5);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("tooltip-gone");
     const Picture unedited = road.picture(kZoomedStageBelowTooltip);
 
-    // The divider between the two photos, found on the zoomed stage below the tooltip; its move
-    // handle sits at its middle, above the tooltip.
+    // The divider between the two photos; its move handle sits at its middle.
     const Picture modify = road.screen();
     int divider = -1;
     for (int x = 20, last = -1; x < 300 && divider < 0; ++x) {
@@ -820,7 +853,8 @@ TEST(CollageRoads, ModifyModesResetPutsAnEditedGridBack) {
         last = colour;
     }
     ASSERT_GT(divider, 0) << "no divider between the two photos on the stage";
-    road.drag(divider, 148, divider - 40, 148, 8);
+    const int handle = stage.y + stage.height / 2;
+    road.drag(divider, handle, divider - 40, handle, 8);
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
     road.step("edited");
@@ -832,5 +866,89 @@ TEST(CollageRoads, ModifyModesResetPutsAnEditedGridBack) {
     road.waitForStill(steps::kWholeScreen);
     road.step("reset");
     EXPECT_LT(road.picture(kZoomedStageBelowTooltip).difference(unedited), 1) << "Reset did not put the layout back";
+    road.expectNoLogLine("SPXCollage.* is not available yet");
+}
+
+namespace {
+
+// The collage's text segment; the text menu's Text button, the input screen's Next, the font
+// list's sixth row (which places the text) and the colour panel's close button.
+constexpr steps::Place kCollageTextSegment{242, 541};
+constexpr steps::Place kTextMenuTextButton{40, 460};
+constexpr steps::Place kTextInputNextButton{287, 22};
+constexpr steps::Place kFontListSixthRow{160, 440};
+constexpr steps::Place kTextColourPanelClose{288, 318};
+constexpr steps::Place kTextMenuDeleteButton{280, 460};
+// The free collage's stage below its top buttons (the zoom buttons come and go with the text
+// tool's panels).
+constexpr Region kFreeStage{0, 45, 320, 363};
+
+// Pixels that differ by more than 40 levels on a channel between two pictures of a size.
+long changedPixels(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height) return static_cast<long>(a.pixels.size());
+    long count = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        for (int shift : {16, 8, 0})
+            if (std::abs(channel(a.pixels[i], shift) - channel(b.pixels[i], shift)) > 40) {
+                ++count;
+                break;
+            }
+    return count;
+}
+
+void tapAndSettle(Road& road, steps::Place place) {
+    steps::tap(road, place);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+}
+
+}  // namespace
+
+TEST(CollageRoads, TrashingATextSelectsTheOtherTextNotAPhotoCard) {
+    Road::Options options;
+    options.environment["SNAPORA_RANDOM_SEED"] = "7";
+    options.typedCharacters = "XO";
+    Road road(options);
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(addColourPhoto(road, i));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(pickLibraryPhotos(road, 3)) << "the photos did not reach the grid";
+    road.drag(40, 455, 300, 455, 12);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    const Picture grid = road.screen();
+    steps::tap(road, kFreeLayoutRow);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, grid, 5)) << "the free layout changed nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("free");
+
+    // Two texts; each is selected when it is placed.
+    tapAndSettle(road, kCollageTextSegment);
+    const Picture withoutTexts = road.picture(kFreeStage);
+    Picture firstSelected;
+    for (const char* text : {"XO", "OX"}) {
+        tapAndSettle(road, kTextMenuTextButton);
+        ASSERT_TRUE(road.type(text));
+        road.waitForIdle();
+        tapAndSettle(road, kTextInputNextButton);
+        tapAndSettle(road, kFontListSixthRow);
+        tapAndSettle(road, kTextColourPanelClose);
+        road.step("placed");
+        if (firstSelected.empty()) firstSelected = road.picture(kFreeStage);
+    }
+    ASSERT_GT(changedPixels(road.picture(kFreeStage), firstSelected), 100) << "the second text changed nothing";
+
+    // Delete: the second text goes and the first is selected again, as it was when placed.
+    tapAndSettle(road, kTextMenuDeleteButton);
+    road.step("trashed");
+    EXPECT_LT(changedPixels(road.picture(kFreeStage), firstSelected), 100)
+        << "after the trash the stage is not the first text selected alone";
+    // Delete again: the last text goes and nothing is selected; no photo card takes the
+    // selection (its frame and handles would show).
+    tapAndSettle(road, kTextMenuDeleteButton);
+    road.step("trashed-again");
+    EXPECT_LT(changedPixels(road.picture(kFreeStage), withoutTexts), 100)
+        << "after the last text's trash the stage is not the cards as they were, unselected";
     road.expectNoLogLine("SPXCollage.* is not available yet");
 }

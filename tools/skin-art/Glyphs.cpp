@@ -446,6 +446,21 @@ const std::map<std::string, IconDraw>& icons() {
              i.line({{0.2, 0.72}, {0.2, 0.84}, {0.8, 0.84}, {0.8, 0.72}});
          }},
         {"camera", [](const Icon& i, Pen&) { i.camera(); }},
+        // A waste can with ribs; "open" lifts its lid and tips it back.
+        {"trash", [](const Icon& i, Pen& pen) {
+             i.line({{0.26, 0.36}, {0.32, 0.88}, {0.68, 0.88}, {0.74, 0.36}});
+             i.line({{0.43, 0.48}, {0.45, 0.76}});
+             i.line({{0.57, 0.48}, {0.55, 0.76}});
+             if (pen.row.argument == "open") {
+                 i.line({{0.16, 0.24}, {0.8, 0.08}});
+                 i.line({{0.4, 0.17}, {0.4, 0.09}, {0.56, 0.05}, {0.58, 0.13}});
+             } else if (pen.row.argument.empty()) {
+                 i.line({{0.18, 0.28}, {0.82, 0.28}});
+                 i.line({{0.4, 0.28}, {0.4, 0.18}, {0.6, 0.18}, {0.6, 0.28}});
+             } else {
+                 pen.error = "trash takes no argument or open";
+             }
+         }},
         {"shutter", [](const Icon& i, Pen&) { i.ring(0.5, 0.5, 0.4); i.dot(0.5, 0.5, 0.27); }},
         {"home", [](const Icon& i, Pen&) { i.house(); }},
         {"palette", [](const Icon& i, Pen&) {

@@ -157,14 +157,24 @@ void SPXCollageFreeImageLayer::setCardBounds(const Rect& rect) {
         std::isnan(rect.size.width) || std::isnan(rect.size.height))
         return;
     setBounds(r);
-    const Point centre{r.size.width / 2, r.size.height / 2};
     for (const std::shared_ptr<Layer>& layer :
          {std::static_pointer_cast<Layer>(imageMask_), std::static_pointer_cast<Layer>(animationMask_), imageLayer_,
           animationLayer_, std::static_pointer_cast<Layer>(borderLayer_)}) {
         layer->setBounds(r);
-        layer->setPosition(centre);
+        const Point anchor = layer->anchorPoint();
+        layer->setPosition({r.size.width * anchor.x, r.size.height * anchor.y});
     }
     redrawPath();
+}
+
+void SPXCollageFreeImageLayer::setCardAnchorPoint(Point anchorPoint) {
+    setAnchorPoint(anchorPoint);
+    const Size size = bounds().size;
+    for (const std::shared_ptr<Layer>& layer : {std::static_pointer_cast<Layer>(imageMask_), imageLayer_,
+                                                std::static_pointer_cast<Layer>(borderLayer_)}) {
+        layer->setAnchorPoint(anchorPoint);
+        layer->setPosition({size.width * anchorPoint.x, size.height * anchorPoint.y});
+    }
 }
 
 void SPXCollageFreeImageLayer::setCardTransform(const Transform3D& transform) {

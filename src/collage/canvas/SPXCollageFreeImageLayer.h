@@ -54,6 +54,10 @@ public:
 
     // Rounded out to whole points; a rectangle holding a NaN is ignored.
     void setCardBounds(const Rect& bounds);
+    // The pivot of the card and, with it, of the photo, its mask and the border, which keep
+    // covering the card (their transforms turn about the same point); the flip's stand-in keeps
+    // its own.
+    void setCardAnchorPoint(platform::graphics::Point anchorPoint);
     // The layer's transform, then the border and shadow compensation for its scale.
     void setCardTransform(const platform::ui::Transform3D& transform);
 

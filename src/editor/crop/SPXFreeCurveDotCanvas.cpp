@@ -107,6 +107,14 @@ void SPXFreeCurveDotCanvas::addSegmentHandles() {
 
 bool SPXFreeCurveDotCanvas::isDraggedHandle(int tag, bool) const { return dragged_ && *dragged_ == tag; }
 
+bool SPXFreeCurveDotCanvas::isMovingSegment(std::size_t i) const {
+    if (!dragged_ || !isPanGesture_) return SPXFreeOutlineCanvas::isMovingSegment(i);
+    const int k = *dragged_, n = int(segmentCount()), index = int(i);
+    if (isEditing_) return index >= k - 1 && index <= k + 2;
+    if (n <= 4) return true;
+    return ((index - (k - 1)) % n + n) % n <= 3;
+}
+
 std::optional<int> SPXFreeCurveDotCanvas::layerAtPoint(Point p) const {
     if (!startPoint_) return std::nullopt;
     std::optional<int> best;

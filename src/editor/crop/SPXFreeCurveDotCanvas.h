@@ -80,6 +80,9 @@ protected:
     bool isLastEndCloseable() const override { return !ends_.empty(); }
     void addSegmentHandles() override;
     bool isDraggedHandle(int tag, bool isVertex) const override;
+    // A point's drag bends the two segments that meet there and, through their tangents, the one
+    // before and the one after: segments k - 1 to k + 2, around the end on a closed outline.
+    bool isMovingSegment(std::size_t i) const override;
     bool beginHandleDrag(Point location) override;
     bool isDraggingHandle() const override { return dragged_.has_value(); }
     void dragHandle(Point point) override;

@@ -20,6 +20,9 @@ using platform::ui::ShapeLayer;
 namespace {
 
 constexpr std::uint32_t kOutlineColorKey = 10;
+constexpr std::uint32_t kControlLineColorKey = 68;
+// The handle being dragged lies above the other handles (and below the magnifier's 9999).
+constexpr float kDraggedHandleZPosition = 999;
 
 double distance(platform::graphics::Point a, platform::graphics::Point b) {
     return std::hypot(double(a.x) - b.x, double(a.y) - b.y);
@@ -42,14 +45,19 @@ bool isStartHandle(const std::shared_ptr<SPXButtonLayer>& handle) {
 SPXFreeOutlineCanvas::SPXFreeOutlineCanvas(const Rect& frame) : View(frame) { setClipsToBounds(true); }
 
 void SPXFreeOutlineCanvas::buildLayers() {
-    cropLayer_ = ShapeLayer::layer();
-    cropLayer_->setActions(followsTheFinger());
-    cropLayer_->setFrame(Rect(0, 0, frame().size.width, frame().size.height));
-    cropLayer_->setFillColor(std::nullopt);
-    cropLayer_->setStrokeColor(SPXSkinManager::colorFromColorKey(kOutlineColorKey).value_or(Color::whiteColor()));
-    cropLayer_->setLineWidth(2);
-    cropLayer_->setLineCap(platform::graphics::LineCap::Round);
-    layer()->addSublayer(cropLayer_);
+    const auto line = [&](std::uint32_t colourKey) {
+        auto shape = ShapeLayer::layer();
+        shape->setActions(followsTheFinger());
+        shape->setFrame(Rect(0, 0, frame().size.width, frame().size.height));
+        shape->setFillColor(std::nullopt);
+        shape->setStrokeColor(SPXSkinManager::colorFromColorKey(colourKey).value_or(Color::whiteColor()));
+        shape->setLineWidth(2);
+        shape->setLineCap(platform::graphics::LineCap::Round);
+        layer()->addSublayer(shape);
+        return shape;
+    };
+    cropLayer_ = line(kOutlineColorKey);
+    controlLayer_ = line(kControlLineColorKey);
 }
 
 void SPXFreeOutlineCanvas::changeViewBounds(const Rect& rect) {
@@ -116,18 +124,41 @@ void SPXFreeOutlineCanvas::turnOffMasking() {
 
 // ---- Drawing ----
 
+bool SPXFreeOutlineCanvas::isMovingSegment(std::size_t i) const {
+    if (!isPanGesture_) return false;
+    if (isMovingCropArea_) return true;
+    const std::size_t n = segmentCount();
+    const bool closed = !isEditing_;
+    if (isDraggedHandle(int(i), false) || isDraggedHandle(int(i), true)) return true;
+    // The point at the end of segment i - 1 starts segment i.
+    if (i > 0 && isDraggedHandle(int(i) - 1, true)) return true;
+    if (i == 0 && (isDraggedHandle(-1, true) || (closed && n > 0 && isDraggedHandle(int(n) - 1, true)))) return true;
+    return closed && i + 1 == n && isDraggedHandle(-1, true);
+}
+
 void SPXFreeOutlineCanvas::applyPaths() {
-    // The outline as drawn: closed only once the outline is.
-    std::optional<Path> drawn;
+    // The outline as drawn (closed only once the outline is), split into the segments at rest
+    // and those the drag moves; each run of segments starts at its first segment's start.
+    std::optional<Path> drawn, moving;
     if (startPoint_) {
         drawn = Path();
-        drawn->moveTo(*startPoint_);
-        for (std::size_t i = 0; i < segmentCount(); ++i) addSegmentPath(*drawn, i);
+        if (segmentCount() == 0) drawn->moveTo(*startPoint_);
+        bool inDrawnRun = false, inMovingRun = false;
+        for (std::size_t i = 0; i < segmentCount(); ++i) {
+            const bool moves = isMovingSegment(i);
+            Path& path = moves ? (moving ? *moving : moving.emplace()) : *drawn;
+            bool& inRun = moves ? inMovingRun : inDrawnRun;
+            if (!inRun) path.moveTo(segmentStart(i));
+            addSegmentPath(path, i);
+            inMovingRun = moves;
+            inDrawnRun = !moves;
+        }
     }
     cropLayer_->setPath(drawn);
+    controlLayer_->setPath(moving);
     layoutHandles();
     if (magnifier_) {
-        magnifier_->setOutline(drawn);
+        magnifier_->setOutline(drawn, moving);
         magnifier_->setContentMask(getMaskLayer());
     }
 }
@@ -169,7 +200,9 @@ void SPXFreeOutlineCanvas::addHandle(Point position, bool isVertex, bool isStart
         handle->setNormalImage(SPXSkinManager::getShapeCropFreeDotEndNormal());
         handle->setHighlightedImage(SPXSkinManager::getShapeCropFreeDotEndHighlighted());
     }
-    handle->setHighlighted(isDraggedHandle(tag, isVertex) || (isMovingCropArea_ && isPanGesture_));
+    const bool dragged = isDraggedHandle(tag, isVertex);
+    handle->setHighlighted(dragged || (isMovingCropArea_ && isPanGesture_));
+    handle->setZPosition(dragged ? kDraggedHandleZPosition : 0);
     handle->setPosition(position);
     const CGFloat s = 1 / zoomScale_;
     handle->setAffineTransform(AffineTransform::makeScale(s, s));
@@ -219,6 +252,7 @@ void SPXFreeOutlineCanvas::setZoomScale_isEnd(CGFloat zoom, bool isEnd) {
     blinkStartAnimation(false);
     zoomScale_ = zoom;
     cropLayer_->setLineWidth(2 / zoom);
+    controlLayer_->setLineWidth(2 / zoom);
     for (const auto& handle : handles_) handle->setAffineTransform(AffineTransform::makeScale(1 / zoom, 1 / zoom));
     // The pulse is sized for the zoom: it restarts at the new one once the pinch ends.
     if (isEnd && isEditing_ && isLastEndCloseable())
@@ -289,7 +323,8 @@ void SPXFreeOutlineCanvas::handlePan(int state, Point location, Point previous) 
         if (isDraggingHandle()) dragHandle(p);
         return;
     }
-    // The end of a drag.
+    // The end of a drag: the outline is at rest again, drawn whole in the outline colour.
+    isPanGesture_ = false;
     if (magnifier_) magnifier_->hide();
     if (isMovingCropArea_) {
         applyPaths();

@@ -76,7 +76,10 @@ public:
     void handlePan(int state, Point location, Point previous);
     bool isPanGesture() const { return isPanGesture_; }
     const std::vector<std::shared_ptr<SPXButtonLayer>>& handles() const { return handles_; }
+    // The outline at rest, in the outline colour; the segments a drag is moving (all of them
+    // while the closed outline moves as a whole), in the control-line colour.
     const std::shared_ptr<platform::ui::ShapeLayer>& cropLayer() const { return cropLayer_; }
+    const std::shared_ptr<platform::ui::ShapeLayer>& controlLayer() const { return controlLayer_; }
     // Nil until the first changeViewBounds.
     SPXOutlineMagnifier* magnifier() const { return magnifier_.get(); }
     // The start handle (and its twin) pulse while the outline may close there.
@@ -104,6 +107,10 @@ protected:
     virtual void addSegmentHandles() = 0;
     // Whether the handle (tag, vertex or middle) is the one being dragged.
     virtual bool isDraggedHandle(int tag, bool isVertex) const = 0;
+    // Whether the drag under way moves segment i: the dragged middle's segment, or the two
+    // segments that meet at the dragged point (on a closed outline the last and the first meet
+    // at the start).
+    virtual bool isMovingSegment(std::size_t i) const;
 
     // ---- Drags: a pan begins on a handle, moves it and drops it ----
     // Picks the handle under the point; false when none.
@@ -166,6 +173,7 @@ private:
     bool multipleTouches_ = false;
     std::optional<SPXFreeDrawEditState> editState_;
     std::shared_ptr<platform::ui::ShapeLayer> cropLayer_;
+    std::shared_ptr<platform::ui::ShapeLayer> controlLayer_;
     std::vector<std::shared_ptr<SPXButtonLayer>> handles_;
     std::shared_ptr<SPXOutlineMagnifier> magnifier_;
     bool isBlinking_ = false;

@@ -12,6 +12,7 @@ namespace {
 
 // Skin keys of the outline colour and of the background behind the photo.
 constexpr std::uint32_t kOutlineColorKey = 10;
+constexpr std::uint32_t kControlLineColorKey = 68;
 constexpr std::uint32_t kPhotoBackgroundKey = 32;
 
 // The loupe's content follows the finger without implicit animations; the loupe's frame keeps
@@ -55,15 +56,20 @@ SPXOutlineMagnifier::SPXOutlineMagnifier(platform::ui::Layer& host, const Rect& 
     dimmedLayer_->setOpacity(0.25f);
     contentLayer_ = photoLayer();
     contentLayer_->setMasksToBounds(true);
-    cropLayer_ = platform::ui::ShapeLayer::layer();
-    cropLayer_->setActions(followsTheFinger());
-    cropLayer_->setBounds(local);
-    cropLayer_->setPosition(Point(local.size.width / 2, local.size.height / 2));
-    cropLayer_->setFillColor(std::nullopt);
-    cropLayer_->setStrokeColor(SPXSkinManager::colorFromColorKey(kOutlineColorKey).value_or(Color::whiteColor()));
-    cropLayer_->setLineWidth(2);
-    cropLayer_->setLineCap(platform::graphics::LineCap::Round);
-    scaleViewLayer_->addSublayer(cropLayer_);
+    const auto line = [&](std::uint32_t colourKey) {
+        auto shape = platform::ui::ShapeLayer::layer();
+        shape->setActions(followsTheFinger());
+        shape->setBounds(local);
+        shape->setPosition(Point(local.size.width / 2, local.size.height / 2));
+        shape->setFillColor(std::nullopt);
+        shape->setStrokeColor(SPXSkinManager::colorFromColorKey(colourKey).value_or(Color::whiteColor()));
+        shape->setLineWidth(2);
+        shape->setLineCap(platform::graphics::LineCap::Round);
+        scaleViewLayer_->addSublayer(shape);
+        return shape;
+    };
+    cropLayer_ = line(kOutlineColorKey);
+    controlLayer_ = line(kControlLineColorKey);
     handlerLayer_ = std::make_shared<platform::ui::Layer>();
     handlerLayer_->setActions(followsTheFinger());
     handlerLayer_->setFrame(local);
@@ -76,7 +82,7 @@ SPXOutlineMagnifier::SPXOutlineMagnifier(platform::ui::Layer& host, const Rect& 
 }
 
 std::vector<SPXOutlineMagnifier::LayerPtr> SPXOutlineMagnifier::movingLayers() const {
-    return {dimmedLayer_, contentLayer_, cropLayer_, handlerLayer_};
+    return {dimmedLayer_, contentLayer_, cropLayer_, controlLayer_, handlerLayer_};
 }
 
 void SPXOutlineMagnifier::layoutPhoto(const Rect& rect) {
@@ -117,6 +123,7 @@ void SPXOutlineMagnifier::setZoom(CGFloat zoom, std::optional<Point> scrollOffse
     zoom_ = zoom;
     hide();
     cropLayer_->setLineWidth(2 / zoom);
+    controlLayer_->setLineWidth(2 / zoom);
     scaleViewLayer_->setBorderWidth(2 / zoom);
     if (scrollOffset) {
         scrollOffsetX_ = scrollOffset->x;
@@ -126,7 +133,11 @@ void SPXOutlineMagnifier::setZoom(CGFloat zoom, std::optional<Point> scrollOffse
         twin->setAffineTransform(platform::graphics::AffineTransform::makeScale(1 / zoom, 1 / zoom));
 }
 
-void SPXOutlineMagnifier::setOutline(const std::optional<platform::graphics::Path>& path) { cropLayer_->setPath(path); }
+void SPXOutlineMagnifier::setOutline(const std::optional<platform::graphics::Path>& path,
+                                     const std::optional<platform::graphics::Path>& moving) {
+    cropLayer_->setPath(path);
+    controlLayer_->setPath(moving);
+}
 
 void SPXOutlineMagnifier::setContentMask(LayerPtr mask) { contentLayer_->setMask(std::move(mask)); }
 

@@ -47,7 +47,8 @@ public:
     // visible area's top left.
     void setZoom(CGFloat zoom, std::optional<Point> scrollOffset);
 
-    void setOutline(const std::optional<platform::graphics::Path>& path);
+    void setOutline(const std::optional<platform::graphics::Path>& path,
+                    const std::optional<platform::graphics::Path>& moving = std::nullopt);
     // The closed area's mask over the full photo (nil while the outline is open).
     void setContentMask(LayerPtr mask);
     // After a clear or undo only the closed area shows the photo.
@@ -69,6 +70,7 @@ private:
     LayerPtr dimmedLayer_;
     LayerPtr contentLayer_;
     std::shared_ptr<platform::ui::ShapeLayer> cropLayer_;
+    std::shared_ptr<platform::ui::ShapeLayer> controlLayer_;
     LayerPtr handlerLayer_;
     std::vector<HandlePtr> twins_;
     // The canvas's handles the twins were made from, same order.

@@ -1,6 +1,7 @@
 // The curve canvas: control points from the bisector tangents and the weight (the worked
 // examples, a full reversal, weight 0), the slider mapping, closing by tap and by drop, and undo
-// restoring the weight, the magnifier during handle drags and the start handle's blinking.
+// restoring the weight, the magnifier during handle drags, the start handle's blinking and the
+// segments a drag bends drawn in the control colour.
 #include <gtest/gtest.h>
 
 #include "editor/EditorStageTestSupport.h"
@@ -8,6 +9,8 @@
 #include "editor/crop/SPXFreeCurveDotCanvas.h"
 #include "editor/crop/SPXOutlineMagnifier.h"
 #include "editor/crop/SPXfreeDrawMaskLayer.h"
+#include "platform/ui/ShapeLayer.h"
+#include "skin/SPXSkinManager.h"
 
 using namespace editorstage;
 
@@ -201,3 +204,37 @@ TEST_F(SPXFreeCurveDotCanvasTest, TheMagnifierAndTheBlinkingStartHandle) {
 }
 
 }  // namespace
+
+TEST_F(SPXFreeCurveDotCanvasTest, APointsDragDrawsTheFourSegmentsItBendsInTheControlColour) {
+    // Segments drawn by a path (its elements that are not moves).
+    const auto drawnSegments = [](const std::shared_ptr<platform::ui::ShapeLayer>& layer) {
+        if (!layer->path()) return 0;
+        int count = 0;
+        for (const auto& element : layer->path()->elements())
+            count += element.type != platform::graphics::PathElement::Type::MoveTo;
+        return count;
+    };
+    EXPECT_EQ(canvas->controlLayer()->strokeColor(), SPXSkinManager::colorFromColorKey(68));
+    const auto dragAndCount = [&](Point from, int atRest, int moving, const char* what) {
+        canvas->handlePan(1, from, from);
+        canvas->handlePan(2, Point(from.x + 10, from.y + 10), from);
+        EXPECT_EQ(drawnSegments(canvas->cropLayer()), atRest) << what;
+        EXPECT_EQ(drawnSegments(canvas->controlLayer()), moving) << what;
+        canvas->handlePan(3, Point(from.x + 10, from.y + 10), Point(from.x + 10, from.y + 10));
+        EXPECT_EQ(drawnSegments(canvas->controlLayer()), 0) << what << " dropped";
+    };
+    // Open, five segments; the end of segment 2: segments 1 to 4 move.
+    for (Point p : {Point(0, 0), Point(100, 0), Point(200, 0), Point(200, 100), Point(100, 100), Point(0, 100)})
+        canvas->handleTap(p);
+    dragAndCount(Point(200, 100), 1, 4, "open");
+    // Closed, six segments; the end of segment 0: segments 5, 0, 1 and 2, around the end.
+    canvas->handleTap(Point(0, 0));
+    ASSERT_FALSE(canvas->isEditing());
+    ASSERT_EQ(canvas->ends().size(), 6u);
+    dragAndCount(Point(100, 0), 2, 4, "closed");
+    // Closed, four segments: all of them.
+    canvas->clearCanvas();
+    for (Point p : {Point(0, 0), Point(100, 0), Point(100, 100), Point(0, 100), Point(0, 0)}) canvas->handleTap(p);
+    ASSERT_FALSE(canvas->isEditing());
+    dragAndCount(Point(100, 100), 0, 4, "closed square");
+}

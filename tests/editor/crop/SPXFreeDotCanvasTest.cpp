@@ -1,7 +1,8 @@
 // The polygon canvas: points by taps (clamped), two points never closing, bending a segment
 // through the finger, closing by tap and by drop (and what is not enough to close), moving the
 // closed outline, undo and its 30-step limit, the hit squares at zoom 2, the magnifier during
-// handle drags and the start handle's blinking.
+// handle drags, the start handle's blinking, and the moving segments drawn apart in the control
+// colour.
 #include <gtest/gtest.h>
 
 #include "editor/EditorStageTestSupport.h"
@@ -11,8 +12,11 @@
 #include "editor/crop/SPXfreeDrawMaskLayer.h"
 #include "platform/ui/BasicAnimation.h"
 #include "platform/ui/EventInjector.h"
+#include "platform/ui/ShapeLayer.h"
+#include "skin/SPXSkinManager.h"
 
 using namespace editorstage;
+using platform::graphics::Path;
 using platform::ui::EventInjector;
 
 namespace {
@@ -300,3 +304,66 @@ TEST_F(SPXFreeDotCanvasTest, TheStartHandleBlinksWhileTheOutlineMayCloseThere) {
 }
 
 }  // namespace
+
+TEST_F(SPXFreeDotCanvasTest, TheSegmentsADragMovesAreDrawnInTheControlColourAboveTheRest) {
+    using Type = platform::graphics::PathElement::Type;
+    // A path of straight runs: each run starts with a move.
+    const auto runs = [](std::initializer_list<std::initializer_list<Point>> list) {
+        Path path;
+        for (const auto& run : list) {
+            bool first = true;
+            for (Point p : run) first ? path.moveTo(p) : path.lineTo(p), first = false;
+        }
+        return path;
+    };
+    const auto expectPaths = [&](const Path& rest, std::optional<Path> moving, const char* what) {
+        ASSERT_TRUE(canvas->cropLayer()->path()) << what;
+        EXPECT_TRUE(canvas->cropLayer()->path()->equalToPath(rest)) << what;
+        const auto& control = canvas->controlLayer()->path();
+        EXPECT_EQ(control.has_value(), moving.has_value()) << what;
+        if (control && moving) EXPECT_TRUE(control->equalToPath(*moving)) << what;
+    };
+    EXPECT_EQ(canvas->controlLayer()->strokeColor(), SPXSkinManager::colorFromColorKey(68));
+    EXPECT_NE(canvas->controlLayer()->strokeColor(), canvas->cropLayer()->strokeColor());
+
+    // Open: (100, 100) (200, 100) (200, 200) (100, 200).
+    tapAll({Point(100, 100), Point(200, 100), Point(200, 200), Point(100, 200)});
+    // The third point: the two segments that meet there move; its handle lies above the others.
+    canvas->handlePan(1, Point(200, 200), Point(200, 200));
+    canvas->handlePan(2, Point(210, 210), Point(200, 200));
+    expectPaths(runs({{Point(100, 100), Point(200, 100)}}),
+                runs({{Point(200, 100), Point(210, 210), Point(100, 200)}}), "a middle point");
+    for (const auto& handle : canvas->handles())
+        EXPECT_EQ(handle->zPosition(), handle->position() == Point(210, 210) ? 999 : 0) << handle->position().x;
+    canvas->handlePan(3, Point(210, 210), Point(210, 210));
+    expectPaths(runs({{Point(100, 100), Point(200, 100), Point(210, 210), Point(100, 200)}}), std::nullopt, "dropped");
+    for (const auto& handle : canvas->handles()) EXPECT_EQ(handle->zPosition(), 0);
+
+    // A middle handle: its segment alone, bent.
+    canvas->handlePan(1, Point(150, 100), Point(150, 100));
+    canvas->handlePan(2, Point(150, 80), Point(150, 100));
+    ASSERT_TRUE(canvas->controlLayer()->path());
+    const auto& bent = canvas->controlLayer()->path()->elements();
+    ASSERT_EQ(bent.size(), 2u);
+    EXPECT_EQ(bent[1].type, Type::QuadCurveTo);
+    EXPECT_EQ(bent[1].points[1], Point(200, 100));
+    canvas->handlePan(3, Point(150, 80), Point(150, 80));
+
+    // Closed, the start point: the first and the last segment.
+    canvas->clearCanvas();
+    tapAll({Point(100, 100), Point(200, 100), Point(200, 200), Point(100, 200), Point(100, 100)});
+    ASSERT_FALSE(canvas->isEditing());
+    canvas->handlePan(1, Point(100, 100), Point(100, 100));
+    canvas->handlePan(2, Point(90, 90), Point(100, 100));
+    expectPaths(runs({{Point(200, 100), Point(200, 200), Point(100, 200)}}),
+                runs({{Point(90, 90), Point(200, 100)}, {Point(100, 200), Point(90, 90)}}), "the start point");
+    canvas->handlePan(3, Point(90, 90), Point(90, 90));
+
+    // The whole outline moved from inside: all of it, until the finger lifts.
+    canvas->handlePan(1, Point(150, 150), Point(150, 150));
+    canvas->handlePan(2, Point(160, 150), Point(150, 150));
+    const auto whole = runs({{Point(100, 90), Point(210, 100), Point(210, 200), Point(110, 200), Point(100, 90)}});
+    expectPaths(Path(), whole, "the whole outline");
+    canvas->handlePan(3, Point(160, 150), Point(160, 150));
+    expectPaths(whole, std::nullopt, "the whole outline dropped");
+}
