@@ -133,6 +133,8 @@ std::shared_ptr<SPXFrameDownloadViewController> SPXFrameDownloadViewController::
     return std::static_pointer_cast<SPXFrameDownloadViewController>(shared_from_this());
 }
 
+void SPXFrameDownloadViewController::updateDetailView() { updateView(); }
+
 std::optional<std::int64_t> SPXFrameDownloadViewController::detailSectionId() const {
     return frameDetailInfo_ ? std::optional<std::int64_t>(frameDetailInfo_->sectionId) : std::nullopt;
 }
@@ -158,24 +160,16 @@ void SPXFrameDownloadViewController::viewDidLoad() {
     viewSize_ = SPXUtility::screenBoundsFixedToPortraitOrientation().size;
     const float W = viewSize_.width;
     skipUpdateView_ = false;
-    std::weak_ptr<SPXFrameDownloadViewController> weakSelf = self();
+    using Page = SPXFrameDownloadViewController;
     if (!isPageView_) {
         UIApplicationSPXAdditions::setStatusBarHidden_baseBackgroundColor(
             false, SPXSkinManager::getCommonNavigationTitleBarBackgroundColor().value_or(Color::clear()));
-        setupNavigationBar(
-            "Frame Details", std::nullopt, 0.5555556f,
-            [weakSelf](platform::ui::Button* sender) {
-                if (auto page = weakSelf.lock()) page->tapCloseButton(sender);
-            },
-            [weakSelf] {
-                if (auto page = weakSelf.lock()) page->tapTitleButton();
-            });
+        setupNavigationBar("Frame Details", std::nullopt, 0.5555556f, weakAction(self(), &Page::tapCloseButton),
+                           weakAction(self(), &Page::tapTitleButton));
     }
 
     setupIndicatorView();
-    setupEndOfSaleView(kEndOfSaleMessage, 0, "dismissPage", [weakSelf] {
-        if (auto page = weakSelf.lock()) page->dismissPage();
-    });
+    setupEndOfSaleView(kEndOfSaleMessage, 0, "dismissPage", weakAction(self(), &Page::dismissPage));
     Rect errorFrame = root->bounds();
     errorFrame.size.height -= 44;
     listErrorView_ = SPXStampListErrorView::initWithFrame_delegate(
@@ -201,28 +195,15 @@ void SPXFrameDownloadViewController::viewDidLoad() {
     logoImageButton_->setShowIndicator_indicatorStyle(true, platform::ui::ActivityIndicatorViewStyle::Gray);
     addGradient(*logoImageButton_);
     frameInfoView_->addSubview(logoImageButton_);
-    setupInfoBoxLabels(
-        *frameInfoView_, frameNameLabel_, true,
-        [weakSelf] {
-            if (auto page = weakSelf.lock()) page->handleHomepageButton();
-        },
-        "handleDownloadButton:",
-        [weakSelf] {
-            if (auto page = weakSelf.lock()) page->handleDownloadButton();
-        });
+    setupInfoBoxLabels(*frameInfoView_, frameNameLabel_, true, weakAction(self(), &Page::handleHomepageButton),
+                       "handleDownloadButton:", weakAction(self(), &Page::handleDownloadButton));
     setupDescriptionAndCopyright();
     observeNotifications();
 
     if (auto known = SPXPostDecoList::sharedObject()->frameSectionDetailInfo(sectionId_)) {
         frameDetailInfo_ = known;
         setFrameDownloadType(known->downloadType);
-        if (isDownloadableDateExpired()) {
-            showEndOfSaleView();
-        } else {
-            updateView();
-            checkTargetAppInstalledWithIsForceAinimation_withDelay(false, SPXUtility::deviceType() == 5);
-            checkMustActionViewWithAnimation_delay(false, false);
-        }
+        presentDetail(false, SPXUtility::deviceType() == 5);
     } else {
         startWaiting();
     }
@@ -231,13 +212,8 @@ void SPXFrameDownloadViewController::viewDidLoad() {
 
 void SPXFrameDownloadViewController::setupAdvertisementView() {
     const float W = viewSize_.width;
-    animationView_ = std::make_shared<platform::ui::View>(Rect(0, 0, W, 0));
-    animationView_->setHidden(true);
-    view()->addSubview(animationView_);
-    advertisementView_ = std::make_shared<platform::ui::ImageView>(Rect(0, 0, W, 0));
+    setupMissionPanel();
     advertisementView_->setImage(stretchable("list_banner_down.png", platform::graphics::EdgeInsets{6, 2, 6, 2}));
-    advertisementView_->setUserInteractionEnabled(true);
-    animationView_->addSubview(advertisementView_);
     advertisementLabel_ = clearLabel();
     advertisementLabel_->setFrame(Rect(15, 15, W - 30, 0));
     advertisementLabel_->setFont(UIFontSPXAdditions::normalTextFontOfSize(12));
@@ -295,16 +271,6 @@ void SPXFrameDownloadViewController::requestFrameDetailData() {
     SPXClient::sharedClient()->getFrameSectionDetailWithDelegate_sectionId_apiType(self(), sectionId_, true);
 }
 
-void SPXFrameDownloadViewController::showDetail(bool force, bool delay) {
-    if (isDownloadableDateExpired()) {
-        showEndOfSaleView();
-        return;
-    }
-    updateView();
-    checkTargetAppInstalledWithIsForceAinimation_withDelay(force, delay);
-    checkMustActionViewWithAnimation_delay(force, false);
-}
-
 void SPXFrameDownloadViewController::client_didGetFrameSectionDetail_error(
     SPXClient&, const std::shared_ptr<SPXCamFrameSectionDetail>& detail, const std::optional<platform::foundation::Error>& error) {
     stopWaiting();
@@ -324,7 +290,7 @@ void SPXFrameDownloadViewController::client_didGetFrameSectionDetail_error(
     list->setFrameSectionDetailInfo(detail);
     frameDetailInfo_ = detail;
     setFrameDownloadType(detail->downloadType);
-    showDetail(false, false);
+    presentDetail(false, false);
 }
 
 void SPXFrameDownloadViewController::tapRefreshButton() {
@@ -548,10 +514,7 @@ void SPXFrameDownloadViewController::updateAdvertisementViewWithType(std::int32_
     advertisementLabel_->setFrame(label);
     advertisementLabel_->setText(text.value_or(""));
 
-    const char* key = type == SPXSponsorMissionTypeMustReview ? "must_review_button"
-                      : type == SPXSponsorMissionTypeMustSee  ? "must_see_button"
-                                                              : "Install AD app";
-    const std::string caption = SPXLocalizedString(key);
+    const std::string caption = missionButtonCaption(type);
     const float tw = measure(caption, UIFontSPXAdditions::boldTextFontOfSize(13), Size(200, 23)).width;
     Rect button = installButton_->frame();
     button.size.width = std::max(110.0f, tw + 63);
@@ -567,14 +530,7 @@ void SPXFrameDownloadViewController::updateAdvertisementViewWithType(std::int32_
     installButtonLabel_->setFrame(captionFrame);
     installButtonLabel_->setText(caption);
 
-    adViewHeight_ = button.origin.y + button.size.height + 15;
-    Rect banner = advertisementView_->frame();
-    banner.size.height = adViewHeight_;
-    advertisementView_->setFrame(banner);
-    adViewHeight_ += 5;
-    Rect container = animationView_->frame();
-    container.size.height = adViewHeight_;
-    animationView_->setFrame(container);
+    fitMissionPanel(button);
 }
 
 void SPXFrameDownloadViewController::showMissionPanel(std::int32_t type, bool force, bool delay) {

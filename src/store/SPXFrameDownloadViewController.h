@@ -136,9 +136,9 @@ private:
     bool saleHasEnded() const override { return isDownloadableDateExpired(); }
     void checkAppMission(bool force, bool delay) override;
     void checkMustMission(bool force, bool delay) override;
+    void updateDetailView() override;
     void setupAdvertisementView();
     void requestFrameDetailData();
-    void showDetail(bool force, bool delay);
     void updateFrameInfoView();
     void setupSampleAndFrameImages();
     std::shared_ptr<TQURLImageButton> setupUrlImageButton(const platform::graphics::Rect& frame,

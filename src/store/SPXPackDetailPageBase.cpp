@@ -363,6 +363,17 @@ void SPXPackDetailPageBase::layoutCopyright(const std::optional<std::string>& te
 
 // ---- States ----
 
+bool SPXPackDetailPageBase::presentDetail(bool force, bool delay) {
+    if (saleHasEnded()) {
+        showEndOfSaleView();
+        return false;
+    }
+    updateDetailView();
+    checkAppMission(force, delay);
+    checkMustMission(force, false);
+    return true;
+}
+
 void SPXPackDetailPageBase::hideForBackground() {
     if (scrollView_) scrollView_->setHidden(true);
     if (animationView_) animationView_->setHidden(true);
@@ -467,6 +478,32 @@ void SPXPackDetailPageBase::presentSamples(const char* folder, const platform::f
 }
 
 // ---- Missions ----
+
+void SPXPackDetailPageBase::setupMissionPanel() {
+    const float W = viewSize_.width;
+    animationView_ = std::make_shared<platform::ui::View>(Rect(0, 0, W, 0));
+    animationView_->setHidden(true);
+    detailPage().view()->addSubview(animationView_);
+    advertisementView_ = std::make_shared<platform::ui::ImageView>(Rect(0, 0, W, 0));
+    advertisementView_->setUserInteractionEnabled(true);
+    animationView_->addSubview(advertisementView_);
+}
+
+std::string SPXPackDetailPageBase::missionButtonCaption(std::int32_t type) {
+    return SPXLocalizedString(type == 2 ? "must_review_button" : type == 1 ? "must_see_button" : "Install AD app");
+}
+
+float SPXPackDetailPageBase::fitMissionPanel(const Rect& installButton) {
+    const float bannerHeight = installButton.origin.y + installButton.size.height + 15;
+    Rect banner = advertisementView_->frame();
+    banner.size.height = bannerHeight;
+    advertisementView_->setFrame(banner);
+    adViewHeight_ = bannerHeight + 5;
+    Rect container = animationView_->frame();
+    container.size.height = adViewHeight_;
+    animationView_->setFrame(container);
+    return bannerHeight;
+}
 
 void SPXPackDetailPageBase::slideMissionPanelIn(bool force, bool delay, float scrollHeight) {
     animationView_->setHidden(false);

@@ -61,7 +61,18 @@ protected:
     virtual void checkAppMission(bool force, bool delay) = 0;
     virtual void checkMustMission(bool force, bool delay) = 0;
 
+    // The page's update of its whole layout from the detail.
+    virtual void updateDetailView() = 0;
+
     // ---- Helpers ----
+    // A call of the page's method that holds the page weakly (for buttons and notifications).
+    template <class Page, class Owner, class... Args>
+    static std::function<void(Args...)> weakAction(const std::shared_ptr<Page>& page, void (Owner::*method)(Args...)) {
+        std::weak_ptr<Page> weak = page;
+        return [weak, method](Args... args) {
+            if (auto target = weak.lock()) (target.get()->*method)(args...);
+        };
+    }
     static platform::graphics::Size measure(const std::optional<std::string>& text,
                                             const std::shared_ptr<const platform::graphics::Font>& font,
                                             platform::graphics::Size within);
@@ -119,6 +130,9 @@ protected:
     void layoutCopyright(const std::optional<std::string>& text);
 
     // ---- States ----
+    // The detail came (or was known): the end-of-sale view when its sale ended (false), else the
+    // layout and the missions, the app mission's panel after the delay when asked (true).
+    bool presentDetail(bool force, bool delay);
     // The app goes to the background: the page and its mission panel are hidden.
     void hideForBackground();
     // The app comes back: the end-of-sale view if the sale ended meanwhile, else the page and its
@@ -146,6 +160,15 @@ protected:
     void presentSamples(const char* folder, const platform::foundation::Array& samples, std::int64_t tag);
 
     // ---- Missions ----
+    // The hidden mission panel above the page (animationView_) and its banner
+    // (advertisementView_), both the page's width and 0 high.
+    void setupMissionPanel();
+    // The install button's caption for a mission type: 2 "must_review_button", 1
+    // "must_see_button", any other "Install AD app".
+    static std::string missionButtonCaption(std::int32_t type);
+    // The banner ends 15 below the install button and the panel 5 below the banner; returns the
+    // banner's height.
+    float fitMissionPanel(const platform::graphics::Rect& installButton);
     // Shows the mission panel (laid out by the page before) and disables Download; unless forced,
     // only slides it in above the scroll view (height scrollHeight) when the page is not moved
     // down yet.

@@ -100,6 +100,8 @@ std::shared_ptr<SPXStampDownloadViewController> SPXStampDownloadViewController::
     return std::static_pointer_cast<SPXStampDownloadViewController>(shared_from_this());
 }
 
+void SPXStampDownloadViewController::updateDetailView() { updateView(); }
+
 std::optional<std::int64_t> SPXStampDownloadViewController::detailSectionId() const {
     return stampDetailInfo_ ? std::optional<std::int64_t>(stampDetailInfo_->sectionId) : std::nullopt;
 }
@@ -120,21 +122,13 @@ void SPXStampDownloadViewController::viewDidLoad() {
     SPXSkinManager::setShopDetailBackgroundColor(root);
     viewSize_ = SPXUtility::screenBoundsFixedToPortraitOrientation().size;
     skipUpdateView_ = false;
-    std::weak_ptr<SPXStampDownloadViewController> weakSelf = self();
+    using Page = SPXStampDownloadViewController;
     if (!isPageView_)
-        setupNavigationBar(
-            "Stamp Details", 77, 0.5556f,
-            [weakSelf](platform::ui::Button* sender) {
-                if (auto page = weakSelf.lock()) page->tapCloseButton(sender);
-            },
-            [weakSelf] {
-                if (auto page = weakSelf.lock()) page->tapTitleButton();
-            });
+        setupNavigationBar("Stamp Details", 77, 0.5556f, weakAction(self(), &Page::tapCloseButton),
+                           weakAction(self(), &Page::tapTitleButton));
 
     setupIndicatorView();
-    setupEndOfSaleView(kEndOfSaleMessage, 15, "tapOkButton", [weakSelf] {
-        if (auto page = weakSelf.lock()) page->tapOkButton();
-    });
+    setupEndOfSaleView(kEndOfSaleMessage, 15, "tapOkButton", weakAction(self(), &Page::tapOkButton));
     stampListErrorView_ = SPXStampListErrorView::initWithFrame_delegate(
         Rect(0, 0, viewSize_.width, viewSize_.height - 44),
         std::static_pointer_cast<SPXStampListErrorViewDelegate>(self()));
@@ -157,15 +151,8 @@ void SPXStampDownloadViewController::viewDidLoad() {
     logoImageView_->imageView()->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
     logoImageView_->setShowIndicator_indicatorStyle(true, platform::ui::ActivityIndicatorViewStyle::Gray);
     stampInfoView_->addSubview(logoImageView_);
-    setupInfoBoxLabels(
-        *stampInfoView_, stampNameLabel_, false,
-        [weakSelf] {
-            if (auto page = weakSelf.lock()) page->tapHomepageButton();
-        },
-        "tapDownloadButton",
-        [weakSelf] {
-            if (auto page = weakSelf.lock()) page->tapDownloadButton();
-        });
+    setupInfoBoxLabels(*stampInfoView_, stampNameLabel_, false, weakAction(self(), &Page::tapHomepageButton),
+                       "tapDownloadButton", weakAction(self(), &Page::tapDownloadButton));
     setupDescriptionAndCopyright();
     observeNotifications();
 
@@ -173,13 +160,7 @@ void SPXStampDownloadViewController::viewDidLoad() {
         stampDetailInfo_ = cached;
         setStampDownloadType(cached->downloadType);
         if (cached->isExistSeries) seriesList_ = SPXSectionDetailCache::loadSeriesStampList(sectionId_);
-        if (isDownloadableDateExpired()) {
-            showEndOfSaleView();
-        } else {
-            updateView();
-            checkTargetAppInstalledWithIsForceAinimation_withDelay(false, SPXUtility::deviceType() == 5);
-            checkMustActionViewWithAnimation_delay(false, false);
-        }
+        presentDetail(false, SPXUtility::deviceType() == 5);
     } else {
         startWaiting();
     }
@@ -222,13 +203,7 @@ void SPXStampDownloadViewController::client_didGetStampSectionDetail_error(
             SPXSectionDetailCache::removeSerieseStampList(sectionId_);
             seriesList_.reset();
         }
-        if (isDownloadableDateExpired()) {
-            showEndOfSaleView();
-            return;
-        }
-        updateView();
-        checkTargetAppInstalledWithIsForceAinimation_withDelay(false, false);
-        checkMustActionViewWithAnimation_delay(false, false);
+        if (!presentDetail(false, false)) return;
     }
     stampListErrorView_->setHidden(true);
     if (stampDetailInfo_ && stampDetailInfo_->isExistSeries) requestSeriesStampData();
@@ -472,13 +447,8 @@ std::optional<platform::foundation::URL> SPXStampDownloadViewController::appStor
 
 void SPXStampDownloadViewController::setupAdvertisementView() {
     const float W = viewSize_.width;
-    animationView_ = std::make_shared<platform::ui::View>(Rect(0, 0, W, 0));
-    animationView_->setHidden(true);
-    view()->addSubview(animationView_);
-    advertisementView_ = std::make_shared<platform::ui::ImageView>(Rect(0, 0, W, 0));
-    advertisementView_->setUserInteractionEnabled(true);
+    setupMissionPanel();
     advertisementView_->setBackgroundColor(SPXSkinManager::colorFromColorKey(30).value_or(Color::whiteColor()));
-    animationView_->addSubview(advertisementView_);
     auto hairline = std::make_shared<platform::ui::View>(Rect(0, 0, W, 1));
     hairline->setTag(100);
     hairline->setBackgroundColor(SPXSkinManager::colorFromColorKey(52).value_or(Color::clear()));
@@ -526,8 +496,7 @@ void SPXStampDownloadViewController::updateAdvertisementViewWithType(std::int32_
     label.size.height = std::min<float>(measure(text, advertisementLabel_->font(), Size(label.size.width, 100)).height, 100);
     advertisementLabel_->setFrame(label);
     advertisementLabel_->setText(text.value_or(""));
-    const char* key = type == 2 ? "must_review_button" : type == 1 ? "must_see_button" : "Install AD app";
-    const std::string caption = SPXLocalizedString(key);
+    const std::string caption = missionButtonCaption(type);
     installButtonLabel_->setText(caption);
     const float tw = measure(caption, UIFontSPXAdditions::boldTextFontOfSize(13), Size(200, 23)).width;
     const float width = std::max(110.0f, tw + 63);
@@ -535,15 +504,8 @@ void SPXStampDownloadViewController::updateAdvertisementViewWithType(std::int32_
     installButton_->setFrame(button);
     Rect caption_frame = installButtonLabel_->frame();
     installButtonLabel_->setFrame(Rect(0, caption_frame.origin.y, width, caption_frame.size.height));
-    adViewHeight_ = button.origin.y + button.size.height + 15;
-    Rect banner = advertisementView_->frame();
-    banner.size.height = adViewHeight_;
-    advertisementView_->setFrame(banner);
-    if (auto hairline = advertisementView_->viewWithTag(100)) hairline->setFrame(Rect(0, adViewHeight_ - 1, W, 1));
-    adViewHeight_ += 5;
-    Rect container = animationView_->frame();
-    container.size.height = adViewHeight_;
-    animationView_->setFrame(container);
+    const float banner = fitMissionPanel(button);
+    if (auto hairline = advertisementView_->viewWithTag(100)) hairline->setFrame(Rect(0, banner - 1, W, 1));
 }
 
 void SPXStampDownloadViewController::setDownloadButtonEnabled(bool enabled) {

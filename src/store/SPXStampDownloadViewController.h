@@ -168,6 +168,7 @@ private:
     bool saleHasEnded() const override { return isDownloadableDateExpired(); }
     void checkAppMission(bool force, bool delay) override;
     void checkMustMission(bool force, bool delay) override;
+    void updateDetailView() override;
     void requestStampDetailData();
     void setupSampleAndStampImages();
     std::shared_ptr<TQURLImageButton> setupUrlImageButton(const platform::graphics::Rect& frame,
