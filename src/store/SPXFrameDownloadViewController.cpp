@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "ui/SPXBaseNavigationController.h"
-#include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXStampListErrorView.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
@@ -12,15 +11,12 @@
 #include "foundation/SPXUtility.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
-#include "skin/UINavigationItemSPXAdditions.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameSectionStateManager.h"
-#include "foundation/NSErrorSPXAdditions.h"
 #include "net/SPXClient.h"
 #include "net/SPXReachability.h"
 #include "net/TQURLImage.h"
 #include "net/TQURLImageButton.h"
-#include "platform/dispatch/RunLoop.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -28,25 +24,19 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
 #include "platform/ui/ScrollView.h"
 #include "settings/SPXWebViewController.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
 #include "stats/TapsyTracker.h"
-#include "foundation/NSDateStampDownload.h"
 #include "store/SPXAppADInfo.h"
 #include "store/SPXFrameDownloadProgressViewController.h"
-#include "store/SPXImageEndViewController.h"
 #include "store/SPXManualFrameDownloadManager.h"
 #include "store/SPXShopDetailSponsor.h"
 #include "store/SPXSkinManager+Store.h"
 #include "store/SPXStampDownloadProgressViewController.h"
-#include "store/SPXStoreNotifications.h"
 #include "ui/SPXCustomAlertView.h"
-#include "ui/SPXProgressView.h"
 
-using platform::dispatch::RunLoop;
 using platform::graphics::Color;
 using platform::graphics::Rect;
 using platform::graphics::Size;
