@@ -30,7 +30,6 @@ namespace platform::graphics {
 class Font;
 }
 namespace platform::ui {
-class ActivityIndicatorView;
 class Button;
 class ImageView;
 class Label;
@@ -60,7 +59,6 @@ protected:
     // The page's app mission and must-see / must-review mission checks.
     virtual void checkAppMission(bool force, bool delay) = 0;
     virtual void checkMustMission(bool force, bool delay) = 0;
-
     // The page's update of its whole layout from the detail.
     virtual void updateDetailView() = 0;
 
@@ -73,6 +71,7 @@ protected:
             if (auto target = weak.lock()) (target.get()->*method)(args...);
         };
     }
+    // The text's size in the font within the bounds; 0 x 0 for no text.
     static platform::graphics::Size measure(const std::optional<std::string>& text,
                                             const std::shared_ptr<const platform::graphics::Font>& font,
                                             platform::graphics::Size within);
@@ -82,9 +81,9 @@ protected:
     // by the decoration clock.
     static bool downloadPeriodIsOver(std::int64_t downloadType,
                                      const std::optional<platform::foundation::Date>& downloadableDate);
-    // The kind of error the list error view shows for a failed detail request: 0 no network,
-    // 2 / 4 / 5 the server's 1000-1003 codes, 6 the pack's sale ended (code 1004), 1 anything
-    // else.
+    // The kind of error the list error view shows for a failed detail request: 0 no network; for
+    // the server's codes 2 (1000, 1003), 4 (1001), 5 (1002) and 6 (1004: the pack's sale ended);
+    // 1 anything else.
     static int detailErrorKind(const platform::foundation::Error& error);
 
     // ---- Building ----
