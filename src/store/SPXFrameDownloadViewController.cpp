@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "ui/SPXBaseNavigationController.h"
-#include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXStampListErrorView.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
@@ -12,15 +11,12 @@
 #include "foundation/SPXUtility.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
-#include "skin/UINavigationItemSPXAdditions.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameSectionStateManager.h"
-#include "foundation/NSErrorSPXAdditions.h"
 #include "net/SPXClient.h"
 #include "net/SPXReachability.h"
 #include "net/TQURLImage.h"
 #include "net/TQURLImageButton.h"
-#include "platform/dispatch/RunLoop.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -28,25 +24,19 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
 #include "platform/ui/ScrollView.h"
 #include "settings/SPXWebViewController.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
 #include "stats/TapsyTracker.h"
-#include "foundation/NSDateStampDownload.h"
 #include "store/SPXAppADInfo.h"
 #include "store/SPXFrameDownloadProgressViewController.h"
-#include "store/SPXImageEndViewController.h"
 #include "store/SPXManualFrameDownloadManager.h"
 #include "store/SPXShopDetailSponsor.h"
 #include "store/SPXSkinManager+Store.h"
 #include "store/SPXStampDownloadProgressViewController.h"
-#include "store/SPXStoreNotifications.h"
 #include "ui/SPXCustomAlertView.h"
-#include "ui/SPXProgressView.h"
 
-using platform::dispatch::RunLoop;
 using platform::graphics::Color;
 using platform::graphics::Rect;
 using platform::graphics::Size;
@@ -58,18 +48,6 @@ constexpr const char* kEndOfSaleMessage = "These frames cannot be downloaded as 
 constexpr const char* kScope = "TQURLImage/Frame";
 // The web address of the app store whose pages the app missions open.
 constexpr const char* kAppStoreBase = "https://apps.apple.com";
-
-Size measure(const std::optional<std::string>& text, const std::shared_ptr<const platform::graphics::Font>& font,
-             Size within) {
-    if (!text || text->empty()) return Size(0, 0);
-    return NSStringSPXAdditions::compatibleSizeWithFont_constrainedToSize(*text, font, within);
-}
-
-std::shared_ptr<Label> clearLabel() {
-    auto label = std::make_shared<Label>(Rect());
-    label->setBackgroundColor(Color::clear());
-    return label;
-}
 
 void setGradientColors(platform::ui::View& button, std::uint32_t start, std::uint32_t end) {
     for (const auto& sublayer : button.layer()->sublayers())
@@ -93,7 +71,7 @@ std::shared_ptr<platform::graphics::Image> stretchable(const char* name, platfor
 
 SPXFrameDownloadViewController::SPXFrameDownloadViewController(std::int64_t sectionId,
                                                                std::optional<std::string> saleType)
-    : sectionId_(sectionId), frameSaleType_(std::move(saleType)) {}
+    : SPXPackDetailPageBase(sectionId), frameSaleType_(std::move(saleType)) {}
 
 SPXFrameDownloadViewController::~SPXFrameDownloadViewController() = default;
 
@@ -138,21 +116,25 @@ std::optional<platform::foundation::URL> SPXFrameDownloadViewController::appStor
 }
 
 bool SPXFrameDownloadViewController::reviewURLHasUsableId(const platform::foundation::URL& url) {
-    const std::string query = url.query().value_or("");
-    std::size_t start = 0;
-    while (start <= query.size()) {
-        std::size_t end = query.find('&', start);
-        if (end == std::string::npos) end = query.size();
-        const std::string part = query.substr(start, end - start);
-        const std::size_t equals = part.find('=');
-        if (part.substr(0, equals) == "id") return equals != std::string::npos && equals + 1 < part.size();
-        start = end + 1;
-    }
-    return true;
+    return SPXPackDetailPageBase::reviewURLHasUsableId(url);
 }
 
 std::shared_ptr<SPXFrameDownloadViewController> SPXFrameDownloadViewController::self() {
     return std::static_pointer_cast<SPXFrameDownloadViewController>(shared_from_this());
+}
+
+void SPXFrameDownloadViewController::updateDetailView() { updateView(); }
+
+std::optional<std::int64_t> SPXFrameDownloadViewController::detailSectionId() const {
+    return frameDetailInfo_ ? std::optional<std::int64_t>(frameDetailInfo_->sectionId) : std::nullopt;
+}
+
+void SPXFrameDownloadViewController::checkAppMission(bool force, bool delay) {
+    checkTargetAppInstalledWithIsForceAinimation_withDelay(force, delay);
+}
+
+void SPXFrameDownloadViewController::checkMustMission(bool force, bool delay) {
+    checkMustActionViewWithAnimation_delay(force, delay);
 }
 
 std::optional<std::string> SPXFrameDownloadViewController::saleType() const {
@@ -165,21 +147,19 @@ void SPXFrameDownloadViewController::viewDidLoad() {
     SPXFrameDownloadViewControllerContract::viewDidLoad();
     auto root = view();
     SPXSkinManager::setShopDetailBackgroundColor(root);
-    screenSize_ = SPXUtility::screenBoundsFixedToPortraitOrientation().size;
-    const float W = screenSize_.width, H = screenSize_.height;
+    viewSize_ = SPXUtility::screenBoundsFixedToPortraitOrientation().size;
+    const float W = viewSize_.width;
     skipUpdateView_ = false;
-    if (!isPageView_) setupNavigationBar();
-    std::weak_ptr<SPXFrameDownloadViewController> weakSelf = self();
+    using Page = SPXFrameDownloadViewController;
+    if (!isPageView_) {
+        UIApplicationSPXAdditions::setStatusBarHidden_baseBackgroundColor(
+            false, SPXSkinManager::getCommonNavigationTitleBarBackgroundColor().value_or(Color::clear()));
+        setupNavigationBar("Frame Details", std::nullopt, 0.5555556f, weakAction(self(), &Page::tapCloseButton),
+                           weakAction(self(), &Page::tapTitleButton));
+    }
 
-    indicatorView_ = std::make_shared<platform::ui::View>(Rect(0, 0, W, H - 44));
-    indicatorView_->setBackgroundColor(UIColorSPXAdditions::colorWithRGB(0xF3F3F3));
-    indicatorView_->setHidden(true);
-    auto spinner = std::make_shared<platform::ui::ActivityIndicatorView>(platform::ui::ActivityIndicatorViewStyle::Gray);
-    spinner->setCenter(platform::graphics::Point(W / 2, (H - 44) / 2));
-    indicatorView_->addSubview(spinner);
-    root->addSubview(indicatorView_);
-
-    setupEndOfSaleView();
+    setupIndicatorView();
+    setupEndOfSaleView(kEndOfSaleMessage, 0, "dismissPage", weakAction(self(), &Page::dismissPage));
     Rect errorFrame = root->bounds();
     errorFrame.size.height -= 44;
     listErrorView_ = SPXStampListErrorView::initWithFrame_delegate(
@@ -205,210 +185,25 @@ void SPXFrameDownloadViewController::viewDidLoad() {
     logoImageButton_->setShowIndicator_indicatorStyle(true, platform::ui::ActivityIndicatorViewStyle::Gray);
     addGradient(*logoImageButton_);
     frameInfoView_->addSubview(logoImageButton_);
-
-    sponsorLabel_ = clearLabel();
-    SPXSkinManager::setShopDetailSponsorNameLabel(sponsorLabel_);
-    sponsorLabel_->setNumberOfLines(0);
-    sponsorLabel_->setLineBreakMode(platform::graphics::LineBreakMode::CharWrapping);
-    sponsorHomepageButton_ = SPXShopDetailSponsor::makeHomepageButton(weakSelf, [weakSelf] {
-        if (auto page = weakSelf.lock()) page->handleHomepageButton();
-    });
-    frameNameLabel_ = clearLabel();
-    SPXSkinManager::setShopDetailStampNameLabel(frameNameLabel_);
-    frameNameLabel_->setNumberOfLines(4);
-    frameNameLabel_->setLineBreakMode(platform::graphics::LineBreakMode::TruncatingTail);
-    lineView_ = std::make_shared<platform::ui::ImageView>(Rect());
-    SPXSkinManager::setShopDetailContentDivider(lineView_);
-    availableTillLabel_ = clearLabel();
-    SPXSkinManager::setShopDetailPeriodLabel(availableTillLabel_);
-    availableTillLabel_->setNumberOfLines(2);
-    validForLabel_ = clearLabel();
-    validForLabel_->setNumberOfLines(2);
-    fileSizeLabel_ = clearLabel();
-    SPXSkinManager::setShopDetailPeriodLabel(fileSizeLabel_);
-    fileSizeLabel_->setNumberOfLines(0);
-    for (const auto& label : {availableTillLabel_, validForLabel_, fileSizeLabel_})
-        label->setLineBreakMode(platform::graphics::LineBreakMode::CharWrapping);
-    for (const auto& label : {sponsorLabel_, frameNameLabel_, availableTillLabel_, validForLabel_, fileSizeLabel_})
-        label->setTextAlignment(platform::graphics::TextAlignment::Left);
-    frameInfoView_->addSubview(sponsorLabel_);
-    frameInfoView_->addSubview(sponsorHomepageButton_);
-    frameInfoView_->addSubview(frameNameLabel_);
-    frameInfoView_->addSubview(lineView_);
-    frameInfoView_->addSubview(availableTillLabel_);
-    frameInfoView_->addSubview(validForLabel_);
-    frameInfoView_->addSubview(fileSizeLabel_);
-
-    downloadButton_ = std::make_shared<platform::ui::Button>(Rect());
-    downloadButton_->setTag(1000);
-    SPXSkinManager::setShopDetailButtonDownload(downloadButton_);
-    downloadButton_->addTarget_action_forControlEvents(
-        weakSelf, "handleDownloadButton:",
-        [weakSelf](platform::ui::Control&, platform::ui::Event*) {
-            if (auto page = weakSelf.lock()) page->handleDownloadButton();
-        },
-        platform::ui::kControlEventTouchUpInside);
-    downloadLabel_ = clearLabel();
-    downloadLabel_->setTag(1001);
-    downloadLabel_->setTextAlignment(platform::graphics::TextAlignment::Center);
-    SPXSkinManager::setShopDetailButtonDownloadLabel(downloadLabel_);
-    downloadButton_->addSubview(downloadLabel_);
-    frameInfoView_->addSubview(downloadButton_);
-
-    descriptionLabel_ = clearLabel();
-    descriptionLabel_->setFont(UIFontSPXAdditions::normalTextFontOfSize(13));
-    descriptionLabel_->setTextColor(UIColorSPXAdditions::colorWithRGB(0x7E848C));
-    descriptionLabel_->setTextAlignment(platform::graphics::TextAlignment::Left);
-    descriptionLabel_->setNumberOfLines(0);
-    descriptionLabel_->setLineBreakMode(platform::graphics::LineBreakMode::WordWrapping);
-    scrollView_->addSubview(descriptionLabel_);
-    copyrightLabel_ = clearLabel();
-    copyrightLabel_->setFont(UIFontSPXAdditions::normalTextFontOfSize(10));
-    copyrightLabel_->setTextColor(UIColorSPXAdditions::colorWithRGB(0x949699));
-    copyrightLabel_->setTextAlignment(platform::graphics::TextAlignment::Center);
-    copyrightLabel_->setNumberOfLines(0);
-    copyrightLabel_->setLineBreakMode(platform::graphics::LineBreakMode::WordWrapping);
-    scrollView_->addSubview(copyrightLabel_);
-
-    networkErrorView_ = SPXProgressView::initWithFrame(Rect());
-    root->addSubview(networkErrorView_);
-
-    auto& center = platform::foundation::NotificationCenter::defaultCenter();
-    observers_.push_back(center.addObserver(
-        platform::ui::kUIApplicationWillChangeStatusBarFrameNotification, nullptr,
-        [weakSelf](const platform::foundation::Notification&) {
-            auto page = weakSelf.lock();
-            if (!page || !page->scrollView_) return;
-            const auto bar = platform::ui::Application::sharedApplication().statusBarFrame();
-            if (bar.size.width < page->screenSize_.width) return;
-            Rect frame = page->scrollView_->frame();
-            frame.size.height = page->calculateScrollViewHeight();
-            page->scrollView_->setFrame(frame);
-        }));
-    observers_.push_back(center.addObserver(
-        ZipChangeDownloadStatusNotification, nullptr, [weakSelf](const platform::foundation::Notification& note) {
-            auto page = weakSelf.lock();
-            if (!page || !page->frameDetailInfo_) return;
-            const auto id = note.userInfo.find(kSPXSectionIdKey);
-            const auto status = note.userInfo.find(kSPXStatusKey);
-            if (id == note.userInfo.end() || status == note.userInfo.end()) return;
-            if (id->second.integerValue() != page->frameDetailInfo_->sectionId) return;
-            page->updateDownloadButton(static_cast<int>(status->second.integerValue()));
-        }));
-    observers_.push_back(center.addObserver(ImageEndViewClosedNotification, nullptr,
-                                            [weakSelf](const platform::foundation::Notification&) {
-                                                if (auto page = weakSelf.lock()) page->skipUpdateView_ = true;
-                                            }));
-    observers_.push_back(center.addObserver(platform::ui::kUIApplicationDidEnterBackgroundNotification, nullptr,
-                                            [weakSelf](const platform::foundation::Notification&) {
-                                                if (auto page = weakSelf.lock()) page->didEnterBackgroundNotification();
-                                            }));
-    observers_.push_back(center.addObserver(platform::ui::kUIApplicationWillEnterForegroundNotification, nullptr,
-                                            [weakSelf](const platform::foundation::Notification&) {
-                                                if (auto page = weakSelf.lock()) page->willEnterForegroundNotification();
-                                            }));
+    setupInfoBoxLabels(*frameInfoView_, frameNameLabel_, true, weakAction(self(), &Page::handleHomepageButton),
+                       "handleDownloadButton:", weakAction(self(), &Page::handleDownloadButton));
+    setupDescriptionAndCopyright();
+    observeNotifications();
 
     if (auto known = SPXPostDecoList::sharedObject()->frameSectionDetailInfo(sectionId_)) {
         frameDetailInfo_ = known;
         setFrameDownloadType(known->downloadType);
-        if (isDownloadableDateExpired()) {
-            showEndOfSaleView();
-        } else {
-            updateView();
-            checkTargetAppInstalledWithIsForceAinimation_withDelay(false, SPXUtility::deviceType() == 5);
-            checkMustActionViewWithAnimation_delay(false, false);
-        }
+        presentDetail(false, SPXUtility::deviceType() == 5);
     } else {
-        root->bringSubviewToFront(indicatorView_);
-        indicatorView_->setHidden(false);
-        spinner->startAnimating();
+        startWaiting();
     }
     requestFrameDetailData();
 }
 
-void SPXFrameDownloadViewController::setupNavigationBar() {
-    UIApplicationSPXAdditions::setStatusBarHidden_baseBackgroundColor(
-        false, SPXSkinManager::getCommonNavigationTitleBarBackgroundColor().value_or(Color::clear()));
-    auto item = navigationItem();
-    std::weak_ptr<SPXFrameDownloadViewController> weakSelf = self();
-    UINavigationItemSPXAdditions::addLeftCloseXButtonWithTarget_action(
-        *item, weakSelf, "tapCloseButton:", [weakSelf](platform::ui::Control& control, platform::ui::Event*) {
-            if (auto page = weakSelf.lock()) page->tapCloseButton(dynamic_cast<platform::ui::Button*>(&control));
-        });
-    auto titleButton = std::make_shared<platform::ui::Button>(Rect(0, 0, 160, 32));
-    titleButton->addTarget_action_forControlEvents(
-        weakSelf, "tapTitleButton",
-        [weakSelf](platform::ui::Control&, platform::ui::Event*) {
-            if (auto page = weakSelf.lock()) page->tapTitleButton();
-        },
-        platform::ui::kControlEventTouchUpInside);
-    auto title = std::make_shared<Label>(Rect(0, 0, 160, 32));
-    title->setBackgroundColor(Color::clear());
-    SPXSkinManager::setCommonNavigationTitleLabel(title);
-    title->setText(SPXLocalizedString("Frame Details"));
-    title->setTextAlignment(platform::graphics::TextAlignment::Center);
-    title->setBaselineAdjustment(platform::ui::BaselineAdjustment::AlignCenters);
-    title->setAdjustsFontSizeToFitWidth(true);
-    title->setMinimumScaleFactor(0.5555556f);
-    titleButton->addSubview(title);
-    item->setTitleView(titleButton);
-}
-
-void SPXFrameDownloadViewController::setupEndOfSaleView() {
-    const float W = screenSize_.width, H = screenSize_.height;
-    endOfSaleView_ = std::make_shared<platform::ui::ImageView>(Rect(0, 0, W, H - 44));
-    endOfSaleView_->setBackgroundColor(UIColorSPXAdditions::colorWithRGB(0xF3F3F3));
-    endOfSaleView_->setUserInteractionEnabled(true);
-    endOfSaleView_->setHidden(true);
-    auto font = UIFontSPXAdditions::normalTextFontOfSize(14);
-    const std::string message = SPXLocalizedString(kEndOfSaleMessage);
-    const float messageHeight = std::min<float>(measure(message, font, Size(W - 30, 100)).height, 100);
-    const float okWidth = NSStringSPXAdditions::compatibleSizeWithFont(SPXLocalizedString("OK"), font).width + 30;
-    float top = (H - 44 - (119 + 5 + messageHeight + 5 + 30)) / 2;
-    auto image = std::make_shared<platform::ui::ImageView>(SPXSkinManager::classicImageWithName("list_download_m.png"));
-    image->setFrame(Rect((W - 118) / 2, top, 118, 119));
-    endOfSaleView_->addSubview(image);
-    top += 119 + 5;
-    auto label = clearLabel();
-    label->setFrame(Rect(15, top, W - 30, messageHeight));
-    label->setFont(font);
-    label->setTextColor(UIColorSPXAdditions::colorWithRGB(0x666666));
-    label->setTextAlignment(platform::graphics::TextAlignment::Center);
-    label->setNumberOfLines(0);
-    label->setText(message);
-    endOfSaleView_->addSubview(label);
-    top += messageHeight + 5;
-    auto ok = std::make_shared<platform::ui::Button>(Rect((W - okWidth) / 2, top, okWidth, 30));
-    const platform::graphics::EdgeInsets caps{0, 15, 0, 15};
-    ok->setBackgroundImage_forState(stretchable("list_error_btn01.png", caps), platform::ui::kControlStateNormal);
-    ok->setBackgroundImage_forState(stretchable("list_error_btn02.png", caps), platform::ui::kControlStateHighlighted);
-    auto okLabel = clearLabel();
-    okLabel->setFrame(Rect(0, 0, okWidth, 30));
-    okLabel->setFont(font);
-    okLabel->setTextColor(UIColorSPXAdditions::colorWithRGB(0x373F49));
-    okLabel->setTextAlignment(platform::graphics::TextAlignment::Center);
-    okLabel->setText(SPXLocalizedString("OK"));
-    ok->addSubview(okLabel);
-    std::weak_ptr<SPXFrameDownloadViewController> weakSelf = self();
-    ok->addTarget_action_forControlEvents(
-        weakSelf, "dismissPage",
-        [weakSelf](platform::ui::Control&, platform::ui::Event*) {
-            if (auto page = weakSelf.lock()) page->dismissPage();
-        },
-        platform::ui::kControlEventTouchUpInside);
-    endOfSaleView_->addSubview(ok);
-    view()->addSubview(endOfSaleView_);
-}
-
 void SPXFrameDownloadViewController::setupAdvertisementView() {
-    const float W = screenSize_.width;
-    animationView_ = std::make_shared<platform::ui::View>(Rect(0, 0, W, 0));
-    animationView_->setHidden(true);
-    view()->addSubview(animationView_);
-    advertisementView_ = std::make_shared<platform::ui::ImageView>(Rect(0, 0, W, 0));
+    const float W = viewSize_.width;
+    setupMissionPanel();
     advertisementView_->setImage(stretchable("list_banner_down.png", platform::graphics::EdgeInsets{6, 2, 6, 2}));
-    advertisementView_->setUserInteractionEnabled(true);
-    animationView_->addSubview(advertisementView_);
     advertisementLabel_ = clearLabel();
     advertisementLabel_->setFrame(Rect(15, 15, W - 30, 0));
     advertisementLabel_->setFont(UIFontSPXAdditions::normalTextFontOfSize(12));
@@ -446,21 +241,13 @@ void SPXFrameDownloadViewController::setupAdvertisementView() {
     installButton_->addSubview(installButtonLabel_);
 }
 
-float SPXFrameDownloadViewController::calculateScrollViewHeight() const {
-    auto& application = platform::ui::Application::sharedApplication();
-    float height = SPXUtility::screenBoundsFixedToPortraitOrientation().size.height - 44;
-    if (!application.isStatusBarHidden()) height -= application.statusBarFrame().size.height;
-    return height;
-}
+float SPXFrameDownloadViewController::calculateScrollViewHeight() const { return scrollViewHeightUnderBars(); }
 
-void SPXFrameDownloadViewController::showEndOfSaleView() {
-    view()->bringSubviewToFront(endOfSaleView_);
-    endOfSaleView_->setHidden(false);
-}
+void SPXFrameDownloadViewController::showEndOfSaleView() { SPXPackDetailPageBase::showEndOfSaleView(); }
 
 void SPXFrameDownloadViewController::viewWillAppear(bool animated) {
     SPXFrameDownloadViewControllerContract::viewWillAppear(animated);
-    if (!skipUpdateView_ && frameDetailInfo_ && isDownloadableDateExpired()) showEndOfSaleView();
+    showEndOfSaleViewOnAppearance();
 }
 
 void SPXFrameDownloadViewController::viewWillDisappear(bool animated) {
@@ -474,40 +261,18 @@ void SPXFrameDownloadViewController::requestFrameDetailData() {
     SPXClient::sharedClient()->getFrameSectionDetailWithDelegate_sectionId_apiType(self(), sectionId_, true);
 }
 
-void SPXFrameDownloadViewController::showDetail(bool force, bool delay) {
-    if (isDownloadableDateExpired()) {
-        showEndOfSaleView();
-        return;
-    }
-    updateView();
-    checkTargetAppInstalledWithIsForceAinimation_withDelay(force, delay);
-    checkMustActionViewWithAnimation_delay(force, false);
-}
-
 void SPXFrameDownloadViewController::client_didGetFrameSectionDetail_error(
     SPXClient&, const std::shared_ptr<SPXCamFrameSectionDetail>& detail, const std::optional<platform::foundation::Error>& error) {
-    for (const auto& sub : indicatorView_->subviews())
-        if (auto spinner = std::dynamic_pointer_cast<platform::ui::ActivityIndicatorView>(sub)) spinner->stopAnimating();
-    indicatorView_->setHidden(true);
+    stopWaiting();
     auto list = SPXPostDecoList::sharedObject();
     if (error) {
         if (list->frameSectionDetailInfo(sectionId_)) return;
-        int kind = 1;
-        if (NSErrorSPXAdditions::isNetworkError(*error)) {
-            kind = 0;
-        } else if (error->domain == SPXServerAPIDomain) {
-            switch (error->code) {
-                case 1000: kind = 2; break;
-                case 1001: kind = 4; break;
-                case 1002: kind = 5; break;
-                case 1003: kind = 2; break;
-                case 1004: showEndOfSaleView(); return;
-                default: kind = 1;
-            }
-        }
-        listErrorView_->updateViewWithErrorType(kind);
-        view()->bringSubviewToFront(listErrorView_);
-        listErrorView_->setHidden(false);
+        // A pack whose sale ended shows the end-of-sale view only.
+        const int kind = detailErrorKind(*error);
+        if (kind == 6)
+            showEndOfSaleView();
+        else
+            showDetailError(listErrorView_, kind);
         return;
     }
     listErrorView_->setHidden(true);
@@ -515,7 +280,7 @@ void SPXFrameDownloadViewController::client_didGetFrameSectionDetail_error(
     list->setFrameSectionDetailInfo(detail);
     frameDetailInfo_ = detail;
     setFrameDownloadType(detail->downloadType);
-    showDetail(false, false);
+    presentDetail(false, false);
 }
 
 void SPXFrameDownloadViewController::tapRefreshButton() {
@@ -528,23 +293,19 @@ void SPXFrameDownloadViewController::tapRefreshButton() {
         checkMustActionViewWithAnimation_delay(true, false);
         return;
     }
-    view()->bringSubviewToFront(indicatorView_);
-    indicatorView_->setHidden(false);
-    for (const auto& sub : indicatorView_->subviews())
-        if (auto spinner = std::dynamic_pointer_cast<platform::ui::ActivityIndicatorView>(sub)) spinner->startAnimating();
+    startWaiting();
     requestFrameDetailData();
 }
 
 bool SPXFrameDownloadViewController::isDownloadableDateExpired() const {
-    if (frameDownloadType() == 0 || !frameDetailInfo_) return false;
-    return SPXDecoClock::now() > NSDateStampDownload::calculateTomorrowMidnight(frameDetailInfo_->downloadableDate);
+    return frameDetailInfo_ && downloadPeriodIsOver(frameDownloadType(), frameDetailInfo_->downloadableDate);
 }
 
 // ---- Content ----
 
 void SPXFrameDownloadViewController::updateFrameInfoView() {
     const auto detail = frameDetailInfo_;
-    const float W = screenSize_.width;
+    const float W = viewSize_.width;
     const float boxWidth = frameInfoView_->frame().size.width;
 
     const std::uint32_t start = detail->backgroundColor, end = detail->endBackgroundColor;
@@ -563,37 +324,19 @@ void SPXFrameDownloadViewController::updateFrameInfoView() {
         logoImageButton_->setURLImage(logo);
     }
 
-    positionY_ = 18;
-    positionY_ += SPXShopDetailSponsor::placeSupplier(*sponsorLabel_, *sponsorHomepageButton_, detail->author,
-                                                      detail->sponsorLink, W, W - 185, positionY_) +
-                  6;
-
-    const Size name = measure(detail->name, UIFontSPXAdditions::boldTextFontOfSize(20), Size(W - 185, 100));
-    frameNameLabel_->setText(detail->name.value_or(""));
-    frameNameLabel_->setFrame(Rect(153, positionY_, W - 185, name.height));
-    positionY_ += name.height + 12;
-
-    lineView_->setFrame(Rect(153, positionY_, W - 185, 1));
-    positionY_ += 9;
-
-    const auto period = [&](const std::shared_ptr<Label>& label, const std::string& text, float width) {
-        const Size size = measure(text, UIFontSPXAdditions::normalTextFontOfSize(11), Size(boxWidth - 165, 100));
-        label->setText(text);
-        label->setFrame(Rect(153, positionY_, width, size.height));
-        return size.height;
-    };
-    positionY_ += period(availableTillLabel_,
-                         SPXStampDownloadProgressViewController::availableUntilText(
-                             detail->downloadableDate, "Stamp download page Available until"),
-                         boxWidth - 163) + 3;
+    layoutSupplierAndName(*frameNameLabel_, detail->author, detail->sponsorLink, detail->name, W - 185, 1);
+    positionY_ += layoutPeriodLine(*availableTillLabel_,
+                                   SPXStampDownloadProgressViewController::availableUntilText(
+                                       detail->downloadableDate, "Stamp download page Available until"),
+                                   boxWidth - 163, boxWidth) + 3;
     SPXSkinManager::setShopDetailPeriodLabel(validForLabel_);
-    positionY_ += period(validForLabel_, SPXStampDownloadProgressViewController::validForText(detail->availableDays),
-                         boxWidth - 163) + 3;
-    positionY_ += period(fileSizeLabel_, SPXStampDownloadProgressViewController::fileSizeText(detail->fileSize), W - 185) + 15;
+    positionY_ += layoutPeriodLine(*validForLabel_, SPXStampDownloadProgressViewController::validForText(detail->availableDays),
+                                   boxWidth - 163, boxWidth) + 3;
+    positionY_ += layoutPeriodLine(*fileSizeLabel_, SPXStampDownloadProgressViewController::fileSizeText(detail->fileSize),
+                                   W - 185, boxWidth) + 15;
 
-    Rect button(12, positionY_ > 153 ? positionY_ : 153, W - 44, 36);
-    if (frameDownloadType() != 0) {
-        downloadButton_->setHidden(false);
+    const bool manual = frameDownloadType() != 0;
+    if (manual) {
         const auto state = SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(detail->sectionId);
         if (state->downloadStatus != SPXSectionDownloadStatusNone || state->isDownloading) {
             if (state->downloadStatus == SPXSectionDownloadStatusDownloaded) {
@@ -605,36 +348,17 @@ void SPXFrameDownloadViewController::updateFrameInfoView() {
         } else {
             downloadLabel_->setText(SPXLocalizedString("Free Download"));
         }
-    } else {
-        button.origin.y -= 15;
-        button.size.height = 0;
-        downloadButton_->setHidden(true);
     }
-    downloadButton_->setFrame(button);
-    downloadLabel_->setFrame(Rect(0, 0, button.size.width, button.size.height));
-    Rect box = frameInfoView_->frame();
-    box.size.height = button.origin.y + button.size.height + 13;
-    frameInfoView_->setFrame(box);
-    positionY_ = box.origin.y + box.size.height + 15;
+    layoutDownloadButton(*frameInfoView_, manual);
 }
 
 void SPXFrameDownloadViewController::updateView() {
     if (!frameDetailInfo_ || !scrollView_) return;
-    const float W = screenSize_.width;
     updateFrameInfoView();
-    const Size description = measure(frameDetailInfo_->frameDescription, UIFontSPXAdditions::normalTextFontOfSize(13),
-                                     Size(W - 39, 100));
-    descriptionLabel_->setText(frameDetailInfo_->frameDescription.value_or(""));
-    descriptionLabel_->setFrame(Rect(20, positionY_, W - 39, std::min<float>(description.height, 100)));
-    positionY_ += descriptionLabel_->frame().size.height + 15;
+    layoutDescription(frameDetailInfo_->frameDescription);
     setupSampleAndFrameImages();
-    positionY_ += 5;
-    const Size copyright = measure(frameDetailInfo_->copyright, UIFontSPXAdditions::normalTextFontOfSize(10),
-                                   Size(W - 39, 100));
-    copyrightLabel_->setText(frameDetailInfo_->copyright.value_or(""));
-    copyrightLabel_->setFrame(Rect(20, positionY_, W - 39, std::min<float>(copyright.height, 100)));
-    positionY_ += copyrightLabel_->frame().size.height + 10;
-    scrollView_->setContentSize(Size(W, positionY_));
+    layoutCopyright(frameDetailInfo_->copyright);
+    scrollView_->setContentSize(Size(viewSize_.width, positionY_));
 }
 
 void SPXFrameDownloadViewController::setupSampleAndFrameImages() {
@@ -643,7 +367,7 @@ void SPXFrameDownloadViewController::setupSampleAndFrameImages() {
     sampleButtons_.clear();
     frameButtons_.clear();
     const auto& detail = *frameDetailInfo_;
-    const float W = screenSize_.width;
+    const float W = viewSize_.width;
     const int n = std::max(1, maxRepresentativeFrames());
     const float gap = n > 1 ? std::min(20.0f, (W - 40 - 137.0f * n) / (n - 1)) : 20.0f;
     const bool wide = gap == 20.0f;
@@ -729,16 +453,14 @@ std::shared_ptr<TQURLImageButton> SPXFrameDownloadViewController::setupUrlImageB
 // ---- Download ----
 
 void SPXFrameDownloadViewController::setDownloadButtonEnabled(bool enabled) {
-    if (downloadButton_) downloadButton_->setEnabled(enabled);
+    SPXPackDetailPageBase::setDownloadButtonEnabled(enabled);
 }
 
 void SPXFrameDownloadViewController::handleDownloadButton() {
     TapsyTracker::didClickWithAreaId_action_documentId(std::string("cmr_fdl"), std::string("select"),
                                                        std::to_string(sectionId_));
     if (!SPXReachability::sharedSPXReachability()->m_connect()) {
-        networkErrorView_->hide();
-        networkErrorView_->setViewType_withText_withText2(2, SPXLocalizedString("Network Error"), std::nullopt);
-        networkErrorView_->showWithDuration(3.0f);
+        showNetworkErrorHint();
         return;
     }
     if (isDownloadableDateExpired()) {
@@ -764,38 +486,13 @@ void SPXFrameDownloadViewController::proceedFrameDownload() {
     }
 }
 
-void SPXFrameDownloadViewController::updateDownloadButton(int status) {
-    std::weak_ptr<SPXFrameDownloadViewController> weakSelf = self();
-    RunLoop::main().post([weakSelf, status] {
-        auto page = weakSelf.lock();
-        if (!page || !page->frameDetailInfo_ || !page->frameInfoView_) return;
-        auto button = std::dynamic_pointer_cast<platform::ui::Button>(page->frameInfoView_->viewWithTag(1000));
-        auto label = button ? std::dynamic_pointer_cast<Label>(button->viewWithTag(1001)) : nullptr;
-        if (!button || !label) return;
-        switch (status) {
-            case 2:
-                button->setEnabled(false);
-                label->setText(SPXLocalizedString("Downloaded"));
-                break;
-            case 1:
-                button->setEnabled(true);
-                label->setText(SPXLocalizedString("Downloading..."));
-                break;
-            case 0:
-                button->setEnabled(true);
-                label->setText(SPXLocalizedString("Free Download"));
-                break;
-            default:
-                break;
-        }
-    });
-}
+void SPXFrameDownloadViewController::updateDownloadButton(int status) { updateDownloadButtonOnMain(status); }
 
 // ---- Missions ----
 
 void SPXFrameDownloadViewController::updateAdvertisementViewWithType(std::int32_t type) {
     if (!frameDetailInfo_) return;
-    const float W = screenSize_.width;
+    const float W = viewSize_.width;
     std::optional<std::string> text;
     if (type == SPXSponsorMissionTypeMustSee || type == SPXSponsorMissionTypeMustReview)
         text = frameDetailInfo_->appDescription;
@@ -807,10 +504,7 @@ void SPXFrameDownloadViewController::updateAdvertisementViewWithType(std::int32_
     advertisementLabel_->setFrame(label);
     advertisementLabel_->setText(text.value_or(""));
 
-    const char* key = type == SPXSponsorMissionTypeMustReview ? "must_review_button"
-                      : type == SPXSponsorMissionTypeMustSee  ? "must_see_button"
-                                                              : "Install AD app";
-    const std::string caption = SPXLocalizedString(key);
+    const std::string caption = missionButtonCaption(type);
     const float tw = measure(caption, UIFontSPXAdditions::boldTextFontOfSize(13), Size(200, 23)).width;
     Rect button = installButton_->frame();
     button.size.width = std::max(110.0f, tw + 63);
@@ -826,52 +520,12 @@ void SPXFrameDownloadViewController::updateAdvertisementViewWithType(std::int32_
     installButtonLabel_->setFrame(captionFrame);
     installButtonLabel_->setText(caption);
 
-    adViewHeight_ = button.origin.y + button.size.height + 15;
-    Rect banner = advertisementView_->frame();
-    banner.size.height = adViewHeight_;
-    advertisementView_->setFrame(banner);
-    adViewHeight_ += 5;
-    Rect container = animationView_->frame();
-    container.size.height = adViewHeight_;
-    animationView_->setFrame(container);
+    fitMissionPanel(button);
 }
 
 void SPXFrameDownloadViewController::showMissionPanel(std::int32_t type, bool force, bool delay) {
     updateAdvertisementViewWithType(type);
-    animationView_->setHidden(false);
-    advertisementLabel_->setHidden(false);
-    installButton_->setHidden(false);
-    setDownloadButtonEnabled(false);
-    scrollView_->setShowsVerticalScrollIndicator(false);
-    if (!force && scrollView_->frame().origin.y != 0) return;
-    const float W = screenSize_.width;
-    const float h = calculateScrollViewHeight();
-    Rect container = animationView_->frame();
-    container.origin.y = -adViewHeight_;
-    animationView_->setFrame(container);
-    scrollView_->setFrame(Rect(0, 0, W, h));
-    std::weak_ptr<SPXFrameDownloadViewController> weakSelf = self();
-    const Rect target(0, adViewHeight_ - 5, W, h - adViewHeight_ + 5);
-    platform::ui::View::animateWithDuration_delay_options_animations_completion(
-        0.5, delay ? 1.8 : 0.5, platform::ui::kViewAnimationOptionCurveEaseIn,
-        [weakSelf, target] {
-            auto page = weakSelf.lock();
-            if (!page) return;
-            Rect frame = page->animationView_->frame();
-            frame.origin.y = 0;
-            page->animationView_->setFrame(frame);
-            page->scrollView_->setFrame(target);
-        },
-        [weakSelf, target](bool) {
-            if (auto page = weakSelf.lock()) page->scrollView_->setFrame(target);
-        });
-}
-
-void SPXFrameDownloadViewController::hideMissionPanel() {
-    Rect frame = scrollView_->frame();
-    frame = Rect(0, 0, screenSize_.width, frame.size.height + animationView_->frame().size.height);
-    animationView_->setHidden(true);
-    scrollView_->setFrame(frame);
+    slideMissionPanelIn(force, delay, calculateScrollViewHeight());
 }
 
 void SPXFrameDownloadViewController::checkTargetAppInstalledWithIsForceAinimation_withDelay(bool force, bool delay) {
@@ -897,33 +551,11 @@ void SPXFrameDownloadViewController::checkMustActionViewWithAnimation_delay(bool
     const bool mustSee = type == "MUST_SEE";
     if (!mustSee && type != "MUST_REVIEW") return;
     const auto state = SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(frameDetailInfo_->sectionId);
-    const bool done = mustSee ? state->isMustSeeDone : state->isMustReviewDone;
-    if (!done) {
-        showMissionPanel(mustSee ? SPXSponsorMissionTypeMustSee : SPXSponsorMissionTypeMustReview, force, delay);
-        return;
-    }
-    setDownloadButtonEnabled(state->downloadStatus != SPXSectionDownloadStatusDownloaded);
-    if (animationView_->isHidden()) return;
-    if (mustSee) {
-        animationView_->setHidden(true);
-        return;
-    }
-    std::weak_ptr<SPXFrameDownloadViewController> weakSelf = self();
-    platform::ui::View::animateWithDuration_delay_options_animations_completion(
-        0.3, 0.5, platform::ui::kViewAnimationOptionCurveEaseIn,
-        [weakSelf] {
-            auto page = weakSelf.lock();
-            if (!page) return;
-            Rect container = page->animationView_->frame();
-            const float height = container.size.height;
-            container.origin.y = -height;
-            page->animationView_->setFrame(container);
-            const Rect scroll = page->scrollView_->frame();
-            page->scrollView_->setFrame(Rect(0, 0, page->screenSize_.width, scroll.size.height + height));
-        },
-        [weakSelf](bool) {
-            if (auto page = weakSelf.lock()) page->animationView_->setHidden(true);
-        });
+    applyMustMission(mustSee, mustSee ? state->isMustSeeDone : state->isMustReviewDone,
+                     state->downloadStatus == SPXSectionDownloadStatusDownloaded, [&] {
+                         showMissionPanel(mustSee ? SPXSponsorMissionTypeMustSee : SPXSponsorMissionTypeMustReview,
+                                          force, delay);
+                     });
 }
 
 void SPXFrameDownloadViewController::handleInstallButton() {
@@ -941,77 +573,35 @@ void SPXFrameDownloadViewController::handleInstallButton() {
             application.openURL(*url);
         return;
     }
-    if (!SPXReachability::sharedSPXReachability()->m_connect()) {
-        SPXCustomAlertView::init()->showMessage_withButtonText_action_animated(
-            SPXLocalizedString("Network Error"), SPXLocalizedString("OK"), nullptr, true);
-        return;
-    }
-    if (!frameDetailInfo_->mustURL || frameDetailInfo_->mustURL->empty()) return;
-    const auto url = platform::foundation::URL::URLWithString(*frameDetailInfo_->mustURL);
+    const auto url = takeMustMission("cmr_fdl", mustSee, frameDetailInfo_->mustURL, [this, mustSee] {
+        auto states = SPXFrameSectionStateManager::sharedObject();
+        auto state = states->sectionStateInfo(frameDetailInfo_->sectionId);
+        if (mustSee)
+            state->isMustSeeDone = true;
+        else
+            state->isMustReviewDone = true;
+        states->saveFrameSectionState();
+    });
     if (!url) return;
-    if (mustReview && !reviewURLHasUsableId(*url)) return;
-    TapsyTracker::didClickWithAreaId_action_documentId(std::string("cmr_fdl"),
-                                                       std::string(mustSee ? "mustseebutton" : "mustreviewbutton"), document);
-    auto states = SPXFrameSectionStateManager::sharedObject();
-    auto state = states->sectionStateInfo(frameDetailInfo_->sectionId);
-    if (mustSee)
-        state->isMustSeeDone = true;
-    else
-        state->isMustReviewDone = true;
-    states->saveFrameSectionState();
-    installButton_->setEnabled(false);
-    if (mustReview) {
-        setDownloadButtonEnabled(true);
-        application.openURL(*url);
-        return;
-    }
     auto browser = SPXWebViewController::initWithURL(*url);
     std::weak_ptr<SPXFrameDownloadViewController> weakSelf = self();
     presentViewController_animated_completion(browser, true, [weakSelf] {
-        auto page = weakSelf.lock();
-        if (!page) return;
-        page->setDownloadButtonEnabled(true);
-        page->hideMissionPanel();
+        if (auto page = weakSelf.lock()) page->finishMustSee();
     });
 }
 
-void SPXFrameDownloadViewController::didEnterBackgroundNotification() {
-    if (scrollView_) scrollView_->setHidden(true);
-    if (animationView_) animationView_->setHidden(true);
-}
+void SPXFrameDownloadViewController::didEnterBackgroundNotification() { hideForBackground(); }
 
-void SPXFrameDownloadViewController::willEnterForegroundNotification() {
-    if (frameDetailInfo_ && isDownloadableDateExpired()) {
-        showEndOfSaleView();
-        return;
-    }
-    scrollView_->setHidden(false);
-    checkTargetAppInstalledWithIsForceAinimation_withDelay(true, false);
-    animationView_->setHidden(false);
-    checkMustActionViewWithAnimation_delay(true, false);
-}
+void SPXFrameDownloadViewController::willEnterForegroundNotification() { returnFromBackground(); }
 
 // ---- Samples and other actions ----
 
 void SPXFrameDownloadViewController::handleSampleImage(platform::ui::Button& sender) {
-    if (!frameDetailInfo_) return;
-    std::vector<std::optional<platform::foundation::URL>> urls;
-    for (const auto& sample : frameDetailInfo_->sampleImageList)
-        urls.push_back(platform::foundation::URL::URLWithString(SPXClient::getBaseResURL() + "/frame/" +
-                                                                std::to_string(sectionId_) + "/" + sample.stringValue() + ".jpg"));
-    auto navigation = navigationController();
-    SPXImageEndViewController::presentSamples(*this, *scrollView_, navigation ? navigation->view().get() : view().get(),
-                                              std::move(urls), sender.tag());
+    if (frameDetailInfo_) presentSamples("frame", frameDetailInfo_->sampleImageList, sender.tag());
 }
 
 void SPXFrameDownloadViewController::handleHomepageButton() {
     if (frameDetailInfo_) SPXShopDetailSponsor::openHomepage(*this, frameDetailInfo_->sponsorLink);
-}
-
-void SPXFrameDownloadViewController::dismissPage() {
-    std::shared_ptr<platform::ui::ViewController> presented = navigationController();
-    if (!presented) presented = self();
-    presented->dismissViewControllerAnimated_completion(true);
 }
 
 void SPXFrameDownloadViewController::tapCloseButton(platform::ui::Button* sender) {
@@ -1021,7 +611,7 @@ void SPXFrameDownloadViewController::tapCloseButton(platform::ui::Button* sender
 }
 
 void SPXFrameDownloadViewController::tapTitleButton() {
-    if (scrollView_) scrollView_->setContentOffset_animated(platform::graphics::Point(0, 0), true);
+    scrollToTop();
 }
 
 void SPXFrameDownloadViewController::updateSectionNewMark(const SPXCamFrameSection& section) {

@@ -17,6 +17,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Geometry.h"
 #include "store/SPXFrameDownloadViewControllerContract.h"
+#include "store/SPXPackDetailPageBase.h"
 
 class SPXCamFrameSectionDetail;
 class SPXStampListErrorView;
@@ -45,7 +46,8 @@ enum SPXSponsorMissionType : std::int32_t {
 // Tests: tests/store/SPXFrameDownloadViewControllerTest.cpp
 class SPXFrameDownloadViewController : public SPXFrameDownloadViewControllerContract,
                                        public SPXClientDelegate,
-                                       public SPXStampListErrorViewDelegate {
+                                       public SPXStampListErrorViewDelegate,
+                                       public SPXPackDetailPageBase {
 public:
     // initWithSectionId:saleType:
     SPXFrameDownloadViewController(std::int64_t sectionId, std::optional<std::string> saleType);
@@ -129,11 +131,14 @@ public:
 
 private:
     std::shared_ptr<SPXFrameDownloadViewController> self();
-    void setupNavigationBar();
-    void setupEndOfSaleView();
+    SPXBaseViewController& detailPage() override { return *this; }
+    std::optional<std::int64_t> detailSectionId() const override;
+    bool saleHasEnded() const override { return isDownloadableDateExpired(); }
+    void checkAppMission(bool force, bool delay) override;
+    void checkMustMission(bool force, bool delay) override;
+    void updateDetailView() override;
     void setupAdvertisementView();
     void requestFrameDetailData();
-    void showDetail(bool force, bool delay);
     void updateFrameInfoView();
     void setupSampleAndFrameImages();
     std::shared_ptr<TQURLImageButton> setupUrlImageButton(const platform::graphics::Rect& frame,
@@ -141,35 +146,16 @@ private:
                                                           std::uint32_t start, std::uint32_t end, bool clickable,
                                                           std::int64_t tag);
     void showMissionPanel(std::int32_t type, bool force, bool delay);
-    void hideMissionPanel();
-    void dismissPage();
     std::optional<std::string> saleType() const;
 
-    std::int64_t sectionId_ = 0;
     std::optional<std::string> frameSaleType_;
     std::shared_ptr<SPXCamFrameSectionDetail> frameDetailInfo_;
-    bool isPageView_ = false;
-    bool skipUpdateView_ = false;
     std::int64_t pageIndex_ = -1;
-    platform::graphics::Size screenSize_;
-    float positionY_ = 0;
-    float adViewHeight_ = 0;
 
-    std::shared_ptr<platform::ui::ScrollView> scrollView_;
-    std::shared_ptr<platform::ui::View> indicatorView_;
-    std::shared_ptr<SPXProgressView> networkErrorView_;
-    std::shared_ptr<platform::ui::View> endOfSaleView_;
     std::shared_ptr<SPXStampListErrorView> listErrorView_;
     std::shared_ptr<platform::ui::ImageView> frameInfoView_;
     std::shared_ptr<TQURLImageButton> logoImageButton_;
-    std::shared_ptr<platform::ui::Label> sponsorLabel_, frameNameLabel_, availableTillLabel_, validForLabel_,
-        fileSizeLabel_, downloadLabel_, descriptionLabel_, copyrightLabel_;
-    std::shared_ptr<platform::ui::Button> sponsorHomepageButton_, downloadButton_;
-    std::shared_ptr<platform::ui::ImageView> lineView_;
-    std::shared_ptr<platform::ui::View> animationView_;
-    std::shared_ptr<platform::ui::ImageView> advertisementView_, installImageView_;
-    std::shared_ptr<platform::ui::Label> advertisementLabel_, installButtonLabel_;
-    std::shared_ptr<platform::ui::Button> installButton_;
-    std::vector<std::shared_ptr<TQURLImageButton>> sampleButtons_, frameButtons_;
-    std::vector<platform::foundation::ObserverToken> observers_;
+    std::shared_ptr<platform::ui::Label> frameNameLabel_;
+    std::shared_ptr<platform::ui::ImageView> installImageView_;
+    std::vector<std::shared_ptr<TQURLImageButton>> frameButtons_;
 };

@@ -45,31 +45,14 @@ std::optional<std::string> SPXManualStampDownloadManager::tempFileName(std::int6
     return "section_" + std::to_string(sectionId) + ".zip";
 }
 
-// ---- Start, cancel, retry ----
-
-void SPXManualStampDownloadManager::startDownload_resId(const std::optional<URL>& url, std::int64_t sectionId) {
-    startDownloading_resId_withContext(url, sectionId, nullptr);
+std::shared_ptr<SPXStampSectionState> SPXManualStampDownloadManager::packState(std::int64_t sectionId) {
+    return SPXSectionStateManager::sharedObject()->sectionStateInfo(sectionId);
 }
 
-void SPXManualStampDownloadManager::cancelDownload(std::int64_t sectionId) { cancelDownloading_withContext(sectionId, nullptr); }
-
-void SPXManualStampDownloadManager::willStartDownloading(std::int64_t sectionId) { SPXSectionStateManager::sharedObject()->sectionStateInfo(sectionId)->isDownloading = true; }
-
-void SPXManualStampDownloadManager::willCancelDownloading(std::int64_t sectionId) {
-    auto state = SPXSectionStateManager::sharedObject()->sectionStateInfo(sectionId);
-    // An installed set keeps its status: its files are in the cache.
-    if (state->downloadStatus != SPXZipDownloadStatusDownloaded) state->downloadStatus = SPXZipDownloadStatusNone;
-    state->isDownloading = false;
-}
-
-void SPXManualStampDownloadManager::retry(std::int64_t sectionId) {
+std::optional<SPXManualPackDownloadManager::PackDetail> SPXManualStampDownloadManager::packDetail(std::int64_t sectionId) {
     const auto detail = detailOf(sectionId);
-    if (!detail || !detail->stampZIPURL()) {
-        // Nothing to start from: the set stays not downloaded.
-        giveUpRetry(sectionId, "no detail for section " + std::to_string(sectionId));
-        return;
-    }
-    startDownload_resId(detail->stampZIPURL(), detail->sectionId);
+    if (!detail) return std::nullopt;
+    return PackDetail{detail->stampZIPURL(), static_cast<int>(detail->stampList.size()), detail->availableDays, detail->name};
 }
 
 // ---- Completion ----
@@ -82,29 +65,9 @@ void SPXManualStampDownloadManager::restoreFromDelete(const std::vector<URL>& ke
     SPXPostDecoList::sharedObject()->restoreStampFromDelete(keys);
 }
 
-void SPXManualStampDownloadManager::markRecord_downloaded_downloading(std::int64_t resId, bool downloaded,
-                                                                     bool downloading) {
-    auto state = SPXSectionStateManager::sharedObject()->sectionStateInfo(resId);
-    state->downloadStatus = downloaded ? SPXZipDownloadStatusDownloaded : SPXZipDownloadStatusNone;
-    state->isDownloading = downloading;
-}
-
-int SPXManualStampDownloadManager::reportedStatus(std::int64_t resId) {
-    return SPXSectionStateManager::sharedObject()->sectionStateInfo(resId)->downloadStatus;
-}
-
 void SPXManualStampDownloadManager::saveStateStore() { SPXSectionStateManager::sharedObject()->saveStampSectionState(); }
-
-bool SPXManualStampDownloadManager::didInstall_context(std::int64_t resId, const Context&) {
-    auto state = SPXSectionStateManager::sharedObject()->sectionStateInfo(resId);
-    const auto detail = detailOf(resId);
-    if (detail) state->setNumberOfItemsInSection(static_cast<int>(detail->stampList.size()));
-    state->useValidDate = useValidDateAfterDays(detail ? detail->availableDays : 0);
-    return true;
-}
 
 SPXManualDownloadManager::FailureQuestion SPXManualStampDownloadManager::failureQuestion_context(std::int64_t resId,
                                                                                                 const Context&) {
-    const auto detail = detailOf(resId);
-    return {"Failed to download stamps", detail && detail->name ? *detail->name : std::string(), "cmr_sde"};
+    return failureQuestion(resId, "Failed to download stamps", "cmr_sde");
 }

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "store/SPXManualDownloadManager.h"
+#include "store/SPXManualPackDownloadManager.h"
 
 // The package "<base>/stamp/<id>/iphone_<version>.zip" is unpacked from "section_<id>.zip" in the
 // temporary folder; every entry, files and sub-folders alike, is addressed as
@@ -16,7 +16,7 @@
 // A cancel resets a queued, running or retry-due set to not downloaded; an installed set keeps
 // status 2 (its files stay in the cache).
 // Tests: tests/store/SPXManualStampDownloadManagerTest.cpp
-class SPXManualStampDownloadManager : public SPXManualDownloadManager {
+class SPXManualStampDownloadManager : public SPXManualPackDownloadManager {
 public:
     // The shared manager (made once, thread-safe).
     static std::shared_ptr<SPXManualStampDownloadManager> defaultManager();
@@ -30,16 +30,9 @@ public:
     bool isLiveStampMode() const { return isLiveStampMode_; }
     void setIsLiveStampMode(bool flag) { isLiveStampMode_ = flag; }
 
-    void startDownload_resId(const std::optional<platform::foundation::URL>& url, std::int64_t sectionId);
-    void cancelDownload(std::int64_t sectionId);
-    // Starts the set again from its catalogue detail (the automatic retry).
-    void retry(std::int64_t sectionId);
-    void showDownloadFailureAlert(std::int64_t sectionId) { showDownloadFailureAlert_context(sectionId, nullptr); }
     bool cacheFiles_sectionId(const std::string& folder, std::int64_t sectionId);
 
     void restoreFromDelete(const std::vector<platform::foundation::URL>& keys) override;
-    void willStartDownloading(std::int64_t sectionId) override;
-    void willCancelDownloading(std::int64_t sectionId) override;
     std::optional<std::string> tempFileName(std::int64_t sectionId) override;
     bool cacheFiles_resId(const std::string& folder, std::int64_t resId) override { return cacheFiles_sectionId(folder, resId); }
 
@@ -48,11 +41,9 @@ public:
     static constexpr const char* kScope = "TQURLImage/Stamp";
 
 protected:
-    void markRecord_downloaded_downloading(std::int64_t resId, bool downloaded, bool downloading) override;
-    int reportedStatus(std::int64_t resId) override;
+    std::shared_ptr<SPXStampSectionState> packState(std::int64_t sectionId) override;
+    std::optional<PackDetail> packDetail(std::int64_t sectionId) override;
     void saveStateStore() override;
-    bool didInstall_context(std::int64_t resId, const Context& context) override;
-    void retry_context(std::int64_t resId, const Context& context) override { (void)context; retry(resId); }
     FailureQuestion failureQuestion_context(std::int64_t resId, const Context& context) override;
     std::optional<platform::foundation::URL> entryURL(std::int64_t resId, const std::string& path) const override {
         return installURL(resId, path);

@@ -7,7 +7,6 @@
 
 #include "ui/SPXBaseNavigationController.h"
 #include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "decorations/SPXStampListErrorView.h"
@@ -17,40 +16,30 @@
 #include "foundation/UIColorSPXAdditions.h"
 #include "foundation/UIImageSPXAdditions.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
-#include "skin/UINavigationItemSPXAdditions.h"
-#include "foundation/NSErrorSPXAdditions.h"
 #include "net/SPXClient.h"
 #include "net/SPXReachability.h"
 #include "net/TQURLImage.h"
 #include "net/TQURLImageButton.h"
-#include "platform/dispatch/RunLoop.h"
-#include "platform/foundation/StringFormat.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
 #include "platform/ui/ScrollView.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
 #include "stats/TapsyTracker.h"
-#include "foundation/NSDateStampDownload.h"
 #include "platform/ui/Application.h"
 #include "settings/SPXWebViewController.h"
 #include "store/SPXAppADInfo.h"
 #include "store/SPXCamStoreList.h"
-#include "store/SPXImageEndViewController.h"
 #include "store/SPXStampProductCell.h"
 #include "decorations/SPXSectionDetailCache.h"
 #include "store/SPXManualStampDownloadManager.h"
 #include "store/SPXSkinManager+Store.h"
 #include "store/SPXStampDownloadProgressViewController.h"
-#include "store/SPXStoreNotifications.h"
 #include "ui/SPXCustomAlertView.h"
-#include "ui/SPXProgressView.h"
 
-using platform::dispatch::RunLoop;
 using platform::graphics::Color;
 using platform::graphics::Rect;
 using platform::graphics::Size;
@@ -61,18 +50,6 @@ namespace {
 constexpr const char* kEndOfSaleMessage = "These stamps cannot be downloaded as they are no longer available.";
 constexpr const char* kScope = "TQURLImage/Stamp";
 
-Size measure(const std::optional<std::string>& text, const std::shared_ptr<const platform::graphics::Font>& font,
-             Size within) {
-    if (!text || text->empty()) return Size(0, 0);
-    return NSStringSPXAdditions::compatibleSizeWithFont_constrainedToSize(*text, font, within);
-}
-
-std::shared_ptr<Label> clearLabel() {
-    auto label = std::make_shared<Label>(Rect());
-    label->setBackgroundColor(Color::clear());
-    return label;
-}
-
 std::shared_ptr<platform::graphics::Image> fillImage(std::uint32_t colour) {
     auto image = UIImageSPXAdditions::colorImage(UIColorSPXAdditions::colorWithRGB(colour));
     return image ? image->resizableImageWithCapInsets(platform::graphics::EdgeInsets{5, 5, 5, 5}) : nullptr;
@@ -82,7 +59,7 @@ std::shared_ptr<platform::graphics::Image> fillImage(std::uint32_t colour) {
 
 SPXStampDownloadViewController::SPXStampDownloadViewController(std::int64_t sectionId,
                                                                std::optional<std::string> saleType)
-    : sectionId_(sectionId), stampSaleType_(std::move(saleType)) {
+    : SPXPackDetailPageBase(sectionId), stampSaleType_(std::move(saleType)) {
     setBackgroundColor(0xFFFFFF);
 }
 
@@ -112,6 +89,20 @@ std::shared_ptr<SPXStampDownloadViewController> SPXStampDownloadViewController::
     return std::static_pointer_cast<SPXStampDownloadViewController>(shared_from_this());
 }
 
+void SPXStampDownloadViewController::updateDetailView() { updateView(); }
+
+std::optional<std::int64_t> SPXStampDownloadViewController::detailSectionId() const {
+    return stampDetailInfo_ ? std::optional<std::int64_t>(stampDetailInfo_->sectionId) : std::nullopt;
+}
+
+void SPXStampDownloadViewController::checkAppMission(bool force, bool delay) {
+    checkTargetAppInstalledWithIsForceAinimation_withDelay(force, delay);
+}
+
+void SPXStampDownloadViewController::checkMustMission(bool force, bool delay) {
+    checkMustActionViewWithAnimation_delay(force, delay);
+}
+
 // ---- Building ----
 
 void SPXStampDownloadViewController::viewDidLoad() {
@@ -120,18 +111,13 @@ void SPXStampDownloadViewController::viewDidLoad() {
     SPXSkinManager::setShopDetailBackgroundColor(root);
     viewSize_ = SPXUtility::screenBoundsFixedToPortraitOrientation().size;
     skipUpdateView_ = false;
-    if (!isPageView_) setupNavigationBar();
-    std::weak_ptr<SPXStampDownloadViewController> weakSelf = self();
+    using Page = SPXStampDownloadViewController;
+    if (!isPageView_)
+        setupNavigationBar("Stamp Details", 77, 0.5556f, weakAction(self(), &Page::tapCloseButton),
+                           weakAction(self(), &Page::tapTitleButton));
 
-    indicatorView_ = std::make_shared<platform::ui::View>(Rect(0, 0, viewSize_.width, viewSize_.height - 44));
-    indicatorView_->setBackgroundColor(UIColorSPXAdditions::colorWithRGB(0xF3F3F3));
-    indicatorView_->setHidden(true);
-    auto spinner = std::make_shared<platform::ui::ActivityIndicatorView>(platform::ui::ActivityIndicatorViewStyle::Gray);
-    spinner->setCenter(platform::graphics::Point(viewSize_.width / 2, (viewSize_.height - 44) / 2));
-    indicatorView_->addSubview(spinner);
-    root->addSubview(indicatorView_);
-
-    setupEndOfSaleView();
+    setupIndicatorView();
+    setupEndOfSaleView(kEndOfSaleMessage, 15, "tapOkButton", weakAction(self(), &Page::tapOkButton));
     stampListErrorView_ = SPXStampListErrorView::initWithFrame_delegate(
         Rect(0, 0, viewSize_.width, viewSize_.height - 44),
         std::static_pointer_cast<SPXStampListErrorViewDelegate>(self()));
@@ -154,220 +140,25 @@ void SPXStampDownloadViewController::viewDidLoad() {
     logoImageView_->imageView()->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
     logoImageView_->setShowIndicator_indicatorStyle(true, platform::ui::ActivityIndicatorViewStyle::Gray);
     stampInfoView_->addSubview(logoImageView_);
-    sponsorLabel_ = clearLabel();
-    SPXSkinManager::setShopDetailSponsorNameLabel(sponsorLabel_);
-    sponsorLabel_->setNumberOfLines(0);
-    sponsorLabel_->setLineBreakMode(platform::graphics::LineBreakMode::CharWrapping);
-    sponsorHomepageButton_ = SPXShopDetailSponsor::makeHomepageButton(weakSelf, [weakSelf] {
-        if (auto page = weakSelf.lock()) page->tapHomepageButton();
-    });
-    stampNameLabel_ = clearLabel();
-    SPXSkinManager::setShopDetailStampNameLabel(stampNameLabel_);
-    stampNameLabel_->setNumberOfLines(4);
-    stampNameLabel_->setLineBreakMode(platform::graphics::LineBreakMode::TruncatingTail);
-    lineView_ = std::make_shared<platform::ui::ImageView>(Rect());
-    SPXSkinManager::setShopDetailContentDivider(lineView_);
-    availableTillLabel_ = clearLabel();
-    SPXSkinManager::setShopDetailPeriodLabel(availableTillLabel_);
-    availableTillLabel_->setNumberOfLines(2);
-    validForLabel_ = clearLabel();
-    validForLabel_->setNumberOfLines(2);
-    fileSizeLabel_ = clearLabel();
-    SPXSkinManager::setShopDetailPeriodLabel(fileSizeLabel_);
-    fileSizeLabel_->setNumberOfLines(0);
-    fileSizeLabel_->setLineBreakMode(platform::graphics::LineBreakMode::CharWrapping);
-    for (const auto& label : {sponsorLabel_, stampNameLabel_, availableTillLabel_, validForLabel_, fileSizeLabel_})
-        label->setTextAlignment(platform::graphics::TextAlignment::Left);
-    stampInfoView_->addSubview(sponsorLabel_);
-    stampInfoView_->addSubview(sponsorHomepageButton_);
-    stampInfoView_->addSubview(stampNameLabel_);
-    stampInfoView_->addSubview(lineView_);
-    stampInfoView_->addSubview(availableTillLabel_);
-    stampInfoView_->addSubview(validForLabel_);
-    stampInfoView_->addSubview(fileSizeLabel_);
-
-    downloadButton_ = std::make_shared<platform::ui::Button>(Rect());
-    downloadButton_->setTag(1000);
-    SPXSkinManager::setShopDetailButtonDownload(downloadButton_);
-    downloadButton_->addTarget_action_forControlEvents(
-        weakSelf, "tapDownloadButton",
-        [weakSelf](platform::ui::Control&, platform::ui::Event*) {
-            if (auto page = weakSelf.lock()) page->tapDownloadButton();
-        },
-        platform::ui::kControlEventTouchUpInside);
-    downloadLabel_ = clearLabel();
-    downloadLabel_->setTag(1001);
-    downloadLabel_->setTextAlignment(platform::graphics::TextAlignment::Center);
-    SPXSkinManager::setShopDetailButtonDownloadLabel(downloadLabel_);
-    downloadButton_->addSubview(downloadLabel_);
-    stampInfoView_->addSubview(downloadButton_);
-
-    descriptionLabel_ = clearLabel();
-    descriptionLabel_->setFont(UIFontSPXAdditions::normalTextFontOfSize(13));
-    descriptionLabel_->setTextColor(UIColorSPXAdditions::colorWithRGB(0x7E848C));
-    descriptionLabel_->setNumberOfLines(0);
-    descriptionLabel_->setLineBreakMode(platform::graphics::LineBreakMode::WordWrapping);
-    scrollView_->addSubview(descriptionLabel_);
-    copyrightLabel_ = clearLabel();
-    copyrightLabel_->setFont(UIFontSPXAdditions::normalTextFontOfSize(10));
-    copyrightLabel_->setTextColor(UIColorSPXAdditions::colorWithRGB(0x949699));
-    copyrightLabel_->setTextAlignment(platform::graphics::TextAlignment::Center);
-    copyrightLabel_->setNumberOfLines(0);
-    copyrightLabel_->setLineBreakMode(platform::graphics::LineBreakMode::WordWrapping);
-    scrollView_->addSubview(copyrightLabel_);
-
-    networkErrorView_ = SPXProgressView::initWithFrame(Rect());
-    root->addSubview(networkErrorView_);
-
-    auto& center = platform::foundation::NotificationCenter::defaultCenter();
-    observers_.push_back(center.addObserver(
-        platform::ui::kUIApplicationWillChangeStatusBarFrameNotification, nullptr,
-        [weakSelf](const platform::foundation::Notification&) {
-            auto page = weakSelf.lock();
-            if (!page || !page->scrollView_) return;
-            auto& application = platform::ui::Application::sharedApplication();
-            if (application.statusBarFrame().size.width < page->viewSize_.width) return;
-            float height = page->viewSize_.height - 44;
-            if (!application.isStatusBarHidden()) height -= application.statusBarFrame().size.height;
-            Rect frame = page->scrollView_->frame();
-            frame.size.height = height;
-            page->scrollView_->setFrame(frame);
-        }));
-    observers_.push_back(center.addObserver(
-        ZipChangeDownloadStatusNotification, nullptr, [weakSelf](const platform::foundation::Notification& note) {
-            auto page = weakSelf.lock();
-            if (!page || !page->stampDetailInfo_) return;
-            const auto id = note.userInfo.find(kSPXSectionIdKey);
-            const auto status = note.userInfo.find(kSPXStatusKey);
-            if (id == note.userInfo.end() || status == note.userInfo.end()) return;
-            if (id->second.integerValue() != page->stampDetailInfo_->sectionId) return;
-            page->updateDownloadButton(static_cast<int>(status->second.integerValue()));
-        }));
-    observers_.push_back(center.addObserver(ImageEndViewClosedNotification, nullptr,
-                                            [weakSelf](const platform::foundation::Notification&) {
-                                                if (auto page = weakSelf.lock()) page->skipUpdateView_ = true;
-                                            }));
-    observers_.push_back(center.addObserver(platform::ui::kUIApplicationDidEnterBackgroundNotification, nullptr,
-                                            [weakSelf](const platform::foundation::Notification&) {
-                                                auto page = weakSelf.lock();
-                                                if (!page) return;
-                                                page->scrollView_->setHidden(true);
-                                                page->animationView_->setHidden(true);
-                                            }));
-    observers_.push_back(center.addObserver(platform::ui::kUIApplicationWillEnterForegroundNotification, nullptr,
-                                            [weakSelf](const platform::foundation::Notification&) {
-                                                auto page = weakSelf.lock();
-                                                if (!page) return;
-                                                if (page->stampDetailInfo_ && page->isDownloadableDateExpired()) {
-                                                    page->showEndOfSaleView();
-                                                    return;
-                                                }
-                                                page->scrollView_->setHidden(false);
-                                                page->checkTargetAppInstalledWithIsForceAinimation_withDelay(true, false);
-                                                page->animationView_->setHidden(false);
-                                                page->checkMustActionViewWithAnimation_delay(true, false);
-                                            }));
+    setupInfoBoxLabels(*stampInfoView_, stampNameLabel_, false, weakAction(self(), &Page::tapHomepageButton),
+                       "tapDownloadButton", weakAction(self(), &Page::tapDownloadButton));
+    setupDescriptionAndCopyright();
+    observeNotifications();
 
     if (auto cached = SPXPostDecoList::sharedObject()->sectionDetailCache().sectionDetailInfo(sectionId_)) {
         stampDetailInfo_ = cached;
         setStampDownloadType(cached->downloadType);
         if (cached->isExistSeries) seriesList_ = SPXSectionDetailCache::loadSeriesStampList(sectionId_);
-        if (isDownloadableDateExpired()) {
-            showEndOfSaleView();
-        } else {
-            updateView();
-            checkTargetAppInstalledWithIsForceAinimation_withDelay(false, SPXUtility::deviceType() == 5);
-            checkMustActionViewWithAnimation_delay(false, false);
-        }
+        presentDetail(false, SPXUtility::deviceType() == 5);
     } else {
-        root->bringSubviewToFront(indicatorView_);
-        indicatorView_->setHidden(false);
-        spinner->startAnimating();
+        startWaiting();
     }
     requestStampDetailData();
 }
 
-void SPXStampDownloadViewController::setupNavigationBar() {
-    auto item = navigationItem();
-    std::weak_ptr<SPXStampDownloadViewController> weakSelf = self();
-    UINavigationItemSPXAdditions::addLeftCloseXButtonWithTarget_action_tag(
-        *item, weakSelf, "tapCloseButton:",
-        [weakSelf](platform::ui::Control& control, platform::ui::Event*) {
-            if (auto page = weakSelf.lock()) page->tapCloseButton(dynamic_cast<platform::ui::Button*>(&control));
-        },
-        77);
-    auto titleButton = std::make_shared<platform::ui::Button>(Rect(0, 0, 160, 32));
-    titleButton->addTarget_action_forControlEvents(
-        weakSelf, "tapTitleButton",
-        [weakSelf](platform::ui::Control&, platform::ui::Event*) {
-            if (auto page = weakSelf.lock()) page->tapTitleButton();
-        },
-        platform::ui::kControlEventTouchUpInside);
-    auto title = std::make_shared<Label>(Rect(0, 0, 160, 32));
-    title->setText(SPXLocalizedString("Stamp Details"));
-    SPXSkinManager::setCommonNavigationTitleLabel(title);
-    title->setBaselineAdjustment(platform::ui::BaselineAdjustment::AlignCenters);
-    title->setAdjustsFontSizeToFitWidth(true);
-    title->setMinimumScaleFactor(0.5556f);
-    titleButton->addSubview(title);
-    item->setTitleView(titleButton);
-}
-
-void SPXStampDownloadViewController::setupEndOfSaleView() {
-    endOfSaleView_ = std::make_shared<platform::ui::ImageView>(Rect(0, 0, viewSize_.width, viewSize_.height - 44));
-    endOfSaleView_->setBackgroundColor(UIColorSPXAdditions::colorWithRGB(0xF3F3F3));
-    endOfSaleView_->setUserInteractionEnabled(true);
-    endOfSaleView_->setHidden(true);
-    auto font = UIFontSPXAdditions::normalTextFontOfSize(14);
-    const Size message = measure(std::string(SPXLocalizedString(kEndOfSaleMessage)), font, Size(viewSize_.width - 30, 100));
-    const float messageHeight = std::min<float>(message.height, 100);
-    const float okWidth = NSStringSPXAdditions::compatibleSizeWithFont(SPXLocalizedString("OK"), font).width + 30;
-    float top = (viewSize_.height - 44 - (119 + 5 + messageHeight + 5 + 30)) / 2;
-    auto image = std::make_shared<platform::ui::ImageView>(SPXSkinManager::classicImageWithName("list_download_m.png"));
-    image->setFrame(Rect((viewSize_.width - 118) / 2, top, 118, 119));
-    endOfSaleView_->addSubview(image);
-    top += 119 + 5;
-    auto label = clearLabel();
-    label->setFrame(Rect(15, top, viewSize_.width - 30, messageHeight));
-    label->setFont(font);
-    label->setTextColor(UIColorSPXAdditions::colorWithRGB(0x666666));
-    label->setTextAlignment(platform::graphics::TextAlignment::Center);
-    label->setNumberOfLines(0);
-    label->setText(SPXLocalizedString(kEndOfSaleMessage));
-    endOfSaleView_->addSubview(label);
-    top += messageHeight + 5;
-    auto ok = std::make_shared<platform::ui::Button>(Rect((viewSize_.width - okWidth) / 2, top, okWidth, 30));
-    const platform::graphics::EdgeInsets caps{0, 15, 0, 15};
-    if (auto normal = SPXSkinManager::classicImageWithName("list_error_btn01.png"))
-        ok->setBackgroundImage_forState(normal->resizableImageWithCapInsets(caps), platform::ui::kControlStateNormal);
-    if (auto pressed = SPXSkinManager::classicImageWithName("list_error_btn02.png"))
-        ok->setBackgroundImage_forState(pressed->resizableImageWithCapInsets(caps), platform::ui::kControlStateHighlighted);
-    auto okLabel = clearLabel();
-    okLabel->setFrame(Rect(15, 0, okWidth - 30, 30));
-    okLabel->setFont(font);
-    okLabel->setTextColor(UIColorSPXAdditions::colorWithRGB(0x373F49));
-    okLabel->setTextAlignment(platform::graphics::TextAlignment::Center);
-    okLabel->setText(SPXLocalizedString("OK"));
-    ok->addSubview(okLabel);
-    std::weak_ptr<SPXStampDownloadViewController> weakSelf = self();
-    ok->addTarget_action_forControlEvents(
-        weakSelf, "tapOkButton",
-        [weakSelf](platform::ui::Control&, platform::ui::Event*) {
-            if (auto page = weakSelf.lock()) page->tapOkButton();
-        },
-        platform::ui::kControlEventTouchUpInside);
-    endOfSaleView_->addSubview(ok);
-    view()->addSubview(endOfSaleView_);
-}
-
-void SPXStampDownloadViewController::showEndOfSaleView() {
-    view()->bringSubviewToFront(endOfSaleView_);
-    endOfSaleView_->setHidden(false);
-}
-
 void SPXStampDownloadViewController::viewWillAppear(bool animated) {
     SPXBaseViewController::viewWillAppear(animated);
-    if (!skipUpdateView_ && stampDetailInfo_ && isDownloadableDateExpired()) showEndOfSaleView();
+    showEndOfSaleViewOnAppearance();
 }
 
 void SPXStampDownloadViewController::viewWillDisappear(bool animated) {
@@ -383,31 +174,14 @@ void SPXStampDownloadViewController::requestStampDetailData() {
 
 void SPXStampDownloadViewController::client_didGetStampSectionDetail_error(
     SPXClient&, const std::shared_ptr<SPXCamStampSectionDetail>& detail, const std::optional<platform::foundation::Error>& error) {
-    for (const auto& sub : indicatorView_->subviews())
-        if (auto spinner = std::dynamic_pointer_cast<platform::ui::ActivityIndicatorView>(sub)) spinner->stopAnimating();
-    indicatorView_->setHidden(true);
+    stopWaiting();
     auto& cache = SPXPostDecoList::sharedObject()->sectionDetailCache();
     if (error) {
         if (cache.sectionDetailInfo(sectionId_)) return;
-        int kind = 1;
-        if (NSErrorSPXAdditions::isNetworkError(*error)) {
-            kind = 0;
-        } else if (error->domain == SPXServerAPIDomain) {
-            switch (error->code) {
-                case 1000: kind = 2; break;
-                case 1001: kind = 4; break;
-                case 1002: kind = 5; break;
-                case 1003: kind = 2; break;
-                case 1004:
-                    kind = 6;
-                    showEndOfSaleView();
-                    break;
-                default: kind = 1;
-            }
-        }
-        stampListErrorView_->updateViewWithErrorType(kind);
-        view()->bringSubviewToFront(stampListErrorView_);
-        stampListErrorView_->setHidden(false);
+        // A pack whose sale ended shows the end-of-sale view under the error view's kind 6.
+        const int kind = detailErrorKind(*error);
+        if (kind == 6) showEndOfSaleView();
+        showDetailError(stampListErrorView_, kind);
         return;
     }
     if (detail) {
@@ -418,21 +192,14 @@ void SPXStampDownloadViewController::client_didGetStampSectionDetail_error(
             SPXSectionDetailCache::removeSerieseStampList(sectionId_);
             seriesList_.reset();
         }
-        if (isDownloadableDateExpired()) {
-            showEndOfSaleView();
-            return;
-        }
-        updateView();
-        checkTargetAppInstalledWithIsForceAinimation_withDelay(false, false);
-        checkMustActionViewWithAnimation_delay(false, false);
+        if (!presentDetail(false, false)) return;
     }
     stampListErrorView_->setHidden(true);
     if (stampDetailInfo_ && stampDetailInfo_->isExistSeries) requestSeriesStampData();
 }
 
 bool SPXStampDownloadViewController::isDownloadableDateExpired() const {
-    if (stampDownloadType() == 0 || !stampDetailInfo_) return false;
-    return SPXDecoClock::now() > NSDateStampDownload::calculateTomorrowMidnight(stampDetailInfo_->downloadableDate);
+    return stampDetailInfo_ && downloadPeriodIsOver(stampDownloadType(), stampDetailInfo_->downloadableDate);
 }
 
 // ---- Content ----
@@ -440,7 +207,6 @@ bool SPXStampDownloadViewController::isDownloadableDateExpired() const {
 void SPXStampDownloadViewController::updateStampInfoView() {
     const auto& detail = stampDetailInfo_;
     if (!detail || !stampInfoView_) return;
-    const float W = viewSize_.width;
     const float T = SPXUtility::screenWidth() - 185;
     const float boxWidth = stampInfoView_->frame().size.width;
 
@@ -459,28 +225,12 @@ void SPXStampDownloadViewController::updateStampInfoView() {
     }
     logoImageView_->setURLImage(TQURLImage::imageWithURL_scope(logo, std::string(kScope)));
 
-    positionY_ = 18;
-    positionY_ += SPXShopDetailSponsor::placeSupplier(*sponsorLabel_, *sponsorHomepageButton_, detail->author,
-                                                      detail->sponsorLink, W, T, positionY_) +
-                  6;
-
-    Size name = measure(detail->name, UIFontSPXAdditions::boldTextFontOfSize(20), Size(T, 100));
-    stampNameLabel_->setText(detail->name.value_or(""));
-    stampNameLabel_->setFrame(Rect(153, positionY_, T, name.height));
-    positionY_ += name.height + 12;
-
-    lineView_->setFrame(Rect(153, positionY_, T, 0.5f));
-    positionY_ += 8.5f;
-
-    const auto period = [&](const std::shared_ptr<Label>& label, const std::string& text, float width) {
-        const Size size = measure(text, UIFontSPXAdditions::normalTextFontOfSize(11), Size(boxWidth - 165, 100));
-        label->setText(text);
-        label->setFrame(Rect(153, positionY_, width, size.height));
-        return size.height;
-    };
-    positionY_ += period(availableTillLabel_, SPXStampDownloadProgressViewController::availableUntilText(*detail), boxWidth - 163) + 3;
+    layoutSupplierAndName(*stampNameLabel_, detail->author, detail->sponsorLink, detail->name, T, 0.5f);
+    positionY_ += layoutPeriodLine(*availableTillLabel_, SPXStampDownloadProgressViewController::availableUntilText(*detail),
+                                   boxWidth - 163, boxWidth) + 3;
     SPXSkinManager::setShopDetailPeriodLabel(validForLabel_);
-    positionY_ += period(validForLabel_, SPXStampDownloadProgressViewController::validForText(detail->availableDays), boxWidth - 163) + 3;
+    positionY_ += layoutPeriodLine(*validForLabel_, SPXStampDownloadProgressViewController::validForText(detail->availableDays),
+                                   boxWidth - 163, boxWidth) + 3;
     // The size line is measured as it is drawn: in the label's own font, at its width, wrapping
     // by character (measured in another font or width its end was cut off).
     const std::string sizeText = SPXStampDownloadProgressViewController::fileSizeText(detail->fileSize);
@@ -490,9 +240,8 @@ void SPXStampDownloadViewController::updateStampInfoView() {
     fileSizeLabel_->setFrame(Rect(153, positionY_, T, sizeLine.height));
     positionY_ += sizeLine.height + 15;
 
-    Rect button(12, std::max(positionY_, 153.0f), W - 44, 36);
-    if (stampDownloadType() != 0) {
-        downloadButton_->setHidden(false);
+    const bool manual = stampDownloadType() != 0;
+    if (manual) {
         const auto state = SPXSectionStateManager::sharedObject()->sectionStateInfo(detail->sectionId);
         if (state->downloadStatus == SPXZipDownloadStatusDownloaded) {
             downloadLabel_->setText(SPXLocalizedString("Downloaded"));
@@ -502,37 +251,18 @@ void SPXStampDownloadViewController::updateStampInfoView() {
         } else {
             downloadLabel_->setText(SPXLocalizedString("Free Download"));
         }
-    } else {
-        button.origin.y -= 15;
-        button.size.height = 0;
-        downloadButton_->setHidden(true);
     }
-    downloadButton_->setFrame(button);
-    Rect box = stampInfoView_->frame();
-    box.size.height = button.origin.y + button.size.height + 13;
-    stampInfoView_->setFrame(box);
-    downloadLabel_->setFrame(Rect(0, 0, button.size.width, button.size.height));
-    positionY_ = box.origin.y + box.size.height + 15;
+    layoutDownloadButton(*stampInfoView_, manual);
 }
 
 void SPXStampDownloadViewController::updateView() {
     if (!stampDetailInfo_) return;
-    const float W = viewSize_.width;
     updateStampInfoView();
-    const Size description = measure(stampDetailInfo_->stampDescription, UIFontSPXAdditions::normalTextFontOfSize(13),
-                                     Size(W - 39, 100));
-    descriptionLabel_->setText(stampDetailInfo_->stampDescription.value_or(""));
-    descriptionLabel_->setFrame(Rect(20, positionY_, W - 39, std::min<float>(description.height, 100)));
-    positionY_ += descriptionLabel_->frame().size.height + 15;
+    layoutDescription(stampDetailInfo_->stampDescription);
     setupSampleAndStampImages();
-    const Size copyright = measure(stampDetailInfo_->copyright, UIFontSPXAdditions::normalTextFontOfSize(10),
-                                   Size(W - 39, 100));
-    positionY_ += 5;
-    copyrightLabel_->setText(stampDetailInfo_->copyright.value_or(""));
-    copyrightLabel_->setFrame(Rect(20, positionY_, W - 39, std::min<float>(copyright.height, 100)));
-    positionY_ += copyrightLabel_->frame().size.height + 10;
+    layoutCopyright(stampDetailInfo_->copyright);
     setupSeriesStamp();
-    scrollView_->setContentSize(Size(W, positionY_));
+    scrollView_->setContentSize(Size(viewSize_.width, positionY_));
 }
 
 void SPXStampDownloadViewController::setupSampleAndStampImages() {
@@ -618,9 +348,7 @@ void SPXStampDownloadViewController::tapDownloadButton() {
     const std::string document = std::to_string(sectionId_);
     TapsyTracker::didClickWithAreaId_action_documentId(std::string("cmr_sds"), std::string("select"), document);
     if (!SPXReachability::sharedSPXReachability()->m_connect()) {
-        networkErrorView_->hide();
-        networkErrorView_->setViewType_withText_withText2(2, SPXLocalizedString("Network Error"), std::nullopt);
-        networkErrorView_->showWithDuration(3.0f);
+        showNetworkErrorHint();
         return;
     }
     if (isDownloadableDateExpired()) {
@@ -648,37 +376,9 @@ void SPXStampDownloadViewController::proceedStampDownload() {
     }
 }
 
-void SPXStampDownloadViewController::updateDownloadButton(int status) {
-    std::weak_ptr<SPXStampDownloadViewController> weakSelf = self();
-    RunLoop::main().post([weakSelf, status] {
-        auto page = weakSelf.lock();
-        if (!page || !page->stampDetailInfo_ || !page->downloadButton_) return;
-        switch (status) {
-            case SPXZipDownloadStatusDownloaded:
-                page->downloadButton_->setEnabled(false);
-                page->downloadLabel_->setText(SPXLocalizedString("Downloaded"));
-                break;
-            case SPXZipDownloadStatusDownloading:
-                page->downloadButton_->setEnabled(true);
-                page->downloadLabel_->setText(SPXLocalizedString("Downloading..."));
-                break;
-            case SPXZipDownloadStatusNone:
-                page->downloadButton_->setEnabled(true);
-                page->downloadLabel_->setText(SPXLocalizedString("Free Download"));
-                break;
-            default:
-                break;
-        }
-    });
-}
+void SPXStampDownloadViewController::updateDownloadButton(int status) { updateDownloadButtonOnMain(status); }
 
 // ---- Closing and other actions ----
-
-void SPXStampDownloadViewController::dismissPage() {
-    std::shared_ptr<platform::ui::ViewController> presented = navigationController();
-    if (!presented) presented = self();
-    presented->dismissViewControllerAnimated_completion(true);
-}
 
 void SPXStampDownloadViewController::tapCloseButton(platform::ui::Button* sender) {
     SPXSectionStateManager::sharedObject()->saveStampSectionState();
@@ -687,18 +387,11 @@ void SPXStampDownloadViewController::tapCloseButton(platform::ui::Button* sender
 }
 
 void SPXStampDownloadViewController::handleSampleImage(std::int64_t tag) {
-    if (!stampDetailInfo_ || !scrollView_) return;
-    std::vector<std::optional<platform::foundation::URL>> urls;
-    for (const auto& sample : stampDetailInfo_->sampleImageList)
-        urls.push_back(platform::foundation::URL::URLWithString(SPXClient::getBaseResURL() + "/stamp/" +
-                                                                std::to_string(sectionId_) + "/" + sample.stringValue() + ".jpg"));
-    auto navigation = navigationController();
-    SPXImageEndViewController::presentSamples(*this, *scrollView_, navigation ? navigation->view().get() : view().get(),
-                                              std::move(urls), tag);
+    if (stampDetailInfo_) presentSamples("stamp", stampDetailInfo_->sampleImageList, tag);
 }
 
 void SPXStampDownloadViewController::tapTitleButton() {
-    if (scrollView_) scrollView_->setContentOffset_animated(platform::graphics::Point(0, 0), true);
+    scrollToTop();
 }
 
 void SPXStampDownloadViewController::updateSectionNewMark(const SPXCamStampSection& section) {
@@ -721,10 +414,7 @@ void SPXStampDownloadViewController::tapRefreshButton() {
         checkMustActionViewWithAnimation_delay(true, false);
         return;
     }
-    view()->bringSubviewToFront(indicatorView_);
-    indicatorView_->setHidden(false);
-    for (const auto& sub : indicatorView_->subviews())
-        if (auto spinner = std::dynamic_pointer_cast<platform::ui::ActivityIndicatorView>(sub)) spinner->startAnimating();
+    startWaiting();
     requestStampDetailData();
 }
 
@@ -733,20 +423,6 @@ void SPXStampDownloadViewController::tapRefreshButton() {
 namespace {
 // The web host of the app store whose pages the app missions open.
 constexpr const char* kAppStoreHost = "apps.apple.com";
-
-bool reviewURLHasUsableId(const platform::foundation::URL& url) {
-    const std::string query = url.query().value_or("");
-    std::size_t start = 0;
-    while (start <= query.size()) {
-        std::size_t end = query.find('&', start);
-        if (end == std::string::npos) end = query.size();
-        const std::string part = query.substr(start, end - start);
-        const std::size_t equals = part.find('=');
-        if (part.substr(0, equals) == "id") return equals != std::string::npos && equals + 1 < part.size();
-        start = end + 1;
-    }
-    return true;
-}
 }  // namespace
 
 std::optional<platform::foundation::URL> SPXStampDownloadViewController::appStoreURL(
@@ -760,13 +436,8 @@ std::optional<platform::foundation::URL> SPXStampDownloadViewController::appStor
 
 void SPXStampDownloadViewController::setupAdvertisementView() {
     const float W = viewSize_.width;
-    animationView_ = std::make_shared<platform::ui::View>(Rect(0, 0, W, 0));
-    animationView_->setHidden(true);
-    view()->addSubview(animationView_);
-    advertisementView_ = std::make_shared<platform::ui::ImageView>(Rect(0, 0, W, 0));
-    advertisementView_->setUserInteractionEnabled(true);
+    setupMissionPanel();
     advertisementView_->setBackgroundColor(SPXSkinManager::colorFromColorKey(30).value_or(Color::whiteColor()));
-    animationView_->addSubview(advertisementView_);
     auto hairline = std::make_shared<platform::ui::View>(Rect(0, 0, W, 1));
     hairline->setTag(100);
     hairline->setBackgroundColor(SPXSkinManager::colorFromColorKey(52).value_or(Color::clear()));
@@ -814,8 +485,7 @@ void SPXStampDownloadViewController::updateAdvertisementViewWithType(std::int32_
     label.size.height = std::min<float>(measure(text, advertisementLabel_->font(), Size(label.size.width, 100)).height, 100);
     advertisementLabel_->setFrame(label);
     advertisementLabel_->setText(text.value_or(""));
-    const char* key = type == 2 ? "must_review_button" : type == 1 ? "must_see_button" : "Install AD app";
-    const std::string caption = SPXLocalizedString(key);
+    const std::string caption = missionButtonCaption(type);
     installButtonLabel_->setText(caption);
     const float tw = measure(caption, UIFontSPXAdditions::boldTextFontOfSize(13), Size(200, 23)).width;
     const float width = std::max(110.0f, tw + 63);
@@ -823,49 +493,12 @@ void SPXStampDownloadViewController::updateAdvertisementViewWithType(std::int32_
     installButton_->setFrame(button);
     Rect caption_frame = installButtonLabel_->frame();
     installButtonLabel_->setFrame(Rect(0, caption_frame.origin.y, width, caption_frame.size.height));
-    adViewHeight_ = button.origin.y + button.size.height + 15;
-    Rect banner = advertisementView_->frame();
-    banner.size.height = adViewHeight_;
-    advertisementView_->setFrame(banner);
-    if (auto hairline = advertisementView_->viewWithTag(100)) hairline->setFrame(Rect(0, adViewHeight_ - 1, W, 1));
-    adViewHeight_ += 5;
-    Rect container = animationView_->frame();
-    container.size.height = adViewHeight_;
-    animationView_->setFrame(container);
-}
-
-void SPXStampDownloadViewController::slideMissionPanelIn(bool force, bool delay) {
-    animationView_->setHidden(false);
-    advertisementLabel_->setHidden(false);
-    installButton_->setHidden(false);
-    scrollView_->setShowsVerticalScrollIndicator(false);
-    setDownloadButtonEnabled(false);
-    if (!force && scrollView_->frame().origin.y != 0) return;
-    const float W = viewSize_.width;
-    const float h = viewSize_.height - 44;
-    Rect container = animationView_->frame();
-    container.origin.y = -adViewHeight_;
-    animationView_->setFrame(container);
-    scrollView_->setFrame(Rect(0, 0, W, h));
-    const Rect target(0, adViewHeight_ - 5, W, h - adViewHeight_ + 5);
-    std::weak_ptr<SPXStampDownloadViewController> weakSelf = self();
-    platform::ui::View::animateWithDuration_delay_options_animations_completion(
-        0.5, delay ? 1.8 : 0.5, platform::ui::kViewAnimationOptionCurveEaseIn,
-        [weakSelf, target] {
-            auto page = weakSelf.lock();
-            if (!page) return;
-            Rect frame = page->animationView_->frame();
-            frame.origin.y = 0;
-            page->animationView_->setFrame(frame);
-            page->scrollView_->setFrame(target);
-        },
-        [weakSelf, target](bool) {
-            if (auto page = weakSelf.lock()) page->scrollView_->setFrame(target);
-        });
+    const float banner = fitMissionPanel(button);
+    if (auto hairline = advertisementView_->viewWithTag(100)) hairline->setFrame(Rect(0, banner - 1, W, 1));
 }
 
 void SPXStampDownloadViewController::setDownloadButtonEnabled(bool enabled) {
-    if (downloadButton_) downloadButton_->setEnabled(enabled);
+    SPXPackDetailPageBase::setDownloadButtonEnabled(enabled);
 }
 
 void SPXStampDownloadViewController::checkTargetAppInstalledWithIsForceAinimation_withDelay(bool force, bool delay) {
@@ -892,7 +525,7 @@ void SPXStampDownloadViewController::checkTargetAppInstalledWithIsForceAinimatio
     updateAdvertisementViewWithType(setLevel ? 0 : 3);
     if (!setLevel) updateStampInfoView();
     installButton_->setEnabled(true);
-    slideMissionPanelIn(force, delay);
+    slideMissionPanelIn(force, delay, viewSize_.height - 44);
 }
 
 void SPXStampDownloadViewController::checkMustActionViewWithAnimation_delay(bool force, bool delay) {
@@ -901,40 +534,11 @@ void SPXStampDownloadViewController::checkMustActionViewWithAnimation_delay(bool
     const bool mustSee = type == "MUST_SEE";
     if ((!mustSee && type != "MUST_REVIEW") || isEventStore_) return;
     const auto state = SPXSectionStateManager::sharedObject()->sectionStateInfo(stampDetailInfo_->sectionId);
-    if (!(mustSee ? state->isMustSeeDone : state->isMustReviewDone)) {
-        updateAdvertisementViewWithType(mustSee ? 1 : 2);
-        slideMissionPanelIn(force, delay);
-        return;
-    }
-    setDownloadButtonEnabled(state->downloadStatus != SPXZipDownloadStatusDownloaded);
-    if (animationView_->isHidden()) return;
-    if (mustSee) {
-        animationView_->setHidden(true);
-        return;
-    }
-    std::weak_ptr<SPXStampDownloadViewController> weakSelf = self();
-    platform::ui::View::animateWithDuration_delay_options_animations_completion(
-        0.3, 0.5, platform::ui::kViewAnimationOptionCurveEaseIn,
-        [weakSelf] {
-            auto page = weakSelf.lock();
-            if (!page) return;
-            Rect container = page->animationView_->frame();
-            const float height = container.size.height;
-            container.origin.y = -height;
-            page->animationView_->setFrame(container);
-            const Rect scroll = page->scrollView_->frame();
-            page->scrollView_->setFrame(Rect(0, 0, page->viewSize_.width, scroll.size.height + height));
-        },
-        [weakSelf](bool) {
-            if (auto page = weakSelf.lock()) page->animationView_->setHidden(true);
-        });
-}
-
-void SPXStampDownloadViewController::finishMustSee() {
-    setDownloadButtonEnabled(true);
-    const float height = animationView_->frame().size.height;
-    animationView_->setHidden(true);
-    scrollView_->setFrame(Rect(0, 0, viewSize_.width, scrollView_->frame().size.height + height));
+    applyMustMission(mustSee, mustSee ? state->isMustSeeDone : state->isMustReviewDone,
+                     state->downloadStatus == SPXZipDownloadStatusDownloaded, [&] {
+                         updateAdvertisementViewWithType(mustSee ? 1 : 2);
+                         slideMissionPanelIn(force, delay, viewSize_.height - 44);
+                     });
 }
 
 void SPXStampDownloadViewController::tapInstallButton() {
@@ -958,31 +562,18 @@ void SPXStampDownloadViewController::tapInstallButton() {
             if (const auto url = platform::foundation::URL::URLWithString(*store->appDownloadLink)) application.openURL(*url);
         return;
     }
-    if (!SPXReachability::sharedSPXReachability()->m_connect()) {
-        SPXCustomAlertView::init()->showMessage_withButtonText_action_animated(
-            SPXLocalizedString("Network Error"), SPXLocalizedString("OK"), nullptr, true);
-        return;
-    }
-    const auto& link = stampDetailInfo_->mustURL;
-    if (!link || link->empty()) return;
-    const auto url = platform::foundation::URL::URLWithString(*link);
-    if (!url || (!mustSee && !reviewURLHasUsableId(*url))) return;
-    TapsyTracker::didClickWithAreaId_action_documentId(std::string("cmr_sds"),
-                                                       std::string(mustSee ? "mustseebutton" : "mustreviewbutton"), document);
-    auto states = SPXSectionStateManager::sharedObject();
-    auto state = states->sectionStateInfo(stampDetailInfo_->sectionId);
-    if (mustSee)
-        state->isMustSeeDone = true;
-    else
-        state->isMustReviewDone = true;
-    states->saveStampSectionState();
-    installButton_->setEnabled(false);
-    if (!mustSee) {
-        setDownloadButtonEnabled(true);
-        application.openURL(*url);
-        return;
-    }
-    if (link->find(std::string(kAppStoreHost) + "/app/") != std::string::npos) {
+    const auto url = takeMustMission("cmr_sds", mustSee, stampDetailInfo_->mustURL, [this, mustSee] {
+        auto states = SPXSectionStateManager::sharedObject();
+        auto state = states->sectionStateInfo(stampDetailInfo_->sectionId);
+        if (mustSee)
+            state->isMustSeeDone = true;
+        else
+            state->isMustReviewDone = true;
+        states->saveStampSectionState();
+    });
+    if (!url) return;
+    // A must-see page in the app store opens there; any other in the browser.
+    if (stampDetailInfo_->mustURL->find(std::string(kAppStoreHost) + "/app/") != std::string::npos) {
         application.openURL(*url);
         finishMustSee();
         return;

@@ -14,6 +14,7 @@
 #include "decorations/SPXStampListErrorViewContract.h"
 #include "net/SPXClientDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "store/SPXPackDetailPageBase.h"
 #include "ui/SPXBaseViewController.h"
 
 class SPXCamStampSection;
@@ -51,7 +52,8 @@ public:
 // Tests: tests/store/SPXStampDownloadViewControllerTest.cpp
 class SPXStampDownloadViewController : public SPXBaseViewController,
                                        public SPXClientDelegate,
-                                       public SPXStampListErrorViewDelegate {
+                                       public SPXStampListErrorViewDelegate,
+                                       public SPXPackDetailPageBase {
 public:
     // initWithSectionId:saleType:
     SPXStampDownloadViewController(std::int64_t sectionId, std::optional<std::string> saleType);
@@ -161,52 +163,34 @@ private:
     std::optional<std::uint32_t> backgroundColor_;
     std::int64_t stampDownloadType_ = 0;
     std::shared_ptr<SPXStampDownloadViewController> self();
-    void setupNavigationBar();
-    void setupEndOfSaleView();
-    void showEndOfSaleView();
+    SPXBaseViewController& detailPage() override { return *this; }
+    std::optional<std::int64_t> detailSectionId() const override;
+    bool saleHasEnded() const override { return isDownloadableDateExpired(); }
+    void checkAppMission(bool force, bool delay) override;
+    void checkMustMission(bool force, bool delay) override;
+    void updateDetailView() override;
     void requestStampDetailData();
     void setupSampleAndStampImages();
     std::shared_ptr<TQURLImageButton> setupUrlImageButton(const platform::graphics::Rect& frame,
                                                           const std::optional<platform::foundation::URL>& url,
                                                           std::uint32_t colour, bool clickable, std::int64_t tag);
-    void dismissPage();
     void setupAdvertisementView();
     void requestSeriesStampData();
     void setupSeriesStamp();
-    void slideMissionPanelIn(bool force, bool delay);
-    void finishMustSee();
 
-    std::int64_t sectionId_ = 0;
     std::optional<std::string> stampSaleType_;
     std::shared_ptr<SPXCamStampSectionDetail> stampDetailInfo_;
     bool isLiveStampMode_ = false;
     bool isContinuousView_ = false;
-    bool isPageView_ = false;
-    bool skipUpdateView_ = false;
     std::int64_t pageIndex_ = 0;
-    platform::graphics::Size viewSize_;
-    float positionY_ = 0;
 
-    std::shared_ptr<platform::ui::ScrollView> scrollView_;
     std::shared_ptr<platform::ui::ImageView> stampInfoView_;
     std::shared_ptr<TQURLImageButton> logoImageView_;
-    std::shared_ptr<platform::ui::Label> sponsorLabel_, stampNameLabel_, availableTillLabel_, validForLabel_,
-        fileSizeLabel_, downloadLabel_, descriptionLabel_, copyrightLabel_;
-    std::shared_ptr<platform::ui::ImageView> lineView_;
-    std::shared_ptr<platform::ui::Button> downloadButton_, sponsorHomepageButton_;
-    std::shared_ptr<platform::ui::View> endOfSaleView_;
+    std::shared_ptr<platform::ui::Label> stampNameLabel_;
     std::shared_ptr<SPXStampListErrorView> stampListErrorView_;
-    std::shared_ptr<SPXProgressView> networkErrorView_;
-    std::shared_ptr<platform::ui::View> indicatorView_;
-    std::vector<std::shared_ptr<TQURLImageButton>> sampleButtons_, stampButtons_;
-    std::shared_ptr<platform::ui::View> animationView_;
-    std::shared_ptr<platform::ui::ImageView> advertisementView_;
-    std::shared_ptr<platform::ui::Label> advertisementLabel_, installButtonLabel_;
-    std::shared_ptr<platform::ui::Button> installButton_;
-    float adViewHeight_ = 0;
+    std::vector<std::shared_ptr<TQURLImageButton>> stampButtons_;
     std::shared_ptr<SPXCamSeriesStampList> seriesList_;
     std::weak_ptr<SPXCamStore> stampStore_;
     bool isEventStore_ = false;
     std::shared_ptr<platform::ui::View> seriesStampView_;
-    std::vector<platform::foundation::ObserverToken> observers_;
 };
