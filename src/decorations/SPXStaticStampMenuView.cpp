@@ -6,7 +6,7 @@
 #include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostShopViewController.h"
 #include "decorations/SPXPostStampHistory.h"
-#include "decorations/SPXPostShopViewController.h"
+#include "decorations/SPXPostStampTableViewController.h"
 #include "decorations/SPXSkinManager+Decorations.h"
 #include "decorations/SPXStampIdNumber.h"
 #include "decorations/SPXStickerCanvas.h"
@@ -27,8 +27,10 @@
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
+#include "skin/SPXSkinManager+Common.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXActivityHUD.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "ui/SPXCustomAlertView.h"
 
 using namespace platform::ui;
@@ -165,12 +167,18 @@ void SPXStaticStampMenuView::stickerMenuViewDidTapSticker(Button* sender) {
 
 void SPXStaticStampMenuView::presentDecoPicker() {
     auto screen = editorScreen();
-    // The collage editor (the editor whose tool hub is in collage mode) offers the stamp list alone.
+    auto self = std::static_pointer_cast<SPXStaticStampMenuView>(shared_from_this());
+    // The collage editor (the editor whose tool hub is in collage mode) offers the stamp list alone,
+    // in a navigation controller of its own.
     if (auto editor = std::dynamic_pointer_cast<SPXImageEditViewController>(screen); editor && editor->hubEditMode() == 2) {
-        platform::foundation::log("SPXPostStampTableViewController is not available yet");
+        auto stamps = std::make_shared<SPXPostStampTableViewController>(tableState_);
+        stamps->setIsOnlyShowStampList(true);
+        stamps->setDelegate(std::static_pointer_cast<SPXPostStampTableViewControllerDelegate>(self));
+        auto navigation = SPXBaseNavigationController::initWithRootViewController(stamps);
+        SPXSkinManager::setCommonNavigationTitleBar(navigation->navigationBar());
+        editor->presentViewController_animated_completion(navigation, true, nullptr);
         return;
     }
-    auto self = std::static_pointer_cast<SPXStaticStampMenuView>(shared_from_this());
     // The frame list opens where the frame tool last left it, over the photo being edited.
     auto frameTool = std::dynamic_pointer_cast<SPXStaticFrameController>(frameDelegate_.lock());
     auto picker = std::make_shared<SPXPostShopViewController>(std::static_pointer_cast<SPXPostStampTableViewControllerDelegate>(self),

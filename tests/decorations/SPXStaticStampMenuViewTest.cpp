@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/SPXImageEditViewController.h"
+#include "ui/SPXBaseNavigationController.h"
+
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostStampTableViewController.h"
@@ -181,6 +184,37 @@ TEST_F(SPXStaticStampMenuViewTest, StickerButtonOpensThePickerWithTheMenusTableS
     EXPECT_EQ(menu->tableState().selectedTabIndex, 2);
     screen->dismissViewControllerAnimated_completion(false);
     run(0.5);
+}
+
+// The collage editor (its tool hub in collage mode) offers the stamp list alone, in a navigation
+// controller of its own, with the menu's table state.
+struct CollageScreen : SPXImageEditViewController {
+    std::int32_t hubEditMode() const override { return 2; }
+    // Only the presenter here: a plain view, no stage or tools.
+    void viewDidLoad() override { platform::ui::ViewController::viewDidLoad(); }
+};
+
+TEST_F(SPXStaticStampMenuViewTest, InTheCollageEditorTheStickerButtonOpensTheStampListAlone) {
+    auto collage = std::make_shared<CollageScreen>();
+    window->setRootViewController(collage);
+    context->setViewController(collage);
+    SPXStampTableState state;
+    state.selectedTabIndex = 3;
+    menu->setTableState(state);
+    menu->stickerMenuViewDidTapSticker(nullptr);
+    auto navigation = std::dynamic_pointer_cast<SPXBaseNavigationController>(collage->presentedViewController());
+    ASSERT_TRUE(navigation);
+    auto list = std::dynamic_pointer_cast<SPXPostStampTableViewController>(navigation->topViewController());
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->isOnlyShowStampList());
+    EXPECT_EQ(list->delegate().get(), static_cast<SPXPostStampTableViewControllerDelegate*>(menu.get()));
+    ASSERT_TRUE(list->tableState());
+    EXPECT_EQ(list->tableState()->selectedTabIndex, 3);
+    run(0.6);
+    // A result closes it.
+    menu->postStampTableViewController_didFinishWithStamp(list.get(), nullptr);
+    run(0.6);
+    EXPECT_EQ(collage->presentedViewController(), nullptr);
 }
 
 TEST_F(SPXStaticStampMenuViewTest, PickerResultsPlaceTheirItemInOrder) {
