@@ -734,7 +734,9 @@ std::shared_ptr<platform::ui::TableViewCell> SPXFrameTableView::tableView_cellFo
     if (inCategory == 0) kind = kDivider;
     else if (inCategory == 1) kind = kHead;
     else if (tab == SPXFrameTabIndexHistory && historyList().empty()) kind = kExplain;
-    else if (tab != SPXFrameTabIndexHistory && getDisplayStatusOfFrameCategory(tab) != 0) kind = kExplain;
+    // One explanation, in place of the first pack's row; the other packs keep their own rows.
+    else if (tab != SPXFrameTabIndexHistory && inCategory == 2 && indexPath.row() == 0 && getDisplayStatusOfFrameCategory(tab) != 0)
+        kind = kExplain;
     const std::string identifier = kCellIds[std::clamp(tab, 0, 6)][kind];
     auto cell = std::dynamic_pointer_cast<SPXPostFrameCell>(dequeueReusableCellWithIdentifier(identifier));
     if (!cell) {
@@ -751,6 +753,14 @@ std::shared_ptr<platform::ui::TableViewCell> SPXFrameTableView::tableView_cellFo
                                std::static_pointer_cast<platform::ui::View>(cell->shopThickImageView()),
                                std::static_pointer_cast<platform::ui::View>(cell->frameDividerImageView())})
         hidden->setHidden(true);
+    // A reused cell may carry the Detail transparency of the frame it showed before.
+    for (const auto& shown : {std::static_pointer_cast<platform::ui::View>(cell->selectMark()),
+                              std::static_pointer_cast<platform::ui::View>(cell->mNewmarkView()),
+                              std::static_pointer_cast<platform::ui::View>(cell->shopArrowImageView()),
+                              std::static_pointer_cast<platform::ui::View>(cell->shopNewMarkImageView()),
+                              std::static_pointer_cast<platform::ui::View>(cell->shopThickImageView()),
+                              std::static_pointer_cast<platform::ui::View>(cell->frameImageView())})
+        shown->setAlpha(1);
     cell->shopButton()->setHighlighted(false);
     auto button = cell->clickableButton();
     button->setTag(indexPath.section());

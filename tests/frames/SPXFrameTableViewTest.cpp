@@ -494,3 +494,47 @@ TEST_F(SPXFrameTableViewTest, ATappedRowTellsItsFrameModeWhatToDo) {
     state(11)->isExpiredConfirmed = true;
     EXPECT_EQ(choose(0, 2, 0).kind, Kind::Apply);
 }
+
+TEST_F(SPXFrameTableViewTest, OneExplanationForAnUnusableCategoryAndNoTransparencyCarriedByAReusedCell) {
+    auto load = [](const std::string& simplePacks) {
+        SPXPostDecoList::resetSharedObjectForTesting();
+        auto value = platform::foundation::JSONSerialization::JSONObjectWithData(
+            R"({"categories":[{"id":"SHOP","sectionSummaries":[{"sectionId":9,"downloadType":"AUTO","frames":[{"name":"s"}]}]},
+                {"id":"SIMPLE","sectionSummaries":[)" + simplePacks + "]}]}");
+        ASSERT_TRUE(value);
+        SPXPostDecoList::sharedObject()->setFrameDataV4_preload(std::make_shared<SPXCamFrameListV4>(*value), false);
+    };
+    const std::string manual31 = R"({"sectionId":31,"representativeFrameNames":["r31"],"downloadableDate":"2060-01-01T00:00:00+0000"})";
+    const std::string manual32 = R"({"sectionId":32,"representativeFrameNames":["r32"],"downloadableDate":"2060-01-01T00:00:00+0000"})";
+    auto cellAt = [&](std::int32_t sectionInCategory) {
+        const auto simple = strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSimple);
+        return std::dynamic_pointer_cast<SPXPostFrameCell>(
+            strip->tableView_cellForRowAtIndexPath(*strip, strip->getIndexPathWithCategory_section_row(simple, sectionInCategory, 0)));
+    };
+    // No SIMPLE pack is usable: the first pack's row explains, the second keeps its download row.
+    load(manual31 + "," + manual32);
+    state(31)->fold = true;
+    state(32)->fold = true;
+    make();
+    ASSERT_TRUE(cellAt(2) && cellAt(3));
+    EXPECT_EQ(cellAt(2)->frameCellType(), SPXFrameCellTypeExplain);
+    EXPECT_EQ(cellAt(3)->frameCellType(), SPXFrameCellTypeShop);
+
+    // A frame cell dimmed by its frame's transparency is reused for a download row: full alpha.
+    strip.reset();
+    state(32)->fold = true;
+    load(manual32 + R"(,{"sectionId":33,"downloadType":"AUTO","frames":[{"name":"x"},{"name":"y"}]})");
+    make();
+    strip->layoutIfNeeded();
+    const auto visible = strip->visibleCells();
+    ASSERT_GE(visible.size(), 3u);
+    for (const auto& cell : visible)
+        if (auto frameCell = std::dynamic_pointer_cast<SPXPostFrameCell>(cell)) frameCell->frameImageView()->setAlpha(0.3f);
+    strip->reloadData();
+    strip->layoutIfNeeded();
+    const auto simple = strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSimple);
+    auto download = std::dynamic_pointer_cast<SPXPostFrameCell>(strip->cellForRowAtIndexPath(strip->getIndexPathWithCategory_section_row(simple, 2, 0)));
+    ASSERT_TRUE(download);
+    EXPECT_EQ(download->frameCellType(), SPXFrameCellTypeShop);
+    EXPECT_FLOAT_EQ(download->frameImageView()->alpha(), 1.0f);
+}
