@@ -12,6 +12,8 @@
 #include "frames/SPXFrameSectionStateManager.h"
 #include "frames/SPXPostFrameCell.h"
 #include "frames/SPXPostFrameHistory.h"
+#include "frames/SPXStaticFrameTableView.h"
+#include "foundation/SPXStateManager.h"
 #include "frames/SPXImageFrameHelper.h"
 #include "net/TQDiskCache.h"
 #include "platform/dispatch/RunLoop.h"
@@ -537,4 +539,23 @@ TEST_F(SPXFrameTableViewTest, OneExplanationForAnUnusableCategoryAndNoTransparen
     ASSERT_TRUE(download);
     EXPECT_EQ(download->frameCellType(), SPXFrameCellTypeShop);
     EXPECT_FLOAT_EQ(download->frameImageView()->alpha(), 1.0f);
+}
+
+TEST_F(SPXFrameTableViewTest, ATurnedPhotoKeepsTheEditorStripAtTheRowItShowedFirst) {
+    auto editorStrip = SPXFrameTableView::create<SPXStaticFrameTableView>({0, 0, 262, 107}, std::weak_ptr<SPXFrameTableViewDelegate>(recorder),
+                                                                           effects);
+    editorStrip->layoutIfNeeded();
+    const auto simple = editorStrip->getCategoryIndexForCategoryType(SPXFrameTabIndexSimple);
+    const auto row = editorStrip->getIndexPathWithCategory_section_row(simple, 4, 1);
+    editorStrip->setContentOffset_animated({0, editorStrip->rectForRowAtIndexPath(row).origin.y}, false);
+    editorStrip->layoutIfNeeded();
+    ASSERT_EQ(editorStrip->indexPathsForVisibleRows().front(), row);
+    SPXStateManager::sharedInstance()->setImageEditMode(1);
+    editorStrip->setRotateFrame(true);
+    editorStrip->layoutFrameThumbnail();
+    SPXStateManager::resetForTesting();
+    EXPECT_FALSE(editorStrip->rotateFrame());
+    // Scrolled as the strip scrolls to any frame: the row's start less 4.5 points.
+    EXPECT_NEAR(editorStrip->contentOffset().y, editorStrip->getOffsetForIndexPath(row), 0.01);
+    EXPECT_NEAR(editorStrip->contentOffset().y, editorStrip->rectForRowAtIndexPath(row).origin.y - 4.5f, 0.1);
 }
