@@ -215,6 +215,7 @@ public:
     const std::array<bool, kTabCount>& tabNewMarks() const { return tabNewMarks_; }
     const std::shared_ptr<platform::ui::ImageView>& indicatorView() const { return indicatorView_; }
     const std::shared_ptr<SPXStampListErrorViewContract>& stampListErrorView() const { return stampListErrorView_; }
+    const std::shared_ptr<SPXProgressView>& networkErrorView() const { return networkErrorView_; }
     const std::shared_ptr<SPXCategoryEmptyView>& categoryEmptyView() const { return categoryEmptyView_; }
     const std::shared_ptr<SPXCustomAlertView>& diskAlertView() const { return diskAlertView_; }
 
