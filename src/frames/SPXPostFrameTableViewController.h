@@ -235,6 +235,8 @@ public:
     void postFrameEditVieControllerDidTapDoneButton_withEditList(
         SPXPostFrameEditTableViewController& editor, const std::vector<std::shared_ptr<SPXCamFrameSection>>& list) override;
     void scrollViewWillBeginDragging(platform::ui::ScrollView& table) override;
+    // A touch anywhere on the list (its tables pass theirs on) closes every pack menu.
+    void touchesBegan_withEvent(const platform::ui::TouchSet& touches, platform::ui::Event* event) override;
 
     // ---- SPXPostFrameTableViewDelegate ----
     void selectSectionUnFoldMenu(Button& sender) override;
