@@ -28,6 +28,8 @@
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "foundation/SPXLocalizedString.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/TableViewCell.h"
 #include "ui/SPXPinSlider.h"
@@ -335,6 +337,17 @@ TEST_F(SPXLiveFrameControllerTest, ARestoredFrameIsScrolledToItsRowStart) {
     const float target = strip->getOffsetForIndexPath(path);
     ASSERT_LT(target, strip->contentSize().height - (320 - 53)) << "not clamped at the end";
     EXPECT_NEAR(strip->contentOffset().y, target, 0.01) << "the row's start, as the strip scrolls to a frame";
+}
+
+TEST_F(SPXLiveFrameControllerTest, TheCameraRefreshesTheDetailPanelsTexts) {
+    ASSERT_TRUE(controller->menuView());
+    auto panel = controller->frameDetailMenuView();
+    ASSERT_TRUE(panel && panel->sliderView());
+    auto title = std::dynamic_pointer_cast<platform::ui::Label>(panel->sliderView()->viewWithTag(SPXImageManualView::kHueTitleTag));
+    ASSERT_TRUE(title);
+    title->setText("stale");
+    controller->updateMenuText();
+    EXPECT_EQ(title->text(), SPXLocalizedString("Hue"));
 }
 
 TEST_F(SPXLiveFrameControllerTest, TheMenuAdaptsTheStripToTheRatio) {
