@@ -542,6 +542,13 @@ void SPXFrameTableView::foldSection(std::int64_t section) {
     states()->saveFrameSectionState();
     const bool holdsSelection = position == selectedFrameCategory_ && inCategory == selectedFrameSection_;
     if (holdsSelection) state->selectedRow = selectedFrameIndex_;
+    // Keep the section in view: its start when it begins before the offset, its first row in the
+    // middle when it lies more than half a screen beyond.
+    const CGFloat origin = rectForHeaderInSection(section).origin.y;
+    if (origin < contentOffset().y)
+        setContentOffset_animated({contentOffset().x, origin}, true);
+    else if (origin - contentOffset().y > SPXUtility::screenBoundsFixedToPortraitOrientation().size.width / 2)
+        scrollToRowAtIndexPath_atScrollPosition_animated(IndexPath(section, 0), platform::ui::TableViewScrollPosition::Middle, false);
     const std::set<std::int64_t> only{section};
     if (state->fold) {
         reloadSections_withRowAnimation(only, platform::ui::TableViewRowAnimation::None);

@@ -559,3 +559,31 @@ TEST_F(SPXFrameTableViewTest, ATurnedPhotoKeepsTheEditorStripAtTheRowItShowedFir
     EXPECT_NEAR(editorStrip->contentOffset().y, editorStrip->getOffsetForIndexPath(row), 0.01);
     EXPECT_NEAR(editorStrip->contentOffset().y, editorStrip->rectForRowAtIndexPath(row).origin.y - 4.5f, 0.1);
 }
+
+TEST_F(SPXFrameTableViewTest, UnfoldingKeepsThePackInView) {
+    make();
+    strip->layoutIfNeeded();
+    const auto simple = strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSimple);
+    const auto near = strip->getIndexPathWithCategory_section_row(simple, 3, 0).section();
+    const auto far = strip->getIndexPathWithCategory_section_row(simple, 4, 0).section();
+    state(12)->fold = true;
+    state(13)->fold = true;
+    strip->reloadData();
+    strip->layoutIfNeeded();
+
+    // A pack that begins before the offset: the strip goes back to its start.
+    const float start = strip->rectForHeaderInSection(near).origin.y;
+    strip->setContentOffset_animated({0, start + 20}, false);
+    strip->foldSection(near);
+    ASSERT_FALSE(state(12)->fold);
+    platform::dispatch::RunLoop::main().runUntil([&] { return std::fabs(strip->contentOffset().y - start) < 0.01f; }, 5);
+    EXPECT_NEAR(strip->contentOffset().y, start, 0.01);
+
+    // A pack more than half a screen beyond the offset: its first row comes to the middle.
+    strip->setContentOffset_animated({0, 0}, false);
+    ASSERT_GT(strip->rectForHeaderInSection(far).origin.y, 160);
+    const auto row = strip->rectForRowAtIndexPath(IndexPath(far, 0));  // the folded row, where the pack opens
+    strip->foldSection(far);
+    ASSERT_FALSE(state(13)->fold);
+    EXPECT_NEAR(row.origin.y + row.size.height / 2, strip->contentOffset().y + strip->bounds().size.height / 2, 1);
+}
