@@ -516,14 +516,14 @@ void SPXCamFrameSectionDetail::encodeWithCoder(Coder& coder) const {
     coder.encodeInt64_forKey(endBackgroundColor, "endBackgroundColor");
     coder.encodeInt_forKey(fileSize, "fileSize");
     encodeText(coder, saleType, "saleType");
+    if (appAdvertisementInfo)
+        coder.encodeObject_forKey(std::static_pointer_cast<const platform::foundation::Codable>(appAdvertisementInfo), "advertisementInfo");
     encodeText(coder, sponsorLink, "sponsorLink");
     coder.encodeBool_forKey(isDetailControlEnabled, "detailControlEnabled");
     encodeText(coder, sampleImageType, "sampleImageType");
     coder.encodeObject_forKey(Value(sampleImageList), "sampleImageList");
     encodeText(coder, appDescription, "appDescription");
     encodeText(coder, mustURL, "mustUrl");
-    if (appAdvertisementInfo)
-        coder.encodeObject_forKey(std::static_pointer_cast<const platform::foundation::Codable>(appAdvertisementInfo), "advertisedApp");
 }
 
 // ---- keyed unarchiving ----
@@ -642,7 +642,10 @@ void SPXCamFrameModels::registerClasses() {
             if (auto samples = decoder.decodeArrayForKey("sampleImageList")) detail->sampleImageList = *samples;
             detail->appDescription = decoder.decodeStringForKey("appDescription");
             detail->mustURL = decoder.decodeStringForKey("mustUrl");
-            detail->appAdvertisementInfo = decoder.decodeObjectOfClass_forKey<SPXAppADInfo>("advertisedApp");
+            detail->appAdvertisementInfo = decoder.decodeObjectOfClass_forKey<SPXAppADInfo>("advertisementInfo");
+            // Details cached by earlier builds kept the advertised app under its JSON key.
+            if (!detail->appAdvertisementInfo)
+                detail->appAdvertisementInfo = decoder.decodeObjectOfClass_forKey<SPXAppADInfo>("advertisedApp");
             return detail;
         });
     });

@@ -5,6 +5,8 @@
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/PropertyListSerialization.h"
+#include "store/SPXAppADInfo.h"
 #include "platform/net/ServerConfiguration.h"
 #include "support/TestSupport.h"
 
@@ -124,6 +126,18 @@ TEST_F(CamFrameModelsTest, ArchivesRoundTripWithMarginsBannersAndDetails) {
     EXPECT_EQ(detailCopy->version, 1);
     EXPECT_EQ(detailCopy->representativeImageURL, detail.representativeImageURL);
     EXPECT_EQ(detailCopy->frameList.at(0)->name, "d");
+
+    // An advertised app is archived under "advertisementInfo" and comes back.
+    SPXCamFrameSectionDetail sponsored(json(R"({"sectionId":77,"saleType":"APP_ADVERTISEMENT","frames":[{"name":"d"}],
+        "advertisedApp":{"appName":"Brightly","appId":"brightly://","appDownloadId":"42"}})"));
+    ASSERT_TRUE(sponsored.appAdvertisementInfo);
+    const auto data = platform::foundation::KeyedArchiver::archivedDataWithRootObject(sponsored);
+    auto plist = platform::foundation::PropertyListSerialization::propertyListWithData(data);
+    ASSERT_TRUE(plist);
+    EXPECT_TRUE((*plist)["$top"]["root"]["advertisementInfo"].isDictionary());
+    auto sponsoredCopy = std::dynamic_pointer_cast<SPXCamFrameSectionDetail>(platform::foundation::KeyedUnarchiver::unarchiveObjectWithData(data));
+    ASSERT_TRUE(sponsoredCopy && sponsoredCopy->appAdvertisementInfo);
+    EXPECT_EQ(sponsoredCopy->appAdvertisementInfo->appName.value_or(""), "Brightly");
 }
 
 TEST_F(CamFrameModelsTest, SupportingImagesFollowTheRenderingType) {
