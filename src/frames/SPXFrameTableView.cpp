@@ -766,6 +766,7 @@ std::shared_ptr<platform::ui::TableViewCell> SPXFrameTableView::tableView_cellFo
                               std::static_pointer_cast<platform::ui::View>(cell->shopArrowImageView()),
                               std::static_pointer_cast<platform::ui::View>(cell->shopNewMarkImageView()),
                               std::static_pointer_cast<platform::ui::View>(cell->shopThickImageView()),
+                              std::static_pointer_cast<platform::ui::View>(cell->shopCategoryImageView()),
                               std::static_pointer_cast<platform::ui::View>(cell->frameImageView())})
         shown->setAlpha(1);
     cell->shopButton()->setHighlighted(false);
