@@ -277,6 +277,14 @@ const SPXFrameTableView::SectionList* SPXFrameTableView::getFrameSectionListWith
     return listOfTab(tab);
 }
 
+const SPXFrameTableView::SectionList* SPXFrameTableView::getSectionListOfShowingCategory() const {
+    return listOfTab(getFrameTabIndexWithCategoryIndex(showingFrameCategory_));
+}
+
+const SPXFrameTableView::SectionList* SPXFrameTableView::getSectionListOfSelectedFrame() const {
+    return listOfTab(getFrameTabIndexWithCategoryIndex(selectedFrameCategory_));
+}
+
 void SPXFrameTableView::updateTableList(std::int32_t tab) {
     SectionList* list = listOfTab(tab);
     if (!list) return;

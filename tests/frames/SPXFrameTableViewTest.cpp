@@ -176,6 +176,9 @@ TEST_F(SPXFrameTableViewTest, SelectionFollowsRebuildsAndOnlyFrameRowsSelect) {
     EXPECT_EQ(strip->selectedFrameCategory(), 2);
     EXPECT_EQ(strip->selectedFrameSection(), 3);
     EXPECT_EQ(strip->selectedFrameIndex(), 1);
+    EXPECT_EQ(strip->getSectionListOfSelectedFrame(), strip->getFrameSectionListWithFrameTabIndex(SPXFrameTabIndexSimple));
+    strip->setShowingFrameCategory(1);
+    EXPECT_EQ(strip->getSectionListOfShowingCategory(), strip->getFrameSectionListWithFrameTabIndex(SPXFrameTabIndexShop));
     EXPECT_TRUE(strip->originalThumbnailView()->viewWithTag(101)->isHidden()) << "a frame is chosen";
 
     // HISTORY goes: SIMPLE's position moves from 2 to 1 and the selection with it; a showing
