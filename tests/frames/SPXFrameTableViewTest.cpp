@@ -21,6 +21,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
@@ -589,4 +590,15 @@ TEST_F(SPXFrameTableViewTest, UnfoldingKeepsThePackInView) {
     strip->foldSection(far);
     ASSERT_FALSE(state(13)->fold);
     EXPECT_NEAR(row.origin.y + row.size.height / 2, strip->contentOffset().y + strip->bounds().size.height / 2, 1);
+}
+
+TEST_F(SPXFrameTableViewTest, ARatioChangeReloadsTheStripWithItsHalfSecondFade) {
+    make();
+    strip->moveToScrollForRatio(1);
+    EXPECT_FALSE(strip->layer()->animationForKey("reloadAnimation")) << "no category start is known yet: nothing happens";
+    strip->layoutIfNeeded();  // the first cells compute the category starts
+    strip->moveToScrollForRatio(1);
+    auto fade = strip->layer()->animationForKey("reloadAnimation");
+    ASSERT_TRUE(fade);
+    EXPECT_DOUBLE_EQ(fade->duration(), 0.5);
 }
