@@ -354,6 +354,10 @@ void SPXLiveFrameController::saveHistoryFrame() {
 
 void SPXLiveFrameController::removeFrameThumbCache() { imageFrameHelper_->removeAllFrameThumbs(); }
 
+void SPXLiveFrameController::updateMenuText() {
+    if (frameDetailMenuView_) frameDetailMenuView_->updateMenuText();
+}
+
 void SPXLiveFrameController::handleNetworkActiveNotification() {
     if (auto strip = frameTableView()) {
         const auto selected = strip->indexPathForSelectedFrame();

@@ -121,7 +121,8 @@ public:
     virtual bool isFrameEdited() const { return isFrameEdited_; }
     virtual void resetToBasic();
     virtual void restoreFrameStatus(const SPXCameraStatusManager& state);
-    virtual void updateMenuText() {}
+    // The Detail panel's texts in the current language.
+    virtual void updateMenuText();
     virtual void removeFrameThumbCache();
     // The stamp mode's menu becomes the stamp delegate of the decoration picker this mode opens.
     virtual void setStampDelegateOfFrameMenu(const std::shared_ptr<SPXLiveStampController>& stamp) { stampController_ = stamp; }

@@ -77,5 +77,5 @@ void SPXLiveFrameMenuView::restoreFrameStatus(const SPXCameraStatusManager& stat
     strip.setSelectedFrameIndex(state.selectedFrameIndex());
     strip.setFirstInitDataLoad(false);
     if (auto delegate = frameDelegate_.lock()) delegate->tableView_didChangeFrameCategory_withInit(strip, strip.showingFrameCategory(), true);
-    strip.scrollToRowAtIndexPath_atScrollPosition_animated(path, platform::ui::TableViewScrollPosition::Middle, false);
+    strip.moveToScrollForIndexPath_animated(path, false);
 }

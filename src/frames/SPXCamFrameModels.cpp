@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -11,6 +12,9 @@
 #include "decorations/SPXPostDecoList.h"
 #include "frames/SPXFrameSectionStateManager.h"
 #include "foundation/SPXUtility.h"
+#include "foundation/UIColorSPXAdditions.h"
+#include "foundation/UIImageSPXAdditions.h"
+#include "platform/graphics/Image.h"
 #include "net/SPXClient.h"
 #include "platform/foundation/CodableRegistry.h"
 #include "platform/foundation/Coder.h"
@@ -162,6 +166,19 @@ std::vector<URL> SPXCamFrameV4::thumbnailURLs() const {
     return urls;
 }
 
+std::vector<URL> SPXCamFrameV4::combineOriginalURLs() const {
+    std::vector<URL> urls;
+    for (auto url : {combineHorizontalBigURL(), combineVerticalBigURL()})
+        if (url) urls.push_back(*url);
+    return urls;
+}
+
+std::shared_ptr<platform::graphics::Image> SPXCamFrameV4::backgroundColorImage() const {
+    if (backgroundColor == 0xFFFFFF) return nullptr;
+    auto square = UIImageSPXAdditions::colorSquareImage(UIColorSPXAdditions::colorWithRGB(backgroundColor));
+    return square ? square->resizableImageWithCapInsets({5, 5, 5, 5}) : nullptr;
+}
+
 std::vector<URL> SPXCamFrameV4::combineThumbnailURLs() const {
     if (downloadType != 1) return {};
     auto url = combineVerticalSmallURL();
@@ -285,6 +302,16 @@ std::optional<URL> SPXCamFrameBannerImage::bannerImageURL() const {
     return URL::URLWithString(base(section ? section->sectionId : 0) + bannerImageName.value_or("") + ".jpg");
 }
 
+std::string SPXCamFrameBannerImage::description() const {
+    const auto section = frameSection.lock();
+    char rateText[32];
+    std::snprintf(rateText, sizeof rateText, "%g", static_cast<double>(rate));
+    return SPXModel::description() + ", bannerImage:" + bannerImageName.value_or("(null)") + ", ratio:" + rateText +
+           ", sectionId:" + (section ? std::to_string(section->sectionId) : std::string("(null)"));
+}
+
+std::string SPXCamFrameSection::description() const { return SPXModel::description() + " - " + std::to_string(sectionId); }
+
 void SPXCamFrameBannerImage::encodeWithCoder(Coder& coder) const {
     encodeText(coder, bannerImageName, "bannerImage");
     coder.encodeFloat_forKey(rate, "rate");
@@ -389,6 +416,15 @@ SPXCamFrameCategory::SPXCamFrameCategory(const Value& dictionary, const platform
     if (const auto* packs = dictionary["sectionSummaries"].asArray())
         for (const auto& entry : *packs)
             if (entry.isDictionary()) sectionList.push_back(SPXCamFrameSection::make(entry, formatter));
+}
+
+void SPXCamFrameListV4::setCategoryList(std::vector<std::shared_ptr<SPXCamFrameCategory>> categories) {
+    slots_ = {};
+    categoryList_ = std::move(categories);
+    for (const auto& category : categoryList_) {
+        const int slot = category && category->categroyId ? categoryIndexFromId(*category->categroyId) : -1;
+        if (slot >= 0) slots_[static_cast<std::size_t>(slot)] = category;
+    }
 }
 
 std::shared_ptr<SPXCamFrameCategory> SPXCamFrameCategory::withID(const std::string& categoryId) {
@@ -516,14 +552,14 @@ void SPXCamFrameSectionDetail::encodeWithCoder(Coder& coder) const {
     coder.encodeInt64_forKey(endBackgroundColor, "endBackgroundColor");
     coder.encodeInt_forKey(fileSize, "fileSize");
     encodeText(coder, saleType, "saleType");
+    if (appAdvertisementInfo)
+        coder.encodeObject_forKey(std::static_pointer_cast<const platform::foundation::Codable>(appAdvertisementInfo), "advertisementInfo");
     encodeText(coder, sponsorLink, "sponsorLink");
     coder.encodeBool_forKey(isDetailControlEnabled, "detailControlEnabled");
     encodeText(coder, sampleImageType, "sampleImageType");
     coder.encodeObject_forKey(Value(sampleImageList), "sampleImageList");
     encodeText(coder, appDescription, "appDescription");
     encodeText(coder, mustURL, "mustUrl");
-    if (appAdvertisementInfo)
-        coder.encodeObject_forKey(std::static_pointer_cast<const platform::foundation::Codable>(appAdvertisementInfo), "advertisedApp");
 }
 
 // ---- keyed unarchiving ----
@@ -642,7 +678,10 @@ void SPXCamFrameModels::registerClasses() {
             if (auto samples = decoder.decodeArrayForKey("sampleImageList")) detail->sampleImageList = *samples;
             detail->appDescription = decoder.decodeStringForKey("appDescription");
             detail->mustURL = decoder.decodeStringForKey("mustUrl");
-            detail->appAdvertisementInfo = decoder.decodeObjectOfClass_forKey<SPXAppADInfo>("advertisedApp");
+            detail->appAdvertisementInfo = decoder.decodeObjectOfClass_forKey<SPXAppADInfo>("advertisementInfo");
+            // Details cached by earlier builds kept the advertised app under its JSON key.
+            if (!detail->appAdvertisementInfo)
+                detail->appAdvertisementInfo = decoder.decodeObjectOfClass_forKey<SPXAppADInfo>("advertisedApp");
             return detail;
         });
     });

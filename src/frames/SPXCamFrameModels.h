@@ -17,6 +17,10 @@
 #include "platform/foundation/URL.h"
 #include "platform/foundation/Value.h"
 
+namespace platform::graphics {
+class Image;
+}
+
 namespace platform::foundation {
 class DateFormatter;
 class Calendar;
@@ -98,8 +102,12 @@ public:
     // The base images: 0; then 2 unless type 0; then 1 for SEPARATED.
     std::vector<platform::foundation::URL> originalURLs() const;
     std::vector<platform::foundation::URL> thumbnailURLs() const;
+    // The big combined images: horizontal, then vertical.
+    std::vector<platform::foundation::URL> combineOriginalURLs() const;
     // The small vertical combined image of a frame of a package pack; nothing otherwise.
     std::vector<platform::foundation::URL> combineThumbnailURLs() const;
+    // A 1-point square of the background colour, resizable with 5-point caps; nothing for white.
+    std::shared_ptr<platform::graphics::Image> backgroundColorImage() const;
     // The part images besides the base images, for every photo shape: each sticker, then for
     // ATTACH the left, right, bottom and top parts of the original shape (and, unless type 0,
     // bottom and top of the vertical and left and right of the horizontal), then for
@@ -142,6 +150,8 @@ public:
     std::weak_ptr<SPXCamFrameSection> frameSection;
 
     std::optional<platform::foundation::URL> bannerImageURL() const;
+    // "<model>, bannerImage:<name>, ratio:<rate>, sectionId:<pack id>".
+    std::string description() const override;
     std::string archiveClassName() const override { return "SPXCamFrameBannerImage"; }
     void encodeWithCoder(platform::foundation::Coder& coder) const override;
 };
@@ -178,6 +188,8 @@ public:
     // A manual pack expires after 23:59:59 of its downloadable day (always, without one); an
     // automatic pack never does. The moment is SPXDecoClock's.
     bool isDownloadableDateExpired() const;
+    // "<model> - <pack id>".
+    std::string description() const override;
 
     std::string archiveClassName() const override { return "SPXCamFrameSection"; }
     void encodeWithCoder(platform::foundation::Coder& coder) const override;
@@ -197,6 +209,10 @@ public:
 
     std::optional<std::string> categroyId;
     std::vector<std::shared_ptr<SPXCamFrameSection>> sectionList;
+    // Appends a pack; nothing for none.
+    void addSection(const std::shared_ptr<SPXCamFrameSection>& section) {
+        if (section) sectionList.push_back(section);
+    }
 
     std::string archiveClassName() const override { return "SPXCamFrameCategory"; }
     void encodeWithCoder(platform::foundation::Coder& coder) const override;
@@ -234,6 +250,8 @@ public:
     // Replaces every held category whose id equals a new category with packs; YES when any was.
     bool updateCategory(const SPXCamFrameListV4& other);
     const std::vector<std::shared_ptr<SPXCamFrameCategory>>& categoryList() const { return categoryList_; }
+    // Replaces the categories; each takes the slot of its id.
+    void setCategoryList(std::vector<std::shared_ptr<SPXCamFrameCategory>> categories);
     std::shared_ptr<SPXCamFrameCategory> categoryInSlot(int slot) const;
 
     std::string archiveClassName() const override { return "SPXCamFrameListV4"; }

@@ -43,10 +43,14 @@ void SPXFrameDetailMenuView::initPanel() {
             },
             platform::ui::kControlEventValueChanged);
         slider->addTarget_action_forControlEvents(
-            weak, "endUpdateBHST:", [](Control& control, Event*) {
+            weak, "endUpdateBHST:", [weak](Control& control, Event*) {
                 static const char* names[] = {"brightness", "hue", "saturation", "transparency"};
                 const auto index = control.tag() / 100 - 1;
                 if (index >= 0 && index < 4) TapsyTracker::didClickWithAreaId_action("cmr_frd", names[index]);
+                auto panel = weak.lock();
+                if (!panel) return;
+                if (const auto& close = panel->manualCloseButton()) panel->bringSubviewToFront(close);
+                if (const auto& reset = panel->manualResetButton()) panel->bringSubviewToFront(reset);
             },
             platform::ui::kControlEventTouchUpInside | platform::ui::kControlEventTouchUpOutside);
     }
@@ -101,6 +105,9 @@ void SPXFrameDetailMenuView::updateFrameManualHistory() {
 }
 
 void SPXFrameDetailMenuView::changeBHST() {
+    // While a slider moves the buttons lie under the rest of the panel; letting go brings them back.
+    if (const auto& close = manualCloseButton()) sendSubviewToBack(close);
+    if (const auto& reset = manualResetButton()) sendSubviewToBack(reset);
     updateFrameManualHistory();
     platform::foundation::NotificationCenter::defaultCenter().post(kResetButtonDisabledNotification);
     applyBHST();

@@ -84,10 +84,11 @@ void SPXFramePreviewController::viewDidLoad() {
     framePreview_ = std::make_shared<platform::ui::View>(Rect(0, -kPanelHeight, width, kPanelHeight));
     view()->addSubview(framePreview_);
     auto content = std::make_shared<platform::ui::View>(Rect(0, 0, width, kContent));
-    content->setBackgroundColor(UIColorSPXAdditions::colorWithRGB(0xFFFFFF));
+    // The panel and the box behind the overlay wear the skin's page colour.
+    UIViewSkin::applySkin(content, SPXSkinModel::skinModelWithColorKey(31));
     framePreview_->addSubview(content);
     frameShadowView_ = std::make_shared<platform::ui::View>();
-    frameShadowView_->setBackgroundColor(UIColorSPXAdditions::colorWithRGB(0xFFFFFF));
+    UIViewSkin::applySkin(frameShadowView_, SPXSkinModel::skinModelWithColorKey(31));
     content->addSubview(frameShadowView_);
     gradientBackgroundLayer_ = platform::ui::GradientLayer::layer();
     gradientBackgroundLayer_->setHidden(true);

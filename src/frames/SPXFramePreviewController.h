@@ -59,6 +59,9 @@ public:
     const std::shared_ptr<platform::ui::ImageView>& editImageView() const { return editImageView_; }
     const std::shared_ptr<platform::ui::Button>& applyButton() const { return applyButton_; }
     const std::shared_ptr<platform::ui::ImageView>& shadowStripView() const { return shadowStripView_; }
+    // The sliding panel (content and shadow strip) and the box behind the overlay.
+    const std::shared_ptr<platform::ui::View>& framePreview() const { return framePreview_; }
+    const std::shared_ptr<platform::ui::View>& frameShadowView() const { return frameShadowView_; }
     const std::shared_ptr<platform::dispatch::OperationQueue>& operationQueue() const { return operationQueue_; }
     std::int32_t framePositionTab = 0, framePositionSection = 0, framePositionColumn = 0;
 

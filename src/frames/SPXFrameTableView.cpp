@@ -277,6 +277,14 @@ const SPXFrameTableView::SectionList* SPXFrameTableView::getFrameSectionListWith
     return listOfTab(tab);
 }
 
+const SPXFrameTableView::SectionList* SPXFrameTableView::getSectionListOfShowingCategory() const {
+    return listOfTab(getFrameTabIndexWithCategoryIndex(showingFrameCategory_));
+}
+
+const SPXFrameTableView::SectionList* SPXFrameTableView::getSectionListOfSelectedFrame() const {
+    return listOfTab(getFrameTabIndexWithCategoryIndex(selectedFrameCategory_));
+}
+
 void SPXFrameTableView::updateTableList(std::int32_t tab) {
     SectionList* list = listOfTab(tab);
     if (!list) return;
@@ -542,6 +550,13 @@ void SPXFrameTableView::foldSection(std::int64_t section) {
     states()->saveFrameSectionState();
     const bool holdsSelection = position == selectedFrameCategory_ && inCategory == selectedFrameSection_;
     if (holdsSelection) state->selectedRow = selectedFrameIndex_;
+    // Keep the section in view: its start when it begins before the offset, its first row in the
+    // middle when it lies more than half a screen beyond.
+    const CGFloat origin = rectForHeaderInSection(section).origin.y;
+    if (origin < contentOffset().y)
+        setContentOffset_animated({contentOffset().x, origin}, true);
+    else if (origin - contentOffset().y > SPXUtility::screenBoundsFixedToPortraitOrientation().size.width / 2)
+        scrollToRowAtIndexPath_atScrollPosition_animated(IndexPath(section, 0), platform::ui::TableViewScrollPosition::Middle, false);
     const std::set<std::int64_t> only{section};
     if (state->fold) {
         reloadSections_withRowAnimation(only, platform::ui::TableViewRowAnimation::None);
@@ -734,7 +749,9 @@ std::shared_ptr<platform::ui::TableViewCell> SPXFrameTableView::tableView_cellFo
     if (inCategory == 0) kind = kDivider;
     else if (inCategory == 1) kind = kHead;
     else if (tab == SPXFrameTabIndexHistory && historyList().empty()) kind = kExplain;
-    else if (tab != SPXFrameTabIndexHistory && getDisplayStatusOfFrameCategory(tab) != 0) kind = kExplain;
+    // One explanation, in place of the first pack's row; the other packs keep their own rows.
+    else if (tab != SPXFrameTabIndexHistory && inCategory == 2 && indexPath.row() == 0 && getDisplayStatusOfFrameCategory(tab) != 0)
+        kind = kExplain;
     const std::string identifier = kCellIds[std::clamp(tab, 0, 6)][kind];
     auto cell = std::dynamic_pointer_cast<SPXPostFrameCell>(dequeueReusableCellWithIdentifier(identifier));
     if (!cell) {
@@ -751,6 +768,15 @@ std::shared_ptr<platform::ui::TableViewCell> SPXFrameTableView::tableView_cellFo
                                std::static_pointer_cast<platform::ui::View>(cell->shopThickImageView()),
                                std::static_pointer_cast<platform::ui::View>(cell->frameDividerImageView())})
         hidden->setHidden(true);
+    // A reused cell may carry the Detail transparency of the frame it showed before.
+    for (const auto& shown : {std::static_pointer_cast<platform::ui::View>(cell->selectMark()),
+                              std::static_pointer_cast<platform::ui::View>(cell->mNewmarkView()),
+                              std::static_pointer_cast<platform::ui::View>(cell->shopArrowImageView()),
+                              std::static_pointer_cast<platform::ui::View>(cell->shopNewMarkImageView()),
+                              std::static_pointer_cast<platform::ui::View>(cell->shopThickImageView()),
+                              std::static_pointer_cast<platform::ui::View>(cell->shopCategoryImageView()),
+                              std::static_pointer_cast<platform::ui::View>(cell->frameImageView())})
+        shown->setAlpha(1);
     cell->shopButton()->setHighlighted(false);
     auto button = cell->clickableButton();
     button->setTag(indexPath.section());

@@ -159,6 +159,9 @@ public:
     bool isDisplayFrameCategory(std::int32_t tab) const;
     // HISTORY gives nothing here (see historyList()); tabs 1, 3-6 their pack list.
     const SectionList* getFrameSectionListWithFrameTabIndex(std::int32_t tab) const;
+    // The pack list of the category at showingFrameCategory, or at selectedFrameCategory.
+    const SectionList* getSectionListOfShowingCategory() const;
+    const SectionList* getSectionListOfSelectedFrame() const;
     std::vector<FramePtr> historyList() const;
     std::optional<SPXFrameTableViewIndexPath> getFrameIndexPathFromTableSection(std::int64_t section);
     std::int32_t categoryIndexAtTableSection(std::int64_t section);

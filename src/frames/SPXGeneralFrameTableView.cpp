@@ -309,6 +309,11 @@ void SPXGeneralFrameTableView::primeTableViewCell_didTapButton(SPXPrimeTableView
         target->frameCell_didTapFrameThumbnail(*row, button);
 }
 
+void SPXGeneralFrameTableView::touchesBegan_withEvent(const platform::ui::TouchSet& touches, platform::ui::Event* event) {
+    SPXGeneralPackTableView::touchesBegan_withEvent(touches, event);
+    if (auto parent = superview()) parent->touchesBegan_withEvent(touches, event);
+}
+
 void SPXGeneralFrameTableView::scrollViewWillBeginDragging(platform::ui::ScrollView&) {
     if (auto target = eventDelegate()) target->scrollViewWillBeginDragging(*this);
 }

@@ -87,6 +87,8 @@ public:
     std::optional<CGFloat> tableView_heightForFooterInSection(platform::ui::TableView& tableView,
                                                               std::int64_t section) override;
     void scrollViewWillBeginDragging(platform::ui::ScrollView& scrollView) override;
+    // Touches on the table also reach its superview (the frame list's view).
+    void touchesBegan_withEvent(const platform::ui::TouchSet& touches, platform::ui::Event* event) override;
 
     // ---- Rows and header ----
     void primeTableViewCell_didTapButton(SPXPrimeTableViewCell& cell, platform::ui::Button& button) override;

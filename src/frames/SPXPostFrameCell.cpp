@@ -71,10 +71,17 @@ void SPXPostFrameCell::buildViews(Size size) {
     selectMark_ = std::make_shared<ImageView>(Rect(0, 0, 18, 11));
     SPXSkinManager::setEditFrameFrameListScrollViewSelectedMark(selectMark_);
     selectMark_->setHidden(true);
+    shopCategoryImageView_ = std::make_shared<ImageView>(Rect(w - 22, h - 22, 22, 22));
+    SPXSkinManager::setEditFrameFrameListScrollViewShopCategory(shopCategoryImageView_);
+    shopCategoryImageView_->setHidden(true);
+    shopCategoryIconImageView_ = std::make_shared<ImageView>(Rect(0, 0, 22, 22));
+    shopCategoryImageView_->addSubview(shopCategoryIconImageView_);
+    setShopCategoryImage(false);
     for (const auto& view : {std::static_pointer_cast<platform::ui::View>(shopButton_), std::static_pointer_cast<platform::ui::View>(targetImageView_),
                              std::static_pointer_cast<platform::ui::View>(frameImageView_), std::static_pointer_cast<platform::ui::View>(shopArrowImageView_),
                              std::static_pointer_cast<platform::ui::View>(mNewmarkView_), std::static_pointer_cast<platform::ui::View>(shopNewMarkImageView_),
-                             std::static_pointer_cast<platform::ui::View>(shopThickImageView_), std::static_pointer_cast<platform::ui::View>(selectMark_)})
+                             std::static_pointer_cast<platform::ui::View>(shopThickImageView_), std::static_pointer_cast<platform::ui::View>(selectMark_),
+                             std::static_pointer_cast<platform::ui::View>(shopCategoryImageView_)})
         backgroundImageView_->addSubview(view);
     targetImageView_->layer()->setZPosition(-1000);
 
@@ -105,6 +112,8 @@ void SPXPostFrameCell::buildViews(Size size) {
 
 SPXPostFrameCell::~SPXPostFrameCell() = default;
 
+void SPXPostFrameCell::setShopCategoryImage(bool) { SPXSkinManager::setEditFrameFrameListScrollShopCategoryIcon(shopCategoryIconImageView_); }
+
 void SPXPostFrameCell::adjustFrameCell_offset(Size size, CGFloat) {
     const CGFloat w = size.width, h = size.height;
     const bool head = frameCellType_ == SPXFrameCellTypeShop;
@@ -128,6 +137,7 @@ void SPXPostFrameCell::adjustFrameCell_offset(Size size, CGFloat) {
     shopArrowImageView_->setFrame(Rect(l - 10, 0, 13, 13));
     shopNewMarkImageView_->setFrame(Rect(l - 14, -4, 18, 17));
     shopThickImageView_->setFrame(Rect(l - 5, 0, 8, lh));
+    shopCategoryImageView_->setFrame(Rect(l - 22, lh - 22, 22, 22));
     clickableButton_->setFrame(Rect(0, 0, 107, l + 9));
     shopExplainLabel_->setFrame(Rect(0, 0, 107, l - 25));
 }

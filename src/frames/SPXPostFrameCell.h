@@ -78,6 +78,11 @@ public:
     const ImageViewPtr& shopArrowImageView() const { return shopArrowImageView_; }
     const ImageViewPtr& shopNewMarkImageView() const { return shopNewMarkImageView_; }
     const ImageViewPtr& shopThickImageView() const { return shopThickImageView_; }
+    // A head row's category badge and the icon in it (hidden; the strip shows no badge).
+    const ImageViewPtr& shopCategoryImageView() const { return shopCategoryImageView_; }
+    const ImageViewPtr& shopCategoryIconImageView() const { return shopCategoryIconImageView_; }
+    // Styles the badge's icon (the strip passes NO; the flag selects nothing else).
+    void setShopCategoryImage(bool selected);
     const std::shared_ptr<platform::ui::Button>& shopButton() const { return shopButton_; }
     const std::shared_ptr<platform::ui::Label>& shopExplainLabel() const { return shopExplainLabel_; }
     const std::shared_ptr<SPXFrameClickableButton>& clickableButton() const { return clickableButton_; }
@@ -92,7 +97,7 @@ private:
     std::optional<std::string> frameName_;
     std::int32_t frameCellType_ = SPXFrameCellTypeFrame;
     ImageViewPtr backgroundImageView_, targetImageView_, frameImageView_, selectMark_, mNewmarkView_;
-    ImageViewPtr shopArrowImageView_, shopNewMarkImageView_, shopThickImageView_;
+    ImageViewPtr shopArrowImageView_, shopNewMarkImageView_, shopThickImageView_, shopCategoryImageView_, shopCategoryIconImageView_;
     ImageViewPtr frameDividerImageView_;
     std::shared_ptr<platform::ui::Button> shopButton_;
     std::shared_ptr<platform::ui::Label> shopExplainLabel_;

@@ -166,3 +166,8 @@ bool SPXPostFrameTableViewController::deleteExpiredFrameHistory(const std::share
 }
 
 void SPXPostFrameTableViewController::scrollViewWillBeginDragging(platform::ui::ScrollView&) { hideSectionMenus(); }
+
+void SPXPostFrameTableViewController::touchesBegan_withEvent(const platform::ui::TouchSet& touches, platform::ui::Event* event) {
+    hideSectionMenus();
+    platform::ui::ViewController::touchesBegan_withEvent(touches, event);
+}

@@ -473,17 +473,24 @@ void SPXPostFrameTableViewController::hideFramePreviewWithAnimation(bool animate
         remove();
         return;
     }
-    // The table grows back while the panel slides up under the tab menu, then the panel goes.
-    auto panel = preview->view();
+    // The table grows back while the panel slides up under the tab menu, its last 88 points in a
+    // second step (the entrance in reverse), then the panel goes.
+    auto panel = preview->framePreview() ? preview->framePreview() : preview->view();
+    const auto slide = [panel](float by) {
+        auto frame = panel->frame();
+        frame.origin.y -= by;
+        panel->setFrame(frame);
+    };
     platform::ui::View::animateWithDuration_delay_options_animations_completion(
         0.15, 0, platform::ui::kViewAnimationOptionCurveLinear,
-        [tableFrame, panel] {
+        [tableFrame, slide, panel] {
             tableFrame();
-            auto frame = panel->frame();
-            frame.origin.y -= frame.size.height;
-            panel->setFrame(frame);
+            slide(panel->frame().size.height - 88);
         },
-        [remove](bool) { remove(); });
+        [remove, slide](bool) {
+            platform::ui::View::animateWithDuration_delay_options_animations_completion(
+                0.15, 0, platform::ui::kViewAnimationOptionCurveLinear, [slide] { slide(88); }, [remove](bool) { remove(); });
+        });
 }
 
 void SPXPostFrameTableViewController::framePreviewControllerDelegateDidHideFramePreview(SPXFramePreviewController&) {
@@ -492,8 +499,8 @@ void SPXPostFrameTableViewController::framePreviewControllerDelegateDidHideFrame
 }
 
 void SPXPostFrameTableViewController::framePreviewControllerDelegateDidHappenNetworkError(SPXFramePreviewController&) {
-    // The list stays; the preview shows what it had.
-    platform::foundation::log("frame preview: the frame's parts could not be fetched");
+    // The list stays and says so; the preview shows what it had.
+    showNetworkErrorView();
 }
 
 void SPXPostFrameTableViewController::framePreviewControllerDelegateDidAnimateFramePreview(SPXFramePreviewController&) {

@@ -215,6 +215,7 @@ public:
     const std::array<bool, kTabCount>& tabNewMarks() const { return tabNewMarks_; }
     const std::shared_ptr<platform::ui::ImageView>& indicatorView() const { return indicatorView_; }
     const std::shared_ptr<SPXStampListErrorViewContract>& stampListErrorView() const { return stampListErrorView_; }
+    const std::shared_ptr<SPXProgressView>& networkErrorView() const { return networkErrorView_; }
     const std::shared_ptr<SPXCategoryEmptyView>& categoryEmptyView() const { return categoryEmptyView_; }
     const std::shared_ptr<SPXCustomAlertView>& diskAlertView() const { return diskAlertView_; }
 
@@ -234,6 +235,8 @@ public:
     void postFrameEditVieControllerDidTapDoneButton_withEditList(
         SPXPostFrameEditTableViewController& editor, const std::vector<std::shared_ptr<SPXCamFrameSection>>& list) override;
     void scrollViewWillBeginDragging(platform::ui::ScrollView& table) override;
+    // A touch anywhere on the list (its tables pass theirs on) closes every pack menu.
+    void touchesBegan_withEvent(const platform::ui::TouchSet& touches, platform::ui::Event* event) override;
 
     // ---- SPXPostFrameTableViewDelegate ----
     void selectSectionUnFoldMenu(Button& sender) override;

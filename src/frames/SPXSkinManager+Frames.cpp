@@ -61,6 +61,16 @@ void setEditFrameFrameListScrollButtonShape(const std::shared_ptr<platform::ui::
 void setEditFrameFrameListScrollButtonDownload(const std::shared_ptr<platform::ui::Button>& button) {
     applyLook(button, tinted("frame_icon_download", 59)->state(kNormal));
 }
+void setEditFrameFrameListScrollButtonMore(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, tinted("frame_more_icon01", 32)->state(kNormal));
+}
+void setEditFrameFrameListScrollViewShopCategory(const std::shared_ptr<platform::ui::ImageView>& imageView) {
+    applyLook(imageView, SPXSkinModel::skinModelWithImageName("frame_shopicon_bg")
+                             ->layerModels(std::vector<SPXSkinModelPtr>{colour(56)->alpha(0.1f), colour(50)}));
+}
+void setEditFrameFrameListScrollShopCategoryIcon(const std::shared_ptr<platform::ui::ImageView>& imageView) {
+    applyLook(imageView, tinted("frame_shopicon", 66));
+}
 void setEditFrameFrameListScrollButtonShopBackground_withColor(const std::shared_ptr<platform::ui::Button>& button,
                                                                std::uint32_t colorKey) {
     const EdgeInsets insets{27, 27, 27, 27};

@@ -36,6 +36,12 @@ void setEditFrameFrameListScrollButtonSimple(const std::shared_ptr<platform::ui:
 void setEditFrameFrameListScrollButtonNormal(const std::shared_ptr<platform::ui::Button>& button);
 void setEditFrameFrameListScrollButtonShape(const std::shared_ptr<platform::ui::Button>& button);
 void setEditFrameFrameListScrollButtonDownload(const std::shared_ptr<platform::ui::Button>& button);
+// Any other category's head icon: "frame_more_icon01" in key 32, normal state.
+void setEditFrameFrameListScrollButtonMore(const std::shared_ptr<platform::ui::Button>& button);
+// A head cell's category badge: "frame_shopicon_bg" over colour 56 at 0.1 and colour 50, and the
+// icon inside it, "frame_shopicon" in key 66.
+void setEditFrameFrameListScrollViewShopCategory(const std::shared_ptr<platform::ui::ImageView>& imageView);
+void setEditFrameFrameListScrollShopCategoryIcon(const std::shared_ptr<platform::ui::ImageView>& imageView);
 // The heads' go-to background "frame_gotoshop_btn" (insets 27 all round) in the given key, half
 // alpha highlighted; a new cell's button takes key 32.
 void setEditFrameFrameListScrollButtonShopBackground_withColor(const std::shared_ptr<platform::ui::Button>& button,

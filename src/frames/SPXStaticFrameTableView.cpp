@@ -26,7 +26,7 @@ void SPXStaticFrameTableView::layoutFrameThumbnail() {
     }
     reloadData();
     if (rotateFrame_) {
-        if (anchor) scrollToRowAtIndexPath_atScrollPosition_animated(*anchor, platform::ui::TableViewScrollPosition::Top, false);
+        if (anchor) moveToScrollForIndexPath_animated(anchor, false);
         rotateFrame_ = false;
     }
     reselect();

@@ -28,6 +28,8 @@
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "foundation/SPXLocalizedString.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/TableViewCell.h"
 #include "ui/SPXPinSlider.h"
@@ -302,6 +304,50 @@ TEST_F(SPXLiveFrameControllerTest, TheChoiceIsKeptInTheCameraStateAndNothingReco
     controller.reset();
     EXPECT_FALSE(state->selectedFrameName());
     EXPECT_EQ(state->selectedFrameIndex(), -1);
+}
+
+TEST_F(SPXLiveFrameControllerTest, ARestoredFrameIsScrolledToItsRowStart) {
+    // Six SIMPLE packs of four frames: the restored frame lies far from both ends of the strip.
+    std::string packs;
+    for (int id = 11; id <= 16; ++id) {
+        const std::string n = std::to_string(id);
+        packs += std::string(packs.empty() ? "" : ",") + R"({"sectionId":)" + n + R"(,"downloadType":"AUTO","frames":[)" +
+                 R"({"name":"a)" + n + R"("},{"name":"b)" + n + R"("},{"name":"c)" + n + R"("},{"name":"d)" + n + R"("}]})";
+    }
+    auto value = platform::foundation::JSONSerialization::JSONObjectWithData(
+        R"({"categories":[{"id":"SHOP","sectionSummaries":[{"sectionId":9,"downloadType":"AUTO","frames":[{"name":"shop"}]}]},
+            {"id":"SIMPLE","sectionSummaries":[)" + packs + "]}]}");
+    ASSERT_TRUE(value);
+    SPXPostDecoList::sharedObject()->setFrameDataV4_preload(std::make_shared<SPXCamFrameListV4>(*value), false);
+    auto effects = std::make_shared<SPXFrameEffectManager>();
+    auto menu = std::make_shared<SPXLiveFrameMenuView>(platform::graphics::Rect(0, 0, 320, 120), std::weak_ptr<SPXFrameTableViewDelegate>(),
+                                                       effects);
+    menu->lazyInit();
+    auto strip = menu->frameTableView();
+    strip->layoutIfNeeded();
+    const auto simple = strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSimple);
+    SPXCameraStatusManager state;
+    state.setSelectedFrameName("c14");
+    state.setSelectedFrameCategory(simple);
+    state.setSelectedFrameSection(5);
+    state.setSelectedFrameIndex(2);
+    menu->restoreFrameStatus(state);
+    const auto path = strip->getIndexPathWithCategory_section_row(simple, 5, 2);
+    ASSERT_EQ(strip->selectedIndexPathOnScreen(), path);
+    const float target = strip->getOffsetForIndexPath(path);
+    ASSERT_LT(target, strip->contentSize().height - (320 - 53)) << "not clamped at the end";
+    EXPECT_NEAR(strip->contentOffset().y, target, 0.01) << "the row's start, as the strip scrolls to a frame";
+}
+
+TEST_F(SPXLiveFrameControllerTest, TheCameraRefreshesTheDetailPanelsTexts) {
+    ASSERT_TRUE(controller->menuView());
+    auto panel = controller->frameDetailMenuView();
+    ASSERT_TRUE(panel && panel->sliderView());
+    auto title = std::dynamic_pointer_cast<platform::ui::Label>(panel->sliderView()->viewWithTag(SPXImageManualView::kHueTitleTag));
+    ASSERT_TRUE(title);
+    title->setText("stale");
+    controller->updateMenuText();
+    EXPECT_EQ(title->text(), SPXLocalizedString("Hue"));
 }
 
 TEST_F(SPXLiveFrameControllerTest, TheMenuAdaptsTheStripToTheRatio) {

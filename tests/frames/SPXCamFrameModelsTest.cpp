@@ -5,6 +5,8 @@
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/PropertyListSerialization.h"
+#include "store/SPXAppADInfo.h"
 #include "platform/net/ServerConfiguration.h"
 #include "support/TestSupport.h"
 
@@ -124,6 +126,18 @@ TEST_F(CamFrameModelsTest, ArchivesRoundTripWithMarginsBannersAndDetails) {
     EXPECT_EQ(detailCopy->version, 1);
     EXPECT_EQ(detailCopy->representativeImageURL, detail.representativeImageURL);
     EXPECT_EQ(detailCopy->frameList.at(0)->name, "d");
+
+    // An advertised app is archived under "advertisementInfo" and comes back.
+    SPXCamFrameSectionDetail sponsored(json(R"({"sectionId":77,"saleType":"APP_ADVERTISEMENT","frames":[{"name":"d"}],
+        "advertisedApp":{"appName":"Brightly","appId":"brightly://","appDownloadId":"42"}})"));
+    ASSERT_TRUE(sponsored.appAdvertisementInfo);
+    const auto data = platform::foundation::KeyedArchiver::archivedDataWithRootObject(sponsored);
+    auto plist = platform::foundation::PropertyListSerialization::propertyListWithData(data);
+    ASSERT_TRUE(plist);
+    EXPECT_TRUE((*plist)["$top"]["root"]["advertisementInfo"].isDictionary());
+    auto sponsoredCopy = std::dynamic_pointer_cast<SPXCamFrameSectionDetail>(platform::foundation::KeyedUnarchiver::unarchiveObjectWithData(data));
+    ASSERT_TRUE(sponsoredCopy && sponsoredCopy->appAdvertisementInfo);
+    EXPECT_EQ(sponsoredCopy->appAdvertisementInfo->appName.value_or(""), "Brightly");
 }
 
 TEST_F(CamFrameModelsTest, SupportingImagesFollowTheRenderingType) {
@@ -152,4 +166,37 @@ TEST_F(CamFrameModelsTest, SupportingImagesFollowTheRenderingType) {
     const auto parts = both.frameSupportingOriginalImageUrls();
     EXPECT_TRUE(parts[4].absoluteString().ends_with("f_vertical_attach_bottom.png"));
     EXPECT_TRUE(parts[7].absoluteString().ends_with("f_horizontal_attach_right.png"));
+}
+
+TEST_F(CamFrameModelsTest, CombinedImagesBackgroundSquareDescriptionsAndAssembly) {
+    SPXCamFrameV4 frame(json(R"({"name":"f","backgroundColor":"#FFFFFE"})"));
+    frame.sectionId = 9;
+    const auto combined = frame.combineOriginalURLs();
+    ASSERT_EQ(combined.size(), 2u);
+    EXPECT_EQ(combined[0].absoluteString(), "http://127.0.0.1:9/res/frame/9/f_combine_horizontal_big.png");
+    EXPECT_EQ(combined[1].absoluteString(), "http://127.0.0.1:9/res/frame/9/f_combine_vertical_big.png");
+
+    auto square = frame.backgroundColorImage();
+    ASSERT_TRUE(square) << "#FFFFFE is not white";
+    EXPECT_EQ(square->capInsets().left, 5);
+    EXPECT_EQ(square->capInsets().bottom, 5);
+    ASSERT_TRUE(square->CGImage());
+    EXPECT_EQ(square->CGImage()->pixelAt(0, 0) & 0xFFFFFF, 0xFFFFFEu & 0xFFFFFF);
+    EXPECT_FALSE(SPXCamFrameV4(json(R"({"name":"w","backgroundColor":"#FFFFFF"})")).backgroundColorImage());
+
+    // A pack and its banner describe themselves by pack id; a category takes packs, not nothing.
+    SPXCamFrameListV4 list(json(R"({"categories":[{"id":"SHOP","sectionSummaries":[
+        {"sectionId":5,"downloadType":"AUTO","bannerImages":[{"bannerImage":"b","rate":2}],"frames":[{"name":"m"}]}]}]})"));
+    auto pack = list.categoryInSlot(0)->sectionList.at(0);
+    EXPECT_TRUE(pack->description().ends_with("> - 5")) << pack->description();
+    EXPECT_TRUE(pack->bannerImages.at(0)->description().ends_with(">, bannerImage:b, ratio:2, sectionId:5"))
+        << pack->bannerImages.at(0)->description();
+    auto simple = SPXCamFrameCategory::withID("SIMPLE");
+    simple->addSection(nullptr);
+    simple->addSection(pack);
+    ASSERT_EQ(simple->sectionList.size(), 1u);
+    list.setCategoryList({simple});
+    EXPECT_EQ(list.categoryInSlot(3), simple);
+    EXPECT_FALSE(list.categoryInSlot(0)) << "SHOP went with the old list";
+    EXPECT_EQ(list.categoryList().size(), 1u);
 }

@@ -324,6 +324,12 @@ TEST_F(SPXFrameListTabsTest, EachPackKindOpensItsMenuAndTheSameButtonClosesIt) {
     EXPECT_TRUE(state(packs[0]->sectionId)->fold);
     EXPECT_EQ(results->calls, (std::vector<std::string>{"fold " + std::to_string(packs[0]->sectionId) + ",4"}));
 
+    // A touch on the table reaches the list's view, and the list closes an open menu.
+    list->handleSectionMenu(*menuButtonOf(header));
+    ASSERT_NE(shownMenu(*list), 0);
+    table->touchesBegan_withEvent({}, nullptr);
+    EXPECT_EQ(shownMenu(*list), 0);
+
     // An index outside a two-entry menu does nothing.
     list->didSelectRow_atIndex_withKey(list->menuOfKind(5).get(), 2, 0);
     EXPECT_FALSE(list->deleteAlert());

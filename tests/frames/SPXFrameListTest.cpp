@@ -10,6 +10,9 @@
 #include "decorations/SPXPostDecoList.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "frames/SPXFramePreviewController.h"
+#include "skin/SPXSkinManager.h"
+#include "ui/SPXProgressView.h"
+#include "platform/ui/Label.h"
 #include "frames/SPXFrameSectionStateManager.h"
 #include "frames/SPXGeneralFrameTableView.h"
 #include "frames/SPXPostFrameTableViewController.h"
@@ -588,9 +591,37 @@ TEST_F(SPXFramePackTableTest, ThumbnailOpensThePreviewWhoseApplyHandsTheFrameAnd
     panel->applyButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
     EXPECT_EQ(results->calls, (std::vector<std::string>{"frame 4,0,8"}));
     EXPECT_EQ(list->previewController(), panel) << "the receiver dismisses the list; the panel stays until then";
-    // No server here: the fetch fails and the list is told; nothing is left running.
+    // No server here: the fetch fails and the list shows its network error; nothing is left running.
     EXPECT_TRUE(panel->operationQueue()->waitUntilAllOperationsAreFinished(30));
-    platform::dispatch::RunLoop::main().runFor(0.1);
+    auto& loop = platform::dispatch::RunLoop::main();
+    loop.runUntil([&] { return list->networkErrorView() != nullptr; }, 5);
+    ASSERT_TRUE(list->networkErrorView());
+    EXPECT_EQ(list->networkErrorView()->progressType(), 2);
+    EXPECT_EQ(list->networkErrorView()->stateMessage()->text(), "Network Error");
+
+    // Closing slides the panel up as it came down: all but its last 88 points first, then those.
+    loop.runUntil([&] { return panel->framePreview()->frame().origin.y == 0; }, 5);
+    ASSERT_EQ(panel->framePreview()->frame().origin.y, 0) << "the entrance ended";
+    list->hideFramePreviewWithAnimation(true);
+    EXPECT_FALSE(list->previewController());
+    EXPECT_FLOAT_EQ(panel->framePreview()->frame().origin.y, -(SPXFramePreviewController::kPanelHeight - 88));
+    loop.runUntil([&] { return panel->view()->superview() == nullptr && !panel->parentViewController(); }, 5);
+    EXPECT_FLOAT_EQ(panel->framePreview()->frame().origin.y, -SPXFramePreviewController::kPanelHeight);
+    EXPECT_FALSE(panel->view()->superview()) << "then the panel goes";
+}
+
+TEST_F(SPXFramePackTableTest, ThePreviewPanelWearsTheSkinsPageColour) {
+    struct Skin {
+        Skin() { SPXSkinManager::changeSkin(3); }
+        ~Skin() { SPXSkinManager::changeSkin(0); }
+    } skin;
+    const auto page = SPXSkinManager::colorFromColorKey(31);
+    ASSERT_NE(page, UIColorSPXAdditions::colorWithRGB(0xFFFFFF)) << "a skin whose page is not white";
+    auto panel = std::make_shared<SPXFramePreviewController>();
+    panel->loadViewIfNeeded();
+    ASSERT_TRUE(panel->framePreview() && !panel->framePreview()->subviews().empty());
+    EXPECT_EQ(panel->framePreview()->subviews().front()->backgroundColor(), page) << "the content";
+    EXPECT_EQ(panel->frameShadowView()->backgroundColor(), page) << "the box behind the overlay";
 }
 
 TEST_F(SPXFramePackTableTest, ADownloadButtonOpensThePagerThatLeafsThePacksAndADownloadClosesIt) {

@@ -12,6 +12,8 @@
 #include "frames/SPXFrameSectionStateManager.h"
 #include "frames/SPXPostFrameCell.h"
 #include "frames/SPXPostFrameHistory.h"
+#include "frames/SPXStaticFrameTableView.h"
+#include "foundation/SPXStateManager.h"
 #include "frames/SPXImageFrameHelper.h"
 #include "net/TQDiskCache.h"
 #include "platform/dispatch/RunLoop.h"
@@ -19,6 +21,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
@@ -174,6 +177,9 @@ TEST_F(SPXFrameTableViewTest, SelectionFollowsRebuildsAndOnlyFrameRowsSelect) {
     EXPECT_EQ(strip->selectedFrameCategory(), 2);
     EXPECT_EQ(strip->selectedFrameSection(), 3);
     EXPECT_EQ(strip->selectedFrameIndex(), 1);
+    EXPECT_EQ(strip->getSectionListOfSelectedFrame(), strip->getFrameSectionListWithFrameTabIndex(SPXFrameTabIndexSimple));
+    strip->setShowingFrameCategory(1);
+    EXPECT_EQ(strip->getSectionListOfShowingCategory(), strip->getFrameSectionListWithFrameTabIndex(SPXFrameTabIndexShop));
     EXPECT_TRUE(strip->originalThumbnailView()->viewWithTag(101)->isHidden()) << "a frame is chosen";
 
     // HISTORY goes: SIMPLE's position moves from 2 to 1 and the selection with it; a showing
@@ -493,4 +499,106 @@ TEST_F(SPXFrameTableViewTest, ATappedRowTellsItsFrameModeWhatToDo) {
     EXPECT_EQ(expired.sectionId, 11);
     state(11)->isExpiredConfirmed = true;
     EXPECT_EQ(choose(0, 2, 0).kind, Kind::Apply);
+}
+
+TEST_F(SPXFrameTableViewTest, OneExplanationForAnUnusableCategoryAndNoTransparencyCarriedByAReusedCell) {
+    auto load = [](const std::string& simplePacks) {
+        SPXPostDecoList::resetSharedObjectForTesting();
+        auto value = platform::foundation::JSONSerialization::JSONObjectWithData(
+            R"({"categories":[{"id":"SHOP","sectionSummaries":[{"sectionId":9,"downloadType":"AUTO","frames":[{"name":"s"}]}]},
+                {"id":"SIMPLE","sectionSummaries":[)" + simplePacks + "]}]}");
+        ASSERT_TRUE(value);
+        SPXPostDecoList::sharedObject()->setFrameDataV4_preload(std::make_shared<SPXCamFrameListV4>(*value), false);
+    };
+    const std::string manual31 = R"({"sectionId":31,"representativeFrameNames":["r31"],"downloadableDate":"2060-01-01T00:00:00+0000"})";
+    const std::string manual32 = R"({"sectionId":32,"representativeFrameNames":["r32"],"downloadableDate":"2060-01-01T00:00:00+0000"})";
+    auto cellAt = [&](std::int32_t sectionInCategory) {
+        const auto simple = strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSimple);
+        return std::dynamic_pointer_cast<SPXPostFrameCell>(
+            strip->tableView_cellForRowAtIndexPath(*strip, strip->getIndexPathWithCategory_section_row(simple, sectionInCategory, 0)));
+    };
+    // No SIMPLE pack is usable: the first pack's row explains, the second keeps its download row.
+    load(manual31 + "," + manual32);
+    state(31)->fold = true;
+    state(32)->fold = true;
+    make();
+    ASSERT_TRUE(cellAt(2) && cellAt(3));
+    EXPECT_EQ(cellAt(2)->frameCellType(), SPXFrameCellTypeExplain);
+    EXPECT_EQ(cellAt(3)->frameCellType(), SPXFrameCellTypeShop);
+
+    // A frame cell dimmed by its frame's transparency is reused for a download row: full alpha.
+    strip.reset();
+    state(32)->fold = true;
+    load(manual32 + R"(,{"sectionId":33,"downloadType":"AUTO","frames":[{"name":"x"},{"name":"y"}]})");
+    make();
+    strip->layoutIfNeeded();
+    const auto visible = strip->visibleCells();
+    ASSERT_GE(visible.size(), 3u);
+    for (const auto& cell : visible)
+        if (auto frameCell = std::dynamic_pointer_cast<SPXPostFrameCell>(cell)) frameCell->frameImageView()->setAlpha(0.3f);
+    strip->reloadData();
+    strip->layoutIfNeeded();
+    const auto simple = strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSimple);
+    auto download = std::dynamic_pointer_cast<SPXPostFrameCell>(strip->cellForRowAtIndexPath(strip->getIndexPathWithCategory_section_row(simple, 2, 0)));
+    ASSERT_TRUE(download);
+    EXPECT_EQ(download->frameCellType(), SPXFrameCellTypeShop);
+    EXPECT_FLOAT_EQ(download->frameImageView()->alpha(), 1.0f);
+}
+
+TEST_F(SPXFrameTableViewTest, ATurnedPhotoKeepsTheEditorStripAtTheRowItShowedFirst) {
+    auto editorStrip = SPXFrameTableView::create<SPXStaticFrameTableView>({0, 0, 262, 107}, std::weak_ptr<SPXFrameTableViewDelegate>(recorder),
+                                                                           effects);
+    editorStrip->layoutIfNeeded();
+    const auto simple = editorStrip->getCategoryIndexForCategoryType(SPXFrameTabIndexSimple);
+    const auto row = editorStrip->getIndexPathWithCategory_section_row(simple, 4, 1);
+    editorStrip->setContentOffset_animated({0, editorStrip->rectForRowAtIndexPath(row).origin.y}, false);
+    editorStrip->layoutIfNeeded();
+    ASSERT_EQ(editorStrip->indexPathsForVisibleRows().front(), row);
+    SPXStateManager::sharedInstance()->setImageEditMode(1);
+    editorStrip->setRotateFrame(true);
+    editorStrip->layoutFrameThumbnail();
+    SPXStateManager::resetForTesting();
+    EXPECT_FALSE(editorStrip->rotateFrame());
+    // Scrolled as the strip scrolls to any frame: the row's start less 4.5 points.
+    EXPECT_NEAR(editorStrip->contentOffset().y, editorStrip->getOffsetForIndexPath(row), 0.01);
+    EXPECT_NEAR(editorStrip->contentOffset().y, editorStrip->rectForRowAtIndexPath(row).origin.y - 4.5f, 0.1);
+}
+
+TEST_F(SPXFrameTableViewTest, UnfoldingKeepsThePackInView) {
+    make();
+    strip->layoutIfNeeded();
+    const auto simple = strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSimple);
+    const auto near = strip->getIndexPathWithCategory_section_row(simple, 3, 0).section();
+    const auto far = strip->getIndexPathWithCategory_section_row(simple, 4, 0).section();
+    state(12)->fold = true;
+    state(13)->fold = true;
+    strip->reloadData();
+    strip->layoutIfNeeded();
+
+    // A pack that begins before the offset: the strip goes back to its start.
+    const float start = strip->rectForHeaderInSection(near).origin.y;
+    strip->setContentOffset_animated({0, start + 20}, false);
+    strip->foldSection(near);
+    ASSERT_FALSE(state(12)->fold);
+    platform::dispatch::RunLoop::main().runUntil([&] { return std::fabs(strip->contentOffset().y - start) < 0.01f; }, 5);
+    EXPECT_NEAR(strip->contentOffset().y, start, 0.01);
+
+    // A pack more than half a screen beyond the offset: its first row comes to the middle.
+    strip->setContentOffset_animated({0, 0}, false);
+    ASSERT_GT(strip->rectForHeaderInSection(far).origin.y, 160);
+    const auto row = strip->rectForRowAtIndexPath(IndexPath(far, 0));  // the folded row, where the pack opens
+    strip->foldSection(far);
+    ASSERT_FALSE(state(13)->fold);
+    EXPECT_NEAR(row.origin.y + row.size.height / 2, strip->contentOffset().y + strip->bounds().size.height / 2, 1);
+}
+
+TEST_F(SPXFrameTableViewTest, ARatioChangeReloadsTheStripWithItsHalfSecondFade) {
+    make();
+    strip->moveToScrollForRatio(1);
+    EXPECT_FALSE(strip->layer()->animationForKey("reloadAnimation")) << "no category start is known yet: nothing happens";
+    strip->layoutIfNeeded();  // the first cells compute the category starts
+    strip->moveToScrollForRatio(1);
+    auto fade = strip->layer()->animationForKey("reloadAnimation");
+    ASSERT_TRUE(fade);
+    EXPECT_DOUBLE_EQ(fade->duration(), 0.5);
 }

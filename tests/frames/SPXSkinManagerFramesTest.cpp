@@ -6,7 +6,9 @@
 #include <filesystem>
 
 #include "foundation/SPXLocalizedString.h"
+#include "frames/SPXPostFrameCell.h"
 #include "frames/SPXSkinManager+Frames.h"
+#include "platform/ui/ImageView.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Bitmap.h"
@@ -56,6 +58,10 @@ protected:
         writeGreyFramePng(skin / "frame_section_btn@2x.png", 138, 40);
         writeGreyFramePng(skin / "frame_arrow_open@2x.png", 20, 20);
         writeGreyFramePng(skin / "frame_arrow_close@2x.png", 20, 20);
+        writeGreyFramePng(skin / "frame_more_icon01@2x.png", 20, 20);
+        writeGreyFramePng(skin / "frame_shopicon@2x.png", 20, 20);
+        writeGreyFramePng(skin / "frame_shopicon_bg_layer00@2x.png", 44, 44);
+        writeGreyFramePng(skin / "frame_shopicon_bg_layer01@2x.png", 44, 44);
         setenv("SNAPORA_RESOURCES", root.c_str(), 1);
         platform::foundation::Bundle::resetForTesting();
         SPXLocalizedStringResetForTesting();
@@ -103,4 +109,21 @@ TEST_F(SPXSkinManagerFramesTest, ThePacksFoldButtonAndItsArrows) {
         EXPECT_TRUE(frameLookTintedWith(c.background ? button->backgroundImageForState(c.state) : button->imageForState(c.state), c.key,
                                         c.alpha));
     }
+}
+
+TEST_F(SPXSkinManagerFramesTest, TheOtherCategorysIconAndAHeadCellsCategoryBadge) {
+    auto more = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+    SPXSkinManager::setEditFrameFrameListScrollButtonMore(more);
+    EXPECT_TRUE(frameLookTintedWith(more->imageForState(platform::ui::kControlStateNormal), 32, 1));
+
+    // The badge: hidden, its plate in key 50 over key 56, its icon in key 66; at a head's corner.
+    auto cell = SPXPostFrameCell::create("id", {53, 53}, nullptr);
+    ASSERT_TRUE(cell->shopCategoryImageView() && cell->shopCategoryIconImageView());
+    EXPECT_TRUE(cell->shopCategoryImageView()->isHidden());
+    EXPECT_EQ(cell->shopCategoryIconImageView()->superview(), cell->shopCategoryImageView());
+    EXPECT_TRUE(frameLookTintedWith(cell->shopCategoryImageView()->image(), 50, 1));
+    EXPECT_TRUE(frameLookTintedWith(cell->shopCategoryIconImageView()->image(), 66, 1));
+    cell->setFrameCellType(SPXFrameCellTypeShop);
+    cell->adjustFrameCell_offset({53, 53}, 10);
+    EXPECT_EQ(cell->shopCategoryImageView()->frame(), platform::graphics::Rect(50 - 22, 50 - 22, 22, 22));
 }

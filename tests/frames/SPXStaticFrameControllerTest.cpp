@@ -359,6 +359,15 @@ TEST_F(SPXStaticFrameControllerTest, TheDetailPanelAdjustsTheFrameAndItsChangesA
     EXPECT_EQ(tool->frameEffectManager()->effectAtName("red"), (SPXFrameEffectManager::Values{0, 0, 50, 0}));
     EXPECT_TRUE(tool->isImageChanged(snapshot));
     EXPECT_TRUE(panel->isFrameManualChanged("red"));
+    // While the slider moves its buttons lie under the panel's other views; let go, they are on top.
+    auto subviews = panel->subviews();
+    ASSERT_GE(subviews.size(), 3u);
+    EXPECT_EQ(subviews[0], panel->manualResetButton());
+    EXPECT_EQ(subviews[1], panel->manualCloseButton());
+    panel->transparencySlider()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    subviews = panel->subviews();
+    EXPECT_EQ(subviews.back(), panel->manualResetButton());
+    EXPECT_EQ(subviews[subviews.size() - 2], panel->manualCloseButton());
 
     // Close saves the values and closes the panel; the button comes back.
     panel->tapFrameManualCloseButton();

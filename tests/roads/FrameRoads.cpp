@@ -709,3 +709,38 @@ TEST(FrameRoads, APackMovedInTheOrderEditorIsInThatOrderOnTheStripAtOnce) {
     EXPECT_GT(road.picture(kStripFrames).difference(before), 5) << "the strip kept the old order";
     steps::expectNoUnavailableBuiltScreens(road);
 }
+
+namespace {
+// The first SIMPLE pack's menu button (at its header's right end) and the menu it opens below it.
+constexpr steps::Place kListFirstPackMenuButton{298, 106};
+constexpr Region kListFirstPackMenu{230, 112, 84, 44};
+// The list's empty space under its last pack.
+constexpr steps::Place kListEmptySpace{160, 520};
+}  // namespace
+
+TEST(FrameRoads, ATouchOnTheFrameListClosesAnOpenPackMenu) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    openEditorFrameTool(road);
+    steps::tap(road, kStripSponsorHead);
+    road.waitForIdle();
+    steps::tap(road, kListSimpleTab);
+    road.waitForIdle();
+    road.waitForStill(kListFirstPackThumbnail);
+    const Picture closed = road.picture(kListFirstPackMenu);
+
+    steps::tap(road, kListFirstPackMenuButton);
+    road.waitForIdle();
+    ASSERT_TRUE(road.waitForChange(kListFirstPackMenu, closed, 5)) << "the pack's menu did not open";
+    road.waitForStill(kListFirstPackMenu);
+    road.step("frame-list-menu-open");
+
+    steps::tap(road, kListEmptySpace);
+    road.waitForIdle();
+    road.waitForStill(kListFirstPackMenu);
+    road.step("frame-list-menu-closed");
+    EXPECT_LT(road.picture(kListFirstPackMenu).difference(closed), 3) << "a touch on the list left the pack's menu open";
+    steps::expectNoUnavailableBuiltScreens(road);
+}
