@@ -5,6 +5,7 @@
 
 #include "editor/EditorStageTestSupport.h"
 #include "editor/crop/SPXBorderViewController.h"
+#include "editor/crop/SPXImageShapeCropViewController.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/IndexPath.h"
