@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/SPXContractSlot.h"
 #include "app/SPXNavigationController.h"
 #include "beauty/SPXBeautyImageEditViewController.h"
 #include "collage/SPXCollageImageEditViewController.h"
@@ -133,7 +132,7 @@ void SPXNavigationController::imagePickerController_didFinishSelectImage(
 
 void SPXNavigationController::imagePickerController_didFinishSelectGalleryMediaInfo_withFullScreenImage(
     const std::shared_ptr<platform::ui::NavigationController>& picker,
-    const std::shared_ptr<SPXGalleryMediaInfoContract>& mediaInfo, const ImagePtr& fullScreenImage) {
+    const std::shared_ptr<SPXGalleryMediaInfo>& mediaInfo, const ImagePtr& fullScreenImage) {
     (void)fullScreenImage;
     mediaInfo_ = mediaInfo;
     if (!mediaInfo) return;
@@ -236,7 +235,7 @@ void SPXNavigationController::cameraViewControllerDidTapSkinSettingButton(SPXCam
 // ---- Gallery ------------------------------------------------------------------------------------
 
 void SPXNavigationController::galleryController_didFinishPickingMediaWithInfos(
-    SPXGalleryControllerContract* gallery, const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) {
+    SPXGalleryController* gallery, const std::vector<std::shared_ptr<SPXGalleryMediaInfo>>& infos) {
     if (infos.empty() || !infos.front() || !infos.front()->hasAsset()) return;
     auto info = infos.front();
     auto picker = gallery ? gallery->imagePickerController() : nullptr;
@@ -253,7 +252,7 @@ void SPXNavigationController::galleryController_didFinishPickingMediaWithInfos(
     });
 }
 
-void SPXNavigationController::galleryController_shareImage(SPXGalleryControllerContract* gallery,
+void SPXNavigationController::galleryController_shareImage(SPXGalleryController* gallery,
                                                            const ImagePtr& image) {
     auto picker = gallery ? gallery->imagePickerController() : nullptr;
     if (!picker) return;
@@ -265,7 +264,7 @@ void SPXNavigationController::galleryController_shareImage(SPXGalleryControllerC
     picker->pushViewController_animated(page, true);
 }
 
-void SPXNavigationController::galleryControllerDidCancel(SPXGalleryControllerContract* gallery) {
+void SPXNavigationController::galleryControllerDidCancel(SPXGalleryController* gallery) {
     (void)gallery;
     const auto type = SPXSettings::getCameraStartType();
     std::shared_ptr<KXGestureController> gesture;
@@ -279,7 +278,7 @@ void SPXNavigationController::galleryControllerDidCancel(SPXGalleryControllerCon
     galleryController_ = nullptr;
 }
 
-void SPXNavigationController::galleryController_didDeletePhotoFromGallery(SPXGalleryControllerContract* gallery) {
+void SPXNavigationController::galleryController_didDeletePhotoFromGallery(SPXGalleryController* gallery) {
     (void)gallery;
     if (cameraViewController_) cameraViewController_->loadAssetLibrary();
 }
@@ -308,12 +307,11 @@ void SPXNavigationController::imagePickerController_didFinishPickingMediaWithInf
             if (!self) return;
             auto representation = asset ? asset->defaultRepresentation() : nullptr;
             const auto metadata = representation ? representation->metadata() : platform::foundation::Dictionary{};
-            auto& maker = SPXGalleryMediaInfoContract::alAssetMaker();
-            if (!asset || metadata.count("AdjustmentXMP") || !maker) {
+            if (!asset || metadata.count("AdjustmentXMP")) {
                 plainPath();
                 return;
             }
-            auto mediaInfo = maker(asset);
+            auto mediaInfo = SPXGalleryMediaInfo::initWithALAsset(asset);
             auto screenImage = mediaInfo ? mediaInfo->fullScreenImage() : nullptr;
             if (mediaInfo && SPXGalleryHelper::checkSizeOfImage(screenImage)) {
                 self->imagePickerController_didFinishSelectGalleryMediaInfo_withFullScreenImage(nullptr, mediaInfo,
@@ -672,6 +670,11 @@ std::shared_ptr<SettingsPageViewController> SPXNavigationController::newSettings
 
 std::shared_ptr<SPXSkinSettingViewController> SPXNavigationController::newSkinSettingViewController() {
     return std::make_shared<SPXSkinSettingViewController>();
+}
+
+std::shared_ptr<SPXGalleryController> SPXNavigationController::newGalleryController(
+    std::weak_ptr<SPXGalleryControllerDelegate> delegate) {
+    return SPXGalleryController::initWithDelegate(std::move(delegate));
 }
 
 void SPXNavigationController::settingsPageViewController_willCloseWithSkinChange(SettingsPageViewController* page,

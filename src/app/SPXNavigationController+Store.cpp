@@ -222,11 +222,8 @@ void SPXNavigationController::presentFrameList_animated(const std::string& categ
     SPXFrameTableState state;
     state.isMaintainPosition = true;
     state.tableOffset = {0, 0};
-    const auto& mapping = SPXPostFrameTableViewControllerContract::categoryMapping();
-    state.scrollOffset = mapping.getMenuScrollOffsetFromCategoryString
-                             ? mapping.getMenuScrollOffsetFromCategoryString(category)
-                             : platform::graphics::Point{0, 0};
-    state.selectedTabIndex = mapping.frameTabIndexFromCategoryString ? mapping.frameTabIndexFromCategoryString(category) : 1;
+    state.scrollOffset = SPXPostFrameTableViewController::getMenuScrollOffsetFromCategoryString(category);
+    state.selectedTabIndex = SPXPostFrameTableViewController::frameTabIndexFromCategoryString(category);
     state.selectedSection = 0;
     state.selectedSectionId = 0;
 
@@ -476,7 +473,7 @@ void SPXNavigationController::postStampTableViewController_didFinishWithExternal
 }
 
 void SPXNavigationController::postFrameTableViewController_didFinishWithFrame_positionInfo(
-    SPXPostFrameTableViewControllerContract* list, const std::shared_ptr<platform::foundation::Object>& frame,
+    SPXPostFrameTableViewController* list, const std::shared_ptr<platform::foundation::Object>& frame,
     std::int32_t tab, std::int32_t section, std::int32_t row) {
     (void)tab, (void)section, (void)row;
     if (!frame) {

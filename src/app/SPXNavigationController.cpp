@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "ui/SPXBaseNavigationController.h"
-#include "app/SPXContractSlot.h"
 #include "foundation/SPXMath.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility+View.h"
@@ -302,11 +301,7 @@ void SPXNavigationController::showAlbum(bool hideStatusBar) {
     auto self = selfPtr();
     auto config = SPXGalleryHelper::setupSkipCropConfig(
         SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(self, self, hideStatusBar));
-    auto gallery = SPXGalleryControllerContract::maker() ? SPXGalleryControllerContract::maker()(self) : nullptr;
-    if (!gallery) {
-        SPXLogNotAvailable("SPXGalleryController");
-        return;
-    }
+    auto gallery = newGalleryController(self);
     galleryController_ = gallery;
     gallery->launchGalleryWithConfig(config);
     if (!hideStatusBar) {

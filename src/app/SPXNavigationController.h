@@ -30,8 +30,8 @@
 #include "editor/crop/SPXImageCropViewController.h"
 #include "editor/SPXImageEditViewController.h"
 #include "foundation/SPXAlbumManager.h"
-#include "frames/SPXPostFrameTableViewControllerContract.h"
-#include "gallery/SPXGalleryControllerContract.h"
+#include "frames/SPXPostFrameTableViewController.h"
+#include "gallery/SPXGalleryController.h"
 #include "gallery/SPXPhotoAlbumAlertView.h"
 #include "home/SPXHomeViewController.h"
 #include "home/SPXSkinSettingViewController.h"
@@ -96,9 +96,9 @@ public:
         welcomeSkinViewController_ = std::move(welcome);
     }
     const std::shared_ptr<SPXPhotoAlbumAlertView>& photoAlbumAlertView() const { return photoAlbumAlertView_; }
-    const std::shared_ptr<SPXGalleryControllerContract>& galleryController() const { return galleryController_; }
-    const std::shared_ptr<SPXGalleryMediaInfoContract>& mediaInfo() const { return mediaInfo_; }
-    void setMediaInfo(std::shared_ptr<SPXGalleryMediaInfoContract> info) { mediaInfo_ = std::move(info); }
+    const std::shared_ptr<SPXGalleryController>& galleryController() const { return galleryController_; }
+    const std::shared_ptr<SPXGalleryMediaInfo>& mediaInfo() const { return mediaInfo_; }
+    void setMediaInfo(std::shared_ptr<SPXGalleryMediaInfo> info) { mediaInfo_ = std::move(info); }
     bool isStartPreload() const { return isStartPreload_; }
     // Whether another app waits for the result (the application delegate holds a callback URL);
     // the crop page then hides its share button. The application delegate sets it.
@@ -198,7 +198,7 @@ public:
                                                     const ImagePtr& image) override;
     void imagePickerController_didFinishSelectGalleryMediaInfo_withFullScreenImage(
         const std::shared_ptr<platform::ui::NavigationController>& picker,
-        const std::shared_ptr<SPXGalleryMediaInfoContract>& mediaInfo, const ImagePtr& fullScreenImage) override;
+        const std::shared_ptr<SPXGalleryMediaInfo>& mediaInfo, const ImagePtr& fullScreenImage) override;
     void cameraViewController_didFinishEditedImage(SPXCameraViewController* camera,
                                                    const platform::foundation::Dictionary& info) override;
     void cameraViewController_didFailEditedImage(SPXCameraViewController* camera,
@@ -210,11 +210,11 @@ public:
 
     // ---- SPXGalleryControllerDelegate ----
     void galleryController_didFinishPickingMediaWithInfos(
-        SPXGalleryControllerContract* gallery,
-        const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) override;
-    void galleryController_shareImage(SPXGalleryControllerContract* gallery, const ImagePtr& image) override;
-    void galleryControllerDidCancel(SPXGalleryControllerContract* gallery) override;
-    void galleryController_didDeletePhotoFromGallery(SPXGalleryControllerContract* gallery) override;
+        SPXGalleryController* gallery,
+        const std::vector<std::shared_ptr<SPXGalleryMediaInfo>>& infos) override;
+    void galleryController_shareImage(SPXGalleryController* gallery, const ImagePtr& image) override;
+    void galleryControllerDidCancel(SPXGalleryController* gallery) override;
+    void galleryController_didDeletePhotoFromGallery(SPXGalleryController* gallery) override;
     void imagePickerController_didFinishPickingMediaWithInfo(platform::ui::ViewController* picker,
                                                              const SPXImagePickerInfo& info) override;
     void imagePickerControllerDidCancel(platform::ui::ViewController* picker) override;
@@ -295,7 +295,7 @@ public:
     void postStampTableViewController_didFinishWithExternalStamp_withSectionId(SPXPostStampTableViewController* list,
                                                                               const Item& stamp,
                                                                               std::int32_t sectionId) override;
-    void postFrameTableViewController_didFinishWithFrame_positionInfo(SPXPostFrameTableViewControllerContract* list,
+    void postFrameTableViewController_didFinishWithFrame_positionInfo(SPXPostFrameTableViewController* list,
                                                                       const std::shared_ptr<platform::foundation::Object>& frame,
                                                                       std::int32_t tab, std::int32_t section,
                                                                       std::int32_t row) override;
@@ -328,6 +328,8 @@ protected:
     virtual std::shared_ptr<SPXCollageImageEditViewController> newCollageImageEditViewController();
     // The photo-access guide laid over the router's view.
     virtual std::shared_ptr<SPXPhotoAlbumAlertView> newPhotoAlbumAlertView(const platform::graphics::Rect& frame);
+    // The gallery door of the album road (initWithDelegate:).
+    virtual std::shared_ptr<SPXGalleryController> newGalleryController(std::weak_ptr<SPXGalleryControllerDelegate> delegate);
     // ==== End of screen factories ====
     // The decoration picker the store roads open (initWithStampDelegate:stampTableState:frameDelegate:frameTableState:).
     virtual std::shared_ptr<SPXPostShopViewController> newPostShopViewController(
@@ -356,8 +358,8 @@ private:
     std::shared_ptr<SPXCameraViewController> cameraViewController_;
     std::shared_ptr<SPXWelcomeSkinViewController> welcomeSkinViewController_;
     std::shared_ptr<SPXPhotoAlbumAlertView> photoAlbumAlertView_;
-    std::shared_ptr<SPXGalleryControllerContract> galleryController_;
-    std::shared_ptr<SPXGalleryMediaInfoContract> mediaInfo_;
+    std::shared_ptr<SPXGalleryController> galleryController_;
+    std::shared_ptr<SPXGalleryMediaInfo> mediaInfo_;
     bool isStartPreload_ = false;
     std::function<bool()> callerWaiting_;
     platform::foundation::ObserverToken reachabilityObserver_;

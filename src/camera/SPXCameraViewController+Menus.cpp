@@ -821,11 +821,9 @@ void SPXCameraViewController::imagePickerController_didFinishPickingMediaWithInf
                     SPXActivityHUD::dismiss();
                     return;
                 }
-                auto& maker = SPXGalleryMediaInfoContract::alAssetMaker();
-                auto mediaInfo = maker ? maker(asset) : nullptr;
-                if (!mediaInfo) SPXLogNotAvailable("SPXGalleryMediaInfo");
-                auto image = mediaInfo ? mediaInfo->fullScreenImage() : nullptr;
-                if (mediaInfo && SPXGalleryHelper::checkSizeOfImage(image)) {
+                auto mediaInfo = SPXGalleryMediaInfo::initWithALAsset(asset);
+                auto image = mediaInfo->fullScreenImage();
+                if (SPXGalleryHelper::checkSizeOfImage(image)) {
                     if (auto owner = self->delegate())
                         owner->imagePickerController_didFinishSelectGalleryMediaInfo_withFullScreenImage(navigation, mediaInfo,
                                                                                                        image);
@@ -917,27 +915,26 @@ void SPXCameraViewController::openRecentPhotoAlbum() {
 void SPXCameraViewController::presentAlbum_atIndex_lastAlbumState_shouldShowImageEnd(
     const std::shared_ptr<platform::foundation::Object>& asset, std::int32_t index, bool lastAlbumState,
     bool shouldShowImageEnd) {
-    if (!SPXGalleryControllerContract::maker()) {
-        SPXActivityHUD::dismiss();
-        SPXLogNotAvailable("SPXGalleryController");
-        return;
-    }
     willAppearModalView(true);
     auto self = std::static_pointer_cast<SPXCameraViewController>(shared_from_this());
     auto config = SPXGalleryHelper::setupSkipCropConfig(
         SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(self, self, true));
     // Picked photos go to the router, the screen's navigation controller.
     auto router = std::dynamic_pointer_cast<SPXGalleryControllerDelegate>(navigationController());
-    galleryController_ = SPXGalleryControllerContract::maker()(router ? std::weak_ptr<SPXGalleryControllerDelegate>(router)
-                                                                      : std::weak_ptr<SPXGalleryControllerDelegate>(self));
-    if (!galleryController_) return;
+    galleryController_ = newGalleryController(router ? std::weak_ptr<SPXGalleryControllerDelegate>(router)
+                                                      : std::weak_ptr<SPXGalleryControllerDelegate>(self));
     galleryController_->setShouldSaveLastState(true);
     galleryController_->launchGalleryWithConfig_asset_atIndex_useAlbumState_shouldShowImageEnd(config, asset, index,
                                                                                               lastAlbumState, shouldShowImageEnd);
 }
 
+std::shared_ptr<SPXGalleryController> SPXCameraViewController::newGalleryController(
+    std::weak_ptr<SPXGalleryControllerDelegate> delegate) {
+    return SPXGalleryController::initWithDelegate(std::move(delegate));
+}
+
 void SPXCameraViewController::goToCropView_imagePickerController(
-    const std::shared_ptr<SPXGalleryMediaInfoContract>& mediaInfo,
+    const std::shared_ptr<SPXGalleryMediaInfo>& mediaInfo,
     const std::shared_ptr<platform::ui::NavigationController>& picker) {
     auto image = mediaInfo ? mediaInfo->fullScreenImage() : nullptr;
     if (mediaInfo && SPXGalleryHelper::checkSizeOfImage(image)) {

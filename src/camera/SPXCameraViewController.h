@@ -35,7 +35,7 @@
 #include "camera/SPXLiveStampController.h"
 #include "gallery/KXGestureController.h"
 #include "gallery/SPXGalleryAssetLoader.h"
-#include "gallery/SPXGalleryControllerContract.h"
+#include "gallery/SPXGalleryController.h"
 #include "camera/SPXLiveFXController.h"
 #include "camera/SPXLiveFilterController.h"
 #include "camera/SPXLiveFrameController.h"
@@ -96,7 +96,7 @@ public:
     }
     virtual void imagePickerController_didFinishSelectGalleryMediaInfo_withFullScreenImage(
         const std::shared_ptr<platform::ui::NavigationController>& picker,
-        const std::shared_ptr<SPXGalleryMediaInfoContract>& mediaInfo, const ImagePtr& fullScreenImage) {
+        const std::shared_ptr<SPXGalleryMediaInfo>& mediaInfo, const ImagePtr& fullScreenImage) {
         (void)picker, (void)mediaInfo, (void)fullScreenImage;
     }
     virtual void cameraViewController_didFinishEditedImage(Camera* camera, const platform::foundation::Dictionary& info) {
@@ -308,7 +308,7 @@ public:
                                                                 bool shouldShowImageEnd);
     // A photo picked in the album: its full-screen image to the owner, or, under the minimum
     // size, the helper's alert and the camera started again.
-    virtual void goToCropView_imagePickerController(const std::shared_ptr<SPXGalleryMediaInfoContract>& mediaInfo,
+    virtual void goToCropView_imagePickerController(const std::shared_ptr<SPXGalleryMediaInfo>& mediaInfo,
                                                     const std::shared_ptr<platform::ui::NavigationController>& picker);
     // The recent-photo button follows the library's newest photo: a forced load or another photo
     // replaces the thumbnail; the photo already shown, or an empty library, only stops the pie.
@@ -628,6 +628,10 @@ public:
     // The session preset the camera opens with (tests ask for small frames).
     static std::optional<std::string>& sessionPresetOverride();
 
+protected:
+    // The gallery door of the album roads (initWithDelegate:).
+    virtual std::shared_ptr<SPXGalleryController> newGalleryController(std::weak_ptr<SPXGalleryControllerDelegate> delegate);
+
 private:
     std::weak_ptr<SPXCameraViewControllerDelegate> delegate_;
     platform::graphics::Point continuousFocusViewPoint();
@@ -665,7 +669,7 @@ private:
     std::shared_ptr<SPXCameraTopMenuView2> topMenuView_;
     std::shared_ptr<SPXCameraBottomMenuView> cameraBottomMenuView_;
     std::shared_ptr<SPXCameraIntroView> introView_;
-    std::shared_ptr<SPXGalleryControllerContract> galleryController_;
+    std::shared_ptr<SPXGalleryController> galleryController_;
     std::shared_ptr<KXGestureController> galleryGestureController_;
     std::shared_ptr<SPXGalleryAssetLoader> galleryAssetLoader_;
     std::map<std::uint32_t, std::shared_ptr<SPXCameraToastMenuView>> toastMenuDictionary_;

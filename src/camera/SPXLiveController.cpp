@@ -44,6 +44,10 @@ std::shared_ptr<SPXLiveFrameController> SPXLiveController::newLiveFrameControlle
     return SPXLiveFrameController::create(parentView, viewController);
 }
 
+std::function<std::int32_t()> SPXLiveController::frameNewMarkCheck() const {
+    return [] { return static_cast<std::int32_t>(SPXCamFrameListV4::hasUpdatedFrame()); };
+}
+
 SPXLiveController::~SPXLiveController() = default;
 
 std::shared_ptr<SPXCameraToastMenuAppliable> SPXLiveController::toastMenuSubWithName(std::uint32_t name) const {
@@ -128,13 +132,13 @@ void SPXLiveController::checkNewMark(std::function<void(bool)> completion) {
     if (!liveStampController_) return;
     std::weak_ptr<SPXLiveStampController> weakStamp = liveStampController_;
     std::weak_ptr<SPXLiveController> weakSelf = std::dynamic_pointer_cast<SPXLiveController>(shared_from_this());
-    DispatchQueue::global()->async([weakStamp, weakSelf, completion = std::move(completion)] {
+    auto frameCheck = frameNewMarkCheck();
+    DispatchQueue::global()->async([weakStamp, weakSelf, frameCheck, completion = std::move(completion)] {
         const auto& stampState = SPXCamStampListV2Contract::hasUpdatedStamp();
         const std::int32_t s = stampState ? stampState() : 0;
         std::int32_t f = 0;
         if (s != 1) {
-            const auto& frameState = SPXCamFrameListV4Contract::hasUpdatedFrame();
-            f = frameState ? frameState() : 0;
+            f = frameCheck();
         }
         DispatchQueue::main()->async([weakStamp, weakSelf, completion, s, f] {
             auto stamp = weakStamp.lock();

@@ -94,6 +94,9 @@ protected:
         const std::shared_ptr<platform::ui::View>& parentView, const std::shared_ptr<platform::ui::ViewController>& viewController);
     virtual std::shared_ptr<SPXLiveFrameController> newLiveFrameController(
         const std::shared_ptr<platform::ui::View>& parentView, const std::shared_ptr<platform::ui::ViewController>& viewController);
+    // The frame catalogue's new-goods check the new-mark check runs on a global queue: 0 nothing
+    // new, 1 or 2 new items.
+    virtual std::function<std::int32_t()> frameNewMarkCheck() const;
 
 private:
     std::weak_ptr<SPXLiveControllerDelegate> delegate_;

@@ -24,7 +24,7 @@
 #include "foundation/SPXStateManager.h"
 #include "frames/SPXPostFrameHistory.h"
 #include "frames/SPXPostFrameTableViewController.h"
-#include "frames/SPXPostFrameTableViewControllerContract.h"
+#include "frames/SPXPostFrameTableViewController.h"
 #include "net/SPXClient.h"
 #include "net/SPXReachability.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -586,44 +586,28 @@ void SPXLiveFrameController::presentFrameList_tableState(bool animated, const SP
     if (auto delegate = delegate_.lock()) delegate->willAppearModalView(0);
     if (auto strip = frameMenuView_ ? frameMenuView_->frameTableView() : nullptr) strip->hideFastScroll();
     hideFrameDetailMenuWithAnimation(false);
-    auto& maker = SPXPostFrameTableViewControllerContract::maker();
     auto owner = viewController_.lock();
-    if (!maker || !owner) {
-        platform::foundation::log("SPXPostFrameTableViewController is not available yet");
-        return;
-    }
+    if (!owner) return;
     auto self = std::static_pointer_cast<SPXLiveFrameController>(shared_from_this());
     // The stamp mode's menu answers the picker's stamp list and lends it its place.
     auto stamp = stampController_.lock();
     auto stampMenu = stamp ? stamp->stampMenuAsPickerDelegate() : nullptr;
     const SPXStampTableState stampState = stampMenu ? stamp->stampMenuTableState() : SPXStampTableState{};
     // The list opens inside the decoration picker, whose title switches to the stamp list.
-    std::shared_ptr<platform::ui::ViewController> shown;
-    std::shared_ptr<SPXPostFrameTableViewControllerContract> list;
     auto container = std::make_shared<SPXPostShopViewController>(stampMenu, stampState,
                                                                  std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self), state);
-    if (container->frameTableViewController()) {
-        container->setIsFrameMode(true);
-        if (auto stamps = container->stampList()) stamps->setIsLiveStampMode(true);
-        list = container->frameTableViewController();
-        shown = container;
-    }
-    if (!shown) {
-        list = maker(state, std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self));
-        shown = list;
-    }
-    if (!list) return;
-    if (auto frames = std::dynamic_pointer_cast<SPXPostFrameTableViewController>(list)) {
-        frames->frameRatio = imageMode_;
-        // An empty view in the overlay's place: the list's preview takes its geometry from it.
-        frames->stagePhotoView = std::make_shared<platform::ui::ImageView>(
-            frameImageView_ ? frameImageView_->frame() : platform::graphics::Rect{});
-    }
-    owner->presentViewController_animated_completion(shown, animated, nullptr);
+    container->setIsFrameMode(true);
+    if (auto stamps = container->stampList()) stamps->setIsLiveStampMode(true);
+    const auto& frames = container->frameTableViewController();
+    frames->frameRatio = imageMode_;
+    // An empty view in the overlay's place: the list's preview takes its geometry from it.
+    frames->stagePhotoView = std::make_shared<platform::ui::ImageView>(
+        frameImageView_ ? frameImageView_->frame() : platform::graphics::Rect{});
+    owner->presentViewController_animated_completion(container, animated, nullptr);
 }
 
 void SPXLiveFrameController::postFrameTableViewController_didFinishWithFrame_positionInfo(
-    SPXPostFrameTableViewControllerContract*, const std::shared_ptr<platform::foundation::Object>& object, std::int32_t tab,
+    SPXPostFrameTableViewController*, const std::shared_ptr<platform::foundation::Object>& object, std::int32_t tab,
     std::int32_t, std::int32_t) {
     auto frame = std::dynamic_pointer_cast<SPXCamFrameV4>(object);
     auto owner = viewController_.lock();
@@ -729,7 +713,7 @@ void SPXLiveFrameController::changeSectionOrderOfCategory_section(std::int32_t t
     frameEffectManager_->removeSection_section(tab, section);
 }
 
-void SPXLiveFrameController::postFrameTableViewController_didFold_section_ofCategory(SPXPostFrameTableViewControllerContract*, bool fold,
+void SPXLiveFrameController::postFrameTableViewController_didFold_section_ofCategory(SPXPostFrameTableViewController*, bool fold,
                                                                                      std::int64_t section, std::int32_t tab) {
     auto strip = frameTableView();
     if (!strip || tab == SPXFrameTabIndexShop) return;

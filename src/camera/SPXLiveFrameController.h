@@ -24,11 +24,11 @@
 
 #include "camera/SPXCameraToastMenuAppliable.h"
 #include "camera/SPXCameraToastMenuView.h"
-#include "frames/SPXCamFrameListV4Contract.h"
+#include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameDetailMenuView.h"
 #include "frames/SPXFrameSectionScrollMenuView.h"
 #include "frames/SPXFrameTableView.h"
-#include "frames/SPXPostFrameTableViewControllerContract.h"
+#include "frames/SPXPostFrameTableViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Object.h"
 #include "ui/SPXFrameTableState.h"
@@ -83,21 +83,21 @@ class SPXLiveFrameController : public platform::foundation::Object,
 public:
     // The frame list's result: the list is dismissed, then a chosen frame is put first in the
     // history, selected on the strip and shown over the preview.
-    void postFrameTableViewController_didFinishWithFrame_positionInfo(SPXPostFrameTableViewControllerContract* list,
+    void postFrameTableViewController_didFinishWithFrame_positionInfo(SPXPostFrameTableViewController* list,
                                                                       const std::shared_ptr<platform::foundation::Object>& frame,
                                                                       std::int32_t tab, std::int32_t section,
                                                                       std::int32_t row) override;
     // Packs of a tab reordered, deleted or downloaded in the list (tab, pack id or code).
     void changeSectionOrderOfCategory_section(std::int32_t tab, std::int64_t section);
-    void postFrameTableViewController_didChangeSectionOrderOfCategory_section(SPXPostFrameTableViewControllerContract*, std::int32_t tab,
+    void postFrameTableViewController_didChangeSectionOrderOfCategory_section(SPXPostFrameTableViewController*, std::int32_t tab,
                                                                               std::int64_t section) override {
         changeSectionOrderOfCategory_section(tab, section);
     }
-    void postFrameTableViewController_didFold_section_ofCategory(SPXPostFrameTableViewControllerContract* list, bool fold,
+    void postFrameTableViewController_didFold_section_ofCategory(SPXPostFrameTableViewController* list, bool fold,
                                                                  std::int64_t section, std::int32_t tab) override;
     // The list reopens where it was left.
     bool respondsToDidFinishWithTableState() const override { return true; }
-    void postFrameTableViewController_didFinishWithTableState(SPXPostFrameTableViewControllerContract*,
+    void postFrameTableViewController_didFinishWithTableState(SPXPostFrameTableViewController*,
                                                               const SPXFrameTableState& state) override {
         tableState_ = state;
     }

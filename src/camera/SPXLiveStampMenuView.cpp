@@ -328,14 +328,15 @@ void SPXLiveStampMenuView::stickerMenuViewDidTapPhoto(Button*) {
     auto config = SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(
         viewController_.lock(), std::static_pointer_cast<SPXGalleryControllerDelegate>(self), true);
     if (SPXPostStampHistory::sharedHistory()->photoStampHistoryListCount() > 0) config = SPXGalleryHelper::setupCropToStampConfig(config);
-    auto& maker = SPXGalleryControllerContract::maker();
-    if (!maker) {
-        platform::foundation::log("SPXGalleryController is not available yet");
-    } else if ((galleryController_ = maker(std::static_pointer_cast<SPXGalleryControllerDelegate>(self)))) {
-        galleryController_->setShouldSaveLastState(true);
-        galleryController_->launchGalleryWithConfig(config);
-    }
+    galleryController_ = newGalleryController(std::static_pointer_cast<SPXGalleryControllerDelegate>(self));
+    galleryController_->setShouldSaveLastState(true);
+    galleryController_->launchGalleryWithConfig(config);
     if (canvas_) canvas_->deselectLayer();
+}
+
+std::shared_ptr<SPXGalleryController> SPXLiveStampMenuView::newGalleryController(
+    std::weak_ptr<SPXGalleryControllerDelegate> delegate) {
+    return SPXGalleryController::initWithDelegate(std::move(delegate));
 }
 
 void SPXLiveStampMenuView::stickerMenuViewDidTapDraw(Button*) {
@@ -350,7 +351,7 @@ void SPXLiveStampMenuView::stickerMenuViewDidTapDraw(Button*) {
 }
 
 void SPXLiveStampMenuView::galleryController_didFinishPickingMediaWithInfos(
-    SPXGalleryControllerContract* gallery, const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) {
+    SPXGalleryController* gallery, const std::vector<std::shared_ptr<SPXGalleryMediaInfo>>& infos) {
     TapsyTracker::didClickWithAreaId_action("cmr_pts", "photoselect");
     auto first = infos.empty() ? nullptr : infos.front();
     if (!first || !first->hasAsset()) return;
@@ -364,7 +365,7 @@ void SPXLiveStampMenuView::galleryController_didFinishPickingMediaWithInfos(
     SPXCustomAlertView::init()->showMessage_animated(SPXLocalizedString("Less than 200px in width or height"), true);
 }
 
-void SPXLiveStampMenuView::galleryControllerDidCancel(SPXGalleryControllerContract*) {
+void SPXLiveStampMenuView::galleryControllerDidCancel(SPXGalleryController*) {
     TapsyTracker::didClickWithAreaId_action("cmr_pta", "cancelbutton");
     dismissPresented();
 }
@@ -384,15 +385,7 @@ void SPXLiveStampMenuView::imagePickerControllerDidCancel(ViewController*) {
 void SPXLiveStampMenuView::goToShapeCropView_imagePickerController(const ImagePtr& image,
                                                                    const std::shared_ptr<NavigationController>& picker) {
     if (!image) return;
-    auto& maker = SPXImageShapeCropViewControllerContract::maker();
-    if (!maker) {
-        // The road stays where it is: the spinner the photo viewer started for the pick goes.
-        SPXActivityHUD::dismiss();
-        platform::foundation::log("SPXImageShapeCropViewController is not available yet");
-        return;
-    }
-    auto crop = maker();
-    if (!crop) return;
+    auto crop = SPXImageShapeCropViewController::create();
     crop->setDelegate(std::static_pointer_cast<SPXImageShapeCropViewControllerDelegate>(
         std::static_pointer_cast<SPXLiveStampMenuView>(shared_from_this())));
     crop->setEditImageSize(platform::graphics::Size(image->size().width * image->scale(), image->size().height * image->scale()));
@@ -402,11 +395,11 @@ void SPXLiveStampMenuView::goToShapeCropView_imagePickerController(const ImagePt
 }
 
 void SPXLiveStampMenuView::borderViewController_willSaveImageShapeCropFrameAtIndex_frameWidth(
-    SPXBorderViewControllerContract*, std::int32_t index, float width) {
+    SPXBorderViewController*, std::int32_t index, float width) {
     setImageShapeCropFrame(index, width);
 }
 
-void SPXLiveStampMenuView::borderViewController_didFinishStampImage_withScale(SPXBorderViewControllerContract*,
+void SPXLiveStampMenuView::borderViewController_didFinishStampImage_withScale(SPXBorderViewController*,
                                                                               const ImagePtr& image, float scale) {
     dismissPresented();
     if (!image || !canvas_) return;

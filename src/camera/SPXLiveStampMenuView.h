@@ -72,19 +72,19 @@ public:
     void stickerMenuViewDidTapPhoto(platform::ui::Button* sender);
     void stickerMenuViewDidTapDraw(platform::ui::Button* sender);
     void galleryController_didFinishPickingMediaWithInfos(
-        SPXGalleryControllerContract* gallery,
-        const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) override;
-    void galleryControllerDidCancel(SPXGalleryControllerContract* gallery) override;
+        SPXGalleryController* gallery,
+        const std::vector<std::shared_ptr<SPXGalleryMediaInfo>>& infos) override;
+    void galleryControllerDidCancel(SPXGalleryController* gallery) override;
     void imagePickerController_didFinishPickingMediaWithInfo(platform::ui::ViewController* picker,
                                                              const SPXImagePickerInfo& info) override;
     void imagePickerControllerDidCancel(platform::ui::ViewController* picker) override;
     void goToShapeCropView_imagePickerController(const ImagePtr& image,
                                                  const std::shared_ptr<platform::ui::NavigationController>& picker);
-    void borderViewController_willSaveImageShapeCropFrameAtIndex_frameWidth(SPXBorderViewControllerContract* step,
+    void borderViewController_willSaveImageShapeCropFrameAtIndex_frameWidth(SPXBorderViewController* step,
                                                                             std::int32_t index, float width) override;
-    void borderViewController_didFinishStampImage_withScale(SPXBorderViewControllerContract* step,
+    void borderViewController_didFinishStampImage_withScale(SPXBorderViewController* step,
                                                             const ImagePtr& image, float scale) override;
-    const std::shared_ptr<SPXGalleryControllerContract>& galleryController() const { return galleryController_; }
+    const std::shared_ptr<SPXGalleryController>& galleryController() const { return galleryController_; }
 
     // ---- Gestures handed to the canvas ----
     void handleTapGesture(platform::ui::GestureRecognizer& recognizer);
@@ -106,6 +106,10 @@ public:
         shapeCropFrameWidth_ = width;
     }
 
+protected:
+    // The gallery door of the Photo button (initWithDelegate:).
+    virtual std::shared_ptr<SPXGalleryController> newGalleryController(std::weak_ptr<SPXGalleryControllerDelegate> delegate);
+
 private:
     std::shared_ptr<SPXStickerCanvas> canvas() const { return canvas_; }
     void showClearAllPrompt(bool fromTap);
@@ -119,7 +123,7 @@ private:
     std::weak_ptr<platform::ui::ViewController> viewController_;
     std::shared_ptr<SPXStickerCanvas> canvas_;
     std::shared_ptr<SPXStickerManager> manager_;
-    std::shared_ptr<SPXGalleryControllerContract> galleryController_;
+    std::shared_ptr<SPXGalleryController> galleryController_;
     std::shared_ptr<platform::ui::GestureRecognizer> tapRecognizer_;
     SPXStampTableState tableState_;
     std::weak_ptr<SPXLiveFrameController> liveFrame_;

@@ -757,7 +757,7 @@ void SPXCollageController::openGallery() {
     std::weak_ptr<SPXCollageController> weak = selfPtr();
     imagePickerController_->openMultiImagePickerWithCallback_layoutCount_selectedModels(
         [weak](const std::shared_ptr<platform::ui::ViewController>& picker,
-               const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) {
+               const std::vector<std::shared_ptr<SPXGalleryMediaInfo>>& infos) {
             auto self = weak.lock();
             if (!self) return;
             self->reconcilePickedInfos(infos);
@@ -772,7 +772,7 @@ void SPXCollageController::openSingleGallery() {
     std::weak_ptr<SPXCollageController> weak = selfPtr();
     imagePickerController_->openSingleImagePickerWithCallback(
         [weak](const std::shared_ptr<platform::ui::ViewController>& picker,
-               const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) {
+               const std::vector<std::shared_ptr<SPXGalleryMediaInfo>>& infos) {
             auto self = weak.lock();
             if (!self) return;
             std::vector<ModelPtr> models;
@@ -798,8 +798,8 @@ void SPXCollageController::openSingleGallery() {
         });
 }
 
-void SPXCollageController::reconcilePickedInfos(const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) {
-    std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>> added = infos;
+void SPXCollageController::reconcilePickedInfos(const std::vector<std::shared_ptr<SPXGalleryMediaInfo>>& infos) {
+    std::vector<std::shared_ptr<SPXGalleryMediaInfo>> added = infos;
     std::vector<ModelPtr> gone = canvasController_->allImageModelArray();
     for (const auto& model : canvasController_->allImageModelArray()) {
         const auto& info = model->galleryMediaInfo();
@@ -1084,7 +1084,7 @@ void SPXCollageController::handleAlbumButton() {
     std::weak_ptr<SPXCollageController> weak = selfPtr();
     imagePickerController_->openSingleImagePickerWithCallback(
         [weak](const std::shared_ptr<platform::ui::ViewController>& picker,
-               const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) {
+               const std::vector<std::shared_ptr<SPXGalleryMediaInfo>>& infos) {
             if (infos.empty() || !infos.front()) {
                 SPXActivityHUD::dismiss();
                 return;
@@ -1404,12 +1404,8 @@ void SPXCollageController::collageFreeCanvas_shouldAddCropImageFromeImage_shapeM
     (void)canvas;
     const auto context = editContext();
     const auto owner = context ? context->viewController() : nullptr;
-    auto& maker = SPXImageShapeCropViewControllerContract::maker();
-    auto crop = maker ? maker() : nullptr;
-    if (!crop || !owner || !image) {
-        platform::foundation::log("SPXImageShapeCropViewController is not available yet");
-        return;
-    }
+    if (!owner || !image) return;
+    auto crop = SPXImageShapeCropViewController::create();
     crop->setDelegate(std::static_pointer_cast<SPXImageShapeCropCollageDelegate>(selfPtr()));
     const auto size = image->size();
     crop->setEditImageSize({size.width * image->scale(), size.height * image->scale()});
@@ -1419,7 +1415,7 @@ void SPXCollageController::collageFreeCanvas_shouldAddCropImageFromeImage_shapeM
 }
 
 void SPXCollageController::cropViewControllerDidFinishCropped_withImage_cropPath_saveMetaInfo(
-    SPXImageShapeCropViewControllerContract* screen, const ImagePtr& image, const platform::graphics::Path& cropPath,
+    SPXImageShapeCropViewController* screen, const ImagePtr& image, const platform::graphics::Path& cropPath,
     const std::shared_ptr<SPXImageShapeMetaData>& metaData) {
     if (image)
         canvasController_->setCroppedImage_withCropPath_saveMetaInfo(image, cropPath, metaData);

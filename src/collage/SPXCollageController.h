@@ -17,7 +17,7 @@
 #include "collage/SPXCollageFreeDetailMenuView.h"
 #include "collage/SPXCollageGridDetailMenuView.h"
 #include "editor/crop/SPXImageCropViewController.h"
-#include "editor/SPXImageShapeCropViewControllerContract.h"
+#include "editor/crop/SPXImageShapeCropViewController.h"
 #include "collage/SPXCollageLayoutController.h"
 #include "collage/SPXCollagePopupMenu.h"
 #include "camera/SPXCameraViewController.h"
@@ -38,7 +38,7 @@ class SPXCollageImageModel;
 class SPXCollageImagePickerController;
 class SPXCollageLayoutDetailController;
 class SPXCollagePropertyManager;
-class SPXGalleryMediaInfoContract;
+class SPXGalleryMediaInfo;
 
 // The collage edit screen, told of every ratio change with the layout's height for a width of 1.
 class SPXCollageControllerRatioDelegate {
@@ -142,7 +142,7 @@ public:
     void openSingleGallery();
     // Takes the whole pick: photos missing from it leave, new ones join (library photos at 640
     // on the long side).
-    void reconcilePickedInfos(const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos);
+    void reconcilePickedInfos(const std::vector<std::shared_ptr<SPXGalleryMediaInfo>>& infos);
     void addImageModels_atLayerIndex(const std::vector<ModelPtr>& models, std::int64_t index);
     void removeImageWithImageModels(const std::vector<ModelPtr>& models);
     // Puts the grid on that layout and lays every photo out again.
@@ -167,7 +167,7 @@ public:
         SPXCollageFreeCanvas& canvas, const ImagePtr& image, const std::shared_ptr<SPXImageShapeMetaData>& metaInfo) override;
     // The cut-out takes the selected card's place, with the state a later crop starts from.
     void cropViewControllerDidFinishCropped_withImage_cropPath_saveMetaInfo(
-        SPXImageShapeCropViewControllerContract* screen, const ImagePtr& image, const platform::graphics::Path& cropPath,
+        SPXImageShapeCropViewController* screen, const ImagePtr& image, const platform::graphics::Path& cropPath,
         const std::shared_ptr<SPXImageShapeMetaData>& metaData) override;
     // The free canvas's handling of a card or decoration, reported by the canvas coordinator:
     // the trash follows a card's drag.

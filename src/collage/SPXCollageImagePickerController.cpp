@@ -42,14 +42,14 @@ void SPXCollageImagePickerController::openMultiImagePickerWithMaxAttachCount_lay
 }
 
 void SPXCollageImagePickerController::galleryController_didFinishPickingMediaWithInfos(
-    SPXGalleryControllerContract* gallery, const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) {
+    SPXGalleryController* gallery, const std::vector<std::shared_ptr<SPXGalleryMediaInfo>>& infos) {
     if (!callbackBlock_) return;
     std::shared_ptr<platform::ui::ViewController> picker = gallery ? gallery->imagePickerController() : nullptr;
     const Callback callback = callbackBlock_;  // the block may start the next pick
     callback(picker, infos);
 }
 
-void SPXCollageImagePickerController::galleryControllerDidCancel(SPXGalleryControllerContract* gallery) {
+void SPXCollageImagePickerController::galleryControllerDidCancel(SPXGalleryController* gallery) {
     if (auto picker = gallery ? gallery->imagePickerController() : nullptr) picker->dismissViewControllerAnimated_completion(true);
     callbackBlock_ = nullptr;
 }

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "gallery/SPXGalleryControllerContract.h"
+#include "gallery/SPXGalleryController.h"
 
 namespace platform::ui {
 class ViewController;
@@ -21,7 +21,7 @@ class SPXGalleryController;
 class SPXCollageImagePickerController : public platform::foundation::Object, public SPXGalleryControllerDelegate {
 public:
     using Callback = std::function<void(const std::shared_ptr<platform::ui::ViewController>& picker,
-                                        const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos)>;
+                                        const std::vector<std::shared_ptr<SPXGalleryMediaInfo>>& infos)>;
     using ModelPtr = std::shared_ptr<SPXCollageImageModel>;
 
     // initWithParentView: the screen the picker is presented from (kept weakly).
@@ -37,9 +37,9 @@ public:
                                                                            const std::vector<ModelPtr>& selectedModels);
 
     void galleryController_didFinishPickingMediaWithInfos(
-        SPXGalleryControllerContract* gallery,
-        const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) override;
-    void galleryControllerDidCancel(SPXGalleryControllerContract* gallery) override;
+        SPXGalleryController* gallery,
+        const std::vector<std::shared_ptr<SPXGalleryMediaInfo>>& infos) override;
+    void galleryControllerDidCancel(SPXGalleryController* gallery) override;
     void imagePickerController_didFinishPickingMediaWithInfo(platform::ui::ViewController* picker,
                                                              const SPXImagePickerInfo& info) override;
     void imagePickerControllerDidCancel(platform::ui::ViewController* picker) override;

@@ -2,6 +2,7 @@
 
 #include "ui/SPXBaseNavigationController.h"
 #include "decorations/SPXPostStampTableViewController.h"
+#include "frames/SPXPostFrameTableViewController.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -16,8 +17,7 @@ SPXPostShopViewController::SPXPostShopViewController(std::weak_ptr<SPXPostStampT
     stampTableViewController_ = stampTableState ? std::make_shared<SPXPostStampTableViewController>(*stampTableState)
                                                 : std::make_shared<SPXPostStampTableViewController>();
     stampTableViewController_->setDelegate(std::move(stampDelegate));
-    if (auto& maker = SPXPostFrameTableViewControllerContract::maker())
-        frameTableViewController_ = maker(frameTableState, std::move(frameDelegate));
+    frameTableViewController_ = SPXPostFrameTableViewController::create(frameTableState, std::move(frameDelegate));
 }
 
 std::shared_ptr<SPXPostStampTableViewController> SPXPostShopViewController::stampTableViewController() {
@@ -58,10 +58,7 @@ void SPXPostShopViewController::viewDidLoad() {
 void SPXPostShopViewController::tapStampListButton(platform::ui::Button* sender) { switchTo(Side::Stamp, sender != nullptr); }
 
 void SPXPostShopViewController::tapFrameListButton(platform::ui::Button* sender) {
-    if (!frameTableViewController_) {
-        SPXLogNotAvailable("SPXPostFrameTableViewController");
-        return;
-    }
+    if (!frameTableViewController_) return;
     switchTo(Side::Frame, sender != nullptr);
 }
 

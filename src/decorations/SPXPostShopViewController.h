@@ -2,8 +2,8 @@
 // list and the frame list, each in its own navigation controller; one shows at a time and the
 // title switch of either cross-fades to the other in 0.5 s, the application ignoring touches
 // meanwhile. The lists report their results straight to the delegates given at creation, which
-// dismiss the container. While the frame list is not built, the frame side is absent and the
-// container stays on stamps. Main thread only.
+// dismiss the container. An empty picker (a test double's) has no frame side and stays on
+// stamps. Main thread only.
 // Tests: tests/decorations/SPXStampPickerTest.cpp
 #pragma once
 
@@ -15,12 +15,13 @@
 #include "ui/SPXFrameTableState.h"
 #include "ui/SPXStampTableState.h"
 #include "decorations/SPXPostStampTableViewController.h"
-#include "frames/SPXPostFrameTableViewControllerContract.h"
 
 namespace platform::ui {
 class Button;
 class NavigationController;
 }  // namespace platform::ui
+class SPXPostFrameTableViewController;
+class SPXPostFrameTableViewControllerDelegate;
 class SPXPostStampTableViewController;
 
 class SPXPostShopViewController : public SPXBaseViewController {
@@ -39,7 +40,7 @@ public:
     virtual void setIsFrameMode(bool value) { isFrameMode_ = value; }
     bool isFrameMode() const { return isFrameMode_; }
     const std::shared_ptr<SPXPostStampTableViewController>& stampList() const { return stampTableViewController_; }
-    const std::shared_ptr<SPXPostFrameTableViewControllerContract>& frameTableViewController() const {
+    const std::shared_ptr<SPXPostFrameTableViewController>& frameTableViewController() const {
         return frameTableViewController_;
     }
     std::shared_ptr<platform::ui::NavigationController> stampNaviController();
@@ -57,7 +58,7 @@ private:
     void switchTo(Side side, bool counted);
 
     std::shared_ptr<SPXPostStampTableViewController> stampTableViewController_;
-    std::shared_ptr<SPXPostFrameTableViewControllerContract> frameTableViewController_;
+    std::shared_ptr<SPXPostFrameTableViewController> frameTableViewController_;
     std::shared_ptr<platform::ui::NavigationController> stampNaviController_, frameNaviController_;
     bool isFrameMode_ = false;
 };

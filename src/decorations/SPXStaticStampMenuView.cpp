@@ -198,17 +198,15 @@ void SPXStaticStampMenuView::stickerMenuViewDidTapPhoto(Button*) {
     auto config = SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(
         editorScreen(), std::static_pointer_cast<SPXGalleryControllerDelegate>(self), true);
     if (SPXPostStampHistory::sharedHistory()->photoStampHistoryListCount() > 0) config = SPXGalleryHelper::setupCropToStampConfig(config);
-    auto& maker = SPXGalleryControllerContract::maker();
-    if (!maker) {
-        platform::foundation::log("SPXGalleryController is not available yet");
-    } else {
-        galleryController_ = maker(std::static_pointer_cast<SPXGalleryControllerDelegate>(self));
-        if (galleryController_) {
-            galleryController_->setShouldSaveLastState(true);
-            galleryController_->launchGalleryWithConfig(config);
-        }
-    }
+    galleryController_ = newGalleryController(std::static_pointer_cast<SPXGalleryControllerDelegate>(self));
+    galleryController_->setShouldSaveLastState(true);
+    galleryController_->launchGalleryWithConfig(config);
     if (c) c->deselectLayer();
+}
+
+std::shared_ptr<SPXGalleryController> SPXStaticStampMenuView::newGalleryController(
+    std::weak_ptr<SPXGalleryControllerDelegate> delegate) {
+    return SPXGalleryController::initWithDelegate(std::move(delegate));
 }
 
 void SPXStaticStampMenuView::stickerMenuViewDidTapDraw(Button*) {
@@ -355,7 +353,7 @@ void SPXStaticStampMenuView::postStampTableViewController_didFinishWithTableStat
 // ---- Photo-stamp road ----
 
 void SPXStaticStampMenuView::galleryController_didFinishPickingMediaWithInfos(
-    SPXGalleryControllerContract* gallery, const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) {
+    SPXGalleryController* gallery, const std::vector<std::shared_ptr<SPXGalleryMediaInfo>>& infos) {
     TapsyTracker::didClickWithAreaId_action("cmr_pts", "photoselect");
     auto first = infos.empty() ? nullptr : infos.front();
     if (!first || !first->hasAsset()) return;
@@ -368,7 +366,7 @@ void SPXStaticStampMenuView::galleryController_didFinishPickingMediaWithInfos(
     SPXCustomAlertView::init()->showMessage_animated(SPXLocalizedString("Less than 200px in width or height"), true);
 }
 
-void SPXStaticStampMenuView::galleryControllerDidCancel(SPXGalleryControllerContract*) {
+void SPXStaticStampMenuView::galleryControllerDidCancel(SPXGalleryController*) {
     TapsyTracker::didClickWithAreaId_action("cmr_pts", "cancelbutton");
     dismissPicker();
 }
@@ -395,15 +393,7 @@ void SPXStaticStampMenuView::goToShapeCropView_imagePickerController(const Image
 }
 
 void SPXStaticStampMenuView::pushShapeCropStep(const ImagePtr& image, Size editSize, NavigationController* navigation) {
-    auto& maker = SPXImageShapeCropViewControllerContract::maker();
-    if (!maker) {
-        // The road stays where it is: the spinner the photo viewer started for the pick goes.
-        SPXActivityHUD::dismiss();
-        platform::foundation::log("SPXImageShapeCropViewController is not available yet");
-        return;
-    }
-    auto crop = maker();
-    if (!crop) return;
+    auto crop = SPXImageShapeCropViewController::create();
     crop->setDelegate(std::static_pointer_cast<SPXImageShapeCropViewControllerDelegate>(
         std::static_pointer_cast<SPXStaticStampMenuView>(shared_from_this())));
     crop->setEditImageSize(editSize);
@@ -412,7 +402,7 @@ void SPXStaticStampMenuView::pushShapeCropStep(const ImagePtr& image, Size editS
 }
 
 void SPXStaticStampMenuView::borderViewController_willSaveImageShapeCropFrameAtIndex_frameWidth(
-    SPXBorderViewControllerContract*, std::int32_t index, float width) {
+    SPXBorderViewController*, std::int32_t index, float width) {
     if (auto d = delegate()) d->staticStampMenuView_willSaveImageShapeCropFrameAtIndex_width(this, index, width);
 }
 
@@ -426,7 +416,7 @@ float SPXStaticStampMenuView::previousSelectedImageShapeCropFrameWidth() {
     return d ? d->previousSelectedImageShapeCropFrameWidth() : 0;
 }
 
-void SPXStaticStampMenuView::borderViewController_didFinishStampImage_withScale(SPXBorderViewControllerContract*,
+void SPXStaticStampMenuView::borderViewController_didFinishStampImage_withScale(SPXBorderViewController*,
                                                                                 const ImagePtr& image, float scale) {
     dismissPicker();
     if (!image) return;

@@ -10,9 +10,8 @@
 
 #include "ui/SPXStampTableState.h"
 #include "decorations/SPXPostStampTableViewController.h"
-#include "editor/SPXImageShapeCropViewControllerContract.h"
-#include "frames/SPXPostFrameTableViewControllerContract.h"
-#include "gallery/SPXGalleryControllerContract.h"
+#include "editor/crop/SPXImageShapeCropViewController.h"
+#include "gallery/SPXGalleryController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizerDelegate.h"
 #include "platform/ui/View.h"
@@ -23,6 +22,7 @@ class GestureRecognizer;
 class NavigationController;
 }  // namespace platform::ui
 class SPXImageEditContext;
+class SPXPostFrameTableViewControllerDelegate;
 class SPXStickerCanvas;
 class SPXStaticStampMenuView;
 
@@ -125,7 +125,7 @@ public:
     std::shared_ptr<SPXImageEditContext> editContext() const { return editContext_.lock(); }
     const SPXStampTableState& tableState() const { return tableState_; }
     void setTableState(const SPXStampTableState& state) { tableState_ = state; }
-    const std::shared_ptr<SPXGalleryControllerContract>& galleryController() const { return galleryController_; }
+    const std::shared_ptr<SPXGalleryController>& galleryController() const { return galleryController_; }
 
     void presentDecoPicker();
 
@@ -151,20 +151,24 @@ public:
 
     // ---- Photo-stamp road ----
     void galleryController_didFinishPickingMediaWithInfos(
-        SPXGalleryControllerContract* gallery,
-        const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) override;
-    void galleryControllerDidCancel(SPXGalleryControllerContract* gallery) override;
+        SPXGalleryController* gallery,
+        const std::vector<std::shared_ptr<SPXGalleryMediaInfo>>& infos) override;
+    void galleryControllerDidCancel(SPXGalleryController* gallery) override;
     void imagePickerController_didFinishPickingMediaWithInfo(platform::ui::ViewController* picker,
                                                              const SPXImagePickerInfo& info) override;
     void imagePickerControllerDidCancel(platform::ui::ViewController* picker) override;
     void goToShapeCropView_imagePickerController(const ImagePtr& image,
                                                  const std::shared_ptr<platform::ui::NavigationController>& picker);
-    void borderViewController_willSaveImageShapeCropFrameAtIndex_frameWidth(SPXBorderViewControllerContract* step,
+    void borderViewController_willSaveImageShapeCropFrameAtIndex_frameWidth(SPXBorderViewController* step,
                                                                             std::int32_t index, float width) override;
-    void borderViewController_didFinishStampImage_withScale(SPXBorderViewControllerContract* step,
+    void borderViewController_didFinishStampImage_withScale(SPXBorderViewController* step,
                                                             const ImagePtr& image, float scale) override;
     std::int32_t previousSelectedImageShapeCropFrameIndex() override;
     float previousSelectedImageShapeCropFrameWidth() override;
+
+protected:
+    // The gallery door of the Photo button (initWithDelegate:).
+    virtual std::shared_ptr<SPXGalleryController> newGalleryController(std::weak_ptr<SPXGalleryControllerDelegate> delegate);
 
 private:
     std::shared_ptr<SPXStickerCanvas> canvas() const;
@@ -182,6 +186,6 @@ private:
     std::weak_ptr<SPXPostFrameTableViewControllerDelegate> frameDelegate_;
     std::weak_ptr<SPXImageEditContext> editContext_;
     SPXStampTableState tableState_;
-    std::shared_ptr<SPXGalleryControllerContract> galleryController_;
+    std::shared_ptr<SPXGalleryController> galleryController_;
     std::shared_ptr<platform::ui::GestureRecognizer> trashLongPress_;
 };

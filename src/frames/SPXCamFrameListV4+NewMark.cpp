@@ -2,7 +2,6 @@
 // whole catalogue for the home screen's shop tile and the camera's mark.
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"
-#include "frames/SPXCamFrameListV4Contract.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameSectionStateManager.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -89,13 +88,4 @@ int SPXCamFrameListV4::hasUpdatedFrameWithDelegate_checkAll(std::weak_ptr<SPXCam
 bool SPXCamFrameListV4::hasUpdatedFrame(const SPXCamFrameCategory& category) {
     return hasUpdatedFrameWithDelegate_frameCategory_newMarkFrameList_calendar_dateComponents({}, category, nullptr,
                                                                                              Calendar("gregorian"), fourteenDays());
-}
-
-void SPXCamFrameListV4::fillSlot() {
-    SPXCamFrameListV4Contract::hasUpdatedFrame() = [] { return static_cast<std::int32_t>(hasUpdatedFrame()); };
-    SPXCamFrameListV4Contract::hasUpdatedFrameWithDelegate_checkAll() = [](std::weak_ptr<SPXCamFrameListDelegate> delegate,
-                                                                            bool checkAll) {
-        SPXPostDecoList::sharedObject()->loadFrameJSONV4();
-        return hasUpdatedFrameWithDelegate_checkAll(delegate, checkAll);
-    };
 }

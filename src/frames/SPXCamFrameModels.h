@@ -26,7 +26,24 @@ class DateFormatter;
 class Calendar;
 struct DateComponents;
 }  // namespace platform::foundation
-class SPXCamFrameListDelegate;
+class SPXCamFrameSection;
+
+// What the new-mark check tells its caller: the new packs by category index (on the checking
+// thread, check-all only), each category's new packs and the first new pack's picture and
+// colours (on the main queue).
+class SPXCamFrameListDelegate {
+public:
+    virtual ~SPXCamFrameListDelegate() = default;
+    using SectionList = std::vector<std::shared_ptr<SPXCamFrameSection>>;
+    virtual void updateNewmarkFrame(const std::map<std::uint32_t, SectionList>& newMarkList) { (void)newMarkList; }
+    virtual void updateNewmarkFrame_categoryIndex(const SectionList& sections, std::int32_t categoryIndex) {
+        (void)sections, (void)categoryIndex;
+    }
+    virtual void updateNewmarkFrame_backgroundColor_endBackgroundColor(const std::optional<std::string>& url,
+                                                                       std::uint32_t color, std::uint32_t endColor) {
+        (void)url, (void)color, (void)endColor;
+    }
+};
 
 // Rules shared by these models:
 // - URLs are "<resource base>/frame/<pack id>/<frame name>_<part>.png" (banners ".jpg").
@@ -245,8 +262,6 @@ public:
         std::map<std::uint32_t, std::vector<std::shared_ptr<SPXCamFrameSection>>>* newMarkList,
         const platform::foundation::Calendar& calendar, const platform::foundation::DateComponents& components);
     static bool hasUpdatedFrame(const SPXCamFrameCategory& category);
-    // Fills the catalogue's new-mark slots (home's shop tile, the camera's mark).
-    static void fillSlot();
     // Replaces every held category whose id equals a new category with packs; YES when any was.
     bool updateCategory(const SPXCamFrameListV4& other);
     const std::vector<std::shared_ptr<SPXCamFrameCategory>>& categoryList() const { return categoryList_; }

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "ui/SPXFrameTableState.h"
-#include "frames/SPXCamFrameListV4Contract.h"
+#include "frames/SPXCamFrameModels.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewDataSource.h"

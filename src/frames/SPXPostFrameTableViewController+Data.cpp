@@ -428,7 +428,7 @@ void SPXPostFrameTableViewController::viewWillAppear(bool animated) {
     // Appearance calls are ignored while the picker shows the stamp list.
     auto navigation = navigationController();
     if (!isFirstLaunch_ && navigation && navigation->view()->isHidden()) return;
-    SPXPostFrameTableViewControllerContract::viewWillAppear(animated);
+    SPXBaseViewController::viewWillAppear(animated);
     platform::ui::Application::sharedApplication().setStatusBarHidden(true);
     std::weak_ptr<SPXPostFrameTableViewController> weakSelf =
         std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this());
@@ -451,7 +451,7 @@ void SPXPostFrameTableViewController::viewWillAppear(bool animated) {
 void SPXPostFrameTableViewController::viewDidAppear(bool animated) {
     auto navigation = navigationController();
     if (!isFirstLaunch_ && navigation && navigation->view()->isHidden()) return;
-    SPXPostFrameTableViewControllerContract::viewDidAppear(animated);
+    SPXBaseViewController::viewDidAppear(animated);
     std::weak_ptr<SPXPostFrameTableViewController> weakSelf =
         std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this());
     // The catalogue loads off the main thread; the list shows it when it is there.
@@ -506,11 +506,11 @@ void SPXPostFrameTableViewController::viewWillDisappear(bool animated) {
     if (navigation && navigation->view()->isHidden()) return;
     SPXActivityHUD::dismiss();
     hideSectionMenus();
-    SPXPostFrameTableViewControllerContract::viewWillDisappear(animated);
+    SPXBaseViewController::viewWillDisappear(animated);
     appearanceObservers_.clear();
 }
 
 void SPXPostFrameTableViewController::didReceiveMemoryWarning() {
-    SPXPostFrameTableViewControllerContract::didReceiveMemoryWarning();
+    SPXBaseViewController::didReceiveMemoryWarning();
     SPXRemoteDecoPreLoader::sharedPreLoader()->emptyPool();
 }

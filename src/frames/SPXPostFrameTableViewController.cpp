@@ -4,7 +4,6 @@
 #include <array>
 #include <utility>
 
-#include "app/SPXContractSlot.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostShopViewController.h"
 #include "foundation/SPXUtility.h"
@@ -56,16 +55,6 @@ float portraitWidth() { return SPXUtility::screenBoundsFixedToPortraitOrientatio
 }  // namespace
 
 // ---- Class operations ----
-
-void SPXPostFrameTableViewController::fillStartupSlot() {
-    auto& mapping = SPXPostFrameTableViewControllerContract::categoryMapping();
-    mapping.frameTabIndexFromCategoryString = &frameTabIndexFromCategoryString;
-    mapping.getMenuScrollOffsetFromCategoryString = &getMenuScrollOffsetFromCategoryString;
-    SPXPostFrameTableViewControllerContract::maker() = [](const std::optional<SPXFrameTableState>& tableState,
-                                                          std::weak_ptr<SPXPostFrameTableViewControllerDelegate> delegate) {
-        return std::static_pointer_cast<SPXPostFrameTableViewControllerContract>(create(tableState, std::move(delegate)));
-    };
-}
 
 std::int32_t SPXPostFrameTableViewController::frameTabIndexFromCategoryString(const std::string& category) {
     for (const auto& [name, tab] : kCategoryTabs)
@@ -159,7 +148,7 @@ void SPXPostFrameTableViewController::saveTableState() {
 // ---- View ----
 
 void SPXPostFrameTableViewController::viewDidLoad() {
-    SPXPostFrameTableViewControllerContract::viewDidLoad();
+    SPXBaseViewController::viewDidLoad();
     SPXSkinManager::setCommonTableViewBackground(view());
     // Parts and thumbnails fetched for the list and its preview are kept in this scope.
     TQDiskCache::sharedDiskCache()->addScope(std::string("TQURLImage/Frame"));

@@ -20,13 +20,16 @@
 #include "decorations/SPXSectionMenuView.h"
 #include "decorations/SPXStampListErrorViewContract.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
+#include "platform/graphics/Geometry.h"
+#include "ui/SPXBaseViewController.h"
+#include "ui/SPXFrameTableState.h"
 #include "frames/SPXFramePreviewController.h"
 #include "frames/SPXFrameTableView.h"
 #include "frames/SPXGeneralFrameTableView.h"
 #include "frames/SPXHistoryFrameTableView.h"
 #include "frames/SPXPostFrameEditTableViewController.h"
-#include "frames/SPXPostFrameTableViewControllerContract.h"
 #include "platform/ui/ScrollViewDelegate.h"
 #include "store/SPXDownloadPageViewControllerContract.h"
 #include "store/SPXFrameDownloadViewControllerContract.h"
@@ -53,7 +56,41 @@ struct SPXFramePositionInfo {
     std::int32_t columnIndex = 0;
 };
 
-class SPXPostFrameTableViewController : public SPXPostFrameTableViewControllerContract,
+class SPXPostFrameTableViewController;
+
+// The frame list's result; the frame is nil when it closed without a choice.
+class SPXPostFrameTableViewControllerDelegate {
+public:
+    virtual ~SPXPostFrameTableViewControllerDelegate() = default;
+    virtual void postFrameTableViewController_didFinishWithFrame_positionInfo(
+        SPXPostFrameTableViewController* list, const std::shared_ptr<platform::foundation::Object>& frame,
+        std::int32_t tab, std::int32_t section, std::int32_t row) {
+        (void)list, (void)frame, (void)tab, (void)section, (void)row;
+    }
+    // Optional: new overview data arrived while the list was open.
+    virtual void postFrameTableViewControllerDidChagneData(SPXPostFrameTableViewController* list) { (void)list; }
+    // Optional: the packs of a tab changed: section -1 a pack deleted or the order edited, -2 a
+    // history frame deleted (or the history emptied), a pack id when that pack was downloaded.
+    virtual void postFrameTableViewController_didChangeSectionOrderOfCategory_section(
+        SPXPostFrameTableViewController* list, std::int32_t tab, std::int64_t section) {
+        (void)list, (void)tab, (void)section;
+    }
+    // Optional: a pack (the history: id -1) was folded (YES) or unfolded.
+    virtual void postFrameTableViewController_didFold_section_ofCategory(SPXPostFrameTableViewController* list,
+                                                                         bool fold, std::int64_t section,
+                                                                         std::int32_t tab) {
+        (void)list, (void)fold, (void)section, (void)tab;
+    }
+    // Optional: the position to open at next time, sent when the list is released; only when
+    // respondsToDidFinishWithTableState() answers YES.
+    virtual bool respondsToDidFinishWithTableState() const { return false; }
+    virtual void postFrameTableViewController_didFinishWithTableState(SPXPostFrameTableViewController* list,
+                                                                      const SPXFrameTableState& state) {
+        (void)list, (void)state;
+    }
+};
+
+class SPXPostFrameTableViewController : public SPXBaseViewController,
                                         public SPXPostFrameTableViewDelegate,
                                         public SPXFramePreviewControllerDelegate,
                                         public SPXHistoryFrameTableViewDelegate,
@@ -74,12 +111,11 @@ public:
     // 5 Detail + Delete, 6 all three.
     static constexpr int kMenuCount = 6;
 
-    // Fills the category mapping of the contract.
-    static void fillStartupSlot();
     static std::shared_ptr<SPXPostFrameTableViewController> create(const std::optional<SPXFrameTableState>& tableState,
                                                                    std::weak_ptr<SPXPostFrameTableViewControllerDelegate> delegate);
     explicit SPXPostFrameTableViewController(const std::optional<SPXFrameTableState>& tableState);
     ~SPXPostFrameTableViewController() override;
+    std::string className() const override { return "SPXPostFrameTableViewController"; }
 
     // "HISTORY" 0, "SHOP" 1, "SPONSOR" 3, "SIMPLE" 4, "PATTERN" 5, "SHAPE" 6 (exact case); any
     // other name the shop tab.
@@ -147,7 +183,7 @@ public:
     void tapTitleButton();
     void tapEditButton();
     void tapStampTabButton();
-    void showStampTabNewMark(bool show) override;
+    void showStampTabNewMark(bool show);
     const std::shared_ptr<platform::ui::Button>& editButton() const { return editButton_; }
     const std::shared_ptr<platform::ui::View>& rightItemView() const { return rightItemView_; }
     const std::shared_ptr<platform::ui::Button>& stampTabButton() const { return stampTabButton_; }
@@ -192,10 +228,10 @@ public:
     void handleExpiredSectionConfirm(const platform::ui::IndexPath& indexPath) override;
     // Under 20 KB free while downloads are incomplete: the storage alert (once while shown).
     void checkFreeSpace(double availableKByte, bool downloadsComplete);
-    void sendCategoryOverviewLog() override;
+    void sendCategoryOverviewLog();
     void setupCategoryNewMark();
     void updateCategoryNewMarkWithCategory_buttonIndex(const std::shared_ptr<SPXCamFrameCategory>& category, std::int32_t tab);
-    void updateNewMarkStatus() override;
+    void updateNewMarkStatus();
     void hideCheckedSectionNewMark();
     void markSectionForNewMark(std::int64_t section) override;
     bool isFirstLaunch() const { return isFirstLaunch_; }
@@ -244,7 +280,7 @@ public:
     void frameCell_didTapFrameThumbnail(SPXFrameTableViewCell& cell, Button& button) override;
     void frameCell_didTapDownloadButton(SPXFrameTableViewCell& cell, Button& button) override;
 
-    void reloadCurrentTable() override;
+    void reloadCurrentTable();
 
     // ---- SPXFramePreviewControllerDelegate ----
     void framePreviewControllerDelegateDidHideFramePreview(SPXFramePreviewController& panel) override;

@@ -21,7 +21,7 @@
 #include "frames/SPXPostFrameCell.h"
 #include "frames/SPXPostFrameHistory.h"
 #include "frames/SPXPostFrameTableViewController.h"
-#include "frames/SPXPostFrameTableViewControllerContract.h"
+#include "frames/SPXPostFrameTableViewController.h"
 #include "frames/SPXSkinManager+Frames.h"
 #include "frames/SPXStaticFrameTableView.h"
 #include "net/SPXClient.h"
@@ -920,38 +920,22 @@ void SPXStaticFrameController::presentFrameList(const SPXFrameTableState& state)
     tableState_ = state;
     if (frameDetailMenuView_ && !frameDetailMenuView_->isHidden()) showFrameManualMenu_animated(false, false);
     if (frameTableView_) frameTableView_->hideFastScroll();
-    auto& maker = SPXPostFrameTableViewControllerContract::maker();
     auto context = editContext();
     auto owner = context ? context->viewController() : nullptr;
-    if (!maker || !owner) {
-        platform::foundation::log("SPXPostFrameTableViewController is not available yet");
-        return;
-    }
+    if (!owner) return;
     auto self = std::static_pointer_cast<SPXStaticFrameController>(shared_from_this());
     // The list opens inside the decoration picker, whose title switches to the stamp list.
-    std::shared_ptr<platform::ui::ViewController> shown;
-    std::shared_ptr<SPXPostFrameTableViewControllerContract> list;
     auto container = std::make_shared<SPXPostShopViewController>(std::weak_ptr<SPXPostStampTableViewControllerDelegate>(), std::nullopt,
                                                                  std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self), state);
-    if (container->frameTableViewController()) {
-        container->setIsFrameMode(true);
-        list = container->frameTableViewController();
-        shown = container;
-    }
-    if (!shown) {
-        list = maker(state, std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self));
-        shown = list;
-    }
-    if (!list) return;
-    if (auto frames = std::dynamic_pointer_cast<SPXPostFrameTableViewController>(list)) {
-        frames->frameRatio = SPXStateManager::sharedInstance()->imageEditMode();
-        frames->stagePhotoView = context->stagePhotoView;
-    }
-    owner->presentViewController_animated_completion(shown, true, nullptr);
+    container->setIsFrameMode(true);
+    const auto& frames = container->frameTableViewController();
+    frames->frameRatio = SPXStateManager::sharedInstance()->imageEditMode();
+    frames->stagePhotoView = context->stagePhotoView;
+    owner->presentViewController_animated_completion(container, true, nullptr);
 }
 
 void SPXStaticFrameController::postFrameTableViewController_didFinishWithFrame_positionInfo(
-    SPXPostFrameTableViewControllerContract*, const std::shared_ptr<platform::foundation::Object>& object, std::int32_t tab,
+    SPXPostFrameTableViewController*, const std::shared_ptr<platform::foundation::Object>& object, std::int32_t tab,
     std::int32_t, std::int32_t) {
     auto frame = std::dynamic_pointer_cast<SPXCamFrameV4>(object);
     if (frameTableView_ && frame) takeFrameFromList(frame, tab);
@@ -1045,7 +1029,7 @@ void SPXStaticFrameController::changeSectionOrderOfCategory_section(std::int32_t
     frameEffectManager_->removeSection_section(tab, section);
 }
 
-void SPXStaticFrameController::postFrameTableViewController_didFold_section_ofCategory(SPXPostFrameTableViewControllerContract*, bool fold,
+void SPXStaticFrameController::postFrameTableViewController_didFold_section_ofCategory(SPXPostFrameTableViewController*, bool fold,
                                                                                         std::int64_t section, std::int32_t tab) {
     if (!frameTableView_) return;
     auto& strip = *frameTableView_;

@@ -17,7 +17,7 @@
 // Main thread, except the overlay loads. Tests: tests/frames/SPXStaticFrameControllerTest.cpp
 #pragma once
 
-#include "frames/SPXPostFrameTableViewControllerContract.h"
+#include "frames/SPXPostFrameTableViewController.h"
 
 #include <cstdint>
 #include <memory>
@@ -112,23 +112,23 @@ public:
     void postFrameTableViewControllerDidChagneData();
     // The frame list's result: a chosen frame is put first in the history, selected on the strip
     // and applied; nil (closed) rebuilds the strip. The list is dismissed either way.
-    void postFrameTableViewController_didFinishWithFrame_positionInfo(SPXPostFrameTableViewControllerContract* list,
+    void postFrameTableViewController_didFinishWithFrame_positionInfo(SPXPostFrameTableViewController* list,
                                                                       const std::shared_ptr<platform::foundation::Object>& frame,
                                                                       std::int32_t tab, std::int32_t section,
                                                                       std::int32_t row) override;
     // Packs of a tab reordered, deleted or downloaded in the list (tab, pack id or code).
     void changeSectionOrderOfCategory_section(std::int32_t tab, std::int64_t section);
-    void postFrameTableViewController_didChangeSectionOrderOfCategory_section(SPXPostFrameTableViewControllerContract*, std::int32_t tab,
+    void postFrameTableViewController_didChangeSectionOrderOfCategory_section(SPXPostFrameTableViewController*, std::int32_t tab,
                                                                               std::int64_t section) override {
         changeSectionOrderOfCategory_section(tab, section);
     }
     // A pack of the showing category folded or opened in the list: the strip follows when the
     // list closes.
-    void postFrameTableViewController_didFold_section_ofCategory(SPXPostFrameTableViewControllerContract* list, bool fold,
+    void postFrameTableViewController_didFold_section_ofCategory(SPXPostFrameTableViewController* list, bool fold,
                                                                  std::int64_t section, std::int32_t tab) override;
     bool isFrameListUpdated() const { return isFrameListUpdated_; }
     bool respondsToDidFinishWithTableState() const override { return true; }
-    void postFrameTableViewController_didFinishWithTableState(SPXPostFrameTableViewControllerContract* list,
+    void postFrameTableViewController_didFinishWithTableState(SPXPostFrameTableViewController* list,
                                                               const SPXFrameTableState& state) override {
         (void)list;
         tableState_ = state;

@@ -71,11 +71,7 @@ std::shared_ptr<SPXGalleryController> SPXGalleryController::initWithDelegate(
     return std::make_shared<SPXGalleryController>(std::move(delegate));
 }
 
-void SPXGalleryController::registerMaker() {
-    SPXGalleryControllerContract::maker() = [](std::weak_ptr<SPXGalleryControllerDelegate> delegate) {
-        return std::static_pointer_cast<SPXGalleryControllerContract>(initWithDelegate(std::move(delegate)));
-    };
-    SPXGalleryMediaInfo::registerMaker();
+void SPXGalleryController::registerClasses() {
     KXAssetsLibrary::registerClass();
     SPXAssetsLibrary::registerClass();
     // The bars with the application's collage forms, which its configurations name.

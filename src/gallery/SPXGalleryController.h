@@ -13,17 +13,48 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "gallery/SPXGalleryControllerContract.h"
+#include "gallery/SPXGalleryConfig.h"
 #include "gallery/SPXGalleryImagePickerDelegate.h"
 #include "gallery/SPXGalleryMediaInfo.h"
 #include "gallery/legacy/KXImagePickerDelegate.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/NavigationController.h"
 
-class SPXGalleryController : public SPXGalleryControllerContract,
+class SPXGalleryController;
+
+// The platform picker's info dictionary, as the gallery forwards it.
+struct SPXImagePickerInfo {
+    std::shared_ptr<platform::graphics::Image> originalImage;  // UIImagePickerControllerOriginalImage
+    std::optional<std::string> referenceURL;                   // UIImagePickerControllerReferenceURL
+};
+
+class SPXGalleryControllerDelegate {
+public:
+    virtual ~SPXGalleryControllerDelegate() = default;
+    virtual void galleryController_didFinishPickingMediaWithInfos(
+        SPXGalleryController* gallery, const std::vector<std::shared_ptr<SPXGalleryMediaInfo>>& infos) {
+        (void)gallery, (void)infos;
+    }
+    virtual void galleryControllerDidCancel(SPXGalleryController* gallery) { (void)gallery; }
+    virtual void galleryController_shareImage(SPXGalleryController* gallery,
+                                              const std::shared_ptr<platform::graphics::Image>& image) {
+        (void)gallery, (void)image;
+    }
+    virtual void galleryController_didDeletePhotoFromGallery(SPXGalleryController* gallery) { (void)gallery; }
+    virtual void imagePickerController_didFinishPickingMediaWithInfo(platform::ui::ViewController* picker,
+                                                                     const SPXImagePickerInfo& info) {
+        (void)picker, (void)info;
+    }
+    virtual void imagePickerControllerDidCancel(platform::ui::ViewController* picker) { (void)picker; }
+};
+
+// The launches, the last-state flag and the picker accessor are virtual: the screens' tests
+// stand a door of their own in for the gallery.
+class SPXGalleryController : public platform::foundation::Object,
                              public SPXGalleryImagePickerDelegate,
                              public platform::ui::NavigationControllerDelegate,
                              public platform::ui::ImagePickerControllerDelegate,
@@ -36,20 +67,23 @@ public:
 
     // initWithDelegate:
     static std::shared_ptr<SPXGalleryController> initWithDelegate(std::weak_ptr<SPXGalleryControllerDelegate> delegate);
-    // Fills SPXGalleryControllerContract::maker() and the media info maker.
-    static void registerMaker();
+    // The classes the older picker's configurations name (its libraries and menu bars).
+    static void registerClasses();
 
     explicit SPXGalleryController(std::weak_ptr<SPXGalleryControllerDelegate> delegate) : delegate_(std::move(delegate)) {}
+    std::string className() const override { return "SPXGalleryController"; }
 
-    void launchGalleryWithConfig(const std::shared_ptr<SPXGalleryConfig>& config) override;
+    virtual void launchGalleryWithConfig(const std::shared_ptr<SPXGalleryConfig>& config);
     void launchGalleryWithConfig_asset_atIndex_useAlbumState(const std::shared_ptr<SPXGalleryConfig>& config,
                                                              const std::shared_ptr<platform::foundation::Object>& asset,
                                                              std::int32_t index, bool useAlbumState) {
         launchGalleryWithConfig_asset_atIndex_useAlbumState_shouldShowImageEnd(config, asset, index, useAlbumState, false);
     }
-    void launchGalleryWithConfig_asset_atIndex_useAlbumState_shouldShowImageEnd(
+    // Opens the picker on a library photo (an Asset or an AssetsLibraryAsset, or nullptr) at an
+    // index (-1 for none), on the remembered screens, or on the newest photo (the camera's road).
+    virtual void launchGalleryWithConfig_asset_atIndex_useAlbumState_shouldShowImageEnd(
         const std::shared_ptr<SPXGalleryConfig>& config, const std::shared_ptr<platform::foundation::Object>& asset,
-        std::int32_t index, bool useAlbumState, bool shouldShowImageEnd) override;
+        std::int32_t index, bool useAlbumState, bool shouldShowImageEnd);
     // The media infos of the collage's photos, in collage order, and its slot count.
     void launchGalleryWithConfig_selectedCollageImageMoldels_layoutCount(
         const std::shared_ptr<SPXGalleryConfig>& config,
@@ -104,9 +138,11 @@ public:
     static void sendCollageTapsyDidClickWithAreaId_action(const std::string& areaId, const std::string& action);
 
     // ---- Accessors ----
-    std::shared_ptr<platform::ui::NavigationController> imagePickerController() const override;
+    // The picker's navigation controller.
+    virtual std::shared_ptr<platform::ui::NavigationController> imagePickerController() const;
     bool shouldSaveLastState() const { return shouldSaveLastState_; }
-    void setShouldSaveLastState(bool flag) override { shouldSaveLastState_ = flag; }
+    // YES: a cancel of the older picker stores its last screen in the camera state.
+    virtual void setShouldSaveLastState(bool flag) { shouldSaveLastState_ = flag; }
     std::shared_ptr<SPXGalleryControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<SPXGalleryControllerDelegate> delegate) { delegate_ = std::move(delegate); }
 

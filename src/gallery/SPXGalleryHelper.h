@@ -18,19 +18,21 @@
 #include <optional>
 
 #include "gallery/SPXGalleryConfig.h"
-#include "gallery/SPXGalleryControllerContract.h"
+#include "gallery/SPXGalleryMediaInfo.h"
 #include "platform/foundation/URL.h"
 #include "platform/graphics/Image.h"
 #include "platform/photos/AssetsLibrary.h"
 #include "platform/photos/AssetsLibraryAsset.h"
 #include "platform/photos/Asset.h"
 
+class SPXGalleryControllerDelegate;
+
 class SPXGalleryHelper {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using ObjectPtr = std::shared_ptr<platform::foundation::Object>;
-    using Progress = SPXGalleryMediaInfoContract::Progress;
-    using Completion = SPXGalleryMediaInfoContract::Completion;
+    using Progress = SPXGalleryMediaInfo::Progress;
+    using Completion = SPXGalleryMediaInfo::Completion;
     using ALAssetPtr = std::shared_ptr<platform::photos::AssetsLibraryAsset>;
 
     static constexpr float kMinimumPixelSize = 200.0f;

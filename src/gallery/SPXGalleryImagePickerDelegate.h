@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gallery/SPXGalleryControllerContract.h"
+#include "gallery/SPXGalleryMediaInfo.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/NavigationController.h"
 
@@ -15,7 +15,7 @@ class SPXAsset;
 class SPXGalleryImagePickerDelegate {
 public:
     using Picker = platform::ui::NavigationController;
-    using MediaInfos = std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>;
+    using MediaInfos = std::vector<std::shared_ptr<SPXGalleryMediaInfo>>;
 
     virtual ~SPXGalleryImagePickerDelegate() = default;
     virtual void galleryImagePickerController_didFinishPickingMediaWithInfos(Picker* picker, const MediaInfos& infos) = 0;

@@ -27,14 +27,6 @@ std::shared_ptr<SPXGalleryMediaInfo> SPXGalleryMediaInfo::initWithALAsset(
     return info;
 }
 
-void SPXGalleryMediaInfo::registerMaker() {
-    SPXGalleryMediaInfoContract::alAssetMaker() = [](std::shared_ptr<platform::foundation::Object> asset)
-        -> std::shared_ptr<SPXGalleryMediaInfoContract> {
-        auto al = std::dynamic_pointer_cast<platform::photos::AssetsLibraryAsset>(asset);
-        return al ? initWithALAsset(al) : nullptr;
-    };
-}
-
 std::shared_ptr<platform::foundation::Object> SPXGalleryMediaInfo::asset() const {
     if (spxAsset_) return spxAsset_->originalAsset();
     if (kxAsset_) return kxAsset_->originalAsset();
@@ -120,10 +112,8 @@ void SPXGalleryMediaInfo::resetGroupInfo() {
     if (kxAsset_) kxAsset_->setGroupPersistID(std::nullopt);
 }
 
-bool SPXGalleryMediaInfo::isEqual(const SPXGalleryMediaInfoContract& other) const {
-    auto* info = dynamic_cast<const SPXGalleryMediaInfo*>(&other);
-    if (!info) return false;
-    if (spxAsset_) return info->spxAsset_ == spxAsset_;
-    if (kxAsset_) return info->kxAsset_ == kxAsset_;
+bool SPXGalleryMediaInfo::isEqual(const SPXGalleryMediaInfo& other) const {
+    if (spxAsset_) return other.spxAsset_ == spxAsset_;
+    if (kxAsset_) return other.kxAsset_ == kxAsset_;
     return false;
 }

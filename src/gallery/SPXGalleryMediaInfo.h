@@ -6,35 +6,47 @@
 // Tests: tests/gallery/SPXGalleryMediaInfoTest.cpp
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "gallery/SPXAsset.h"
-#include "gallery/SPXGalleryControllerContract.h"
 #include "gallery/legacy/KXAsset.h"
+#include "platform/foundation/Object.h"
 #include "platform/foundation/URL.h"
+#include "platform/foundation/Value.h"
+#include "platform/graphics/Image.h"
 #include "platform/photos/AssetsLibrary.h"
 
-class SPXGalleryMediaInfo : public SPXGalleryMediaInfoContract {
+// asset() is the photo-library asset (platform::photos::Asset or
+// platform::photos::AssetsLibraryAsset) or nullptr. The image accessors and the loading are
+// virtual: the screens' tests hand in photos of their own.
+class SPXGalleryMediaInfo : public platform::foundation::Object {
 public:
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+    using Progress = std::function<void(double fraction)>;
+    using Completion = std::function<void(ImagePtr image, const platform::foundation::Dictionary& info)>;
+
     SPXGalleryMediaInfo() = default;
+    std::string className() const override { return "SPXGalleryMediaInfo"; }
     // initWithEmptyAsset: around a new, empty photo object of the running interface.
     static std::shared_ptr<SPXGalleryMediaInfo> initWithEmptyAsset();
     // initWithALAsset:
     static std::shared_ptr<SPXGalleryMediaInfo> initWithALAsset(
         const std::shared_ptr<platform::photos::AssetsLibraryAsset>& asset);
-    // Fills SPXGalleryMediaInfoContract::alAssetMaker().
-    static void registerMaker();
 
-    std::shared_ptr<platform::foundation::Object> asset() const override;
+    virtual bool hasAsset() const { return asset() != nullptr; }
+    virtual std::shared_ptr<platform::foundation::Object> asset() const;
     std::optional<platform::foundation::URL> alAssetURL() const;
     void getALAssetWithResultBlock(std::function<void(std::shared_ptr<platform::photos::AssetsLibraryAsset>)> block) const;
     std::shared_ptr<platform::photos::AssetsLibraryAsset> ALAssetWithAssetsLibrary(
         const std::shared_ptr<platform::photos::AssetsLibrary>& library) const;
 
     void setFullScreenImage(ImagePtr image);
-    ImagePtr fullScreenImage() const override;
-    void fullResolutionImageWithProgressHandler_completionBlock(Progress progress, Completion completion) override;
+    virtual ImagePtr fullScreenImage() const;
+    // Loads the full-resolution photo; the completion's info holds "PHImageFileUTIKey".
+    virtual void fullResolutionImageWithProgressHandler_completionBlock(Progress progress, Completion completion);
     void setThumbnail(ImagePtr image);
     ImagePtr thumbnail() const;
 
@@ -43,7 +55,7 @@ public:
                                   std::optional<platform::foundation::URL> assetURL,
                                   std::optional<std::string> groupPersistentID);
     void resetGroupInfo();
-    bool isEqual(const SPXGalleryMediaInfoContract& other) const;
+    bool isEqual(const SPXGalleryMediaInfo& other) const;
 
     const std::shared_ptr<SPXAsset>& spxAsset() const { return spxAsset_; }
     void setSpxAsset(std::shared_ptr<SPXAsset> asset) { spxAsset_ = std::move(asset); }

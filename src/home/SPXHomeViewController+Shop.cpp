@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/SPXContractSlot.h"
+#include "decorations/SPXPostDecoList.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "foundation/UIImageSPXAdditions+Layer.h"
 #include "foundation/UIImageSPXAdditions.h"
@@ -101,8 +102,9 @@ void SPXHomeViewController::updateShopNewmark() {
         if (auto& check = SPXCamStampListV2Contract::hasUpdatedStampWithDelegate()) stampResult = check(weak);
         else SPXLogNotAvailable("SPXCamStampListV2");
         if (stampResult != 1) {
-            if (auto& check = SPXCamFrameListV4Contract::hasUpdatedFrameWithDelegate_checkAll()) frameResult = check(weak, false);
-            else SPXLogNotAvailable("SPXCamFrameListV4");
+            // The frame catalogue is loaded first when needed.
+            SPXPostDecoList::sharedObject()->loadFrameJSONV4();
+            frameResult = SPXCamFrameListV4::hasUpdatedFrameWithDelegate_checkAll(weak, false);
         }
         platform::dispatch::DispatchQueue::main()->async([weak, stampResult, frameResult] {
             if (auto self = weak.lock()) self->applyShopNewmarkResults(stampResult, frameResult);

@@ -10,7 +10,7 @@
 
 #include "ui/SPXBaseViewController.h"
 #include "decorations/SPXCamStampListV2Contract.h"
-#include "frames/SPXCamFrameListV4Contract.h"
+#include "frames/SPXCamFrameModels.h"
 #include "gallery/KXGestureController.h"
 #include "net/SPXCampaignList.h"
 #include "home/SPXSkinSettingViewController.h"

@@ -9,7 +9,6 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 #include "skin/SPXSkinManager.h"
-#include "app/SPXContractSlot.h"
 #include "filters/SPXImageFilterHelper.h"
 #include "foundation/SPXMath.h"
 #include "foundation/SPXUtility+TempImage.h"
@@ -348,13 +347,14 @@ void SPXSkinSettingViewController::homeBackgroundSettingView_didApplyBlur_bright
     homeBackgroundSettingView_didApplyBlur_brightness(blur, brightness);
 }
 
+std::shared_ptr<SPXGalleryController> SPXSkinSettingViewController::newGalleryController(
+    std::weak_ptr<SPXGalleryControllerDelegate> delegate) {
+    return SPXGalleryController::initWithDelegate(std::move(delegate));
+}
+
 void SPXSkinSettingViewController::homeBackgroundSettingViewTapAlbumButton(SPXHomeBackgroundSettingView&) {
     auto self = std::dynamic_pointer_cast<SPXSkinSettingViewController>(shared_from_this());
-    auto gallery = SPXGalleryControllerContract::maker() ? SPXGalleryControllerContract::maker()(self) : nullptr;
-    if (!gallery) {
-        SPXLogNotAvailable("SPXGalleryController");
-        return;
-    }
+    auto gallery = newGalleryController(self);
     galleryController_ = gallery;
     gallery->launchGalleryWithConfig(
         SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(self, self, false));
@@ -365,7 +365,7 @@ void SPXSkinSettingViewController::homeBackgroundSettingViewTapAlbumButton(SPXHo
 }
 
 void SPXSkinSettingViewController::openCropPage(const std::shared_ptr<platform::ui::NavigationController>& picker,
-                                                const std::shared_ptr<SPXGalleryMediaInfoContract>& media,
+                                                const std::shared_ptr<SPXGalleryMediaInfo>& media,
                                                 const ImagePtr& image) {
     auto crop = SPXImageCropViewController::create();
     if (media) {
@@ -386,7 +386,7 @@ void SPXSkinSettingViewController::openCropPage(const std::shared_ptr<platform::
 }
 
 void SPXSkinSettingViewController::galleryController_didFinishPickingMediaWithInfos(
-    SPXGalleryControllerContract* gallery, const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) {
+    SPXGalleryController* gallery, const std::vector<std::shared_ptr<SPXGalleryMediaInfo>>& infos) {
     if (infos.empty() || !infos.front() || !infos.front()->hasAsset()) return;
     auto info = infos.front();
     auto picker = gallery ? gallery->imagePickerController() : nullptr;
@@ -426,12 +426,11 @@ void SPXSkinSettingViewController::imagePickerController_didFinishPickingMediaWi
             if (!self) return;
             auto representation = asset ? asset->defaultRepresentation() : nullptr;
             const auto metadata = representation ? representation->metadata() : platform::foundation::Dictionary{};
-            auto& maker = SPXGalleryMediaInfoContract::alAssetMaker();
-            if (!asset || metadata.count("AdjustmentXMP") || !maker) {
+            if (!asset || metadata.count("AdjustmentXMP")) {
                 plainPath();
                 return;
             }
-            auto media = maker(asset);
+            auto media = SPXGalleryMediaInfo::initWithALAsset(asset);
             auto screenImage = media ? media->fullScreenImage() : nullptr;
             if (media && SPXGalleryHelper::checkSizeOfImage(screenImage)) self->openCropPage(nullptr, media, screenImage);
             else SPXActivityHUD::dismiss();
@@ -439,7 +438,7 @@ void SPXSkinSettingViewController::imagePickerController_didFinishPickingMediaWi
         [plainPath](const platform::foundation::Error&) { plainPath(); });
 }
 
-void SPXSkinSettingViewController::galleryControllerDidCancel(SPXGalleryControllerContract*) {
+void SPXSkinSettingViewController::galleryControllerDidCancel(SPXGalleryController*) {
     platform::ui::Application::sharedApplication().setStatusBarHidden(false);
     dismissViewControllerAnimated_completion(true);
     galleryController_ = nullptr;

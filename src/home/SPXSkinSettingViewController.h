@@ -8,7 +8,7 @@
 #include <string>
 
 #include "editor/crop/SPXImageCropViewController.h"
-#include "gallery/SPXGalleryControllerContract.h"
+#include "gallery/SPXGalleryController.h"
 #include "home/SPXHomeBackgroundSettingView.h"
 #include "home/SPXSkinSettingMenuView.h"
 #include "home/SPXSkinSettingSkinSelectView.h"
@@ -99,8 +99,8 @@ public:
 
     // ---- Photo picker and crop page ----
     void galleryController_didFinishPickingMediaWithInfos(
-        SPXGalleryControllerContract* gallery, const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) override;
-    void galleryControllerDidCancel(SPXGalleryControllerContract* gallery) override;
+        SPXGalleryController* gallery, const std::vector<std::shared_ptr<SPXGalleryMediaInfo>>& infos) override;
+    void galleryControllerDidCancel(SPXGalleryController* gallery) override;
     void imagePickerController_didFinishPickingMediaWithInfo(platform::ui::ViewController* picker,
                                                              const SPXImagePickerInfo& info) override;
     void imagePickerControllerDidCancel(platform::ui::ViewController* picker) override;
@@ -138,7 +138,7 @@ public:
     const std::shared_ptr<SPXSkinSettingMenuView>& skinSettingMenuView() const { return skinSettingMenuView_; }
     const std::shared_ptr<SPXSkinSettingSkinSelectView>& skinSelectView() const { return skinSelectView_; }
     const std::shared_ptr<SPXHomeBackgroundSettingView>& homeBackgroundSettingView() const { return homeBackgroundSettingView_; }
-    const std::shared_ptr<SPXGalleryControllerContract>& galleryController() const { return galleryController_; }
+    const std::shared_ptr<SPXGalleryController>& galleryController() const { return galleryController_; }
 
     // The background id (SPXHomeBackgroundId): -3 skin colour (also without record or key),
     // -1 photo, 4 simple picture, 5 to 53 colours and patterns.
@@ -164,6 +164,10 @@ public:
     const std::shared_ptr<platform::ui::ImageView>& homeSampleShadowView() const { return skinSampleHomeShadowView_; }
     const std::shared_ptr<platform::ui::ImageView>& cameraSampleShadowView() const { return skinSampleCameraShadowView_; }
 
+protected:
+    // The gallery door of the background's album button (initWithDelegate:).
+    virtual std::shared_ptr<SPXGalleryController> newGalleryController(std::weak_ptr<SPXGalleryControllerDelegate> delegate);
+
 private:
     void layoutMenu();
     // Lays the menu container out again before the status bar changes its frame.
@@ -175,7 +179,7 @@ private:
     // Opens the crop page over the picker for a picked photo: a library item (media, with its
     // screen-sized picture) or a plain picture.
     void openCropPage(const std::shared_ptr<platform::ui::NavigationController>& picker,
-                      const std::shared_ptr<SPXGalleryMediaInfoContract>& media, const ImagePtr& image);
+                      const std::shared_ptr<SPXGalleryMediaInfo>& media, const ImagePtr& image);
 
     std::shared_ptr<platform::ui::ImageView> skinSampleHomeShadowView_, skinSampleCameraShadowView_;
     platform::foundation::ObserverToken statusBarObserver_;
@@ -185,7 +189,7 @@ private:
     std::shared_ptr<SPXSkinSettingMenuView> skinSettingMenuView_;
     std::shared_ptr<SPXSkinSettingSkinSelectView> skinSelectView_;
     std::shared_ptr<SPXHomeBackgroundSettingView> homeBackgroundSettingView_;
-    std::shared_ptr<SPXGalleryControllerContract> galleryController_;
+    std::shared_ptr<SPXGalleryController> galleryController_;
     std::shared_ptr<SPXImageFilterHelper> filterHelper_;
     std::uint32_t displaySkinType_ = 0;
     std::int64_t backgroundImageId_ = -3;

@@ -21,7 +21,7 @@
 #include "editor/SPXImageEditViewController.h"
 #include "editor/crop/SPXImageCropViewController.h"
 #include "foundation/SPXSettings.h"
-#include "gallery/SPXGalleryControllerContract.h"
+#include "gallery/SPXGalleryController.h"
 #include "gallery/SPXPhotoAlbumAlertView.h"
 #include "home/SPXHomeViewController.h"
 #include "home/SPXSkinSettingViewController.h"
@@ -145,7 +145,7 @@ public:
         startType = 10;
         note("changeDirectCameraMode");
     }
-    void goToCropView_imagePickerController(const std::shared_ptr<SPXGalleryMediaInfoContract>&,
+    void goToCropView_imagePickerController(const std::shared_ptr<SPXGalleryMediaInfo>&,
                                             const std::shared_ptr<platform::ui::NavigationController>&) override {
         note("goToCropView");
     }
@@ -224,7 +224,7 @@ private:
 // The collage screen as the router drives it, without its stage and tools.
 class TestCollageEditor : public PlainEditor<SPXCollageImageEditViewController> {};
 
-class TestMediaInfo : public SPXGalleryMediaInfoContract {
+class TestMediaInfo : public SPXGalleryMediaInfo {
 public:
     TestMediaInfo(ImagePtr image, std::string uti) : image_(std::move(image)), uti_(std::move(uti)) {}
     bool hasAsset() const override { return true; }
@@ -240,9 +240,10 @@ private:
     std::string uti_;
 };
 
-class TestGallery : public SPXGalleryControllerContract {
+class TestGallery : public SPXGalleryController {
 public:
-    explicit TestGallery(Journal journal) : journal_(std::move(journal)) {}
+    explicit TestGallery(Journal journal)
+        : SPXGalleryController(std::weak_ptr<SPXGalleryControllerDelegate>()), journal_(std::move(journal)) {}
     void launchGalleryWithConfig(const std::shared_ptr<SPXGalleryConfig>& config) override {
         journal_->push_back(std::string("gallery launch hidden ") + (config->isStatusBarHiddenAlways() ? "1" : "0") +
                             " skipCrop " + (config->skipCrop() ? "1" : "0"));
@@ -293,6 +294,18 @@ public:
 
 class RouterTest;
 
+// The real home design screen whose album button opens the fixture's gallery door.
+class GalleryDoorSkinSetting : public SPXSkinSettingViewController {
+public:
+    explicit GalleryDoorSkinSetting(RouterTest& test) : test_(test) {}
+
+protected:
+    std::shared_ptr<SPXGalleryController> newGalleryController(std::weak_ptr<SPXGalleryControllerDelegate> delegate) override;
+
+private:
+    RouterTest& test_;
+};
+
 // The router whose screen factories answer the fixture's doubles.
 class TestRouter : public SPXNavigationController {
 public:
@@ -316,6 +329,7 @@ protected:
     std::shared_ptr<SPXStampDownloadViewController> newStampDownloadViewController(
         std::int64_t id, std::optional<std::string> saleType) override;
     std::shared_ptr<SPXFontDownloadViewController> newFontDownloadViewController(std::int64_t id) override;
+    std::shared_ptr<SPXGalleryController> newGalleryController(std::weak_ptr<SPXGalleryControllerDelegate> delegate) override;
 
 private:
     RouterTest& test_;
@@ -385,7 +399,7 @@ public:
 
     virtual std::shared_ptr<SPXSkinSettingViewController> newSkinSetting() {
         journal->push_back("make SPXSkinSettingViewController");
-        if (realSettingScreens) return std::make_shared<SPXSkinSettingViewController>();
+        if (realSettingScreens) return std::make_shared<GalleryDoorSkinSetting>(*this);
         return std::make_shared<TestSkinSetting>();
     }
 
@@ -411,6 +425,16 @@ public:
         return std::make_shared<SPXFontDownloadViewController>();
     }
 
+    // The gallery door the router and the home design screen open: a double that journals
+    // its launches.
+    virtual std::shared_ptr<SPXGalleryController> newGallery() {
+        journal->push_back("make SPXGalleryController");
+        auto gallery = std::make_shared<TestGallery>(journal);
+        gallery->picker = std::make_shared<platform::ui::NavigationController>();
+        lastGallery = gallery;
+        return gallery;
+    }
+
     std::shared_ptr<SPXNavigationController> makeRouter() { return std::make_shared<TestRouter>(*this); }
     // A test's own home screen in place of TestHome.
     std::function<std::shared_ptr<SPXHomeViewController>()> homeMaker;
@@ -420,13 +444,6 @@ protected:
         platform::dispatch::Clock::setClock(clock);
         platform::ui::Application::sharedApplication().resetForTesting();
         SPXNavigationController::resetForTesting();
-        SPXGalleryControllerContract::maker() = [this](std::weak_ptr<SPXGalleryControllerDelegate>) {
-            journal->push_back("make SPXGalleryController");
-            auto gallery = std::make_shared<TestGallery>(journal);
-            gallery->picker = std::make_shared<platform::ui::NavigationController>();
-            lastGallery = gallery;
-            return gallery;
-        };
         SPXFrameDownloadViewControllerContract::maker() = [this](std::int64_t id, std::optional<std::string>) {
             journal->push_back("make SPXFrameDownloadViewController " + std::to_string(id));
             return std::make_shared<SPXFrameDownloadViewControllerContract>();
@@ -442,7 +459,6 @@ protected:
     void TearDown() override {
         router.reset();
         window.reset();
-        SPXGalleryControllerContract::maker() = nullptr;
         SPXFrameDownloadViewControllerContract::maker() = nullptr;
         SPXStampStoreTableViewControllerContract::maker() = nullptr;
         platform::ui::ViewAnimation::resetForTesting();
@@ -527,6 +543,13 @@ inline std::shared_ptr<SettingsPageViewController> TestRouter::newSettingsPageVi
 }
 inline std::shared_ptr<SPXSkinSettingViewController> TestRouter::newSkinSettingViewController() {
     return test_.newSkinSetting();
+}
+inline std::shared_ptr<SPXGalleryController> TestRouter::newGalleryController(std::weak_ptr<SPXGalleryControllerDelegate>) {
+    return test_.newGallery();
+}
+inline std::shared_ptr<SPXGalleryController> GalleryDoorSkinSetting::newGalleryController(
+    std::weak_ptr<SPXGalleryControllerDelegate>) {
+    return test_.newGallery();
 }
 
 }  // namespace apptest

@@ -150,9 +150,10 @@ protected:
         DeviceProfile::resetForTesting();
         SPXUtility::resetForTesting();
     }
-    void openCamera(bool introShown = true) {
+    // made: a camera of the test's own (a subclass), else the real one.
+    void openCamera(bool introShown = true, std::shared_ptr<SPXCameraViewController> made = nullptr) {
         if (introShown) SPXSettings::saveFirstCameraIntroViewShowed();
-        camera = SPXCameraViewController::make();
+        camera = made ? std::move(made) : SPXCameraViewController::make();
         camera->setDelegate(owner);
         if (writer) camera->setAssetWriter(writer);
         camera->loadViewIfNeeded();
@@ -1026,7 +1027,6 @@ TEST_F(SPXCameraViewControllerTest, TheGalleryFillsTheRecentPhotoButtonThePullUp
     const auto folder = platform::photos::PhotoStore::defaultRoot();
     writeBytes(folder / "older.jpg", makeJpeg(300, 200, shotProperties("2014:05:01 10:00:00", 35.68, 139.69)));
     writeBytes(folder / "newer.jpg", makeJpeg(300, 200, shotProperties("2014:05:03 10:00:00", 35.68, 139.69)));
-    SPXGalleryController::registerMaker();
     auto window = std::make_shared<platform::ui::Window>();
     window->makeKeyAndVisible();
     openCamera();
@@ -1062,7 +1062,6 @@ TEST_F(SPXCameraViewControllerTest, TheGalleryFillsTheRecentPhotoButtonThePullUp
         10));
     camera->presentedViewController()->dismissViewControllerAnimated_completion(false);
     RunLoop::main().runFor(0.5);
-    SPXGalleryControllerContract::maker() = nullptr;
 }
 
 // The shop button's new mark is asked for 2 s after the screen appears; appearing again restarts
@@ -1116,7 +1115,6 @@ TEST_F(SPXCameraViewControllerTest, ALookKeptFromTheLastVisitShowsTheResetButton
 TEST_F(SPXCameraViewControllerTest, APickedLibraryPhotoGoesAsItsMediaRecordUnlessEditedElsewhere) {
     using namespace snapora::testing::photos;
     EmptyPhotoLibrary library;
-    SPXGalleryMediaInfo::registerMaker();
     const auto folder = platform::photos::PhotoStore::defaultRoot();
     writeBytes(folder / "wide.jpg", makeJpeg(600, 400));
     writeBytes(folder / "edited.jpg", makeJpeg(600, 400));
@@ -1135,7 +1133,7 @@ TEST_F(SPXCameraViewControllerTest, APickedLibraryPhotoGoesAsItsMediaRecordUnles
             handed.push_back(image ? "image" : "no image");
         }
         void imagePickerController_didFinishSelectGalleryMediaInfo_withFullScreenImage(
-            const std::shared_ptr<platform::ui::NavigationController>&, const std::shared_ptr<SPXGalleryMediaInfoContract>& info,
+            const std::shared_ptr<platform::ui::NavigationController>&, const std::shared_ptr<SPXGalleryMediaInfo>& info,
             const ImagePtr& image) override {
             handed.push_back(info && image ? "media" : "empty media");
         }
@@ -1274,13 +1272,14 @@ TEST_F(SPXCameraViewControllerTest, BackFromAModalScreenOnlyTheFlashIsAppliedAga
 namespace {
 
 // A gallery door that records how the camera launches it.
-class RecordingGalleryDoor : public SPXGalleryControllerContract {
+class RecordingGalleryDoor : public SPXGalleryController {
 public:
     struct Launch {
         std::shared_ptr<platform::foundation::Object> asset;
         std::int32_t index;
         bool useAlbumState, showImageEnd;
     };
+    RecordingGalleryDoor() : SPXGalleryController(std::weak_ptr<SPXGalleryControllerDelegate>()) {}
     std::vector<Launch> launches;
     bool saveLastState = false;
     void launchGalleryWithConfig_asset_atIndex_useAlbumState_shouldShowImageEnd(
@@ -1291,8 +1290,22 @@ public:
     void setShouldSaveLastState(bool flag) override { saveLastState = flag; }
 };
 
+// A camera whose album roads open the recording door.
+class DoorCamera : public SPXCameraViewController {
+public:
+    explicit DoorCamera(std::shared_ptr<RecordingGalleryDoor> door) : door_(std::move(door)) {}
+
+protected:
+    std::shared_ptr<SPXGalleryController> newGalleryController(std::weak_ptr<SPXGalleryControllerDelegate>) override {
+        return door_;
+    }
+
+private:
+    std::shared_ptr<RecordingGalleryDoor> door_;
+};
+
 // A picked photo of the album, with its full-screen image.
-class PickedMedia : public SPXGalleryMediaInfoContract {
+class PickedMedia : public SPXGalleryMediaInfo {
 public:
     explicit PickedMedia(ImagePtr image) : image_(std::move(image)) {}
     ImagePtr fullScreenImage() const override { return image_; }
@@ -1305,11 +1318,9 @@ private:
 
 TEST_F(SPXCameraViewControllerTest, TheAlbumOpensOnTheNewestPhotoAndAPickedPhotoReachesTheOwner) {
     auto door = std::make_shared<RecordingGalleryDoor>();
-    SPXGalleryControllerContract::maker() = [door](std::weak_ptr<SPXGalleryControllerDelegate>) { return door; };
-    openCamera();
+    openCamera(true, std::make_shared<DoorCamera>(door));
     platform::ui::Button button;
     camera->bottomMenuView_didTapRecentPhotoButton(camera->cameraBottomMenuView().get(), button);
-    SPXGalleryControllerContract::maker() = nullptr;
     ASSERT_EQ(door->launches.size(), 1u);
     EXPECT_EQ(door->launches[0].asset, nullptr);
     EXPECT_EQ(door->launches[0].index, -1);
@@ -1319,10 +1330,10 @@ TEST_F(SPXCameraViewControllerTest, TheAlbumOpensOnTheNewestPhotoAndAPickedPhoto
     EXPECT_TRUE(camera->isMaintainSessionMode());  // the camera waits paused behind the album
 
     struct PickOwner : Owner {
-        std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>> picked;
+        std::vector<std::shared_ptr<SPXGalleryMediaInfo>> picked;
         std::vector<ImagePtr> images;
         void imagePickerController_didFinishSelectGalleryMediaInfo_withFullScreenImage(
-            const std::shared_ptr<platform::ui::NavigationController>&, const std::shared_ptr<SPXGalleryMediaInfoContract>& info,
+            const std::shared_ptr<platform::ui::NavigationController>&, const std::shared_ptr<SPXGalleryMediaInfo>& info,
             const ImagePtr& image) override {
             picked.push_back(info);
             images.push_back(image);

@@ -86,8 +86,13 @@ public:
     Journal journal;
     std::shared_ptr<Filter> filter;
     std::shared_ptr<Stamp> stamp;
+    // The frame catalogue's answer to the new-mark check, when a test gives one.
+    std::function<std::int32_t()> frameCheck;
 
 protected:
+    std::function<std::int32_t()> frameNewMarkCheck() const override {
+        return frameCheck ? frameCheck : SPXLiveController::frameNewMarkCheck();
+    }
     std::shared_ptr<SPXLiveFilterController> newLiveFilterController() override { return filter = std::make_shared<Filter>(journal); }
     std::shared_ptr<SPXLiveFXController> newLiveFXController() override { return std::make_shared<FX>(journal); }
     std::shared_ptr<SPXLiveStampController> newLiveStampController(const std::shared_ptr<platform::ui::View>&,
@@ -105,7 +110,6 @@ protected:
     void SetUp() override { SPXCameraStatusManager::resetForTesting(); }
     void TearDown() override {
         SPXCamStampListV2Contract::hasUpdatedStamp() = nullptr;
-        SPXCamFrameListV4Contract::hasUpdatedFrame() = nullptr;
     }
     std::shared_ptr<Hub> makeHub() {
         auto hub = std::make_shared<Hub>(journal);
@@ -170,7 +174,7 @@ TEST_F(SPXLiveControllerTest, NewMarksFromTheCatalogueStates) {
         EXPECT_EQ(SPXLiveController::newMarkResultForStampState_frameState(c.stamp, c.stamp == 1 ? 0 : c.frame), c.result);
         std::atomic<bool> frameAsked{false};
         SPXCamStampListV2Contract::hasUpdatedStamp() = [&] { return c.stamp; };
-        SPXCamFrameListV4Contract::hasUpdatedFrame() = [&] {
+        hub->frameCheck = [&] {
             frameAsked = true;
             return c.frame;
         };

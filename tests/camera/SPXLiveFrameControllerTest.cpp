@@ -226,9 +226,6 @@ TEST_F(SPXLiveFrameControllerTest, AChosenFrameShowsTurnsWithThePhoneAndHidesInS
 }
 
 TEST_F(SPXLiveFrameControllerTest, TheFrameListOpensInTheDecorationPickerWithTheStampModesMenuAsStampDelegate) {
-    // The real picker and frame list; the list's slot is put back as it was.
-    const auto savedList = SPXPostFrameTableViewControllerContract::maker();
-    SPXPostFrameTableViewController::fillStartupSlot();
     auto stampMode = std::make_shared<StampMode>();
     stampMode->state.isMaintainPosition = true;
     stampMode->state.selectedTabIndex = 4;
@@ -275,7 +272,6 @@ TEST_F(SPXLiveFrameControllerTest, TheFrameListOpensInTheDecorationPickerWithThe
     EXPECT_EQ(shop->stampList()->tableState()->selectedTabIndex, 0);
     owner->dismissViewControllerAnimated_completion(false);
     shop.reset();
-    SPXPostFrameTableViewControllerContract::maker() = savedList;
 }
 
 TEST_F(SPXLiveFrameControllerTest, TheChoiceIsKeptInTheCameraStateAndNothingRecordedSelectsNothing) {

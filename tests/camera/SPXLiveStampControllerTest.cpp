@@ -474,33 +474,58 @@ TEST_F(SPXLiveStampControllerTest, HoldingTheDownButtonStepsToTheBottomAndTheTop
     EXPECT_EQ(controller->stickerManager()->layerHistoryCount(), snapshots + 2);  // one per step, no more
 }
 
-struct Gallery : SPXGalleryControllerContract {
+struct Gallery : SPXGalleryController {
+    Gallery() : SPXGalleryController(std::weak_ptr<SPXGalleryControllerDelegate>()) {}
     std::shared_ptr<platform::ui::NavigationController> navigation = std::make_shared<platform::ui::NavigationController>();
     bool launched = false;
+    bool savesState = false;
     void launchGalleryWithConfig(const std::shared_ptr<SPXGalleryConfig>&) override { launched = true; }
+    void setShouldSaveLastState(bool flag) override { savesState = flag; }
     std::shared_ptr<platform::ui::NavigationController> imagePickerController() const override { return navigation; }
 };
 
-struct Picked : SPXGalleryMediaInfoContract {
+// The live menu with the test's gallery door behind its Photo button.
+class DoorMenu : public SPXLiveStampMenuView {
+public:
+    DoorMenu(const Rect& frame, const std::shared_ptr<platform::ui::ViewController>& screen,
+             const std::shared_ptr<SPXStickerCanvas>& canvas, const std::shared_ptr<SPXStickerManager>& manager,
+             std::shared_ptr<Gallery> door)
+        : SPXLiveStampMenuView(frame, screen, canvas, manager), door_(std::move(door)) {}
+
+protected:
+    std::shared_ptr<SPXGalleryController> newGalleryController(std::weak_ptr<SPXGalleryControllerDelegate>) override {
+        return door_;
+    }
+
+private:
+    std::shared_ptr<Gallery> door_;
+};
+
+struct Picked : SPXGalleryMediaInfo {
     ImagePtr image;
     std::shared_ptr<platform::foundation::Object> photo = std::make_shared<platform::foundation::Object>();
     std::shared_ptr<platform::foundation::Object> asset() const override { return photo; }
     ImagePtr fullScreenImage() const override { return image; }
 };
 
+// The Photo button launches a gallery door that keeps the picker's last screen.
+TEST_F(SPXLiveStampControllerTest, PhotoButtonLaunchesTheGalleryDoor) {
+    controller = make();
+    auto gallery = std::make_shared<Gallery>();
+    auto menu = std::make_shared<DoorMenu>(Rect(0, 0, 320, 98), screen, controller->canvas(),
+                                           controller->stickerManager(), gallery);
+    menu->init();
+    menu->stickerMenuViewDidTapPhoto(menu->photoButton().get());
+    EXPECT_EQ(menu->galleryController(), gallery);
+    EXPECT_TRUE(gallery->launched);
+    EXPECT_TRUE(gallery->savesState);
+}
+
 TEST_F(SPXLiveStampControllerTest, PhotoRoadRefusesASideUnder200AndPlacesTheBorderedStampAtTheCentre) {
     auto gallery = std::make_shared<Gallery>();
-    SPXGalleryControllerContract::maker() = [gallery](auto) { return gallery; };
-    std::vector<std::shared_ptr<SPXImageShapeCropViewControllerContract>> crops;
-    SPXImageShapeCropViewControllerContract::maker() = [&crops] {
-        crops.push_back(std::make_shared<SPXImageShapeCropViewControllerContract>());
-        return crops.back();
-    };
     controller = make();
     showMenu(*controller);
     auto menu = controller->stampMenuView();
-    menu->stickerMenuViewDidTapPhoto(menu->photoButton().get());
-    EXPECT_TRUE(gallery->launched);
 
     auto pick = [&](int w, int h) {
         auto info = std::make_shared<Picked>();
@@ -512,13 +537,14 @@ TEST_F(SPXLiveStampControllerTest, PhotoRoadRefusesASideUnder200AndPlacesTheBord
     run(0.3);
     ASSERT_TRUE(SPXActivityHUD::sharedView()->superview());
     pick(199, 400);
-    EXPECT_TRUE(crops.empty());
+    EXPECT_TRUE(gallery->navigation->viewControllers().empty()) << "no crop for a side under 200";
     run(0.3);
     EXPECT_FALSE(SPXActivityHUD::sharedView()->superview());
     SPXCustomAlertView::hideAllCustomAlertView();
     pick(200, 200);
-    ASSERT_EQ(crops.size(), 1u);
-    EXPECT_EQ(gallery->navigation->topViewController(), crops[0]);
+    ASSERT_EQ(gallery->navigation->viewControllers().size(), 1u);
+    auto crop = std::dynamic_pointer_cast<SPXImageShapeCropViewController>(gallery->navigation->topViewController());
+    ASSERT_TRUE(crop);
 
     menu->borderViewController_willSaveImageShapeCropFrameAtIndex_frameWidth(nullptr, 2, 4.0f);
     EXPECT_EQ(menu->previousSelectedImageShapeCropFrameIndex(), 2);
@@ -532,20 +558,15 @@ TEST_F(SPXLiveStampControllerTest, PhotoRoadRefusesASideUnder200AndPlacesTheBord
     controller->resetCanvas();
     EXPECT_EQ(menu->previousSelectedImageShapeCropFrameIndex(), 0);
     EXPECT_EQ(controller->canvas()->layersCount(), 0u);
-    SPXGalleryControllerContract::maker() = nullptr;
-    SPXImageShapeCropViewControllerContract::maker() = nullptr;
 }
 
 // The live road with the real shape crop: the crop knows it serves the live camera, a picker's
 // spinner goes when the crop loads, and Done places the bordered stamp at the centre.
 TEST_F(SPXLiveStampControllerTest, PhotoRoadThroughTheRealShapeCropPlacesTheStamp) {
     auto gallery = std::make_shared<Gallery>();
-    SPXGalleryControllerContract::maker() = [gallery](auto) { return gallery; };
-    SPXImageShapeCropViewController::registerMaker();
     controller = make();
     showMenu(*controller);
     auto menu = controller->stampMenuView();
-    menu->stickerMenuViewDidTapPhoto(menu->photoButton().get());
     auto info = std::make_shared<Picked>();
     info->image = editorstage::quadrantImage(400, 300);
     SPXActivityHUD::show();
@@ -570,32 +591,6 @@ TEST_F(SPXLiveStampControllerTest, PhotoRoadThroughTheRealShapeCropPlacesTheStam
               Point(frame.size.width / 2, frame.size.height / 2));
     EXPECT_FLOAT_EQ(A::floatValue(*controller->canvas()->stickerLayers().back(), A::kOriginalScale),
                     border->stampScale());
-    SPXGalleryControllerContract::maker() = nullptr;
-    SPXImageShapeCropViewControllerContract::maker() = nullptr;
-}
-
-// Without the shape crop the road ends where it is: the picker's spinner goes and the only word
-// is the slot's line.
-TEST_F(SPXLiveStampControllerTest, PhotoRoadWithoutTheShapeCropEndsWithTheSpinnerGone) {
-    auto gallery = std::make_shared<Gallery>();
-    SPXGalleryControllerContract::maker() = [gallery](auto) { return gallery; };
-    SPXImageShapeCropViewControllerContract::maker() = nullptr;
-    controller = make();
-    showMenu(*controller);
-    auto menu = controller->stampMenuView();
-    menu->stickerMenuViewDidTapPhoto(menu->photoButton().get());
-    SPXActivityHUD::show();
-    run(0.3);
-    ASSERT_TRUE(SPXActivityHUD::sharedView()->superview());
-    snapora::testing::LogCapture log;
-    auto info = std::make_shared<Picked>();
-    info->image = editorstage::quadrantImage(300, 300);
-    menu->galleryController_didFinishPickingMediaWithInfos(gallery.get(), {info});
-    run(0.5);
-    EXPECT_FALSE(SPXActivityHUD::sharedView()->superview());
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"SPXImageShapeCropViewController is not available yet"}));
-    EXPECT_EQ(controller->canvas()->layersCount(), 0u);
-    SPXGalleryControllerContract::maker() = nullptr;
 }
 
 }  // namespace
@@ -656,9 +651,6 @@ struct FrameMode : SPXLiveFrameController {
 
 TEST_F(SPXLiveStampControllerTest, ThePickersFrameListReportsToTheFrameModeAndOpensWhereItSays) {
     auto frameMode = std::make_shared<FrameMode>();
-    // The real picker and frame list; the list's slot is put back as it was.
-    const auto savedList = SPXPostFrameTableViewControllerContract::maker();
-    SPXPostFrameTableViewController::fillStartupSlot();
     std::vector<std::weak_ptr<SPXPostStampTableViewController>> lists;
     controller = make();
     controller->setFrameDelegateOfStampMenu(frameMode);
@@ -694,5 +686,4 @@ TEST_F(SPXLiveStampControllerTest, ThePickersFrameListReportsToTheFrameModeAndOp
     second.reset();
     run(0.6);
     for (const auto& list : lists) EXPECT_TRUE(list.expired()) << "a picker's list outlived it";
-    SPXPostFrameTableViewControllerContract::maker() = savedList;
 }

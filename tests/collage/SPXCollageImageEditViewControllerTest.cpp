@@ -14,7 +14,7 @@
 #include "collage/SPXCollageDetailColorMenuView.h"
 #include "collage/SPXCollageDetailColorSelView.h"
 #include "collage/SPXUtility+Collage.h"
-#include "editor/SPXImageShapeCropViewControllerContract.h"
+#include "editor/crop/SPXImageShapeCropViewController.h"
 #include "editor/crop/SPXImageShapeMetaData.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Touch.h"
@@ -35,7 +35,7 @@
 #include "ui/SPXCommonTooltipViewController.h"
 #include "ui/SPXHorizontalTableView.h"
 #include "ui/SPXPinSlider.h"
-#include "gallery/SPXGalleryControllerContract.h"
+#include "gallery/SPXGalleryController.h"
 #include "collage/SPXCollageImageEditViewController.h"
 #include "collage/canvas/SPXCollageFreeImageLayer.h"
 #include "collage/canvas/SPXCollageGridCanvas.h"
@@ -89,7 +89,7 @@ struct Owner : SPXImageEditViewControllerDelegate {
 const std::uint32_t kColours[] = {0xffd02828u, 0xff28b040u, 0xff2840d0u, 0xffe0b020u, 0xff9030c0u};
 
 // A library photo: one flat colour with a dark band along its left edge.
-class PickedPhoto : public SPXGalleryMediaInfoContract {
+class PickedPhoto : public SPXGalleryMediaInfo {
 public:
     explicit PickedPhoto(std::uint32_t colour) {
         const auto context = platform::graphics::BitmapContext::createImageContext({1200, 900}, true, 1);
@@ -151,7 +151,7 @@ protected:
     Rect stageFrame() const { return screen->editContext()->stagePhotoView->frame(); }
     // Four library photos on the grid.
     void pickFour() {
-        std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>> picked;
+        std::vector<std::shared_ptr<SPXGalleryMediaInfo>> picked;
         for (int i = 0; i < 4; ++i) picked.push_back(std::make_shared<PickedPhoto>(kColours[i]));
         controller->reconcilePickedInfos(picked);
         settle();
@@ -217,7 +217,7 @@ TEST_F(SPXCollageImageEditViewControllerTest, LibraryPhotosFillABiggerLayoutAndN
     // A new collage counts as changed before its first save.
     EXPECT_TRUE(controller->isImageChanged(*screen->changeManager()));
 
-    std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>> picked;
+    std::vector<std::shared_ptr<SPXGalleryMediaInfo>> picked;
     for (int i = 0; i < 4; ++i) picked.push_back(std::make_shared<PickedPhoto>(kColours[i]));
     controller->reconcilePickedInfos(picked);
     settle();
@@ -553,7 +553,7 @@ TEST_F(SPXCollageImageEditViewControllerTest, ACameraShotJoinsAtFullSizeAndTheLi
     EXPECT_EQ(grid->numberOfImage(), 1u);
 
     // Nine photos: the Camera row shows the limit and opens nothing.
-    std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>> picked;
+    std::vector<std::shared_ptr<SPXGalleryMediaInfo>> picked;
     for (int i = 0; i < 8; ++i) picked.push_back(std::make_shared<PickedPhoto>(kColours[i % 5]));
     controller->addImageModels_atLayerIndex({}, -1);
     for (const auto& item : picked) {
@@ -821,18 +821,10 @@ TEST_F(SPXCollageImageEditViewControllerTest, AGridBackgroundPhotoIsNumberedFrom
     EXPECT_TRUE(controller->propertyManager()->gridBorderImage());
 }
 
-namespace {
-
-// The shape crop as the collage presents it: what it was given, and its dismissal.
-class ShapeCropDouble : public SPXImageShapeCropViewControllerContract {};
-
-}  // namespace
-
 TEST_F(SPXCollageImageEditViewControllerTest, ACardCutToAShapeTakesTheCutOutAndKeepsItsCropState) {
-    std::shared_ptr<ShapeCropDouble> crop;
-    SPXImageShapeCropViewControllerContract::maker() = [&crop] {
-        crop = std::make_shared<ShapeCropDouble>();
-        return crop;
+    // The shape crop as the collage presents it: what it was given, and its dismissal.
+    const auto presentedCrop = [&] {
+        return std::dynamic_pointer_cast<SPXImageShapeCropViewController>(screen->presentedViewController());
     };
     controller->reconcilePickedInfos({std::make_shared<PickedPhoto>(kColours[2])});
     settle();
@@ -845,10 +837,12 @@ TEST_F(SPXCollageImageEditViewControllerTest, ACardCutToAShapeTakesTheCutOutAndK
     free->selectLayer(card);
     free->collagePopupMenuDidTapCrop(*free->existImagePopupMenu());
     settle();
+    auto crop = presentedCrop();
     ASSERT_TRUE(crop) << "Crop opened no shape crop";
-    EXPECT_EQ(screen->presentedViewController(), crop);
     EXPECT_EQ(crop->collageDelegate(), controller);
-    EXPECT_EQ(crop->originalImage(), card->imageModel()->imageForSave());
+    // The crop keeps its own copy of the photo's bitmap at scale 1.
+    ASSERT_TRUE(crop->originalImage());
+    EXPECT_EQ(crop->originalImage()->CGImage(), card->imageModel()->imageForSave()->CGImage());
     EXPECT_EQ(crop->editImageSize(), (platform::graphics::Size{640, 480}));
     EXPECT_FALSE(crop->metaData()) << "a card never cut starts afresh";
 
@@ -867,14 +861,14 @@ TEST_F(SPXCollageImageEditViewControllerTest, ACardCutToAShapeTakesTheCutOutAndK
     EXPECT_EQ(card->imageModel()->imageShapeMetaInfo(), state);
     EXPECT_FALSE(screen->presentedViewController()) << "the shape crop closes";
 
-    // Cut again: the crop starts from the kept state.
-    crop.reset();
+    // Cut again: a new crop starts from the kept state.
     free->selectLayer(card);
     free->collagePopupMenuDidTapCrop(*free->existImagePopupMenu());
     settle();
-    ASSERT_TRUE(crop);
-    EXPECT_EQ(crop->metaData(), state);
-    SPXImageShapeCropViewControllerContract::maker() = nullptr;
+    auto again = presentedCrop();
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, crop);
+    EXPECT_EQ(again->metaData(), state);
 }
 
 TEST_F(SPXCollageImageEditViewControllerTest, TheCanvasCoordinatorKeepsMenuTouchesFromTheFreeCanvasAndStoresStyles) {

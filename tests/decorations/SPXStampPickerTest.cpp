@@ -4,6 +4,7 @@
 // history tab, and the pack order kept in the pack states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "decorations/SPXCamStampModels.h"
@@ -38,6 +39,7 @@
 #include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewAnimation.h"
+#include "stats/TapsyTracker.h"
 #include "platform/ui/Window.h"
 #include "store/SPXCamStoreList.h"
 #include "store/SPXDownloadPageViewController.h"
@@ -272,6 +274,48 @@ TEST_F(SPXStampPickerTest, TabsAndTheTableStateItHandsBackAndReopensFrom) {
     EXPECT_EQ(moved->tabIndex(), SPXStampTabIndexMessage);
     EXPECT_EQ(moved->tabMenu()->selectedSegmentIndex(), 6);
     EXPECT_EQ(moved->tabMenu()->scrollMenuView()->contentOffset(), Point(rightEnd, 0));
+}
+
+// The picker holds both lists, one shown at a time: a title switch cross-fades to the other in
+// 0.5 s while touches wait, counts a click only when a button was tapped, and a switch to the
+// list already shown does nothing.
+TEST_F(SPXStampPickerTest, TheTitleSwitchCrossFadesBetweenTheStampAndFrameLists) {
+    TapsyTracker::resetForTesting();
+    const auto clicks = [](const std::string& text) {
+        auto tracker = TapsyTracker::sharedInstance();
+        tracker->waitUntilIdleForTesting(5);
+        const auto lines = tracker->clickArray();
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    open();
+    ASSERT_TRUE(container->frameTableViewController());
+    const auto stamps = container->stampNaviController();
+    const auto frames = container->frameNaviController();
+    EXPECT_FALSE(container->isFrameMode());
+    EXPECT_FALSE(stamps->view()->isHidden());
+    EXPECT_TRUE(frames->view()->isHidden());
+
+    auto& application = platform::ui::Application::sharedApplication();
+    platform::ui::Button title;
+    container->tapFrameListButton(&title);
+    EXPECT_TRUE(container->isFrameMode());
+    EXPECT_FALSE(frames->view()->isHidden());
+    EXPECT_TRUE(application.isIgnoringInteractionEvents()) << "touches wait for the cross-fade";
+    RunLoop::main().runFor(0.7);
+    EXPECT_FALSE(application.isIgnoringInteractionEvents());
+    EXPECT_TRUE(stamps->view()->isHidden());
+    EXPECT_EQ(clicks("gotoframe"), 1);
+
+    container->tapFrameListButton(&title);  // already shown: nothing, not counted
+    EXPECT_FALSE(application.isIgnoringInteractionEvents());
+    container->tapStampListButton(nullptr);  // a list's own move: the same fade, no click
+    RunLoop::main().runFor(0.7);
+    EXPECT_FALSE(container->isFrameMode());
+    EXPECT_FALSE(stamps->view()->isHidden());
+    EXPECT_TRUE(frames->view()->isHidden());
+    EXPECT_EQ(clicks("gotoframe"), 1);
+    EXPECT_EQ(clicks("gotostamp"), 0);
+    TapsyTracker::resetForTesting();
 }
 
 TEST_F(SPXStampPickerTest, AnUncachedStampIsFetchedBehindTheHUDAndHandedOverOnce) {

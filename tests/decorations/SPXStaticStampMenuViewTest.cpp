@@ -89,7 +89,8 @@ struct CanvasOwner : SPXStickerCanvasDelegate {
     }
 };
 
-struct Gallery : SPXGalleryControllerContract {
+struct Gallery : SPXGalleryController {
+    Gallery() : SPXGalleryController(std::weak_ptr<SPXGalleryControllerDelegate>()) {}
     std::shared_ptr<SPXGalleryConfig> launched;
     bool savesState = false;
     std::shared_ptr<platform::ui::NavigationController> navigation = std::make_shared<platform::ui::NavigationController>();
@@ -98,7 +99,22 @@ struct Gallery : SPXGalleryControllerContract {
     std::shared_ptr<platform::ui::NavigationController> imagePickerController() const override { return navigation; }
 };
 
-struct MediaInfo : SPXGalleryMediaInfoContract {
+// The menu with the test's gallery door behind its Photo button.
+class DoorMenu : public SPXStaticStampMenuView {
+public:
+    DoorMenu(const Rect& frame, const std::shared_ptr<SPXImageEditContext>& context, std::shared_ptr<Gallery> door)
+        : SPXStaticStampMenuView(frame, context), door_(std::move(door)) {}
+
+protected:
+    std::shared_ptr<SPXGalleryController> newGalleryController(std::weak_ptr<SPXGalleryControllerDelegate>) override {
+        return door_;
+    }
+
+private:
+    std::shared_ptr<Gallery> door_;
+};
+
+struct MediaInfo : SPXGalleryMediaInfo {
     std::shared_ptr<platform::foundation::Object> photo;
     ImagePtr screenImage;
     std::shared_ptr<platform::foundation::Object> asset() const override { return photo; }
@@ -123,14 +139,14 @@ protected:
         context->stickerCanvas = canvas;
         context->setEditViewDelegate(editor);
         context->setViewController(screen);
-        menu = SPXStaticStampMenuView::create(Rect(0, 0, 320, 98), context);
+        gallery = std::make_shared<Gallery>();
+        menu = std::make_shared<DoorMenu>(Rect(0, 0, 320, 98), context, gallery);
+        menu->init();
         menu->setDelegate(tool);
     }
     void TearDown() override {
         menu.reset();
         canvas.reset();
-        SPXGalleryControllerContract::maker() = nullptr;
-        SPXImageShapeCropViewControllerContract::maker() = nullptr;
         SPXPostStampHistory::resetSharedHistoryForTesting();
         SPXPostBrushHistory::resetSharedHistoryForTesting();
         TQDiskCache::resetForTesting();
@@ -161,6 +177,7 @@ protected:
     std::shared_ptr<SPXStickerCanvas> canvas;
     std::shared_ptr<SPXImageEditContext> context;
     std::shared_ptr<SPXStaticStampMenuView> menu;
+    std::shared_ptr<Gallery> gallery;
 };
 
 TEST_F(SPXStaticStampMenuViewTest, StickerButtonOpensThePickerWithTheMenusTableState) {
@@ -307,13 +324,6 @@ TEST_F(SPXStaticStampMenuViewTest, PickerResultsPlaceTheirItemInOrder) {
 }
 
 TEST_F(SPXStaticStampMenuViewTest, PhotoRoadTakesOnlyPhotosOfAtLeast200OnBothSides) {
-    auto gallery = std::make_shared<Gallery>();
-    SPXGalleryControllerContract::maker() = [gallery](auto) { return gallery; };
-    std::vector<std::shared_ptr<SPXImageShapeCropViewControllerContract>> crops;
-    SPXImageShapeCropViewControllerContract::maker() = [&crops] {
-        crops.push_back(std::make_shared<SPXImageShapeCropViewControllerContract>());
-        return crops.back();
-    };
     ASSERT_GT(stamphistorytest::addPhotoStamp(*stamps), 0);
     menu->stickerMenuViewDidTapPhoto(menu->photoButton().get());
     ASSERT_EQ(menu->galleryController(), gallery);
@@ -330,7 +340,7 @@ TEST_F(SPXStaticStampMenuViewTest, PhotoRoadTakesOnlyPhotosOfAtLeast200OnBothSid
     pick(picture(199, 400), true);
     ASSERT_TRUE(alert());
     EXPECT_NE(alert()->style(), 2);
-    EXPECT_TRUE(crops.empty());
+    EXPECT_TRUE(gallery->navigation->viewControllers().empty()) << "no crop for a side under 200";
     alert()->hideAlerView();
     pick(picture(400, 199), true);
     EXPECT_TRUE(alert());
@@ -338,15 +348,16 @@ TEST_F(SPXStaticStampMenuViewTest, PhotoRoadTakesOnlyPhotosOfAtLeast200OnBothSid
     pick(picture(300, 300), false);  // no library asset: ignored without a message
     menu->galleryController_didFinishPickingMediaWithInfos(gallery.get(), {});
     EXPECT_FALSE(alert());
-    EXPECT_TRUE(crops.empty());
+    EXPECT_TRUE(gallery->navigation->viewControllers().empty());
 
     pick(picture(200, 200), true);
     EXPECT_FALSE(alert());
-    ASSERT_EQ(crops.size(), 1u);
-    EXPECT_EQ(crops[0]->editImageSize(), Size(200, 200));
-    EXPECT_EQ(crops[0]->originalImage()->size(), Size(200, 200));
-    EXPECT_EQ(gallery->navigation->topViewController(), crops[0]);
-    ASSERT_EQ(crops[0]->delegate().get(), static_cast<SPXImageShapeCropViewControllerDelegate*>(menu.get()));
+    ASSERT_EQ(gallery->navigation->viewControllers().size(), 1u);
+    auto crop = std::dynamic_pointer_cast<SPXImageShapeCropViewController>(gallery->navigation->topViewController());
+    ASSERT_TRUE(crop);
+    EXPECT_EQ(crop->editImageSize(), Size(200, 200));
+    EXPECT_EQ(crop->originalImage()->size(), Size(200, 200));
+    ASSERT_EQ(crop->delegate().get(), static_cast<SPXImageShapeCropViewControllerDelegate*>(menu.get()));
 
     // The border step: frame memory through the tool, then the stamp placed at its scale.
     menu->borderViewController_willSaveImageShapeCropFrameAtIndex_frameWidth(nullptr, 3, 2.5f);
@@ -363,29 +374,6 @@ TEST_F(SPXStaticStampMenuViewTest, PhotoRoadTakesOnlyPhotosOfAtLeast200OnBothSid
     menu->borderViewController_didFinishStampImage_withScale(nullptr, nullptr, 0.4f);
     EXPECT_EQ(canvas->stickerLayers().size(), 1u);
     run(0.5);
-}
-
-// Without the shape crop the road ends where it is: the picker's spinner goes and the only word
-// is the slot's line.
-TEST_F(SPXStaticStampMenuViewTest, PhotoRoadWithoutTheShapeCropEndsWithTheSpinnerGone) {
-    auto gallery = std::make_shared<Gallery>();
-    SPXGalleryControllerContract::maker() = [gallery](auto) { return gallery; };
-    SPXImageShapeCropViewControllerContract::maker() = nullptr;
-    menu->stickerMenuViewDidTapPhoto(menu->photoButton().get());
-    SPXActivityHUD::show();
-    run(0.3);
-    ASSERT_TRUE(SPXActivityHUD::sharedView()->superview());
-    snapora::testing::LogCapture log;
-    auto info = std::make_shared<MediaInfo>();
-    info->screenImage = picture(300, 300);
-    info->photo = std::make_shared<platform::foundation::Object>();
-    menu->galleryController_didFinishPickingMediaWithInfos(gallery.get(), {info});
-    run(0.5);
-    EXPECT_FALSE(SPXActivityHUD::sharedView()->superview());
-    EXPECT_FALSE(alert());
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"SPXImageShapeCropViewController is not available yet"}));
-    EXPECT_TRUE(gallery->navigation->viewControllers().empty()) << "nothing was pushed on the picker";
-    SPXGalleryControllerContract::maker() = nullptr;
 }
 
 TEST_F(SPXStaticStampMenuViewTest, FifthTrashTapWithTwoLayersPromptsForClearAll) {
@@ -490,9 +478,6 @@ TEST_F(SPXStaticStampMenuViewTest, ButtonsSpreadOverTheScreenWidthAndFrenchWiden
 // border, Done: the stamp lies on the canvas at the border step's scale, the history has it, and
 // the picker is gone.
 TEST_F(SPXStaticStampMenuViewTest, PhotoRoadCutsAHeartBordersItAndPlacesTheStamp) {
-    auto gallery = std::make_shared<Gallery>();
-    SPXGalleryControllerContract::maker() = [gallery](auto) { return gallery; };
-    SPXImageShapeCropViewController::registerMaker();
     ASSERT_GT(stamphistorytest::addPhotoStamp(*stamps), 0);
     menu->stickerMenuViewDidTapPhoto(menu->photoButton().get());
     gallery->navigation->pushViewController_animated(std::make_shared<platform::ui::ViewController>(), false);
@@ -551,9 +536,6 @@ TEST_F(SPXStaticStampMenuViewTest, ThePickersFrameListReportsToTheFrameToolOverT
     auto frameTool = std::make_shared<FrameTool>();
     menu->setFrameDelegate(frameTool);
     context->stagePhotoView = std::make_shared<platform::ui::ImageView>(Rect(0, 0, 320, 240));
-    // The real picker and frame list; the list's slot is put back as it was.
-    const auto savedList = SPXPostFrameTableViewControllerContract::maker();
-    SPXPostFrameTableViewController::fillStartupSlot();
     openPicker();
     auto picker = std::dynamic_pointer_cast<SPXPostShopViewController>(screen->presentedViewController());
     ASSERT_TRUE(picker);
@@ -562,5 +544,4 @@ TEST_F(SPXStaticStampMenuViewTest, ThePickersFrameListReportsToTheFrameToolOverT
     EXPECT_EQ(frames->delegate(), std::static_pointer_cast<SPXPostFrameTableViewControllerDelegate>(frameTool));
     EXPECT_EQ(frames->tableState().selectedTabIndex, 4) << "where the frame tool's list last was";
     EXPECT_EQ(frames->stagePhotoView, context->stagePhotoView);
-    SPXPostFrameTableViewControllerContract::maker() = savedList;
 }

@@ -51,6 +51,8 @@ protected:
     void SetUp() override {
         platform::dispatch::Clock::setClock(clock);
         Application::sharedApplication().resetForTesting();
+        // The shared disk cache starts in this test's home (an earlier test's may still be held).
+        TQDiskCache::resetForTesting();
         stamps = stamphistorytest::freshSharedHistory();
         brushes = stamphistorytest::freshSharedBrushHistory();
         canvas = SPXStickerCanvas::create(Rect(0, 0, 320, 408));

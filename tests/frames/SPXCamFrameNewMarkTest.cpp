@@ -4,7 +4,6 @@
 
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"
-#include "frames/SPXCamFrameListV4Contract.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameSectionStateManager.h"
 #include "platform/dispatch/RunLoop.h"

@@ -66,11 +66,11 @@ std::string catalogue() {
 
 struct Results : SPXPostFrameTableViewControllerDelegate {
     std::vector<std::string> calls;
-    void postFrameTableViewController_didChangeSectionOrderOfCategory_section(SPXPostFrameTableViewControllerContract*,
+    void postFrameTableViewController_didChangeSectionOrderOfCategory_section(SPXPostFrameTableViewController*,
                                                                               std::int32_t tab, std::int64_t section) override {
         calls.push_back("order " + std::to_string(tab) + "," + std::to_string(section));
     }
-    void postFrameTableViewController_didFold_section_ofCategory(SPXPostFrameTableViewControllerContract*, bool fold,
+    void postFrameTableViewController_didFold_section_ofCategory(SPXPostFrameTableViewController*, bool fold,
                                                                  std::int64_t section, std::int32_t tab) override {
         calls.push_back(std::string(fold ? "fold " : "unfold ") + std::to_string(section) + "," + std::to_string(tab));
     }

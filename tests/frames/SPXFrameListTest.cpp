@@ -404,9 +404,6 @@ TEST(SPXFrameListScreenTest, CategoryNamesTabsAndTheTabMenuGeometry) {
         EXPECT_EQ(List::frameTabIndexFromCategoryString(n.category), n.tab);
         EXPECT_FLOAT_EQ(List::getMenuScrollOffsetFromCategoryString(n.category).x, n.offsetX);
     }
-    List::fillStartupSlot();
-    ASSERT_TRUE(SPXPostFrameTableViewControllerContract::categoryMapping().frameTabIndexFromCategoryString);
-    EXPECT_EQ(SPXPostFrameTableViewControllerContract::categoryMapping().frameTabIndexFromCategoryString("PATTERN"), 5);
 
     EXPECT_FLOAT_EQ(List::categoryTabWidthForWidth(320), 49);
     EXPECT_FLOAT_EQ(List::tabMenuContentWidthForWidth(320), 343);
@@ -450,7 +447,7 @@ namespace {
 struct ListResults : SPXPostFrameTableViewControllerDelegate {
     std::vector<std::string> calls;
     std::optional<SPXFrameTableState> state;
-    void postFrameTableViewController_didFinishWithFrame_positionInfo(SPXPostFrameTableViewControllerContract*,
+    void postFrameTableViewController_didFinishWithFrame_positionInfo(SPXPostFrameTableViewController*,
                                                                       const std::shared_ptr<platform::foundation::Object>& frame,
                                                                       std::int32_t tab, std::int32_t section,
                                                                       std::int32_t row) override {
@@ -458,11 +455,11 @@ struct ListResults : SPXPostFrameTableViewControllerDelegate {
                         "," + std::to_string(row));
     }
     bool respondsToDidFinishWithTableState() const override { return true; }
-    void postFrameTableViewController_didFinishWithTableState(SPXPostFrameTableViewControllerContract*,
+    void postFrameTableViewController_didFinishWithTableState(SPXPostFrameTableViewController*,
                                                               const SPXFrameTableState& saved) override {
         state = saved;
     }
-    void postFrameTableViewController_didChangeSectionOrderOfCategory_section(SPXPostFrameTableViewControllerContract*,
+    void postFrameTableViewController_didChangeSectionOrderOfCategory_section(SPXPostFrameTableViewController*,
                                                                            std::int32_t tab, std::int64_t section) override {
         calls.push_back("order " + std::to_string(tab) + "," + std::to_string(section));
     }

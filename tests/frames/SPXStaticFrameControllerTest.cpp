@@ -109,7 +109,6 @@ protected:
     void TearDown() override {
         editor.reset();
         window.reset();
-        SPXPostFrameTableViewControllerContract::maker() = nullptr;
         platform::ui::ViewAnimation::resetForTesting();
         platform::ui::LayerAnimationEngine::shared().resetForTesting();
         Application::sharedApplication().resetForTesting();
@@ -387,7 +386,6 @@ TEST_F(SPXStaticFrameControllerTest, TheDetailPanelAdjustsTheFrameAndItsChangesA
 TEST_F(SPXStaticFrameControllerTest, AFrameAppliedFromTheFrameListIsShownAndHeadsTheHistory) {
     auto tool = openFrameTool();
     ASSERT_TRUE(tool);
-    SPXPostFrameTableViewController::fillStartupSlot();
     SPXFrameTableState state;
     state.isMaintainPosition = true;
     state.selectedTabIndex = SPXFrameTabIndexSimple;
@@ -521,7 +519,6 @@ TEST_F(SPXStaticFrameControllerTest, DetailValuesKeptWithNextAreStored) {
 TEST_F(SPXStaticFrameControllerTest, TheSwitcherAndTheCategoryButtonsOpenTheListAtTheirTab) {
     auto tool = openFrameTool();
     ASSERT_TRUE(tool);
-    SPXPostFrameTableViewController::fillStartupSlot();
     auto strip = tool->frameTableView();
     SPXFrameTableState left;
     left.isMaintainPosition = true;

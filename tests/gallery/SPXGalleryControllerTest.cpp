@@ -20,16 +20,16 @@ namespace {
 class RecordingDelegate : public SPXGalleryControllerDelegate {
 public:
     void galleryController_didFinishPickingMediaWithInfos(
-        SPXGalleryControllerContract*, const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) override {
+        SPXGalleryController*, const std::vector<std::shared_ptr<SPXGalleryMediaInfo>>& infos) override {
         finished.push_back(infos);
     }
-    void galleryControllerDidCancel(SPXGalleryControllerContract*) override { ++cancels; }
-    void galleryController_shareImage(SPXGalleryControllerContract*,
+    void galleryControllerDidCancel(SPXGalleryController*) override { ++cancels; }
+    void galleryController_shareImage(SPXGalleryController*,
                                       const std::shared_ptr<platform::graphics::Image>& image) override {
         shared.push_back(image);
     }
-    void galleryController_didDeletePhotoFromGallery(SPXGalleryControllerContract*) override { ++deletions; }
-    std::vector<std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>> finished;
+    void galleryController_didDeletePhotoFromGallery(SPXGalleryController*) override { ++deletions; }
+    std::vector<std::vector<std::shared_ptr<SPXGalleryMediaInfo>>> finished;
     std::vector<std::shared_ptr<platform::graphics::Image>> shared;
     int cancels = 0;
     int deletions = 0;
@@ -81,7 +81,7 @@ TEST_F(SPXGalleryControllerTest, FunnelReachesTheDelegateAndRemembersThePicker) 
     auto info = std::make_shared<SPXGalleryMediaInfo>();
     door->galleryImagePickerController_didFinishPickingMediaWithInfos(picker.get(), {info});
     ASSERT_EQ(delegate->finished.size(), 2u);
-    EXPECT_EQ(delegate->finished[1], (std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>{info}));
+    EXPECT_EQ(delegate->finished[1], (std::vector<std::shared_ptr<SPXGalleryMediaInfo>>{info}));
 
     door->setShouldSaveLastState(true);
     door->galleryImagePickerControllerDidCancel(picker.get());

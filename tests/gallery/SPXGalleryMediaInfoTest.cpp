@@ -46,11 +46,6 @@ TEST_F(SPXGalleryMediaInfoTest, EmptyAndAssetsLibraryRecords) {
     EXPECT_TRUE(record->hasAsset());
     EXPECT_EQ(record->alAssetURL(), al->assetURL());
     EXPECT_EQ(SPXGalleryHelper::PHAssetFromAsset(al)->localIdentifier(), photo->localIdentifier());
-    // The router's road makes records through the slot.
-    SPXGalleryMediaInfo::registerMaker();
-    ASSERT_TRUE(SPXGalleryMediaInfoContract::alAssetMaker());
-    EXPECT_TRUE(SPXGalleryMediaInfoContract::alAssetMaker()(al)->hasAsset());
-    EXPECT_EQ(SPXGalleryMediaInfoContract::alAssetMaker()(nullptr), nullptr);
 }
 
 TEST_F(SPXGalleryMediaInfoTest, AssetURLTakesTheIdentifiersFirstPartAndJPG) {

@@ -51,16 +51,16 @@ using snapora::testing::photos::writeBytes;
 class RecordingDoorDelegate : public SPXGalleryControllerDelegate {
 public:
     void galleryController_didFinishPickingMediaWithInfos(
-        SPXGalleryControllerContract*, const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) override {
+        SPXGalleryController*, const std::vector<std::shared_ptr<SPXGalleryMediaInfo>>& infos) override {
         finished.push_back(infos);
     }
-    void galleryControllerDidCancel(SPXGalleryControllerContract*) override { ++cancels; }
+    void galleryControllerDidCancel(SPXGalleryController*) override { ++cancels; }
     void imagePickerController_didFinishPickingMediaWithInfo(platform::ui::ViewController*,
                                                              const SPXImagePickerInfo& info) override {
         systemPicks.push_back(info);
     }
     std::vector<SPXImagePickerInfo> systemPicks;
-    std::vector<std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>> finished;
+    std::vector<std::vector<std::shared_ptr<SPXGalleryMediaInfo>>> finished;
     int cancels = 0;
 };
 

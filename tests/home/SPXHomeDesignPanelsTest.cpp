@@ -372,7 +372,7 @@ TEST_F(HomeDesignScreenPanelsTest, NewSkinsOpenTheSkinListFirst) {
     EXPECT_GT(screen->skinSelectView()->tableView()->contentOffset().y, 28 * 44);
 }
 
-class PickedMedia : public SPXGalleryMediaInfoContract {
+class PickedMedia : public SPXGalleryMediaInfo {
 public:
     explicit PickedMedia(ImagePtr image) : image_(std::move(image)), asset_(std::make_shared<platform::foundation::Object>()) {}
     std::shared_ptr<platform::foundation::Object> asset() const override { return asset_; }

@@ -55,7 +55,6 @@
 #include "decorations/SPXStaticStampController.h"
 #include "editor/SPXImageEditViewController.h"
 #include "editor/crop/SPXImageCropViewController.h"
-#include "editor/crop/SPXImageShapeCropViewController.h"
 #include "filters/SPXFilterEditTableViewController.h"
 #include "filters/SPXOutFocusView.h"
 #include "filters/SPXStaticFXMenuView.h"
@@ -419,15 +418,12 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     AppDelegate::registerClass();
     // The messenger session exists from the start, so that it hears a login the launch completes.
     SPXVomoClient::sharedVomoClient();
-    SPXImageShapeCropViewController::registerMaker();
-    SPXGalleryController::registerMaker();
+    SPXGalleryController::registerClasses();
     SPXDecorationListSlots::fillStartupSlots();
     SPXCamStampListV2::fillSlot();
     SPXDownloadPageViewController::registerMaker();
     SPXFrameDownloadViewController::registerMaker();
     SPXStampStoreTableViewController::registerMaker();
-    SPXPostFrameTableViewController::fillStartupSlot();
-    SPXCamFrameListV4::fillSlot();
     UIWebViewQBNoticeAddition::install();
     observeApplication();
     startSignalThread();

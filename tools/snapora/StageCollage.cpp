@@ -30,7 +30,7 @@
 #include "collage/model/SPXCollageGridModelLayout.h"
 #include "collage/model/SPXCollageImageModel.h"
 #include "collage/model/SPXCollagePropertyManager.h"
-#include "gallery/SPXGalleryControllerContract.h"
+#include "gallery/SPXGalleryController.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/RandomSource.h"
 #include "platform/graphics/BitmapContext.h"
@@ -51,7 +51,7 @@ using platform::ui::EventInjector;
 constexpr std::uint32_t kColours[] = {0xd02828, 0x28b040, 0x2840d0, 0xe0b020};
 
 // A drawn library photo as the gallery hands it over.
-class DrawnPhoto : public SPXGalleryMediaInfoContract {
+class DrawnPhoto : public SPXGalleryMediaInfo {
 public:
     explicit DrawnPhoto(std::uint32_t colour) {
         const auto context = platform::graphics::BitmapContext::createImageContext({1200, 900}, true, 1);
@@ -109,7 +109,7 @@ bool stageCollage(const fs::path& outDir, StageReport& report) {
     controller->plusPopupMenu()->hide(false);
 
     // Four photos picked: the random four-slot layout.
-    std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>> picked;
+    std::vector<std::shared_ptr<SPXGalleryMediaInfo>> picked;
     for (std::uint32_t colour : kColours) picked.push_back(std::make_shared<DrawnPhoto>(colour));
     controller->reconcilePickedInfos(picked);
     settleEditor();

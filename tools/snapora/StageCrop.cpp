@@ -62,7 +62,7 @@ struct CropOwner : SPXImageCropViewControllerDelegate, SPXImageShapeCropViewCont
         second = b;
         finished = true;
     }
-    void borderViewController_didFinishStampImage_withScale(SPXBorderViewControllerContract*, const Picture& image,
+    void borderViewController_didFinishStampImage_withScale(SPXBorderViewController*, const Picture& image,
                                                             float scale) override {
         stamp = image;
         stampScale = scale;

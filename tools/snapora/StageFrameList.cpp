@@ -93,7 +93,6 @@ bool stageFrameList(const fs::path& outDir, StageReport& report) {
     struct ClockReset {
         ~ClockReset() { SPXDecoClock::setNowForTesting(std::nullopt); }
     } clockReset;
-    List::fillStartupSlot();
     SPXDecorationListSlots::fillStartupSlots();
     SPXPostFrameHistory::sharedHistory()->setUserHash("snapora");
 

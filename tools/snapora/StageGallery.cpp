@@ -95,7 +95,7 @@ bool writeLibrary(const fs::path& root, std::string& error) {
 class TourDoorDelegate : public SPXGalleryControllerDelegate {
 public:
     void galleryController_didFinishPickingMediaWithInfos(
-        SPXGalleryControllerContract*, const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) override {
+        SPXGalleryController*, const std::vector<std::shared_ptr<SPXGalleryMediaInfo>>& infos) override {
         picked += infos.size();
     }
     std::size_t picked = 0;

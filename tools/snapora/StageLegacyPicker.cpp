@@ -125,14 +125,14 @@ platform::foundation::Date lastDayEvening() {
 class LegacyTourDelegate : public SPXGalleryControllerDelegate {
 public:
     void galleryController_didFinishPickingMediaWithInfos(
-        SPXGalleryControllerContract*, const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) override {
+        SPXGalleryController*, const std::vector<std::shared_ptr<SPXGalleryMediaInfo>>& infos) override {
         for (const auto& info : infos) {
             auto media = std::dynamic_pointer_cast<SPXGalleryMediaInfo>(info);
             auto url = media && media->kxAsset() ? media->kxAsset()->URL() : std::nullopt;
             picked.emplace_back(url ? url->absoluteString() : std::string("(none)"));
         }
     }
-    void galleryControllerDidCancel(SPXGalleryControllerContract*) override { ++cancels; }
+    void galleryControllerDidCancel(SPXGalleryController*) override { ++cancels; }
     platform::foundation::Array picked;
     int cancels = 0;
 };
@@ -208,7 +208,7 @@ bool stageLegacyPicker(const fs::path& outDir, StageReport& report) {
     platform::photos::PhotoStore::resetForTesting();
     KXUtility::setNowForTesting(lastDayEvening());
     KXImagePickerController::lastGroupURL().reset();
-    SPXGalleryController::registerMaker();
+    SPXGalleryController::registerClasses();
     SPXPhotoStampMenuBarView::registerClass();
     if (!writeLibrary(platform::photos::PhotoStore::defaultRoot(), report.message)) return false;
 

@@ -159,7 +159,7 @@ std::optional<Color> SPXBorderViewController::previewStrokeForRow(std::int64_t r
 // ---- Loading ----
 
 void SPXBorderViewController::viewDidLoad() {
-    SPXBorderViewControllerContract::viewDidLoad();
+    SPXBaseViewController::viewDidLoad();
     viewSize_ = view()->bounds().size;
     patternImages_.clear();
     for (std::int64_t row = 4; row < kRowCount; ++row) {

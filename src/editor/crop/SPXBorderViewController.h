@@ -16,12 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "editor/SPXImageShapeCropViewControllerContract.h"
 #include "platform/graphics/Color.h"
+#include "platform/graphics/Image.h"
 #include "platform/graphics/Path.h"
 #include "platform/ui/GestureRecognizerDelegate.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
+#include "ui/SPXBaseViewController.h"
 #include "ui/SPXPinSliderDelegate.h"
 
 namespace platform::ui {
@@ -34,7 +35,32 @@ class View;
 class SPXCustomSelectionTableView;
 class SPXPinSlider;
 
-class SPXBorderViewController : public SPXBorderViewControllerContract,
+class SPXBorderViewController;
+
+// The border step's result: the finished stamp (nil when the cut-out had no visible pixel) and
+// the scale it is shown at.
+class SPXBorderViewControllerDelegate {
+public:
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+    virtual ~SPXBorderViewControllerDelegate() = default;
+    virtual void borderViewController_didFinishStampImage_withScale(SPXBorderViewController* step,
+                                                                    const ImagePtr& image, float scale) = 0;
+};
+
+// What the border step preselects (the frame and width chosen last time; 0 = none) and where
+// the chosen frame is saved at Done.
+class SPXBorderViewControllerDataSource {
+public:
+    virtual ~SPXBorderViewControllerDataSource() = default;
+    virtual std::int32_t previousSelectedImageShapeCropFrameIndex() { return 0; }
+    virtual float previousSelectedImageShapeCropFrameWidth() { return 0; }
+    virtual void borderViewController_willSaveImageShapeCropFrameAtIndex_frameWidth(
+        SPXBorderViewController* step, std::int32_t index, float width) {
+        (void)step, (void)index, (void)width;
+    }
+};
+
+class SPXBorderViewController : public SPXBaseViewController,
                                 public platform::ui::TableViewDataSource,
                                 public platform::ui::TableViewDelegate,
                                 public platform::ui::GestureRecognizerDelegate,

@@ -54,12 +54,6 @@ Size shownSize(const std::shared_ptr<Image>& image) { return image ? image->size
 
 // ---- Creation ----
 
-void SPXImageShapeCropViewController::registerMaker() {
-    SPXImageShapeCropViewControllerContract::maker() = [] {
-        return std::static_pointer_cast<SPXImageShapeCropViewControllerContract>(create());
-    };
-}
-
 std::shared_ptr<SPXImageShapeCropViewController> SPXImageShapeCropViewController::create() {
     return std::make_shared<SPXImageShapeCropViewController>();
 }
@@ -118,7 +112,7 @@ SPXImageShapeCropViewController::Rect SPXImageShapeCropViewController::calculate
 // ---- Loading ----
 
 void SPXImageShapeCropViewController::viewDidLoad() {
-    SPXImageShapeCropViewControllerContract::viewDidLoad();
+    SPXBaseViewController::viewDidLoad();
     const Size screen = portraitScreen();
     canvasSize_ = Size(screen.width, screen.height - 107 - 53);
     fitImageFrame_ = calculateFitImageFrame(0);
@@ -175,7 +169,7 @@ void SPXImageShapeCropViewController::viewDidLoad() {
 }
 
 void SPXImageShapeCropViewController::viewWillAppear(bool animated) {
-    SPXImageShapeCropViewControllerContract::viewWillAppear(animated);
+    SPXBaseViewController::viewWillAppear(animated);
     Application::sharedApplication().setStatusBarHidden(true);
     if (auto navigation = navigationController()) navigation->setNavigationBarHidden_animated(true, animated);
     navigationItem()->setHidesBackButton(true);

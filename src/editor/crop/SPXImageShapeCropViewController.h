@@ -19,7 +19,7 @@
 // The cut-out's area is limited to half of the larger of the edited image's area and the
 // canvas's screen-pixel area, reduced by halving first, for quality.
 // Bad input: a shape box under one pixel hands nothing on (logged); a delegate gone at OK ends
-// the flow. Main thread. Made with create() or the contract's maker once registerMaker() ran.
+// the flow. Main thread. Made with create().
 #pragma once
 
 #include <cstdint>
@@ -27,9 +27,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/SPXImageShapeCropViewControllerContract.h"
+#include "editor/crop/SPXBorderViewController.h"
 #include "editor/crop/SPXCropCanvas.h"
 #include "editor/crop/SPXFreeDrawController.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/graphics/Image.h"
 #include "platform/graphics/Path.h"
 #include "platform/ui/GestureRecognizerDelegate.h"
 #include "platform/ui/ScrollViewDelegate.h"
@@ -43,6 +45,24 @@ class ImageView;
 }  // namespace platform::ui
 class SPXCanvasScrollView;
 class SPXCustomSelectionTableView;
+class SPXImageShapeCropViewController;
+class SPXImageShapeMetaData;
+
+// The stamp menus' side: the shape crop's delegate is also the border step's delegate and data
+// source.
+class SPXImageShapeCropViewControllerDelegate : public SPXBorderViewControllerDelegate,
+                                                public SPXBorderViewControllerDataSource {};
+
+// The collage's side: the cut-out comes straight back with its crop path (in the cut-out's
+// pixels) and the state a later re-crop starts from. The screen does not dismiss itself.
+class SPXImageShapeCropCollageDelegate {
+public:
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+    virtual ~SPXImageShapeCropCollageDelegate() = default;
+    virtual void cropViewControllerDidFinishCropped_withImage_cropPath_saveMetaInfo(
+        SPXImageShapeCropViewController* screen, const ImagePtr& image, const platform::graphics::Path& cropPath,
+        const std::shared_ptr<SPXImageShapeMetaData>& metaData) = 0;
+};
 
 // What OK produces: the cut-out and its clip path in the cut-out's pixels.
 struct SPXShapeCropResult {
@@ -50,7 +70,7 @@ struct SPXShapeCropResult {
     platform::graphics::Path cropPath;
 };
 
-class SPXImageShapeCropViewController : public SPXImageShapeCropViewControllerContract,
+class SPXImageShapeCropViewController : public SPXBaseViewController,
                                         public platform::ui::TableViewDataSource,
                                         public platform::ui::TableViewDelegate,
                                         public platform::ui::GestureRecognizerDelegate,
@@ -60,15 +80,36 @@ public:
     using Point = platform::graphics::Point;
     using Rect = platform::graphics::Rect;
     using Size = platform::graphics::Size;
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
 
-    // Fills SPXImageShapeCropViewControllerContract::maker() with this screen.
-    static void registerMaker();
     static std::shared_ptr<SPXImageShapeCropViewController> create();
     ~SPXImageShapeCropViewController() override;
     std::string className() const override { return "SPXImageShapeCropViewController"; }
 
-    // Keeps a copy of the bitmap at scale 1 with the same orientation.
-    void setOriginalImage(const ImagePtr& image) override;
+    // One delegate at a time: setting either kind forgets the other.
+    void setDelegate(const std::shared_ptr<SPXImageShapeCropViewControllerDelegate>& delegate) {
+        delegate_ = delegate;
+        collageDelegate_.reset();
+    }
+    void setDelegate(const std::shared_ptr<SPXImageShapeCropCollageDelegate>& delegate) {
+        collageDelegate_ = delegate;
+        delegate_.reset();
+    }
+    std::shared_ptr<SPXImageShapeCropViewControllerDelegate> delegate() const { return delegate_.lock(); }
+    std::shared_ptr<SPXImageShapeCropCollageDelegate> collageDelegate() const { return collageDelegate_.lock(); }
+    // The size of the image being edited (pixels), which limits the cut-out's size.
+    void setEditImageSize(Size size) { editImageSize_ = size; }
+    Size editImageSize() const { return editImageSize_; }
+    // The photo to crop (its long side at most 2560 pixels); keeps a copy of the bitmap at
+    // scale 1 with the same orientation.
+    void setOriginalImage(const ImagePtr& image);
+    const ImagePtr& originalImage() const { return originalImage_; }
+    // Set by the live camera's stamp menu; kept for the creator to read, no effect on the screen.
+    void setIsLiveStampMode(bool live) { isLiveStampMode_ = live; }
+    bool isLiveStampMode() const { return isLiveStampMode_; }
+    // A re-crop starts from this state (read when the view loads).
+    void setMetaData(const std::shared_ptr<SPXImageShapeMetaData>& metaData) { metaData_ = metaData; }
+    const std::shared_ptr<SPXImageShapeMetaData>& metaData() const { return metaData_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -167,6 +208,13 @@ public:
     SPXImageShapeCropViewController() = default;
 
 private:
+    ImagePtr originalImage_;
+    std::weak_ptr<SPXImageShapeCropViewControllerDelegate> delegate_;
+    std::weak_ptr<SPXImageShapeCropCollageDelegate> collageDelegate_;
+    Size editImageSize_;
+    bool isLiveStampMode_ = false;
+    std::shared_ptr<SPXImageShapeMetaData> metaData_;
+
     void setupScrollView();
     void setupShapeList();
     void setupBottomMenu();

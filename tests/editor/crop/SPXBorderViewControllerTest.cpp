@@ -5,6 +5,7 @@
 
 #include "editor/EditorStageTestSupport.h"
 #include "editor/crop/SPXBorderViewController.h"
+#include "editor/crop/SPXImageShapeCropViewController.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/IndexPath.h"
@@ -27,11 +28,11 @@ public:
     std::vector<std::pair<ImagePtr, float>> stamps;
     std::int32_t previousSelectedImageShapeCropFrameIndex() override { return previousIndex; }
     float previousSelectedImageShapeCropFrameWidth() override { return previousWidth; }
-    void borderViewController_willSaveImageShapeCropFrameAtIndex_frameWidth(SPXBorderViewControllerContract*,
+    void borderViewController_willSaveImageShapeCropFrameAtIndex_frameWidth(SPXBorderViewController*,
                                                                             std::int32_t index, float width) override {
         saved.emplace_back(index, width);
     }
-    void borderViewController_didFinishStampImage_withScale(SPXBorderViewControllerContract*, const ImagePtr& image,
+    void borderViewController_didFinishStampImage_withScale(SPXBorderViewController*, const ImagePtr& image,
                                                             float scale) override {
         stamps.emplace_back(image, scale);
     }

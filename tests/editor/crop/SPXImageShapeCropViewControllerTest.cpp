@@ -49,7 +49,7 @@ ImagePtr cellPhoto(int width, int height) {
 
 class StampMenuDouble : public SPXImageShapeCropViewControllerDelegate {
 public:
-    void borderViewController_didFinishStampImage_withScale(SPXBorderViewControllerContract*, const ImagePtr&,
+    void borderViewController_didFinishStampImage_withScale(SPXBorderViewController*, const ImagePtr&,
                                                             float) override {}
 };
 
@@ -59,7 +59,7 @@ public:
     platform::graphics::Path path;
     std::shared_ptr<SPXImageShapeMetaData> meta;
     void cropViewControllerDidFinishCropped_withImage_cropPath_saveMetaInfo(
-        SPXImageShapeCropViewControllerContract*, const ImagePtr& cut, const platform::graphics::Path& cropPath,
+        SPXImageShapeCropViewController*, const ImagePtr& cut, const platform::graphics::Path& cropPath,
         const std::shared_ptr<SPXImageShapeMetaData>& metaData) override {
         image = cut;
         path = cropPath;

@@ -74,16 +74,16 @@ using legacytest::writePhoto;
 class RecordingDoorDelegate : public SPXGalleryControllerDelegate {
 public:
     void galleryController_didFinishPickingMediaWithInfos(
-        SPXGalleryControllerContract*, const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) override {
+        SPXGalleryController*, const std::vector<std::shared_ptr<SPXGalleryMediaInfo>>& infos) override {
         finished.push_back(infos);
     }
-    void galleryControllerDidCancel(SPXGalleryControllerContract*) override { ++cancels; }
-    void galleryController_shareImage(SPXGalleryControllerContract*,
+    void galleryControllerDidCancel(SPXGalleryController*) override { ++cancels; }
+    void galleryController_shareImage(SPXGalleryController*,
                                       const std::shared_ptr<platform::graphics::Image>& image) override {
         shared.push_back(image);
     }
     std::vector<std::shared_ptr<platform::graphics::Image>> shared;
-    std::vector<std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>> finished;
+    std::vector<std::vector<std::shared_ptr<SPXGalleryMediaInfo>>> finished;
     int cancels = 0;
 };
 
@@ -99,7 +99,7 @@ protected:
         KXImagePickerController::lastGroupURL().reset();
         KXConfig::resetScrollPositionsForTesting();
         SPXCameraStatusManager::resetForTesting();
-        SPXGalleryController::registerMaker();
+        SPXGalleryController::registerClasses();
         root = std::make_shared<platform::ui::ViewController>();
         window->setRootViewController(root);
         writePhoto("r0.jpg", "2026:06:10 08:00:00", 400, 300);
