@@ -33,7 +33,7 @@
 #include "decorations/SPXStampListErrorViewContract.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ScrollViewDelegate.h"
-#include "store/SPXDownloadPageViewControllerContract.h"
+#include "store/SPXDownloadPageViewController.h"
 #include "store/SPXStampStoreTableViewControllerContract.h"
 
 class SPXCamStampCategory;
@@ -226,15 +226,15 @@ public:
     // ---- Detail pager ----
     std::shared_ptr<platform::ui::ViewController> pageViewControllerForPageIndex(std::int64_t index);
     std::shared_ptr<platform::ui::ViewController> pageViewController_viewControllerBeforeViewController(
-        SPXDownloadPageViewControllerContract* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
+        SPXDownloadPageViewController* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
     std::shared_ptr<platform::ui::ViewController> pageViewController_viewControllerAfterViewController(
-        SPXDownloadPageViewControllerContract* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
+        SPXDownloadPageViewController* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
     void pageViewController_didFinishAnimating_previousViewControllers_transitionCompleted(
-        SPXDownloadPageViewControllerContract* pager, bool finished,
+        SPXDownloadPageViewController* pager, bool finished,
         const std::vector<std::shared_ptr<platform::ui::ViewController>>& previousViewControllers, bool completed) override;
-    void downloadPageViewController_didTapPrevButton(SPXDownloadPageViewControllerContract* pager,
+    void downloadPageViewController_didTapPrevButton(SPXDownloadPageViewController* pager,
                                                      const std::shared_ptr<platform::ui::ViewController>& page) override;
-    void downloadPageViewController_didTapNextButton(SPXDownloadPageViewControllerContract* pager,
+    void downloadPageViewController_didTapNextButton(SPXDownloadPageViewController* pager,
                                                      const std::shared_ptr<platform::ui::ViewController>& page) override;
 
     // ---- Store pages ----

@@ -28,7 +28,7 @@
 #include "frames/SPXPostFrameEditTableViewController.h"
 #include "frames/SPXPostFrameTableViewControllerContract.h"
 #include "platform/ui/ScrollViewDelegate.h"
-#include "store/SPXDownloadPageViewControllerContract.h"
+#include "store/SPXDownloadPageViewController.h"
 #include "store/SPXFrameDownloadViewControllerContract.h"
 #include "store/SPXShopController.h"
 
@@ -256,21 +256,21 @@ public:
     void didSelectSection(const std::shared_ptr<SPXCamFrameSection>& section);
     std::shared_ptr<platform::ui::ViewController> pageViewControllerForPageIndex(std::int64_t index);
     std::int32_t previousPageIndex() const { return previousPageIndex_; }
-    void downloadPageViewController_didTapPrevButton(SPXDownloadPageViewControllerContract* pager,
+    void downloadPageViewController_didTapPrevButton(SPXDownloadPageViewController* pager,
                                                      const std::shared_ptr<platform::ui::ViewController>& page) override;
-    void downloadPageViewController_didTapNextButton(SPXDownloadPageViewControllerContract* pager,
+    void downloadPageViewController_didTapNextButton(SPXDownloadPageViewController* pager,
                                                      const std::shared_ptr<platform::ui::ViewController>& page) override;
     std::shared_ptr<platform::ui::ViewController> pageViewController_viewControllerBeforeViewController(
-        SPXDownloadPageViewControllerContract* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
+        SPXDownloadPageViewController* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
     std::shared_ptr<platform::ui::ViewController> pageViewController_viewControllerAfterViewController(
-        SPXDownloadPageViewControllerContract* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
+        SPXDownloadPageViewController* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
     void pageViewController_didFinishAnimating_previousViewControllers_transitionCompleted(
-        SPXDownloadPageViewControllerContract* pager, bool finished,
+        SPXDownloadPageViewController* pager, bool finished,
         const std::vector<std::shared_ptr<platform::ui::ViewController>>& previousViewControllers,
         bool completed) override;
 
 private:
-    void stepPager(SPXDownloadPageViewControllerContract* pager, std::int64_t index, bool forward);
+    void stepPager(SPXDownloadPageViewController* pager, std::int64_t index, bool forward);
     void markSectionSeen(std::int64_t index);
     bool changeTableWithSection_inTableView(std::int64_t sectionId, const std::shared_ptr<SPXGeneralFrameTableView>& table);
     void setFold(std::int64_t section, bool fold);

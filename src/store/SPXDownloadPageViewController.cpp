@@ -25,14 +25,8 @@ SPXDownloadPageViewController::SPXDownloadPageViewController(Kind kind)
 
 SPXDownloadPageViewController::~SPXDownloadPageViewController() = default;
 
-void SPXDownloadPageViewController::registerMaker() {
-    SPXDownloadPageViewControllerContract::maker() = [](Kind kind) {
-        return std::make_shared<SPXDownloadPageViewController>(kind);
-    };
-}
-
 void SPXDownloadPageViewController::viewDidLoad() {
-    SPXDownloadPageViewControllerContract::viewDidLoad();
+    SPXBaseViewController::viewDidLoad();
     auto self = std::static_pointer_cast<SPXDownloadPageViewController>(shared_from_this());
     std::weak_ptr<SPXDownloadPageViewController> weakSelf = self;
     addChildViewController(pager_);

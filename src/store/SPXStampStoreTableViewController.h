@@ -14,7 +14,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
-#include "store/SPXDownloadPageViewControllerContract.h"
+#include "store/SPXDownloadPageViewController.h"
 #include "store/SPXShopController.h"
 #include "store/SPXStampStoreTableViewControllerContract.h"
 
@@ -105,15 +105,15 @@ public:
     // ---- Pager ----
     std::shared_ptr<platform::ui::ViewController> pageViewControllerForPageIndex(std::int64_t index);
     std::shared_ptr<platform::ui::ViewController> pageViewController_viewControllerBeforeViewController(
-        SPXDownloadPageViewControllerContract* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
+        SPXDownloadPageViewController* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
     std::shared_ptr<platform::ui::ViewController> pageViewController_viewControllerAfterViewController(
-        SPXDownloadPageViewControllerContract* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
+        SPXDownloadPageViewController* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
     void pageViewController_didFinishAnimating_previousViewControllers_transitionCompleted(
-        SPXDownloadPageViewControllerContract* pager, bool finished,
+        SPXDownloadPageViewController* pager, bool finished,
         const std::vector<std::shared_ptr<platform::ui::ViewController>>& previousViewControllers, bool completed) override;
-    void downloadPageViewController_didTapPrevButton(SPXDownloadPageViewControllerContract* pager,
+    void downloadPageViewController_didTapPrevButton(SPXDownloadPageViewController* pager,
                                                      const std::shared_ptr<platform::ui::ViewController>& page) override;
-    void downloadPageViewController_didTapNextButton(SPXDownloadPageViewControllerContract* pager,
+    void downloadPageViewController_didTapNextButton(SPXDownloadPageViewController* pager,
                                                      const std::shared_ptr<platform::ui::ViewController>& page) override;
 
     // ---- Views ----
@@ -137,7 +137,7 @@ private:
     void ensureErrorView();
     void ensureEmptyView();
     void markSeen(const SPXCamStampSection& section);
-    void showPage(SPXDownloadPageViewControllerContract* pager, std::int64_t index, bool forward);
+    void showPage(SPXDownloadPageViewController* pager, std::int64_t index, bool forward);
 
     SPXStampStoreTableState tableState_;
     std::shared_ptr<SPXStampListErrorView> stampListErrorView_;

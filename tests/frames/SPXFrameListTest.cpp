@@ -594,7 +594,6 @@ TEST_F(SPXFramePackTableTest, ThumbnailOpensThePreviewWhoseApplyHandsTheFrameAnd
 }
 
 TEST_F(SPXFramePackTableTest, ADownloadButtonOpensThePagerThatLeafsThePacksAndADownloadClosesIt) {
-    SPXDownloadPageViewController::registerMaker();
     std::vector<std::int64_t> madeFor;
     SPXFrameDownloadViewControllerContract::pageMaker() =
         [&](std::int64_t index, const std::vector<std::shared_ptr<SPXCamFrameSection>>& list,
@@ -607,7 +606,6 @@ TEST_F(SPXFramePackTableTest, ADownloadButtonOpensThePagerThatLeafsThePacksAndAD
     };
     struct Reset {
         ~Reset() {
-            SPXDownloadPageViewControllerContract::maker() = nullptr;
             SPXFrameDownloadViewControllerContract::pageMaker() = nullptr;
         }
     } reset;

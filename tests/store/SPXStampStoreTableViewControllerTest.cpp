@@ -82,7 +82,6 @@ protected:
         SPXClient::resetForTesting();
         platform::ui::Application::sharedApplication().resetForTesting();
         SPXStampListErrorView::registerMaker();
-        SPXDownloadPageViewController::registerMaker();
         platform::net::Reachability::resetForTesting();
         platform::net::Reachability::setOverrideStatus(platform::net::NetworkStatus::ReachableViaWiFi);
         SPXReachability::sharedSPXReachability()->startReachability();
@@ -96,7 +95,6 @@ protected:
         root.reset();
         window.reset();
         RunLoop::main().runFor(0.2);
-        SPXDownloadPageViewControllerContract::maker() = nullptr;
         SPXClient::resetForTesting();
         SPXPostDecoList::resetSharedObjectForTesting();
         SPXSectionStateManager::resetSharedObjectForTesting();

@@ -423,7 +423,6 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXGalleryController::registerMaker();
     SPXDecorationListSlots::fillStartupSlots();
     SPXCamStampListV2::fillSlot();
-    SPXDownloadPageViewController::registerMaker();
     SPXFrameDownloadViewController::registerMaker();
     SPXStampStoreTableViewController::registerMaker();
     SPXPostFrameTableViewController::fillStartupSlot();
