@@ -374,7 +374,7 @@ void SPXPostStampTableViewController::downloadPageViewController_didTapNextButto
 void SPXPostStampTableViewController::presentStampStore_forStoreID(const std::shared_ptr<SPXCamStore>& store,
                                                                    std::int64_t storeID) {
     if (auto navigation = navigationController())
-        if (std::dynamic_pointer_cast<SPXStampStoreTableViewControllerContract>(navigation->visibleViewController())) return;
+        if (std::dynamic_pointer_cast<SPXStampStoreTableViewController>(navigation->visibleViewController())) return;
     SPXStampStoreTableState state;
     state.isMaintainPosition = true;
     state.selectedTabIndex = static_cast<std::int32_t>(tabIndex_);
@@ -382,12 +382,7 @@ void SPXPostStampTableViewController::presentStampStore_forStoreID(const std::sh
         const auto kept = stampStoreTableStates_.find(store->storeId());
         if (kept != stampStoreTableStates_.end()) state = kept->second;
     }
-    auto& maker = SPXStampStoreTableViewControllerContract::maker();
-    auto page = maker ? maker(state) : nullptr;
-    if (!page) {
-        SPXLogNotAvailable("SPXStampStoreTableViewController");
-        return;
-    }
+    auto page = std::make_shared<SPXStampStoreTableViewController>(state);
     page->setCamStore(store);
     page->setStoreID(storeID);
     page->setDelegate(std::static_pointer_cast<SPXStampStoreTableViewControllerDelegate>(self()));
@@ -400,12 +395,12 @@ void SPXPostStampTableViewController::presentStampStore_forStoreID(const std::sh
 }
 
 void SPXPostStampTableViewController::stampStoreTableViewController_didFinishWithTableState(
-    SPXStampStoreTableViewControllerContract* page, const SPXStampStoreTableState& state) {
+    SPXStampStoreTableViewController* page, const SPXStampStoreTableState& state) {
     if (page && page->camStore()) stampStoreTableStates_[page->camStore()->storeId()] = state;
 }
 
 void SPXPostStampTableViewController::stampStoreTableViewController_didFinishWithStamp(
-    SPXStampStoreTableViewControllerContract*, const std::shared_ptr<platform::foundation::Object>& stamp) {
+    SPXStampStoreTableViewController*, const std::shared_ptr<platform::foundation::Object>& stamp) {
     if (auto picked = std::dynamic_pointer_cast<SPXCamStampV2>(stamp)) {
         finishWithStamp(picked);
         return;

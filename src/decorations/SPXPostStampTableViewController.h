@@ -34,7 +34,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ScrollViewDelegate.h"
 #include "store/SPXDownloadPageViewController.h"
-#include "store/SPXStampStoreTableViewControllerContract.h"
+#include "store/SPXStampStoreTableViewController.h"
 
 class SPXCamStampCategory;
 class SPXCamStampSection;
@@ -241,9 +241,9 @@ public:
     // The position record kept per store id comes back in; the page gets a back button.
     // Opens a stamp store page over the list.
     void presentStampStore_forStoreID(const std::shared_ptr<SPXCamStore>& store, std::int64_t storeID);
-    void stampStoreTableViewController_didFinishWithTableState(SPXStampStoreTableViewControllerContract* page,
+    void stampStoreTableViewController_didFinishWithTableState(SPXStampStoreTableViewController* page,
                                                                const SPXStampStoreTableState& state) override;
-    void stampStoreTableViewController_didFinishWithStamp(SPXStampStoreTableViewControllerContract* page,
+    void stampStoreTableViewController_didFinishWithStamp(SPXStampStoreTableViewController* page,
                                                           const std::shared_ptr<platform::foundation::Object>& stamp) override;
     const std::map<std::int64_t, SPXStampStoreTableState>& stampStoreTableStates() const { return stampStoreTableStates_; }
     // The shop front of the shop tab; nullptr until that tab was first shown.

@@ -3,7 +3,6 @@
 #include "frames/SPXPostFrameTableViewController.h"
 
 #include "ui/SPXBaseNavigationController.h"
-#include "app/SPXContractSlot.h"
 #include "foundation/SPXUtility.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameSectionStateManager.h"
@@ -17,7 +16,7 @@
 namespace {
 
 std::int64_t detailPageIndex(const std::shared_ptr<platform::ui::ViewController>& page) {
-    auto detail = std::dynamic_pointer_cast<SPXFrameDownloadViewControllerContract>(page);
+    auto detail = std::dynamic_pointer_cast<SPXFrameDownloadViewController>(page);
     return detail && detail->pageIndex() >= 0 ? detail->pageIndex() : -2;
 }
 
@@ -43,10 +42,7 @@ void SPXPostFrameTableViewController::didSelectSection(const std::shared_ptr<SPX
     SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(section->sectionId)->sectionNewMarkDate = section->newmarkDate;
     auto pager = std::make_shared<SPXDownloadPageViewController>(SPXDownloadPageViewController::Kind::Frame);
     auto page = pageViewControllerForPageIndex(index);
-    if (!page) {
-        SPXLogNotAvailable("SPXFrameDownloadViewController");
-        return;
-    }
+    if (!page) return;
     auto self = std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this());
     pager->setPageDelegate(std::static_pointer_cast<SPXDownloadPageViewControllerDelegate>(self));
     pager->setPageSource(std::static_pointer_cast<SPXDownloadPageSource>(self));
@@ -66,10 +62,15 @@ void SPXPostFrameTableViewController::didSelectSection(const std::shared_ptr<SPX
 std::shared_ptr<platform::ui::ViewController> SPXPostFrameTableViewController::pageViewControllerForPageIndex(std::int64_t index) {
     const auto list = currentSectionList();
     if (!isValidPageIndex(index, static_cast<std::int64_t>(list.size()))) return nullptr;
-    auto& maker = SPXFrameDownloadViewControllerContract::pageMaker();
-    return maker ? maker(index, list, std::static_pointer_cast<SPXFrameDownloadViewControllerDelegate>(
-                                          std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this())))
-                 : nullptr;
+    return newFrameDownloadViewController(index, list, std::static_pointer_cast<SPXFrameDownloadViewControllerDelegate>(
+                                                           std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this())));
+}
+
+std::shared_ptr<SPXFrameDownloadViewController> SPXPostFrameTableViewController::newFrameDownloadViewController(
+    std::int64_t pageIndex, const std::vector<std::shared_ptr<SPXCamFrameSection>>& sectionList,
+    const std::shared_ptr<SPXFrameDownloadViewControllerDelegate>& delegate) {
+    return SPXFrameDownloadViewController::frameDownloadViewControllerForPageIndex_sectionList_delegate(pageIndex, sectionList,
+                                                                                                       delegate);
 }
 
 std::shared_ptr<platform::ui::ViewController> SPXPostFrameTableViewController::pageViewController_viewControllerBeforeViewController(

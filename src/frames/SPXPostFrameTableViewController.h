@@ -29,7 +29,7 @@
 #include "frames/SPXPostFrameTableViewControllerContract.h"
 #include "platform/ui/ScrollViewDelegate.h"
 #include "store/SPXDownloadPageViewController.h"
-#include "store/SPXFrameDownloadViewControllerContract.h"
+#include "store/SPXFrameDownloadViewController.h"
 #include "store/SPXShopController.h"
 
 class SPXCamFrameCategory;
@@ -268,6 +268,13 @@ public:
         SPXDownloadPageViewController* pager, bool finished,
         const std::vector<std::shared_ptr<platform::ui::ViewController>>& previousViewControllers,
         bool completed) override;
+
+protected:
+    // The pager's page for the pack at the index of the list (nullptr outside it); tests override it
+    // in a subclass to hand in doubles of the page.
+    virtual std::shared_ptr<SPXFrameDownloadViewController> newFrameDownloadViewController(
+        std::int64_t pageIndex, const std::vector<std::shared_ptr<SPXCamFrameSection>>& sectionList,
+        const std::shared_ptr<SPXFrameDownloadViewControllerDelegate>& delegate);
 
 private:
     void stepPager(SPXDownloadPageViewController* pager, std::int64_t index, bool forward);

@@ -7,7 +7,6 @@
 
 #include "app/AppDelegate.h"
 #include "ui/SPXBaseNavigationController.h"
-#include "app/SPXContractSlot.h"
 #include "app/SPXNavigationController.h"
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostDecoList.h"
@@ -32,7 +31,7 @@
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
 #include "stats/TapsyTracker.h"
-#include "store/SPXFrameDownloadViewControllerContract.h"
+#include "store/SPXFrameDownloadViewController.h"
 #include "store/SPXStampDownloadViewController.h"
 
 using platform::graphics::Color;
@@ -437,10 +436,7 @@ void SPXSharePageViewController::handleShopSampleTap(bool stamp) {
     auto pager = std::make_shared<SPXDownloadPageViewController>(stamp ? SPXDownloadPageViewController::Kind::Stamp
                                                                        : SPXDownloadPageViewController::Kind::Frame);
     auto detail = shopSampleDetailPage(index, stamp);
-    if (!detail) {
-        SPXLogNotAvailable(stamp ? "SPXStampDownloadViewController" : "SPXFrameDownloadViewController");
-        return;
-    }
+    if (!detail) return;
     prepareButtonAction();
     disableButtonStart();
     if (auto app = std::dynamic_pointer_cast<AppDelegate>(platform::ui::Application::sharedApplication().delegate()))
@@ -476,7 +472,7 @@ struct DetailPage {
 DetailPage detailPageOf(const std::shared_ptr<platform::ui::ViewController>& page) {
     if (auto detail = std::dynamic_pointer_cast<SPXStampDownloadViewController>(page))
         return {static_cast<std::int32_t>(detail->pageIndex()), true};
-    if (auto detail = std::dynamic_pointer_cast<SPXFrameDownloadViewControllerContract>(page))
+    if (auto detail = std::dynamic_pointer_cast<SPXFrameDownloadViewController>(page))
         return {static_cast<std::int32_t>(detail->pageIndex()), false};
     return {};
 }
@@ -491,9 +487,8 @@ std::shared_ptr<platform::ui::ViewController> SPXSharePageViewController::shopSa
     if (stamp)
         return SPXStampDownloadViewController::stampDownloadViewControllerForPageIndex_sectionList_delegate(
             index, stampShopSampleList_, std::static_pointer_cast<SPXStampDownloadViewControllerDelegate>(selfPtr()));
-    auto& maker = SPXFrameDownloadViewControllerContract::pageMaker();
-    if (!maker) return nullptr;
-    return maker(index, frameShopSampleList_, std::static_pointer_cast<SPXFrameDownloadViewControllerDelegate>(selfPtr()));
+    return SPXFrameDownloadViewController::frameDownloadViewControllerForPageIndex_sectionList_delegate(
+        index, frameShopSampleList_, std::static_pointer_cast<SPXFrameDownloadViewControllerDelegate>(selfPtr()));
 }
 
 void SPXSharePageViewController::markShopSampleSeen(const std::shared_ptr<platform::ui::ViewController>& page, std::int32_t index,
@@ -502,7 +497,7 @@ void SPXSharePageViewController::markShopSampleSeen(const std::shared_ptr<platfo
     if (stamp) {
         if (auto detail = std::dynamic_pointer_cast<SPXStampDownloadViewController>(page))
             detail->updateSectionNewMark(*stampShopSampleList_[index]);
-    } else if (auto detail = std::dynamic_pointer_cast<SPXFrameDownloadViewControllerContract>(page)) {
+    } else if (auto detail = std::dynamic_pointer_cast<SPXFrameDownloadViewController>(page)) {
         detail->updateSectionNewMark(*frameShopSampleList_[index]);
     }
 }
@@ -579,6 +574,6 @@ void SPXSharePageViewController::stampDownloadViewControllerTapClose(SPXStampDow
     stopRouterObservingDownloads();
 }
 
-void SPXSharePageViewController::frameDownloadViewControllerTapClose(SPXFrameDownloadViewControllerContract*) {
+void SPXSharePageViewController::frameDownloadViewControllerTapClose(SPXFrameDownloadViewController*) {
     stopRouterObservingDownloads();
 }

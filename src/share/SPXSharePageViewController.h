@@ -36,7 +36,7 @@
 #include "share/SPXVomoClient.h"
 #include "share/SPXVomoFriendsListViewControllerDelegate.h"
 #include "store/SPXDownloadPageViewController.h"
-#include "store/SPXFrameDownloadViewControllerContract.h"
+#include "store/SPXFrameDownloadViewController.h"
 #include "store/SPXStampDownloadViewController.h"
 
 namespace platform::system {
@@ -243,7 +243,7 @@ public:
         SPXDownloadPageViewController* pager, bool finished,
         const std::vector<std::shared_ptr<platform::ui::ViewController>>& previousViewControllers, bool completed) override;
     void stampDownloadViewControllerTapClose(SPXStampDownloadViewController* page) override;
-    void frameDownloadViewControllerTapClose(SPXFrameDownloadViewControllerContract* page) override;
+    void frameDownloadViewControllerTapClose(SPXFrameDownloadViewController* page) override;
 
     // ---- Delegates ----
     void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;

@@ -77,13 +77,6 @@ SPXStampStoreTableViewController::~SPXStampStoreTableViewController() {
     }
 }
 
-void SPXStampStoreTableViewController::registerMaker() {
-    SPXStampStoreTableViewControllerContract::maker() = [](const SPXStampStoreTableState& state) {
-        return std::static_pointer_cast<SPXStampStoreTableViewControllerContract>(
-            std::make_shared<SPXStampStoreTableViewController>(state));
-    };
-}
-
 std::shared_ptr<SPXStampStoreTableViewController> SPXStampStoreTableViewController::self() {
     return std::static_pointer_cast<SPXStampStoreTableViewController>(shared_from_this());
 }
@@ -99,7 +92,7 @@ std::shared_ptr<platform::ui::TableView> SPXStampStoreTableViewController::table
 // ---- Life cycle ----
 
 void SPXStampStoreTableViewController::viewDidLoad() {
-    SPXStampStoreTableViewControllerContract::viewDidLoad();
+    SPXBaseViewController::viewDidLoad();
     auto& application = platform::ui::Application::sharedApplication();
     application.setStatusBarHidden(true);
     view()->setBackgroundColor(UIColorSPXAdditions::colorWithRGB(0xF3F3F3));
@@ -133,7 +126,7 @@ void SPXStampStoreTableViewController::viewDidLoad() {
 }
 
 void SPXStampStoreTableViewController::viewWillAppear(bool animated) {
-    SPXStampStoreTableViewControllerContract::viewWillAppear(animated);
+    SPXBaseViewController::viewWillAppear(animated);
     std::weak_ptr<SPXStampStoreTableViewController> weakSelf = self();
     auto& center = platform::foundation::NotificationCenter::defaultCenter();
     observers_.clear();
@@ -152,7 +145,7 @@ void SPXStampStoreTableViewController::viewWillAppear(bool animated) {
 }
 
 void SPXStampStoreTableViewController::viewDidAppear(bool animated) {
-    SPXStampStoreTableViewControllerContract::viewDidAppear(animated);
+    SPXBaseViewController::viewDidAppear(animated);
     activityIndicator_->stopAnimating();
     indicatorView_->setHidden(true);
     requestStampData();
@@ -164,7 +157,7 @@ void SPXStampStoreTableViewController::viewDidAppear(bool animated) {
 }
 
 void SPXStampStoreTableViewController::viewWillDisappear(bool animated) {
-    SPXStampStoreTableViewControllerContract::viewWillDisappear(animated);
+    SPXBaseViewController::viewWillDisappear(animated);
     SPXActivityHUD::dismiss();
     observers_.clear();
 }

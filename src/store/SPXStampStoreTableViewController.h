@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "decorations/SPXStampListErrorViewContract.h"
@@ -16,7 +17,10 @@
 #include "platform/ui/TableViewDelegate.h"
 #include "store/SPXDownloadPageViewController.h"
 #include "store/SPXShopController.h"
-#include "store/SPXStampStoreTableViewControllerContract.h"
+#include "store/SPXCamStoreList.h"
+#include "ui/SPXBaseViewController.h"
+#include "ui/SPXStampStoreTableState.h"
+#include "platform/foundation/Object.h"
 
 class SPXCamStampCategory;
 class SPXCamStampSection;
@@ -33,12 +37,28 @@ class Label;
 class TableView;
 }  // namespace platform::ui
 
+class SPXStampStoreTableViewController;
+
+class SPXStampStoreTableViewControllerDelegate {
+public:
+    virtual ~SPXStampStoreTableViewControllerDelegate() = default;
+    virtual void stampStoreTableViewController_didFinishWithStamp(
+        SPXStampStoreTableViewController* page, const std::shared_ptr<platform::foundation::Object>& stamp) {
+        (void)page, (void)stamp;
+    }
+    // The page's position record, sent just before didFinishWithStamp.
+    virtual void stampStoreTableViewController_didFinishWithTableState(SPXStampStoreTableViewController* page,
+                                                                       const SPXStampStoreTableState& state) {
+        (void)page, (void)state;
+    }
+};
+
 // Overlays, bottom to top: table, empty placeholder, error panel, loading overlay. Rows are the
 // store's sets whose downloadable date has not passed; the empty placeholder looks at all sets.
 // A detail answer with an error other than 1005 keeps a list already shown. Three quick returns
 // to the foreground make one request, 2 s after the last.
 // Main thread. Tests: tests/store/SPXStampStoreTableViewControllerTest.cpp
-class SPXStampStoreTableViewController : public SPXStampStoreTableViewControllerContract,
+class SPXStampStoreTableViewController : public SPXBaseViewController,
                                          public platform::ui::TableViewDataSource,
                                          public platform::ui::TableViewDelegate,
                                          public SPXStampListErrorViewDelegate,
@@ -52,8 +72,17 @@ public:
     // initWithTableState:
     explicit SPXStampStoreTableViewController(const SPXStampStoreTableState& state);
     ~SPXStampStoreTableViewController() override;
-    // Fills the contract's slot.
-    static void registerMaker();
+    std::string className() const override { return "SPXStampStoreTableViewController"; }
+
+    void setDelegate(const std::shared_ptr<SPXStampStoreTableViewControllerDelegate>& delegate) { delegate_ = delegate; }
+    std::shared_ptr<SPXStampStoreTableViewControllerDelegate> delegate() const { return delegate_.lock(); }
+    void setCamStore(const std::shared_ptr<SPXCamStore>& store) { camStore_ = store; }
+    const std::shared_ptr<SPXCamStore>& camStore() const { return camStore_; }
+    void setStoreID(std::int64_t storeID) { storeID_ = storeID; }
+    std::int64_t storeID() const { return storeID_; }
+    // YES: a back button instead of the close button.
+    void setIsShopBase(bool value) { isShopBase_ = value; }
+    bool isShopBase() const { return isShopBase_; }
 
     void setIsLiveStampMode(bool flag) { isLiveStampMode_ = flag; }
     const SPXStampStoreTableState& tableState() const { return tableState_; }
@@ -130,6 +159,10 @@ public:
     static float coverMessageFontSize(const std::string& message, float width);
 
 private:
+    std::weak_ptr<SPXStampStoreTableViewControllerDelegate> delegate_;
+    std::shared_ptr<SPXCamStore> camStore_;
+    std::int64_t storeID_ = -1;
+    bool isShopBase_ = false;
     std::shared_ptr<SPXStampStoreTableViewController> self();
     void setupBarButton();
     void setupCoverImageView();

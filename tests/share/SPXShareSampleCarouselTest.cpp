@@ -62,7 +62,6 @@ std::shared_ptr<SPXCamFrameListV4> frameCatalogue(int sets) {
 class ShareSampleCarouselTest : public sharetest::ShareTest {
 protected:
     void TearDown() override {
-        SPXFrameDownloadViewControllerContract::pageMaker() = nullptr;
         SPXPostDecoList::resetSharedObjectForTesting();
         SPXFrameSectionStateManager::resetSharedObjectForTesting();
         SPXReachability::resetForTesting();
@@ -153,7 +152,6 @@ TEST_F(ShareSampleCarouselTest, AnEmptyCatalogueLeavesTheBlocksHidden) {
 // pager rolls from the last set to the first and back, counts a flick by list index, marks the
 // sets seen, and its close leads back to the share page, which takes taps again.
 TEST_F(ShareSampleCarouselTest, APictureTapOpensTheSetInTheKindsRollingPager) {
-    SPXFrameDownloadViewController::registerMaker();
     SPXPostDecoList::sharedObject()->setStampDataV2_preload(catalogue(3), false);
     SPXPostDecoList::sharedObject()->setFrameDataV4_preload(frameCatalogue(3), false);
     auto page = openAfterEditor(apptest::solidImage(60, 40));
@@ -181,7 +179,7 @@ TEST_F(ShareSampleCarouselTest, APictureTapOpensTheSetInTheKindsRollingPager) {
         };
         const auto detailIndex = [](const std::shared_ptr<platform::ui::ViewController>& shown) -> std::int64_t {
             if (auto stamp = std::dynamic_pointer_cast<SPXStampDownloadViewController>(shown)) return stamp->pageIndex();
-            if (auto frame = std::dynamic_pointer_cast<SPXFrameDownloadViewControllerContract>(shown)) return frame->pageIndex();
+            if (auto frame = std::dynamic_pointer_cast<SPXFrameDownloadViewController>(shown)) return frame->pageIndex();
             return -100;
         };
         // Page 3 shows the last set.
@@ -246,7 +244,6 @@ TEST_F(ShareSampleCarouselTest, ATapWhileLockedOpensNothing) {
     ASSERT_TRUE(page);
     ASSERT_TRUE(page->setFrameShopSampleData());
     page->setupFrameShopSampleScrollView();
-    SPXFrameDownloadViewController::registerMaker();
     page->disableButtonStart();
     page->handleShopSampleTap(false);
     run(0.5);

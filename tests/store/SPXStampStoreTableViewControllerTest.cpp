@@ -55,12 +55,12 @@ struct Opener : SPXStampStoreTableViewControllerDelegate, SPXStampDownloadViewCo
     std::vector<SPXStampStoreTableState> states;
     int finished = 0;
     int detailCloses = 0;
-    void stampStoreTableViewController_didFinishWithTableState(SPXStampStoreTableViewControllerContract*,
+    void stampStoreTableViewController_didFinishWithTableState(SPXStampStoreTableViewController*,
                                                                const SPXStampStoreTableState& state) override {
         EXPECT_EQ(finished, static_cast<int>(states.size())) << "the record comes before the finish";
         states.push_back(state);
     }
-    void stampStoreTableViewController_didFinishWithStamp(SPXStampStoreTableViewControllerContract*,
+    void stampStoreTableViewController_didFinishWithStamp(SPXStampStoreTableViewController*,
                                                           const std::shared_ptr<platform::foundation::Object>& stamp) override {
         EXPECT_FALSE(stamp);
         ++finished;

@@ -423,8 +423,6 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXGalleryController::registerMaker();
     SPXDecorationListSlots::fillStartupSlots();
     SPXCamStampListV2::fillSlot();
-    SPXFrameDownloadViewController::registerMaker();
-    SPXStampStoreTableViewController::registerMaker();
     SPXPostFrameTableViewController::fillStartupSlot();
     SPXCamFrameListV4::fillSlot();
     UIWebViewQBNoticeAddition::install();
