@@ -30,7 +30,7 @@
 #include "decorations/SPXGeneralStampTableView.h"
 #include "decorations/SPXPostStampEditTableViewController.h"
 #include "decorations/SPXStampSectionMenus.h"
-#include "decorations/SPXStampListErrorViewContract.h"
+#include "decorations/SPXStampListErrorView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ScrollViewDelegate.h"
 #include "store/SPXDownloadPageViewController.h"
@@ -159,7 +159,7 @@ public:
     const std::shared_ptr<platform::ui::Button>& newmarkShowingRightButton() const { return newmarkShowingRightButton_; }
     const std::vector<std::int64_t>& newmarkCheckedSections() const { return newmarkCheckedSections_; }
     const std::shared_ptr<platform::ui::ImageView>& indicatorView() const { return indicatorView_; }
-    const std::shared_ptr<SPXStampListErrorViewContract>& stampListErrorView() const { return stampListErrorView_; }
+    const std::shared_ptr<SPXStampListErrorView>& stampListErrorView() const { return stampListErrorView_; }
     const std::shared_ptr<SPXCategoryEmptyView>& categoryEmptyView() const { return categoryEmptyView_; }
     const std::shared_ptr<SPXProgressView>& networkErrorView() const { return networkErrorView_; }
     const std::shared_ptr<SPXDatePickerWrapperView>& datePickerWrapperView() const { return datePickerWrapperView_; }
@@ -333,7 +333,7 @@ private:
     std::map<std::int64_t, SPXStampStoreTableState> stampStoreTableStates_;
     std::shared_ptr<platform::ui::ImageView> indicatorView_;
     std::shared_ptr<platform::ui::ActivityIndicatorView> activityIndicator_;
-    std::shared_ptr<SPXStampListErrorViewContract> stampListErrorView_;
+    std::shared_ptr<SPXStampListErrorView> stampListErrorView_;
     std::shared_ptr<SPXCategoryEmptyView> categoryEmptyView_;
     std::shared_ptr<SPXProgressView> networkErrorView_;
     std::shared_ptr<platform::ui::View> toastView_;

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "decorations/SPXSectionMenuView.h"
-#include "decorations/SPXStampListErrorViewContract.h"
+#include "decorations/SPXStampListErrorView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 #include "frames/SPXFramePreviewController.h"
@@ -37,7 +37,7 @@ class SPXCamFrameSection;
 class SPXCamFrameV4;
 class SPXCategoryEmptyView;
 class SPXProgressView;
-class SPXStampListErrorViewContract;
+class SPXStampListErrorView;
 namespace platform::ui {
 class ActivityIndicatorView;
 }
@@ -214,7 +214,7 @@ public:
     const std::shared_ptr<platform::ui::Button>& newmarkShowingRightButton() const { return newmarkShowingRightButton_; }
     const std::array<bool, kTabCount>& tabNewMarks() const { return tabNewMarks_; }
     const std::shared_ptr<platform::ui::ImageView>& indicatorView() const { return indicatorView_; }
-    const std::shared_ptr<SPXStampListErrorViewContract>& stampListErrorView() const { return stampListErrorView_; }
+    const std::shared_ptr<SPXStampListErrorView>& stampListErrorView() const { return stampListErrorView_; }
     const std::shared_ptr<SPXCategoryEmptyView>& categoryEmptyView() const { return categoryEmptyView_; }
     const std::shared_ptr<SPXCustomAlertView>& diskAlertView() const { return diskAlertView_; }
 
@@ -309,7 +309,7 @@ private:
     std::shared_ptr<SPXPostFrameEditTableViewController> editController_;
     std::shared_ptr<platform::ui::ImageView> indicatorView_;
     std::shared_ptr<platform::ui::ActivityIndicatorView> indicator_;
-    std::shared_ptr<SPXStampListErrorViewContract> stampListErrorView_;
+    std::shared_ptr<SPXStampListErrorView> stampListErrorView_;
     std::shared_ptr<SPXCategoryEmptyView> categoryEmptyView_;
     std::shared_ptr<SPXProgressView> networkErrorView_;
     std::shared_ptr<SPXCustomAlertView> diskAlertView_;

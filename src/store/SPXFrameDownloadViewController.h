@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXStampListErrorViewContract.h"
+#include "decorations/SPXStampListErrorView.h"
 #include "net/SPXClientDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Geometry.h"

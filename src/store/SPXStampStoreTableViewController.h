@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXStampListErrorViewContract.h"
+#include "decorations/SPXStampListErrorView.h"
 #include "net/SPXClientDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TableViewDataSource.h"
