@@ -5,7 +5,6 @@
 #include <charconv>
 
 #include "ui/SPXBaseNavigationController.h"
-#include "app/SPXContractSlot.h"
 #include "app/SPXNavigationController.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostShopViewController.h"
@@ -263,6 +262,16 @@ std::shared_ptr<SPXStampDownloadViewController> SPXNavigationController::newStam
     return std::make_shared<SPXStampDownloadViewController>(sectionId, std::move(saleType));
 }
 
+std::shared_ptr<SPXFrameDownloadViewController> SPXNavigationController::newFrameDownloadViewController(
+    std::int64_t sectionId, std::optional<std::string> saleType) {
+    return std::make_shared<SPXFrameDownloadViewController>(sectionId, std::move(saleType));
+}
+
+std::shared_ptr<SPXStampStoreTableViewController> SPXNavigationController::newStampStoreTableViewController(
+    const SPXStampStoreTableState& state) {
+    return std::make_shared<SPXStampStoreTableViewController>(state);
+}
+
 void SPXNavigationController::homeViewControllerDidTapShop_animated_sectionID(SPXHomeViewController* sender,
                                                                              bool animated, std::int64_t sectionID) {
     (void)sender;
@@ -313,12 +322,7 @@ void SPXNavigationController::presentStampStore_animated(std::int64_t storeId, b
     state.tableOffset = {0, 0};
     state.selectedTabIndex = 1;
     state.scrollOffset = {0, 0};
-    auto& maker = SPXStampStoreTableViewControllerContract::maker();
-    auto page = maker ? maker(state) : nullptr;
-    if (!page) {
-        SPXLogNotAvailable("SPXStampStoreTableViewController");
-        return;
-    }
+    auto page = newStampStoreTableViewController(state);
     page->setCamStore(store);
     page->setStoreID(storeId);
     page->setDelegate(selfPtr());
@@ -333,13 +337,8 @@ void SPXNavigationController::presentStampStore_animated(std::int64_t storeId, b
 
 void SPXNavigationController::presentFrameDetail_animated(std::int64_t sectionId, bool animated) {
     auto section = SPXPostDecoList::sharedObject()->frameSectionInfo(sectionId);
-    auto& maker = SPXFrameDownloadViewControllerContract::maker();
-    auto page = maker ? maker(section ? section->sectionId : sectionId, section ? section->saleType : std::nullopt)
-                      : nullptr;
-    if (!page) {
-        SPXLogNotAvailable("SPXFrameDownloadViewController");
-        return;
-    }
+    auto page = newFrameDownloadViewController(section ? section->sectionId : sectionId,
+                                               section ? section->saleType : std::nullopt);
     page->setBackgroundColor(section ? section->backgroundColor : std::nullopt);
     page->setEndBackgroundColor(section ? section->endBackgroundColor : std::nullopt);
     page->setFrameDownloadType(section ? section->downloadType : 0);
@@ -393,7 +392,7 @@ void SPXNavigationController::downloadCompleteNotification(const platform::found
     if (auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(presented)) {
         auto page = navigation->topViewController();
         if (std::dynamic_pointer_cast<SPXStampDownloadViewController>(page) ||
-            std::dynamic_pointer_cast<SPXFrameDownloadViewControllerContract>(page)) {
+            std::dynamic_pointer_cast<SPXFrameDownloadViewController>(page)) {
             // The progress page still lies over the detail page: asked of the detail page itself,
             // the dismissal would close only that. Its presenter closes both.
             if (auto presenting = presented->presentingViewController())
@@ -416,14 +415,14 @@ void SPXNavigationController::stampDownloadViewControllerTapClose(SPXStampDownlo
     downloadObserver_.reset();
 }
 
-void SPXNavigationController::frameDownloadViewControllerTapClose(SPXFrameDownloadViewControllerContract* page) {
+void SPXNavigationController::frameDownloadViewControllerTapClose(SPXFrameDownloadViewController* page) {
     (void)page;
     if (isCameraViewControllerVisible()) cameraViewController_->showShutter_animated(false, true);
     downloadObserver_.reset();
 }
 
 void SPXNavigationController::stampStoreTableViewController_didFinishWithStamp(
-    SPXStampStoreTableViewControllerContract* page, const std::shared_ptr<platform::foundation::Object>& stamp) {
+    SPXStampStoreTableViewController* page, const std::shared_ptr<platform::foundation::Object>& stamp) {
     (void)stamp;
     if (page) page->dismissViewControllerAnimated_completion(true);
 }

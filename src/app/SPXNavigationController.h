@@ -46,9 +46,9 @@
 #include "home/SPXWelcomeSkinViewController.h"
 #include "settings/SettingsPageViewController.h"
 #include "share/SPXSharePageViewController.h"
-#include "store/SPXFrameDownloadViewControllerContract.h"
+#include "store/SPXFrameDownloadViewController.h"
 #include "store/SPXStampDownloadViewController.h"
-#include "store/SPXStampStoreTableViewControllerContract.h"
+#include "store/SPXStampStoreTableViewController.h"
 
 class SPXCollageImageEditViewController;
 class SPXFontDownloadViewController;
@@ -299,10 +299,10 @@ public:
                                                                       const std::shared_ptr<platform::foundation::Object>& frame,
                                                                       std::int32_t tab, std::int32_t section,
                                                                       std::int32_t row) override;
-    void stampStoreTableViewController_didFinishWithStamp(SPXStampStoreTableViewControllerContract* page,
+    void stampStoreTableViewController_didFinishWithStamp(SPXStampStoreTableViewController* page,
                                                           const std::shared_ptr<platform::foundation::Object>& stamp) override;
     void stampDownloadViewControllerTapClose(SPXStampDownloadViewController* page) override;
-    void frameDownloadViewControllerTapClose(SPXFrameDownloadViewControllerContract* page) override;
+    void frameDownloadViewControllerTapClose(SPXFrameDownloadViewController* page) override;
 
     // Whether the photo-access check ran in this process (it runs once).
     static void resetForTesting();
@@ -340,6 +340,11 @@ protected:
     // The stamp pack page of the store roads (initWithSectionId:saleType:).
     virtual std::shared_ptr<SPXStampDownloadViewController> newStampDownloadViewController(std::int64_t sectionId,
                                                                                            std::optional<std::string> saleType);
+    // The frame pack page of the store roads (initWithSectionId:saleType:).
+    virtual std::shared_ptr<SPXFrameDownloadViewController> newFrameDownloadViewController(std::int64_t sectionId,
+                                                                                           std::optional<std::string> saleType);
+    // A stamp store page opened over the router (initWithTableState:).
+    virtual std::shared_ptr<SPXStampStoreTableViewController> newStampStoreTableViewController(const SPXStampStoreTableState& state);
 
 private:
     std::shared_ptr<SPXNavigationController> selfPtr();

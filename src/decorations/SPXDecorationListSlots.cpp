@@ -8,7 +8,6 @@
 namespace SPXDecorationListSlots {
 
 void fillStartupSlots() {
-    SPXStampListErrorView::registerMaker();
     // The older picker's bar for photo stamps, named by the crop-to-stamp configuration.
     SPXPhotoStampMenuBarView::registerClass();
 }

@@ -73,11 +73,10 @@ void SPXPostStampTableViewController::ensureStatusViews() {
     if (categoryEmptyView_ && networkErrorView_ && toastView_ && (stampListErrorView_ || loadedOnce_)) return;
     loadedOnce_ = true;
     if (!stampListErrorView_) {
-        stampListErrorView_ = SPXMakeStampListErrorView(tableFrame(), std::static_pointer_cast<SPXStampListErrorViewDelegate>(self()));
-        if (stampListErrorView_) {
-            stampListErrorView_->setHidden(true);
-            view()->addSubview(stampListErrorView_);
-        }
+        stampListErrorView_ = SPXStampListErrorView::initWithFrame_delegate(
+            tableFrame(), std::static_pointer_cast<SPXStampListErrorViewDelegate>(self()));
+        stampListErrorView_->setHidden(true);
+        view()->addSubview(stampListErrorView_);
     }
     if (!categoryEmptyView_) {
         categoryEmptyView_ = SPXCategoryEmptyView::create(tableFrame());

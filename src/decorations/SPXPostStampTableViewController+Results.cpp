@@ -272,22 +272,16 @@ void SPXPostStampTableViewController::didSelectSection(const SectionPtr& section
     if (!isValidPageIndex_withListCount(index, count)) return;
     previousPageIndex_ = static_cast<std::int32_t>(index);
     SPXSectionStateManager::sharedObject()->sectionStateInfo(section->sectionId)->sectionNewMarkDate = section->newmarkDate;
-    auto& maker = SPXDownloadPageViewControllerContract::maker();
-    auto pager = maker ? maker(SPXDownloadPageViewControllerContract::Kind::Stamp) : nullptr;
-    if (!pager) {
-        SPXLogNotAvailable("SPXStampDownloadPageViewController");
-        openSectionDetail(section);
-        return;
-    }
+    auto pager = std::make_shared<SPXDownloadPageViewController>(SPXDownloadPageViewController::Kind::Stamp);
     auto page = pageViewControllerForPageIndex(index);
     if (!page) return;
     pager->setPageDelegate(std::static_pointer_cast<SPXDownloadPageViewControllerDelegate>(self()));
     pager->setPageSource(std::static_pointer_cast<SPXDownloadPageSource>(self()));
-    pager->setViewControllers_direction_animated_completion({page}, SPXDownloadPageViewControllerContract::Direction::Forward,
+    pager->setViewControllers_direction_animated_completion({page}, SPXDownloadPageViewController::Direction::Forward,
                                                             false, nullptr);
     auto navigation = SPXBaseNavigationController::initWithRootViewController(pager);
     SPXSkinManager::setCommonNavigationTitleBar(navigation->navigationBar());
-    std::weak_ptr<SPXDownloadPageViewControllerContract> weakPager = pager;
+    std::weak_ptr<SPXDownloadPageViewController> weakPager = pager;
     presentViewController_animated_completion(navigation, true, [weakPager, index, count] {
         if (auto shown = weakPager.lock()) shown->updateButtonForIndex_listCount(index, count);
     });
@@ -312,17 +306,17 @@ std::shared_ptr<platform::ui::ViewController> SPXPostStampTableViewController::p
 }
 
 std::shared_ptr<platform::ui::ViewController> SPXPostStampTableViewController::pageViewController_viewControllerBeforeViewController(
-    SPXDownloadPageViewControllerContract*, const std::shared_ptr<platform::ui::ViewController>& page) {
+    SPXDownloadPageViewController*, const std::shared_ptr<platform::ui::ViewController>& page) {
     return pageViewControllerForPageIndex(detailPageIndex(page) - 1);
 }
 
 std::shared_ptr<platform::ui::ViewController> SPXPostStampTableViewController::pageViewController_viewControllerAfterViewController(
-    SPXDownloadPageViewControllerContract*, const std::shared_ptr<platform::ui::ViewController>& page) {
+    SPXDownloadPageViewController*, const std::shared_ptr<platform::ui::ViewController>& page) {
     return pageViewControllerForPageIndex(detailPageIndex(page) + 1);
 }
 
 void SPXPostStampTableViewController::pageViewController_didFinishAnimating_previousViewControllers_transitionCompleted(
-    SPXDownloadPageViewControllerContract* pager, bool, const std::vector<std::shared_ptr<platform::ui::ViewController>>&, bool) {
+    SPXDownloadPageViewController* pager, bool, const std::vector<std::shared_ptr<platform::ui::ViewController>>&, bool) {
     const auto pages = pager->viewControllers();
     if (pages.empty()) return;
     const auto index = detailPageIndex(pages.front());
@@ -337,15 +331,15 @@ void SPXPostStampTableViewController::pageViewController_didFinishAnimating_prev
 
 namespace {
 // Shows page index of the picker's list in the pager; the pack counts as seen once shown.
-void stepPager(const std::shared_ptr<SPXPostStampTableViewController>& picker, SPXDownloadPageViewControllerContract* pager,
+void stepPager(const std::shared_ptr<SPXPostStampTableViewController>& picker, SPXDownloadPageViewController* pager,
                std::int64_t index, bool forward) {
     auto page = picker->pageViewControllerForPageIndex(index);
     if (!page) return;
     std::weak_ptr<SPXPostStampTableViewController> weakPicker = picker;
-    std::weak_ptr<SPXDownloadPageViewControllerContract> weakPager =
-        std::static_pointer_cast<SPXDownloadPageViewControllerContract>(pager->shared_from_this());
+    std::weak_ptr<SPXDownloadPageViewController> weakPager =
+        std::static_pointer_cast<SPXDownloadPageViewController>(pager->shared_from_this());
     pager->setViewControllers_direction_animated_completion(
-        {page}, forward ? SPXDownloadPageViewControllerContract::Direction::Forward : SPXDownloadPageViewControllerContract::Direction::Reverse,
+        {page}, forward ? SPXDownloadPageViewController::Direction::Forward : SPXDownloadPageViewController::Direction::Reverse,
         true, [weakPicker, weakPager, index](bool) {
             auto self = weakPicker.lock();
             auto shown = weakPager.lock();
@@ -360,7 +354,7 @@ void stepPager(const std::shared_ptr<SPXPostStampTableViewController>& picker, S
 }  // namespace
 
 void SPXPostStampTableViewController::downloadPageViewController_didTapPrevButton(
-    SPXDownloadPageViewControllerContract* pager, const std::shared_ptr<platform::ui::ViewController>& page) {
+    SPXDownloadPageViewController* pager, const std::shared_ptr<platform::ui::ViewController>& page) {
     TapsyTracker::didClickWithAreaId_action(std::string("cmr_sds"), std::string("prev"));
     const auto index = detailPageIndex(page) - 1;
     previousPageIndex_ = static_cast<std::int32_t>(index);
@@ -368,7 +362,7 @@ void SPXPostStampTableViewController::downloadPageViewController_didTapPrevButto
 }
 
 void SPXPostStampTableViewController::downloadPageViewController_didTapNextButton(
-    SPXDownloadPageViewControllerContract* pager, const std::shared_ptr<platform::ui::ViewController>& page) {
+    SPXDownloadPageViewController* pager, const std::shared_ptr<platform::ui::ViewController>& page) {
     TapsyTracker::didClickWithAreaId_action(std::string("cmr_sds"), std::string("next"));
     const auto index = detailPageIndex(page) + 1;
     previousPageIndex_ = static_cast<std::int32_t>(index);
@@ -380,7 +374,7 @@ void SPXPostStampTableViewController::downloadPageViewController_didTapNextButto
 void SPXPostStampTableViewController::presentStampStore_forStoreID(const std::shared_ptr<SPXCamStore>& store,
                                                                    std::int64_t storeID) {
     if (auto navigation = navigationController())
-        if (std::dynamic_pointer_cast<SPXStampStoreTableViewControllerContract>(navigation->visibleViewController())) return;
+        if (std::dynamic_pointer_cast<SPXStampStoreTableViewController>(navigation->visibleViewController())) return;
     SPXStampStoreTableState state;
     state.isMaintainPosition = true;
     state.selectedTabIndex = static_cast<std::int32_t>(tabIndex_);
@@ -388,12 +382,7 @@ void SPXPostStampTableViewController::presentStampStore_forStoreID(const std::sh
         const auto kept = stampStoreTableStates_.find(store->storeId());
         if (kept != stampStoreTableStates_.end()) state = kept->second;
     }
-    auto& maker = SPXStampStoreTableViewControllerContract::maker();
-    auto page = maker ? maker(state) : nullptr;
-    if (!page) {
-        SPXLogNotAvailable("SPXStampStoreTableViewController");
-        return;
-    }
+    auto page = std::make_shared<SPXStampStoreTableViewController>(state);
     page->setCamStore(store);
     page->setStoreID(storeID);
     page->setDelegate(std::static_pointer_cast<SPXStampStoreTableViewControllerDelegate>(self()));
@@ -406,12 +395,12 @@ void SPXPostStampTableViewController::presentStampStore_forStoreID(const std::sh
 }
 
 void SPXPostStampTableViewController::stampStoreTableViewController_didFinishWithTableState(
-    SPXStampStoreTableViewControllerContract* page, const SPXStampStoreTableState& state) {
+    SPXStampStoreTableViewController* page, const SPXStampStoreTableState& state) {
     if (page && page->camStore()) stampStoreTableStates_[page->camStore()->storeId()] = state;
 }
 
 void SPXPostStampTableViewController::stampStoreTableViewController_didFinishWithStamp(
-    SPXStampStoreTableViewControllerContract*, const std::shared_ptr<platform::foundation::Object>& stamp) {
+    SPXStampStoreTableViewController*, const std::shared_ptr<platform::foundation::Object>& stamp) {
     if (auto picked = std::dynamic_pointer_cast<SPXCamStampV2>(stamp)) {
         finishWithStamp(picked);
         return;

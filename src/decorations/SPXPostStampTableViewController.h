@@ -30,11 +30,11 @@
 #include "decorations/SPXGeneralStampTableView.h"
 #include "decorations/SPXPostStampEditTableViewController.h"
 #include "decorations/SPXStampSectionMenus.h"
-#include "decorations/SPXStampListErrorViewContract.h"
+#include "decorations/SPXStampListErrorView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ScrollViewDelegate.h"
-#include "store/SPXDownloadPageViewControllerContract.h"
-#include "store/SPXStampStoreTableViewControllerContract.h"
+#include "store/SPXDownloadPageViewController.h"
+#include "store/SPXStampStoreTableViewController.h"
 
 class SPXCamStampCategory;
 class SPXCamStampSection;
@@ -159,7 +159,7 @@ public:
     const std::shared_ptr<platform::ui::Button>& newmarkShowingRightButton() const { return newmarkShowingRightButton_; }
     const std::vector<std::int64_t>& newmarkCheckedSections() const { return newmarkCheckedSections_; }
     const std::shared_ptr<platform::ui::ImageView>& indicatorView() const { return indicatorView_; }
-    const std::shared_ptr<SPXStampListErrorViewContract>& stampListErrorView() const { return stampListErrorView_; }
+    const std::shared_ptr<SPXStampListErrorView>& stampListErrorView() const { return stampListErrorView_; }
     const std::shared_ptr<SPXCategoryEmptyView>& categoryEmptyView() const { return categoryEmptyView_; }
     const std::shared_ptr<SPXProgressView>& networkErrorView() const { return networkErrorView_; }
     const std::shared_ptr<SPXDatePickerWrapperView>& datePickerWrapperView() const { return datePickerWrapperView_; }
@@ -226,24 +226,24 @@ public:
     // ---- Detail pager ----
     std::shared_ptr<platform::ui::ViewController> pageViewControllerForPageIndex(std::int64_t index);
     std::shared_ptr<platform::ui::ViewController> pageViewController_viewControllerBeforeViewController(
-        SPXDownloadPageViewControllerContract* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
+        SPXDownloadPageViewController* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
     std::shared_ptr<platform::ui::ViewController> pageViewController_viewControllerAfterViewController(
-        SPXDownloadPageViewControllerContract* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
+        SPXDownloadPageViewController* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
     void pageViewController_didFinishAnimating_previousViewControllers_transitionCompleted(
-        SPXDownloadPageViewControllerContract* pager, bool finished,
+        SPXDownloadPageViewController* pager, bool finished,
         const std::vector<std::shared_ptr<platform::ui::ViewController>>& previousViewControllers, bool completed) override;
-    void downloadPageViewController_didTapPrevButton(SPXDownloadPageViewControllerContract* pager,
+    void downloadPageViewController_didTapPrevButton(SPXDownloadPageViewController* pager,
                                                      const std::shared_ptr<platform::ui::ViewController>& page) override;
-    void downloadPageViewController_didTapNextButton(SPXDownloadPageViewControllerContract* pager,
+    void downloadPageViewController_didTapNextButton(SPXDownloadPageViewController* pager,
                                                      const std::shared_ptr<platform::ui::ViewController>& page) override;
 
     // ---- Store pages ----
     // The position record kept per store id comes back in; the page gets a back button.
     // Opens a stamp store page over the list.
     void presentStampStore_forStoreID(const std::shared_ptr<SPXCamStore>& store, std::int64_t storeID);
-    void stampStoreTableViewController_didFinishWithTableState(SPXStampStoreTableViewControllerContract* page,
+    void stampStoreTableViewController_didFinishWithTableState(SPXStampStoreTableViewController* page,
                                                                const SPXStampStoreTableState& state) override;
-    void stampStoreTableViewController_didFinishWithStamp(SPXStampStoreTableViewControllerContract* page,
+    void stampStoreTableViewController_didFinishWithStamp(SPXStampStoreTableViewController* page,
                                                           const std::shared_ptr<platform::foundation::Object>& stamp) override;
     const std::map<std::int64_t, SPXStampStoreTableState>& stampStoreTableStates() const { return stampStoreTableStates_; }
     // The shop front of the shop tab; nullptr until that tab was first shown.
@@ -333,7 +333,7 @@ private:
     std::map<std::int64_t, SPXStampStoreTableState> stampStoreTableStates_;
     std::shared_ptr<platform::ui::ImageView> indicatorView_;
     std::shared_ptr<platform::ui::ActivityIndicatorView> activityIndicator_;
-    std::shared_ptr<SPXStampListErrorViewContract> stampListErrorView_;
+    std::shared_ptr<SPXStampListErrorView> stampListErrorView_;
     std::shared_ptr<SPXCategoryEmptyView> categoryEmptyView_;
     std::shared_ptr<SPXProgressView> networkErrorView_;
     std::shared_ptr<platform::ui::View> toastView_;

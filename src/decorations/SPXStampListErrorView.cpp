@@ -35,13 +35,6 @@ std::shared_ptr<SPXStampListErrorView> SPXStampListErrorView::initWithFrame_dele
     return panel;
 }
 
-void SPXStampListErrorView::registerMaker() {
-    SPXStampListErrorViewContract::maker() = [](const Rect& frame,
-                                                const std::weak_ptr<SPXStampListErrorViewDelegate>& target) {
-        return std::static_pointer_cast<SPXStampListErrorViewContract>(initWithFrame_delegate(frame, target));
-    };
-}
-
 const char* SPXStampListErrorView::messageKeyForErrorType(std::int32_t errorType) {
     switch (errorType) {
         case SPXListErrorTypeNetwork: return "Network Error";
@@ -57,7 +50,7 @@ const char* SPXStampListErrorView::messageKeyForErrorType(std::int32_t errorType
 }
 
 SPXStampListErrorView::SPXStampListErrorView(const Rect& frame)
-    : SPXStampListErrorViewContract(frame), frameSize_(frame.size) {}
+    : platform::ui::View(frame), frameSize_(frame.size) {}
 
 void SPXStampListErrorView::initView(std::weak_ptr<SPXStampListErrorViewDelegate> target) {
     const float w = frameSize_.width;

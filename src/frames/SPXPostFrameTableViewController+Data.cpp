@@ -86,11 +86,10 @@ void SPXPostFrameTableViewController::ensureStatusViews() {
     if (statusViewsMade_) return;
     statusViewsMade_ = true;
     auto self = std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this());
-    stampListErrorView_ = SPXMakeStampListErrorView(tableFrame(), std::static_pointer_cast<SPXStampListErrorViewDelegate>(self));
-    if (stampListErrorView_) {
-        stampListErrorView_->setHidden(true);
-        view()->addSubview(stampListErrorView_);
-    }
+    stampListErrorView_ =
+        SPXStampListErrorView::initWithFrame_delegate(tableFrame(), std::static_pointer_cast<SPXStampListErrorViewDelegate>(self));
+    stampListErrorView_->setHidden(true);
+    view()->addSubview(stampListErrorView_);
     categoryEmptyView_ = SPXCategoryEmptyView::create(tableFrame());
     categoryEmptyView_->setHidden(true);
     view()->addSubview(categoryEmptyView_);

@@ -3,7 +3,6 @@
 #include "frames/SPXPostFrameTableViewController.h"
 
 #include "ui/SPXBaseNavigationController.h"
-#include "app/SPXContractSlot.h"
 #include "foundation/SPXUtility.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameSectionStateManager.h"
@@ -17,7 +16,7 @@
 namespace {
 
 std::int64_t detailPageIndex(const std::shared_ptr<platform::ui::ViewController>& page) {
-    auto detail = std::dynamic_pointer_cast<SPXFrameDownloadViewControllerContract>(page);
+    auto detail = std::dynamic_pointer_cast<SPXFrameDownloadViewController>(page);
     return detail && detail->pageIndex() >= 0 ? detail->pageIndex() : -2;
 }
 
@@ -41,26 +40,18 @@ void SPXPostFrameTableViewController::didSelectSection(const std::shared_ptr<SPX
     if (!isValidPageIndex(index, count)) return;
     previousPageIndex_ = static_cast<std::int32_t>(index);
     SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(section->sectionId)->sectionNewMarkDate = section->newmarkDate;
-    auto& maker = SPXDownloadPageViewControllerContract::maker();
-    auto pager = maker ? maker(SPXDownloadPageViewControllerContract::Kind::Frame) : nullptr;
-    if (!pager) {
-        SPXLogNotAvailable("SPXFrameDownloadPageViewController");
-        return;
-    }
+    auto pager = std::make_shared<SPXDownloadPageViewController>(SPXDownloadPageViewController::Kind::Frame);
     auto page = pageViewControllerForPageIndex(index);
-    if (!page) {
-        SPXLogNotAvailable("SPXFrameDownloadViewController");
-        return;
-    }
+    if (!page) return;
     auto self = std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this());
     pager->setPageDelegate(std::static_pointer_cast<SPXDownloadPageViewControllerDelegate>(self));
     pager->setPageSource(std::static_pointer_cast<SPXDownloadPageSource>(self));
-    pager->setViewControllers_direction_animated_completion({page}, SPXDownloadPageViewControllerContract::Direction::Forward,
+    pager->setViewControllers_direction_animated_completion({page}, SPXDownloadPageViewController::Direction::Forward,
                                                             false, nullptr);
     auto navigation = SPXBaseNavigationController::initWithRootViewController(pager);
     SPXSkinManager::setCommonNavigationTitleBar(navigation->navigationBar());
     std::weak_ptr<SPXPostFrameTableViewController> weakSelf = self;
-    std::weak_ptr<SPXDownloadPageViewControllerContract> weakPager = pager;
+    std::weak_ptr<SPXDownloadPageViewController> weakPager = pager;
     presentViewController_animated_completion(navigation, true, [weakSelf, weakPager, index, count] {
         if (auto list = weakSelf.lock()) list->hideFramePreviewWithAnimation(false);
         if (auto shown = weakPager.lock()) shown->updateButtonForIndex_listCount(index, count);
@@ -71,24 +62,29 @@ void SPXPostFrameTableViewController::didSelectSection(const std::shared_ptr<SPX
 std::shared_ptr<platform::ui::ViewController> SPXPostFrameTableViewController::pageViewControllerForPageIndex(std::int64_t index) {
     const auto list = currentSectionList();
     if (!isValidPageIndex(index, static_cast<std::int64_t>(list.size()))) return nullptr;
-    auto& maker = SPXFrameDownloadViewControllerContract::pageMaker();
-    return maker ? maker(index, list, std::static_pointer_cast<SPXFrameDownloadViewControllerDelegate>(
-                                          std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this())))
-                 : nullptr;
+    return newFrameDownloadViewController(index, list, std::static_pointer_cast<SPXFrameDownloadViewControllerDelegate>(
+                                                           std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this())));
+}
+
+std::shared_ptr<SPXFrameDownloadViewController> SPXPostFrameTableViewController::newFrameDownloadViewController(
+    std::int64_t pageIndex, const std::vector<std::shared_ptr<SPXCamFrameSection>>& sectionList,
+    const std::shared_ptr<SPXFrameDownloadViewControllerDelegate>& delegate) {
+    return SPXFrameDownloadViewController::frameDownloadViewControllerForPageIndex_sectionList_delegate(pageIndex, sectionList,
+                                                                                                       delegate);
 }
 
 std::shared_ptr<platform::ui::ViewController> SPXPostFrameTableViewController::pageViewController_viewControllerBeforeViewController(
-    SPXDownloadPageViewControllerContract*, const std::shared_ptr<platform::ui::ViewController>& page) {
+    SPXDownloadPageViewController*, const std::shared_ptr<platform::ui::ViewController>& page) {
     return pageViewControllerForPageIndex(detailPageIndex(page) - 1);
 }
 
 std::shared_ptr<platform::ui::ViewController> SPXPostFrameTableViewController::pageViewController_viewControllerAfterViewController(
-    SPXDownloadPageViewControllerContract*, const std::shared_ptr<platform::ui::ViewController>& page) {
+    SPXDownloadPageViewController*, const std::shared_ptr<platform::ui::ViewController>& page) {
     return pageViewControllerForPageIndex(detailPageIndex(page) + 1);
 }
 
 void SPXPostFrameTableViewController::pageViewController_didFinishAnimating_previousViewControllers_transitionCompleted(
-    SPXDownloadPageViewControllerContract* pager, bool, const std::vector<std::shared_ptr<platform::ui::ViewController>>&, bool) {
+    SPXDownloadPageViewController* pager, bool, const std::vector<std::shared_ptr<platform::ui::ViewController>>&, bool) {
     const auto pages = pager->viewControllers();
     if (pages.empty()) return;
     const auto index = detailPageIndex(pages.front());
@@ -99,15 +95,15 @@ void SPXPostFrameTableViewController::pageViewController_didFinishAnimating_prev
     pager->updateButtonForIndex_listCount(index, static_cast<std::int64_t>(currentSectionList().size()));
 }
 
-void SPXPostFrameTableViewController::stepPager(SPXDownloadPageViewControllerContract* pager, std::int64_t index, bool forward) {
+void SPXPostFrameTableViewController::stepPager(SPXDownloadPageViewController* pager, std::int64_t index, bool forward) {
     auto page = pageViewControllerForPageIndex(index);
     if (!page) return;
     std::weak_ptr<SPXPostFrameTableViewController> weakSelf =
         std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this());
-    std::weak_ptr<SPXDownloadPageViewControllerContract> weakPager =
-        std::static_pointer_cast<SPXDownloadPageViewControllerContract>(pager->shared_from_this());
+    std::weak_ptr<SPXDownloadPageViewController> weakPager =
+        std::static_pointer_cast<SPXDownloadPageViewController>(pager->shared_from_this());
     pager->setViewControllers_direction_animated_completion(
-        {page}, forward ? SPXDownloadPageViewControllerContract::Direction::Forward : SPXDownloadPageViewControllerContract::Direction::Reverse,
+        {page}, forward ? SPXDownloadPageViewController::Direction::Forward : SPXDownloadPageViewController::Direction::Reverse,
         true, [weakSelf, weakPager, index](bool) {
             auto self = weakSelf.lock();
             auto shown = weakPager.lock();
@@ -118,7 +114,7 @@ void SPXPostFrameTableViewController::stepPager(SPXDownloadPageViewControllerCon
 }
 
 void SPXPostFrameTableViewController::downloadPageViewController_didTapPrevButton(
-    SPXDownloadPageViewControllerContract* pager, const std::shared_ptr<platform::ui::ViewController>& page) {
+    SPXDownloadPageViewController* pager, const std::shared_ptr<platform::ui::ViewController>& page) {
     TapsyTracker::didClickWithAreaId_action(std::string("cmr_fdl"), std::string("prev"));
     const auto index = detailPageIndex(page) - 1;
     previousPageIndex_ = static_cast<std::int32_t>(index);
@@ -126,7 +122,7 @@ void SPXPostFrameTableViewController::downloadPageViewController_didTapPrevButto
 }
 
 void SPXPostFrameTableViewController::downloadPageViewController_didTapNextButton(
-    SPXDownloadPageViewControllerContract* pager, const std::shared_ptr<platform::ui::ViewController>& page) {
+    SPXDownloadPageViewController* pager, const std::shared_ptr<platform::ui::ViewController>& page) {
     TapsyTracker::didClickWithAreaId_action(std::string("cmr_fdl"), std::string("next"));
     const auto index = detailPageIndex(page) + 1;
     previousPageIndex_ = static_cast<std::int32_t>(index);

@@ -117,13 +117,13 @@ std::shared_ptr<SPXPostFrameTableViewController> SPXPostFrameTableViewController
     const std::optional<SPXFrameTableState>& tableState, std::weak_ptr<SPXPostFrameTableViewControllerDelegate> delegate) {
     auto list = std::make_shared<SPXPostFrameTableViewController>(tableState);
     list->setDelegate(std::move(delegate));
-    list->tabIndex_ = openingTabForState(list->tableState_);
     return list;
 }
 
 SPXPostFrameTableViewController::SPXPostFrameTableViewController(const std::optional<SPXFrameTableState>& tableState)
     : tableState_(tableState.value_or(SPXFrameTableState{})) {
     tableState_.scrollOffset = openingMenuOffsetForState(tableState_, portraitWidth());
+    tabIndex_ = openingTabForState(tableState_);
 }
 
 SPXPostFrameTableViewController::~SPXPostFrameTableViewController() {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "decorations/SPXSectionMenuView.h"
-#include "decorations/SPXStampListErrorViewContract.h"
+#include "decorations/SPXStampListErrorView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
@@ -31,8 +31,8 @@
 #include "frames/SPXHistoryFrameTableView.h"
 #include "frames/SPXPostFrameEditTableViewController.h"
 #include "platform/ui/ScrollViewDelegate.h"
-#include "store/SPXDownloadPageViewControllerContract.h"
-#include "store/SPXFrameDownloadViewControllerContract.h"
+#include "store/SPXDownloadPageViewController.h"
+#include "store/SPXFrameDownloadViewController.h"
 #include "store/SPXShopController.h"
 
 class SPXCamFrameCategory;
@@ -40,7 +40,7 @@ class SPXCamFrameSection;
 class SPXCamFrameV4;
 class SPXCategoryEmptyView;
 class SPXProgressView;
-class SPXStampListErrorViewContract;
+class SPXStampListErrorView;
 namespace platform::ui {
 class ActivityIndicatorView;
 }
@@ -250,7 +250,7 @@ public:
     const std::shared_ptr<platform::ui::Button>& newmarkShowingRightButton() const { return newmarkShowingRightButton_; }
     const std::array<bool, kTabCount>& tabNewMarks() const { return tabNewMarks_; }
     const std::shared_ptr<platform::ui::ImageView>& indicatorView() const { return indicatorView_; }
-    const std::shared_ptr<SPXStampListErrorViewContract>& stampListErrorView() const { return stampListErrorView_; }
+    const std::shared_ptr<SPXStampListErrorView>& stampListErrorView() const { return stampListErrorView_; }
     const std::shared_ptr<SPXProgressView>& networkErrorView() const { return networkErrorView_; }
     const std::shared_ptr<SPXCategoryEmptyView>& categoryEmptyView() const { return categoryEmptyView_; }
     const std::shared_ptr<SPXCustomAlertView>& diskAlertView() const { return diskAlertView_; }
@@ -295,21 +295,28 @@ public:
     void didSelectSection(const std::shared_ptr<SPXCamFrameSection>& section);
     std::shared_ptr<platform::ui::ViewController> pageViewControllerForPageIndex(std::int64_t index);
     std::int32_t previousPageIndex() const { return previousPageIndex_; }
-    void downloadPageViewController_didTapPrevButton(SPXDownloadPageViewControllerContract* pager,
+    void downloadPageViewController_didTapPrevButton(SPXDownloadPageViewController* pager,
                                                      const std::shared_ptr<platform::ui::ViewController>& page) override;
-    void downloadPageViewController_didTapNextButton(SPXDownloadPageViewControllerContract* pager,
+    void downloadPageViewController_didTapNextButton(SPXDownloadPageViewController* pager,
                                                      const std::shared_ptr<platform::ui::ViewController>& page) override;
     std::shared_ptr<platform::ui::ViewController> pageViewController_viewControllerBeforeViewController(
-        SPXDownloadPageViewControllerContract* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
+        SPXDownloadPageViewController* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
     std::shared_ptr<platform::ui::ViewController> pageViewController_viewControllerAfterViewController(
-        SPXDownloadPageViewControllerContract* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
+        SPXDownloadPageViewController* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
     void pageViewController_didFinishAnimating_previousViewControllers_transitionCompleted(
-        SPXDownloadPageViewControllerContract* pager, bool finished,
+        SPXDownloadPageViewController* pager, bool finished,
         const std::vector<std::shared_ptr<platform::ui::ViewController>>& previousViewControllers,
         bool completed) override;
 
+protected:
+    // The pager's page for the pack at the index of the list (nullptr outside it); tests override it
+    // in a subclass to hand in doubles of the page.
+    virtual std::shared_ptr<SPXFrameDownloadViewController> newFrameDownloadViewController(
+        std::int64_t pageIndex, const std::vector<std::shared_ptr<SPXCamFrameSection>>& sectionList,
+        const std::shared_ptr<SPXFrameDownloadViewControllerDelegate>& delegate);
+
 private:
-    void stepPager(SPXDownloadPageViewControllerContract* pager, std::int64_t index, bool forward);
+    void stepPager(SPXDownloadPageViewController* pager, std::int64_t index, bool forward);
     void markSectionSeen(std::int64_t index);
     bool changeTableWithSection_inTableView(std::int64_t sectionId, const std::shared_ptr<SPXGeneralFrameTableView>& table);
     void setFold(std::int64_t section, bool fold);
@@ -341,7 +348,7 @@ private:
     std::shared_ptr<SPXPostFrameEditTableViewController> editController_;
     std::shared_ptr<platform::ui::ImageView> indicatorView_;
     std::shared_ptr<platform::ui::ActivityIndicatorView> indicator_;
-    std::shared_ptr<SPXStampListErrorViewContract> stampListErrorView_;
+    std::shared_ptr<SPXStampListErrorView> stampListErrorView_;
     std::shared_ptr<SPXCategoryEmptyView> categoryEmptyView_;
     std::shared_ptr<SPXProgressView> networkErrorView_;
     std::shared_ptr<SPXCustomAlertView> diskAlertView_;

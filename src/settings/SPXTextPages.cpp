@@ -100,12 +100,10 @@ void SPXSpecialThanksViewController::viewDidLoad() {
     addBackButton(*this, [weak] {
         if (auto page = weak.lock()) page->tapBackButton();
     });
-    errorView_ = SPXMakeStampListErrorView(Rect(0, 0, bounds.size.width, bounds.size.height - 44),
-                                           std::weak_ptr<SPXStampListErrorViewDelegate>(weak.lock()));
-    if (errorView_) {
-        errorView_->setHidden(true);
-        view()->addSubview(errorView_);
-    }
+    errorView_ = SPXStampListErrorView::initWithFrame_delegate(Rect(0, 0, bounds.size.width, bounds.size.height - 44),
+                                                              std::weak_ptr<SPXStampListErrorViewDelegate>(weak.lock()));
+    errorView_->setHidden(true);
+    view()->addSubview(errorView_);
     toastErrorView_ = SPXProgressView::initWithFrame(bounds);
     view()->addSubview(toastErrorView_);
     indicatorView_ = std::make_shared<platform::ui::ActivityIndicatorView>(platform::ui::ActivityIndicatorViewStyle::Gray);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ui/SPXBaseViewController.h"
-#include "decorations/SPXStampListErrorViewContract.h"
+#include "decorations/SPXStampListErrorView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/WebViewDelegate.h"
 
@@ -85,7 +85,7 @@ public:
 
     static std::string specialThanksUrl();
     const std::shared_ptr<platform::ui::WebView>& webView() const { return webView_; }
-    const std::shared_ptr<SPXStampListErrorViewContract>& errorView() const { return errorView_; }
+    const std::shared_ptr<SPXStampListErrorView>& errorView() const { return errorView_; }
     const std::shared_ptr<SPXProgressView>& toastErrorView() const { return toastErrorView_; }
     const std::shared_ptr<platform::ui::ActivityIndicatorView>& indicatorView() const { return indicatorView_; }
 
@@ -94,7 +94,7 @@ private:
 
     std::shared_ptr<platform::ui::WebView> webView_;
     std::shared_ptr<platform::ui::ActivityIndicatorView> indicatorView_;
-    std::shared_ptr<SPXStampListErrorViewContract> errorView_;
+    std::shared_ptr<SPXStampListErrorView> errorView_;
     std::shared_ptr<SPXProgressView> toastErrorView_;
     platform::foundation::ObserverToken reachabilityObserver_;
 };

@@ -195,13 +195,11 @@ void SPXWebViewController::viewDidLoad() {
                                          }));
     root->addSubview(bottomBar);
 
-    errorView_ = SPXMakeStampListErrorView(
+    errorView_ = SPXStampListErrorView::initWithFrame_delegate(
         Rect(0, gap + kTopBarHeight, bounds.size.width, bounds.size.height - gap - 44 - kTopBarHeight),
         std::weak_ptr<SPXStampListErrorViewDelegate>(self));
-    if (errorView_) {
-        errorView_->setHidden(true);
-        root->addSubview(errorView_);
-    }
+    errorView_->setHidden(true);
+    root->addSubview(errorView_);
     webView_->loadRequest(platform::net::URLRequest(url_));
 }
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "decorations/SPXStampListErrorViewContract.h"
+#include "decorations/SPXStampListErrorView.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/ActionSheetDelegate.h"
 #include "platform/ui/WebViewDelegate.h"
@@ -93,7 +93,7 @@ public:
     const std::shared_ptr<platform::ui::Button>& refreshButton() const { return refreshButton_; }
     const std::shared_ptr<platform::ui::Button>& otherActionButton() const { return otherActionButton_; }
     const std::shared_ptr<platform::ui::ActivityIndicatorView>& activityIndicator() const { return activityIndicator_; }
-    const std::shared_ptr<SPXStampListErrorViewContract>& errorView() const { return errorView_; }
+    const std::shared_ptr<SPXStampListErrorView>& errorView() const { return errorView_; }
     // The last long-press menu made (nullptr before the first one).
     const std::shared_ptr<platform::ui::ActionSheet>& contextualMenu() const { return contextualMenu_; }
     const std::string& selectedLinkURL() const { return selectedLinkURL_; }
@@ -113,7 +113,7 @@ private:
     std::shared_ptr<platform::ui::Button> refreshButton_;
     std::shared_ptr<platform::ui::Button> otherActionButton_;
     std::shared_ptr<platform::ui::ActivityIndicatorView> activityIndicator_;
-    std::shared_ptr<SPXStampListErrorViewContract> errorView_;
+    std::shared_ptr<SPXStampListErrorView> errorView_;
     std::shared_ptr<platform::ui::ActionSheet> contextualMenu_;
     std::string selectedLinkURL_;
     std::string selectedImageURL_;

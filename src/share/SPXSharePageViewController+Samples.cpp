@@ -7,7 +7,6 @@
 
 #include "app/AppDelegate.h"
 #include "ui/SPXBaseNavigationController.h"
-#include "app/SPXContractSlot.h"
 #include "app/SPXNavigationController.h"
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostDecoList.h"
@@ -32,7 +31,7 @@
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
 #include "stats/TapsyTracker.h"
-#include "store/SPXFrameDownloadViewControllerContract.h"
+#include "store/SPXFrameDownloadViewController.h"
 #include "store/SPXStampDownloadViewController.h"
 
 using platform::graphics::Color;
@@ -434,18 +433,10 @@ void SPXSharePageViewController::handleShopSampleTap(bool stamp) {
     std::int64_t sectionId = stamp ? stampShopSampleList_[index]->sectionId : frameShopSampleList_[index]->sectionId;
     char documentId[32];
     std::snprintf(documentId, sizeof documentId, "%lld", static_cast<long long>(sectionId));
-    auto& maker = SPXDownloadPageViewControllerContract::maker();
-    auto pager = maker ? maker(stamp ? SPXDownloadPageViewControllerContract::Kind::Stamp : SPXDownloadPageViewControllerContract::Kind::Frame)
-                       : nullptr;
-    if (!pager) {
-        SPXLogNotAvailable(stamp ? "SPXStampDownloadPageViewController" : "SPXFrameDownloadPageViewController");
-        return;
-    }
+    auto pager = std::make_shared<SPXDownloadPageViewController>(stamp ? SPXDownloadPageViewController::Kind::Stamp
+                                                                       : SPXDownloadPageViewController::Kind::Frame);
     auto detail = shopSampleDetailPage(index, stamp);
-    if (!detail) {
-        SPXLogNotAvailable(stamp ? "SPXStampDownloadViewController" : "SPXFrameDownloadViewController");
-        return;
-    }
+    if (!detail) return;
     prepareButtonAction();
     disableButtonStart();
     if (auto app = std::dynamic_pointer_cast<AppDelegate>(platform::ui::Application::sharedApplication().delegate()))
@@ -455,11 +446,11 @@ void SPXSharePageViewController::handleShopSampleTap(bool stamp) {
     previousPageIndex_ = index;
     TapsyTracker::didClickWithAreaId_action_documentId(std::string("shr_prm"), std::string(stamp ? "select" : "frameselect"),
                                                        std::string(documentId));
-    pager->setViewControllers_direction_animated_completion({detail}, SPXDownloadPageViewControllerContract::Direction::Forward,
+    pager->setViewControllers_direction_animated_completion({detail}, SPXDownloadPageViewController::Direction::Forward,
                                                             false, nullptr);
     auto navigation = SPXBaseNavigationController::initWithRootViewController(pager);
     SPXSkinManager::setCommonNavigationTitleBar(navigation->navigationBar());
-    std::weak_ptr<SPXDownloadPageViewControllerContract> weakPager = pager;
+    std::weak_ptr<SPXDownloadPageViewController> weakPager = pager;
     std::weak_ptr<SPXSharePageViewController> weak = selfPtr();
     presentViewController_animated_completion(navigation, true, [weak, weakPager, index, n, detail, stamp] {
         if (auto page = weak.lock()) page->markShopSampleSeen(detail, index, stamp);
@@ -481,7 +472,7 @@ struct DetailPage {
 DetailPage detailPageOf(const std::shared_ptr<platform::ui::ViewController>& page) {
     if (auto detail = std::dynamic_pointer_cast<SPXStampDownloadViewController>(page))
         return {static_cast<std::int32_t>(detail->pageIndex()), true};
-    if (auto detail = std::dynamic_pointer_cast<SPXFrameDownloadViewControllerContract>(page))
+    if (auto detail = std::dynamic_pointer_cast<SPXFrameDownloadViewController>(page))
         return {static_cast<std::int32_t>(detail->pageIndex()), false};
     return {};
 }
@@ -496,9 +487,8 @@ std::shared_ptr<platform::ui::ViewController> SPXSharePageViewController::shopSa
     if (stamp)
         return SPXStampDownloadViewController::stampDownloadViewControllerForPageIndex_sectionList_delegate(
             index, stampShopSampleList_, std::static_pointer_cast<SPXStampDownloadViewControllerDelegate>(selfPtr()));
-    auto& maker = SPXFrameDownloadViewControllerContract::pageMaker();
-    if (!maker) return nullptr;
-    return maker(index, frameShopSampleList_, std::static_pointer_cast<SPXFrameDownloadViewControllerDelegate>(selfPtr()));
+    return SPXFrameDownloadViewController::frameDownloadViewControllerForPageIndex_sectionList_delegate(
+        index, frameShopSampleList_, std::static_pointer_cast<SPXFrameDownloadViewControllerDelegate>(selfPtr()));
 }
 
 void SPXSharePageViewController::markShopSampleSeen(const std::shared_ptr<platform::ui::ViewController>& page, std::int32_t index,
@@ -507,27 +497,27 @@ void SPXSharePageViewController::markShopSampleSeen(const std::shared_ptr<platfo
     if (stamp) {
         if (auto detail = std::dynamic_pointer_cast<SPXStampDownloadViewController>(page))
             detail->updateSectionNewMark(*stampShopSampleList_[index]);
-    } else if (auto detail = std::dynamic_pointer_cast<SPXFrameDownloadViewControllerContract>(page)) {
+    } else if (auto detail = std::dynamic_pointer_cast<SPXFrameDownloadViewController>(page)) {
         detail->updateSectionNewMark(*frameShopSampleList_[index]);
     }
 }
 
 std::shared_ptr<platform::ui::ViewController> SPXSharePageViewController::pageViewController_viewControllerBeforeViewController(
-    SPXDownloadPageViewControllerContract*, const std::shared_ptr<platform::ui::ViewController>& page) {
+    SPXDownloadPageViewController*, const std::shared_ptr<platform::ui::ViewController>& page) {
     const DetailPage shown = detailPageOf(page);
     if (shown.index < 0) return nullptr;
     return shopSampleDetailPage(validPageIndex_withListCount(shown.index - 1, shopSampleCount(shown.stamp)), shown.stamp);
 }
 
 std::shared_ptr<platform::ui::ViewController> SPXSharePageViewController::pageViewController_viewControllerAfterViewController(
-    SPXDownloadPageViewControllerContract*, const std::shared_ptr<platform::ui::ViewController>& page) {
+    SPXDownloadPageViewController*, const std::shared_ptr<platform::ui::ViewController>& page) {
     const DetailPage shown = detailPageOf(page);
     if (shown.index < 0) return nullptr;
     return shopSampleDetailPage(validPageIndex_withListCount(shown.index + 1, shopSampleCount(shown.stamp)), shown.stamp);
 }
 
 void SPXSharePageViewController::pageViewController_didFinishAnimating_previousViewControllers_transitionCompleted(
-    SPXDownloadPageViewControllerContract* pager, bool, const std::vector<std::shared_ptr<platform::ui::ViewController>>&, bool) {
+    SPXDownloadPageViewController* pager, bool, const std::vector<std::shared_ptr<platform::ui::ViewController>>&, bool) {
     const auto pages = pager->viewControllers();
     if (pages.empty()) return;
     const DetailPage shown = detailPageOf(pages.front());
@@ -541,23 +531,23 @@ void SPXSharePageViewController::pageViewController_didFinishAnimating_previousV
     pager->updateButtonForIndex_listCount_isRolling(i, shopSampleCount(shown.stamp), true);
 }
 
-void SPXSharePageViewController::showShopSamplePage(SPXDownloadPageViewControllerContract* pager, std::int32_t index, bool stamp,
+void SPXSharePageViewController::showShopSamplePage(SPXDownloadPageViewController* pager, std::int32_t index, bool stamp,
                                                     bool forward) {
     auto page = shopSampleDetailPage(index, stamp);
     if (!page || !pager) return;
     markShopSampleSeen(page, index, stamp);
     previousPageIndex_ = index;
-    std::weak_ptr<SPXDownloadPageViewControllerContract> weakPager =
-        std::static_pointer_cast<SPXDownloadPageViewControllerContract>(pager->shared_from_this());
+    std::weak_ptr<SPXDownloadPageViewController> weakPager =
+        std::static_pointer_cast<SPXDownloadPageViewController>(pager->shared_from_this());
     const std::int32_t n = shopSampleCount(stamp);
     pager->setViewControllers_direction_animated_completion(
-        {page}, forward ? SPXDownloadPageViewControllerContract::Direction::Forward : SPXDownloadPageViewControllerContract::Direction::Reverse,
+        {page}, forward ? SPXDownloadPageViewController::Direction::Forward : SPXDownloadPageViewController::Direction::Reverse,
         true, [weakPager, index, n](bool) {
             if (auto shown = weakPager.lock()) shown->updateButtonForIndex_listCount_isRolling(index, n, true);
         });
 }
 
-void SPXSharePageViewController::downloadPageViewController_didTapPrevButton(SPXDownloadPageViewControllerContract* pager,
+void SPXSharePageViewController::downloadPageViewController_didTapPrevButton(SPXDownloadPageViewController* pager,
                                                                             const std::shared_ptr<platform::ui::ViewController>& page) {
     const DetailPage shown = detailPageOf(page);
     TapsyTracker::didClickWithAreaId_action(pagerAreaOf(shown.stamp), std::string("prev"));
@@ -565,7 +555,7 @@ void SPXSharePageViewController::downloadPageViewController_didTapPrevButton(SPX
     showShopSamplePage(pager, validPageIndex_withListCount(shown.index - 1, shopSampleCount(shown.stamp)), shown.stamp, false);
 }
 
-void SPXSharePageViewController::downloadPageViewController_didTapNextButton(SPXDownloadPageViewControllerContract* pager,
+void SPXSharePageViewController::downloadPageViewController_didTapNextButton(SPXDownloadPageViewController* pager,
                                                                             const std::shared_ptr<platform::ui::ViewController>& page) {
     const DetailPage shown = detailPageOf(page);
     TapsyTracker::didClickWithAreaId_action(pagerAreaOf(shown.stamp), std::string("next"));
@@ -584,6 +574,6 @@ void SPXSharePageViewController::stampDownloadViewControllerTapClose(SPXStampDow
     stopRouterObservingDownloads();
 }
 
-void SPXSharePageViewController::frameDownloadViewControllerTapClose(SPXFrameDownloadViewControllerContract*) {
+void SPXSharePageViewController::frameDownloadViewControllerTapClose(SPXFrameDownloadViewController*) {
     stopRouterObservingDownloads();
 }

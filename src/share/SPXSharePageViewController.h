@@ -35,8 +35,8 @@
 #include "share/SPXShareImageCropViewControllerDelegate.h"
 #include "share/SPXVomoClient.h"
 #include "share/SPXVomoFriendsListViewControllerDelegate.h"
-#include "store/SPXDownloadPageViewControllerContract.h"
-#include "store/SPXFrameDownloadViewControllerContract.h"
+#include "store/SPXDownloadPageViewController.h"
+#include "store/SPXFrameDownloadViewController.h"
 #include "store/SPXStampDownloadViewController.h"
 
 namespace platform::system {
@@ -231,19 +231,19 @@ public:
     }
     std::int32_t previousPageIndex() const { return previousPageIndex_; }
     // The pager and its pages.
-    void downloadPageViewController_didTapPrevButton(SPXDownloadPageViewControllerContract* pager,
+    void downloadPageViewController_didTapPrevButton(SPXDownloadPageViewController* pager,
                                                      const std::shared_ptr<platform::ui::ViewController>& page) override;
-    void downloadPageViewController_didTapNextButton(SPXDownloadPageViewControllerContract* pager,
+    void downloadPageViewController_didTapNextButton(SPXDownloadPageViewController* pager,
                                                      const std::shared_ptr<platform::ui::ViewController>& page) override;
     std::shared_ptr<platform::ui::ViewController> pageViewController_viewControllerBeforeViewController(
-        SPXDownloadPageViewControllerContract* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
+        SPXDownloadPageViewController* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
     std::shared_ptr<platform::ui::ViewController> pageViewController_viewControllerAfterViewController(
-        SPXDownloadPageViewControllerContract* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
+        SPXDownloadPageViewController* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
     void pageViewController_didFinishAnimating_previousViewControllers_transitionCompleted(
-        SPXDownloadPageViewControllerContract* pager, bool finished,
+        SPXDownloadPageViewController* pager, bool finished,
         const std::vector<std::shared_ptr<platform::ui::ViewController>>& previousViewControllers, bool completed) override;
     void stampDownloadViewControllerTapClose(SPXStampDownloadViewController* page) override;
-    void frameDownloadViewControllerTapClose(SPXFrameDownloadViewControllerContract* page) override;
+    void frameDownloadViewControllerTapClose(SPXFrameDownloadViewController* page) override;
 
     // ---- Delegates ----
     void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
@@ -328,7 +328,7 @@ private:
     // A new detail page of the kind for the sample set at index (nullptr outside the list or
     // when the kind's detail page is not built in).
     std::shared_ptr<platform::ui::ViewController> shopSampleDetailPage(std::int32_t index, bool stamp);
-    void showShopSamplePage(SPXDownloadPageViewControllerContract* pager, std::int32_t index, bool stamp, bool forward);
+    void showShopSamplePage(SPXDownloadPageViewController* pager, std::int32_t index, bool stamp, bool forward);
     void markShopSampleSeen(const std::shared_ptr<platform::ui::ViewController>& page, std::int32_t index, bool stamp);
 
     std::shared_ptr<SPXSharePageViewController> selfPtr();

@@ -12,7 +12,7 @@
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
 #include "store/SPXSkinManager+Store.h"
-#include "store/SPXFrameDownloadViewControllerContract.h"
+#include "store/SPXFrameDownloadViewController.h"
 #include "store/SPXStampDownloadViewController.h"
 
 using platform::graphics::Rect;
@@ -25,14 +25,8 @@ SPXDownloadPageViewController::SPXDownloadPageViewController(Kind kind)
 
 SPXDownloadPageViewController::~SPXDownloadPageViewController() = default;
 
-void SPXDownloadPageViewController::registerMaker() {
-    SPXDownloadPageViewControllerContract::maker() = [](Kind kind) {
-        return std::make_shared<SPXDownloadPageViewController>(kind);
-    };
-}
-
 void SPXDownloadPageViewController::viewDidLoad() {
-    SPXDownloadPageViewControllerContract::viewDidLoad();
+    SPXBaseViewController::viewDidLoad();
     auto self = std::static_pointer_cast<SPXDownloadPageViewController>(shared_from_this());
     std::weak_ptr<SPXDownloadPageViewController> weakSelf = self;
     addChildViewController(pager_);
@@ -202,7 +196,7 @@ void SPXDownloadPageViewController::tapCloseButton() {
     prevButton_->setEnabled(false);
     nextButton_->setEnabled(false);
     if (auto stamp = std::dynamic_pointer_cast<SPXStampDownloadViewController>(currentPage())) stamp->tapCloseButton(nullptr);
-    if (auto frame = std::dynamic_pointer_cast<SPXFrameDownloadViewControllerContract>(currentPage())) frame->tapCloseButton(nullptr);
+    if (auto frame = std::dynamic_pointer_cast<SPXFrameDownloadViewController>(currentPage())) frame->tapCloseButton(nullptr);
     std::shared_ptr<ViewController> presented = navigationController();
     if (!presented) presented = std::static_pointer_cast<ViewController>(shared_from_this());
     presented->dismissViewControllerAnimated_completion(true);
@@ -210,5 +204,5 @@ void SPXDownloadPageViewController::tapCloseButton() {
 
 void SPXDownloadPageViewController::tapTitleButton() {
     if (auto stamp = std::dynamic_pointer_cast<SPXStampDownloadViewController>(currentPage())) stamp->tapTitleButton();
-    if (auto frame = std::dynamic_pointer_cast<SPXFrameDownloadViewControllerContract>(currentPage())) frame->tapTitleButton();
+    if (auto frame = std::dynamic_pointer_cast<SPXFrameDownloadViewController>(currentPage())) frame->tapTitleButton();
 }

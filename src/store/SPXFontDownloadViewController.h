@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXStampListErrorViewContract.h"
+#include "decorations/SPXStampListErrorView.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Geometry.h"

@@ -91,18 +91,6 @@ std::shared_ptr<SPXFrameDownloadViewController> SPXFrameDownloadViewController::
     return page;
 }
 
-void SPXFrameDownloadViewController::registerMaker() {
-    SPXFrameDownloadViewControllerContract::maker() = [](std::int64_t sectionId, std::optional<std::string> saleType) {
-        return std::make_shared<SPXFrameDownloadViewController>(sectionId, std::move(saleType));
-    };
-    SPXFrameDownloadViewControllerContract::pageMaker() =
-        [](std::int64_t pageIndex, const std::vector<std::shared_ptr<SPXCamFrameSection>>& sectionList,
-           const std::shared_ptr<SPXFrameDownloadViewControllerDelegate>& delegate) {
-            return std::static_pointer_cast<SPXFrameDownloadViewControllerContract>(
-                frameDownloadViewControllerForPageIndex_sectionList_delegate(pageIndex, sectionList, delegate));
-        };
-}
-
 std::int32_t SPXFrameDownloadViewController::maxRepresentativeFrames() {
     static const std::int32_t count = static_cast<std::int32_t>((SPXUtility::screenWidth() - 32) / 144);
     return count;
@@ -144,7 +132,7 @@ std::optional<std::string> SPXFrameDownloadViewController::saleType() const {
 // ---- Building ----
 
 void SPXFrameDownloadViewController::viewDidLoad() {
-    SPXFrameDownloadViewControllerContract::viewDidLoad();
+    SPXBaseViewController::viewDidLoad();
     auto root = view();
     SPXSkinManager::setShopDetailBackgroundColor(root);
     viewSize_ = SPXUtility::screenBoundsFixedToPortraitOrientation().size;
@@ -246,12 +234,12 @@ float SPXFrameDownloadViewController::calculateScrollViewHeight() const { return
 void SPXFrameDownloadViewController::showEndOfSaleView() { SPXPackDetailPageBase::showEndOfSaleView(); }
 
 void SPXFrameDownloadViewController::viewWillAppear(bool animated) {
-    SPXFrameDownloadViewControllerContract::viewWillAppear(animated);
+    SPXBaseViewController::viewWillAppear(animated);
     showEndOfSaleViewOnAppearance();
 }
 
 void SPXFrameDownloadViewController::viewWillDisappear(bool animated) {
-    SPXFrameDownloadViewControllerContract::viewWillDisappear(animated);
+    SPXBaseViewController::viewWillDisappear(animated);
     skipUpdateView_ = false;
 }
 

@@ -7,18 +7,20 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "decorations/SPXStampListErrorViewContract.h"
+#include "decorations/SPXStampListErrorView.h"
 #include "net/SPXClientDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Geometry.h"
-#include "store/SPXFrameDownloadViewControllerContract.h"
 #include "store/SPXPackDetailPageBase.h"
+#include "ui/SPXBaseViewController.h"
 
+class SPXCamFrameSection;
 class SPXCamFrameSectionDetail;
 class SPXStampListErrorView;
 class SPXProgressView;
@@ -30,6 +32,14 @@ class Label;
 class ScrollView;
 class View;
 }  // namespace platform::ui
+
+class SPXFrameDownloadViewController;
+
+class SPXFrameDownloadViewControllerDelegate {
+public:
+    virtual ~SPXFrameDownloadViewControllerDelegate() = default;
+    virtual void frameDownloadViewControllerTapClose(SPXFrameDownloadViewController* page) { (void)page; }
+};
 
 // The panel types of the sponsor missions.
 enum SPXSponsorMissionType : std::int32_t {
@@ -44,7 +54,7 @@ enum SPXSponsorMissionType : std::int32_t {
 // must-see and must-review missions count as done from the tap on and are saved at once.
 // Main thread; the status notifications it follows may come from any thread.
 // Tests: tests/store/SPXFrameDownloadViewControllerTest.cpp
-class SPXFrameDownloadViewController : public SPXFrameDownloadViewControllerContract,
+class SPXFrameDownloadViewController : public SPXBaseViewController,
                                        public SPXClientDelegate,
                                        public SPXStampListErrorViewDelegate,
                                        public SPXPackDetailPageBase {
@@ -52,12 +62,11 @@ public:
     // initWithSectionId:saleType:
     SPXFrameDownloadViewController(std::int64_t sectionId, std::optional<std::string> saleType);
     ~SPXFrameDownloadViewController() override;
+    std::string className() const override { return "SPXFrameDownloadViewController"; }
     // initWithPageIndex:sectionList:delegate:; nullptr for an index outside the list.
     static std::shared_ptr<SPXFrameDownloadViewController> frameDownloadViewControllerForPageIndex_sectionList_delegate(
         std::int64_t pageIndex, const std::vector<std::shared_ptr<SPXCamFrameSection>>& sectionList,
         const std::shared_ptr<SPXFrameDownloadViewControllerDelegate>& delegate);
-    // Fills the contract's slots.
-    static void registerMaker();
     // Frames in a row of the grid: (int)((screen width - 32) / 144).
     static std::int32_t maxRepresentativeFrames();
     // The store page of the advertised app: "<store>/app/<check id>/id<download id>".
@@ -66,11 +75,23 @@ public:
     // A review link goes on unless its query's first "id" part has no value.
     static bool reviewURLHasUsableId(const platform::foundation::URL& url);
 
+    void setDelegate(const std::shared_ptr<SPXFrameDownloadViewControllerDelegate>& delegate) { delegate_ = delegate; }
+    std::shared_ptr<SPXFrameDownloadViewControllerDelegate> delegate() const { return delegate_.lock(); }
+    // 0xRRGGBB
+    void setBackgroundColor(std::optional<std::uint32_t> color) { backgroundColor_ = color; }
+    std::optional<std::uint32_t> backgroundColor() const { return backgroundColor_; }
+    void setEndBackgroundColor(std::optional<std::uint32_t> color) { endBackgroundColor_ = color; }
+    std::optional<std::uint32_t> endBackgroundColor() const { return endBackgroundColor_; }
+    // 0 automatic, 1 manual.
+    void setFrameDownloadType(std::int64_t type) { frameDownloadType_ = type; }
+    std::int64_t frameDownloadType() const { return frameDownloadType_; }
+
     std::int64_t sectionId() const { return sectionId_; }
     const std::optional<std::string>& frameSaleType() const { return frameSaleType_; }
     const std::shared_ptr<SPXCamFrameSectionDetail>& frameDetailInfo() const { return frameDetailInfo_; }
     bool isPageView() const { return isPageView_; }
-    std::int64_t pageIndex() const override { return pageIndex_; }
+    // A pager page's index in its list; -1 for a page made alone.
+    virtual std::int64_t pageIndex() const { return pageIndex_; }
     float positionY() const { return positionY_; }
     float adViewHeight() const { return adViewHeight_; }
 
@@ -79,9 +100,11 @@ public:
     void viewWillDisappear(bool animated) override;
 
     // ---- Owners ----
-    void tapCloseButton(platform::ui::Button* sender) override;
-    void tapTitleButton() override;
-    void updateSectionNewMark(const SPXCamFrameSection& section) override;
+    // The pager's close (no sender: the pager dismisses itself) and title taps.
+    void tapCloseButton(platform::ui::Button* sender);
+    void tapTitleButton();
+    // Marks the pack's new mark seen (the pagers call it on the page they step to).
+    void updateSectionNewMark(const SPXCamFrameSection& section);
 
     // ---- Detail ----
     void client_didGetFrameSectionDetail_error(SPXClient& client, const std::shared_ptr<SPXCamFrameSectionDetail>& detail,
@@ -148,6 +171,10 @@ private:
     void showMissionPanel(std::int32_t type, bool force, bool delay);
     std::optional<std::string> saleType() const;
 
+    std::weak_ptr<SPXFrameDownloadViewControllerDelegate> delegate_;
+    std::optional<std::uint32_t> backgroundColor_;
+    std::optional<std::uint32_t> endBackgroundColor_;
+    std::int64_t frameDownloadType_ = 0;
     std::optional<std::string> frameSaleType_;
     std::shared_ptr<SPXCamFrameSectionDetail> frameDetailInfo_;
     std::int64_t pageIndex_ = -1;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXStampListErrorViewContract.h"
+#include "decorations/SPXStampListErrorView.h"
 #include "net/SPXClientDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "store/SPXPackDetailPageBase.h"

@@ -77,13 +77,6 @@ SPXStampStoreTableViewController::~SPXStampStoreTableViewController() {
     }
 }
 
-void SPXStampStoreTableViewController::registerMaker() {
-    SPXStampStoreTableViewControllerContract::maker() = [](const SPXStampStoreTableState& state) {
-        return std::static_pointer_cast<SPXStampStoreTableViewControllerContract>(
-            std::make_shared<SPXStampStoreTableViewController>(state));
-    };
-}
-
 std::shared_ptr<SPXStampStoreTableViewController> SPXStampStoreTableViewController::self() {
     return std::static_pointer_cast<SPXStampStoreTableViewController>(shared_from_this());
 }
@@ -99,7 +92,7 @@ std::shared_ptr<platform::ui::TableView> SPXStampStoreTableViewController::table
 // ---- Life cycle ----
 
 void SPXStampStoreTableViewController::viewDidLoad() {
-    SPXStampStoreTableViewControllerContract::viewDidLoad();
+    SPXBaseViewController::viewDidLoad();
     auto& application = platform::ui::Application::sharedApplication();
     application.setStatusBarHidden(true);
     view()->setBackgroundColor(UIColorSPXAdditions::colorWithRGB(0xF3F3F3));
@@ -133,7 +126,7 @@ void SPXStampStoreTableViewController::viewDidLoad() {
 }
 
 void SPXStampStoreTableViewController::viewWillAppear(bool animated) {
-    SPXStampStoreTableViewControllerContract::viewWillAppear(animated);
+    SPXBaseViewController::viewWillAppear(animated);
     std::weak_ptr<SPXStampStoreTableViewController> weakSelf = self();
     auto& center = platform::foundation::NotificationCenter::defaultCenter();
     observers_.clear();
@@ -152,7 +145,7 @@ void SPXStampStoreTableViewController::viewWillAppear(bool animated) {
 }
 
 void SPXStampStoreTableViewController::viewDidAppear(bool animated) {
-    SPXStampStoreTableViewControllerContract::viewDidAppear(animated);
+    SPXBaseViewController::viewDidAppear(animated);
     activityIndicator_->stopAnimating();
     indicatorView_->setHidden(true);
     requestStampData();
@@ -164,7 +157,7 @@ void SPXStampStoreTableViewController::viewDidAppear(bool animated) {
 }
 
 void SPXStampStoreTableViewController::viewWillDisappear(bool animated) {
-    SPXStampStoreTableViewControllerContract::viewWillDisappear(animated);
+    SPXBaseViewController::viewWillDisappear(animated);
     SPXActivityHUD::dismiss();
     observers_.clear();
 }
@@ -503,20 +496,19 @@ void SPXStampStoreTableViewController::didSelectSection(const SectionPtr& sectio
     const auto count = static_cast<std::int64_t>(stampSectionList_.size());
     if (!isValidPageIndex_withListCount(index, count)) return;
     previousPageIndex_ = static_cast<std::int32_t>(index);
-    auto& maker = SPXDownloadPageViewControllerContract::maker();
-    auto pager = maker ? maker(SPXDownloadPageViewControllerContract::Kind::Stamp) : nullptr;
     auto page = pageViewControllerForPageIndex(index);
-    if (!pager || !page) return;
+    if (!page) return;
+    auto pager = std::make_shared<SPXDownloadPageViewController>(SPXDownloadPageViewController::Kind::Stamp);
     pager->setPageDelegate(std::static_pointer_cast<SPXDownloadPageViewControllerDelegate>(self()));
     pager->setPageSource(std::static_pointer_cast<SPXDownloadPageSource>(self()));
     pager->setComesFromStampStore(true);
     markSeen(*section);
-    pager->setViewControllers_direction_animated_completion({page}, SPXDownloadPageViewControllerContract::Direction::Forward,
+    pager->setViewControllers_direction_animated_completion({page}, SPXDownloadPageViewController::Direction::Forward,
                                                             false, nullptr);
     auto navigation = SPXBaseNavigationController::initWithRootViewController(pager);
     if (const auto shown = camStore())
         navigation->setNavigationBarColor_endColor(rgb(shown->startBGColor()), rgb(shown->endBGColor()));
-    std::weak_ptr<SPXDownloadPageViewControllerContract> weakPager = pager;
+    std::weak_ptr<SPXDownloadPageViewController> weakPager = pager;
     presentViewController_animated_completion(navigation, true, [weakPager, index, count] {
         if (auto shown = weakPager.lock()) shown->updateButtonForIndex_listCount(index, count);
     });
@@ -572,18 +564,18 @@ std::int64_t pageIndexOf(const std::shared_ptr<ViewController>& page) {
 }  // namespace
 
 std::shared_ptr<ViewController> SPXStampStoreTableViewController::pageViewController_viewControllerBeforeViewController(
-    SPXDownloadPageViewControllerContract*, const std::shared_ptr<ViewController>& page) {
+    SPXDownloadPageViewController*, const std::shared_ptr<ViewController>& page) {
     return pageViewControllerForPageIndex(pageIndexOf(page) - 1);
 }
 
 std::shared_ptr<ViewController> SPXStampStoreTableViewController::pageViewController_viewControllerAfterViewController(
-    SPXDownloadPageViewControllerContract*, const std::shared_ptr<ViewController>& page) {
+    SPXDownloadPageViewController*, const std::shared_ptr<ViewController>& page) {
     const auto index = pageIndexOf(page);
     return index < 0 ? nullptr : pageViewControllerForPageIndex(index + 1);
 }
 
 void SPXStampStoreTableViewController::pageViewController_didFinishAnimating_previousViewControllers_transitionCompleted(
-    SPXDownloadPageViewControllerContract* pager, bool, const std::vector<std::shared_ptr<ViewController>>&, bool) {
+    SPXDownloadPageViewController* pager, bool, const std::vector<std::shared_ptr<ViewController>>&, bool) {
     const auto pages = pager->viewControllers();
     if (pages.empty()) return;
     const auto index = pageIndexOf(pages.front());
@@ -594,15 +586,15 @@ void SPXStampStoreTableViewController::pageViewController_didFinishAnimating_pre
     pager->updateButtonForIndex_listCount(index, static_cast<std::int64_t>(stampSectionList_.size()));
 }
 
-void SPXStampStoreTableViewController::showPage(SPXDownloadPageViewControllerContract* pager, std::int64_t index, bool forward) {
+void SPXStampStoreTableViewController::showPage(SPXDownloadPageViewController* pager, std::int64_t index, bool forward) {
     previousPageIndex_ = static_cast<std::int32_t>(index);
     auto page = pageViewControllerForPageIndex(index);
     if (!page) return;
     std::weak_ptr<SPXStampStoreTableViewController> weakSelf = self();
-    std::weak_ptr<SPXDownloadPageViewControllerContract> weakPager =
-        std::static_pointer_cast<SPXDownloadPageViewControllerContract>(pager->shared_from_this());
+    std::weak_ptr<SPXDownloadPageViewController> weakPager =
+        std::static_pointer_cast<SPXDownloadPageViewController>(pager->shared_from_this());
     pager->setViewControllers_direction_animated_completion(
-        {page}, forward ? SPXDownloadPageViewControllerContract::Direction::Forward : SPXDownloadPageViewControllerContract::Direction::Reverse,
+        {page}, forward ? SPXDownloadPageViewController::Direction::Forward : SPXDownloadPageViewController::Direction::Reverse,
         true, [weakSelf, weakPager, index](bool) {
             auto self = weakSelf.lock();
             auto shown = weakPager.lock();
@@ -612,13 +604,13 @@ void SPXStampStoreTableViewController::showPage(SPXDownloadPageViewControllerCon
         });
 }
 
-void SPXStampStoreTableViewController::downloadPageViewController_didTapPrevButton(SPXDownloadPageViewControllerContract* pager,
+void SPXStampStoreTableViewController::downloadPageViewController_didTapPrevButton(SPXDownloadPageViewController* pager,
                                                                                    const std::shared_ptr<ViewController>& page) {
     TapsyTracker::didClickWithAreaId_action(std::string("cmr_sds"), std::string("prev"));
     showPage(pager, pageIndexOf(page) - 1, false);
 }
 
-void SPXStampStoreTableViewController::downloadPageViewController_didTapNextButton(SPXDownloadPageViewControllerContract* pager,
+void SPXStampStoreTableViewController::downloadPageViewController_didTapNextButton(SPXDownloadPageViewController* pager,
                                                                                    const std::shared_ptr<ViewController>& page) {
     TapsyTracker::didClickWithAreaId_action(std::string("cmr_sds"), std::string("next"));
     showPage(pager, pageIndexOf(page) + 1, true);

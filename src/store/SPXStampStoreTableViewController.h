@@ -7,16 +7,20 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
-#include "decorations/SPXStampListErrorViewContract.h"
+#include "decorations/SPXStampListErrorView.h"
 #include "net/SPXClientDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
-#include "store/SPXDownloadPageViewControllerContract.h"
+#include "store/SPXDownloadPageViewController.h"
 #include "store/SPXShopController.h"
-#include "store/SPXStampStoreTableViewControllerContract.h"
+#include "store/SPXCamStoreList.h"
+#include "ui/SPXBaseViewController.h"
+#include "ui/SPXStampStoreTableState.h"
+#include "platform/foundation/Object.h"
 
 class SPXCamStampCategory;
 class SPXCamStampSection;
@@ -33,12 +37,28 @@ class Label;
 class TableView;
 }  // namespace platform::ui
 
+class SPXStampStoreTableViewController;
+
+class SPXStampStoreTableViewControllerDelegate {
+public:
+    virtual ~SPXStampStoreTableViewControllerDelegate() = default;
+    virtual void stampStoreTableViewController_didFinishWithStamp(
+        SPXStampStoreTableViewController* page, const std::shared_ptr<platform::foundation::Object>& stamp) {
+        (void)page, (void)stamp;
+    }
+    // The page's position record, sent just before didFinishWithStamp.
+    virtual void stampStoreTableViewController_didFinishWithTableState(SPXStampStoreTableViewController* page,
+                                                                       const SPXStampStoreTableState& state) {
+        (void)page, (void)state;
+    }
+};
+
 // Overlays, bottom to top: table, empty placeholder, error panel, loading overlay. Rows are the
 // store's sets whose downloadable date has not passed; the empty placeholder looks at all sets.
 // A detail answer with an error other than 1005 keeps a list already shown. Three quick returns
 // to the foreground make one request, 2 s after the last.
 // Main thread. Tests: tests/store/SPXStampStoreTableViewControllerTest.cpp
-class SPXStampStoreTableViewController : public SPXStampStoreTableViewControllerContract,
+class SPXStampStoreTableViewController : public SPXBaseViewController,
                                          public platform::ui::TableViewDataSource,
                                          public platform::ui::TableViewDelegate,
                                          public SPXStampListErrorViewDelegate,
@@ -52,8 +72,17 @@ public:
     // initWithTableState:
     explicit SPXStampStoreTableViewController(const SPXStampStoreTableState& state);
     ~SPXStampStoreTableViewController() override;
-    // Fills the contract's slot.
-    static void registerMaker();
+    std::string className() const override { return "SPXStampStoreTableViewController"; }
+
+    void setDelegate(const std::shared_ptr<SPXStampStoreTableViewControllerDelegate>& delegate) { delegate_ = delegate; }
+    std::shared_ptr<SPXStampStoreTableViewControllerDelegate> delegate() const { return delegate_.lock(); }
+    void setCamStore(const std::shared_ptr<SPXCamStore>& store) { camStore_ = store; }
+    const std::shared_ptr<SPXCamStore>& camStore() const { return camStore_; }
+    void setStoreID(std::int64_t storeID) { storeID_ = storeID; }
+    std::int64_t storeID() const { return storeID_; }
+    // YES: a back button instead of the close button.
+    void setIsShopBase(bool value) { isShopBase_ = value; }
+    bool isShopBase() const { return isShopBase_; }
 
     void setIsLiveStampMode(bool flag) { isLiveStampMode_ = flag; }
     const SPXStampStoreTableState& tableState() const { return tableState_; }
@@ -105,15 +134,15 @@ public:
     // ---- Pager ----
     std::shared_ptr<platform::ui::ViewController> pageViewControllerForPageIndex(std::int64_t index);
     std::shared_ptr<platform::ui::ViewController> pageViewController_viewControllerBeforeViewController(
-        SPXDownloadPageViewControllerContract* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
+        SPXDownloadPageViewController* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
     std::shared_ptr<platform::ui::ViewController> pageViewController_viewControllerAfterViewController(
-        SPXDownloadPageViewControllerContract* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
+        SPXDownloadPageViewController* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
     void pageViewController_didFinishAnimating_previousViewControllers_transitionCompleted(
-        SPXDownloadPageViewControllerContract* pager, bool finished,
+        SPXDownloadPageViewController* pager, bool finished,
         const std::vector<std::shared_ptr<platform::ui::ViewController>>& previousViewControllers, bool completed) override;
-    void downloadPageViewController_didTapPrevButton(SPXDownloadPageViewControllerContract* pager,
+    void downloadPageViewController_didTapPrevButton(SPXDownloadPageViewController* pager,
                                                      const std::shared_ptr<platform::ui::ViewController>& page) override;
-    void downloadPageViewController_didTapNextButton(SPXDownloadPageViewControllerContract* pager,
+    void downloadPageViewController_didTapNextButton(SPXDownloadPageViewController* pager,
                                                      const std::shared_ptr<platform::ui::ViewController>& page) override;
 
     // ---- Views ----
@@ -130,6 +159,10 @@ public:
     static float coverMessageFontSize(const std::string& message, float width);
 
 private:
+    std::weak_ptr<SPXStampStoreTableViewControllerDelegate> delegate_;
+    std::shared_ptr<SPXCamStore> camStore_;
+    std::int64_t storeID_ = -1;
+    bool isShopBase_ = false;
     std::shared_ptr<SPXStampStoreTableViewController> self();
     void setupBarButton();
     void setupCoverImageView();
@@ -137,7 +170,7 @@ private:
     void ensureErrorView();
     void ensureEmptyView();
     void markSeen(const SPXCamStampSection& section);
-    void showPage(SPXDownloadPageViewControllerContract* pager, std::int64_t index, bool forward);
+    void showPage(SPXDownloadPageViewController* pager, std::int64_t index, bool forward);
 
     SPXStampStoreTableState tableState_;
     std::shared_ptr<SPXStampListErrorView> stampListErrorView_;

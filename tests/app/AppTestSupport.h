@@ -45,9 +45,9 @@
 #include "store/SPXCamStoreList.h"
 #include "store/SPXFontDownloadViewController.h"
 #include "store/SPXCamStoreList.h"
-#include "store/SPXFrameDownloadViewControllerContract.h"
+#include "store/SPXFrameDownloadViewController.h"
 #include "store/SPXStampDownloadViewController.h"
-#include "store/SPXStampStoreTableViewControllerContract.h"
+#include "store/SPXStampStoreTableViewController.h"
 
 namespace apptest {
 
@@ -330,6 +330,9 @@ protected:
         std::int64_t id, std::optional<std::string> saleType) override;
     std::shared_ptr<SPXFontDownloadViewController> newFontDownloadViewController(std::int64_t id) override;
     std::shared_ptr<SPXGalleryController> newGalleryController(std::weak_ptr<SPXGalleryControllerDelegate> delegate) override;
+    std::shared_ptr<SPXFrameDownloadViewController> newFrameDownloadViewController(
+        std::int64_t id, std::optional<std::string> saleType) override;
+    std::shared_ptr<SPXStampStoreTableViewController> newStampStoreTableViewController(const SPXStampStoreTableState& state) override;
 
 private:
     RouterTest& test_;
@@ -424,6 +427,14 @@ public:
         journal->push_back("make SPXFontDownloadViewController " + std::to_string(id));
         return std::make_shared<SPXFontDownloadViewController>();
     }
+    virtual std::shared_ptr<SPXFrameDownloadViewController> newFrameDownload(std::int64_t id, std::optional<std::string> saleType) {
+        journal->push_back("make SPXFrameDownloadViewController " + std::to_string(id));
+        return std::make_shared<SPXFrameDownloadViewController>(id, std::move(saleType));
+    }
+    virtual std::shared_ptr<SPXStampStoreTableViewController> newStampStore(const SPXStampStoreTableState& state) {
+        journal->push_back("make SPXStampStoreTableViewController");
+        return std::make_shared<SPXStampStoreTableViewController>(state);
+    }
 
     // The gallery door the router and the home design screen open: a double that journals
     // its launches.
@@ -444,13 +455,6 @@ protected:
         platform::dispatch::Clock::setClock(clock);
         platform::ui::Application::sharedApplication().resetForTesting();
         SPXNavigationController::resetForTesting();
-        SPXFrameDownloadViewControllerContract::maker() = [this](std::int64_t id, std::optional<std::string>) {
-            journal->push_back("make SPXFrameDownloadViewController " + std::to_string(id));
-            return std::make_shared<SPXFrameDownloadViewControllerContract>();
-        };
-        SPXStampStoreTableViewControllerContract::maker() = [this](const SPXStampStoreTableState&) {
-            journal->push_back("make SPXStampStoreTableViewController");
-            return std::make_shared<SPXStampStoreTableViewControllerContract>();
         };
         window = std::make_shared<platform::ui::Window>();
         window->makeKeyAndVisible();
@@ -459,8 +463,6 @@ protected:
     void TearDown() override {
         router.reset();
         window.reset();
-        SPXFrameDownloadViewControllerContract::maker() = nullptr;
-        SPXStampStoreTableViewControllerContract::maker() = nullptr;
         platform::ui::ViewAnimation::resetForTesting();
         platform::ui::LayerAnimationEngine::shared().resetForTesting();
         platform::ui::Transaction::resetForTesting();
@@ -537,6 +539,14 @@ inline std::shared_ptr<SPXStampDownloadViewController> TestRouter::newStampDownl
 }
 inline std::shared_ptr<SPXFontDownloadViewController> TestRouter::newFontDownloadViewController(std::int64_t id) {
     return test_.newFontDownload(id);
+}
+inline std::shared_ptr<SPXFrameDownloadViewController> TestRouter::newFrameDownloadViewController(
+    std::int64_t id, std::optional<std::string> saleType) {
+    return test_.newFrameDownload(id, std::move(saleType));
+}
+inline std::shared_ptr<SPXStampStoreTableViewController> TestRouter::newStampStoreTableViewController(
+    const SPXStampStoreTableState& state) {
+    return test_.newStampStore(state);
 }
 inline std::shared_ptr<SettingsPageViewController> TestRouter::newSettingsPageViewController() {
     return test_.newSettingsPage();

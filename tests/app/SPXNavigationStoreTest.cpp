@@ -162,7 +162,7 @@ TEST_F(StoreTest, AStoreLinkUsesTheCachedStoreOrOneMadeFromItsId) {
     run(0.5);
     auto navigation = std::dynamic_pointer_cast<SPXBaseNavigationController>(router->presentedViewController());
     ASSERT_NE(navigation, nullptr);
-    auto page = std::dynamic_pointer_cast<SPXStampStoreTableViewControllerContract>(navigation->topViewController());
+    auto page = std::dynamic_pointer_cast<SPXStampStoreTableViewController>(navigation->topViewController());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->camStore()->startBGColor(), 0x333333u) << "the last matching store";
     EXPECT_EQ(page->storeID(), 3);
@@ -170,7 +170,7 @@ TEST_F(StoreTest, AStoreLinkUsesTheCachedStoreOrOneMadeFromItsId) {
     router->presentStampStore_animated(8, false);
     run(0.5);
     navigation = std::dynamic_pointer_cast<SPXBaseNavigationController>(router->presentedViewController());
-    page = std::dynamic_pointer_cast<SPXStampStoreTableViewControllerContract>(navigation->topViewController());
+    page = std::dynamic_pointer_cast<SPXStampStoreTableViewController>(navigation->topViewController());
     EXPECT_EQ(page->camStore()->storeId(), 8) << "a second store page replaces the first";
     std::filesystem::remove(cache);
 }

@@ -645,8 +645,6 @@ TEST_F(SPXStampPickerTest, ExpiredPacksLeaveWhenConfirmedAndOnReturnWhichRequest
 }
 
 TEST_F(SPXStampPickerTest, ShopPacksOpenInThePagerAndStorePagesKeepTheirPosition) {
-    SPXDownloadPageViewController::registerMaker();
-    SPXStampStoreTableViewController::registerMaker();
     auto picker = open();
     ASSERT_TRUE(picker->shopController());
     const auto packs = picker->currentSectionList();
@@ -705,6 +703,4 @@ TEST_F(SPXStampPickerTest, ShopPacksOpenInThePagerAndStorePagesKeepTheirPosition
     page = std::dynamic_pointer_cast<SPXStampStoreTableViewController>(presented());
     ASSERT_TRUE(page);
     EXPECT_FLOAT_EQ(page->tableView()->contentOffset().y, 9) << "reopened where it was left";
-    SPXDownloadPageViewControllerContract::maker() = nullptr;
-    SPXStampStoreTableViewControllerContract::maker() = nullptr;
 }

@@ -17,7 +17,9 @@
 #include "frames/SPXPostFrameEditTableViewController.h"
 #include "frames/SPXPostFrameHistory.h"
 #include "frames/SPXPostFrameTableViewController.h"
+#include "net/SPXReachability.h"
 #include "net/TQDiskCache.h"
+#include "platform/net/Reachability.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -392,25 +394,48 @@ TEST_F(SPXFrameListTabsTest, StorageAlertShowsBelowTwentyKilobytesWhileDownloads
     }
 }
 
-TEST_F(SPXFrameListTabsTest, EmptyTabsShowTheirPlaceholderAndTheHistoryTabNone) {
+// Online, an empty tab shows its placeholder and the history tab none. Offline with the catalogue
+// not loaded (it has no SHOP and no SPONSOR packs), every catalogue tab shows the list error panel
+// instead, and the placeholder stays hidden behind it.
+TEST_F(SPXFrameListTabsTest, EmptyTabsShowTheirPlaceholderOnlineAndTheErrorPanelOffline) {
     struct Case {
+        bool online;
         std::int32_t tab;
-        bool shown;
+        bool placeholder;
+        bool errorPanel;
         SPXCategoryEmptyType type;
-    } cases[] = {{SPXFrameTabIndexShape, true, SPXCategoryEmptyTypeFrame},
-                 {SPXFrameTabIndexShop, true, SPXCategoryEmptyTypeFrameShop},
-                 {SPXFrameTabIndexSimple, false, SPXCategoryEmptyTypeFrame},
-                 {SPXFrameTabIndexHistory, false, SPXCategoryEmptyTypeFrame}};
-    auto list = openList(SPXFrameTabIndexSimple);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.tab);
-        list->tabMenu()->setSelectedSegmentIndex(c.tab);
-        ASSERT_TRUE(list->categoryEmptyView());
-        EXPECT_EQ(!list->categoryEmptyView()->isHidden(), c.shown);
-        if (c.shown)
-            EXPECT_EQ(list->categoryEmptyView()->messageLabel()->text(),
-                      SPXLocalizedString(SPXCategoryEmptyView::messageKeyForType(c.type)));
+    } cases[] = {{true, SPXFrameTabIndexShape, true, false, SPXCategoryEmptyTypeFrame},
+                 {true, SPXFrameTabIndexShop, true, false, SPXCategoryEmptyTypeFrameShop},
+                 {true, SPXFrameTabIndexSimple, false, false, SPXCategoryEmptyTypeFrame},
+                 {true, SPXFrameTabIndexHistory, false, false, SPXCategoryEmptyTypeFrame},
+                 {false, SPXFrameTabIndexShape, false, true, SPXCategoryEmptyTypeFrame},
+                 {false, SPXFrameTabIndexShop, false, true, SPXCategoryEmptyTypeFrameShop},
+                 {false, SPXFrameTabIndexSimple, false, true, SPXCategoryEmptyTypeFrame},
+                 {false, SPXFrameTabIndexHistory, false, false, SPXCategoryEmptyTypeFrame}};
+    ASSERT_FALSE(SPXPostDecoList::sharedObject()->isFrameDataLoaded());
+    for (const bool online : {true, false}) {
+        platform::net::Reachability::resetForTesting();
+        platform::net::Reachability::setOverrideStatus(online ? platform::net::NetworkStatus::ReachableViaWiFi
+                                                              : platform::net::NetworkStatus::NotReachable);
+        SPXReachability::resetForTesting();
+        SPXReachability::sharedSPXReachability()->startReachability();
+        auto list = openList(SPXFrameTabIndexSimple);
+        for (const auto& c : cases) {
+            if (c.online != online) continue;
+            SCOPED_TRACE(std::string(online ? "online, tab " : "offline, tab ") + std::to_string(c.tab));
+            list->tabMenu()->setSelectedSegmentIndex(c.tab);
+            ASSERT_TRUE(list->categoryEmptyView());
+            ASSERT_TRUE(list->stampListErrorView());
+            EXPECT_EQ(!list->categoryEmptyView()->isHidden(), c.placeholder);
+            EXPECT_EQ(!list->stampListErrorView()->isHidden(), c.errorPanel);
+            if (c.placeholder)
+                EXPECT_EQ(list->categoryEmptyView()->messageLabel()->text(),
+                          SPXLocalizedString(SPXCategoryEmptyView::messageKeyForType(c.type)));
+        }
     }
+    platform::net::Reachability::setOverrideStatus(std::nullopt);
+    platform::net::Reachability::resetForTesting();
+    SPXReachability::resetForTesting();
 }
 
 TEST(SPXFrameListIndicatorTest, EdgeIndicatorsFollowTheMarkedTabsScrolledOutOfSight) {

@@ -465,15 +465,31 @@ struct ListResults : SPXPostFrameTableViewControllerDelegate {
     }
 };
 
-// A detail page as the pager sees it: its index in the list it was made from.
-class RecordingDetailPage : public SPXFrameDownloadViewControllerContract {
+// A detail page as the pager sees it: its index in the list it was made from; it loads nothing.
+class RecordingDetailPage : public SPXFrameDownloadViewController {
 public:
-    RecordingDetailPage(std::int64_t index, std::int64_t sectionId) : index_(index), sectionId(sectionId) {}
+    RecordingDetailPage(std::int64_t index, std::int64_t sectionId) : SPXFrameDownloadViewController(sectionId, std::nullopt), index_(index) {}
     std::int64_t pageIndex() const override { return index_; }
-    void tapCloseButton(platform::ui::Button* sender) override { closed += sender ? 10 : 1; }
+    void viewDidLoad() override { SPXBaseViewController::viewDidLoad(); }
     std::int64_t index_;
-    std::int64_t sectionId;
-    int closed = 0;
+};
+
+// The frame list whose pager pages are recording pages; it notes the packs it made pages for.
+class RecordingPagesFrameList : public SPXPostFrameTableViewController {
+public:
+    using SPXPostFrameTableViewController::SPXPostFrameTableViewController;
+    std::vector<std::int64_t> madeFor;
+
+protected:
+    std::shared_ptr<SPXFrameDownloadViewController> newFrameDownloadViewController(
+        std::int64_t index, const std::vector<std::shared_ptr<SPXCamFrameSection>>& list,
+        const std::shared_ptr<SPXFrameDownloadViewControllerDelegate>& delegate) override {
+        if (index < 0 || index >= static_cast<std::int64_t>(list.size())) return nullptr;
+        madeFor.push_back(list[static_cast<std::size_t>(index)]->sectionId);
+        auto page = std::make_shared<RecordingDetailPage>(index, list[static_cast<std::size_t>(index)]->sectionId);
+        page->setDelegate(delegate);
+        return page;
+    }
 };
 }  // namespace
 
@@ -622,23 +638,6 @@ TEST_F(SPXFramePackTableTest, ThePreviewPanelWearsTheSkinsPageColour) {
 }
 
 TEST_F(SPXFramePackTableTest, ADownloadButtonOpensThePagerThatLeafsThePacksAndADownloadClosesIt) {
-    SPXDownloadPageViewController::registerMaker();
-    std::vector<std::int64_t> madeFor;
-    SPXFrameDownloadViewControllerContract::pageMaker() =
-        [&](std::int64_t index, const std::vector<std::shared_ptr<SPXCamFrameSection>>& list,
-            const std::shared_ptr<SPXFrameDownloadViewControllerDelegate>& delegate) -> std::shared_ptr<SPXFrameDownloadViewControllerContract> {
-        if (index < 0 || index >= static_cast<std::int64_t>(list.size())) return nullptr;
-        madeFor.push_back(list[static_cast<std::size_t>(index)]->sectionId);
-        auto page = std::make_shared<RecordingDetailPage>(index, list[static_cast<std::size_t>(index)]->sectionId);
-        page->setDelegate(delegate);
-        return page;
-    };
-    struct Reset {
-        ~Reset() {
-            SPXDownloadPageViewControllerContract::maker() = nullptr;
-            SPXFrameDownloadViewControllerContract::pageMaker() = nullptr;
-        }
-    } reset;
     auto& loop = platform::dispatch::RunLoop::main();
     auto window = std::make_shared<platform::ui::Window>();
     window->makeKeyAndVisible();
@@ -646,7 +645,8 @@ TEST_F(SPXFramePackTableTest, ADownloadButtonOpensThePagerThatLeafsThePacksAndAD
     SPXFrameTableState opening;
     opening.isMaintainPosition = true;
     opening.selectedTabIndex = 4;
-    auto list = SPXPostFrameTableViewController::create(opening, results);
+    auto list = std::make_shared<RecordingPagesFrameList>(opening);
+    list->setDelegate(results);
     window->setRootViewController(list);
     loop.runFor(0.1);
 
@@ -662,7 +662,7 @@ TEST_F(SPXFramePackTableTest, ADownloadButtonOpensThePagerThatLeafsThePacksAndAD
     auto pager = std::dynamic_pointer_cast<SPXDownloadPageViewController>(navigation->topViewController());
     ASSERT_TRUE(pager);
     EXPECT_EQ(pager->className(), "SPXFrameDownloadPageViewController");
-    ASSERT_EQ(madeFor, (std::vector<std::int64_t>{34}));
+    ASSERT_EQ(list->madeFor, (std::vector<std::int64_t>{34}));
     EXPECT_EQ(list->previousPageIndex(), 2);
     EXPECT_TRUE(pager->prevButton()->isEnabled());
     EXPECT_TRUE(pager->nextButton()->isEnabled());
@@ -673,7 +673,7 @@ TEST_F(SPXFramePackTableTest, ADownloadButtonOpensThePagerThatLeafsThePacksAndAD
     ASSERT_FALSE(pager->viewControllers().empty());
     auto shown = std::dynamic_pointer_cast<RecordingDetailPage>(pager->viewControllers().front());
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->sectionId, 35);
+    EXPECT_EQ(shown->sectionId(), 35);
     EXPECT_EQ(list->previousPageIndex(), 3);
     EXPECT_FALSE(pager->nextButton()->isEnabled());
     EXPECT_TRUE(state(35)->sectionNewMarkDate.has_value());

@@ -10,7 +10,8 @@
 
 #include <cstdlib>
 
-#include "decorations/SPXStampListErrorViewContract.h"
+#include "decorations/SPXStampListErrorView.h"
+#include "foundation/SPXLocalizedString.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/URL.h"
@@ -53,32 +54,17 @@ public:
     std::vector<std::string> opened;
 };
 
-class ErrorPanel : public SPXStampListErrorViewContract {
-public:
-    using SPXStampListErrorViewContract::SPXStampListErrorViewContract;
-    void updateViewWithErrorType(std::int32_t type) override { types.push_back(type); }
-    std::vector<std::int32_t> types;
-};
-
 class BrowserTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::ui::Application::sharedApplication().resetForTesting();
         platform::ui::Application::sharedApplication().setDelegate(appDelegate);
-        SPXStampListErrorViewContract::maker() = [this](const platform::graphics::Rect& frame,
-                                                        const std::weak_ptr<SPXStampListErrorViewDelegate>& delegate) {
-            auto panel = std::make_shared<ErrorPanel>(frame);
-            panel->setDelegate(delegate);
-            panels.push_back(panel);
-            return panel;
-        };
         window = std::make_shared<platform::ui::Window>();
         root = std::make_shared<platform::ui::ViewController>();
         window->setRootViewController(root);
         window->makeKeyAndVisible();
     }
     void TearDown() override {
-        SPXStampListErrorViewContract::maker() = nullptr;
         browser.reset();
         window.reset();
         platform::ui::Application::sharedApplication().resetForTesting();
@@ -120,7 +106,6 @@ protected:
     }
 
     std::shared_ptr<RecordingAppDelegate> appDelegate = std::make_shared<RecordingAppDelegate>();
-    std::vector<std::shared_ptr<ErrorPanel>> panels;
     std::shared_ptr<platform::ui::Window> window;
     std::shared_ptr<platform::ui::ViewController> root;
     std::shared_ptr<SPXWebViewController> browser;
@@ -238,24 +223,30 @@ TEST_F(BrowserTest, ANetworkErrorShowsThePanelWhoseRefreshLoadsTheFirstAddress) 
     }
     const std::string unreachable = "http://127.0.0.1:" + std::to_string(closedPort) + "/unreachable";
     open(unreachable, "");
-    ASSERT_EQ(panels.size(), 1u);
-    auto panel = panels[0];
+    auto panel = browser->errorView();
+    ASSERT_TRUE(panel);
+    // The network kind: its message with the refresh button.
+    const auto showsNetworkError = [&] {
+        return panel->messageLabel()->text() == SPXLocalizedString("Network Error") && !panel->refreshButton()->isHidden();
+    };
     ASSERT_TRUE(runUntil([&] { return !panel->isHidden(); }, 30));
-    EXPECT_EQ(panel->types, (std::vector<std::int32_t>{0}));
+    EXPECT_TRUE(showsNetworkError());
     EXPECT_FALSE(browser->activityIndicator()->isAnimating());
     // The more menu acts on the first address while the page has none of its own.
     EXPECT_EQ(browser->currentAddress(), unreachable);
-    panel->delegate()->tapRefreshButton();
+    panel->messageLabel()->setText("");
+    panel->refreshButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
     EXPECT_TRUE(panel->isHidden());
     EXPECT_EQ(browser->webView()->request()->URL().absoluteString(), unreachable);
     ASSERT_TRUE(runUntil([&] { return !panel->isHidden(); }, 30));
-    EXPECT_EQ(panel->types, (std::vector<std::int32_t>{0, 0}));
+    EXPECT_TRUE(showsNetworkError()) << "the reload's failure set the network kind again";
     // Other failures (a cancelled load, a missing file) only end the loading state.
     panel->setHidden(true);
+    panel->messageLabel()->setText("");
     browser->webView_didFailLoadWithError(*browser->webView(), {platform::foundation::kURLErrorDomain, -999});
     browser->webView_didFailLoadWithError(*browser->webView(), {platform::foundation::kURLErrorDomain, -1100});
     EXPECT_TRUE(panel->isHidden());
-    EXPECT_EQ(panel->types.size(), 2u);
+    EXPECT_EQ(panel->messageLabel()->text(), "") << "no kind was set";
 }
 
 class SpecialThanksTest : public BrowserTest {};

@@ -62,8 +62,6 @@ std::shared_ptr<SPXCamFrameListV4> frameCatalogue(int sets) {
 class ShareSampleCarouselTest : public sharetest::ShareTest {
 protected:
     void TearDown() override {
-        SPXDownloadPageViewControllerContract::maker() = nullptr;
-        SPXFrameDownloadViewControllerContract::pageMaker() = nullptr;
         SPXPostDecoList::resetSharedObjectForTesting();
         SPXFrameSectionStateManager::resetSharedObjectForTesting();
         SPXReachability::resetForTesting();
@@ -154,8 +152,6 @@ TEST_F(ShareSampleCarouselTest, AnEmptyCatalogueLeavesTheBlocksHidden) {
 // pager rolls from the last set to the first and back, counts a flick by list index, marks the
 // sets seen, and its close leads back to the share page, which takes taps again.
 TEST_F(ShareSampleCarouselTest, APictureTapOpensTheSetInTheKindsRollingPager) {
-    SPXDownloadPageViewController::registerMaker();
-    SPXFrameDownloadViewController::registerMaker();
     SPXPostDecoList::sharedObject()->setStampDataV2_preload(catalogue(3), false);
     SPXPostDecoList::sharedObject()->setFrameDataV4_preload(frameCatalogue(3), false);
     auto page = openAfterEditor(apptest::solidImage(60, 40));
@@ -183,7 +179,7 @@ TEST_F(ShareSampleCarouselTest, APictureTapOpensTheSetInTheKindsRollingPager) {
         };
         const auto detailIndex = [](const std::shared_ptr<platform::ui::ViewController>& shown) -> std::int64_t {
             if (auto stamp = std::dynamic_pointer_cast<SPXStampDownloadViewController>(shown)) return stamp->pageIndex();
-            if (auto frame = std::dynamic_pointer_cast<SPXFrameDownloadViewControllerContract>(shown)) return frame->pageIndex();
+            if (auto frame = std::dynamic_pointer_cast<SPXFrameDownloadViewController>(shown)) return frame->pageIndex();
             return -100;
         };
         // Page 3 shows the last set.
@@ -216,7 +212,7 @@ TEST_F(ShareSampleCarouselTest, APictureTapOpensTheSetInTheKindsRollingPager) {
         EXPECT_EQ(after->className(), kind.detailClass);
 
         // A swipe from the last set to the first counts as a flick back.
-        pager->setViewControllers_direction_animated_completion({after}, SPXDownloadPageViewControllerContract::Direction::Forward,
+        pager->setViewControllers_direction_animated_completion({after}, SPXDownloadPageViewController::Direction::Forward,
                                                                 false, nullptr);
         page->pageViewController_didFinishAnimating_previousViewControllers_transitionCompleted(pager.get(), true, {shown}, true);
         EXPECT_EQ(page->previousPageIndex(), 0);
@@ -242,23 +238,12 @@ TEST_F(ShareSampleCarouselTest, APictureTapOpensTheSetInTheKindsRollingPager) {
     }
 }
 
-TEST_F(ShareSampleCarouselTest, ATapWhileLockedOrWithoutThePagerOpensNothing) {
+TEST_F(ShareSampleCarouselTest, ATapWhileLockedOpensNothing) {
     SPXPostDecoList::sharedObject()->setFrameDataV4_preload(frameCatalogue(2), false);
     auto page = openAfterEditor(apptest::solidImage(60, 40));
     ASSERT_TRUE(page);
     ASSERT_TRUE(page->setFrameShopSampleData());
     page->setupFrameShopSampleScrollView();
-    // Without the frame pager built in, the tap says so and leaves the buttons free.
-    {
-        snapora::testing::LogCapture log;
-        page->handleShopSampleTap(false);
-        run(0.5);
-        EXPECT_FALSE(router->presentedViewController());
-        EXPECT_FALSE(page->isDisableButton());
-        EXPECT_TRUE(log.contains("SPXFrameDownloadPageViewController is not available yet"));
-    }
-    SPXDownloadPageViewController::registerMaker();
-    SPXFrameDownloadViewController::registerMaker();
     page->disableButtonStart();
     page->handleShopSampleTap(false);
     run(0.5);

@@ -20,19 +20,19 @@ struct Owner : SPXDownloadPageViewControllerDelegate {
     std::vector<std::shared_ptr<ViewController>> pages{std::make_shared<ViewController>(), std::make_shared<ViewController>(),
                                                        std::make_shared<ViewController>()};
     int index = 0;
-    void turn(SPXDownloadPageViewControllerContract* pager, int step) {
+    void turn(SPXDownloadPageViewController* pager, int step) {
         index += step;
         pager->setViewControllers_direction_animated_completion(
-            {pages[index]}, step < 0 ? SPXDownloadPageViewControllerContract::Direction::Reverse
-                                     : SPXDownloadPageViewControllerContract::Direction::Forward,
+            {pages[index]}, step < 0 ? SPXDownloadPageViewController::Direction::Reverse
+                                     : SPXDownloadPageViewController::Direction::Forward,
             true, [pager, this](bool) { pager->updateButtonForIndex_listCount(index, 3); });
     }
-    void downloadPageViewController_didTapPrevButton(SPXDownloadPageViewControllerContract* pager,
+    void downloadPageViewController_didTapPrevButton(SPXDownloadPageViewController* pager,
                                                      const std::shared_ptr<ViewController>& page) override {
         EXPECT_EQ(page, pages[index]);
         turn(pager, -1);
     }
-    void downloadPageViewController_didTapNextButton(SPXDownloadPageViewControllerContract* pager,
+    void downloadPageViewController_didTapNextButton(SPXDownloadPageViewController* pager,
                                                      const std::shared_ptr<ViewController>& page) override {
         EXPECT_EQ(page, pages[index]);
         turn(pager, 1);
@@ -46,18 +46,14 @@ protected:
         window->makeKeyAndVisible();
         root = std::make_shared<ViewController>();
         window->setRootViewController(root);
-        SPXDownloadPageViewController::registerMaker();
-        pager = std::dynamic_pointer_cast<SPXDownloadPageViewController>(
-            SPXDownloadPageViewControllerContract::maker()(SPXDownloadPageViewControllerContract::Kind::Stamp));
-        ASSERT_TRUE(pager);
+        pager = std::make_shared<SPXDownloadPageViewController>(SPXDownloadPageViewController::Kind::Stamp);
         pager->setPageDelegate(owner);
-        pager->setViewControllers_direction_animated_completion({owner->pages[0]}, SPXDownloadPageViewControllerContract::Direction::Forward,
+        pager->setViewControllers_direction_animated_completion({owner->pages[0]}, SPXDownloadPageViewController::Direction::Forward,
                                                                 false, nullptr);
         root->presentViewController_animated_completion(SPXBaseNavigationController::initWithRootViewController(pager), false);
         RunLoop::main().runFor(0.1);
     }
     void TearDown() override {
-        SPXDownloadPageViewControllerContract::maker() = nullptr;
         pager.reset();
         root.reset();
         window.reset();

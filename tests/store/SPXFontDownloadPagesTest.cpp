@@ -68,7 +68,6 @@ protected:
         SPXDiskData::resetForTesting();
         SPXClient::resetForTesting();
         platform::ui::Application::sharedApplication().resetForTesting();
-        SPXStampListErrorView::registerMaker();
         platform::net::Reachability::resetForTesting();
         platform::net::Reachability::setOverrideStatus(platform::net::NetworkStatus::ReachableViaWiFi);
         SPXReachability::sharedSPXReachability()->startReachability();

@@ -74,8 +74,6 @@ protected:
         TQDiskCache::resetForTesting();
         SPXClient::resetForTesting();
         platform::ui::Application::sharedApplication().resetForTesting();
-        SPXStampListErrorView::registerMaker();
-        SPXFrameDownloadViewController::registerMaker();
         platform::net::Reachability::resetForTesting();
         platform::net::Reachability::setOverrideStatus(platform::net::NetworkStatus::ReachableViaWiFi);
         SPXReachability::sharedSPXReachability()->startReachability();
@@ -92,8 +90,6 @@ protected:
         RunLoop::main().runFor(0.3);
         if (auto manager = SPXManualFrameDownloadManager::defaultManager())
             EXPECT_TRUE(manager->downloadQueue()->waitUntilAllOperationsAreFinished(10));
-        SPXFrameDownloadViewControllerContract::maker() = nullptr;
-        SPXFrameDownloadViewControllerContract::pageMaker() = nullptr;
         SPXManualFrameDownloadManager::resetForTesting();
         SPXClient::resetForTesting();
         SPXPostDecoList::resetSharedObjectForTesting();

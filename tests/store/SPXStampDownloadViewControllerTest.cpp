@@ -67,7 +67,6 @@ protected:
         TQDiskCache::resetForTesting();
         SPXClient::resetForTesting();
         platform::ui::Application::sharedApplication().resetForTesting();
-        SPXStampListErrorView::registerMaker();
         platform::net::Reachability::resetForTesting();
         platform::net::Reachability::setOverrideStatus(platform::net::NetworkStatus::ReachableViaWiFi);
         SPXReachability::sharedSPXReachability()->startReachability();

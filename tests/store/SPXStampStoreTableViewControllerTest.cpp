@@ -55,12 +55,12 @@ struct Opener : SPXStampStoreTableViewControllerDelegate, SPXStampDownloadViewCo
     std::vector<SPXStampStoreTableState> states;
     int finished = 0;
     int detailCloses = 0;
-    void stampStoreTableViewController_didFinishWithTableState(SPXStampStoreTableViewControllerContract*,
+    void stampStoreTableViewController_didFinishWithTableState(SPXStampStoreTableViewController*,
                                                                const SPXStampStoreTableState& state) override {
         EXPECT_EQ(finished, static_cast<int>(states.size())) << "the record comes before the finish";
         states.push_back(state);
     }
-    void stampStoreTableViewController_didFinishWithStamp(SPXStampStoreTableViewControllerContract*,
+    void stampStoreTableViewController_didFinishWithStamp(SPXStampStoreTableViewController*,
                                                           const std::shared_ptr<platform::foundation::Object>& stamp) override {
         EXPECT_FALSE(stamp);
         ++finished;
@@ -81,8 +81,6 @@ protected:
         TQDiskCache::resetForTesting();
         SPXClient::resetForTesting();
         platform::ui::Application::sharedApplication().resetForTesting();
-        SPXStampListErrorView::registerMaker();
-        SPXDownloadPageViewController::registerMaker();
         platform::net::Reachability::resetForTesting();
         platform::net::Reachability::setOverrideStatus(platform::net::NetworkStatus::ReachableViaWiFi);
         SPXReachability::sharedSPXReachability()->startReachability();
@@ -96,7 +94,6 @@ protected:
         root.reset();
         window.reset();
         RunLoop::main().runFor(0.2);
-        SPXDownloadPageViewControllerContract::maker() = nullptr;
         SPXClient::resetForTesting();
         SPXPostDecoList::resetSharedObjectForTesting();
         SPXSectionStateManager::resetSharedObjectForTesting();

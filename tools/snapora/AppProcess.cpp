@@ -421,9 +421,6 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXGalleryController::registerClasses();
     SPXDecorationListSlots::fillStartupSlots();
     SPXCamStampListV2::fillSlot();
-    SPXDownloadPageViewController::registerMaker();
-    SPXFrameDownloadViewController::registerMaker();
-    SPXStampStoreTableViewController::registerMaker();
     UIWebViewQBNoticeAddition::install();
     observeApplication();
     startSignalThread();

@@ -230,8 +230,6 @@ bool stageShare(const fs::path& outDir, StageReport& report) {
         EndpointScope endpoints(content);
         // Real time while the detail loads: the stage's still clock would run out its time-outs.
         ClockScope realTime(std::make_shared<platform::dispatch::SystemClock>());
-        SPXDownloadPageViewController::registerMaker();
-        SPXFrameDownloadViewController::registerMaker();
         std::string sets;
         for (int id = 3001; id <= 3003; ++id) {
             const std::string name = "fr" + std::to_string(id);

@@ -113,7 +113,6 @@ bool stageStore(const fs::path& outDir, StageReport& report) {
         }
     } reset;
     SPXDecorationListSlots::fillStartupSlots();
-    SPXStampStoreTableViewController::registerMaker();
 
     // Every status and progress post of the stamp manager.
     std::mutex mutex;
@@ -319,7 +318,6 @@ bool stageStore(const fs::path& outDir, StageReport& report) {
     }
 
     // ---- A frame set's page, over whatever is on screen ----
-    SPXFrameDownloadViewController::registerMaker();
     std::shared_ptr<platform::ui::ViewController> top = editor;
     while (top->presentedViewController()) top = top->presentedViewController();
     auto framePage = std::make_shared<SPXFrameDownloadViewController>(kFramePack, std::string("FREE"));

@@ -5,7 +5,7 @@
 
 #include "decorations/SPXCamFontList.h"
 #include "decorations/SPXPostDecoList.h"
-#include "decorations/SPXStampListErrorViewContract.h"
+#include "decorations/SPXStampListErrorView.h"
 #include "decorations/text/SPXFontManager.h"
 #include "decorations/text/SPXFontStateManager.h"
 #include "decorations/text/SPXPostFontCell.h"
@@ -667,18 +667,14 @@ void SPXPostTextTableViewController::showTab(int index) {
         fontManualTableView_->setTableDelegate(std::weak_ptr<SPXPostTextManualTableViewDelegate>(self));
         fontManualTableView_->setTextInput(textInput_);
         view()->addSubview(fontManualTableView_);
-        if (auto& maker = SPXStampListErrorViewContract::maker()) {
-            auto target = std::make_shared<RefreshTarget>();
-            target->picker = self;
-            textListErrorView_ = maker(frame, target);
-            if (textListErrorView_) {
-                // The forwarder lives as long as the view that calls it.
-                textListErrorView_->setDelegate(target);
-                refreshTarget_ = target;
-                textListErrorView_->setHidden(true);
-                view()->addSubview(textListErrorView_);
-            }
-        }
+        auto target = std::make_shared<RefreshTarget>();
+        target->picker = self;
+        textListErrorView_ = SPXStampListErrorView::initWithFrame_delegate(frame, target);
+        // The forwarder lives as long as the view that calls it.
+        textListErrorView_->setDelegate(target);
+        refreshTarget_ = target;
+        textListErrorView_->setHidden(true);
+        view()->addSubview(textListErrorView_);
         // Over the table: the loading cover with its spinner, then the empty view (no available fonts).
         indicatorView_ = std::make_shared<platform::ui::View>(frame);
         indicatorView_->setBackgroundColor(platform::graphics::Color::rgbHex(0xF3F3F3));

@@ -44,7 +44,7 @@ class SPXCategoryEmptyView;
 class SPXCustomAlertView;
 class SPXSectionMenuView;
 class SPXSegmentedControl;
-class SPXStampListErrorViewContract;
+class SPXStampListErrorView;
 class SPXStampListErrorViewDelegate;
 
 class SPXPostTextTableViewControllerDelegate {
@@ -116,7 +116,7 @@ public:
     void tabChanged(int index);
     const std::shared_ptr<SPXSegmentedControl>& tabMenu() const { return tabMenu_; }
     const std::shared_ptr<SPXPostTextManualTableView>& fontManualTableView() const { return fontManualTableView_; }
-    const std::shared_ptr<SPXStampListErrorViewContract>& textListErrorView() const { return textListErrorView_; }
+    const std::shared_ptr<SPXStampListErrorView>& textListErrorView() const { return textListErrorView_; }
     bool isEmptyViewShown() const { return isEmptyViewShown_; }
     const std::shared_ptr<platform::ui::View>& indicatorView() const { return indicatorView_; }
     const std::shared_ptr<platform::ui::ActivityIndicatorView>& activityIndicator() const { return activityIndicator_; }
@@ -221,7 +221,7 @@ private:
     std::shared_ptr<SPXSegmentedControl> tabMenu_;
     int tabIndex_ = 1;
     std::shared_ptr<SPXPostTextManualTableView> fontManualTableView_;
-    std::shared_ptr<SPXStampListErrorViewContract> textListErrorView_;
+    std::shared_ptr<SPXStampListErrorView> textListErrorView_;
     bool isEmptyViewShown_ = false;
     bool isDownloadNewMarkShown_ = false;
     platform::foundation::ObserverToken downloadStatusObserver_;

@@ -206,13 +206,11 @@ class PostTextPickerDownloadTabTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SPXSettings::setUserLanguage_isSync("ja", false);
-        SPXStampListErrorView::registerMaker();
     }
     void TearDown() override {
         SPXClient::resetForTesting();
         SPXSettings::setUserLanguage_isSync(std::nullopt, false);
         SPXPostTextHistory::resetSharedHistoryForTesting();
-        SPXStampListErrorViewContract::maker() = nullptr;
     }
     std::shared_ptr<SPXPostTextTableViewController> openDownloadTab() {
         auto picker = SPXPostTextTableViewController::create();
