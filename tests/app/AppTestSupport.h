@@ -455,7 +455,6 @@ protected:
         platform::dispatch::Clock::setClock(clock);
         platform::ui::Application::sharedApplication().resetForTesting();
         SPXNavigationController::resetForTesting();
-        };
         window = std::make_shared<platform::ui::Window>();
         window->makeKeyAndVisible();
     }

@@ -1452,11 +1452,11 @@ TEST_F(SPXCollageImageEditViewControllerTest, AlbumPhotosThatChangeTheLayoutLeav
         ImagePtr image_;
     };
     const auto item = [](std::uint32_t colour) {
-        return std::static_pointer_cast<SPXGalleryMediaInfoContract>(std::make_shared<AlbumPhoto>(colour));
+        return std::static_pointer_cast<SPXGalleryMediaInfo>(std::make_shared<AlbumPhoto>(colour));
     };
     controller->collagePopupMenuDidTapAlbum(*controller->plusPopupMenu());
     settle();
-    std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>> picked;
+    std::vector<std::shared_ptr<SPXGalleryMediaInfo>> picked;
     for (int i = 0; i < 4; ++i) picked.push_back(item(kColours[i]));
     controller->reconcilePickedInfos(picked);
     settle();
