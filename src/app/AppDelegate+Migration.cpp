@@ -3,7 +3,6 @@
 #include <sstream>
 
 #include "app/AppDelegate.h"
-#include "app/SPXContractSlot.h"
 #include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXSectionStateManager.h"

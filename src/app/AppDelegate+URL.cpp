@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/AppDelegate.h"
-#include "app/SPXContractSlot.h"
 #include "app/SPXNavigationController.h"
 #include "decorations/SPXPostStampHistory.h"
 #include "foundation/NSURLSPXAdditions.h"

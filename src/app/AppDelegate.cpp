@@ -1,6 +1,5 @@
 #include "app/AppDelegate.h"
 
-#include "app/SPXContractSlot.h"
 #include "app/SPXNavigationController.h"
 #include "app/SPXRemoteNotificationManager.h"
 #include "decorations/brush/SPXPostBrushHistory.h"

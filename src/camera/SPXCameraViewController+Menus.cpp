@@ -13,7 +13,6 @@
 #include "filters/SPXFilterModel.h"
 #include "camera/SPXLiveFilterMenuView.h"
 #include "filters/SPXOutFocusView.h"
-#include "app/SPXContractSlot.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/UIImageSPXAdditions.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
@@ -96,10 +95,7 @@ void SPXCameraViewController::cameraTopMenuView_didTapMoreButton(SPXCameraTopMen
 void SPXCameraViewController::cameraTopMenuView_didLongPressGesture(SPXCameraTopMenuView2*,
                                                                      platform::ui::GestureRecognizer& recognizer) {
     auto stamp = liveController_ ? liveController_->liveStampController() : nullptr;
-    if (!stamp) {
-        SPXLogNotAvailable("SPXLiveStampController");
-        return;
-    }
+    if (!stamp) return;
     stamp->stickerCanvasHandleLongPressGesture(recognizer);
 }
 
@@ -185,8 +181,7 @@ void SPXCameraViewController::bottomMenuView_didTapOutFocusButton(SPXCameraBotto
         SPXGuideTooltipView::showTooltip_view(tooltip, view());
     }
     auto fx = liveController_ ? liveController_->liveFXController() : nullptr;
-    if (!fx) SPXLogNotAvailable("SPXLiveFXController");
-    else if (action) fx->changeOutfocusType(next);
+    if (fx && action) fx->changeOutfocusType(next);
     if (cameraBottomMenuView_) cameraBottomMenuView_->updateOutfocusButton();
     checkResetStatus();
 }
@@ -218,10 +213,7 @@ void SPXCameraViewController::bottomMenuView_didTouched_point_event(SPXCameraBot
 void SPXCameraViewController::bottomMenuView_didLongPressGesture(SPXCameraBottomMenuView*,
                                                                   platform::ui::GestureRecognizer& recognizer) {
     auto stamp = liveController_ ? liveController_->liveStampController() : nullptr;
-    if (!stamp) {
-        SPXLogNotAvailable("SPXLiveStampController");
-        return;
-    }
+    if (!stamp) return;
     stamp->stickerCanvasHandleLongPressGesture(recognizer);
 }
 
@@ -751,10 +743,7 @@ bool SPXCameraViewController::isOneTouchAvailable() const { return statusManager
 
 void SPXCameraViewController::presentStampList(const SPXStampTableState& state) {
     auto stamp = liveController_ ? liveController_->liveStampController() : nullptr;
-    if (!stamp) {
-        SPXLogNotAvailable("SPXLiveStampController");
-        return;
-    }
+    if (!stamp) return;
     stamp->presentStampList_tableState(true, state);
 }
 
@@ -874,10 +863,7 @@ void SPXCameraViewController::checkNewMark() {
 
 void SPXCameraViewController::presentFrameList(const SPXFrameTableState& state) {
     auto frames = liveController_ ? liveController_->liveFrameController() : nullptr;
-    if (!frames) {
-        SPXLogNotAvailable("SPXLiveFrameController");
-        return;
-    }
+    if (!frames) return;
     frames->presentFrameList_tableState(true, state);
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <future>
 
-#include "app/SPXContractSlot.h"
 #include "camera/SPXCameraFocusView.h"
 #include "camera/SPXCameraGuideView.h"
 #include "camera/SPXCameraStatusManager.h"
@@ -290,10 +289,7 @@ void SPXCameraViewController::handleSingleTap(platform::ui::TapGestureRecognizer
 void SPXCameraViewController::handleSwipeLeft() {
     SPXTooltipManager::setDisableSmartTooltipCameraFilterSwipe();
     auto filters = liveController_ ? liveController_->liveFilterController() : nullptr;
-    if (!filters) {
-        SPXLogNotAvailable("SPXLiveFilterController");
-        return;
-    }
+    if (!filters) return;
     if (!filterManager_) return;
     std::shared_ptr<SPXFilterModel> model;
     if (statusManager_->currentShowingToastMenuName() == 1) {
@@ -311,10 +307,7 @@ void SPXCameraViewController::handleSwipeLeft() {
 
 void SPXCameraViewController::handleSwipeRight() {
     auto filters = liveController_ ? liveController_->liveFilterController() : nullptr;
-    if (!filters) {
-        SPXLogNotAvailable("SPXLiveFilterController");
-        return;
-    }
+    if (!filters) return;
     if (!filterManager_) return;
     std::shared_ptr<SPXFilterModel> model;
     if (statusManager_->currentShowingToastMenuName() == 1) {
@@ -375,10 +368,7 @@ void SPXCameraViewController::handleStickerPanGesture(platform::ui::PanGestureRe
 
 void SPXCameraViewController::handleLongPressGesture(platform::ui::LongPressGestureRecognizer& press) {
     auto stamp = liveController_ ? liveController_->liveStampController() : nullptr;
-    if (!stamp) {
-        SPXLogNotAvailable("SPXLiveStampController");
-        return;
-    }
+    if (!stamp) return;
     stamp->stickerCanvasHandleLongPressGesture(press);
 }
 

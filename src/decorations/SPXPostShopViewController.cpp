@@ -1,6 +1,5 @@
 #include "decorations/SPXPostShopViewController.h"
 
-#include "app/SPXContractSlot.h"
 #include "ui/SPXBaseNavigationController.h"
 #include "decorations/SPXPostStampTableViewController.h"
 #include "frames/SPXPostFrameTableViewController.h"

@@ -1,7 +1,6 @@
 #include "gallery/SPXGalleryAlbumMenuBar.h"
 
 #include "ui/SPXBaseNavigationController.h"
-#include "app/SPXContractSlot.h"
 #include "camera/SPXCameraViewController.h"
 #include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXSkinManager+Decorations.h"

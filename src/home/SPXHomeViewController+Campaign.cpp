@@ -3,7 +3,6 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "app/SPXContractSlot.h"
 #include "app/SPXNavigationController.h"
 #include "foundation/SPXSettings.h"
 #include "home/SPXHomeViewController.h"

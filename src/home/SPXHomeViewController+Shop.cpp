@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "app/SPXContractSlot.h"
+#include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostDecoList.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "foundation/UIImageSPXAdditions+Layer.h"
@@ -99,8 +99,7 @@ void SPXHomeViewController::updateShopNewmark() {
     platform::dispatch::DispatchQueue::global()->async([weak] {
         int stampResult = 0;
         int frameResult = 0;
-        if (auto& check = SPXCamStampListV2Contract::hasUpdatedStampWithDelegate()) stampResult = check(weak);
-        else SPXLogNotAvailable("SPXCamStampListV2");
+        stampResult = SPXCamStampListV2::hasUpdatedStampWithDelegate(weak);
         if (stampResult != 1) {
             // The frame catalogue is loaded first when needed.
             SPXPostDecoList::sharedObject()->loadFrameJSONV4();
