@@ -213,9 +213,14 @@ void SPXCameraViewController::setupCameraArea() {
     if (camManager_) camManager_->startCameraCapture();
 }
 
+std::shared_ptr<SPXLiveController> SPXCameraViewController::newLiveController(
+    const std::shared_ptr<platform::ui::View>& parentView) {
+    return SPXLiveController::create(parentView, self());
+}
+
 void SPXCameraViewController::setupLiveController() {
     if (liveController_) return;
-    liveController_ = SPXLiveController::create(captureView_, self());
+    liveController_ = newLiveController(captureView_);
     const auto me = self();
     SPXLiveController::Delegates delegates;
     delegates.hub = me;

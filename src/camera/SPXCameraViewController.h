@@ -631,6 +631,8 @@ public:
 protected:
     // The gallery door of the album roads (initWithDelegate:).
     virtual std::shared_ptr<SPXGalleryController> newGalleryController(std::weak_ptr<SPXGalleryControllerDelegate> delegate);
+    // The live hub over the capture view (a test hands in a hub of its own).
+    virtual std::shared_ptr<SPXLiveController> newLiveController(const std::shared_ptr<platform::ui::View>& parentView);
 
 private:
     std::weak_ptr<SPXCameraViewControllerDelegate> delegate_;

@@ -48,6 +48,10 @@ std::function<std::int32_t()> SPXLiveController::frameNewMarkCheck() const {
     return [] { return static_cast<std::int32_t>(SPXCamFrameListV4::hasUpdatedFrame()); };
 }
 
+std::function<std::int32_t()> SPXLiveController::stampNewMarkCheck() const {
+    return [] { return static_cast<std::int32_t>(SPXCamStampListV2::hasUpdatedStamp()); };
+}
+
 SPXLiveController::~SPXLiveController() = default;
 
 std::shared_ptr<SPXCameraToastMenuAppliable> SPXLiveController::toastMenuSubWithName(std::uint32_t name) const {
@@ -133,9 +137,9 @@ void SPXLiveController::checkNewMark(std::function<void(bool)> completion) {
     std::weak_ptr<SPXLiveStampController> weakStamp = liveStampController_;
     std::weak_ptr<SPXLiveController> weakSelf = std::dynamic_pointer_cast<SPXLiveController>(shared_from_this());
     auto frameCheck = frameNewMarkCheck();
-    DispatchQueue::global()->async([weakStamp, weakSelf, frameCheck, completion = std::move(completion)] {
-        const auto& stampState = SPXCamStampListV2Contract::hasUpdatedStamp();
-        const std::int32_t s = stampState ? stampState() : 0;
+    auto stampCheck = stampNewMarkCheck();
+    DispatchQueue::global()->async([weakStamp, weakSelf, frameCheck, stampCheck, completion = std::move(completion)] {
+        const std::int32_t s = stampCheck();
         std::int32_t f = 0;
         if (s != 1) {
             f = frameCheck();

@@ -97,6 +97,8 @@ protected:
     // The frame catalogue's new-goods check the new-mark check runs on a global queue: 0 nothing
     // new, 1 or 2 new items.
     virtual std::function<std::int32_t()> frameNewMarkCheck() const;
+    // The stamp catalogue's check, the same way.
+    virtual std::function<std::int32_t()> stampNewMarkCheck() const;
 
 private:
     std::weak_ptr<SPXLiveControllerDelegate> delegate_;

@@ -14,7 +14,7 @@
 
 #include "camera/SPXCameraToastMenuAppliable.h"
 #include "camera/SPXCameraToastMenuView.h"
-#include "decorations/SPXCamStampListV2Contract.h"
+#include "decorations/SPXCamStampModels.h"
 #include "camera/SPXLiveStampDetailMenuView.h"
 #include "camera/SPXLiveStampMenuView.h"
 #include "decorations/SPXStickerCanvas.h"

@@ -1,6 +1,5 @@
 // The stamp catalogue's new-mark checks: per category for the picker's tabs, over the whole
 // catalogue (with the stamp shop's cached stores) for the home screen, editor and camera.
-#include "decorations/SPXCamStampListV2Contract.h"
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"
@@ -111,11 +110,4 @@ bool SPXCamStoreList::hasUpdatedWithSectionSummary_calendar_dateComponents(
         if (isNewAt(now, summary->newmarkDate, *states->sectionStateInfo(summary->sectionId), calendar, components))
             return true;
     return false;
-}
-
-void SPXCamStampListV2::fillSlot() {
-    SPXCamStampListV2Contract::hasUpdatedStamp() = [] { return static_cast<std::int32_t>(hasUpdatedStamp()); };
-    SPXCamStampListV2Contract::hasUpdatedStampWithDelegate() = [](std::weak_ptr<SPXCamStampListDelegate> delegate) {
-        return hasUpdatedStampWithDelegate(delegate);
-    };
 }

@@ -221,6 +221,13 @@ public:
     void encodeWithCoder(platform::foundation::Coder& coder) const override;
 };
 
+// Told on the main queue which picture and colour stand for the newest stamp goods.
+class SPXCamStampListDelegate {
+public:
+    virtual ~SPXCamStampListDelegate() = default;
+    virtual void updateNewmarkStamp_backgroundColor(const std::optional<std::string>& url, std::uint32_t color) = 0;
+};
+
 // SPXCamStampListV2: the catalogue root; slot = position in the category table.
 class SPXCamStampListV2 : public SPXModel, public platform::foundation::Codable {
 public:
@@ -262,8 +269,6 @@ public:
     static bool hasUpdatedStampWithDelegate_stampCategory_calendar_dateComponents(
         const std::weak_ptr<SPXCamStampListDelegate>& delegate, const SPXCamStampCategory& category,
         const platform::foundation::Calendar& calendar, const platform::foundation::DateComponents& components);
-    // Fills SPXCamStampListV2Contract's two checks.
-    static void fillSlot();
 
 private:
     explicit SPXCamStampListV2(std::nullptr_t) {}

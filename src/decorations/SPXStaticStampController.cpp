@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "decorations/SPXCamStampListV2Contract.h"
+#include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXSkinManager+Decorations.h"
 #include "decorations/SPXStickerLayerHistory.h"
@@ -299,11 +299,14 @@ void SPXStaticStampController::postBrushStampViewControllerDidFinish(SPXPostBrus
 
 void SPXStaticStampController::handleDidUpdateNewMark() { checkNewMark(); }
 
+std::function<std::int32_t()> SPXStaticStampController::stampNewMarkCheck() const {
+    return [] { return static_cast<std::int32_t>(SPXCamStampListV2::hasUpdatedStamp()); };
+}
+
 void SPXStaticStampController::checkNewMark() {
     std::weak_ptr<SPXStaticCommonControlDelegate> weakHub = controlDelegate();
-    platform::dispatch::DispatchQueue::global()->async([weakHub] {
-        auto& check = SPXCamStampListV2Contract::hasUpdatedStamp();
-        const std::int32_t answer = check ? check() : 0;
+    platform::dispatch::DispatchQueue::global()->async([weakHub, check = stampNewMarkCheck()] {
+        const std::int32_t answer = check();
         platform::dispatch::DispatchQueue::main()->async([weakHub, answer] {
             if (auto hub = weakHub.lock()) hub->setNewMark_isShow(SPXEditMenuSegmentStamp, answer != 0);
         });

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -104,6 +105,9 @@ public:
     bool smartTooltipLongpressCondition() const { return longpressCondition_; }
 
 protected:
+    // The stamp catalogue's new-goods check that checkNewMark runs on a global queue: 0 nothing new,
+    // 1 or 2 new items (a test hands in its own answers).
+    virtual std::function<std::int32_t()> stampNewMarkCheck() const;
     std::shared_ptr<SPXStaticStickerController> stickerControllerSelf() override;
 
 private:

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "ui/SPXBaseViewController.h"
-#include "decorations/SPXCamStampListV2Contract.h"
+#include "decorations/SPXCamStampModels.h"
 #include "frames/SPXCamFrameModels.h"
 #include "gallery/KXGestureController.h"
 #include "net/SPXCampaignList.h"

@@ -1064,15 +1064,40 @@ TEST_F(SPXCameraViewControllerTest, TheGalleryFillsTheRecentPhotoButtonThePullUp
     RunLoop::main().runFor(0.5);
 }
 
+// A camera whose live hub answers the stamp catalogue's new-mark check with 2 and counts the asks.
+class CountingHub : public SPXLiveController {
+public:
+    std::shared_ptr<std::atomic<int>> checks;
+
+protected:
+    std::function<std::int32_t()> stampNewMarkCheck() const override {
+        return [checks = checks] {
+            ++*checks;
+            return std::int32_t{2};
+        };
+    }
+};
+
+class CountingCamera : public SPXCameraViewController {
+public:
+    std::shared_ptr<std::atomic<int>> checks = std::make_shared<std::atomic<int>>(0);
+
+protected:
+    std::shared_ptr<SPXLiveController> newLiveController(const std::shared_ptr<platform::ui::View>& parentView) override {
+        auto hub = std::make_shared<CountingHub>();
+        hub->checks = checks;
+        hub->initWithParentView_viewController(parentView,
+                                               std::static_pointer_cast<platform::ui::ViewController>(shared_from_this()));
+        return hub;
+    }
+};
+
 // The shop button's new mark is asked for 2 s after the screen appears; appearing again restarts
 // the wait, and closing the camera drops the pending request.
 TEST_F(SPXCameraViewControllerTest, NewMarksAreCheckedTwoSecondsAfterAppearingUnlessTheCameraCloses) {
-    std::atomic<int> checks{0};
-    SPXCamStampListV2Contract::hasUpdatedStamp() = [&] {
-        ++checks;
-        return std::int32_t{2};
-    };
-    openCamera();
+    auto counting = std::make_shared<CountingCamera>();
+    std::atomic<int>& checks = *counting->checks;
+    ASSERT_NO_FATAL_FAILURE(openCamera(true, counting));
     auto shopMark = camera->cameraBottomMenuView()->shopNewmarkView();
     // The first session start builds the stamp controller, which checks its marks on its own;
     // the counting starts once that has settled.
@@ -1094,7 +1119,6 @@ TEST_F(SPXCameraViewControllerTest, NewMarksAreCheckedTwoSecondsAfterAppearingUn
     RunLoop::main().runFor(3.0);
     EXPECT_EQ(checks.load(), 1);
     platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
-    SPXCamStampListV2Contract::hasUpdatedStamp() = nullptr;
 }
 
 // A look kept in the camera state from the last visit shows the reset button once the first

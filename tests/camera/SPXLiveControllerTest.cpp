@@ -88,10 +88,15 @@ public:
     std::shared_ptr<Stamp> stamp;
     // The frame catalogue's answer to the new-mark check, when a test gives one.
     std::function<std::int32_t()> frameCheck;
+    // The stamp catalogue's answer, likewise.
+    std::function<std::int32_t()> stampCheck;
 
 protected:
     std::function<std::int32_t()> frameNewMarkCheck() const override {
         return frameCheck ? frameCheck : SPXLiveController::frameNewMarkCheck();
+    }
+    std::function<std::int32_t()> stampNewMarkCheck() const override {
+        return stampCheck ? stampCheck : SPXLiveController::stampNewMarkCheck();
     }
     std::shared_ptr<SPXLiveFilterController> newLiveFilterController() override { return filter = std::make_shared<Filter>(journal); }
     std::shared_ptr<SPXLiveFXController> newLiveFXController() override { return std::make_shared<FX>(journal); }
@@ -108,9 +113,6 @@ protected:
 class SPXLiveControllerTest : public ::testing::Test {
 protected:
     void SetUp() override { SPXCameraStatusManager::resetForTesting(); }
-    void TearDown() override {
-        SPXCamStampListV2Contract::hasUpdatedStamp() = nullptr;
-    }
     std::shared_ptr<Hub> makeHub() {
         auto hub = std::make_shared<Hub>(journal);
         hub->initWithParentView_viewController(nullptr, nullptr);
@@ -173,7 +175,7 @@ TEST_F(SPXLiveControllerTest, NewMarksFromTheCatalogueStates) {
         SCOPED_TRACE(std::to_string(c.stamp) + "/" + std::to_string(c.frame));
         EXPECT_EQ(SPXLiveController::newMarkResultForStampState_frameState(c.stamp, c.stamp == 1 ? 0 : c.frame), c.result);
         std::atomic<bool> frameAsked{false};
-        SPXCamStampListV2Contract::hasUpdatedStamp() = [&] { return c.stamp; };
+        hub->stampCheck = [&] { return c.stamp; };
         hub->frameCheck = [&] {
             frameAsked = true;
             return c.frame;

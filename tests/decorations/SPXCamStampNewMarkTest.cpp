@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "decorations/SPXCamStampListV2Contract.h"
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"
@@ -137,10 +136,7 @@ TEST_F(StampNewMarkTest, TheFirstCategoryWithNewsDecidesAndTellsTheDelegate) {
     EXPECT_TRUE(delegate->heard[0].first->ends_with("/store/9/r9.jpg"));
     EXPECT_EQ(delegate->heard[0].second, 0xFFFFFFu);
 
-    // Everything seen: 0, through the contract's slot as the camera calls it.
+    // Everything seen: 0.
     for (std::int64_t id : {2, 3, 900}) SPXSectionStateManager::sharedObject()->sectionStateInfo(id)->sectionNewMarkDate = newMark_;
-    SPXCamStampListV2::fillSlot();
-    EXPECT_EQ(SPXCamStampListV2Contract::hasUpdatedStamp()(), 0);
-    SPXCamStampListV2Contract::hasUpdatedStamp() = nullptr;
-    SPXCamStampListV2Contract::hasUpdatedStampWithDelegate() = nullptr;
+    EXPECT_EQ(SPXCamStampListV2::hasUpdatedStamp(), 0);
 }

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "decorations/SPXCamStampListV2Contract.h"
+#include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXStaticStampController.h"
 #include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXStickerCanvas.h"
@@ -65,7 +65,6 @@ protected:
     void TearDown() override {
         editor.reset();
         window.reset();
-        SPXCamStampListV2Contract::hasUpdatedStamp() = nullptr;
         platform::ui::ViewAnimation::resetForTesting();
         platform::ui::LayerAnimationEngine::shared().resetForTesting();
         Application::sharedApplication().resetForTesting();
@@ -83,8 +82,8 @@ protected:
     }
 
     // The editor on a grey photo with the stamp segment current.
-    std::shared_ptr<SPXStaticStampController> openStampTool() {
-        editor = std::make_shared<SPXImageEditViewController>();
+    std::shared_ptr<SPXStaticStampController> openStampTool(std::shared_ptr<SPXImageEditViewController> made = nullptr) {
+        editor = made ? std::move(made) : std::make_shared<SPXImageEditViewController>();
         editor->init();
         editor->setDelegate(owner);
         editor->setIsAlbumImage(true);
@@ -404,10 +403,49 @@ TEST_F(SPXStampRoadTest, AStampDroppedOnTheTrashIsRemovedOnceAndOneDroppedElsewh
     }
 }
 
+// The stamp tool with the catalogue's new-mark answer in the test's hands, made by the editor's
+// own hub.
+struct AnsweredStampTool : SPXStaticStampController {
+    using SPXStaticStampController::SPXStaticStampController;
+    std::shared_ptr<std::atomic<int>> answer;
+
+protected:
+    std::function<std::int32_t()> stampNewMarkCheck() const override {
+        return [answer = answer] { return static_cast<std::int32_t>(answer->load()); };
+    }
+};
+
+struct AnsweringHub : SPXStaticController {
+    AnsweringHub(std::int32_t mode, std::shared_ptr<std::atomic<int>> given)
+        : SPXStaticController(mode), answer(std::move(given)) {}
+    std::shared_ptr<std::atomic<int>> answer;
+
+protected:
+    std::shared_ptr<SPXStaticStampController> newStampController(const std::shared_ptr<SPXImageEditContext>& context) override {
+        auto tool = std::make_shared<AnsweredStampTool>(context, std::static_pointer_cast<SPXStaticController>(shared_from_this()));
+        tool->answer = answer;
+        tool->initStickerController();
+        return tool;
+    }
+};
+
+struct AnsweringEditor : SPXImageEditViewController {
+    std::shared_ptr<std::atomic<int>> answer = std::make_shared<std::atomic<int>>(0);
+
+protected:
+    std::shared_ptr<SPXStaticController> newStaticController(const std::shared_ptr<SPXImageEditContext>& context,
+                                                             std::int32_t editMode) override {
+        auto hub = std::make_shared<AnsweringHub>(editMode, answer);
+        hub->init(context);
+        return hub;
+    }
+};
+
 TEST_F(SPXStampRoadTest, TheStampNewMarkFollowsEveryAnswerOfTheBackgroundCheck) {
-    std::atomic<int> answer{2};
-    SPXCamStampListV2Contract::hasUpdatedStamp() = [&answer] { return answer.load(); };
-    auto tool = openStampTool();
+    auto answering = std::make_shared<AnsweringEditor>();
+    std::atomic<int>& answer = *answering->answer;
+    answer = 2;
+    auto tool = openStampTool(answering);
     ASSERT_TRUE(tool);
     auto hub = editor->staticController();
     auto sticker = tool->staticStampMenuView()->stickerButton();
@@ -427,10 +465,6 @@ TEST_F(SPXStampRoadTest, TheStampNewMarkFollowsEveryAnswerOfTheBackgroundCheck) 
     sticker->layer()->removeAnimationForKey(UIViewTTCategory::kBlinkAnimationKey);
     tool->handleEditMenuChanged();
     EXPECT_TRUE(blinking());
-    // With the catalogue's check missing, the mark stays hidden.
-    SPXCamStampListV2Contract::hasUpdatedStamp() = nullptr;
-    tool->checkNewMark();
-    ASSERT_TRUE(loop.runUntil([&] { return hub->isNewMarkHidden(SPXEditMenuSegmentStamp); }, 5));
 }
 
 TEST_F(SPXStampRoadTest, TheStampDetailHintShowsOnceOnTheFifthStampAfterItsDelay) {

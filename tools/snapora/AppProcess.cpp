@@ -420,7 +420,6 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXVomoClient::sharedVomoClient();
     SPXGalleryController::registerClasses();
     SPXDecorationListSlots::fillStartupSlots();
-    SPXCamStampListV2::fillSlot();
     UIWebViewQBNoticeAddition::install();
     observeApplication();
     startSignalThread();
