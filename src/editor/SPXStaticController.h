@@ -39,10 +39,8 @@ enum SPXStaticControllerEditMode : std::int32_t {
 };
 
 // Photo and board modes create the transform, filter and frame tools, collage mode the collage
-// tool; every mode the stamp, brush and text tools. Tools of later areas come from their
-// contract slots: a slot that is empty leaves the tool absent, and every call to an absent tool
-// does nothing and answers NO, nil or 0. Tapping the segment of an absent tool logs
-// "<Class> is not available yet" and the hub stays on its segment.
+// tool; every mode the stamp, brush and text tools. A tool the mode does not make is absent:
+// every call to it does nothing and answers NO, nil or 0.
 //
 // A menu change runs preProcessing (the tool left closes its work), changeSubMenu (the sub-menu
 // views slide, 0.3 s, touches ignored) and postProcessing (the tool entered starts). A tool
