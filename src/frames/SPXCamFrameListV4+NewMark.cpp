@@ -62,6 +62,11 @@ bool SPXCamFrameListV4::hasUpdatedFrameWithDelegate_frameCategory_newMarkFrameLi
     return result;
 }
 
+bool SPXCamFrameListV4::hasUpdatedShopFrame() {
+    const auto categories = SPXPostDecoList::sharedObject()->frameCategoryArray();
+    return !categories.empty() && categories.front() && hasUpdatedFrame(*categories.front());
+}
+
 int SPXCamFrameListV4::hasUpdatedFrameWithDelegate_checkAll(std::weak_ptr<SPXCamFrameListDelegate> delegate, bool checkAll) {
     auto store = SPXPostDecoList::sharedObject();
     store->removeExpiredFrameSection();

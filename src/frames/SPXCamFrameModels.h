@@ -262,6 +262,8 @@ public:
         std::map<std::uint32_t, std::vector<std::shared_ptr<SPXCamFrameSection>>>* newMarkList,
         const platform::foundation::Calendar& calendar, const platform::foundation::DateComponents& components);
     static bool hasUpdatedFrame(const SPXCamFrameCategory& category);
+    // The same check of the category at position 0 of the catalogue store's list (SHOP) alone.
+    static bool hasUpdatedShopFrame();
     // Replaces every held category whose id equals a new category with packs; YES when any was.
     bool updateCategory(const SPXCamFrameListV4& other);
     const std::vector<std::shared_ptr<SPXCamFrameCategory>>& categoryList() const { return categoryList_; }

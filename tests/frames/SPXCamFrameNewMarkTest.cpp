@@ -132,6 +132,7 @@ TEST_F(SPXCamFrameNewMarkTest, ShopWinsAndCheckAllListsEveryCategoryForADelegate
     EXPECT_EQ(SPXCamFrameListV4::hasUpdatedFrameWithDelegate_checkAll({}, true), 1);
     EXPECT_EQ(SPXCamFrameListV4::getFrameCategoryIndex("NOPE"), 0);
     EXPECT_EQ(SPXCamFrameListV4::getFrameCategoryIndex("SHAPE"), 5);
+    EXPECT_TRUE(SPXCamFrameListV4::hasUpdatedShopFrame());
 }
 
 TEST_F(SPXCamFrameNewMarkTest, OnlySimpleHasNewsWithoutCheckAll) {
@@ -142,4 +143,5 @@ TEST_F(SPXCamFrameNewMarkTest, OnlySimpleHasNewsWithoutCheckAll) {
     platform::dispatch::RunLoop::main().runUntil([&] { return home->categories.size() >= 2; }, 2);
     platform::dispatch::RunLoop::main().runFor(0.1);
     EXPECT_EQ(home->categories, (std::vector<std::int32_t>{0, 2, 3})) << "SHAPE after SIMPLE is not looked at";
+    EXPECT_FALSE(SPXCamFrameListV4::hasUpdatedShopFrame()) << "the news are not in the shop";
 }
