@@ -62,6 +62,9 @@ using snapora::testing::TestContentServer;
 
 namespace {
 
+// Bounds a wait for what the picker does next; only a hang reaches it, a loaded machine does not.
+constexpr double kHang = 60;
+
 // A date or clock panel is up: on screen over the picker, its bar and wheel slid up to rest
 // (the bar's top 260 points above the bottom).
 bool slidUp(const platform::ui::View& panel, const platform::ui::View& border) {
@@ -660,24 +663,24 @@ TEST_F(SPXStampPickerTest, ShopPacksOpenInThePagerAndStorePagesKeepTheirPosition
     // A shop row opens the pager at the pack's index, with both arrows.
     picker->shopController()->tableView()->tableView_didSelectRowAtIndexPath(*picker->shopController()->tableView(),
                                                                               platform::ui::IndexPath(0, 1));
-    RunLoop::main().runFor(0.5);
-    auto pager = std::dynamic_pointer_cast<SPXDownloadPageViewController>(presented());
-    ASSERT_TRUE(pager);
-    auto first = std::dynamic_pointer_cast<SPXStampDownloadViewController>(pager->viewControllers().front());
+    // The presentations and the pager's steps animate: each step waits for its result, with a
+    // limit that only bounds a hang (a loaded machine runs the animations late).
+    std::shared_ptr<SPXDownloadPageViewController> pager;
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] { return (pager = std::dynamic_pointer_cast<SPXDownloadPageViewController>(presented())) != nullptr; }, kHang));
+    auto front = [&] { return std::dynamic_pointer_cast<SPXStampDownloadViewController>(pager->viewControllers().front()); };
+    auto first = front();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->pageIndex(), 1);
     EXPECT_EQ(first->sectionId(), packs[1]->sectionId);
     EXPECT_EQ(picker->previousPageIndex(), 1);
-    EXPECT_TRUE(pager->prevButton()->isEnabled());
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return pager->prevButton()->isEnabled(); }, kHang));
     pager->tapPrevButton();
-    RunLoop::main().runFor(0.6);
-    auto stepped = std::dynamic_pointer_cast<SPXStampDownloadViewController>(pager->viewControllers().front());
-    ASSERT_TRUE(stepped);
-    EXPECT_EQ(stepped->sectionId(), packs[0]->sectionId);
-    EXPECT_FALSE(pager->prevButton()->isEnabled()) << "the first pack";
+    EXPECT_TRUE(RunLoop::main().runUntil(
+        [&] { return front() && front()->sectionId() == packs[0]->sectionId && !pager->prevButton()->isEnabled(); }, kHang))
+        << "the pager steps to the first pack, whose previous arrow is off";
     pager->tapCloseButton();
-    RunLoop::main().runFor(0.5);
-    EXPECT_FALSE(presented() != nullptr);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return presented() == nullptr; }, kHang));
 
     // A pack that is not in the list opens nothing.
     picker->didSelectSection(std::make_shared<SPXCamStampSection>());
@@ -687,20 +690,18 @@ TEST_F(SPXStampPickerTest, ShopPacksOpenInThePagerAndStorePagesKeepTheirPosition
     // A store page opens with a back button; its close hands the position back, kept per store.
     auto store = SPXCamStore::withStoreID(501);
     picker->presentStampStore_forStoreID(store, -1);
-    RunLoop::main().runFor(0.5);
-    auto page = std::dynamic_pointer_cast<SPXStampStoreTableViewController>(presented());
-    ASSERT_TRUE(page);
+    std::shared_ptr<SPXStampStoreTableViewController> page;
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] { return (page = std::dynamic_pointer_cast<SPXStampStoreTableViewController>(presented())) != nullptr; }, kHang));
     EXPECT_TRUE(page->isShopBase());
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !page->stampSectionList().empty(); }, 10));
     page->tableView()->setContentOffset(Point(0, 9));
     page->tapCloseButton();
-    RunLoop::main().runFor(0.3);
-    EXPECT_FALSE(presented() != nullptr) << "the picker dismisses the page";
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return presented() == nullptr; }, kHang)) << "the picker dismisses the page";
     ASSERT_EQ(picker->stampStoreTableStates().count(501), 1u);
     EXPECT_FLOAT_EQ(picker->stampStoreTableStates().at(501).tableOffset.y, 9);
     picker->presentStampStore_forStoreID(store, -1);
-    RunLoop::main().runFor(0.3);
-    page = std::dynamic_pointer_cast<SPXStampStoreTableViewController>(presented());
-    ASSERT_TRUE(page);
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] { return (page = std::dynamic_pointer_cast<SPXStampStoreTableViewController>(presented())) != nullptr; }, kHang));
     EXPECT_FLOAT_EQ(page->tableView()->contentOffset().y, 9) << "reopened where it was left";
 }
