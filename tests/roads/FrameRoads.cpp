@@ -488,6 +488,8 @@ constexpr steps::Place kPickerStampTitle{196, 22};
 constexpr Region kCameraPreviewMiddle{100, 150, 120, 150};
 // The camera's top bar (home, flash, camera switch), where the picker's title bar lies while it shows.
 constexpr Region kCameraTopBar{0, 0, 320, 44};
+// The decoration picker's list, under its title and tabs.
+constexpr Region kPickerList{0, 90, 320, 478};
 
 }  // namespace
 
@@ -509,18 +511,27 @@ TEST(FrameRoads, TheCamerasFrameListSwitchesToStampsAndAStampChosenThereIsOnTheP
     road.waitForIdle();
     road.waitForStill(steps::kCameraBottomBar);
 
-    // The sponsor head opens the frame list inside the decoration picker.
+    // The sponsor head opens the frame list inside the decoration picker. Each tap below waits
+    // for what it shows: the picker opens and switches lists after loading its catalogue, which
+    // on a busy machine outlasts the app's first still moment, and a tap sent before the list is
+    // there lands on what is under it.
+    const Picture cameraTopWithStrip = road.picture(kCameraTopBar);
     steps::tap(road, kCameraStripSponsorHead);
-    road.waitForIdle();
+    ASSERT_TRUE(road.waitForChange(kCameraTopBar, cameraTopWithStrip, 3)) << "the sponsor head opened no frame list";
+    road.waitForStill(steps::kWholeScreen);
     road.step("camera-frame-list");
     const Picture frameList = road.picture(steps::kWholeScreen);
     // Its title's stamp half switches the picker to the stamp list.
+    const Picture frameTitle = road.picture(kCameraTopBar);
     steps::tap(road, kPickerStampTitle);
-    road.waitForIdle();
+    EXPECT_TRUE(road.waitForChange(kCameraTopBar, frameTitle, 3)) << "the title's stamp half did not switch the picker";
+    road.waitForStill(steps::kWholeScreen);
     road.step("camera-frame-list-stamps");
     EXPECT_GT(road.picture(steps::kWholeScreen).difference(frameList), 3) << "the title's stamp half did not switch the picker";
+    const Picture shopFront = road.picture(kPickerList);
     steps::tap(road, steps::kPickerFirstPackTab);
-    road.waitForIdle();
+    ASSERT_TRUE(road.waitForChange(kPickerList, shopFront, 3)) << "the first pack's tab showed no pack";
+    road.waitForStill(kPickerList);
     road.step("camera-stamp-pack");
     // A stamp chosen there goes to the camera's stamp mode: the picker closes, the stamp is over the preview.
     steps::tap(road, steps::kPickerSecondStamp);
