@@ -16,10 +16,10 @@
 #include <future>
 #include <map>
 
+#include "editkit/SPXImageEditUtils.h"
 #include "editor/SPXImageEditComposer.h"
-#include "editor/SPXImageEditUtils.h"
-#include "foundation/SPXImageMetadataHelper.h"
 #include "foundation/SPXAssetWriter.h"
+#include "foundation/SPXImageMetadataHelper.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/graphics/Bitmap.h"

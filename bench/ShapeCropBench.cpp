@@ -21,15 +21,15 @@
 #include <opencv2/imgproc.hpp>
 
 #include "BenchThreads.h"
-#include "editor/crop/SPXBorderViewController.h"
-#include "editor/crop/SPXCropCanvas.h"
-#include "editor/crop/SPXImageShapeCropViewController.h"
-#include "editor/crop/SPXShapeManager.h"
-#include "skin/SPXSkinManager.h"
+#include "crop/SPXBorderViewController.h"
+#include "crop/SPXCropCanvas.h"
+#include "crop/SPXImageShapeCropViewController.h"
+#include "crop/SPXShapeManager.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Gradient.h"
 #include "platform/ui/IndexPath.h"
+#include "skin/SPXSkinManager.h"
 #include "ui/SPXCustomSelectionTableView.h"
 
 using namespace platform::graphics;

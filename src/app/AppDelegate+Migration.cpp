@@ -3,18 +3,18 @@
 #include <sstream>
 
 #include "app/AppDelegate.h"
-#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXSectionStateManager.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
 #include "filters/SPXFilterManager.h"
 #include "foundation/SPXSettings.h"
+#include "foundation/SPXTooltipManager.h"
 #include "foundation/SPXUtility.h"
 #include "net/SPXDiskData.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 #include "skin/SPXSkinStyleModel.h"
-#include "ui/SPXTooltipManager.h"
 
 using platform::foundation::FileManager;
 using platform::foundation::Sandbox;

@@ -6,9 +6,9 @@
 
 #include "app/SPXNavigationController.h"
 #include "beauty/SPXBeautyImageEditViewController.h"
-#include "collage/SPXCollageImageEditViewController.h"
+#include "editor/SPXCollageImageEditViewController.h"
+#include "editor/SPXCollageImageEditViewController.h"
 #include "filters/SPXFilterEditTableViewController.h"
-#include "collage/SPXCollageImageEditViewController.h"
 #include "filters/SPXFilterEditTableViewController.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"

@@ -1,10 +1,9 @@
 #include "app/SPXNavigationController.h"
-#include "collage/SPXCollageImageEditViewController.h"
+#include "editor/SPXCollageImageEditViewController.h"
 
 #include <atomic>
 #include <cmath>
 
-#include "ui/SPXBaseNavigationController.h"
 #include "foundation/SPXMath.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility+View.h"
@@ -21,10 +20,10 @@
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/ImageMetadata.h"
 #include "platform/photos/Asset.h"
-#include "platform/photos/ImageManager.h"
 #include "platform/photos/AssetRepresentation.h"
 #include "platform/photos/AssetsLibrary.h"
 #include "platform/photos/AssetsLibraryAsset.h"
+#include "platform/photos/ImageManager.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Screen.h"
@@ -32,6 +31,7 @@
 #include "skin/SPXSkinManager+Common.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXActivityHUD.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "ui/SPXCustomAlertView.h"
 
 using platform::graphics::Rect;

@@ -5,7 +5,7 @@
 #include "beauty/SPXBeautyFaceRecognitionFailView.h"
 #include "beauty/SPXBeautyImageEditViewDelegate.h"
 #include "beauty/SPXBeautyStatusManager.h"
-#include "editor/SPXImageEditStatusManager.h"
+#include "beauty/SPXImageEditStatusManager.h"
 #include "foundation/SPXUtility.h"
 #include "platform/ui/View.h"
 

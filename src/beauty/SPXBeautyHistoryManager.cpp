@@ -1,6 +1,6 @@
 #include "beauty/SPXBeautyHistoryManager.h"
 
-#include "beauty/SPXOperationModel.h"
+#include "editkit/SPXOperationModel.h"
 #include "foundation/SPXUtility.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "beauty/SPXBeautyEditContext.h"
 #include "beauty/SPXBeautyToneMenuView.h"
 #include "beauty/SPXSkinManager+Beauty.h"
-#include "editor/SPXImageEditChangeManager.h"
+#include "editkit/SPXImageEditChangeManager.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"

@@ -1,7 +1,7 @@
 #include "beauty/SPXBeautyTooltip.h"
 
 #include "foundation/SPXLocalizedString.h"
-#include "ui/SPXTooltipManager.h"
+#include "foundation/SPXTooltipManager.h"
 
 std::shared_ptr<SPXBeautyTooltip> SPXBeautyTooltip::sharedObject() {
     static const std::shared_ptr<SPXBeautyTooltip> shared = std::make_shared<SPXBeautyTooltip>();

@@ -1,12 +1,12 @@
 #include "beauty/SPXBeautyTooltipView.h"
 
 #include "beauty/SPXSkinManager+Beauty.h"
+#include "foundation/SPXTooltipManager.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "ui/SPXTooltipManager.h"
 
 using platform::graphics::Point;
 using platform::graphics::Rect;

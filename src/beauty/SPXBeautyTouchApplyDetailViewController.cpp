@@ -7,9 +7,9 @@
 #include "beauty/SPXSkinManager+Beauty.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
-#include "foundation/UIImageSPXAdditions+View.h"
-#include "skin/UIImageViewSPXAdditions.h"
+#include "foundation/SPXTooltipManager.h"
 #include "foundation/SPXUtility.h"
+#include "foundation/UIImageSPXAdditions+View.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -21,10 +21,10 @@
 #include "platform/ui/View.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
+#include "skin/UIImageViewSPXAdditions.h"
 #include "skin/UIView+Skin.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXPinSlider.h"
-#include "ui/SPXTooltipManager.h"
 
 using platform::graphics::Color;
 using platform::graphics::Rect;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "beauty/SPXBeautyTouchCanvasDelegate.h"
-#include "editor/SPXCanvasScrollView.h"
+#include "editkit/SPXCanvasScrollView.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/Button.h"

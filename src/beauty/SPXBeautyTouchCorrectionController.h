@@ -14,7 +14,7 @@
 #include "beauty/SPXBeautyBaseController.h"
 #include "beauty/SPXBeautyTouchCanvasDelegate.h"
 #include "beauty/SPXBeautyTouchCorrectionMenuView.h"
-#include "beauty/SPXOperationModel.h"
+#include "editkit/SPXOperationModel.h"
 #include "platform/foundation/Object.h"
 #include "platform/graphics/Geometry.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "beauty/SPXOperationModel.h"
+#include "editkit/SPXOperationModel.h"
 #include "foundation/SPXUtility+TempImage.h"
 #include "platform/dispatch/BlockOperation.h"
 #include "platform/dispatch/DispatchQueue.h"

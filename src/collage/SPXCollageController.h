@@ -13,19 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "camera/SPXCameraViewController.h"
 #include "collage/SPXCollageBaseController.h"
 #include "collage/SPXCollageFreeDetailMenuView.h"
 #include "collage/SPXCollageGridDetailMenuView.h"
-#include "editor/crop/SPXImageCropViewController.h"
-#include "editor/crop/SPXImageShapeCropViewController.h"
 #include "collage/SPXCollageLayoutController.h"
 #include "collage/SPXCollagePopupMenu.h"
-#include "camera/SPXCameraViewController.h"
 #include "collage/canvas/SPXCollageCanvasController.h"
 #include "collage/canvas/SPXCollageFreeCanvas.h"
 #include "collage/canvas/SPXCollageGridCanvas.h"
 #include "collage/canvas/SPXCollageGridModifyView.h"
-#include "editor/SPXStaticControllerProtocol.h"
+#include "crop/SPXImageCropViewController.h"
+#include "crop/SPXImageShapeCropViewController.h"
+#include "editkit/SPXStaticControllerProtocol.h"
 #include "platform/ui/AnimationDelegate.h"
 #include "platform/ui/IndexPath.h"
 

@@ -6,11 +6,12 @@
 #include "collage/SPXUtility+Collage.h"
 #include "collage/canvas/SPXCollageFreeCanvas.h"
 #include "collage/model/SPXCollagePropertyManager.h"
-#include "editor/SPXImageEditContext.h"
-#include "editor/SPXImageEditViewDelegate.h"
-#include "editor/SPXStageEditPhotoView.h"
+#include "editkit/SPXImageEditContext.h"
+#include "editkit/SPXImageEditViewDelegate.h"
+#include "editkit/SPXStageEditPhotoView.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
+#include "foundation/SPXTooltipManager.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
 #include "platform/graphics/Font.h"
@@ -23,7 +24,6 @@
 #include "stats/TapsyTracker.h"
 #include "ui/SPXCommonTooltip.h"
 #include "ui/SPXSmartTooltip.h"
-#include "ui/SPXTooltipManager.h"
 
 using platform::graphics::Rect;
 

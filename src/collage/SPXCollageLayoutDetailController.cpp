@@ -2,9 +2,10 @@
 
 #include "collage/SPXCollageFreeDetailMenuView.h"
 #include "collage/SPXCollageGridDetailMenuView.h"
+#include "collage/SPXSkinManager+Collage.h"
 #include "collage/model/SPXCollagePropertyManager.h"
-#include "editor/SPXImageEditContext.h"
-#include "editor/SPXImageEditViewDelegate.h"
+#include "editkit/SPXImageEditContext.h"
+#include "editkit/SPXImageEditViewDelegate.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
 #include "platform/ui/Button.h"
@@ -12,7 +13,6 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "skin/SPXSkinManager.h"
-#include "collage/SPXSkinManager+Collage.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXPinSlider.h"
 

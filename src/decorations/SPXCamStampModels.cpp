@@ -1,5 +1,5 @@
 #include "decorations/SPXCamStampModels.h"
-#include "store/SPXAppADInfo.h"
+#include "decorations/SPXAppADInfo.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +10,7 @@
 
 #include "decorations/SPXCatalogueCoding.h"
 #include "decorations/SPXDecoClock.h"
+#include "foundation/NSDateStampDownload.h"
 #include "foundation/SPXUtility.h"
 #include "net/SPXClient.h"
 #include "platform/foundation/CodableRegistry.h"
@@ -17,7 +18,6 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Decoder.h"
 #include "platform/foundation/Locale.h"
-#include "foundation/NSDateStampDownload.h"
 
 using platform::foundation::Array;
 using platform::foundation::Codable;

@@ -3,7 +3,7 @@
 #include "decorations/SPXPhotoStampMenuBarView.h"
 #include "decorations/SPXPostStampHistoryTableViewController.h"
 #include "decorations/SPXSectionMenuView.h"
-#include "decorations/SPXStampListErrorView.h"
+#include "ui/SPXStampListErrorView.h"
 
 namespace SPXDecorationListSlots {
 

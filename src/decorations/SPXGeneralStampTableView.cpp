@@ -13,9 +13,9 @@
 #include "foundation/SPXUtility.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
-#include "store/SPXExpiredItemCell.h"
 #include "platform/ui/Label.h"
 #include "skin/SPXSkinManager+Common.h"
+#include "ui/SPXExpiredItemCell.h"
 
 using platform::ui::Button;
 using platform::ui::IndexPath;

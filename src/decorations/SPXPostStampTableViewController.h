@@ -19,22 +19,22 @@
 #include <string>
 #include <vector>
 
-#include "ui/SPXStampTableState.h"
-#include "ui/SPXBaseViewController.h"
-#include "platform/foundation/Object.h"
-#include "platform/graphics/Geometry.h"
-#include "platform/graphics/Image.h"
-#include "store/SPXCamStoreList.h"
 #include "decorations/SPXClockPickerWrapperView.h"
 #include "decorations/SPXDatePickerWrapperView.h"
 #include "decorations/SPXGeneralStampTableView.h"
 #include "decorations/SPXPostStampEditTableViewController.h"
 #include "decorations/SPXStampSectionMenus.h"
-#include "decorations/SPXStampListErrorView.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Object.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/ScrollViewDelegate.h"
+#include "store/SPXCamStoreList.h"
 #include "store/SPXDownloadPageViewController.h"
 #include "store/SPXStampStoreTableViewController.h"
+#include "ui/SPXBaseViewController.h"
+#include "ui/SPXStampListErrorView.h"
+#include "ui/SPXStampTableState.h"
 
 class SPXCamStampCategory;
 class SPXCamStampSection;

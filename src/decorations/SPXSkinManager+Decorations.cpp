@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "editkit/SPXSkinManager+EditorTools.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
@@ -34,17 +35,6 @@ void applyLook(const std::shared_ptr<platform::ui::View>& view, const SPXSkinMod
     if (view) UIViewSkin::applySkin(view, model);
 }
 
-// Icon as background and title, key 57; half alpha highlighted; alpha 0.2 disabled when asked.
-void applyMenuButton(const std::shared_ptr<platform::ui::Button>& button, const std::string& image,
-                     bool disabledLook) {
-    applyLook(button, tinted(image, 57)->destination(kBackground)->state(kNormal));
-    applyLook(button, tinted(image, 57)->alpha(0.5f)->destination(kBackground)->state(kHighlighted));
-    if (disabledLook) applyLook(button, tinted(image, 57)->alpha(0.2f)->destination(kBackground)->state(kDisabled));
-    applyLook(button, font(5, 57)->state(kNormal));
-    applyLook(button, font(5, 57)->alpha(0.5f)->state(kHighlighted));
-    if (disabledLook) applyLook(button, font(5, 57)->alpha(0.2f)->state(kDisabled));
-}
-
 SPXSkinModelPtr panelLayers(const std::string& image, float firstAlpha) {
     return SPXSkinModel::skinModelWithImageName(image)->layerModels(
         std::vector<SPXSkinModelPtr>{colour(30)->alpha(firstAlpha), colour(40)});
@@ -53,44 +43,38 @@ SPXSkinModelPtr panelLayers(const std::string& image, float firstAlpha) {
 }  // namespace
 
 void setEditStampButtonSticker(const std::shared_ptr<platform::ui::Button>& button) {
-    applyMenuButton(button, "stamp_btn_01stamp", false);
+    setEditToolMenuButton(button, "stamp_btn_01stamp", false);
 }
 void setEditStampButtonPhoto(const std::shared_ptr<platform::ui::Button>& button) {
-    applyMenuButton(button, "stamp_btn_05cutting", false);
+    setEditToolMenuButton(button, "stamp_btn_05cutting", false);
 }
 void setEditStampButtonDraw(const std::shared_ptr<platform::ui::Button>& button) {
-    applyMenuButton(button, "stamp_btn_09draw", false);
+    setEditToolMenuButton(button, "stamp_btn_09draw", false);
 }
 void setEditStampButtonUndo(const std::shared_ptr<platform::ui::Button>& button) {
-    applyMenuButton(button, "stamp_btn_03undo", true);
-}
-void setEditBrushMenuButtonUndo(const std::shared_ptr<platform::ui::Button>& button) {
-    applyMenuButton(button, "stamp_btn_03undo", true);
-}
-void setEditBrushMenuButtonAllClear(const std::shared_ptr<platform::ui::Button>& button) {
-    applyMenuButton(button, "stamp_btn_02clear", true);
+    setEditToolMenuButton(button, "stamp_btn_03undo", true);
 }
 void setEditStampButtonTrash(const std::shared_ptr<platform::ui::Button>& button) {
-    applyMenuButton(button, "stamp_btn_04del_01", true);
+    setEditToolMenuButton(button, "stamp_btn_04del_01", true);
 }
 void setEditStampButtonTrashOpen(const std::shared_ptr<platform::ui::Button>& button) {
     applyLook(button, tinted("stamp_btn_04del_02", 57)->destination(kBackground)->state(kNormal));
 }
 
 void setEditTextMenuButtonText(const std::shared_ptr<platform::ui::Button>& button) {
-    applyMenuButton(button, "text_btn_01text", false);
+    setEditToolMenuButton(button, "text_btn_01text", false);
 }
 void setEditTextMenuButtonColor(const std::shared_ptr<platform::ui::Button>& button) {
-    applyMenuButton(button, "text_btn_02color", true);
+    setEditToolMenuButton(button, "text_btn_02color", true);
 }
 void setEditTextMenuButtonFont(const std::shared_ptr<platform::ui::Button>& button) {
-    applyMenuButton(button, "text_btn_03font", true);
+    setEditToolMenuButton(button, "text_btn_03font", true);
 }
 void setEditTextMenuButtonUndo(const std::shared_ptr<platform::ui::Button>& button) {
-    applyMenuButton(button, "stamp_btn_03undo", true);
+    setEditToolMenuButton(button, "stamp_btn_03undo", true);
 }
 void setEditTextMenuButtonTrash(const std::shared_ptr<platform::ui::Button>& button) {
-    applyMenuButton(button, "stamp_btn_04del_01", true);
+    setEditToolMenuButton(button, "stamp_btn_04del_01", true);
 }
 void setEditTextMenuButtonTrashOpen(const std::shared_ptr<platform::ui::Button>& button) {
     applyLook(button, tinted("stamp_btn_04del_02", 57)->destination(kBackground)->state(kNormal));

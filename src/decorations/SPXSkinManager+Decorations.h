@@ -26,10 +26,6 @@ void setEditStampButtonDraw(const std::shared_ptr<platform::ui::Button>& button)
 // Undo and closed trash: as above plus a disabled look at alpha 0.2 for icon and title.
 void setEditStampButtonUndo(const std::shared_ptr<platform::ui::Button>& button);
 void setEditStampButtonTrash(const std::shared_ptr<platform::ui::Button>& button);
-// The brush menus' Undo and Clear all ("stamp_btn_03undo", "stamp_btn_02clear"), the same looks
-// as Undo above; the free-form crop menu uses them too.
-void setEditBrushMenuButtonUndo(const std::shared_ptr<platform::ui::Button>& button);
-void setEditBrushMenuButtonAllClear(const std::shared_ptr<platform::ui::Button>& button);
 // The open trash: only the normal background image changes.
 void setEditStampButtonTrashOpen(const std::shared_ptr<platform::ui::Button>& button);
 // The text tool's menu: Text, Color and Font ("text_btn_01text", "text_btn_02color",

@@ -10,11 +10,11 @@
 #include "platform/foundation/URL.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
-#include "settings/SPXWebViewController.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXWebViewController.h"
 
 using platform::graphics::Rect;
 

@@ -3,18 +3,19 @@
 #include <cmath>
 
 #include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXStickerLayer.h"
+#include "decorations/SPXLayerZPositionHelper.h"
 #include "decorations/SPXSkinManager+Decorations.h"
+#include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXStickerLayerHistory.h"
 #include "decorations/brush/SPXPostBrushList.h"
+#include "editkit/SPXCanvasScrollView.h"
+#include "editkit/SPXImageEditContext.h"
+#include "editkit/SPXImageEditViewDelegate.h"
 #include "filters/SPXImageManualHelper.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
-#include "editor/SPXCanvasScrollView.h"
-#include "editor/SPXImageEditContext.h"
-#include "editor/SPXImageEditViewDelegate.h"
-#include "editor/SPXLayerZPositionHelper.h"
-#include "foundation/SPXLocalizedString.h"
 #include "foundation/NSTimerSPXAdditions.h"
+#include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXTooltipManager.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/RunLoop.h"
@@ -30,7 +31,6 @@
 #include "stats/TapsyTracker.h"
 #include "ui/SPXCommonTooltip.h"
 #include "ui/SPXSmartTooltip.h"
-#include "ui/SPXTooltipManager.h"
 
 namespace A = SPXStickerLayerAttributes;
 using namespace platform::ui;

@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "decorations/brush/SPXPostBrushStampViewController.h"
 #include "decorations/SPXStaticStampMenuView.h"
 #include "decorations/SPXStaticStickerController.h"
 #include "decorations/SPXStickerCanvas.h"
-#include "editor/SPXStaticControllerProtocol.h"
+#include "decorations/brush/SPXPostBrushStampViewController.h"
+#include "editkit/SPXStaticControllerProtocol.h"
 #include "ui/SPXStampTableState.h"
 
 namespace platform::ui {

@@ -3,16 +3,15 @@
 #include <cmath>
 
 #include "decorations/SPXCamStampModels.h"
-#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/SPXPostShopViewController.h"
 #include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXPostStampTableViewController.h"
 #include "decorations/SPXSkinManager+Decorations.h"
 #include "decorations/SPXStampIdNumber.h"
 #include "decorations/SPXStickerCanvas.h"
-#include "editor/SPXImageEditContext.h"
-#include "editor/SPXImageEditViewController.h"
-#include "editor/SPXImageEditViewDelegate.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
+#include "editkit/SPXImageEditContext.h"
+#include "editkit/SPXImageEditViewDelegate.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
@@ -170,13 +169,13 @@ void SPXStaticStampMenuView::presentDecoPicker() {
     auto self = std::static_pointer_cast<SPXStaticStampMenuView>(shared_from_this());
     // The collage editor (the editor whose tool hub is in collage mode) offers the stamp list alone,
     // in a navigation controller of its own.
-    if (auto editor = std::dynamic_pointer_cast<SPXImageEditViewController>(screen); editor && editor->hubEditMode() == 2) {
+    if (auto editor = std::dynamic_pointer_cast<SPXImageEditViewDelegate>(screen); editor && editor->hubEditMode() == 2) {
         auto stamps = std::make_shared<SPXPostStampTableViewController>(tableState_);
         stamps->setIsOnlyShowStampList(true);
         stamps->setDelegate(std::static_pointer_cast<SPXPostStampTableViewControllerDelegate>(self));
         auto navigation = SPXBaseNavigationController::initWithRootViewController(stamps);
         SPXSkinManager::setCommonNavigationTitleBar(navigation->navigationBar());
-        editor->presentViewController_animated_completion(navigation, true, nullptr);
+        screen->presentViewController_animated_completion(navigation, true, nullptr);
         return;
     }
     // The frame list opens where the frame tool last left it, over the photo being edited.

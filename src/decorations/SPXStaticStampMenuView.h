@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "ui/SPXStampTableState.h"
+#include "crop/SPXImageShapeCropViewController.h"
 #include "decorations/SPXPostStampTableViewController.h"
-#include "editor/crop/SPXImageShapeCropViewController.h"
 #include "gallery/SPXGalleryController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizerDelegate.h"
 #include "platform/ui/View.h"
+#include "ui/SPXStampTableState.h"
 
 namespace platform::ui {
 class Button;

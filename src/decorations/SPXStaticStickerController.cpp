@@ -4,13 +4,13 @@
 
 #include "collage/canvas/SPXCollageGridCanvas.h"
 
+#include "decorations/SPXLayerZPositionHelper.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerLayer.h"
-#include "editor/SPXCanvasScrollView.h"
-#include "editor/SPXImageEditContext.h"
-#include "editor/SPXImageEditViewDelegate.h"
-#include "editor/SPXLayerZPositionHelper.h"
-#include "editor/SPXStaticControllerProtocol.h"
+#include "editkit/SPXCanvasScrollView.h"
+#include "editkit/SPXImageEditContext.h"
+#include "editkit/SPXImageEditViewDelegate.h"
+#include "editkit/SPXStaticControllerProtocol.h"
 #include "filters/SPXImageManualHelper.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/RunLoop.h"

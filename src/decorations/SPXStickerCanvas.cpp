@@ -8,7 +8,7 @@
 
 #include "decorations/brush/SPXBrushLayer.h"
 #include "decorations/text/SPXTextStampMaker.h"
-#include "editor/SPXCanvasScrollView.h"
+#include "editkit/SPXCanvasScrollView.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/UIColorColorSpaces.h"
 #include "platform/foundation/Log.h"

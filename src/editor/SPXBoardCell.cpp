@@ -1,6 +1,6 @@
 #include "editor/SPXBoardCell.h"
 
-#include "editor/SPXSkinManager+EditorTools.h"
+#include "editkit/SPXSkinManager+EditorTools.h"
 #include "platform/ui/ImageView.h"
 #include "ui/SPXCustomSelectionTableView.h"
 

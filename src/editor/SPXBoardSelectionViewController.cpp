@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editkit/SPXSkinManager+EditorTools.h"
 #include "editor/SPXBoardCell.h"
-#include "editor/SPXSkinManager+EditorTools.h"
 #include "foundation/SPXAlbumManager.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXMath.h"

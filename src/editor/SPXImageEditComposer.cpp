@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "editor/SPXImageEditUtils.h"
+#include "editkit/SPXImageEditUtils.h"
 #include "foundation/SPXMath.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"

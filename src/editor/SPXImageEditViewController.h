@@ -12,26 +12,26 @@
 #include <optional>
 #include <string>
 
-#include "ui/SPXBaseViewController.h"
-#include "ui/SPXFrameTableState.h"
-#include "ui/SPXStampTableState.h"
-#include "foundation/SPXImageMetadataHelper.h"
+#include "beauty/SPXBeautyImageEditViewController.h"
+#include "editkit/SPXCanvasScrollView.h"
+#include "editkit/SPXImageEditViewDelegate.h"
+#include "editkit/SPXStageEditPhotoView.h"
+#include "editkit/SPXStagePhotoGridView.h"
+#include "editor/SPXImageEditComposer.h"
 #include "filters/SPXFilterEditTableViewController.h"
 #include "filters/SPXFilterManager.h"
+#include "foundation/SPXAssetWriter.h"
+#include "foundation/SPXImageMetadataHelper.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/URL.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
-#include "beauty/SPXBeautyImageEditViewController.h"
-#include "editor/SPXCanvasScrollView.h"
-#include "editor/SPXImageEditComposer.h"
-#include "editor/SPXImageEditViewDelegate.h"
-#include "editor/SPXStageEditPhotoView.h"
-#include "editor/SPXStagePhotoGridView.h"
-#include "foundation/SPXAssetWriter.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/URL.h"
 #include "platform/ui/ScrollViewDelegate.h"
 #include "share/SPXSharePageViewController.h"
+#include "ui/SPXBaseViewController.h"
+#include "ui/SPXFrameTableState.h"
+#include "ui/SPXStampTableState.h"
 
 class SPXOutFocusView;
 class SPXStickerCanvas;
@@ -323,7 +323,7 @@ public:
     const std::shared_ptr<platform::ui::ImageView>& leftTopCoverImageView() const { return leftTopCover_; }
     const std::shared_ptr<platform::ui::ImageView>& rightBottomCoverImageView() const { return rightBottomCover_; }
     void updateViewWithImageSize(Size size);
-    virtual std::int32_t hubEditMode() const { return isBoardMode() ? 3 : 0; }
+    std::int32_t hubEditMode() const override { return isBoardMode() ? 3 : 0; }
     // The sticker canvas is left out of the stage (a subclass brings its own).
     void setIsSkipStickerCanvasInit(bool skip) { isSkipStickerCanvasInit_ = skip; }
     // The save never waits for a source file.

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "editor/SPXStaticControllerProtocol.h"
+#include "editkit/SPXStaticControllerProtocol.h"
 #include "platform/foundation/Object.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "editor/SPXStaticControllerProtocol.h"
+#include "editkit/SPXStaticControllerProtocol.h"
 #include "editor/SPXStaticStageCropRatioMenuView.h"
 #include "editor/SPXStaticStageMenuView.h"
 

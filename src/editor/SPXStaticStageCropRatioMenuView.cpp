@@ -1,6 +1,6 @@
 #include "editor/SPXStaticStageCropRatioMenuView.h"
 
-#include "editor/SPXImageEditUtils.h"
+#include "editkit/SPXImageEditUtils.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"

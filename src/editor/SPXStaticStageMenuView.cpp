@@ -1,6 +1,6 @@
 #include "editor/SPXStaticStageMenuView.h"
 
-#include "editor/SPXSkinManager+EditorTools.h"
+#include "editkit/SPXSkinManager+EditorTools.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
 #include "platform/ui/Button.h"

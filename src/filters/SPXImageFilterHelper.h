@@ -17,9 +17,9 @@
 #include <optional>
 #include <vector>
 
+#include "editkit/SPXImageFilterEffect.h"
 #include "filters/FilterFioroParam.h"
 #include "filters/SPXFilterHelper.h"
-#include "filters/SPXImageFilterEffect.h"
 #include "platform/foundation/Cache.h"
 #include "platform/foundation/NotificationCenter.h"
 

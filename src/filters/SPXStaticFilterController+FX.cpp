@@ -2,9 +2,9 @@
 // that opens the intensity panel, and the renders that apply the effects to the photo.
 #include <algorithm>
 
-#include "editor/SPXImageEditContext.h"
-#include "editor/SPXImageEditViewDelegate.h"
-#include "filters/SPXImageFilterEffect.h"
+#include "editkit/SPXImageEditContext.h"
+#include "editkit/SPXImageEditViewDelegate.h"
+#include "editkit/SPXImageFilterEffect.h"
 #include "filters/SPXImageFilterHelper.h"
 #include "filters/SPXSkinManager+Filter.h"
 #include "filters/SPXStaticFXMenuView.h"

@@ -5,19 +5,20 @@
 #include <optional>
 
 #include "decorations/SPXStickerCanvas.h"
-#include "editor/SPXImageEditChangeManager.h"
-#include "editor/SPXImageEditContext.h"
-#include "editor/SPXImageEditViewDelegate.h"
+#include "editkit/SPXImageEditChangeManager.h"
+#include "editkit/SPXImageEditContext.h"
+#include "editkit/SPXImageEditViewDelegate.h"
+#include "editkit/SPXImageFilterEffect.h"
 #include "filters/SPXFilterManager.h"
 #include "filters/SPXFilterManualRecord.h"
 #include "filters/SPXFilterModel.h"
-#include "filters/SPXImageFilterEffect.h"
 #include "filters/SPXImageFilterHelper.h"
 #include "filters/SPXSkinManager+Filter.h"
 #include "filters/SPXStaticFXMenuView.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
+#include "foundation/SPXTooltipManager.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/RunLoop.h"
@@ -39,7 +40,6 @@
 #include "ui/SPXCommonTooltip.h"
 #include "ui/SPXPinSlider.h"
 #include "ui/SPXSmartTooltip.h"
-#include "ui/SPXTooltipManager.h"
 
 using platform::graphics::Point;
 using platform::graphics::Rect;

@@ -17,13 +17,13 @@
 #include <mutex>
 #include <string>
 
+#include "editkit/SPXStaticControllerProtocol.h"
 #include "filters/SPXFilterOpacityMenuView.h"
 #include "filters/SPXOutFocusView.h"
 #include "filters/SPXStaticFXMenuView.h"
 #include "filters/SPXStaticFilterDetailMenuView.h"
 #include "filters/SPXStaticFilterTableView.h"
 #include "filters/SPXVignetteOutFocusIntensityView.h"
-#include "editor/SPXStaticControllerProtocol.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/GestureRecognizerDelegate.h"
 

@@ -1,6 +1,6 @@
 #include "filters/SPXStaticFilterDetailMenuView.h"
 
-#include "editor/SPXImageEditChangeManager.h"
+#include "editkit/SPXImageEditChangeManager.h"
 #include "filters/SPXFilterManager.h"
 #include "filters/SPXFilterManualRecord.h"
 #include "filters/SPXFilterModel.h"

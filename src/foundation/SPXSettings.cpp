@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "foundation/SPXCameraUtils.h"
+#include "foundation/SPXTooltipManager.h"
 #include "foundation/SPXUtility.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -13,7 +14,6 @@
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/CodableColor.h"
-#include "ui/SPXTooltipManager.h"
 
 using platform::foundation::UserDefaults;
 

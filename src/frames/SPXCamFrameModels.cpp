@@ -6,22 +6,22 @@
 #include <cstring>
 #include <mutex>
 
+#include "decorations/SPXAppADInfo.h"
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXCatalogueCoding.h"
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"
-#include "frames/SPXFrameSectionStateManager.h"
+#include "foundation/NSDateStampDownload.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "foundation/UIImageSPXAdditions.h"
-#include "platform/graphics/Image.h"
+#include "frames/SPXFrameSectionStateManager.h"
 #include "net/SPXClient.h"
 #include "platform/foundation/CodableRegistry.h"
 #include "platform/foundation/Coder.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Decoder.h"
-#include "store/SPXAppADInfo.h"
-#include "foundation/NSDateStampDownload.h"
+#include "platform/graphics/Image.h"
 
 using platform::foundation::Array;
 using platform::foundation::Codable;

@@ -11,9 +11,9 @@
 #include "frames/SPXPostRepresentativeFrameCell.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
-#include "store/SPXExpiredItemCell.h"
 #include "platform/ui/Label.h"
 #include "skin/SPXSkinManager+Common.h"
+#include "ui/SPXExpiredItemCell.h"
 
 using platform::graphics::CGFloat;
 using platform::ui::Button;

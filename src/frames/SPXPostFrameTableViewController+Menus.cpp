@@ -10,11 +10,11 @@
 #include "frames/SPXPostFrameTableViewController.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/Button.h"
-#include "settings/SPXWebViewController.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXWebViewController.h"
 
 namespace {
 constexpr const char* kStatsArea = "cmr_fss";

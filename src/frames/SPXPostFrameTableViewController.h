@@ -18,22 +18,22 @@
 #include <vector>
 
 #include "decorations/SPXSectionMenuView.h"
-#include "decorations/SPXStampListErrorView.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/Object.h"
-#include "platform/foundation/Value.h"
-#include "platform/graphics/Geometry.h"
-#include "ui/SPXBaseViewController.h"
-#include "ui/SPXFrameTableState.h"
 #include "frames/SPXFramePreviewController.h"
 #include "frames/SPXFrameTableView.h"
 #include "frames/SPXGeneralFrameTableView.h"
 #include "frames/SPXHistoryFrameTableView.h"
 #include "frames/SPXPostFrameEditTableViewController.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Object.h"
+#include "platform/foundation/Value.h"
+#include "platform/graphics/Geometry.h"
 #include "platform/ui/ScrollViewDelegate.h"
 #include "store/SPXDownloadPageViewController.h"
 #include "store/SPXFrameDownloadViewController.h"
 #include "store/SPXShopController.h"
+#include "ui/SPXBaseViewController.h"
+#include "ui/SPXFrameTableState.h"
+#include "ui/SPXStampListErrorView.h"
 
 class SPXCamFrameCategory;
 class SPXCamFrameSection;

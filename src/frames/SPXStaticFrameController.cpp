@@ -6,13 +6,14 @@
 #include <cmath>
 
 #include "decorations/SPXPostDecoList.h"
-#include "editor/SPXImageEditChangeManager.h"
-#include "editor/SPXImageEditContext.h"
-#include "editor/SPXImageEditViewDelegate.h"
+#include "editkit/SPXImageEditChangeManager.h"
+#include "editkit/SPXImageEditContext.h"
+#include "editkit/SPXImageEditViewDelegate.h"
 #include "filters/SPXImageManualHelper.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXStateManager.h"
+#include "foundation/SPXTooltipManager.h"
 #include "foundation/SPXUtility.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameEffectManager.h"
@@ -33,17 +34,16 @@
 #include "platform/graphics/Font.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ViewController.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXActivityHUD.h"
 #include "ui/SPXCommonTooltip.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXSmartTooltip.h"
-#include "ui/SPXTooltipManager.h"
 
 using platform::dispatch::DispatchQueue;
 using platform::dispatch::RunLoop;

@@ -24,9 +24,9 @@
 #include <optional>
 #include <string>
 
+#include "editkit/SPXStaticControllerProtocol.h"
 #include "frames/SPXFrameDetailMenuView.h"
 #include "frames/SPXFrameSectionScrollMenuView.h"
-#include "editor/SPXStaticControllerProtocol.h"
 #include "frames/SPXFrameTableView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Image.h"

@@ -14,9 +14,9 @@
 #include "platform/ui/BasicAnimation.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/OutlinedLabel.h"
-#include "settings/SPXWebViewController.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXAlphaHighlightedButton.h"
+#include "ui/SPXWebViewController.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "decorations/SPXPostDecoList.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
+#include "foundation/SPXTooltipManager.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
 #include "home/SPXHomeThemeModel.h"
@@ -20,8 +21,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/OutlinedLabel.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/View.h"
 #include "skin/SPXSkinManager+Common.h"
@@ -32,7 +33,6 @@
 #include "ui/SPXAlphaHighlightedButton.h"
 #include "ui/SPXCommonTooltip.h"
 #include "ui/SPXCustomAlertView.h"
-#include "ui/SPXTooltipManager.h"
 
 using platform::dispatch::Timer;
 using platform::graphics::CGFloat;

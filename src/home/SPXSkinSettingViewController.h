@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "editor/crop/SPXImageCropViewController.h"
+#include "crop/SPXImageCropViewController.h"
 #include "gallery/SPXGalleryController.h"
 #include "home/SPXHomeBackgroundSettingView.h"
 #include "home/SPXSkinSettingMenuView.h"

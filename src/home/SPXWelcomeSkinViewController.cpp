@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/NSURLSPXAdditions.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
@@ -14,24 +15,23 @@
 #include "home/SPXSkinSampleCameraView.h"
 #include "home/SPXSkinSettingViewController.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/Timer.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/net/ServerConfiguration.h"
 #include "platform/ui/Application.h"
-#include "settings/SPXWebViewController.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
 #include "skin/SPXSkinStyleModel.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXAlphaHighlightedButton.h"
 #include "ui/SPXColorButton.h"
-#include "platform/dispatch/Timer.h"
-#include "platform/ui/TapGestureRecognizer.h"
-#include "foundation/NSStringSPXAdditions+Drawing.h"
+#include "ui/SPXWebViewController.h"
 
 using platform::graphics::AffineTransform;
 using platform::graphics::Point;

@@ -7,6 +7,7 @@
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
+#include "foundation/SPXTooltipManager.h"
 #include "foundation/SPXUtility.h"
 #include "net/SPXReachability.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -23,11 +24,10 @@
 #include "settings/SPXChoiceSettingPages.h"
 #include "settings/SPXSettingsFrame.h"
 #include "settings/SPXSkinManager+Settings.h"
+#include "share/ProgressView.h"
 #include "skin/SPXSkinManager.h"
 #include "ui/SPXCustomAlertView.h"
-#include "share/ProgressView.h"
 #include "ui/SPXProgressView.h"
-#include "ui/SPXTooltipManager.h"
 
 using platform::graphics::CGFloat;
 using platform::graphics::Color;

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "ui/SPXBaseViewController.h"
-#include "decorations/SPXStampListErrorView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/WebViewDelegate.h"
+#include "ui/SPXBaseViewController.h"
+#include "ui/SPXStampListErrorView.h"
 
 namespace platform::ui {
 class ActivityIndicatorView;

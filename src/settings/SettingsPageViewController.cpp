@@ -19,13 +19,13 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
 #include "settings/SPXChoiceSettingPages.h"
-#include "settings/SPXSwitchSettingPages.h"
 #include "settings/SPXSettingsFrame.h"
+#include "settings/SPXSwitchSettingPages.h"
 #include "settings/SPXTextPages.h"
-#include "settings/SPXWebViewController.h"
 #include "settings/SettingsViewCell.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXWebViewController.h"
 
 using platform::foundation::URL;
 using platform::graphics::CGFloat;

@@ -29,7 +29,6 @@
 #include "platform/ui/GestureRecognizerDelegate.h"
 #include "platform/ui/ScrollViewDelegate.h"
 #include "settings/SettingsPageViewController.h"
-#include "settings/SettingsPageViewController.h"
 #include "ui/SPXBaseViewController.h"
 #include "platform/graphics/Image.h"
 #include "share/SPXShareImageCropViewControllerDelegate.h"

@@ -2,19 +2,17 @@
 
 #include <algorithm>
 
-#include "ui/SPXBaseNavigationController.h"
 #include "decorations/SPXCamFontList.h"
 #include "decorations/SPXDecoClock.h"
-#include "decorations/SPXStampListErrorView.h"
 #include "decorations/text/SPXFontStateManager.h"
+#include "foundation/NSDateStampDownload.h"
+#include "foundation/NSErrorSPXAdditions.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
-#include "skin/UINavigationItemSPXAdditions.h"
-#include "foundation/NSErrorSPXAdditions.h"
 #include "net/SPXClient.h"
 #include "net/SPXReachability.h"
 #include "net/TQURLImage.h"
@@ -29,14 +27,16 @@
 #include "platform/ui/ScrollView.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
+#include "skin/UINavigationItemSPXAdditions.h"
 #include "stats/TapsyTracker.h"
-#include "foundation/NSDateStampDownload.h"
 #include "store/SPXFontDownloadProgressViewController.h"
 #include "store/SPXManualDownloadManager.h"
 #include "store/SPXSkinManager+Store.h"
 #include "store/SPXStoreNotifications.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXProgressView.h"
+#include "ui/SPXStampListErrorView.h"
 
 using platform::dispatch::RunLoop;
 using platform::graphics::Color;

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXStampListErrorView.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Geometry.h"
 #include "ui/SPXBaseViewController.h"
+#include "ui/SPXStampListErrorView.h"
 
 class SPXCamFont;
 class SPXProgressView;

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "ui/SPXBaseNavigationController.h"
+#include "decorations/SPXAppADInfo.h"
 #include "decorations/SPXPostDecoList.h"
-#include "decorations/SPXStampListErrorView.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
@@ -25,17 +24,18 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
-#include "settings/SPXWebViewController.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
 #include "stats/TapsyTracker.h"
-#include "store/SPXAppADInfo.h"
 #include "store/SPXFrameDownloadProgressViewController.h"
 #include "store/SPXManualFrameDownloadManager.h"
 #include "store/SPXShopDetailSponsor.h"
 #include "store/SPXSkinManager+Store.h"
 #include "store/SPXStampDownloadProgressViewController.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXStampListErrorView.h"
+#include "ui/SPXWebViewController.h"
 
 using platform::graphics::Color;
 using platform::graphics::Rect;

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXStampListErrorView.h"
 #include "net/SPXClientDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Geometry.h"
 #include "store/SPXPackDetailPageBase.h"
 #include "ui/SPXBaseViewController.h"
+#include "ui/SPXStampListErrorView.h"
 
 class SPXCamFrameSection;
 class SPXCamFrameSectionDetail;

@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "decorations/SPXDecoClock.h"
-#include "decorations/SPXStampListErrorView.h"
 #include "foundation/NSDateStampDownload.h"
+#include "foundation/NSErrorSPXAdditions.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
-#include "foundation/NSErrorSPXAdditions.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
 #include "net/SPXClient.h"
@@ -35,6 +34,7 @@
 #include "ui/SPXBaseViewController.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXProgressView.h"
+#include "ui/SPXStampListErrorView.h"
 
 using platform::dispatch::RunLoop;
 using platform::graphics::Color;

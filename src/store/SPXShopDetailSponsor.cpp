@@ -2,8 +2,8 @@
 
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
-#include "settings/SPXWebViewController.h"
 #include "store/SPXSkinManager+Store.h"
+#include "ui/SPXWebViewController.h"
 
 using platform::graphics::Rect;
 using platform::graphics::Size;

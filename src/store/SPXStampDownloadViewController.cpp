@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cctype>
 
-#include "ui/SPXBaseNavigationController.h"
+#include "decorations/SPXAppADInfo.h"
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostDecoList.h"
+#include "decorations/SPXSectionDetailCache.h"
 #include "decorations/SPXSectionStateManager.h"
-#include "decorations/SPXStampListErrorView.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
@@ -21,6 +21,7 @@
 #include "net/TQURLImage.h"
 #include "net/TQURLImageButton.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -29,16 +30,15 @@
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
 #include "stats/TapsyTracker.h"
-#include "platform/ui/Application.h"
-#include "settings/SPXWebViewController.h"
-#include "store/SPXAppADInfo.h"
 #include "store/SPXCamStoreList.h"
-#include "store/SPXStampProductCell.h"
-#include "decorations/SPXSectionDetailCache.h"
 #include "store/SPXManualStampDownloadManager.h"
 #include "store/SPXSkinManager+Store.h"
 #include "store/SPXStampDownloadProgressViewController.h"
+#include "store/SPXStampProductCell.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXStampListErrorView.h"
+#include "ui/SPXWebViewController.h"
 
 using platform::graphics::Color;
 using platform::graphics::Rect;

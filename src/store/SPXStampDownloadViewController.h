@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXStampListErrorView.h"
 #include "net/SPXClientDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "store/SPXPackDetailPageBase.h"
 #include "ui/SPXBaseViewController.h"
+#include "ui/SPXStampListErrorView.h"
 
 class SPXCamStampSection;
 class SPXCamStampSectionDetail;

@@ -3,18 +3,15 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "ui/SPXBaseNavigationController.h"
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXSectionStateManager.h"
-#include "decorations/SPXStampListErrorView.h"
+#include "foundation/NSErrorSPXAdditions.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
-#include "skin/UINavigationItemSPXAdditions.h"
-#include "foundation/NSErrorSPXAdditions.h"
 #include "net/SPXClient.h"
 #include "net/SPXReachability.h"
 #include "net/TQDiskCache.h"
@@ -31,13 +28,16 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
 #include "skin/SPXSkinManager+Common.h"
+#include "skin/UINavigationItemSPXAdditions.h"
 #include "stats/TapsyTracker.h"
 #include "store/SPXCamStoreList.h"
 #include "store/SPXStampDownloadViewController.h"
 #include "store/SPXStampProductCell.h"
 #include "store/SPXStampShopController.h"
 #include "ui/SPXActivityHUD.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "ui/SPXCategoryEmptyView.h"
+#include "ui/SPXStampListErrorView.h"
 
 using platform::graphics::Point;
 using platform::graphics::Rect;

@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXStampListErrorView.h"
 #include "net/SPXClientDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Object.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
+#include "store/SPXCamStoreList.h"
 #include "store/SPXDownloadPageViewController.h"
 #include "store/SPXShopController.h"
-#include "store/SPXCamStoreList.h"
 #include "ui/SPXBaseViewController.h"
+#include "ui/SPXStampListErrorView.h"
 #include "ui/SPXStampStoreTableState.h"
-#include "platform/foundation/Object.h"
 
 class SPXCamStampCategory;
 class SPXCamStampSection;

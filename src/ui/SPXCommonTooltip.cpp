@@ -3,10 +3,10 @@
 #include <utility>
 
 #include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXTooltipManager.h"
 #include "platform/ui/View.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
-#include "ui/SPXTooltipManager.h"
 
 namespace {
 

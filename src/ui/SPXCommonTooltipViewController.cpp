@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/SPXTooltipManager.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/Button.h"
@@ -12,7 +13,6 @@
 #include "skin/UIView+Skin.h"
 #include "ui/SPXCommonTooltipMainView.h"
 #include "ui/SPXCommonTooltipView.h"
-#include "ui/SPXTooltipManager.h"
 
 using platform::graphics::AffineTransform;
 using platform::graphics::CGFloat;

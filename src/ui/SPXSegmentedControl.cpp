@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "editor/SPXSkinManager+Editor.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "skin/SPXSkinManager+Editor.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXOverlyScrollView.h"
 

@@ -2,8 +2,8 @@
 // external stamps, URLs that arrive before the first skin choice, and the way back (also from
 // the crop page).
 #include "AppDelegateTestSupport.h"
-#include "editor/crop/SPXImageCropViewController.h"
 #include "app/SPXRemoteNotificationManager.h"
+#include "crop/SPXImageCropViewController.h"
 #include "platform/system/Pasteboard.h"
 #include "platform/ui/Application.h"
 

@@ -1,8 +1,8 @@
 // The router's flows on test-double screens: home entries, album picks by start type, the beauty
 // shot, the editor's results, settings returns and cameras asked for by other apps.
 #include "AppTestSupport.h"
-#include "editor/crop/SPXImageCropViewController.h"
 #include "beauty/SPXBeautyImageEditViewController.h"
+#include "crop/SPXImageCropViewController.h"
 #include "foundation/UINavigationSPXAdditions.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/Application.h"

@@ -13,13 +13,13 @@
 #include "beauty/SPXBeautyEyesController.h"
 #include "beauty/SPXBeautyEyesMenuView.h"
 #include "beauty/SPXBeautyFaceController.h"
-#include "beauty/SPXBeautyImageEditViewDelegate.h"
 #include "beauty/SPXBeautyFaceMenuView.h"
+#include "beauty/SPXBeautyImageEditViewDelegate.h"
 #include "beauty/SPXBeautySkinController.h"
 #include "beauty/SPXBeautySkinMenuView.h"
 #include "beauty/SPXBeautyStaticController.h"
 #include "beauty/SPXBeautyToneController.h"
-#include "beauty/SPXOperationModel.h"
+#include "editkit/SPXOperationModel.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/graphics/Bitmap.h"
@@ -28,9 +28,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
-#include "platform/ui/ViewController.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/ViewAnimation.h"
+#include "platform/ui/ViewController.h"
 
 using platform::graphics::Rect;
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "beauty/SPXOperationModel.h"
+#include "editkit/SPXOperationModel.h"
 
 namespace {
 

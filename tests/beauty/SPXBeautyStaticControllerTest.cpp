@@ -3,7 +3,7 @@
 // menu aside, the first-use slide of the strip, the language-dependent tab captions and the
 // zoom of an edit step.
 #include "beauty/SPXBeautyStaticController.h"
-#include "editor/SPXCanvasScrollView.h"
+#include "editkit/SPXCanvasScrollView.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "beauty/SPXBeautyEditContext.h"
 #include "beauty/SPXBeautyImageEditViewDelegate.h"
 #include "beauty/SPXBeautyToneMenuView.h"
-#include "editor/SPXImageEditChangeManager.h"
+#include "editkit/SPXImageEditChangeManager.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/SPXTooltipManager.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -15,7 +16,6 @@
 #include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
-#include "ui/SPXTooltipManager.h"
 
 using platform::dispatch::RunLoop;
 using platform::graphics::Point;

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "BeautyTestSupport.h"
-#include "beauty/SPXOperationModel.h"
+#include "editkit/SPXOperationModel.h"
 #include "foundation/SPXUtility+TempImage.h"
 #include "platform/dispatch/Operation.h"
 #include "platform/dispatch/OperationQueue.h"

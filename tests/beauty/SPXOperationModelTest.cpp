@@ -1,4 +1,4 @@
-#include "beauty/SPXOperationModel.h"
+#include "editkit/SPXOperationModel.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "collage/model/SPXCollageGridFactory.h"
 #include "collage/model/SPXCollageImageModel.h"
 #include "collage/model/SPXCollagePropertyManager.h"
-#include "editor/SPXImageEditChangeManager.h"
+#include "editkit/SPXImageEditChangeManager.h"
 #include "foundation/UIColorColorSpaces.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"

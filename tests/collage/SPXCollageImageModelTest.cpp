@@ -1,8 +1,8 @@
 // Collage photos: ids from one counter, the shared image, the empty placement record.
 #include <gtest/gtest.h>
 
-#include "collage/model/SPXCollageImageMetaData.h"
 #include "collage/model/SPXCollageImageModel.h"
+#include "editkit/SPXCollageImageMetaData.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 

@@ -7,7 +7,6 @@
 #include <set>
 #include <string>
 
-#include "decorations/SPXStampListErrorView.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
@@ -16,6 +15,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewTestSupport.h"
 #include "skin/SPXSkinManager.h"
+#include "ui/SPXStampListErrorView.h"
 
 using platform::graphics::Rect;
 

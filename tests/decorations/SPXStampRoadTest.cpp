@@ -5,22 +5,20 @@
 #include <atomic>
 
 #include "decorations/SPXCamStampModels.h"
+#include "decorations/SPXLayerZPositionHelper.h"
 #include "decorations/SPXStaticStampController.h"
-#include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXStickerCanvas.h"
+#include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXStickerManager.h"
-#include "editor/SPXImageEditContext.h"
+#include "editkit/SPXCanvasScrollView.h"
+#include "editkit/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewController.h"
-#include "editor/SPXLayerZPositionHelper.h"
 #include "editor/SPXStaticController.h"
 #include "filters/SPXImageManualHelper.h"
-#include "ui/SPXPinSlider.h"
-#include "ui/SPXSmartTooltip.h"
-#include "ui/SPXTooltipManager.h"
 #include "foundation/SPXSettings.h"
+#include "foundation/SPXTooltipManager.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIViewTTCategory.h"
-#include "editor/SPXCanvasScrollView.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -33,6 +31,8 @@
 #include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
+#include "ui/SPXPinSlider.h"
+#include "ui/SPXSmartTooltip.h"
 
 using platform::graphics::Bitmap;
 using platform::graphics::Image;

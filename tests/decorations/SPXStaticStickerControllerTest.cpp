@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "collage/canvas/SPXCollageGridCanvas.h"
+#include "decorations/SPXLayerZPositionHelper.h"
 #include "decorations/SPXStaticStampController.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerLayer.h"
@@ -12,9 +13,8 @@
 #include "decorations/text/SPXPostTextHistory.h"
 #include "decorations/text/SPXStaticTextController.h"
 #include "decorations/text/SPXTextSectionStateManager.h"
-#include "editor/SPXImageEditContext.h"
+#include "editkit/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewController.h"
-#include "editor/SPXLayerZPositionHelper.h"
 #include "editor/SPXStaticController.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/Clock.h"

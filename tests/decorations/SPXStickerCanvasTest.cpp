@@ -7,16 +7,16 @@
 
 #include <cmath>
 
-#include "editor/SPXCanvasScrollView.h"
-#include "platform/ui/PinchGestureRecognizer.h"
+#include "editkit/SPXCanvasScrollView.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/BasicAnimation.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/Window.h"
 #include "platform/ui/LayerAnimationEngine.h"
+#include "platform/ui/PinchGestureRecognizer.h"
+#include "platform/ui/Window.h"
 
 namespace A = SPXStickerLayerAttributes;
 using platform::graphics::Bitmap;

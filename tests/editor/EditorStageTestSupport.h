@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/SPXImageEditContext.h"
-#include "editor/SPXImageEditViewDelegate.h"
+#include "editkit/SPXImageEditContext.h"
+#include "editkit/SPXImageEditViewDelegate.h"
 #include "foundation/SPXUtility.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Object.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "editor/SPXImageEditUtils.h"
+#include "editkit/SPXImageEditUtils.h"
 #include "foundation/UIImageSPXAdditions.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/BitmapContext.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "EditorStageTestSupport.h"
-#include "editor/SPXLayerZPositionHelper.h"
+#include "decorations/SPXLayerZPositionHelper.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "EditorStageTestSupport.h"
-#include "editor/SPXImageEditContext.h"
-#include "editor/SPXStageEditPhotoView.h"
-#include "editor/SPXStagePhotoGridView.h"
+#include "editkit/SPXImageEditContext.h"
+#include "editkit/SPXStageEditPhotoView.h"
+#include "editkit/SPXStagePhotoGridView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/Touch.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "EditorStageTestSupport.h"
-#include "editor/SPXStagePhotoGridView.h"
+#include "editkit/SPXStagePhotoGridView.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ShapeLayer.h"

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "EditorStageTestSupport.h"
-#include "editor/SPXImageEditChangeManager.h"
-#include "editor/SPXStageEditPhotoView.h"
-#include "editor/SPXStagePhotoGridView.h"
+#include "editkit/SPXImageEditChangeManager.h"
+#include "editkit/SPXStageEditPhotoView.h"
+#include "editkit/SPXStagePhotoGridView.h"
 #include "editor/SPXStaticStageController.h"
 #include "foundation/SPXLocalizedString.h"
 #include "platform/ui/Button.h"

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "decorations/SPXAppADInfo.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyListSerialization.h"
-#include "store/SPXAppADInfo.h"
 #include "platform/net/ServerConfiguration.h"
 #include "support/TestSupport.h"
 

@@ -13,15 +13,15 @@
 #include "net/TQURLImage.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/Application.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/Reachability.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/OutlinedLabel.h"
-#include "settings/SPXWebViewController.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
 #include "ui/SPXAlphaHighlightedButton.h"
+#include "ui/SPXWebViewController.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include "platform/net/ServerConfiguration.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
-#include "settings/SPXWebViewController.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
 #include "skin/SPXSkinStyleModel.h"
 #include "ui/SPXAlphaHighlightedButton.h"
+#include "ui/SPXWebViewController.h"
 
 using platform::graphics::Color;
 

@@ -10,7 +10,6 @@
 
 #include <cstdlib>
 
-#include "decorations/SPXStampListErrorView.h"
 #include "foundation/SPXLocalizedString.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Bundle.h"
@@ -30,10 +29,11 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "settings/SPXTextPages.h"
-#include "settings/SPXWebViewController.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
 #include "ui/SPXProgressView.h"
+#include "ui/SPXStampListErrorView.h"
+#include "ui/SPXWebViewController.h"
 
 using platform::foundation::URL;
 using platform::net::URLRequest;

@@ -5,13 +5,13 @@
 #include "foundation/SPXUtility.h"
 #include "notice/QBAppInfo.h"
 #include "platform/foundation/URL.h"
+#include "platform/net/ServerConfiguration.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
-#include "platform/net/ServerConfiguration.h"
 #include "settings/SPXSettingsFrame.h"
-#include "settings/SPXWebViewController.h"
 #include "settings/SettingsPageViewController.h"
 #include "settings/SettingsViewCell.h"
+#include "ui/SPXWebViewController.h"
 
 using settingstest::labelTexts;
 

@@ -1,6 +1,6 @@
-#include "store/SPXCamStoreList.h"
-#include "store/SPXAppADInfo.h"
+#include "decorations/SPXAppADInfo.h"
 #include "decorations/SPXCamStampModels.h"
+#include "store/SPXCamStoreList.h"
 
 #include <gtest/gtest.h>
 

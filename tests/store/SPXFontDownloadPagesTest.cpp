@@ -5,12 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "ui/SPXBaseNavigationController.h"
 #include "decorations/SPXCamFontList.h"
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"
-#include "decorations/SPXStampListErrorView.h"
 #include "decorations/text/SPXFontStateManager.h"
+#include "foundation/NSDateStampDownload.h"
 #include "net/SPXClient.h"
 #include "net/SPXDiskData.h"
 #include "net/SPXReachability.h"
@@ -27,13 +26,14 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
-#include "foundation/NSDateStampDownload.h"
 #include "store/SPXFontDownloadProgressViewController.h"
 #include "store/SPXFontDownloadViewController.h"
 #include "store/SPXManualFontDownloadManager.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXStampListErrorView.h"
 
 using platform::dispatch::RunLoop;
 using platform::foundation::Date;

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "ui/SPXBaseNavigationController.h"
+#include "decorations/SPXAppADInfo.h"
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"
-#include "decorations/SPXStampListErrorView.h"
+#include "foundation/NSDateStampDownload.h"
 #include "foundation/SPXLocalizedString.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameSectionStateManager.h"
@@ -22,6 +22,8 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -30,11 +32,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
-#include "settings/SPXWebViewController.h"
-#include "platform/graphics/Bitmap.h"
-#include "platform/graphics/Image.h"
-#include "foundation/NSDateStampDownload.h"
-#include "store/SPXAppADInfo.h"
 #include "store/SPXFrameDownloadProgressViewController.h"
 #include "store/SPXFrameDownloadViewController.h"
 #include "store/SPXImageEndViewController.h"
@@ -42,7 +39,10 @@
 #include "store/SPXStoreNotifications.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXStampListErrorView.h"
+#include "ui/SPXWebViewController.h"
 
 using platform::dispatch::RunLoop;
 using platform::foundation::Date;

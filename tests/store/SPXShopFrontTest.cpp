@@ -10,8 +10,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
-#include "store/SPXExpiredItemCell.h"
 #include "store/SPXShopController.h"
+#include "ui/SPXExpiredItemCell.h"
 #include "ui/SPXUserInfoButton.h"
 
 TEST(SPXShopFrontTest, ExpiredRowsByType) {

@@ -7,14 +7,13 @@
 #include <optional>
 #include <string>
 
-#include "ui/SPXBaseNavigationController.h"
+#include "decorations/SPXAppADInfo.h"
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXSectionStateManager.h"
-#include "decorations/SPXStampListErrorView.h"
+#include "foundation/NSDateStampDownload.h"
 #include "foundation/SPXLocalizedString.h"
-#include "platform/ui/ImageView.h"
 #include "net/SPXClient.h"
 #include "net/SPXReachability.h"
 #include "net/TQDiskCache.h"
@@ -26,19 +25,20 @@
 #include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
-#include "foundation/NSDateStampDownload.h"
-#include "store/SPXAppADInfo.h"
 #include "store/SPXCamStoreList.h"
 #include "store/SPXManualStampDownloadManager.h"
 #include "store/SPXStampDownloadProgressViewController.h"
 #include "store/SPXStampDownloadViewController.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXStampListErrorView.h"
 
 using platform::dispatch::RunLoop;
 using platform::foundation::Date;

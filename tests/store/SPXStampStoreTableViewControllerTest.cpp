@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "ui/SPXBaseNavigationController.h"
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXSectionStateManager.h"
-#include "decorations/SPXStampListErrorView.h"
 #include "foundation/SPXLocalizedString.h"
 #include "net/SPXClient.h"
 #include "net/SPXReachability.h"
@@ -36,7 +34,9 @@
 #include "store/SPXStampStoreTableViewController.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "ui/SPXCategoryEmptyView.h"
+#include "ui/SPXStampListErrorView.h"
 
 using platform::dispatch::RunLoop;
 using platform::foundation::Date;

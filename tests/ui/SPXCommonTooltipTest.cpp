@@ -3,19 +3,19 @@
 #include <cmath>
 #include <string>
 
+#include "TooltipTestSupport.h"
+#include "foundation/SPXTooltipManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Screenshot.h"
-#include "TooltipTestSupport.h"
 #include "ui/SPXCommonTooltip.h"
 #include "ui/SPXCommonTooltipView.h"
 #include "ui/SPXCommonTooltipViewController.h"
 #include "ui/SPXImageTextView.h"
 #include "ui/SPXStatusPannelView.h"
-#include "ui/SPXTooltipManager.h"
 
 using platform::ui::EventInjector;
 using platform::ui::View;

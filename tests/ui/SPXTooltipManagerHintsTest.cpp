@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/SPXTooltipManager.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/foundation/UserDefaults.h"
-#include "ui/SPXTooltipManager.h"
 
 using platform::foundation::UserDefaults;
 using platform::foundation::Value;

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/SPXTooltipManager.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/foundation/UserDefaults.h"
-#include "ui/SPXTooltipManager.h"
 
 using platform::foundation::UserDefaults;
 using platform::foundation::Value;

@@ -24,12 +24,12 @@
 #include "decorations/brush/SPXBrushStyleTextButton.h"
 #include "decorations/brush/SPXPostBrushCell.h"
 #include "decorations/brush/SPXPostBrushHistory.h"
-#include "decorations/brush/SPXPostBrushTableViewController.h"
 #include "decorations/brush/SPXPostBrushStampViewController.h"
+#include "decorations/brush/SPXPostBrushTableViewController.h"
 #include "decorations/brush/SPXRollerStampBrush.h"
 #include "decorations/brush/SPXStaticBrushController.h"
 #include "decorations/brush/SPXStaticBrushDrawMenuView.h"
-#include "editor/SPXImageEditContext.h"
+#include "editkit/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewController.h"
 #include "editor/SPXStaticController.h"
 #include "platform/foundation/RandomSource.h"
@@ -40,9 +40,9 @@
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 #include "ui/SPXPinSlider.h"
 #include "ui/SPXSegmentedControl.h"
-#include "platform/ui/Window.h"
 
 namespace snapora::tour {
 

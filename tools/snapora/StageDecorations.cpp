@@ -18,14 +18,14 @@
 #include "decorations/SPXHistoryStampTableView.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostShopViewController.h"
-#include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXPostStampCell.h"
+#include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXPostStampTableViewController.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "decorations/SPXStaticStampController.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerLayer.h"
-#include "editor/SPXImageEditContext.h"
+#include "editkit/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewController.h"
 #include "editor/SPXStaticController.h"
 #include "platform/dispatch/RunLoop.h"
@@ -36,8 +36,8 @@
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/Window.h"
 #include "tools/content-server/ContentServer.h"
-#include "ui/SPXSegmentedControl.h"
 #include "ui/SPXOverlyScrollView.h"
+#include "ui/SPXSegmentedControl.h"
 
 namespace snapora::tour {
 

@@ -10,7 +10,7 @@
 
 #include "Tour.h"
 #include "TourSupport.h"
-#include "editor/SPXImageEditContext.h"
+#include "editkit/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewController.h"
 #include "editor/SPXStaticController.h"
 #include "filters/SPXFilterEditTableViewController.h"

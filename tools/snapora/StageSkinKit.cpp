@@ -19,6 +19,7 @@
 
 #include "Tour.h"
 #include "TourSupport.h"
+#include "foundation/SPXTooltipManager.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/graphics/Bitmap.h"
@@ -45,7 +46,6 @@
 #include "ui/SPXProgressView.h"
 #include "ui/SPXSegmentedControl.h"
 #include "ui/SPXSmartTooltip.h"
-#include "ui/SPXTooltipManager.h"
 
 namespace snapora::tour {
 

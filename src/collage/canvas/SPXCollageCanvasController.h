@@ -19,8 +19,8 @@
 #include <optional>
 #include <vector>
 
-#include "collage/model/SPXCollageImageMetaData.h"
 #include "decorations/SPXStickerCanvas.h"
+#include "editkit/SPXCollageImageMetaData.h"
 #include "platform/foundation/Object.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Path.h"

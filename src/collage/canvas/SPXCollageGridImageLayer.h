@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "collage/model/SPXCollageImageMetaData.h"
+#include "editkit/SPXCollageImageMetaData.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Path.h"
 #include "platform/ui/AnimationDelegate.h"

@@ -5,6 +5,7 @@
 #include "decorations/SPXSkinManager+Decorations.h"
 #include "decorations/brush/SPXBrushStyleTextButton.h"
 #include "decorations/brush/SPXSkinManager+Brush.h"
+#include "editkit/SPXSkinManager+EditorTools.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIInterfaceSPXAdditions.h"

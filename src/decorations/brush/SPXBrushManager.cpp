@@ -7,7 +7,7 @@
 #include "decorations/brush/SPXBrushLayer.h"
 #include "decorations/brush/SPXRollerStampBrush.h"
 #include "decorations/brush/SPXSplinePath.h"
-#include "editor/SPXImageEditContext.h"
+#include "editkit/SPXImageEditContext.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/ImageContext.h"
 

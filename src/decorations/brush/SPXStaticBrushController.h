@@ -12,7 +12,7 @@
 #include "decorations/brush/SPXBrushDrawingCanvas.h"
 #include "decorations/brush/SPXBrushManager.h"
 #include "decorations/brush/SPXStaticBrushDrawMenuView.h"
-#include "editor/SPXStaticControllerProtocol.h"
+#include "editkit/SPXStaticControllerProtocol.h"
 
 // The editor's brush tool (segment 8) and its menu, as the hub drives it.
 class SPXStaticBrushController : public SPXStaticControllerProtocol,

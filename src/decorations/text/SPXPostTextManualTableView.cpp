@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <strings.h>
 
-#include "ui/SPXBaseNavigationController.h"
 #include "decorations/SPXCamFontList.h"
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"
@@ -13,6 +12,7 @@
 #include "decorations/text/SPXPostFontCell.h"
 #include "decorations/text/SPXTextSectionStateManager.h"
 #include "foundation/NSDateSPXAdditions.h"
+#include "foundation/NSDateStampDownload.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -28,10 +28,10 @@
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
 #include "stats/TapsyTracker.h"
-#include "foundation/NSDateStampDownload.h"
-#include "store/SPXExpiredItemCell.h"
 #include "store/SPXFontDownloadViewController.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXExpiredItemCell.h"
 
 using platform::foundation::Date;
 

@@ -23,7 +23,7 @@
 #include "decorations/text/SPXStaticTextColorMenuView.h"
 #include "decorations/text/SPXStaticTextMenuView.h"
 #include "decorations/text/SPXTextMenuView.h"
-#include "editor/SPXStaticControllerProtocol.h"
+#include "editkit/SPXStaticControllerProtocol.h"
 #include "net/SPXClientDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
 

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 
-#include "ui/SPXBaseNavigationController.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXStickerManager.h"
 #include "decorations/text/SPXFontManager.h"
 #include "decorations/text/SPXPostTextHistory.h"
 #include "decorations/text/SPXTextStampMaker.h"
-#include "editor/SPXImageEditContext.h"
-#include "editor/SPXImageEditViewDelegate.h"
+#include "editkit/SPXImageEditContext.h"
+#include "editkit/SPXImageEditViewDelegate.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/UIColorColorSpaces.h"
 #include "foundation/UIViewTTCategory.h"
@@ -25,6 +24,7 @@
 #include "platform/ui/ViewController.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "stats/TapsyTracker.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "ui/SPXCommonTooltip.h"
 #include "ui/SPXCustomAlertView.h"
 

@@ -5,7 +5,7 @@
 #include "BrushTestSupport.h"
 #include "decorations/brush/SPXBrushDrawingCanvas.h"
 #include "decorations/brush/SPXStaticBrushDrawMenuView.h"
-#include "editor/SPXImageEditContext.h"
+#include "editkit/SPXImageEditContext.h"
 #include "platform/graphics/Image.h"
 #include "skin/SPXSkinManager.h"
 

@@ -13,7 +13,7 @@
 #include "decorations/brush/SPXBrushManager.h"
 #include "decorations/brush/SPXRollerStampBrush.h"
 #include "decorations/brush/SPXSplinePath.h"
-#include "editor/SPXImageEditContext.h"
+#include "editkit/SPXImageEditContext.h"
 #include "platform/graphics/ImageContext.h"
 
 using namespace brushtest;
