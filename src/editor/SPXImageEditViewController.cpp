@@ -22,6 +22,7 @@
 #include "editor/SPXImageEditStatusManager.h"
 #include "editor/SPXImageEditUtils.h"
 #include "foundation/SPXImageMetadataHelper.h"
+#include "editor/SPXSkinManager+Editor.h"
 #include "editor/SPXSkinManager+EditorTools.h"
 #include "editor/SPXStaticController.h"
 #include "editor/SPXStaticStageController.h"
@@ -286,7 +287,7 @@ void SPXImageEditViewController::setupViews() {
             if (auto self = weak.lock()) self->handleBack();
         },
         platform::ui::kControlEventTouchUpInside);
-    UIViewSkin::applySkin(backButton_, SPXSkinModel::skinModelWithImageName(std::string("edit_icon_close"))->color(57));
+    SPXSkinManager::setEditButtonClose(backButton_);
     {
         // After the dodge the back button can lie over a sticker's handle: its long press then
         // belongs to the sticker canvas.
