@@ -64,6 +64,7 @@
 #include "platform/ui/RenderSnapshot.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
+#include "skin/SPXSkinManager+Editor.h"
 #include "skin/SPXSkinModel.h"
 #include "skin/UIView+Skin.h"
 #include "stats/TapsyTracker.h"
@@ -286,7 +287,7 @@ void SPXImageEditViewController::setupViews() {
             if (auto self = weak.lock()) self->handleBack();
         },
         platform::ui::kControlEventTouchUpInside);
-    UIViewSkin::applySkin(backButton_, SPXSkinModel::skinModelWithImageName(std::string("edit_icon_close"))->color(57));
+    SPXSkinManager::setEditButtonClose(backButton_);
     {
         // After the dodge the back button can lie over a sticker's handle: its long press then
         // belongs to the sticker canvas.

@@ -1,5 +1,7 @@
 #include "skin/SPXSkinManager+Editor.h"
 
+#include "platform/ui/Button.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
 #include "skin/SPXSkinModel.h"
 #include "skin/UIView+Skin.h"
@@ -9,6 +11,23 @@ namespace SPXSkinManager {
 void setEditGNBMenuNewMark(const std::shared_ptr<platform::ui::ImageView>& imageView) {
     if (!imageView) return;
     UIViewSkin::applySkin(imageView, SPXSkinModel::skinModelWithImageName("list_new01"));
+}
+
+void setEditButtonClose(const std::shared_ptr<platform::ui::Button>& button) {
+    if (!button) return;
+    for (unsigned state : {platform::ui::kControlStateNormal, platform::ui::kControlStateHighlighted}) {
+        UIViewSkin::applySkin(button, SPXSkinModel::skinModelWithImageName("edit_icon_btn")
+                                          ->layerModels(std::vector<SPXSkinModelPtr>{SPXSkinModel::skinModelWithColorKey(30)->alpha(0.9f),
+                                                                                     SPXSkinModel::skinModelWithColorKey(40)})
+                                          ->capInsets(platform::graphics::EdgeInsets{12, 12, 12, 12})
+                                          ->destination(SPXSkinImageDestinationBackground)
+                                          ->state(state));
+    }
+    UIViewSkin::applySkin(button, SPXSkinModel::skinModelWithImageName("edit_icon_close")->color(57)->state(platform::ui::kControlStateNormal));
+    UIViewSkin::applySkin(button, SPXSkinModel::skinModelWithImageName("edit_icon_close")
+                                      ->color(57)
+                                      ->alpha(0.5f)
+                                      ->state(platform::ui::kControlStateHighlighted));
 }
 
 }  // namespace SPXSkinManager

@@ -5,6 +5,7 @@
 #include "skin/SPXSkinManager.h"
 
 namespace platform::ui {
+class Button;
 class ImageView;
 }
 
@@ -15,5 +16,10 @@ namespace SPXSkinManager {
 
 // The "new" mark of an editor menu button: the skin image "list_new01".
 void setEditGNBMenuNewMark(const std::shared_ptr<platform::ui::ImageView>& imageView);
+
+// The editor's close (back) button: the rounded plate "edit_icon_btn" (layers in colour 30 at 0.9
+// and colour 40, caps of 12 points) behind it in every state, so that the X stands out over any
+// photo; the icon "edit_icon_close" in colour 57, at half opacity while pressed.
+void setEditButtonClose(const std::shared_ptr<platform::ui::Button>& button);
 
 }  // namespace SPXSkinManager

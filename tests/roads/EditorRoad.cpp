@@ -147,3 +147,68 @@ TEST_P(EditorRoad, APickedPhotoIsEditedAndSavedUpright) {
 
 INSTANTIATE_TEST_SUITE_P(ExifOrientations, EditorRoad, ::testing::Values(1, 3, 6, 8),
                          [](const ::testing::TestParamInfo<int>& info) { return "Orientation" + std::to_string(info.param); });
+
+// The editor opens on its transform tool, whose stage is drawn at 0.9 about the canvas's centre:
+// a 3:4 portrait photo's crop frame then has its top-left corner handle under the close X (the
+// X at (7, 7, 32 x 32), the handle centred at (22, 20)). The X wears its rounded plate, so it
+// looks the same over the photo as over the empty canvas above a landscape photo; a tap on it
+// closes the editor, and a drag that starts on it takes the handle and draws the crop frame.
+TEST(EditorRoads, TheCloseButtonStandsOutOverThePhotoAndTheHandleUnderItStillDrags) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    const Picture photo = steps::roadPhoto();
+    ASSERT_FALSE(photo.empty());
+    // The library: the landscape road photo, then a 3:4 portrait cut from it.
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    Picture portrait{photo.height * 3 / 4, photo.height, {}};
+    for (int y = 0; y < portrait.height; ++y)
+        for (int x = 0; x < portrait.width; ++x) portrait.pixels.push_back(photo.at(x, y));
+    ASSERT_TRUE(portrait.savePNG(road.photoLibrary() / "IMG_0002.PNG"));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    constexpr snapora::roads::Region kCloseButton{7, 7, 32, 32};
+    auto openInEditor = [&](steps::Place thumbnail) {
+        steps::tap(road, steps::kHomeAlbumButton);
+        road.waitForIdle();
+        steps::tap(road, thumbnail);
+        road.waitForIdle();
+        steps::tap(road, steps::kViewerDesignButton);
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen, 30, 1);
+    };
+
+    // The landscape photo: the X over the empty canvas; the X closes the editor.
+    openInEditor(steps::kGalleryFirstThumbnail);
+    road.step("landscape");
+    const Picture overCanvas = road.picture(kCloseButton);
+    const Picture landscape = road.screen();
+    steps::tap(road, steps::kEditorCloseButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, landscape, 5)) << "the close X did not close the editor";
+    road.waitForIdle();
+    road.step("closed");
+    // The viewer closes back to home.
+    steps::tap(road, steps::kGalleryCloseButton);
+    road.waitForIdle();
+    ASSERT_TRUE(steps::homeShows(road));
+
+    // The portrait photo: the X over the photo looks as it did over the canvas.
+    openInEditor(steps::kGallerySecondThumbnail);
+    road.step("portrait");
+    const Picture overPhoto = road.picture(kCloseButton);
+    EXPECT_LT(overPhoto.difference(overCanvas), 20) << "the close X is drawn without its plate: it looks different over the photo";
+
+    // A drag that starts on the X takes the handle under it: while the finger rests inside the
+    // photo the crop frame's corner follows it. The cover then hides the photo left of the finger,
+    // and the photo inside the frame stays where it was (a drag that missed the handle would pan
+    // the photo instead).
+    constexpr snapora::roads::Region kLeftOfNewCorner{30, 60, 40, 60};
+    constexpr snapora::roads::Region kInsideNewFrame{180, 240, 50, 60};
+    const Picture left = road.picture(kLeftOfNewCorner), inside = road.picture(kInsideNewFrame);
+    road.press(23, 23);
+    road.moveTo(23, 23, 110, 160, 16);
+    road.waitForStill(kLeftOfNewCorner, 10, 0.5);
+    road.step("handle-dragged");
+    EXPECT_GT(road.picture(kLeftOfNewCorner).difference(left), 30) << "the drag from the X did not draw the crop frame's corner";
+    EXPECT_LT(road.picture(kInsideNewFrame).difference(inside), 15) << "the drag from the X moved the photo, not the crop frame";
+    road.release();
+    road.waitForIdle();
+}

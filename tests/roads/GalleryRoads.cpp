@@ -80,3 +80,52 @@ TEST(GalleryRoads, TheViewerPagesByDragAndByFlick) {
     road.key(XK_F5);
     road.waitForIdle();
 }
+
+// All Photos (the moments grid) opened for the first time shows its newest photos, scrolled to
+// the bottom. With 5 photos of one day (two rows) and 18 of a later day, the bottom leaves the
+// last 36.5 points of the earlier day's second row at the top of the grid: that day's header is
+// pinned there (over its own row, which shows faintly through the header's 0.9 background) and
+// pushed up 3.5 points by the later day's header below it. The pinned header follows the scroll:
+// scrolled away and back to the bottom, the grid looks exactly as it did when it opened.
+TEST(GalleryRoads, AllPhotosOpensAtTheBottomWithTheHeaderOfItsTopRowPinned) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    std::error_code error;
+    fs::create_directories(road.photoLibrary(), error);
+    struct Day {
+        const char* date;
+        int photos;
+    };
+    int number = 0;
+    for (const Day& day : {Day{"2026:12:01", 5}, Day{"2026:12:13", 18}})
+        for (int i = 0; i < day.photos; ++i) {
+            char name[32], taken[48];
+            std::snprintf(name, sizeof name, "IMG_%04d.JPG", ++number);
+            std::snprintf(taken, sizeof taken, "%s 10:%02d:00", day.date, i);
+            const fs::path file = road.photoLibrary() / name;
+            fs::copy_file(snapora::testing::binaryDir() / "tests" / "road-photo-fixtures" / "orientation-1.jpg", file, error);
+            ASSERT_FALSE(error) << error.message();
+            const auto dated = snapora::testing::runCommand("exiftool -q -overwrite_original '-DateTimeOriginal=" + std::string(taken) +
+                                                            "' '" + file.string() + "'");
+            ASSERT_EQ(dated.status, 0) << dated.output;
+        }
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    steps::tap(road, steps::kHomeAlbumButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("all-photos");
+    const Picture opened = road.screen();
+
+    // Scrolled up, then drawn past the bottom with the finger resting before it lifts: the grid
+    // springs back to the bottom.
+    road.drag(160, 200, 160, 450, 12, 0.3);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("scrolled-up");
+    EXPECT_GT(road.screen().difference(opened), 5) << "the grid did not scroll";
+    road.drag(160, 450, 160, 100, 12, 0.3);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("back-at-the-bottom");
+    road.expectPicture(steps::kWholeScreen, opened, 1);
+}
