@@ -207,3 +207,37 @@ TEST_F(SnaporaProcessTest, LaunchOptionsAndEveryScriptCommandAreTaken) {
     EXPECT_EQ(std::count(own.begin(), own.end(), "applicationWillEnterForeground"), 1);
     EXPECT_EQ(own.back(), "applicationWillTerminate");
 }
+
+// The tour takes nothing from the working folder: run from an empty folder that is not the
+// clone's, with the output folder given relative to it, the share stage (the tour photo, the
+// catalogue fixture's server root, its own servers and the files it hands over) passes and
+// writes everything it lists into that folder.
+TEST_F(SnaporaProcessTest, ATourStagePassesFromAnotherWorkingFolderWithARelativeOutput) {
+    const fs::path elsewhere = dir / "elsewhere";
+    fs::create_directories(elsewhere);
+    ChildProcess::Options options;
+    options.executable = (snapora::testing::binaryDir() / "tools/snapora").string();
+    options.arguments = {"tour", "--out", "out", "--stage", "share"};
+    options.environment = {{"SNAPORA_HOME", (dir / "home").string()}, {"SNAPORA_KEYCHAIN", (dir / "keychain.plist").string()}};
+    options.standardOutput = (dir / "stdout.txt").string();
+    options.standardError = (dir / "stderr.txt").string();
+    options.workingDirectory = elsewhere.string();
+    child = std::make_unique<ChildProcess>();
+    ASSERT_TRUE(child->start(options));
+    const auto exit = child->wait(600);  // bounds a hang only: the stage takes seconds
+    ASSERT_TRUE(exit) << "the tour did not end";
+    EXPECT_TRUE(exit->exited && exit->status == 0) << readFile(dir / "stdout.txt");
+
+    const auto summary = nlohmann::json::parse(readFile(elsewhere / "out/summary.json"), nullptr, false);
+    ASSERT_TRUE(summary.is_object()) << readFile(dir / "stdout.txt");
+    ASSERT_EQ(summary["stages"].size(), 1u);
+    const auto& stage = summary["stages"][0];
+    EXPECT_EQ(stage.value("name", ""), "share");
+    EXPECT_TRUE(stage.value("succeeded", false)) << stage.value("message", "");
+    EXPECT_EQ(stage["figures"].value("friendUploads", -1), 1);
+    EXPECT_EQ(stage["figures"].value("sends", -1), 3);
+    for (const char* list : {"screenshots", "files"}) {
+        EXPECT_FALSE(stage[list].empty()) << list;
+        for (const auto& name : stage[list]) EXPECT_TRUE(fs::is_regular_file(elsewhere / "out" / name.get<std::string>())) << name;
+    }
+}

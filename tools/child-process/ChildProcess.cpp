@@ -61,6 +61,8 @@ bool ChildProcess::start(const Options& options) {
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, options.standardError.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!options.workingDirectory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none;

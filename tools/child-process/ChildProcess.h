@@ -29,6 +29,9 @@ public:
         std::map<std::string, std::string> environment;  // added to (or replacing in) this one's
         std::string standardOutput = "/dev/null";         // files, truncated
         std::string standardError = "/dev/null";
+        // The child's working folder; empty keeps this one's. The output files above are opened
+        // before the change, a relative executable is found after it.
+        std::string workingDirectory;
     };
 
     ChildProcess() = default;

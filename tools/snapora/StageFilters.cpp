@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -153,14 +154,19 @@ bool liveChain(const fs::path& outDir, StageReport& report) {
     auto engine = std::make_shared<FilterFioro>();
     engine->updateMaskColor(platform::graphics::Color::rgb(17 / 255.0f, 19 / 255.0f, 18 / 255.0f, 0.8f));
     std::promise<void> built;
-    std::mutex countMutex;
-    long frames = 0;
+    // Shared with the chain's last filter: a frame already on its way when the camera stops may
+    // finish after this function has returned.
+    struct Count {
+        std::mutex mutex;
+        long frames = 0;
+    };
+    const auto count = std::make_shared<Count>();
     engine->setFioroFilter_filerParam_completion(46, &param, [&](const auto& start, const auto& end) {
         camera->addTarget(std::dynamic_pointer_cast<RastelInput>(start));
         end->addTarget(view);
-        end->setFrameProcessingCompletionBlock([&](const std::shared_ptr<RastelOutput>&, platform::gl::MediaTime) {
-            std::lock_guard lock(countMutex);
-            ++frames;
+        end->setFrameProcessingCompletionBlock([count](const std::shared_ptr<RastelOutput>&, platform::gl::MediaTime) {
+            std::lock_guard lock(count->mutex);
+            ++count->frames;
         });
         built.set_value();
     });
@@ -169,8 +175,8 @@ bool liveChain(const fs::path& outDir, StageReport& report) {
         return false;
     }
     auto frameCount = [&] {
-        std::lock_guard lock(countMutex);
-        return frames;
+        std::lock_guard lock(count->mutex);
+        return count->frames;
     };
     auto& loop = platform::dispatch::RunLoop::main();
     const auto start = std::chrono::steady_clock::now();

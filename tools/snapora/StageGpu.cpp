@@ -34,23 +34,27 @@ using platform::graphics::Rect;
 
 namespace {
 
-// Counts the frames the chain's last filter finishes.
+// Counts the frames the chain's last filter finishes. The filter's block shares the count: a frame
+// already on its way when the camera stops may finish after the stage's counter has gone.
 class FrameCount {
 public:
     void attach(RastelOutput& stage) {
-        stage.setFrameProcessingCompletionBlock([this](const std::shared_ptr<RastelOutput>&, platform::gl::MediaTime) {
-            std::lock_guard lock(mutex_);
-            ++frames_;
+        stage.setFrameProcessingCompletionBlock([state = state_](const std::shared_ptr<RastelOutput>&, platform::gl::MediaTime) {
+            std::lock_guard lock(state->mutex);
+            ++state->frames;
         });
     }
     long frames() {
-        std::lock_guard lock(mutex_);
-        return frames_;
+        std::lock_guard lock(state_->mutex);
+        return state_->frames;
     }
 
 private:
-    std::mutex mutex_;
-    long frames_ = 0;
+    struct State {
+        std::mutex mutex;
+        long frames = 0;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 double secondsSince(std::chrono::steady_clock::time_point start) {

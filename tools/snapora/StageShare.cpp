@@ -152,11 +152,16 @@ bool sendToFriends(SPXSharePageViewController& page, const fs::path& outDir, Sta
     settle();
     if (!writeScreenshot(screenImage(), outDir, "share-friends.png", report)) return cleanUp(), false;
 
+    // Each send is answered before the next row is tapped: the first uploads the photo and the
+    // others reuse its object id. A row tapped while the upload is still on its way has no id yet
+    // and uploads again, so a fixed pause here would count uploads by the machine's speed.
+    std::size_t tapped = 0;
     for (const char* mid : {"f02", "f05", "g1"}) {
         if (auto row = rowOf(*list, mid)) row->sendButtonAction();
+        ++tapped;
+        RunLoop::main().runUntil([&] { return server.sends().size() >= tapped; }, 10);
         settle(0.6);
     }
-    RunLoop::main().runUntil([&] { return server.sends().size() >= 3; }, 10);
     settle(0.3);
     if (!writeScreenshot(screenImage(), outDir, "share-sent.png", report)) return cleanUp(), false;
     report.figures["friendUploads"] = static_cast<std::int64_t>(server.uploads().size());

@@ -54,7 +54,15 @@ std::vector<Stage> allStages() {
     };
 }
 
-int runTour(const std::filesystem::path& outDir, const std::vector<std::string>& only) {
+int runTour(const std::filesystem::path& outFolder, const std::vector<std::string>& only) {
+    // A relative folder names one in the caller's working folder: it is made absolute once, here,
+    // so that the home, the child runs and every file a stage writes land in that same folder.
+    std::error_code error;
+    const std::filesystem::path outDir = std::filesystem::absolute(outFolder, error).lexically_normal();
+    if (error) {
+        std::fprintf(stderr, "tour: the output folder %s cannot be resolved: %s\n", outFolder.c_str(), error.message().c_str());
+        return 1;
+    }
     std::filesystem::create_directories(outDir);
     // The tour's app data lives in the output folder unless the caller chose a home.
     if (!std::getenv("SNAPORA_HOME")) setenv("SNAPORA_HOME", (outDir / "home").c_str(), 1);

@@ -37,7 +37,9 @@ struct Stage {
 // Every stage, in the order the tour runs them.
 std::vector<Stage> allStages();
 
-// Runs the stages (all, or only those named) and writes outDir/summary.json.
+// Runs the stages (all, or only those named) and writes outDir/summary.json. A relative outDir is
+// taken in the working folder and made absolute before any stage runs; nothing else the tour reads
+// depends on the working folder (resources come from the bundle, helpers from /proc/self/exe).
 // Answers the process exit status: 0 when every stage succeeded.
 int runTour(const std::filesystem::path& outDir, const std::vector<std::string>& only);
 
