@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/URL.h"
@@ -73,7 +74,33 @@ private:
 struct Routes {
     std::map<std::string, std::string> endpoints;
     bool desktop = false;
+    // The registry's schemes handed to the desktop (given back by resetForTesting).
+    std::set<std::string> lent;
 };
+
+// The registry's schemes that stand for other apps (the browser, the store, mail, the phone and
+// messages): at a desktop they are its applications'. This application's own ("app-settings"
+// and the declared schemes) stay with it.
+const std::set<std::string>& otherAppsSchemes() {
+    static const std::set<std::string> schemes{"http", "https", "itms", "itms-apps", "itms-appss", "mailto", "tel", "sms"};
+    return schemes;
+}
+
+// The store's links name its web pages under another scheme: the same host and path over HTTPS.
+bool isStoreScheme(const std::string& scheme) { return scheme == "itms" || scheme == "itms-apps" || scheme == "itms-appss"; }
+
+bool desktopTakes(const std::string& scheme) {
+    if (URLHandlers::desktopHasHandlerForScheme(scheme)) return true;
+    return isStoreScheme(scheme) && URLHandlers::desktopHasHandlerForScheme("https");
+}
+
+// The URL as the desktop opens it: a store link without a store application becomes its web page.
+std::string desktopAddress(const platform::foundation::URL& url, const std::string& scheme) {
+    const std::string address = url.absoluteString();
+    if (!isStoreScheme(scheme) || URLHandlers::desktopHasHandlerForScheme(scheme)) return address;
+    const auto colon = address.find(':');
+    return colon == std::string::npos ? address : "https" + address.substr(colon);
+}
 
 Routes& routes() {
     static Routes shared;
@@ -90,10 +117,10 @@ void openAtEndpoint(const platform::foundation::URL& url, const std::string& end
     platform::net::URLConnection::initWithRequest_delegate_startImmediately(request, handOver, true);
 }
 
-void openOnDesktop(const platform::foundation::URL& url) {
+void openOnDesktop(const std::string& address) {
     GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(url.absoluteString().c_str(), nullptr, &error)) {
-        platform::foundation::log("The desktop could not open " + url.absoluteString() + ": " +
+    if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
+        platform::foundation::log("The desktop could not open " + address + ": " +
                                   (error && error->message ? error->message : "no application"));
     }
     if (error) g_error_free(error);
@@ -103,8 +130,17 @@ void openOnDesktop(const platform::foundation::URL& url) {
 void applyRoutes() {
     auto& application = platform::ui::Application::sharedApplication();
     for (const auto& [scheme, endpoint] : routes().endpoints) application.installURLScheme(scheme);
+    if (routes().desktop) {
+        // Other apps' schemes answer as the desktop's applications do, so a link the desktop
+        // cannot open is reported as such instead of being dropped.
+        for (const auto& scheme : otherAppsSchemes()) {
+            if (routes().endpoints.count(scheme) || !application.isRegisteredScheme(scheme)) continue;
+            application.uninstallURLScheme(scheme);
+            routes().lent.insert(scheme);
+        }
+    }
     application.setSchemeResolver(routes().desktop ? [](const std::string& scheme) {
-        return URLHandlers::desktopHasHandlerForScheme(scheme);
+        return desktopTakes(scheme);
     } : platform::ui::Application::SchemeResolver());
     application.setURLOpener([](const platform::foundation::URL& url) {
         const auto scheme = url.scheme() ? lowercase(*url.scheme()) : "";
@@ -113,8 +149,10 @@ void applyRoutes() {
             openAtEndpoint(url, found->second);
             return;
         }
-        // The registry's own schemes (web, store, mail, ...) and this application's stay recorded only.
-        if (routes().desktop && !platform::ui::Application::sharedApplication().isRegisteredScheme(scheme)) openOnDesktop(url);
+        // The registry's own schemes and this application's stay recorded only; at a desktop the
+        // others (web, store, mail, ...) are its applications'.
+        if (routes().desktop && !platform::ui::Application::sharedApplication().isRegisteredScheme(scheme))
+            openOnDesktop(desktopAddress(url, scheme));
     });
 }
 
@@ -161,8 +199,9 @@ bool URLHandlers::desktopHasHandlerForScheme(const std::string& scheme) {
 }
 
 void URLHandlers::resetForTesting() {
-    routes() = Routes();
     auto& application = platform::ui::Application::sharedApplication();
+    for (const auto& scheme : routes().lent) application.installURLScheme(scheme);
+    routes() = Routes();
     application.setURLOpener(nullptr);
     application.setSchemeResolver(nullptr);
 }

@@ -8,7 +8,11 @@
 // With the desktop's schemes on (the app in its window), a scheme neither the registry nor the
 // endpoints know goes to the desktop application registered for "x-scheme-handler/<scheme>"
 // (GIO, from the XDG folders' mimeinfo.cache and the user's choices): canOpenURL answers YES
-// when there is one, and openURL launches it with the URL.
+// when there is one, and openURL launches it with the URL. The registry's schemes of other apps
+// (web, store, mail, phone, messages) are then the desktop's too: a web link goes to the
+// desktop's browser, a store link ("itms-apps://host/path") without a store application to the
+// browser as the store's web page ("https://host/path"), and where the desktop has no
+// application canOpenURL and openURL answer NO, so the caller can say the link cannot open.
 // Main thread (the answers arrive on the main run loop).
 // Tests: tests/platform/system/URLHandlersTest.cpp
 #pragma once

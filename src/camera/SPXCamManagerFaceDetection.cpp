@@ -7,7 +7,6 @@
 #include "camera/SPXCamManager.h"
 #include "camera/SPXCameraStatusManager.h"
 #include "foundation/SPXCameraViewLayout.h"
-#include "foundation/SPXUtility.h"
 #include "platform/capture/CaptureSession.h"
 #include "platform/capture/MetadataFaceObject.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -80,17 +79,12 @@ SPXCamManagerFaceDetection::Rect SPXCamManagerFaceDetection::adjustFaceRectWithM
     const Size size = pictureSize();
     const float W = size.width, H = size.height;
     if (!(k > 0)) k = 1;
-    Rect r;
-    if (isBackCamera()) {
-        r.origin.x = ((1 - m.origin.y) * W - m.size.width * H) / k;
-    } else {
-        r.origin.x = m.origin.y * W / k;
-    }
-    r.origin.y = m.origin.x * H / k;
-    r.size.width = m.size.height * W / k;
-    r.size.height = m.size.width * H / k;
-    if (SPXUtility::isAdjustFaceRect()) r.origin.y -= r.size.width - r.size.height;
-    return r;
+    // The sensor's x runs down the portrait picture and its y across it: right to left for the
+    // back camera, left to right for the mirrored front camera. Each edge is taken on its own
+    // axis, so the rectangle covers the face whatever its shape; mixing the axes is right only
+    // for bounds square in pixels and put any other face's box beside and below it.
+    const float left = isBackCamera() ? 1 - m.origin.y - m.size.height : m.origin.y;
+    return Rect(left * W / k, m.origin.x * H / k, m.size.height * W / k, m.size.width * H / k);
 }
 
 SPXCamManagerFaceDetection::Rect SPXCamManagerFaceDetection::normalizedFaceRect(Rect rect) const {

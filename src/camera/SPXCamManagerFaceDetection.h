@@ -46,7 +46,8 @@ public:
         const std::shared_ptr<platform::capture::CaptureConnection>& connection) override;
     void performNotDetectedFaceEvent();
     // A face's metadata bounds (normalised in the landscape sensor frame) in the portrait picture
-    // of sampleBufferSize, divided by k.
+    // of sampleBufferSize, divided by k: each edge on its own axis, so the rectangle covers the
+    // face whatever its shape.
     Rect adjustFaceRectWithMetaBounds_ratio(Rect bounds, float k) const;
     Rect normalizedFaceRect(Rect rect) const;
     float adjustAngleWithMetaAngle(float angle) const;

@@ -9,6 +9,7 @@
 #include "notice/QBBoardViewController.h"
 #include "notice/QBNoticeManager.h"
 #include "platform/foundation/StringCompare.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/StringFormat.h"
 #include "platform/foundation/URL.h"
 #include "platform/net/ServerConfiguration.h"
@@ -202,13 +203,21 @@ void SettingsPageViewController::versionCheckAnswer(const std::shared_ptr<QBAppI
 
 // ---- Actions ----
 
+void SettingsPageViewController::openURL(const URL& url) {
+    // A link no app here takes (no store, no browser) would otherwise leave the tap without an
+    // answer: the person is told instead.
+    if (platform::ui::Application::sharedApplication().openURL(url)) return;
+    platform::foundation::log("SettingsPageViewController: no application opens " + url.absoluteString());
+    SPXCustomAlertView::init()->showMessage_animated(SPXLocalizedString("link_cannot_be_opened"), true);
+}
+
 void SettingsPageViewController::openText(const std::string& text) {
-    if (auto url = URL::URLWithString(text)) platform::ui::Application::sharedApplication().openURL(*url);
+    if (auto url = URL::URLWithString(text)) openURL(*url);
 }
 
 void SettingsPageViewController::openLink(const std::string& key) {
     // The terms and privacy pages come from the server this machine runs for them.
-    if (auto url = NSURLSPXAdditions::servedLinkAddress(key)) platform::ui::Application::sharedApplication().openURL(*url);
+    if (auto url = NSURLSPXAdditions::servedLinkAddress(key)) openURL(*url);
 }
 
 template <class Page>
@@ -238,7 +247,7 @@ void SettingsPageViewController::actionRow(std::int64_t row) {
     case 9: {
         auto& application = platform::ui::Application::sharedApplication();
         const auto orbo = URL::URLWithString("orbo://");
-        if (orbo && application.canOpenURL(*orbo)) application.openURL(*orbo);
+        if (orbo && application.canOpenURL(*orbo)) openURL(*orbo);
         else openText(otherAppCampaignURL(platform::system::AdvertisingIdentifierManager::sharedManager().advertisingIdentifier()));
         break;
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "home/SPXSkinSettingViewController.h"
+#include "platform/foundation/URL.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 #include "ui/SPXBaseViewController.h"
@@ -109,6 +110,8 @@ public:
 private:
     void setupNavigationBar();
     void setNewMarkHidden(std::int64_t row, bool hidden);
+    // Opens the URL through the system; tells the person when nothing here can open it.
+    void openURL(const platform::foundation::URL& url);
     void openText(const std::string& text);
     void openLink(const std::string& key);
     template <class Page>

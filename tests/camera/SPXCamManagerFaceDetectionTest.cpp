@@ -6,8 +6,10 @@
 #include "camera/SPXCamManager.h"
 #include "camera/SPXCamManagerFaceDetection.h"
 #include "camera/SPXCameraStatusManager.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "foundation/SPXUtility.h"
 #include "platform/capture/CaptureDevice.h"
+#include "platform/capture/FrameSource.h"
 #include "platform/capture/MetadataFaceObject.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
@@ -116,17 +118,64 @@ TEST_F(FaceDetectionTest, SizeFiltersKeepFacesInReportOrder) {
 // turns with them (back: a - 270; front: 270 - a, kept positive).
 TEST_F(FaceDetectionTest, BoundsAndRollTurnIntoThePortraitPicture) {
     manager->setSampleBufferSize({960, 1280});
-    const float adjust = SPXUtility::isAdjustFaceRect() ? 192 - 256 : 0;
     Rect back = detection->adjustFaceRectWithMetaBounds_ratio(Rect(0.5f, 0.5f, 0.2f, 0.2f), 1);
-    EXPECT_EQ(back, Rect(224, 640 - adjust, 192, 256));
+    EXPECT_EQ(back, Rect(288, 640, 192, 256));
     EXPECT_FLOAT_EQ(detection->adjustAngleWithMetaAngle(275), 5);
     EXPECT_EQ(detection->normalizedFaceRect(Rect(96, 128, 192, 256)), Rect(0.1f, 0.1f, 0.2f, 0.2f));
 
     SPXCameraStatusManager::sharedInstance()->setDevicePositionMode(0);
     Rect front = detection->adjustFaceRectWithMetaBounds_ratio(Rect(0.5f, 0.5f, 0.2f, 0.2f), 2);
-    EXPECT_EQ(front, Rect(240, 320 - adjust / 2, 96, 128));
+    EXPECT_EQ(front, Rect(240, 320, 96, 128));
     EXPECT_FLOAT_EQ(detection->adjustAngleWithMetaAngle(275), 355);
     EXPECT_FLOAT_EQ(detection->adjustAngleWithMetaAngle(260), 10);
+}
+
+// A face's box sits on the face as the preview shows it (the back camera's picture as the scene,
+// the front camera's mirrored), 4:3 and centred on it, whatever the face's shape: the scene's
+// faces go through the sensor frame as the camera reports them. A face square in the sensor's
+// units (the test scene's oval, 24 % of each side) once had its box beside and below it.
+TEST_F(FaceDetectionTest, TheBoxSitsOnTheFaceInThePreview) {
+    manager->setSampleBufferSize({960, 1280});
+    // The preview ratio is not set: the boxes are placed over the 3:4 preview.
+    ASSERT_EQ(SPXCameraStatusManager::sharedInstance()->getCameraPreviewRatio(), 0u);
+    const Rect preview = SPXCameraViewLayout::previewFrameWithCameraPreviewRatio(1);
+    const struct {
+        const char* name;
+        int position;  // devicePositionMode: 1 back, 0 front (mirrored)
+        Rect scene;    // the face, normalised in the upright scene
+    } rows[] = {
+        {"back, the scene's oval", 1, Rect(0.2f, 0.18f, 0.24f, 0.24f)},
+        {"front, the scene's oval", 0, Rect(0.2f, 0.18f, 0.24f, 0.24f)},
+        {"back, a face square in pixels", 1, Rect(0.2f, 0.5f, 0.3f, 0.225f)},
+        {"front, a face square in pixels", 0, Rect(0.2f, 0.5f, 0.3f, 0.225f)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SPXCameraStatusManager::sharedInstance()->setDevicePositionMode(row.position);
+        detection->clearFaceInfo(true);
+        platform::capture::FaceRecord scene;
+        scene.bounds = row.scene;
+        const Rect sensor = platform::capture::FrameSource::sensorFaceFromScene(scene).bounds;
+        report({std::make_shared<MetadataFaceObject>(1, platform::gl::MediaTime::invalid(), platform::gl::MediaTime::invalid(),
+                                                     sensor, std::nullopt, std::nullopt)});
+        ASSERT_EQ(detection->avfFaceLayers().count(1), 1u);
+        const Rect box = detection->avfFaceLayers().at(1)->frame();
+        // The face in the preview's points.
+        const float x = (row.position == 1 ? row.scene.origin.x : 1 - row.scene.origin.x - row.scene.size.width) * preview.size.width;
+        const float y = row.scene.origin.y * preview.size.height;
+        const float width = row.scene.size.width * preview.size.width;
+        const float height = row.scene.size.height * preview.size.height;
+        EXPECT_NEAR(box.origin.x, x, 0.5);
+        EXPECT_NEAR(box.size.width, width, 0.5);
+        EXPECT_NEAR(box.size.height, width * 4 / 3, 0.5);
+        EXPECT_NEAR(box.origin.y + box.size.height / 2, y + height / 2, 0.5) << "the box is not centred on the face";
+        // The filter chain gets the same face, normalised in the picture.
+        ASSERT_EQ(recorder->detected.size(), 1u);
+        const Rect record = recorder->detected.back()[0].rect;
+        EXPECT_NEAR(record.origin.x, x / preview.size.width, 0.002);
+        EXPECT_NEAR(record.origin.y, row.scene.origin.y, 0.002);
+        recorder->detected.clear();
+    }
 }
 
 // An empty report schedules the faces-gone event half a second later and leaves the boxes; a

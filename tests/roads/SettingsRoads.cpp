@@ -1,15 +1,20 @@
 // Settings' pages served from outside, as a person opens them from home's settings button under
 // the project's servers: Notices (the notice service's board), Help (its help pages) and Special
 // Thanks (the help site's font credits) each show their page, not an error answer or a blank one.
+// The rating and other-app rows: at a desktop with a browser each hands its link to it (the
+// store's review page as its web page); at one without, each says the link cannot be opened.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "roads/driver/AppSteps.h"
 #include "roads/driver/Road.h"
+#include "support/TestSupport.h"
 
 using snapora::roads::Road;
 namespace steps = snapora::roads::AppSteps;
@@ -41,7 +46,120 @@ bool untilSettingsPageColour(Road& road, const snapora::roads::Region& region, S
     return false;
 }
 
+// The rating row ("Rate it now!") and the other camera app's row below it, on the unscrolled list.
+constexpr steps::Place kSettingsRateRow{160, 496};
+constexpr steps::Place kSettingsOtherAppRow{160, 541};
+// The list's top rows, outside the box of a message: the message dims them.
+constexpr snapora::roads::Region kSettingsTopRows{0, 70, 320, 150};
+// The button of a one-button message in the middle of the screen.
+constexpr steps::Place kMessageButton{160, 311};
+
+double settingsBrightness(const snapora::roads::Picture& picture) {
+    const auto m = picture.meanColour();
+    return (m[0] + m[1] + m[2]) / 3;
+}
+
+std::vector<std::string> settingsLines(const std::filesystem::path& file) {
+    std::vector<std::string> read;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) read.push_back(line);
+    return read;
+}
+
+// The desktop the app sees: its applications from `dataDirs` only, none of the user's or the
+// machine's choices.
+Road::Options settingsDesktop(const std::string& dataDirs, const std::filesystem::path& inbox) {
+    Road::Options options;
+    options.environment["XDG_DATA_DIRS"] = dataDirs;
+    options.environment["XDG_DATA_HOME"] = "/nonexistent/snapora-road-xdg-data";
+    options.environment["XDG_CONFIG_HOME"] = "/nonexistent/snapora-road-xdg-config";
+    options.environment["XDG_CONFIG_DIRS"] = "/nonexistent/snapora-road-xdg-config-dirs";
+    options.environment["SNAPORA_SHARE_RECEIVED"] = inbox.string();
+    return options;
+}
+
+bool openSettingsRoot(Road& road) {
+    if (!steps::firstLaunchToHome(road)) return false;
+    steps::tap(road, steps::kHomeSettingsButton);
+    road.waitForIdle();
+    return road.waitForStill(steps::kWholeScreen, 30, 1);
+}
+
 }  // namespace
+
+// With a browser (the fixture's link opener stands for it), the rating row opens the store's
+// review page of the app as its web page and the other-app row the campaign link that leads to
+// the other app's store page; neither leaves a message behind.
+TEST(SettingsRoads, TheRatingAndOtherAppRowsOpenTheirPagesInTheBrowser) {
+    const auto inbox = snapora::testing::makeTempDir("settings-browser");
+    Road road(settingsDesktop(snapora::testing::fixturePath("share/xdg").string(), inbox));
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(openSettingsRoot(road));
+    const double listBrightness = settingsBrightness(road.picture(kSettingsTopRows));
+    const struct {
+        const char* name;
+        steps::Place row;
+        const char* start;
+        const char* part;
+    } rows[] = {
+        {"rating", kSettingsRateRow, "https://itunes.apple.com/WebObjects/MZStore.woa/wa/viewContentsUserReviews?",
+         "&id=1000000000"},
+        {"other app", kSettingsOtherAppRow, "https://campaign.snapora.example/redirect?tid=", "&cm=beauty_popup"},
+    };
+    std::size_t expected = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        steps::tap(road, row.row);
+        ++expected;
+        EXPECT_TRUE(road.waitUntil([&] { return settingsLines(inbox / "urls.log").size() >= expected; }))
+            << "the browser was handed nothing";
+        const auto handed = settingsLines(inbox / "urls.log");
+        ASSERT_EQ(handed.size(), expected);
+        EXPECT_EQ(handed.back().rfind(row.start, 0), 0u) << handed.back();
+        EXPECT_NE(handed.back().find(row.part), std::string::npos) << handed.back();
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen, 30, 1);
+        EXPECT_NEAR(settingsBrightness(road.picture(kSettingsTopRows)), listBrightness, 5) << "a message covers the list";
+    }
+    road.expectNoLogLine("no application opens");
+    EXPECT_TRUE(road.isRunning());
+}
+
+// Without a browser or a store, each row says its link cannot be opened, and the message's button
+// leads back to the list.
+TEST(SettingsRoads, TheRatingAndOtherAppRowsSayWhenNothingOpensTheirLinks) {
+    const auto inbox = snapora::testing::makeTempDir("settings-no-browser");
+    Road road(settingsDesktop("/nonexistent/snapora-road-xdg-data-dirs", inbox));
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(openSettingsRoot(road));
+    const auto list = road.picture(kSettingsTopRows);
+    const double listBrightness = settingsBrightness(list);
+    const struct {
+        const char* name;
+        steps::Place row;
+        const char* logged;
+    } rows[] = {
+        {"rating", kSettingsRateRow, "no application opens itms-apps://"},
+        {"other app", kSettingsOtherAppRow, "no application opens https://campaign\\.snapora\\.example/redirect"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        steps::tap(road, row.row);
+        ASSERT_TRUE(road.waitForChange(kSettingsTopRows, list)) << "the tap showed nothing";
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen, 30, 1);
+        road.step(std::string(row.name) + "-message");
+        // The message dims the whole screen around its box.
+        EXPECT_LT(settingsBrightness(road.picture(kSettingsTopRows)), listBrightness * 0.7) << "no message covers the list";
+        EXPECT_TRUE(road.logHas(row.logged));
+        steps::tap(road, kMessageButton);
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen, 30, 1);
+        EXPECT_NEAR(settingsBrightness(road.picture(kSettingsTopRows)), listBrightness, 5) << "the message did not go";
+    }
+    EXPECT_FALSE(std::filesystem::exists(inbox / "urls.log"));
+    EXPECT_TRUE(road.isRunning());
+}
 
 TEST(SettingsRoads, NoticesHelpAndSpecialThanksShowTheirPages) {
     Road road;

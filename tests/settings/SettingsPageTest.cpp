@@ -189,6 +189,32 @@ TEST_F(SettingsPageTest, OutsideLinksAndTheBlogBrowser) {
     platform::net::ServerConfiguration::resetForTesting();
 }
 
+// Where nothing opens the rating and other-app links (no store, no browser: the desktop without
+// one), each tap says so instead of doing nothing; an opened link shows no message.
+TEST_F(SettingsPageTest, ALinkNothingOpensIsExplained) {
+    SPXSettings::setUserLanguage_isSync(std::string("en"), true);
+    auto& application = platform::ui::Application::sharedApplication();
+    showRoot();
+    page->actionRow(8);
+    run();
+    EXPECT_TRUE(alertTexts().empty()) << "an opened link was reported as not opened";
+    for (const char* scheme : {"itms-apps", "https"}) application.uninstallURLScheme(scheme);
+    const std::size_t opened = application.openedURLs().size();
+    for (const std::int64_t row : {8, 9}) {
+        SCOPED_TRACE(row);
+        page->actionRow(row);
+        run();
+        const auto alerts = alertTexts();
+        ASSERT_EQ(alerts.size(), 1u) << "the tap gave no message";
+        EXPECT_NE(std::find(alerts[0].begin(), alerts[0].end(), "This link cannot be opened: no app on this device opens it."),
+                  alerts[0].end());
+        SPXCustomAlertView::hideAllCustomAlertView();
+        run();
+    }
+    EXPECT_EQ(application.openedURLs().size(), opened);
+    EXPECT_EQ(takeClicks(), (std::vector<std::string>{"mst_mnu.rateitnow", "mst_mnu.rateitnow"}));
+}
+
 TEST_F(SettingsPageTest, VersionCheckAlertsOnlyForANewerVersion) {
     SPXSettings::setUserLanguage_isSync(std::string("en"), true);
     showRoot();

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <regex>
+#include <sstream>
 
 #include "app/AppDelegate.h"
 #include "app/SPXRemoteNotificationManager.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
+#include "platform/graphics/StringDrawing.h"
 #include "platform/ui/TextView.h"
 #include "settings/SPXChoiceSettingPages.h"
 #include "settings/SPXSwitchSettingPages.h"
@@ -428,6 +430,43 @@ TEST_F(SettingsPagesTest, DeviceIdentifierIsShownAndCopiedAsIs) {
     EXPECT_EQ(platform::system::Pasteboard::generalPasteboard()->string(), identifier);
     EXPECT_GE(page->copyButton()->frame().size.width, 94);
     EXPECT_TRUE(takeClicks().empty());
+}
+
+// The licence text flows: each paragraph is one line that the text view wraps at its width (a
+// text wrapped at a fixed column breaks again on the narrow page, mid-line), and no rule of
+// dashes or the like is wider than the page, where it would wrap into broken lines.
+TEST_F(SettingsPagesTest, LicenceTextFlowsAtThePagesWidth) {
+    SPXSettings::setUserLanguage_isSync(std::string("en"), true);
+    auto page = show(std::make_shared<SPXLicenseViewController>());
+    const auto view = page->textView();
+    ASSERT_TRUE(view && view->font());
+    const std::string text = SPXLicenseViewController::licenseText();
+    ASSERT_NE(text.find("cairo"), std::string::npos);
+    const auto inset = view->textContainerInset();
+    const double lineWidth = view->frame().size.width - inset.left - inset.right - 2 * platform::ui::TextView::kLineFragmentPadding;
+    platform::graphics::TextAttributes attributes;
+    attributes.font = view->font();
+
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const std::regex rule(R"([-=_*~#.\s]+)");
+    // A heading: a short line of its own, on top of its entry's text.
+    constexpr std::size_t kHeadingLength = 40;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        SCOPED_TRACE("line " + std::to_string(i + 1) + ": " + line);
+        if (!line.empty() && std::regex_match(line, rule)) {
+            EXPECT_LE(platform::graphics::StringDrawing::sizeWithAttributes(line, attributes).width, lineWidth)
+                << "a rule wider than the page";
+            continue;
+        }
+        const bool continued = i + 1 < lines.size() && !lines[i + 1].empty() && !std::regex_match(lines[i + 1], rule);
+        if (!continued || line.size() <= kHeadingLength) continue;
+        // A line followed by more text ends its sentence: otherwise the paragraph was wrapped by hand.
+        const char last = line.back();
+        EXPECT_TRUE(last == '.' || last == ':' || last == '!' || last == '?') << "a paragraph broken by hand";
+    }
 }
 
 TEST_F(SettingsPagesTest, LicencePageShowsTheBundleText) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -112,5 +113,46 @@ TEST(URLHandlersTest, TheDesktopsSchemeHandlersTakeWhatNothingElseTakes) {
     std::getline(in, line);
     EXPECT_EQ(line, "snaporatest://open/chat?id=7");
     URLHandlers::resetForTesting();
+    application.resetForTesting();
+}
+
+// At a desktop the registry's web and store links are the desktop's: a web link goes to its
+// browser (the fixture's link opener stands for one) and a store link, with no store application,
+// to the browser as the store's web page; this application's own settings scheme stays its own.
+// Without the desktop the registry answers again.
+TEST(URLHandlersTest, AtADesktopWebAndStoreLinksGoToItsBrowser) {
+    ASSERT_TRUE(kDesktop);
+    const auto inbox = std::filesystem::path(platform::foundation::Sandbox::current().tmp()) / "browser";
+    std::filesystem::remove_all(inbox);
+    snapora::testing::setViewerInbox(inbox);
+    auto& application = Application::sharedApplication();
+    application.resetForTesting();
+    URLHandlers::useDesktopSchemes();
+    const auto web = platform::foundation::URL::URLWithString("https://blog.snapora.example/en/");
+    const auto store = platform::foundation::URL::URLWithString(
+        "itms-apps://itunes.apple.com/WebObjects/MZStore.woa/wa/viewContentsUserReviews?id=1000000000");
+    const auto settings = platform::foundation::URL::URLWithString("app-settings://");
+    ASSERT_TRUE(web && store && settings);
+    EXPECT_TRUE(application.openURL(*web));
+    EXPECT_TRUE(application.openURL(*store));
+    EXPECT_TRUE(application.openURL(*settings));
+    const std::vector<std::string> expected{
+        "https://blog.snapora.example/en/",
+        "https://itunes.apple.com/WebObjects/MZStore.woa/wa/viewContentsUserReviews?id=1000000000"};
+    const auto log = inbox / "urls.log";
+    std::vector<std::string> lines;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (lines.size() < expected.size() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        lines.clear();
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    // Each link is its own launch: they may arrive in either order.
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, expected);
+    URLHandlers::resetForTesting();
+    EXPECT_TRUE(application.isRegisteredScheme("https"));
+    EXPECT_TRUE(application.isRegisteredScheme("itms-apps"));
     application.resetForTesting();
 }
