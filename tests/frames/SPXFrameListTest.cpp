@@ -656,26 +656,37 @@ TEST_F(SPXFramePackTableTest, ADownloadButtonOpensThePagerThatLeafsThePacksAndAD
         table->tableView_cellForRowAtIndexPath(*table, platform::ui::IndexPath::indexPathForRow_inSection(0, 2)));
     ASSERT_TRUE(row);
     row->downloadButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
-    loop.runFor(0.6);
-    auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(list->presentedViewController());
-    ASSERT_TRUE(navigation);
-    auto pager = std::dynamic_pointer_cast<SPXDownloadPageViewController>(navigation->topViewController());
-    ASSERT_TRUE(pager);
+    // The presentation and the pager's steps animate: each waits for its result, with a limit
+    // that only bounds a hang (a loaded machine runs the animations late).
+    constexpr double kHang = 60;
+    std::shared_ptr<SPXDownloadPageViewController> pager;
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(list->presentedViewController());
+            pager = navigation ? std::dynamic_pointer_cast<SPXDownloadPageViewController>(navigation->topViewController()) : nullptr;
+            return pager != nullptr;
+        },
+        kHang));
     EXPECT_EQ(pager->className(), "SPXFrameDownloadPageViewController");
     ASSERT_EQ(list->madeFor, (std::vector<std::int64_t>{34}));
     EXPECT_EQ(list->previousPageIndex(), 2);
-    EXPECT_TRUE(pager->prevButton()->isEnabled());
-    EXPECT_TRUE(pager->nextButton()->isEnabled());
+    EXPECT_TRUE(loop.runUntil([&] { return pager->prevButton()->isEnabled() && pager->nextButton()->isEnabled(); }, kHang))
+        << "a middle pack has both arrows";
 
     // Next steps to the last pack, whose next arrow is off; the pack counts as seen.
     pager->tapNextButton();
-    loop.runFor(0.8);
-    ASSERT_FALSE(pager->viewControllers().empty());
-    auto shown = std::dynamic_pointer_cast<RecordingDetailPage>(pager->viewControllers().front());
+    std::shared_ptr<RecordingDetailPage> shown;
+    EXPECT_TRUE(loop.runUntil(
+        [&] {
+            shown = pager->viewControllers().empty()
+                        ? nullptr
+                        : std::dynamic_pointer_cast<RecordingDetailPage>(pager->viewControllers().front());
+            return shown && shown->sectionId() == 35 && !pager->nextButton()->isEnabled();
+        },
+        kHang))
+        << "the pager steps to the last pack, whose next arrow is off";
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->sectionId(), 35);
     EXPECT_EQ(list->previousPageIndex(), 3);
-    EXPECT_FALSE(pager->nextButton()->isEnabled());
     EXPECT_TRUE(state(35)->sectionNewMarkDate.has_value());
     // The data source ends at the list's ends.
     EXPECT_FALSE(list->pageViewController_viewControllerAfterViewController(pager.get(), shown));

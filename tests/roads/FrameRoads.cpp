@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include <map>
 
@@ -490,6 +491,22 @@ constexpr Region kCameraPreviewMiddle{100, 150, 120, 150};
 constexpr Region kCameraTopBar{0, 0, 320, 44};
 // The decoration picker's list, under its title and tabs.
 constexpr Region kPickerList{0, 90, 320, 478};
+// The picker's title bar beside its close button: plain light grey (over the camera it is the
+// live picture).
+constexpr Region kPickerTitleBar{40, 2, 40, 8};
+// The title's stamp half: dark grey when the stamp list is chosen, white when the frame list is.
+constexpr Region kPickerStampHalf{168, 12, 50, 20};
+
+bool pickerTitleShows(const Road& road) {
+    const auto mean = road.picture(kPickerTitleBar).meanColour();
+    return mean.size() == 3 && mean[0] > 215 && mean[1] > 215 && mean[2] > 215 &&
+           std::abs(mean[0] - mean[2]) < 12;
+}
+
+bool stampHalfChosen(const Road& road) {
+    const auto mean = road.picture(kPickerStampHalf).meanColour();
+    return pickerTitleShows(road) && mean.size() == 3 && mean[0] < 170 && mean[1] < 170 && mean[2] < 170;
+}
 
 }  // namespace
 
@@ -512,19 +529,18 @@ TEST(FrameRoads, TheCamerasFrameListSwitchesToStampsAndAStampChosenThereIsOnTheP
     road.waitForStill(steps::kCameraBottomBar);
 
     // The sponsor head opens the frame list inside the decoration picker. Each tap below waits
-    // for what it shows: the picker opens and switches lists after loading its catalogue, which
-    // on a busy machine outlasts the app's first still moment, and a tap sent before the list is
-    // there lands on what is under it.
-    const Picture cameraTopWithStrip = road.picture(kCameraTopBar);
+    // until the screen looks as the tap should leave it: the picker opens and switches lists after
+    // loading its catalogue, which on a busy machine outlasts the app's first still moment, and a
+    // tap sent before the list is there lands on what is under it. (A change alone is no sign:
+    // the camera's bar lies over the live picture, and a tapped button flashes.)
     steps::tap(road, kCameraStripSponsorHead);
-    ASSERT_TRUE(road.waitForChange(kCameraTopBar, cameraTopWithStrip, 3)) << "the sponsor head opened no frame list";
+    ASSERT_TRUE(road.waitUntil([&] { return pickerTitleShows(road); })) << "the sponsor head opened no frame list";
     road.waitForStill(steps::kWholeScreen);
     road.step("camera-frame-list");
     const Picture frameList = road.picture(steps::kWholeScreen);
     // Its title's stamp half switches the picker to the stamp list.
-    const Picture frameTitle = road.picture(kCameraTopBar);
     steps::tap(road, kPickerStampTitle);
-    EXPECT_TRUE(road.waitForChange(kCameraTopBar, frameTitle, 3)) << "the title's stamp half did not switch the picker";
+    EXPECT_TRUE(road.waitUntil([&] { return stampHalfChosen(road); })) << "the title's stamp half did not switch the picker";
     road.waitForStill(steps::kWholeScreen);
     road.step("camera-frame-list-stamps");
     EXPECT_GT(road.picture(steps::kWholeScreen).difference(frameList), 3) << "the title's stamp half did not switch the picker";

@@ -61,6 +61,9 @@ std::shared_ptr<SPXCamFrameListV4> frameCatalogue(int sets) {
 
 class ShareSampleCarouselTest : public sharetest::ShareTest {
 protected:
+    // Serves the main loop until `done` holds; the limit only bounds a hang.
+    static bool until(const std::function<bool()>& done) { return apptest::waitReally(done, 60); }
+
     void TearDown() override {
         SPXPostDecoList::resetSharedObjectForTesting();
         SPXFrameSectionStateManager::resetSharedObjectForTesting();
@@ -186,19 +189,22 @@ TEST_F(ShareSampleCarouselTest, APictureTapOpensTheSetInTheKindsRollingPager) {
         page->shopSampleScrollView(kind.stamp)->setContentOffset(Point(3 * P, 0));
         takeClicks();
         page->handleShopSampleTapAtX_type(10, kind.stamp);
-        run(0.8);
-        auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(router->presentedViewController());
-        ASSERT_TRUE(navigation) << "the tap opened nothing";
-        auto pager = std::dynamic_pointer_cast<SPXDownloadPageViewController>(navigation->topViewController());
-        ASSERT_TRUE(pager);
+        // The presentation and the pager's steps animate: each waits for its result, with a
+        // limit that only bounds a hang (a loaded machine runs the animations late).
+        std::shared_ptr<SPXDownloadPageViewController> pager;
+        ASSERT_TRUE(until([&] {
+            auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(router->presentedViewController());
+            pager = navigation ? std::dynamic_pointer_cast<SPXDownloadPageViewController>(navigation->topViewController()) : nullptr;
+            return pager != nullptr;
+        })) << "the tap opened nothing";
         EXPECT_EQ(pager->className(), kind.pagerClass);
         ASSERT_EQ(pager->viewControllers().size(), 1u);
         auto shown = pager->viewControllers().front();
         EXPECT_EQ(shown->className(), kind.detailClass);
         EXPECT_EQ(detailIndex(shown), 2);
         EXPECT_EQ(page->previousPageIndex(), 2);
-        EXPECT_TRUE(pager->nextButton()->isEnabled()) << "the sample pager rolls on from the last set";
-        EXPECT_TRUE(pager->prevButton()->isEnabled());
+        EXPECT_TRUE(until([&] { return pager->nextButton()->isEnabled() && pager->prevButton()->isEnabled(); }))
+            << "the sample pager rolls on from the last set";
         if (!kind.stamp)
             EXPECT_TRUE(SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(idOf(2))->sectionNewMarkDate.has_value())
                 << "the opened set is not marked seen";
@@ -218,22 +224,22 @@ TEST_F(ShareSampleCarouselTest, APictureTapOpensTheSetInTheKindsRollingPager) {
         EXPECT_EQ(page->previousPageIndex(), 0);
         // The previous arrow rolls back to the last set.
         pager->tapPrevButton();
-        run(0.8);
-        ASSERT_FALSE(pager->viewControllers().empty());
-        EXPECT_EQ(detailIndex(pager->viewControllers().front()), 2);
+        EXPECT_TRUE(until([&] {
+            return !pager->viewControllers().empty() && detailIndex(pager->viewControllers().front()) == 2 &&
+                   pager->nextButton()->isEnabled();
+        })) << "the arrows did not come back after the step";
         EXPECT_EQ(page->previousPageIndex(), 2);
-        EXPECT_TRUE(pager->nextButton()->isEnabled()) << "the arrows did not come back after the step";
         pager->tapNextButton();
-        run(0.8);
-        EXPECT_EQ(detailIndex(pager->viewControllers().front()), 0);
+        EXPECT_TRUE(until([&] {
+            return !pager->viewControllers().empty() && detailIndex(pager->viewControllers().front()) == 0;
+        }));
         if (!kind.stamp)
             EXPECT_TRUE(SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(idOf(0))->sectionNewMarkDate.has_value());
         EXPECT_EQ(takeClicks(), (std::vector<std::string>{kind.select, area + ".flickprev", area + ".prev", area + ".next"}));
 
         // The close leads back to the share page, which takes taps again.
         pager->tapCloseButton();
-        run(0.8);
-        EXPECT_FALSE(router->presentedViewController()) << "the close left the pager up";
+        EXPECT_TRUE(until([&] { return !router->presentedViewController(); })) << "the close left the pager up";
         EXPECT_FALSE(page->isDisableButton());
     }
 }

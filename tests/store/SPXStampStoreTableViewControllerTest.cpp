@@ -46,6 +46,9 @@ using snapora::tools::ResponseMode;
 
 namespace {
 
+// Bounds a wait for what the page does next; only a hang reaches it, a loaded machine does not.
+constexpr double kHang = 60;
+
 std::filesystem::path catalogueRoot() { return snapora::testing::binaryDir() / "deco-catalogue"; }
 
 // The first store of the fixture holds the shop's first three packs.
@@ -152,18 +155,20 @@ TEST_F(SPXStampStoreTableViewControllerTest, StoreFoundByIdShowsItsPacksAndPages
     // A row opens the pager at its index; the arrows step, the detail page's close reaches the opener.
     table->setContentOffset(platform::graphics::Point(0, 12));
     page->tableView_didSelectRowAtIndexPath(*table, platform::ui::IndexPath::indexPathForRow_inSection(1, 0));
-    RunLoop::main().runFor(0.5);
+    // The presentation and the steps animate: each waits for its result, with a limit that only
+    // bounds a hang (a loaded machine runs the animations late).
+    std::shared_ptr<SPXDownloadPageViewController> pager;
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return (pager = presentedPager()) != nullptr; }, kHang));
     EXPECT_TRUE(page->tableState().isMaintainPosition);
-    auto pager = presentedPager();
-    ASSERT_TRUE(pager);
     EXPECT_EQ(shownIndex(*pager), 1);
     EXPECT_EQ(page->previousPageIndex(), 1);
-    EXPECT_TRUE(pager->prevButton()->isEnabled());
-    EXPECT_TRUE(pager->nextButton()->isEnabled());
+    EXPECT_TRUE(RunLoop::main().runUntil(
+        [&] { return pager->prevButton()->isEnabled() && pager->nextButton()->isEnabled(); }, kHang))
+        << "a middle pack has both arrows";
     pager->tapNextButton();
-    RunLoop::main().runFor(0.6);
-    EXPECT_EQ(shownIndex(*pager), 2);
-    EXPECT_FALSE(pager->nextButton()->isEnabled()) << "the last pack";
+    EXPECT_TRUE(RunLoop::main().runUntil(
+        [&] { return shownIndex(*pager) == 2 && !pager->nextButton()->isEnabled(); }, kHang))
+        << "the pager steps to the last pack, whose next arrow is off";
     const auto& last = *page->stampSectionList()[2];
     EXPECT_EQ(SPXSectionStateManager::sharedObject()->sectionStateInfo(last.sectionId)->sectionNewMarkDate, last.newmarkDate)
         << "stepping to a pack marks it seen";
