@@ -3,9 +3,9 @@
 #include <sstream>
 
 #include "app/AppDelegate.h"
-#include "decorations/SPXPostStampHistory.h"
-#include "decorations/SPXSectionStateManager.h"
-#include "decorations/brush/SPXPostBrushHistory.h"
+#include "catalogue/SPXPostBrushHistory.h"
+#include "catalogue/SPXPostStampHistory.h"
+#include "catalogue/SPXSectionStateManager.h"
 #include "filters/SPXFilterManager.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXTooltipManager.h"

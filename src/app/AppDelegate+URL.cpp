@@ -4,7 +4,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/SPXNavigationController.h"
-#include "decorations/SPXPostStampHistory.h"
+#include "catalogue/SPXPostStampHistory.h"
 #include "foundation/NSURLSPXAdditions.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"

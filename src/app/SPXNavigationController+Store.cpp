@@ -4,9 +4,8 @@
 #include <cctype>
 #include <charconv>
 
-#include "ui/SPXBaseNavigationController.h"
 #include "app/SPXNavigationController.h"
-#include "decorations/SPXPostDecoList.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "decorations/SPXPostShopViewController.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
@@ -14,6 +13,7 @@
 #include "foundation/UIInterfaceSPXAdditions.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "store/SPXFontDownloadViewController.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "ui/SPXCustomAlertView.h"
 
 using platform::foundation::URL;

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "camera/SPXCamManager.h"
-#include "camera/SPXCameraStatusManager.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXCameraViewLayout.h"
 #include "platform/capture/CaptureSession.h"
 #include "platform/capture/MetadataFaceObject.h"

@@ -3,18 +3,18 @@
 #include <cmath>
 #include <string>
 
-#include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraTakeButton.h"
-#include "foundation/SPXCameraViewLayout.h"
 #include "camera/SPXSplitshootThumbnailView.h"
+#include "foundation/SPXCameraStatusManager.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility+View.h"
 #include "gallery/SPXGalleryAssetLoader.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/Timer.h"
+#include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/ImageContext.h"
-#include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Path.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

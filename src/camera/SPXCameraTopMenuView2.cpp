@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "camera/SPXCameraStatusManager.h"
+#include "camera/SPXSkinManager+Camera.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXCameraUtils.h"
 #include "foundation/SPXCameraViewLayout.h"
-#include "camera/SPXSkinManager+Camera.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility+View.h"

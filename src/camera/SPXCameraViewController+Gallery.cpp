@@ -1,8 +1,8 @@
 // The camera's roads into the gallery: the pull-up gesture on the viewfinder and the newest
 // library photo on the recent-photo button.
 #include "camera/SPXCameraBottomMenuView.h"
-#include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraViewController.h"
+#include "foundation/SPXCameraStatusManager.h"
 
 void SPXCameraViewController::setupGalleryGesture() {
     galleryGestureController_ = std::make_shared<KXGestureController>();

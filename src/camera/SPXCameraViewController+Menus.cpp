@@ -4,42 +4,46 @@
 
 #include "camera/SPXCameraFocusView.h"
 #include "camera/SPXCameraGuideView.h"
-#include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraTakeButton.h"
 #include "camera/SPXCameraViewController.h"
-#include "foundation/SPXCameraViewLayout.h"
+#include "camera/SPXLiveController.h"
+#include "camera/SPXLiveFilterMenuView.h"
+#include "camera/SPXLiveStampController.h"
+#include "camera/SPXLiveStampMenuView.h"
 #include "camera/SPXSkinManager+Camera.h"
+#include "decorations/SPXStampIdNumber.h"
 #include "filters/SPXFilterManager.h"
 #include "filters/SPXFilterModel.h"
-#include "camera/SPXLiveFilterMenuView.h"
 #include "filters/SPXOutFocusView.h"
+#include "foundation/SPXCameraStatusManager.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXSettings.h"
+#include "foundation/SPXUtility.h"
 #include "foundation/UIImageSPXAdditions.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
-#include "skin/SPXSkinManager+Common.h"
 #include "gallery/SPXGalleryHelper.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/URL.h"
+#include "platform/graphics/Font.h"
+#include "platform/photos/AssetRepresentation.h"
+#include "platform/photos/AssetsLibrary.h"
+#include "platform/photos/AssetsLibraryAsset.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/RotationGestureRecognizer.h"
-#include "ui/SPXActivityHUD.h"
-#include "foundation/SPXSettings.h"
-#include "foundation/SPXUtility.h"
-#include "platform/dispatch/DispatchQueue.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/URL.h"
-#include "platform/photos/AssetRepresentation.h"
-#include "platform/photos/AssetsLibrary.h"
-#include "platform/photos/AssetsLibraryAsset.h"
-#include "platform/graphics/Font.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/Layer.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
 #include "stats/TapsyTracker.h"
+#include "ui/SPXActivityHUD.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXGuideTooltipView.h"
 #include "ui/SPXSmartTooltip.h"
@@ -725,6 +729,13 @@ void SPXCameraViewController::liveStampController_willEnterStampDetail(SPXLiveSt
     auto top = topMenuView_;
     if (!top) return;
     View::animateWithDuration_animations(0.25, [top, enter] { top->setAlpha(enter ? 0 : 1); });
+}
+
+void SPXCameraViewController::postPhotoStampHistoryTableViewController_didFinishWithPhotoStamp(
+    SPXPostStampHistoryTableViewController*, std::int64_t stampId) {
+    auto stamps = liveController_ ? liveController_->liveStampController() : nullptr;
+    auto menu = stamps ? stamps->stampMenuView() : nullptr;
+    if (menu) menu->postStampTableViewController_didFinishWithPhotoStamp(nullptr, SPXStampIdNumber::numberWithLongLong(stampId));
 }
 
 bool SPXCameraViewController::liveStampController_didHandlingGesture(SPXLiveStampController* controller,

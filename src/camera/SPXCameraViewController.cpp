@@ -5,13 +5,13 @@
 
 #include "camera/SPXCameraFocusView.h"
 #include "camera/SPXCameraGuideView.h"
-#include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXSplitshootThumbnailView.h"
-#include "decorations/SPXPostDecoList.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "filters/FilterFioro.h"
 #include "filters/SPXFilterManager.h"
 #include "filters/SPXFilterModel.h"
 #include "filters/SPXOutFocusView.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXCameraUtils.h"
 #include "foundation/SPXCameraViewLayout.h"
 #include "foundation/SPXImageMetadataHelper.h"
@@ -23,6 +23,8 @@
 #include "foundation/SPXUtility.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "foundation/UIImageSPXAdditions.h"
+#include "gallery/SPXGalleryConfigManager.h"
+#include "gallery/SPXGalleryLastInfo.h"
 #include "gpu/RastelContext.h"
 #include "gpu/RastelFramebufferCache.h"
 #include "gpu/RastelView.h"
@@ -88,7 +90,7 @@ SPXCameraViewController::~SPXCameraViewController() {
     cancelStampRequests();
     if (guideView_) guideView_->stopFilterNameAnimation();
     if (liveController_) liveController_->cleanResource();
-    if (statusManager_) statusManager_->resetAlbumStatus();
+    forgetAlbumPosition();
     observers_.clear();
     volumeButtonHandler_.reset();
     stopMotionManager();
@@ -696,7 +698,7 @@ void SPXCameraViewController::willReceiveResignActiveNotification() {
     isMaintainSessionMode_ = false;
     removeAllTargets();
     hideMenuView();
-    statusManager_->resetAlbumStatus();
+    forgetAlbumPosition();
 }
 
 void SPXCameraViewController::didEnterBackgroundNotification() {
@@ -2160,9 +2162,16 @@ SPXCameraViewController::ImagePtr SPXCameraViewController::recentPhotoThumbnail(
         image, side, 0, 0, platform::graphics::InterpolationQuality::High);
 }
 
+// The older picker's album position and the gallery's remembered screens go together, so the next
+// album opens afresh.
+void SPXCameraViewController::forgetAlbumPosition() {
+    if (statusManager_) statusManager_->resetAlbumStatus();
+    if (auto last = SPXGalleryConfigManager::lastInfo()) last->resetAssetAndStateInfo();
+}
+
 void SPXCameraViewController::updateRecentPhoto(const ImagePtr& thumbnail) {
     runToMainThread([this, thumbnail] {
-        statusManager_->resetAlbumStatus();
+        forgetAlbumPosition();
         if (!cameraBottomMenuView_ || !thumbnail) return;
         cameraBottomMenuView_->updateAssetThumbnail(thumbnail);
         cameraBottomMenuView_->startRecentPhotoAnimation();

@@ -11,37 +11,38 @@
 #include <optional>
 #include <string>
 
-#include "ui/SPXBaseViewController.h"
-#include "ui/SPXFrameTableState.h"
-#include "ui/SPXStampTableState.h"
-#include "filters/SPXFilterEditTableViewController.h"
-#include "filters/SPXFilterManager.h"
-#include "home/SPXSkinSettingViewController.h"
-#include "platform/foundation/Value.h"
-#include "platform/graphics/Image.h"
 #include "camera/SPXCamManager.h"
 #include "camera/SPXCameraBottomMenuView.h"
 #include "camera/SPXCameraExposureSlider.h"
-#include "camera/SPXCameraZoomSlider.h"
 #include "camera/SPXCameraIntroView.h"
+#include "camera/SPXCameraShootInfo.h"
 #include "camera/SPXCameraToastMenuView.h"
 #include "camera/SPXCameraTopMenuView2.h"
-#include "camera/SPXCameraShootInfo.h"
-#include "camera/SPXFaceDetectInfo.h"
 #include "camera/SPXCameraViewfinderGestures.h"
+#include "camera/SPXCameraZoomSlider.h"
+#include "camera/SPXFaceDetectInfo.h"
 #include "camera/SPXLiveController.h"
-#include "camera/SPXSplitShootController.h"
-#include "camera/SPXSplitShootSectionManager.h"
-#include "camera/SPXLiveStampController.h"
-#include "gallery/KXGestureController.h"
-#include "gallery/SPXGalleryAssetLoader.h"
-#include "gallery/SPXGalleryController.h"
 #include "camera/SPXLiveFXController.h"
 #include "camera/SPXLiveFilterController.h"
 #include "camera/SPXLiveFrameController.h"
+#include "camera/SPXLiveStampController.h"
+#include "camera/SPXSplitShootController.h"
+#include "camera/SPXSplitShootSectionManager.h"
+#include "decorations/SPXPostStampHistoryTableViewController.h"
 #include "filters/FilterFioroParam.h"
+#include "filters/SPXFilterEditTableViewController.h"
+#include "filters/SPXFilterManager.h"
 #include "foundation/SPXAssetWriter.h"
+#include "gallery/KXGestureController.h"
+#include "gallery/SPXGalleryAssetLoader.h"
+#include "gallery/SPXGalleryController.h"
+#include "home/SPXSkinSettingViewController.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Value.h"
+#include "platform/graphics/Image.h"
+#include "ui/SPXBaseViewController.h"
+#include "ui/SPXFrameTableState.h"
+#include "ui/SPXStampTableState.h"
 
 class FilterFioro;
 class RastelOutput;
@@ -136,7 +137,8 @@ class SPXCameraViewController : public SPXBaseViewController,
                                 public SPXCameraIntroViewDelegate,
                                 public SPXGalleryControllerDelegate,
                                 public KXGestureControllerDelegate,
-                                public SPXGalleryAssetLoaderDelegate {
+                                public SPXGalleryAssetLoaderDelegate,
+                                public SPXPostStampHistoryTableViewControllerDelegate {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using Block = std::function<void()>;
@@ -455,6 +457,8 @@ public:
     // The kept shot's thumbnail (recentPhotoThumbnail) on the recent-photo button with the saving
     // pie running; the album position is forgotten.
     void updateRecentPhoto(const ImagePtr& thumbnail);
+    // The older picker's album position (the status manager's) and the gallery's remembered screens.
+    void forgetAlbumPosition();
     // The recent-photo button's picture of a shot: a 156-pixel square at the photo's scale, cut
     // from its centre, drawn at high quality. Thread-safe; nullptr without an image.
     static ImagePtr recentPhotoThumbnail(const ImagePtr& image);
@@ -574,6 +578,11 @@ public:
     void liveStampControllerWillAppearMenu(SPXLiveStampController* controller) override;
     void liveStampControllerWillDisAppearMenu(SPXLiveStampController* controller) override;
     void liveStampController_willEnterStampDetail(SPXLiveStampController* controller, bool enter) override;
+    // A photo stamp chosen in the photo-stamp history that the gallery opened over the camera: the
+    // live stamp menu places it over the viewfinder and closes the gallery.
+    void postPhotoStampHistoryTableViewController_didFinishWithPhotoStamp(SPXPostStampHistoryTableViewController* history,
+                                                                          std::int64_t stampId) override;
+    void postStampHistoryTableViewControllerDidDismissViewController() override {}
     // With one-touch shooting, a gesture that ends with no stamp selected shoots (answer YES).
     bool liveStampController_didHandlingGesture(SPXLiveStampController* controller,
                                                 platform::ui::GestureRecognizer& gesture) override;

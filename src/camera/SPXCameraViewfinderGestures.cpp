@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "camera/SPXCameraExposureSlider.h"
-#include "camera/SPXCameraStatusManager.h"
-#include "foundation/SPXCameraViewLayout.h"
 #include "camera/SPXCameraZoomSlider.h"
+#include "foundation/SPXCameraStatusManager.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/PanGestureRecognizer.h"

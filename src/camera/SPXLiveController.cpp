@@ -1,11 +1,11 @@
 #include "camera/SPXLiveController.h"
 
-#include "camera/SPXCameraStatusManager.h"
-#include "camera/SPXSplitShootController.h"
-#include "camera/SPXLiveStampController.h"
 #include "camera/SPXLiveFXController.h"
 #include "camera/SPXLiveFilterController.h"
 #include "camera/SPXLiveFrameController.h"
+#include "camera/SPXLiveStampController.h"
+#include "camera/SPXSplitShootController.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "platform/dispatch/DispatchQueue.h"
 
 using platform::dispatch::DispatchQueue;

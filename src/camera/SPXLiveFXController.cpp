@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "camera/SPXCameraStatusManager.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXCameraUtils.h"
 #include "foundation/SPXCameraViewLayout.h"
 #include "foundation/SPXUtility.h"

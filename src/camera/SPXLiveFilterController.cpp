@@ -1,9 +1,9 @@
 #include "camera/SPXLiveFilterController.h"
 
-#include "camera/SPXCameraStatusManager.h"
-#include "foundation/SPXCameraViewLayout.h"
 #include "filters/SPXFilterManager.h"
 #include "filters/SPXFilterModel.h"
+#include "foundation/SPXCameraStatusManager.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/DispatchQueue.h"

@@ -1,10 +1,10 @@
 #include "camera/SPXLiveFilterMenuView.h"
 
-#include "camera/SPXCameraStatusManager.h"
 #include "filters/SPXFilterManager.h"
 #include "filters/SPXFilterModel.h"
 #include "filters/SPXFilterSelectionContentView.h"
 #include "foundation/NSStringSPXAdditions.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXStateManager.h"
 #include "foundation/SPXUtility.h"

@@ -24,7 +24,7 @@
 
 #include "camera/SPXCameraToastMenuAppliable.h"
 #include "camera/SPXCameraToastMenuView.h"
-#include "frames/SPXCamFrameModels.h"
+#include "catalogue/SPXCamFrameModels.h"
 #include "frames/SPXFrameDetailMenuView.h"
 #include "frames/SPXFrameSectionScrollMenuView.h"
 #include "frames/SPXFrameTableView.h"

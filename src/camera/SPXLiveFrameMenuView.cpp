@@ -1,11 +1,11 @@
 #include "camera/SPXLiveFrameMenuView.h"
 
-#include "camera/SPXCameraStatusManager.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXPostFrameHistory.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXUtility.h"
-#include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameEffectManager.h"
 #include "frames/SPXFrameTableView.h"
-#include "frames/SPXPostFrameHistory.h"
 #include "skin/SPXSkinManager.h"
 
 SPXLiveFrameMenuView::SPXLiveFrameMenuView(const Rect& frame, std::weak_ptr<SPXFrameTableViewDelegate> delegate,

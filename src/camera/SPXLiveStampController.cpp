@@ -2,21 +2,21 @@
 
 #include <algorithm>
 
-#include "camera/SPXCameraStatusManager.h"
-#include "foundation/SPXCameraViewLayout.h"
+#include "camera/SPXSkinManager+Camera.h"
 #include "decorations/SPXStickerLayer.h"
+#include "foundation/SPXCameraStatusManager.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "foundation/SPXUtility.h"
 #include "net/SPXClient.h"
-#include "camera/SPXSkinManager+Camera.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/LongPressGestureRecognizer.h"
-#include "skin/SPXSkinModel.h"
-#include "skin/UIView+Skin.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/ViewController.h"
+#include "skin/SPXSkinModel.h"
+#include "skin/UIView+Skin.h"
 #include "stats/TapsyTracker.h"
 
 namespace A = SPXStickerLayerAttributes;

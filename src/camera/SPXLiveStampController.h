@@ -14,9 +14,9 @@
 
 #include "camera/SPXCameraToastMenuAppliable.h"
 #include "camera/SPXCameraToastMenuView.h"
-#include "decorations/SPXCamStampModels.h"
 #include "camera/SPXLiveStampDetailMenuView.h"
 #include "camera/SPXLiveStampMenuView.h"
+#include "catalogue/SPXCamStampModels.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerManager.h"
 #include "net/SPXClientDelegate.h"

@@ -1,6 +1,6 @@
 #include "camera/SPXSkinManager+Camera.h"
 
-#include "camera/SPXCameraStatusManager.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXCameraViewLayout.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Layer.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraToastMenuView.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/CollectionView.h"

@@ -1,8 +1,8 @@
 #include "camera/SPXSplitShootMenuCollectionViewController.h"
 
-#include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXSplitShootMenuSectionViewCell.h"
 #include "camera/SPXSplitShootSectionManager.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "platform/graphics/Color.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewFlowLayout.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "camera/SPXCameraShootInfo.h"
-#include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXSplitShootLayoutTable.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXMath.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/BitmapContext.h"

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXSkinManager+SplitShoot.h"
 #include "camera/SPXSplitShootSectionManager.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXUtility+View.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/graphics/ImageContext.h"

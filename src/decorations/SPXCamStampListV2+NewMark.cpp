@@ -1,13 +1,13 @@
 // The stamp catalogue's new-mark checks: per category for the picker's tabs, over the whole
 // catalogue (with the stamp shop's cached stores) for the home screen, editor and camera.
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXDecoClock.h"
-#include "decorations/SPXPostDecoList.h"
-#include "decorations/SPXSectionStateManager.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXCamStoreList.h"
+#include "catalogue/SPXDecoClock.h"
+#include "catalogue/SPXPostDecoList.h"
+#include "catalogue/SPXSectionStateManager.h"
+#include "foundation/NSDateStampDownload.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Calendar.h"
-#include "foundation/NSDateStampDownload.h"
-#include "store/SPXCamStoreList.h"
 
 using platform::foundation::Calendar;
 using platform::foundation::Date;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "decorations/SPXCamStampModels.h"
+#include "catalogue/SPXCamStampModels.h"
 #include "platform/graphics/Image.h"
 
 // Glyph maps are strips of equal cells as tall as the image: digits (13 cells: 0-9, ".", "/",

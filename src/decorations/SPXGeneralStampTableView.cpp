@@ -4,12 +4,12 @@
 #include <cmath>
 #include <map>
 
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXDecoClock.h"
-#include "decorations/SPXPostDecoList.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXDecoClock.h"
+#include "catalogue/SPXPostDecoList.h"
+#include "catalogue/SPXSectionStateManager.h"
 #include "decorations/SPXPostRepresentativeStampCell.h"
 #include "decorations/SPXPostStampCell.h"
-#include "decorations/SPXSectionStateManager.h"
 #include "foundation/SPXUtility.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"

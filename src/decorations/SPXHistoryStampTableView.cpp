@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "decorations/brush/SPXPostBrushHistory.h"
+#include "catalogue/SPXPostBrushHistory.h"
+#include "catalogue/SPXPostStampHistory.h"
+#include "catalogue/SPXSectionStateManager.h"
 #include "decorations/SPXPostStampCell.h"
 #include "decorations/SPXPostStampHistoryCell.h"
-#include "decorations/SPXPostStampHistory.h"
-#include "decorations/SPXSectionStateManager.h"
 #include "foundation/SPXLocalizedString.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"

@@ -1,7 +1,6 @@
 #include "decorations/SPXPhotoStampMenuBarView.h"
 
-#include "ui/SPXBaseNavigationController.h"
-#include "decorations/SPXPostStampHistory.h"
+#include "catalogue/SPXPostStampHistory.h"
 #include "decorations/SPXSkinManager+Decorations.h"
 #include "foundation/SPXLocalizedString.h"
 #include "gallery/SPXSkinManager+Gallery.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "skin/SPXSkinManager+Common.h"
+#include "ui/SPXBaseNavigationController.h"
 
 using platform::graphics::Rect;
 

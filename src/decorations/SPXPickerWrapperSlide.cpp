@@ -1,6 +1,6 @@
 #include "decorations/SPXPickerWrapperSlide.h"
 
-#include "decorations/SPXDecoClock.h"
+#include "catalogue/SPXDecoClock.h"
 #include "foundation/SPXLocalizedString.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/ui/Application.h"

@@ -1,6 +1,6 @@
 #include "decorations/SPXPostRepresentativeStampCell.h"
 
-#include "decorations/SPXCamStampModels.h"
+#include "catalogue/SPXCamStampModels.h"
 #include "decorations/SPXPostStampCell.h"
 #include "foundation/SPXUtility.h"
 #include "net/TQURLImageButton.h"

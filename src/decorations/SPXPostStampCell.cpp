@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "decorations/SPXCamStampModels.h"
+#include "catalogue/SPXCamStampModels.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "foundation/UIImageSPXAdditions.h"

@@ -1,11 +1,10 @@
 #include "decorations/SPXPostStampEditTableViewController.h"
 
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXSectionStateManager.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXSectionStateManager.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIImageSPXAdditions.h"
-#include "skin/UINavigationItemSPXAdditions.h"
 #include "net/TQURLImage.h"
 #include "net/TQURLImageButton.h"
 #include "platform/ui/Button.h"
@@ -17,6 +16,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "skin/SPXSkinManager+Common.h"
+#include "skin/UINavigationItemSPXAdditions.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXPackOrderEditing.h"
 

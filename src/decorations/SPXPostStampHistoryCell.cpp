@@ -1,9 +1,9 @@
 #include "decorations/SPXPostStampHistoryCell.h"
 
-#include "decorations/brush/SPXPostBrushHistory.h"
+#include "catalogue/SPXPostBrushHistory.h"
+#include "catalogue/SPXPostStampHistory.h"
+#include "catalogue/SPXPostTextHistory.h"
 #include "decorations/SPXPostStampCell.h"
-#include "decorations/SPXPostStampHistory.h"
-#include "decorations/text/SPXPostTextHistory.h"
 #include "foundation/SPXUtility.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"

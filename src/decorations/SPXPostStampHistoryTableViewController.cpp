@@ -2,15 +2,14 @@
 
 #include <algorithm>
 
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/brush/SPXPostBrushHistory.h"
-#include "decorations/SPXPostStampHistory.h"
-#include "decorations/text/SPXPostTextHistory.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXPostBrushHistory.h"
+#include "catalogue/SPXPostStampHistory.h"
+#include "catalogue/SPXPostTextHistory.h"
 #include "decorations/SPXSectionMenuView.h"
 #include "decorations/SPXStampHistoryRow.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
-#include "skin/UINavigationItemSPXAdditions.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -20,6 +19,7 @@
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
+#include "skin/UINavigationItemSPXAdditions.h"
 #include "ui/SPXCustomAlertView.h"
 
 using platform::graphics::Color;

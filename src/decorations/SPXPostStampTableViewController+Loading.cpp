@@ -3,13 +3,15 @@
 // alert; reachability, background and foreground, downloads and confirmed expiries.
 #include <filesystem>
 
-#include "decorations/SPXCamStampModels.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXPostDecoList.h"
+#include "catalogue/SPXSectionStateManager.h"
 #include "decorations/SPXHistoryStampTableView.h"
-#include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostStampTableViewController.h"
-#include "decorations/SPXSectionStateManager.h"
-#include "foundation/SPXLocalizedString.h"
 #include "foundation/NSErrorSPXAdditions.h"
+#include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXUtility.h"
+#include "foundation/UIColorSPXAdditions.h"
 #include "net/SPXClient.h"
 #include "net/SPXReachability.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -23,8 +25,6 @@
 #include "ui/SPXCategoryEmptyView.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXProgressView.h"
-#include "foundation/UIColorSPXAdditions.h"
-#include "foundation/SPXUtility.h"
 
 using platform::ui::Rect;
 

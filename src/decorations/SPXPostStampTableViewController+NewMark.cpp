@@ -2,16 +2,16 @@
 // that point at marked tabs out of sight, and the container's stamp mark.
 #include <algorithm>
 
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXDecoClock.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXDecoClock.h"
+#include "catalogue/SPXPostBrushHistory.h"
+#include "catalogue/SPXPostDecoList.h"
+#include "catalogue/SPXPostStampHistory.h"
+#include "catalogue/SPXSectionStateManager.h"
 #include "decorations/SPXGeneralStampTableView.h"
 #include "decorations/SPXHistoryStampTableView.h"
-#include "decorations/brush/SPXPostBrushHistory.h"
-#include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostShopViewController.h"
-#include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXPostStampTableViewController.h"
-#include "decorations/SPXSectionStateManager.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/Button.h"

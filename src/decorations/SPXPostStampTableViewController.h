@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/SPXCamStoreList.h"
 #include "decorations/SPXClockPickerWrapperView.h"
 #include "decorations/SPXDatePickerWrapperView.h"
 #include "decorations/SPXGeneralStampTableView.h"
@@ -29,7 +30,6 @@
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ScrollViewDelegate.h"
-#include "store/SPXCamStoreList.h"
 #include "store/SPXDownloadPageViewController.h"
 #include "store/SPXStampStoreTableViewController.h"
 #include "ui/SPXBaseViewController.h"

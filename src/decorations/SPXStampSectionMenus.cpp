@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXCamStampModels.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXSectionStateManager.h"
 #include "decorations/SPXSectionMenuView.h"
-#include "decorations/SPXSectionStateManager.h"
 #include "foundation/SPXLocalizedString.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/Button.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "decorations/SPXCamStampModels.h"
+#include "catalogue/SPXCamStampModels.h"
 #include "decorations/SPXLayerZPositionHelper.h"
 #include "decorations/SPXSkinManager+Decorations.h"
 #include "decorations/SPXStickerLayer.h"

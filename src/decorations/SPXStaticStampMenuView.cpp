@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "decorations/SPXCamStampModels.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXPostBrushHistory.h"
+#include "catalogue/SPXPostStampHistory.h"
 #include "decorations/SPXPostShopViewController.h"
-#include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXPostStampTableViewController.h"
 #include "decorations/SPXSkinManager+Decorations.h"
 #include "decorations/SPXStampIdNumber.h"
 #include "decorations/SPXStickerCanvas.h"
-#include "decorations/brush/SPXPostBrushHistory.h"
 #include "editkit/SPXImageEditContext.h"
 #include "editkit/SPXImageEditViewDelegate.h"
 #include "foundation/SPXLocalizedString.h"

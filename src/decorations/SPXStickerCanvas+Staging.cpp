@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/brush/SPXPostBrushHistory.h"
-#include "decorations/SPXPostStampHistory.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXPostBrushHistory.h"
+#include "catalogue/SPXPostStampHistory.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "foundation/SPXUtility.h"
 #include "net/TQDiskCache.h"

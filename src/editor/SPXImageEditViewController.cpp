@@ -8,14 +8,14 @@
 #include "beauty/SPXBeautyStatusManager.h"
 #include "beauty/SPXImageBeautyHelper.h"
 #include "beauty/SPXImageEditStatusManager.h"
-#include "decorations/SPXPostDecoList.h"
-#include "decorations/SPXPostStampHistory.h"
+#include "catalogue/SPXPostBrushHistory.h"
+#include "catalogue/SPXPostDecoList.h"
+#include "catalogue/SPXPostStampHistory.h"
+#include "catalogue/SPXPostTextHistory.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerLayerHistory.h"
 #include "decorations/SPXStickerManager.h"
 #include "decorations/brush/SPXBrushDrawingCanvas.h"
-#include "decorations/brush/SPXPostBrushHistory.h"
-#include "decorations/text/SPXPostTextHistory.h"
 #include "decorations/text/SPXPostTextTableViewController.h"
 #include "decorations/text/SPXTextStampMaker.h"
 #include "editkit/SPXImageEditChangeManager.h"
@@ -1569,6 +1569,17 @@ void SPXImageEditViewController::showNetworkErrorView() {
     if (view()) view()->bringSubviewToFront(networkErrorView_);
     networkErrorView_->setViewType_withText_withText2(2, SPXLocalizedString("Network Error"), std::nullopt);
     networkErrorView_->showWithDuration(3.0f);
+}
+
+void SPXImageEditViewController::postPhotoStampHistoryTableViewController_didFinishWithPhotoStamp(
+    SPXPostStampHistoryTableViewController*, std::int64_t stampId) {
+    SPXPostStampHistory::sharedHistory()->addPhotoStampId(stampId);
+    setEditMode(7);
+    if (auto canvas = editContext_->stickerCanvas) {
+        canvas->updateWithPhotoStampInHistory(stampId);
+        canvas->createNewStickerWithAnimation(true);
+    }
+    dismissViewControllerAnimated_completion(true);
 }
 
 void SPXImageEditViewController::setEditMode(std::int32_t mode) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "beauty/SPXBeautyImageEditViewController.h"
+#include "decorations/SPXPostStampHistoryTableViewController.h"
 #include "editkit/SPXCanvasScrollView.h"
 #include "editkit/SPXImageEditViewDelegate.h"
 #include "editkit/SPXStageEditPhotoView.h"
@@ -102,7 +103,8 @@ class SPXImageEditViewController : public SPXBaseViewController,
                                    public SPXStagePhotoGridLayerDelegate,
                                    public SPXBeautyImageEditViewControllerDelegate,
                                    public SPXBeautyImageEditViewControllerDataSource,
-                                   public SPXSharePageViewControllerDelegate {
+                                   public SPXSharePageViewControllerDelegate,
+                                   public SPXPostStampHistoryTableViewControllerDelegate {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using Rect = platform::graphics::Rect;
@@ -181,6 +183,12 @@ public:
     void beautyImageEditViewController_didFinishBeautifyingImage(platform::ui::ViewController* beauty,
                                                                 const ImagePtr& image) override;
     void dismissSharePageViewController(platform::ui::ViewController* page) override;
+    // A photo stamp chosen in the photo-stamp history that the gallery opened over the editor:
+    // first in the history, the canvas in stamp mode, the stamp placed with its animation, the
+    // gallery closed.
+    void postPhotoStampHistoryTableViewController_didFinishWithPhotoStamp(SPXPostStampHistoryTableViewController* history,
+                                                                          std::int64_t stampId) override;
+    void postStampHistoryTableViewControllerDidDismissViewController() override {}
 
     // ---- Change tracking ----
     void saveChangeManagerStatus();

@@ -4,9 +4,9 @@
 #include <array>
 #include <filesystem>
 
-#include "camera/SPXCameraStatusManager.h"
 #include "filters/FilterFioroFactory.h"
 #include "foundation/NSStringSPXAdditions.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXStateManager.h"
 #include "platform/foundation/Log.h"

@@ -1,10 +1,10 @@
 #include "filters/SPXStaticFilterTableView.h"
 
-#include "camera/SPXCameraStatusManager.h"
 #include "filters/SPXFilterManager.h"
 #include "filters/SPXFilterModel.h"
 #include "filters/SPXFilterSelectionContentView.h"
 #include "filters/SPXImageFilterHelper.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "platform/dispatch/BlockOperation.h"
 #include "platform/dispatch/OperationQueue.h"
 #include "platform/dispatch/RunLoop.h"

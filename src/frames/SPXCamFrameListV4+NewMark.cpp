@@ -1,12 +1,12 @@
 // The frame catalogue's new-mark checks: per category for the strip and the frame list, over the
 // whole catalogue for the home screen's shop tile and the camera's mark.
-#include "decorations/SPXDecoClock.h"
-#include "decorations/SPXPostDecoList.h"
-#include "frames/SPXCamFrameModels.h"
-#include "frames/SPXFrameSectionStateManager.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXDecoClock.h"
+#include "catalogue/SPXFrameSectionStateManager.h"
+#include "catalogue/SPXPostDecoList.h"
+#include "foundation/NSDateStampDownload.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Calendar.h"
-#include "foundation/NSDateStampDownload.h"
 
 using platform::foundation::Calendar;
 using platform::foundation::Date;

@@ -1,9 +1,9 @@
 #include "frames/SPXFrameBannerButton.h"
 
+#include "catalogue/SPXCamFrameModels.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIColorSPXAdditions.h"
-#include "frames/SPXCamFrameModels.h"
 #include "net/TQURLImage.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/ImageView.h"

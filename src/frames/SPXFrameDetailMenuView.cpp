@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "catalogue/SPXCamFrameModels.h"
 #include "filters/SPXImageManualHelper.h"
-#include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameEffectManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"

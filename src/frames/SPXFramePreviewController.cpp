@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "catalogue/SPXCamFrameModels.h"
+#include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "foundation/UIViewTTCategory.h"
-#include "frames/SPXCamFrameModels.h"
 #include "frames/SPXImageFrameHelper.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/OperationQueue.h"
@@ -15,13 +16,12 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
 #include "skin/UIView+Skin.h"
-#include "foundation/NSStringSPXAdditions+Drawing.h"
-#include "platform/ui/Label.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXActivityHUD.h"
 

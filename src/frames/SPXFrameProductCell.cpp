@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
-#include "decorations/SPXDecoClock.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXDecoClock.h"
+#include "catalogue/SPXFrameSectionStateManager.h"
+#include "foundation/NSDateStampDownload.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIColorSPXAdditions.h"
-#include "frames/SPXCamFrameModels.h"
-#include "frames/SPXFrameSectionStateManager.h"
 #include "net/SPXRemoteDecoPreLoader.h"
 #include "net/TQURLImage.h"
 #include "net/TQURLImageButton.h"
@@ -21,7 +22,6 @@
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
-#include "foundation/NSDateStampDownload.h"
 
 using platform::graphics::Rect;
 using platform::graphics::Size;

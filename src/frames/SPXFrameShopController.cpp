@@ -1,6 +1,6 @@
 #include "frames/SPXFrameShopController.h"
 
-#include "frames/SPXCamFrameModels.h"
+#include "catalogue/SPXCamFrameModels.h"
 #include "platform/ui/ViewController.h"
 
 std::shared_ptr<SPXFrameShopController> SPXFrameShopController::initWithDelegate_andViewController(

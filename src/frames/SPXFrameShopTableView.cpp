@@ -1,8 +1,8 @@
 #include "frames/SPXFrameShopTableView.h"
 
-#include "decorations/SPXPostDecoList.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "foundation/SPXUtility.h"
-#include "frames/SPXCamFrameModels.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinModel.h"
 #include "skin/UIView+Skin.h"

@@ -22,12 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "ui/SPXFrameTableState.h"
-#include "frames/SPXCamFrameModels.h"
+#include "catalogue/SPXCamFrameModels.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
+#include "ui/SPXFrameTableState.h"
 
 namespace platform::ui {
 class GestureRecognizer;

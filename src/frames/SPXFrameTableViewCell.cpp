@@ -2,17 +2,17 @@
 
 #include <cmath>
 
+#include "catalogue/SPXCamFrameModels.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "foundation/UIViewTTCategory.h"
-#include "frames/SPXCamFrameModels.h"
 #include "net/SPXRemoteDecoPreLoader.h"
 #include "net/TQURLImage.h"
 #include "net/TQURLImageButton.h"
-#include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
 
 using platform::ui::Button;
 using platform::ui::Rect;
@@ -24,14 +24,10 @@ float portraitWidth() { return SPXUtility::screenBoundsFixedToPortraitOrientatio
 }  // namespace
 
 int SPXFrameTableViewCell::maxRepresentativeFramesForWidth(float screenWidth) {
-    const int count = static_cast<int>(std::trunc((screenWidth - kInset) / 70));
-    return count < 1 ? 1 : count;
+    return SPXFrameRow::capacityForWidth(screenWidth);
 }
 
-int SPXFrameTableViewCell::maxRepresentativeFrames() {
-    static const int count = maxRepresentativeFramesForWidth(portraitWidth());
-    return count;
-}
+int SPXFrameTableViewCell::maxRepresentativeFrames() { return SPXFrameRow::capacity(); }
 
 float SPXFrameTableViewCell::gapForWidth(float screenWidth, int count) {
     if (count <= 1) return 0;

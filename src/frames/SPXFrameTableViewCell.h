@@ -10,14 +10,14 @@
 #include <memory>
 #include <vector>
 
+#include "catalogue/SPXCamFrameModels.h"
 #include "decorations/SPXPrimeTableViewCell.h"
 
-class SPXCamFrameV4;
 
 class SPXFrameTableViewCell : public SPXPrimeTableViewCell {
 public:
     using FrameList = std::vector<std::shared_ptr<SPXCamFrameV4>>;
-    static constexpr float kInset = 23;
+    static constexpr float kInset = SPXFrameRow::kInset;
     static constexpr float kThumbnailWidth = 49;
     static constexpr float kThumbnailHeight = 65;
     static constexpr float kRowHeight = 95;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "decorations/SPXDecoClock.h"
-#include "decorations/SPXPostDecoList.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXDecoClock.h"
+#include "catalogue/SPXFrameSectionStateManager.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "foundation/SPXUtility.h"
-#include "frames/SPXCamFrameModels.h"
-#include "frames/SPXFrameSectionStateManager.h"
 #include "frames/SPXFrameTableViewCell.h"
 #include "frames/SPXPostRepresentativeFrameCell.h"
 #include "platform/ui/Button.h"

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "catalogue/SPXFrameSectionStateManager.h"
+#include "catalogue/SPXPostFrameHistory.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
-#include "frames/SPXFrameSectionStateManager.h"
 #include "frames/SPXFrameTableViewCell.h"
-#include "frames/SPXPostFrameHistory.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"

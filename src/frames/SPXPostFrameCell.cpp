@@ -2,19 +2,19 @@
 
 #include <cmath>
 
+#include "catalogue/SPXCamFrameModels.h"
 #include "foundation/UIColorSPXAdditions.h"
-#include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameClickableButton.h"
 #include "frames/SPXFrameEffectManager.h"
 #include "frames/SPXImageFrameHelper.h"
 #include "frames/SPXSkinManager+Frames.h"
-#include "skin/SPXSkinManager+Common.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Transform3D.h"
+#include "skin/SPXSkinManager+Common.h"
 
 using platform::graphics::AffineTransform;
 using platform::graphics::Rect;

@@ -1,12 +1,11 @@
 #include "frames/SPXPostFrameEditTableViewController.h"
 
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXFrameSectionStateManager.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIColorSPXAdditions.h"
-#include "skin/UINavigationItemSPXAdditions.h"
 #include "foundation/UIViewTTCategory.h"
-#include "frames/SPXCamFrameModels.h"
-#include "frames/SPXFrameSectionStateManager.h"
 #include "net/TQURLImage.h"
 #include "net/TQURLImageButton.h"
 #include "platform/ui/Button.h"
@@ -19,6 +18,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "skin/SPXSkinManager+Common.h"
+#include "skin/UINavigationItemSPXAdditions.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXPackOrderEditing.h"
 

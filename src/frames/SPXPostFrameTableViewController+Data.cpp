@@ -4,16 +4,16 @@
 // alert, the category click events and the new marks of tabs and packs.
 #include <filesystem>
 
-#include "decorations/SPXPostDecoList.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXFrameSectionStateManager.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "decorations/SPXPostShopViewController.h"
+#include "foundation/NSErrorSPXAdditions.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIColorSPXAdditions.h"
-#include "frames/SPXCamFrameModels.h"
-#include "frames/SPXFrameSectionStateManager.h"
 #include "frames/SPXFrameShopController.h"
 #include "frames/SPXPostFrameTableViewController.h"
-#include "foundation/NSErrorSPXAdditions.h"
 #include "net/SPXClient.h"
 #include "net/SPXReachability.h"
 #include "net/SPXRemoteDecoPreLoader.h"
@@ -27,8 +27,8 @@
 #include "ui/SPXActivityHUD.h"
 #include "ui/SPXCategoryEmptyView.h"
 #include "ui/SPXCustomAlertView.h"
-#include "ui/SPXProgressView.h"
 #include "ui/SPXOverlyScrollView.h"
+#include "ui/SPXProgressView.h"
 #include "ui/SPXSegmentedControl.h"
 
 using platform::ui::Rect;

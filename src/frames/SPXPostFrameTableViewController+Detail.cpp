@@ -2,16 +2,16 @@
 // what it does when a frame pack download completes.
 #include "frames/SPXPostFrameTableViewController.h"
 
-#include "ui/SPXBaseNavigationController.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXFrameSectionStateManager.h"
 #include "foundation/SPXUtility.h"
-#include "frames/SPXCamFrameModels.h"
-#include "frames/SPXFrameSectionStateManager.h"
 #include "net/SPXClient.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/NavigationController.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "stats/TapsyTracker.h"
 #include "store/SPXStoreNotifications.h"
+#include "ui/SPXBaseNavigationController.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The frame list's pack menus: which menu a pack header's menu button opens, the menus' entries
 // (Detail, Website, Delete Section), folding and unfolding, and deleting a pack or the history.
-#include "decorations/SPXPostDecoList.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXFrameSectionStateManager.h"
+#include "catalogue/SPXPostDecoList.h"
+#include "catalogue/SPXPostFrameHistory.h"
 #include "decorations/SPXSectionMenuView.h"
 #include "decorations/SPXStampSectionMenus.h"
 #include "foundation/SPXLocalizedString.h"
-#include "frames/SPXCamFrameModels.h"
-#include "frames/SPXFrameSectionStateManager.h"
-#include "frames/SPXPostFrameHistory.h"
 #include "frames/SPXPostFrameTableViewController.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/Button.h"

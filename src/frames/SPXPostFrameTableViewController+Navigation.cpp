@@ -1,13 +1,12 @@
 // The frame list's navigation bar (the "Frame"/"Stamp" title switch and the edit button), the
 // order editor it opens, and the history tab's deletions and expired entries.
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXFrameSectionStateManager.h"
+#include "catalogue/SPXPostFrameHistory.h"
 #include "decorations/SPXPostShopViewController.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
-#include "skin/UINavigationItemSPXAdditions.h"
-#include "frames/SPXCamFrameModels.h"
-#include "frames/SPXFrameSectionStateManager.h"
-#include "frames/SPXPostFrameHistory.h"
 #include "frames/SPXPostFrameTableViewController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -16,6 +15,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
+#include "skin/UINavigationItemSPXAdditions.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXCustomAlertView.h"
 

@@ -1,7 +1,7 @@
 #include "frames/SPXPostRepresentativeFrameCell.h"
 
+#include "catalogue/SPXCamFrameModels.h"
 #include "foundation/SPXUtility.h"
-#include "frames/SPXCamFrameModels.h"
 #include "net/TQURLImageButton.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Layer.h"

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "decorations/SPXPostDecoList.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXFrameSectionStateManager.h"
+#include "catalogue/SPXPostDecoList.h"
+#include "catalogue/SPXPostFrameHistory.h"
 #include "editkit/SPXImageEditChangeManager.h"
 #include "editkit/SPXImageEditContext.h"
 #include "editkit/SPXImageEditViewDelegate.h"
@@ -15,13 +18,9 @@
 #include "foundation/SPXStateManager.h"
 #include "foundation/SPXTooltipManager.h"
 #include "foundation/SPXUtility.h"
-#include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameEffectManager.h"
-#include "frames/SPXFrameSectionStateManager.h"
 #include "frames/SPXImageFrameHelper.h"
 #include "frames/SPXPostFrameCell.h"
-#include "frames/SPXPostFrameHistory.h"
-#include "frames/SPXPostFrameTableViewController.h"
 #include "frames/SPXPostFrameTableViewController.h"
 #include "frames/SPXSkinManager+Frames.h"
 #include "frames/SPXStaticFrameTableView.h"

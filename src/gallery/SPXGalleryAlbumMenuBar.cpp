@@ -1,8 +1,7 @@
 #include "gallery/SPXGalleryAlbumMenuBar.h"
 
-#include "ui/SPXBaseNavigationController.h"
 #include "camera/SPXCameraViewController.h"
-#include "decorations/SPXPostStampHistory.h"
+#include "catalogue/SPXPostStampHistory.h"
 #include "decorations/SPXSkinManager+Decorations.h"
 #include "editor/SPXImageEditViewController.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
@@ -18,6 +17,7 @@
 #include "gallery/SPXSkinManager+Gallery.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/ImageView.h"
+#include "ui/SPXBaseNavigationController.h"
 
 using platform::graphics::EdgeInsets;
 using platform::graphics::Font;

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cmath>
 
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostDecoList.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "foundation/UIImageSPXAdditions+Layer.h"
 #include "foundation/UIImageSPXAdditions.h"

@@ -4,7 +4,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/SPXNavigationController.h"
-#include "decorations/SPXPostDecoList.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXTooltipManager.h"

@@ -8,16 +8,16 @@
 #include <optional>
 #include <string>
 
-#include "ui/SPXBaseViewController.h"
-#include "decorations/SPXCamStampModels.h"
-#include "frames/SPXCamFrameModels.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXCamStampModels.h"
 #include "gallery/KXGestureController.h"
-#include "net/SPXCampaignList.h"
 #include "home/SPXSkinSettingViewController.h"
+#include "net/SPXCampaignList.h"
 #include "net/SPXClientDelegate.h"
 #include "net/TQURLImageObserving.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Geometry.h"
+#include "ui/SPXBaseViewController.h"
 #include "ui/SPXSmartTooltip.h"
 
 namespace platform::dispatch {

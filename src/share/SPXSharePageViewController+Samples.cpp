@@ -6,13 +6,12 @@
 #include <random>
 
 #include "app/AppDelegate.h"
-#include "ui/SPXBaseNavigationController.h"
 #include "app/SPXNavigationController.h"
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostDecoList.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "foundation/NSArraySPXAdditions.h"
 #include "foundation/SPXUtility.h"
-#include "frames/SPXCamFrameModels.h"
 #include "net/SPXClient.h"
 #include "net/SPXReachability.h"
 #include "net/TQURLImage.h"
@@ -33,6 +32,7 @@
 #include "stats/TapsyTracker.h"
 #include "store/SPXFrameDownloadViewController.h"
 #include "store/SPXStampDownloadViewController.h"
+#include "ui/SPXBaseNavigationController.h"
 
 using platform::graphics::Color;
 using platform::graphics::EdgeInsets;

@@ -16,6 +16,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/StringFormat.h"
 #include "platform/foundation/URL.h"
@@ -26,7 +27,6 @@
 #include "platform/net/ServerConfiguration.h"
 #include "platform/net/URLConnection.h"
 #include "platform/net/URLRequest.h"
-#include "ui/SPXActivityHUD.h"
 
 using platform::foundation::Data;
 using platform::foundation::Dictionary;
@@ -507,7 +507,7 @@ void TapsyTracker::restoreClickArray() {
 
 void TapsyTracker::dismissHUD() {
     // Hides the application's shared activity indicator and the network activity indicator.
-    SPXActivityHUD::dismiss();
+    platform::foundation::NotificationCenter::defaultCenter().post(kDismissHUDNotification);
 }
 
 // ---- Properties ----

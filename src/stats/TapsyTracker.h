@@ -49,6 +49,9 @@ public:
     static constexpr double kClickRequestTimeout = 15.0;
     static constexpr const char* kServiceCode = "iphoneapp.snapora";
     static constexpr const char* kNNBKey = "kNNBKey";
+    // Posted by dismissHUD(); the application's activity HUD, which the statistics do not own,
+    // hides when it hears it.
+    static constexpr const char* kDismissHUDNotification = "TapsyTrackerDismissHUDNotification";
     static constexpr const char* kNNBCookieName = "NNB";
     static constexpr const char* kFolderName = "TQTallo";
     static constexpr const char* kFileName = "Tallo.data";

@@ -1,6 +1,6 @@
 #include "store/SPXBannerButton.h"
 
-#include "decorations/SPXCamStampModels.h"
+#include "catalogue/SPXCamStampModels.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIColorSPXAdditions.h"

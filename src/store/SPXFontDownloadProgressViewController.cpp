@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "decorations/SPXCamFontList.h"
-#include "decorations/text/SPXFontStateManager.h"
+#include "catalogue/SPXCamFontList.h"
+#include "catalogue/SPXFontStateManager.h"
+#include "foundation/NSDateStampDownload.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
-#include "skin/UINavigationItemSPXAdditions.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/StringFormat.h"
@@ -16,8 +16,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
+#include "skin/UINavigationItemSPXAdditions.h"
 #include "stats/TapsyTracker.h"
-#include "foundation/NSDateStampDownload.h"
 #include "store/SPXFontDownloadViewController.h"
 #include "store/SPXManualFontDownloadManager.h"
 #include "store/SPXStoreNotifications.h"

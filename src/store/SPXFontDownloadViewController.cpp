@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "decorations/SPXCamFontList.h"
-#include "decorations/SPXDecoClock.h"
-#include "decorations/text/SPXFontStateManager.h"
+#include "catalogue/SPXCamFontList.h"
+#include "catalogue/SPXDecoClock.h"
+#include "catalogue/SPXFontStateManager.h"
 #include "foundation/NSDateStampDownload.h"
 #include "foundation/NSErrorSPXAdditions.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXFrameSectionStateManager.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
-#include "skin/UINavigationItemSPXAdditions.h"
-#include "frames/SPXCamFrameModels.h"
-#include "frames/SPXFrameSectionStateManager.h"
 #include "net/TQURLImage.h"
 #include "net/TQURLImageButton.h"
 #include "platform/ui/Button.h"
@@ -16,6 +15,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
+#include "skin/UINavigationItemSPXAdditions.h"
 #include "stats/TapsyTracker.h"
 #include "store/SPXManualFrameDownloadManager.h"
 #include "store/SPXStampDownloadProgressViewController.h"

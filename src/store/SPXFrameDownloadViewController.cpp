@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cctype>
 
-#include "decorations/SPXAppADInfo.h"
-#include "decorations/SPXPostDecoList.h"
+#include "catalogue/SPXAppADInfo.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXFrameSectionStateManager.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
-#include "frames/SPXCamFrameModels.h"
-#include "frames/SPXFrameSectionStateManager.h"
 #include "net/SPXClient.h"
 #include "net/SPXReachability.h"
 #include "net/TQURLImage.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "decorations/SPXDecoClock.h"
+#include "catalogue/SPXDecoClock.h"
 #include "foundation/NSDateStampDownload.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"

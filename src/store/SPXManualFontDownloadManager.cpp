@@ -5,16 +5,16 @@
 #include <system_error>
 #include <vector>
 
-#include "decorations/SPXCamFontList.h"
-#include "decorations/SPXPostDecoList.h"
-#include "decorations/text/SPXFontManager.h"
-#include "decorations/text/SPXFontStateManager.h"
+#include "catalogue/SPXCamFontList.h"
+#include "catalogue/SPXFontManager.h"
+#include "catalogue/SPXFontStateManager.h"
+#include "catalogue/SPXPostDecoList.h"
+#include "foundation/NSDateStampDownload.h"
 #include "foundation/SPXSettings.h"
 #include "net/SPXDiskData.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Font.h"
 #include "store/SPXFontDownloadViewController.h"
-#include "foundation/NSDateStampDownload.h"
 
 namespace fs = std::filesystem;
 using platform::foundation::Error;

@@ -1,6 +1,6 @@
 #include "store/SPXManualPackDownloadManager.h"
 
-#include "decorations/SPXSectionStateManager.h"
+#include "catalogue/SPXSectionStateManager.h"
 
 using platform::foundation::URL;
 

@@ -3,8 +3,8 @@
 #include <mutex>
 #include <vector>
 
-#include "decorations/SPXPostDecoList.h"
-#include "decorations/SPXSectionStateManager.h"
+#include "catalogue/SPXPostDecoList.h"
+#include "catalogue/SPXSectionStateManager.h"
 #include "platform/foundation/Log.h"
 
 using platform::foundation::URL;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "decorations/SPXDecoClock.h"
+#include "catalogue/SPXDecoClock.h"
 #include "foundation/NSDateStampDownload.h"
 #include "foundation/NSErrorSPXAdditions.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"

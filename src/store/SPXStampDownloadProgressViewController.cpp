@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXSectionStateManager.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXSectionStateManager.h"
+#include "foundation/NSDateStampDownload.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "foundation/UIImageSPXAdditions.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
-#include "skin/UINavigationItemSPXAdditions.h"
 #include "net/TQURLImage.h"
 #include "net/TQURLImageButton.h"
 #include "platform/foundation/Calendar.h"
@@ -21,8 +21,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
+#include "skin/UINavigationItemSPXAdditions.h"
 #include "stats/TapsyTracker.h"
-#include "foundation/NSDateStampDownload.h"
 #include "store/SPXManualStampDownloadManager.h"
 #include "store/SPXStoreNotifications.h"
 

@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <cctype>
 
-#include "decorations/SPXAppADInfo.h"
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostDecoList.h"
-#include "decorations/SPXSectionDetailCache.h"
-#include "decorations/SPXSectionStateManager.h"
+#include "catalogue/SPXAppADInfo.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXCamStoreList.h"
+#include "catalogue/SPXPostDecoList.h"
+#include "catalogue/SPXSectionDetailCache.h"
+#include "catalogue/SPXSectionStateManager.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
@@ -30,7 +31,6 @@
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
 #include "stats/TapsyTracker.h"
-#include "store/SPXCamStoreList.h"
 #include "store/SPXManualStampDownloadManager.h"
 #include "store/SPXSkinManager+Store.h"
 #include "store/SPXStampDownloadProgressViewController.h"

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXDecoClock.h"
-#include "decorations/SPXSectionStateManager.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXDecoClock.h"
+#include "catalogue/SPXSectionStateManager.h"
+#include "foundation/NSDateStampDownload.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "net/TQURLImage.h"
@@ -18,7 +19,6 @@
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
-#include "foundation/NSDateStampDownload.h"
 
 using platform::graphics::Rect;
 using platform::graphics::Size;

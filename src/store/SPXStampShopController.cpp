@@ -1,9 +1,9 @@
 #include "store/SPXStampShopController.h"
 
-#include "decorations/SPXCamStampModels.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXCamStoreList.h"
 #include "platform/ui/ViewController.h"
 #include "stats/TapsyTracker.h"
-#include "store/SPXCamStoreList.h"
 
 std::shared_ptr<SPXStampShopController> SPXStampShopController::initWithDelegate_andViewController(
     const std::shared_ptr<SPXShopControllerDelegate>& delegate, const std::shared_ptr<platform::ui::ViewController>& controller) {

@@ -1,7 +1,8 @@
 #include "store/SPXStampShopTableView.h"
 
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostDecoList.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXCamStoreList.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "foundation/SPXUtility.h"
 #include "net/TQURLImage.h"
 #include "platform/dispatch/RunLoop.h"
@@ -11,7 +12,6 @@
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
 #include "skin/UIView+Skin.h"
-#include "store/SPXCamStoreList.h"
 
 using platform::graphics::Rect;
 

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostDecoList.h"
-#include "decorations/SPXSectionStateManager.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXCamStoreList.h"
+#include "catalogue/SPXPostDecoList.h"
+#include "catalogue/SPXSectionStateManager.h"
 #include "foundation/NSErrorSPXAdditions.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
@@ -30,7 +31,6 @@
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/UINavigationItemSPXAdditions.h"
 #include "stats/TapsyTracker.h"
-#include "store/SPXCamStoreList.h"
 #include "store/SPXStampDownloadViewController.h"
 #include "store/SPXStampProductCell.h"
 #include "store/SPXStampShopController.h"

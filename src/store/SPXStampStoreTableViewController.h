@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/SPXCamStoreList.h"
 #include "net/SPXClientDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Object.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
-#include "store/SPXCamStoreList.h"
 #include "store/SPXDownloadPageViewController.h"
 #include "store/SPXShopController.h"
 #include "ui/SPXBaseViewController.h"

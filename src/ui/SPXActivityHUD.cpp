@@ -23,6 +23,7 @@
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
 #include "skin/UIView+Skin.h"
+#include "stats/TapsyTracker.h"
 
 using platform::graphics::CGFloat;
 using platform::graphics::Color;
@@ -210,6 +211,11 @@ void SPXActivityHUD::initHUD() {
         [weakSelf](const platform::foundation::Notification& notification) {
             // Held for the call: the observer may drop the last other reference.
             if (auto self = weakSelf.lock()) self->memoryWarning(notification);
+        });
+    // The click statistics ask for the HUD to go (TapsyTracker::dismissHUD).
+    dismissRequestToken_ = platform::foundation::NotificationCenter::defaultCenter().addObserver(
+        TapsyTracker::kDismissHUDNotification, nullptr, [weakSelf](const platform::foundation::Notification&) {
+            if (auto self = weakSelf.lock()) self->dismissView();
         });
 }
 

@@ -130,4 +130,5 @@ private:
     // Last: cancelled before the state they touch goes.
     std::shared_ptr<platform::dispatch::Timer> fadeOutTimer_;
     platform::foundation::ObserverToken memoryWarningToken_;
+    platform::foundation::ObserverToken dismissRequestToken_;
 };

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "camera/SPXCameraStatusManager.h"
-#include "foundation/SPXCameraViewLayout.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
+#include "foundation/SPXCameraStatusManager.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIViewTTCategory.h"

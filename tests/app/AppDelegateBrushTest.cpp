@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
+#include "catalogue/SPXPostBrushHistory.h"
 #include "decorations/brush/SPXBrushSectionStateManager.h"
-#include "decorations/brush/SPXPostBrushHistory.h"
 #include "foundation/SPXSettings.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/graphics/Bitmap.h"

@@ -3,14 +3,14 @@
 #include <filesystem>
 
 #include "AppTestSupport.h"
+#include "catalogue/SPXCamStoreList.h"
 #include "net/SPXClient.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/KeyedArchiver.h"
-#include "store/SPXCamStoreList.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
-#include "ui/SPXCustomAlertView.h"
 #include "platform/ui/Label.h"
+#include "ui/SPXCustomAlertView.h"
 
 #include <algorithm>
 #include <functional>

@@ -5,7 +5,7 @@
 
 #include "camera/SPXCamManager.h"
 #include "camera/SPXCamManagerFaceDetection.h"
-#include "camera/SPXCameraStatusManager.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXCameraViewLayout.h"
 #include "foundation/SPXUtility.h"
 #include "platform/capture/CaptureDevice.h"

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "camera/SPXCameraBottomMenuView.h"
-#include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraTakeButton.h"
 #include "camera/SPXCameraTopMenuView2.h"
-#include "foundation/SPXCameraViewLayout.h"
 #include "camera/SPXSkinManager+Camera.h"
 #include "camera/SPXSplitShootSectionManager.h"
+#include "foundation/SPXCameraStatusManager.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"

@@ -7,7 +7,7 @@
 #include "camera/SPXAdjustHorizontalOuterView.h"
 #include "camera/SPXCameraGridView.h"
 #include "camera/SPXCameraGuideView.h"
-#include "camera/SPXCameraStatusManager.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXCameraViewLayout.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraToastMenuView.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXCameraUtils.h"
 #include "foundation/SPXCameraViewLayout.h"
 #include "platform/foundation/DeviceProfile.h"

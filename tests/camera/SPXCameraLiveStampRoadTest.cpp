@@ -9,14 +9,15 @@
 
 #include "camera/SPXCameraBottomMenuView.h"
 #include "camera/SPXCameraFocusView.h"
-#include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraToastMenuView.h"
 #include "camera/SPXCameraTopMenuView2.h"
 #include "camera/SPXCameraViewController.h"
 #include "camera/SPXLiveStampController.h"
 #include "decorations/SPXPostShopViewController.h"
 #include "decorations/SPXPostStampTableViewController.h"
+#include "decorations/StampHistoryTestSupport.h"
 #include "foundation/SPXAssetWriter.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "gpu/RastelView.h"
@@ -29,10 +30,10 @@
 #include "platform/gl/GLContext.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
+#include "platform/system/MotionManager.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/EventInjector.h"
-#include "platform/system/MotionManager.h"
 #include "platform/ui/Window.h"
 
 using platform::capture::CaptureDevice;
@@ -373,6 +374,31 @@ TEST_F(SPXCameraLiveStampRoadTest, TheShopButtonOpensTheStampListInShopModeAndKe
     // The picker covers the camera without stopping its session.
     EXPECT_TRUE(camera->isMaintainSessionMode());
     window->setRootViewController(nullptr);
+}
+
+// A photo stamp chosen in the history of the gallery the camera opened lands over the viewfinder,
+// and the gallery closes.
+TEST_F(SPXCameraLiveStampRoadTest, APhotoStampChosenInTheGallerysHistoryIsPlacedOverThePreview) {
+    auto history = stamphistorytest::freshSharedHistory();
+    const auto id = stamphistorytest::addPhotoStamp(*history);
+    ASSERT_GE(id, 0);
+    auto window = std::make_shared<platform::ui::Window>();
+    window->makeKeyAndVisible();
+    window->setRootViewController(camera);
+    // The stamp menu's Photo button opened the gallery.
+    camera->showToastMenu_animation(2, false);
+    auto gallery = std::make_shared<platform::ui::ViewController>();
+    camera->presentViewController_animated_completion(gallery, false, nullptr);
+    ASSERT_EQ(camera->presentedViewController(), gallery);
+    const auto before = stamps->canvas()->layersCount();
+
+    camera->postPhotoStampHistoryTableViewController_didFinishWithPhotoStamp(nullptr, id);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return camera->presentedViewController() == nullptr; }, 60))
+        << "the gallery stayed open";
+    EXPECT_EQ(stamps->canvas()->layersCount(), before + 1) << "no stamp was placed over the preview";
+    EXPECT_EQ(history->photoStampHistoryList().front(), id);
+    window->setRootViewController(nullptr);
+    SPXPostStampHistory::resetSharedHistoryForTesting();
 }
 
 }  // namespace

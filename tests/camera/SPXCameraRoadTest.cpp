@@ -1,7 +1,7 @@
 #include "app/AppTestSupport.h"
 
-#include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraViewController.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "platform/capture/CaptureDevice.h"
 #include "platform/gl/GLContext.h"
 

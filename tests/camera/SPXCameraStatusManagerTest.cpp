@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "camera/SPXCameraShootInfo.h"
-#include "camera/SPXCameraStatusManager.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
-#include "gallery/SPXGalleryConfigManager.h"
-#include "gallery/SPXGalleryLastInfo.h"
 #include "platform/foundation/DeviceProfile.h"
 
 using platform::foundation::DeviceProfile;
@@ -133,17 +131,10 @@ TEST_F(SPXCameraStatusManagerTest, FrameAndAlbumResets) {
     state->setCurrentAlbumAssetURL("assets-library://asset/asset.JPG?id=1&ext=JPG");
     state->setCurrentAlbumIndex(5);
     state->setCurrentAlbumState(0);
-    // The gallery's own remembered screens go with the camera's album position.
-    auto gallery = SPXGalleryConfigManager::lastInfo();
-    gallery->setAssetIndex(7);
-    gallery->setState(SPXGalleryViewStateThumbnails);
-    gallery->setAssetCollectionLocalIdentifier(std::string("album-1"));
     state->resetAlbumStatus();
     EXPECT_FALSE(state->currentAlbumAssetURL());
     EXPECT_EQ(state->currentAlbumIndex(), -1);
     EXPECT_EQ(state->currentAlbumState(), 2);
-    EXPECT_EQ(gallery->assetIndex(), -1);
-    EXPECT_EQ(gallery->state(), SPXGalleryViewStatePhotoView);
 }
 
 TEST(SPXCameraShootInfoTest, DescriptionNamesFlagsAndNumbers) {

@@ -9,26 +9,23 @@
 #include <sstream>
 
 #include "camera/SPXCameraFocusView.h"
+#include "camera/SPXCameraGridView.h"
 #include "camera/SPXCameraGuideView.h"
-#include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraTakeButton.h"
 #include "camera/SPXCameraViewController.h"
-#include "camera/SPXCameraGridView.h"
-#include "foundation/SPXCameraViewLayout.h"
-#include "platform/ui/TapGestureRecognizer.h"
-#include "filters/FilterFioro.h"
-#include "platform/ui/Button.h"
-#include "skin/SPXSkinManager.h"
-#include "skin/SPXSkinModel.h"
 #include "camera/SPXLiveStampController.h"
+#include "filters/FilterFioro.h"
 #include "filters/SPXFilterManager.h"
+#include "foundation/SPXCameraStatusManager.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "gallery/SPXGalleryAssetLoader.h"
+#include "gallery/SPXGalleryConfigManager.h"
 #include "gallery/SPXGalleryController.h"
 #include "gallery/SPXGalleryImagePickerController.h"
+#include "gallery/SPXGalleryLastInfo.h"
 #include "gallery/SPXGalleryMediaInfo.h"
-#include "platform/photos/AssetsLibrary.h"
 #include "gpu/RastelContext.h"
 #include "gpu/RastelOutput.h"
 #include "gpu/RastelView.h"
@@ -39,26 +36,31 @@
 #include "platform/dispatch/OperationQueue.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/URL.h"
 #include "platform/gl/GLContext.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/ImageMetadata.h"
 #include "platform/photos/Asset.h"
+#include "platform/photos/AssetsLibrary.h"
 #include "platform/photos/FetchResult.h"
+#include "platform/photos/PhotoFixtures.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/PhotoStore.h"
 #include "platform/system/CallCenter.h"
-#include "platform/foundation/URL.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
 #include "platform/system/MotionManager.h"
 #include "platform/system/VolumeButtonWatcher.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Event.h"
-#include "platform/ui/ScrollView.h"
 #include "platform/ui/EventInjector.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Window.h"
-#include "platform/photos/PhotoFixtures.h"
+#include "skin/SPXSkinManager.h"
+#include "skin/SPXSkinModel.h"
 #include "support/TestSupport.h"
 
 using platform::capture::CaptureDevice;
@@ -1386,6 +1388,9 @@ TEST_F(SPXCameraViewControllerTest, AKeptShotShowsOnTheRecentPhotoButtonAtOnce) 
     bar->recentPhotoImageView()->setImage(nullptr);
     auto state = SPXCameraStatusManager::sharedInstance();
     state->setCurrentAlbumIndex(4);
+    auto gallery = SPXGalleryConfigManager::lastInfo();
+    gallery->setAssetIndex(7);
+    gallery->setState(SPXGalleryViewStateThumbnails);
     source->setStillFrame(scene);
     camera->handleTakeButton();
     ASSERT_NO_FATAL_FAILURE(shootAndWait(1));
@@ -1396,7 +1401,10 @@ TEST_F(SPXCameraViewControllerTest, AKeptShotShowsOnTheRecentPhotoButtonAtOnce) 
     const std::uint32_t shot = owner->images[0]->CGImage()->pixelAt(owner->images[0]->CGImage()->width() / 2,
                                                                      owner->images[0]->CGImage()->height() / 2);
     for (int shift : {16, 8, 0}) EXPECT_NEAR(int((centre >> shift) & 0xFF), int((shot >> shift) & 0xFF), 6);
-    EXPECT_EQ(state->currentAlbumIndex(), -1);  // the album position is forgotten
+    // The album position is forgotten, and the gallery's remembered screens with it.
+    EXPECT_EQ(state->currentAlbumIndex(), -1);
+    EXPECT_EQ(gallery->assetIndex(), -1);
+    EXPECT_EQ(gallery->state(), SPXGalleryViewStatePhotoView);
 
     // The library reports the new photo's identifier, then the loader finds that photo.
     auto asset = std::make_shared<SPXGalleryRecentAsset>();

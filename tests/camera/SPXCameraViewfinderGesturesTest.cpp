@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "camera/SPXCameraExposureSlider.h"
-#include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraViewfinderGestures.h"
 #include "camera/SPXCameraZoomSlider.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXSettings.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/PanGestureRecognizer.h"

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXLiveController.h"
-#include "camera/SPXSplitShootController.h"
-#include "camera/SPXLiveStampController.h"
 #include "camera/SPXLiveFXController.h"
 #include "camera/SPXLiveFilterController.h"
 #include "camera/SPXLiveFrameController.h"
+#include "camera/SPXLiveStampController.h"
+#include "camera/SPXSplitShootController.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "platform/dispatch/RunLoop.h"
 #include "support/TestSupport.h"
 

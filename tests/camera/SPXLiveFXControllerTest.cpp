@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "camera/SPXCameraStatusManager.h"
-#include "foundation/SPXCameraViewLayout.h"
 #include "camera/SPXLiveFXController.h"
 #include "filters/SPXOutFocusView.h"
+#include "foundation/SPXCameraStatusManager.h"
+#include "foundation/SPXCameraViewLayout.h"
 #include "platform/ui/ViewTestSupport.h"
 
 using platform::graphics::Point;

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "filters/SPXFilterTestSupport.h"
-#include "camera/SPXCameraStatusManager.h"
-#include "filters/SPXFilterManager.h"
-#include "filters/SPXFilterModel.h"
 #include "camera/SPXLiveFilterController.h"
 #include "camera/SPXLiveFilterMenuView.h"
+#include "filters/SPXFilterManager.h"
+#include "filters/SPXFilterModel.h"
+#include "filters/SPXFilterTestSupport.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXSettings.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/ViewTestSupport.h"

@@ -3,10 +3,10 @@
 #include <memory>
 #include <vector>
 
-#include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXSplitShootController.h"
 #include "camera/SPXSplitShootMenuSectionViewCell.h"
 #include "camera/SPXSplitShootSectionManager.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/CollectionView.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXSplitShootSectionManager.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 #include "support/TestSupport.h"

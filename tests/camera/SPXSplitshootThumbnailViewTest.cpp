@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXSplitShootSectionManager.h"
 #include "camera/SPXSplitshootThumbnailView.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/graphics/Path.h"
 #include "platform/ui/Animation.h"

@@ -1,4 +1,4 @@
-#include "decorations/SPXCamFontList.h"
+#include "catalogue/SPXCamFontList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "decorations/SPXCamStampModels.h"
+#include "catalogue/SPXCamStampModels.h"
 
 #include <gtest/gtest.h>
 
-#include "decorations/SPXDecoClock.h"
+#include "catalogue/SPXDecoClock.h"
 #include "net/SPXClient.h"
 #include "platform/foundation/Coder.h"
 #include "platform/foundation/DateFormatter.h"

@@ -2,17 +2,17 @@
 
 #include <filesystem>
 
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXDecoClock.h"
-#include "decorations/SPXPostDecoList.h"
-#include "decorations/SPXSectionStateManager.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXCamStoreList.h"
+#include "catalogue/SPXDecoClock.h"
+#include "catalogue/SPXPostDecoList.h"
+#include "catalogue/SPXSectionStateManager.h"
 #include "net/SPXClient.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/KeyedArchiver.h"
-#include "store/SPXCamStoreList.h"
 #include "support/TestSupport.h"
 
 using platform::foundation::Date;

@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
+#include "catalogue/SPXDecoClock.h"
 #include "decorations/SPXClockPickerWrapperView.h"
 #include "decorations/SPXDateClockStampMaker.h"
 #include "decorations/SPXDatePickerWrapperView.h"
-#include "decorations/SPXDecoClock.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/graphics/BitmapContext.h"

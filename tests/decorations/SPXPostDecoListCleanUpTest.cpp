@@ -2,16 +2,16 @@
 
 #include <map>
 
-#include "decorations/SPXCamFontList.h"
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostDecoList.h"
+#include "catalogue/SPXCamFontList.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXCamStoreList.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "net/SPXClient.h"
 #include "net/SPXDiskData.h"
 #include "net/TQDiskCache.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/PropertyListSerialization.h"
-#include "store/SPXCamStoreList.h"
 #include "platform/net/ServerConfiguration.h"
 #include "support/TestSupport.h"
 

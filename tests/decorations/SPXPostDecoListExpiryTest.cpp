@@ -3,18 +3,18 @@
 #include <filesystem>
 #include <thread>
 
-#include "decorations/SPXCamFontList.h"
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXDecoClock.h"
-#include "decorations/text/SPXFontStateManager.h"
-#include "decorations/SPXPostDecoList.h"
-#include "decorations/SPXPostStampHistory.h"
-#include "decorations/SPXSectionStateManager.h"
+#include "catalogue/SPXCamFontList.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXDecoClock.h"
+#include "catalogue/SPXFontStateManager.h"
+#include "catalogue/SPXPostDecoList.h"
+#include "catalogue/SPXPostStampHistory.h"
+#include "catalogue/SPXSectionStateManager.h"
 #include "net/TQDiskCache.h"
-#include "platform/net/ServerConfiguration.h"
-#include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Calendar.h"
+#include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/JSONSerialization.h"
+#include "platform/net/ServerConfiguration.h"
 #include "support/TestSupport.h"
 
 using platform::foundation::Date;

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostDecoList.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXCamStoreList.h"
+#include "catalogue/SPXFrameSectionStateManager.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "net/SPXClient.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "store/SPXCamStoreList.h"
-#include "frames/SPXCamFrameModels.h"
-#include "frames/SPXFrameSectionStateManager.h"
 #include "net/TQDiskCache.h"
 #include "platform/foundation/JSONSerialization.h"
+#include "platform/foundation/KeyedArchiver.h"
 #include "platform/net/ServerConfiguration.h"
 #include "support/TestSupport.h"
 

@@ -5,15 +5,15 @@
 #include <mutex>
 #include <thread>
 
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostDecoList.h"
-#include "frames/SPXCamFrameModels.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "net/SPXReachability.h"
 #include "net/SPXRemoteDecoPreLoader.h"
-#include "platform/net/Reachability.h"
 #include "net/TQDiskCache.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/Reachability.h"
 #include "platform/net/ServerConfiguration.h"
 #include "support/TestSupport.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXCamStampModels.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXSectionStateManager.h"
 #include "decorations/SPXPostStampEditTableViewController.h"
-#include "decorations/SPXSectionStateManager.h"
 #include "net/TQURLImage.h"
 #include "net/TQURLImageButton.h"
 #include "platform/ui/Button.h"

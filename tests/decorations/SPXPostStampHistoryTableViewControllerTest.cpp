@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXCamStampModels.h"
+#include "catalogue/SPXCamStampModels.h"
 #include "decorations/SPXPostStampHistoryTableViewController.h"
 #include "decorations/SPXSectionMenuView.h"
-#include "decorations/SPXStampHistoryRow.h"
 #include "decorations/SPXStampHistoryRow.h"
 #include "decorations/StampHistoryTestSupport.h"
 #include "platform/graphics/Bitmap.h"

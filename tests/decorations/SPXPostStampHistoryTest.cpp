@@ -1,11 +1,11 @@
-#include "decorations/SPXPostStampHistory.h"
+#include "catalogue/SPXPostStampHistory.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostDecoList.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "foundation/SPXLocalizedString.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/UserDefaults.h"

@@ -1,11 +1,11 @@
-#include "decorations/SPXSectionDetailCache.h"
+#include "catalogue/SPXSectionDetailCache.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "decorations/SPXPostDecoList.h"
-#include "decorations/SPXSectionStateManager.h"
+#include "catalogue/SPXPostDecoList.h"
+#include "catalogue/SPXSectionStateManager.h"
 #include "net/SPXClient.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/Locale.h"

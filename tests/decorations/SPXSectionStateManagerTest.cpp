@@ -1,10 +1,10 @@
-#include "decorations/SPXSectionStateManager.h"
+#include "catalogue/SPXSectionStateManager.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "decorations/SPXDecoClock.h"
+#include "catalogue/SPXDecoClock.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/PathUtilities.h"
 #include "platform/foundation/PropertyListSerialization.h"

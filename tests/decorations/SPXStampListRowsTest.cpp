@@ -2,7 +2,7 @@
 // the download row's button and highlight, and who hears a long press.
 #include <gtest/gtest.h>
 
-#include "decorations/SPXCamStampModels.h"
+#include "catalogue/SPXCamStampModels.h"
 #include "decorations/SPXPostRepresentativeStampCell.h"
 #include "decorations/SPXPostStampCell.h"
 #include "decorations/SPXPostStampHistoryCell.h"

@@ -2,15 +2,15 @@
 // new-mark window, and the history tab's sections and deletions (through a recording history).
 #include <gtest/gtest.h>
 
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXDecoClock.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXDecoClock.h"
+#include "catalogue/SPXPostDecoList.h"
+#include "catalogue/SPXSectionStateManager.h"
 #include "decorations/SPXHistoryStampTableView.h"
-#include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostRepresentativeStampCell.h"
 #include "decorations/SPXPostStampCell.h"
 #include "decorations/SPXPostStampHistoryCell.h"
 #include "decorations/StampHistoryTestSupport.h"
-#include "decorations/SPXSectionStateManager.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"

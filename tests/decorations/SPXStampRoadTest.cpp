@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "decorations/SPXCamStampModels.h"
+#include "catalogue/SPXCamStampModels.h"
 #include "decorations/SPXLayerZPositionHelper.h"
 #include "decorations/SPXStaticStampController.h"
 #include "decorations/SPXStickerCanvas.h"

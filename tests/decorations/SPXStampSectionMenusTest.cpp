@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXCamStampModels.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXSectionStateManager.h"
 #include "decorations/SPXSectionMenuView.h"
-#include "decorations/SPXSectionStateManager.h"
 #include "decorations/SPXStampSectionMenus.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"

@@ -3,14 +3,14 @@
 // show the z-order buttons for their selected layer.
 #include <gtest/gtest.h>
 
+#include "catalogue/SPXFontStateManager.h"
+#include "catalogue/SPXPostTextHistory.h"
 #include "collage/canvas/SPXCollageGridCanvas.h"
 #include "decorations/SPXLayerZPositionHelper.h"
 #include "decorations/SPXStaticStampController.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXStickerManager.h"
-#include "decorations/text/SPXFontStateManager.h"
-#include "decorations/text/SPXPostTextHistory.h"
 #include "decorations/text/SPXStaticTextController.h"
 #include "decorations/text/SPXTextSectionStateManager.h"
 #include "editkit/SPXImageEditContext.h"

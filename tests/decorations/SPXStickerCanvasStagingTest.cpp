@@ -5,9 +5,9 @@
 #include <cmath>
 #include <map>
 
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/StampHistoryTestSupport.h"
+#include "catalogue/SPXCamStampModels.h"
 #include "decorations/SPXStickerCanvas.h"
+#include "decorations/StampHistoryTestSupport.h"
 #include "foundation/SPXUtility.h"
 #include "net/TQDiskCache.h"
 #include "platform/dispatch/Clock.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "decorations/SPXPostStampHistory.h"
-#include "decorations/brush/SPXPostBrushHistory.h"
+#include "catalogue/SPXPostBrushHistory.h"
+#include "catalogue/SPXPostStampHistory.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 

@@ -13,14 +13,14 @@
 #include "app/AppDelegate.h"
 #include "app/SPXNavigationController.h"
 #include "beauty/SPXImageBeautyHelper.h"
-#include "decorations/SPXPostDecoList.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "decorations/SPXStickerCanvas.h"
+#include "decorations/StampHistoryTestSupport.h"
 #include "editkit/SPXImageEditChangeManager.h"
 #include "editkit/SPXImageEditContext.h"
 #include "editkit/SPXImageEditUtils.h"
 #include "editkit/SPXImageFilterEffect.h"
 #include "editkit/SPXOperationModel.h"
-#include "editor/SPXStaticController.h"
 #include "editor/SPXStaticController.h"
 #include "editor/SPXStaticStageController.h"
 #include "editor/SPXStaticStageMenuView.h"
@@ -260,6 +260,7 @@ protected:
     std::shared_ptr<platform::ui::Window> window;
     std::shared_ptr<Owner> owner = std::make_shared<Owner>();
     std::shared_ptr<Canvas> canvas;
+    std::shared_ptr<SPXStickerCanvas> realCanvas;
     Editor::CanvasMaker makeCanvas;
     Editor::OverlayMaker makeOverlay;
     Editor::HubMaker makeHub;
@@ -818,6 +819,41 @@ TEST_F(SPXImageEditViewControllerTest, AClosedEditorIsDestroyedWithItsStickerCan
     EXPECT_TRUE(weakEditor.expired()) << "the closed editor is still held";
     EXPECT_TRUE(weakView.expired()) << "the closed editor's view is still held";
     EXPECT_TRUE(weakCanvas.expired()) << "the closed editor's sticker canvas is still held";
+}
+
+// The gallery that the stamp menu's Photo button opens offers the photo-stamp history; a stamp
+// chosen there comes back to the editor, which places it and closes the gallery.
+TEST_F(SPXImageEditViewControllerTest, APhotoStampChosenInTheGallerysHistoryIsPlacedAndTheGalleryCloses) {
+    auto history = stamphistorytest::freshSharedHistory();
+    const auto older = stamphistorytest::addPhotoStamp(*history);
+    ASSERT_GE(older, 0);
+    ASSERT_GE(stamphistorytest::addPhotoStamp(*history), 0);
+    ASSERT_NE(history->photoStampHistoryList().front(), older);
+    makeCanvas = [this](const platform::graphics::Rect& frame) {
+        std::shared_ptr<SPXStickerCanvas> made = SPXStickerCanvas::create(frame);
+        realCanvas = made;
+        return made;
+    };
+    open();
+    ASSERT_TRUE(realCanvas);
+    // On the stamp tool, whose Photo button opened the gallery.
+    editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentStamp);
+    settle();
+    auto gallery = std::make_shared<platform::ui::ViewController>();
+    editor->presentViewController_animated_completion(gallery, false, nullptr);
+    settle();
+    ASSERT_EQ(editor->presentedViewController(), gallery);
+    const auto before = realCanvas->layersCount();
+
+    auto receiver = std::dynamic_pointer_cast<SPXPostStampHistoryTableViewControllerDelegate>(editor);
+    ASSERT_TRUE(receiver) << "the editor does not take a stamp from the history";
+    receiver->postPhotoStampHistoryTableViewController_didFinishWithPhotoStamp(nullptr, older);
+    settle();
+    EXPECT_EQ(history->photoStampHistoryList().front(), older) << "the chosen stamp does not lead the history";
+    EXPECT_EQ(realCanvas->layersCount(), before + 1) << "no stamp was placed";
+    EXPECT_EQ(editor->presentedViewController(), nullptr) << "the gallery stayed open";
+    editor.reset();
+    SPXPostStampHistory::resetSharedHistoryForTesting();
 }
 
 TEST_F(SPXImageEditViewControllerTest, OwnerRequestsAndPanelsOfTheTools) {

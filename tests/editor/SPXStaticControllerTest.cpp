@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "EditorStageTestSupport.h"
-#include "decorations/text/SPXFontStateManager.h"
-#include "decorations/text/SPXPostTextHistory.h"
-#include "decorations/text/SPXTextSectionStateManager.h"
-#include "support/TestSupport.h"
+#include "catalogue/SPXFontStateManager.h"
+#include "catalogue/SPXPostTextHistory.h"
 #include "collage/SPXCollageController.h"
 #include "decorations/SPXStaticStampController.h"
-#include "decorations/text/SPXStaticTextController.h"
 #include "decorations/SPXStickerCanvas.h"
+#include "decorations/text/SPXStaticTextController.h"
+#include "decorations/text/SPXTextSectionStateManager.h"
 #include "editor/SPXStaticController.h"
 #include "editor/SPXStaticStageController.h"
 #include "foundation/SPXSettings.h"
@@ -24,6 +23,7 @@
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
+#include "support/TestSupport.h"
 #include "ui/SPXOverlyScrollView.h"
 #include "ui/SPXSegmentedControl.h"
 

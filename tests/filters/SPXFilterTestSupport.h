@@ -5,8 +5,8 @@
 #include <memory>
 #include <random>
 
-#include "camera/SPXCameraStatusManager.h"
 #include "filters/SPXFilterModel.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXStateManager.h"
 

@@ -13,11 +13,11 @@
 
 #include "FilterTestSupport.h"
 #include "filters/FilterFioro.h"
-#include "camera/SPXCameraStatusManager.h"
 #include "filters/SPXFilterManager.h"
 #include "filters/SPXFilterManualRecord.h"
 #include "filters/SPXFilterModel.h"
 #include "filters/SPXImageFilterHelper.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "gpu/RastelContext.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/DispatchQueue.h"

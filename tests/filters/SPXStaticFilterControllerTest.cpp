@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "camera/SPXCameraStatusManager.h"
 #include "editkit/SPXImageEditChangeManager.h"
 #include "editkit/SPXImageEditContext.h"
 #include "editkit/SPXImageEditViewDelegate.h"
@@ -20,6 +19,7 @@
 #include "filters/SPXFilterModel.h"
 #include "filters/SPXImageFilterHelper.h"
 #include "filters/SPXStaticFXMenuView.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXStateManager.h"
 #include "foundation/SPXUtility.h"

@@ -8,27 +8,27 @@
 #include <string>
 #include <vector>
 
-#include "camera/SPXCameraStatusManager.h"
 #include "filters/SPXFilterManager.h"
 #include "filters/SPXFilterManualRecord.h"
 #include "filters/SPXFilterModel.h"
 #include "filters/SPXFilterSelectionContentView.h"
 #include "filters/SPXImageFilterHelper.h"
+#include "filters/SPXStaticFilterTableView.h"
+#include "foundation/SPXCameraStatusManager.h"
+#include "foundation/SPXSettings.h"
+#include "foundation/SPXStateManager.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/OperationQueue.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
-#include "ui/SPXHorizontalTableView.h"
-#include "filters/SPXStaticFilterTableView.h"
-#include "foundation/SPXSettings.h"
-#include "foundation/SPXStateManager.h"
-#include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/ViewTestSupport.h"
 #include "skin/SPXSkinManager.h"
+#include "ui/SPXHorizontalTableView.h"
 
 using platform::graphics::Rect;
 

@@ -1,8 +1,8 @@
-#include "frames/SPXCamFrameModels.h"
+#include "catalogue/SPXCamFrameModels.h"
 
 #include <gtest/gtest.h>
 
-#include "decorations/SPXAppADInfo.h"
+#include "catalogue/SPXAppADInfo.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"

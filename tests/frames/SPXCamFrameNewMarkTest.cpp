@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "decorations/SPXDecoClock.h"
-#include "decorations/SPXPostDecoList.h"
-#include "frames/SPXCamFrameModels.h"
-#include "frames/SPXFrameSectionStateManager.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXDecoClock.h"
+#include "catalogue/SPXFrameSectionStateManager.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/JSONSerialization.h"

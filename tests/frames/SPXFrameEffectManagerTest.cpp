@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "decorations/SPXPostDecoList.h"
-#include "frames/SPXCamFrameModels.h"
-#include "frames/SPXFrameSectionStateManager.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXFrameSectionStateManager.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "support/TestSupport.h"
 

@@ -1,11 +1,11 @@
-#include "frames/SPXFrameSectionStateManager.h"
+#include "catalogue/SPXFrameSectionStateManager.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "decorations/SPXPostDecoList.h"
-#include "frames/SPXCamFrameModels.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "support/TestSupport.h"

@@ -3,10 +3,10 @@
 // new mark) and a row tap reported to the delegate once with the banners kept.
 #include <gtest/gtest.h>
 
-#include "decorations/SPXDecoClock.h"
-#include "decorations/SPXPostDecoList.h"
-#include "frames/SPXCamFrameModels.h"
-#include "frames/SPXFrameSectionStateManager.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXDecoClock.h"
+#include "catalogue/SPXFrameSectionStateManager.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "frames/SPXFrameShopController.h"
 #include "net/TQDiskCache.h"
 #include "net/TQURLImageButton.h"

@@ -5,26 +5,26 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "decorations/SPXPostDecoList.h"
-#include "frames/SPXCamFrameModels.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXFrameSectionStateManager.h"
+#include "catalogue/SPXPostDecoList.h"
+#include "catalogue/SPXPostFrameHistory.h"
+#include "foundation/SPXStateManager.h"
 #include "frames/SPXFrameClickableButton.h"
 #include "frames/SPXFrameEffectManager.h"
-#include "frames/SPXFrameSectionStateManager.h"
-#include "frames/SPXPostFrameCell.h"
-#include "frames/SPXPostFrameHistory.h"
-#include "frames/SPXStaticFrameTableView.h"
-#include "foundation/SPXStateManager.h"
 #include "frames/SPXImageFrameHelper.h"
+#include "frames/SPXPostFrameCell.h"
+#include "frames/SPXStaticFrameTableView.h"
 #include "net/TQDiskCache.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/Animation.h"
-#include "platform/ui/Layer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Layer.h"
 
 using platform::graphics::Image;
 using platform::ui::IndexPath;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "FrameTestImages.h"
-#include "frames/SPXCamFrameModels.h"
+#include "catalogue/SPXCamFrameModels.h"
 
 using namespace frametest;
 using platform::graphics::Size;

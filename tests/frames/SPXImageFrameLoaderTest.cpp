@@ -6,12 +6,12 @@
 #include <thread>
 
 #include "FrameTestImages.h"
-#include "decorations/SPXPostDecoList.h"
-#include "platform/foundation/JSONSerialization.h"
-#include "frames/SPXCamFrameModels.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "frames/SPXImageFrameHelper.h"
 #include "net/TQDiskCache.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/JSONSerialization.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
 

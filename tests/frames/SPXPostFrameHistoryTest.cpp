@@ -1,9 +1,9 @@
-#include "frames/SPXPostFrameHistory.h"
+#include "catalogue/SPXPostFrameHistory.h"
 
 #include <gtest/gtest.h>
 
-#include "decorations/SPXPostDecoList.h"
-#include "frames/SPXCamFrameModels.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "support/TestSupport.h"
 

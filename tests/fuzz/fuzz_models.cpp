@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <span>
 
-#include "decorations/SPXCamFontList.h"
-#include "decorations/SPXCamStampModels.h"
-#include "frames/SPXCamFrameModels.h"
+#include "catalogue/SPXCamFontList.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXCamStoreList.h"
 #include "net/SPXCampaignList.h"
 #include "net/SPXListContainer.h"
 #include "notice/QBAppInfo.h"
@@ -19,7 +20,6 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "stats/QuorHandle.h"
-#include "store/SPXCamStoreList.h"
 
 using namespace platform::foundation;
 

@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "GalleryFixtures.h"
-#include "ui/SPXBaseNavigationController.h"
-#include "decorations/SPXPostStampHistory.h"
-#include "editor/SPXImageEditViewController.h"
+#include "catalogue/SPXPostStampHistory.h"
 #include "decorations/StampHistoryTestSupport.h"
+#include "editor/SPXImageEditViewController.h"
 #include "gallery/SPXGalleryAlbumMenuBar.h"
 #include "gallery/SPXGalleryAssetsSelectionManager.h"
 #include "gallery/SPXGalleryBadgeView.h"
@@ -15,6 +14,7 @@
 #include "gallery/SPXGalleryConfigManager.h"
 #include "gallery/SPXGalleryHelper.h"
 #include "platform/ui/ViewTestSupport.h"
+#include "ui/SPXBaseNavigationController.h"
 
 namespace {
 
@@ -228,11 +228,6 @@ TEST_F(SPXGalleryAlbumMenuBarTest, StripRemovalsAndGuideTexts) {
 // ---- The crop-to-stamp bar's History button ----
 
 // An editor that takes the chosen photo stamp.
-class StampTakingEditor : public SPXImageEditViewController, public SPXPostStampHistoryTableViewControllerDelegate {
-public:
-    void postStampHistoryTableViewControllerDidDismissViewController() override {}
-};
-
 class SPXGalleryHistoryBarTest : public SPXGalleryBadgesTest {
 protected:
     void SetUp() override {
@@ -259,7 +254,7 @@ protected:
 };
 
 TEST_F(SPXGalleryHistoryBarTest, OpensThePhotoStampHistoryAndFollowsItsClose) {
-    auto editor = std::make_shared<StampTakingEditor>();
+    auto editor = std::make_shared<SPXImageEditViewController>();
     auto bar = makeBar(editor);
     EXPECT_EQ(bar->frame().size.height, 53);
     ASSERT_NE(bar->historyButton(), nullptr);

@@ -4,12 +4,11 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppTestSupport.h"
-#include "decorations/SPXPostDecoList.h"
-#include "decorations/SPXPostStampHistory.h"
+#include "catalogue/SPXPostDecoList.h"
+#include "catalogue/SPXPostStampHistory.h"
 #include "foundation/SPXSettings.h"
 #include "gallery/KXGestureController.h"
 #include "home/SPXHomeViewController.h"
-#include "stats/TapsyTracker.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
@@ -17,6 +16,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/OutlinedLabel.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
+#include "stats/TapsyTracker.h"
 #include "ui/SPXAlphaHighlightedButton.h"
 #include "ui/SPXCustomAlertView.h"
 

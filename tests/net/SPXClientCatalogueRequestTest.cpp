@@ -3,10 +3,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "decorations/SPXCamFontList.h"
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostDecoList.h"
-#include "frames/SPXCamFrameModels.h"
+#include "catalogue/SPXCamFontList.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXCamStoreList.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "frames/SPXFrameTableViewCell.h"
 #include "net/SPXCampaignList.h"
 #include "net/SPXClient.h"
@@ -16,7 +17,6 @@
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/UserDefaults.h"
-#include "store/SPXCamStoreList.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostDecoList.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "net/SPXClient.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Locale.h"

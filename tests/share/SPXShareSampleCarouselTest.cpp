@@ -7,12 +7,12 @@
 #include <set>
 
 #include "ShareTestSupport.h"
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostDecoList.h"
-#include "frames/SPXCamFrameModels.h"
-#include "frames/SPXFrameSectionStateManager.h"
-#include "platform/foundation/JSONSerialization.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXFrameSectionStateManager.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "net/SPXReachability.h"
+#include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/Log.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/ImageView.h"

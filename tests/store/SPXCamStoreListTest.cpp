@@ -1,6 +1,6 @@
-#include "decorations/SPXAppADInfo.h"
-#include "decorations/SPXCamStampModels.h"
-#include "store/SPXCamStoreList.h"
+#include "catalogue/SPXAppADInfo.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXCamStoreList.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "decorations/SPXCamFontList.h"
-#include "decorations/SPXDecoClock.h"
-#include "decorations/SPXPostDecoList.h"
-#include "decorations/text/SPXFontStateManager.h"
+#include "catalogue/SPXCamFontList.h"
+#include "catalogue/SPXDecoClock.h"
+#include "catalogue/SPXFontStateManager.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "foundation/NSDateStampDownload.h"
 #include "net/SPXClient.h"
 #include "net/SPXDiskData.h"

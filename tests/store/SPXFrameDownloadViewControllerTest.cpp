@@ -7,13 +7,13 @@
 #include <optional>
 #include <string>
 
-#include "decorations/SPXAppADInfo.h"
-#include "decorations/SPXDecoClock.h"
-#include "decorations/SPXPostDecoList.h"
+#include "catalogue/SPXAppADInfo.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXDecoClock.h"
+#include "catalogue/SPXFrameSectionStateManager.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "foundation/NSDateStampDownload.h"
 #include "foundation/SPXLocalizedString.h"
-#include "frames/SPXCamFrameModels.h"
-#include "frames/SPXFrameSectionStateManager.h"
 #include "net/SPXClient.h"
 #include "net/SPXReachability.h"
 #include "net/TQDiskCache.h"

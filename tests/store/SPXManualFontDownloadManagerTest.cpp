@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXCamFontList.h"
-#include "decorations/SPXDecoClock.h"
-#include "decorations/SPXPostDecoList.h"
-#include "decorations/text/SPXFontManager.h"
-#include "decorations/text/SPXFontStateManager.h"
+#include "catalogue/SPXCamFontList.h"
+#include "catalogue/SPXDecoClock.h"
+#include "catalogue/SPXFontManager.h"
+#include "catalogue/SPXFontStateManager.h"
+#include "catalogue/SPXPostDecoList.h"
+#include "foundation/NSDateStampDownload.h"
 #include "foundation/SPXSettings.h"
 #include "net/SPXDiskData.h"
 #include "platform/dispatch/RunLoop.h"
@@ -19,7 +20,6 @@
 #include "platform/graphics/Font.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
-#include "foundation/NSDateStampDownload.h"
 #include "store/SPXFontDownloadViewController.h"
 #include "store/SPXManualFontDownloadManager.h"
 #include "support/ContentServer.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXPostDecoList.h"
-#include "frames/SPXCamFrameModels.h"
-#include "frames/SPXFrameSectionStateManager.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXFrameSectionStateManager.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "net/TQDiskCache.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NotificationCenter.h"

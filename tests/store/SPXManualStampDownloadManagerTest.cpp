@@ -9,9 +9,9 @@
 #include <chrono>
 #include <vector>
 
-#include "decorations/SPXDecoClock.h"
-#include "decorations/SPXPostDecoList.h"
-#include "decorations/SPXSectionStateManager.h"
+#include "catalogue/SPXDecoClock.h"
+#include "catalogue/SPXPostDecoList.h"
+#include "catalogue/SPXSectionStateManager.h"
 #include "net/SPXClient.h"
 #include "net/TQDiskCache.h"
 #include "platform/dispatch/Clock.h"

@@ -4,17 +4,17 @@
 #include <optional>
 #include <string>
 
-#include "ui/SPXBaseNavigationController.h"
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXSectionStateManager.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXSectionStateManager.h"
+#include "foundation/NSDateStampDownload.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
-#include "foundation/NSDateStampDownload.h"
 #include "store/SPXManualStampDownloadManager.h"
 #include "store/SPXStampDownloadProgressViewController.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "ui/SPXCustomAlertView.h"
 
 using platform::dispatch::RunLoop;

@@ -7,11 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "decorations/SPXAppADInfo.h"
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXDecoClock.h"
-#include "decorations/SPXPostDecoList.h"
-#include "decorations/SPXSectionStateManager.h"
+#include "catalogue/SPXAppADInfo.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXCamStoreList.h"
+#include "catalogue/SPXDecoClock.h"
+#include "catalogue/SPXPostDecoList.h"
+#include "catalogue/SPXSectionStateManager.h"
 #include "foundation/NSDateStampDownload.h"
 #include "foundation/SPXLocalizedString.h"
 #include "net/SPXClient.h"
@@ -30,7 +31,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
-#include "store/SPXCamStoreList.h"
 #include "store/SPXManualStampDownloadManager.h"
 #include "store/SPXStampDownloadProgressViewController.h"
 #include "store/SPXStampDownloadViewController.h"

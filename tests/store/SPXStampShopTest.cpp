@@ -3,16 +3,16 @@
 #include <memory>
 #include <vector>
 
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXDecoClock.h"
-#include "decorations/SPXPostDecoList.h"
-#include "decorations/SPXSectionStateManager.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXCamStoreList.h"
+#include "catalogue/SPXDecoClock.h"
+#include "catalogue/SPXPostDecoList.h"
+#include "catalogue/SPXSectionStateManager.h"
 #include "net/TQURLImageButton.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
-#include "store/SPXCamStoreList.h"
 #include "store/SPXStampProductCell.h"
 #include "store/SPXStampShopController.h"
 

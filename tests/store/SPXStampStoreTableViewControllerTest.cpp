@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXDecoClock.h"
-#include "decorations/SPXPostDecoList.h"
-#include "decorations/SPXSectionStateManager.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXCamStoreList.h"
+#include "catalogue/SPXDecoClock.h"
+#include "catalogue/SPXPostDecoList.h"
+#include "catalogue/SPXSectionStateManager.h"
 #include "foundation/SPXLocalizedString.h"
 #include "net/SPXClient.h"
 #include "net/SPXReachability.h"
@@ -27,7 +28,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
-#include "store/SPXCamStoreList.h"
 #include "store/SPXDownloadPageViewController.h"
 #include "store/SPXStampDownloadViewController.h"
 #include "store/SPXStampShopController.h"

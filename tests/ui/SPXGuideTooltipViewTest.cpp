@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "camera/SPXCameraStatusManager.h"
+#include "TooltipTestSupport.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXCameraViewLayout.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
-#include "TooltipTestSupport.h"
 #include "ui/SPXGuideTooltipView.h"
 
 using platform::ui::View;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "camera/SPXCameraStatusManager.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXLocalizedString.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "decorations/brush/SPXCamBrush.h"
+#include "catalogue/SPXCamBrush.h"
 
 void SPXCamBrushSection::addBrushGroup_withStartID_andCount(const std::string& format, std::int32_t startId, int count) {
     for (int i = 0; i < count; ++i) {

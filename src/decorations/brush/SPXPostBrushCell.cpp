@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "catalogue/SPXCamBrush.h"
 #include "decorations/SPXPostStampCell.h"
-#include "net/TQURLImageButton.h"
 #include "decorations/brush/SPXBrushClass.h"
 #include "decorations/brush/SPXBrushManager.h"
-#include "decorations/brush/SPXCamBrush.h"
 #include "decorations/brush/SPXSplinePath.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIImageSPXAdditions.h"
+#include "net/TQURLImageButton.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"

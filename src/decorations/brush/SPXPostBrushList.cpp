@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "catalogue/SPXCamBrush.h"
 #include "decorations/brush/SPXBrushSectionStateManager.h"
-#include "decorations/brush/SPXCamBrush.h"
 #include "decorations/brush/SPXCamBrushSection.h"
 #include "foundation/NSStringSPXAdditions.h"
 #include "foundation/SPXSettings.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "catalogue/SPXPostBrushHistory.h"
 #include "decorations/SPXStickerCanvas.h"
-#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/brush/SPXSkinManager+Brush.h"
 #include "decorations/brush/SPXSplinePath.h"
 #include "editkit/SPXCanvasScrollView.h"

@@ -8,6 +8,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
+#include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
 #include "skin/UIView+Skin.h"
 

@@ -1,9 +1,9 @@
 #include "decorations/brush/SPXStaticBrushController.h"
 
+#include "catalogue/SPXPostBrushHistory.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/brush/SPXBrushLayer.h"
 #include "decorations/brush/SPXBrushSectionStateManager.h"
-#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/brush/SPXPostBrushList.h"
 #include "decorations/brush/SPXSplinePath.h"
 #include "editkit/SPXCanvasScrollView.h"

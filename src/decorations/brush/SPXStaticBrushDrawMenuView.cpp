@@ -2,16 +2,16 @@
 
 #include <cmath>
 
+#include "catalogue/SPXCamBrush.h"
+#include "catalogue/SPXPostBrushHistory.h"
 #include "crop/SPXShapeManager.h"
 #include "decorations/brush/SPXBrushClass.h"
 #include "decorations/brush/SPXBrushDrawingCanvas.h"
 #include "decorations/brush/SPXBrushLayer.h"
 #include "decorations/brush/SPXBrushSizeMenuView.h"
 #include "decorations/brush/SPXBrushStyleTextButton.h"
-#include "decorations/brush/SPXCamBrush.h"
 #include "decorations/brush/SPXDoubleBrush.h"
 #include "decorations/brush/SPXEraserSizeMenuView.h"
-#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/brush/SPXSkinManager+Brush.h"
 #include "decorations/brush/SPXSplinePath.h"
 #include "decorations/brush/SPXTextButton.h"

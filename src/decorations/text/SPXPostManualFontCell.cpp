@@ -1,9 +1,9 @@
 #include "decorations/text/SPXPostManualFontCell.h"
 
-#include "decorations/SPXCamFontList.h"
-#include "decorations/SPXDecoClock.h"
-#include "foundation/NSDateSPXAdditions.h"
+#include "catalogue/SPXCamFontList.h"
+#include "catalogue/SPXDecoClock.h"
 #include "decorations/text/SPXSkinManager+Text.h"
+#include "foundation/NSDateSPXAdditions.h"
 #include "foundation/SPXUtility.h"
 #include "net/TQURLImage.h"
 #include "net/TQURLImageButton.h"

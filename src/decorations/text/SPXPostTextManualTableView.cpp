@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <strings.h>
 
-#include "decorations/SPXCamFontList.h"
-#include "decorations/SPXDecoClock.h"
-#include "decorations/SPXPostDecoList.h"
-#include "decorations/text/SPXFontManager.h"
-#include "decorations/text/SPXFontState.h"
-#include "decorations/text/SPXFontStateManager.h"
+#include "catalogue/SPXCamFontList.h"
+#include "catalogue/SPXDecoClock.h"
+#include "catalogue/SPXFontManager.h"
+#include "catalogue/SPXFontState.h"
+#include "catalogue/SPXFontStateManager.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "decorations/text/SPXPostFontCell.h"
 #include "decorations/text/SPXTextSectionStateManager.h"
 #include "foundation/NSDateSPXAdditions.h"

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <strings.h>
 
-#include "decorations/SPXCamFontList.h"
-#include "decorations/SPXPostDecoList.h"
-#include "decorations/text/SPXFontManager.h"
-#include "decorations/text/SPXFontStateManager.h"
+#include "catalogue/SPXCamFontList.h"
+#include "catalogue/SPXFontManager.h"
+#include "catalogue/SPXFontStateManager.h"
+#include "catalogue/SPXPostDecoList.h"
+#include "catalogue/SPXPostTextHistory.h"
 #include "decorations/text/SPXPostFontCell.h"
 #include "decorations/text/SPXPostTableView.h"
-#include "decorations/text/SPXPostTextHistory.h"
 #include "decorations/text/SPXTextInputViewController.h"
 #include "decorations/text/SPXTextSectionStateManager.h"
 #include "foundation/NSErrorSPXAdditions.h"

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "catalogue/SPXFontManager.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXStickerManager.h"
-#include "decorations/text/SPXFontManager.h"
 #include "decorations/text/SPXSkinManager+Text.h"
 #include "decorations/text/SPXStaticTextColorSelView.h"
 #include "decorations/text/SPXTextStampMaker.h"

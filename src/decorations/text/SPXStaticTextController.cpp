@@ -2,14 +2,14 @@
 
 #include <filesystem>
 
-#include "decorations/SPXCamFontList.h"
+#include "catalogue/SPXCamFontList.h"
+#include "catalogue/SPXFontManager.h"
+#include "catalogue/SPXFontStateManager.h"
+#include "catalogue/SPXPostDecoList.h"
+#include "catalogue/SPXPostTextHistory.h"
 #include "decorations/SPXLayerZPositionHelper.h"
-#include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerLayer.h"
-#include "decorations/text/SPXFontManager.h"
-#include "decorations/text/SPXFontStateManager.h"
-#include "decorations/text/SPXPostTextHistory.h"
 #include "decorations/text/SPXPostTextTableViewController.h"
 #include "decorations/text/SPXTextSectionStateManager.h"
 #include "decorations/text/SPXTextStampMaker.h"

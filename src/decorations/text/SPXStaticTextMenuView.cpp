@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "catalogue/SPXFontManager.h"
+#include "catalogue/SPXPostTextHistory.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXStickerManager.h"
-#include "decorations/text/SPXFontManager.h"
-#include "decorations/text/SPXPostTextHistory.h"
 #include "decorations/text/SPXTextStampMaker.h"
 #include "editkit/SPXImageEditContext.h"
 #include "editkit/SPXImageEditViewDelegate.h"

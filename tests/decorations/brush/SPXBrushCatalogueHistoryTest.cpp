@@ -5,10 +5,10 @@
 #include <filesystem>
 
 #include "BrushTestSupport.h"
+#include "catalogue/SPXCamBrush.h"
+#include "catalogue/SPXPostBrushHistory.h"
 #include "decorations/brush/SPXBrushSectionStateManager.h"
-#include "decorations/brush/SPXCamBrush.h"
 #include "decorations/brush/SPXCamBrushSection.h"
-#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/brush/SPXPostBrushList.h"
 #include "foundation/SPXSettings.h"
 #include "platform/foundation/PropertyListSerialization.h"

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "BrushTestSupport.h"
+#include "catalogue/SPXCamBrush.h"
 #include "decorations/brush/SPXBrushPictureMaker.h"
 #include "decorations/brush/SPXBrushSizeMenuView.h"
-#include "decorations/brush/SPXTextButton.h"
-#include "decorations/brush/SPXCamBrush.h"
 #include "decorations/brush/SPXCamBrushSection.h"
 #include "decorations/brush/SPXPostBrushCell.h"
 #include "decorations/brush/SPXPostBrushList.h"
+#include "decorations/brush/SPXTextButton.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"

@@ -3,6 +3,8 @@
 // holds the kept strokes at full size and the photo where they were erased or undone.
 #include <gtest/gtest.h>
 
+#include "catalogue/SPXCamBrush.h"
+#include "catalogue/SPXPostBrushHistory.h"
 #include "decorations/SPXStaticStampController.h"
 #include "decorations/SPXStaticStampMenuView.h"
 #include "decorations/SPXStickerCanvas.h"
@@ -13,10 +15,8 @@
 #include "decorations/brush/SPXBrushSectionStateManager.h"
 #include "decorations/brush/SPXBrushSizeMenuView.h"
 #include "decorations/brush/SPXBrushStyleTextButton.h"
-#include "decorations/brush/SPXCamBrush.h"
 #include "decorations/brush/SPXEraserSizeMenuView.h"
 #include "decorations/brush/SPXPostBrushCell.h"
-#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/brush/SPXPostBrushHistoryCell.h"
 #include "decorations/brush/SPXPostBrushStampViewController.h"
 #include "decorations/brush/SPXPostBrushTableViewController.h"
@@ -47,7 +47,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventInjector.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/LayerAnimationEngine.h"

@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "decorations/SPXCamFontList.h"
+#include "catalogue/SPXCamFontList.h"
+#include "catalogue/SPXPostTextHistory.h"
 #include "decorations/text/SPXPostFontCell.h"
 #include "decorations/text/SPXPostManualFontCell.h"
 #include "decorations/text/SPXPostTableView.h"
-#include "decorations/text/SPXPostTextHistory.h"
 #include "decorations/text/SPXPostTextTableViewController.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/UIInterfaceSPXAdditions.h"

@@ -1,15 +1,15 @@
 // Font states on disk and the font registration that keeps them in step, with real font files
 // that are not installed on this machine.
-#include "decorations/text/SPXFontStateManager.h"
+#include "catalogue/SPXFontStateManager.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "decorations/SPXCamFontList.h"
-#include "decorations/SPXPostDecoList.h"
-#include "decorations/text/SPXPostTextHistory.h"
-#include "decorations/text/SPXFontManager.h"
+#include "catalogue/SPXCamFontList.h"
+#include "catalogue/SPXFontManager.h"
+#include "catalogue/SPXPostDecoList.h"
+#include "catalogue/SPXPostTextHistory.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
 #include "net/SPXDiskData.h"
 #include "platform/foundation/JSONSerialization.h"

@@ -1,6 +1,6 @@
 // The text history: used fonts with their map, made stamps with ids, thumbnails and limits,
 // and what a relaunch reads back.
-#include "decorations/text/SPXPostTextHistory.h"
+#include "catalogue/SPXPostTextHistory.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "decorations/SPXCamFontList.h"
+#include "catalogue/SPXCamFontList.h"
+#include "catalogue/SPXFontManager.h"
+#include "catalogue/SPXPostTextHistory.h"
 #include "decorations/SPXSectionMenuView.h"
-#include "decorations/text/SPXFontManager.h"
 #include "decorations/text/SPXPostFontCell.h"
-#include "decorations/text/SPXPostTextHistory.h"
 #include "decorations/text/SPXTextSectionStateManager.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"

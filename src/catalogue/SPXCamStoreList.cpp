@@ -1,10 +1,10 @@
-#include "store/SPXCamStoreList.h"
+#include "catalogue/SPXCamStoreList.h"
 
 #include <algorithm>
 #include <mutex>
 
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXCatalogueCoding.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXCatalogueCoding.h"
 #include "net/SPXClient.h"
 #include "platform/foundation/CodableRegistry.h"
 #include "platform/foundation/Coder.h"

@@ -1,4 +1,4 @@
-#include "decorations/SPXSectionDetailCache.h"
+#include "catalogue/SPXSectionDetailCache.h"
 
 #include "net/SPXClient.h"
 #include "platform/foundation/FileManager.h"

@@ -1,5 +1,5 @@
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXAppADInfo.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXAppADInfo.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include "decorations/SPXCatalogueCoding.h"
-#include "decorations/SPXDecoClock.h"
+#include "catalogue/SPXCatalogueCoding.h"
+#include "catalogue/SPXDecoClock.h"
 #include "foundation/NSDateStampDownload.h"
 #include "foundation/SPXUtility.h"
 #include "net/SPXClient.h"

@@ -3,15 +3,15 @@
 #include <functional>
 #include <memory>
 
-#include "decorations/SPXCamFontList.h"
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostDecoList.h"
-#include "frames/SPXCamFrameModels.h"
-#include "frames/SPXFrameTableViewCell.h"
-#include "net/SPXCampaignList.h"
+#include "catalogue/SPXCamFontList.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXCamStoreList.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/TQJSON.h"
+#include "net/SPXCampaignList.h"
 #include "net/SPXClient.h"
 #include "net/SPXClientDelegate.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -22,7 +22,6 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HTTPRequestOperation.h"
-#include "store/SPXCamStoreList.h"
 
 using platform::foundation::Codable;
 using platform::foundation::Dictionary;
@@ -547,7 +546,7 @@ SPXClient::Dictionary SPXClient::frameOverviewParameters() {
     params["locale"] = Value(locale());
     params["occ"] = Value(SPXSettings::isoCountryCode());
     params["displayWidth"] = Value(displayWidthText());
-    params["mrs"] = Value(std::to_string(SPXFrameTableViewCell::maxRepresentativeFrames()));
+    params["mrs"] = Value(std::to_string(SPXFrameRow::capacity()));
     params["mrss"] = Value(std::to_string(SPXCamFrameModels::maxRepresentativeFramesForShop()));
     return params;
 }

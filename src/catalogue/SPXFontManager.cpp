@@ -1,7 +1,7 @@
-#include "decorations/text/SPXFontManager.h"
+#include "catalogue/SPXFontManager.h"
 
-#include "decorations/SPXCamFontList.h"
-#include "decorations/text/SPXFontStateManager.h"
+#include "catalogue/SPXCamFontList.h"
+#include "catalogue/SPXFontStateManager.h"
 #include "net/SPXDiskData.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"

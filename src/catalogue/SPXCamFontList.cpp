@@ -1,18 +1,18 @@
-#include "decorations/SPXCamFontList.h"
+#include "catalogue/SPXCamFontList.h"
 
 #include <algorithm>
 #include <cctype>
 #include <mutex>
 
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXCatalogueCoding.h"
-#include "decorations/text/SPXFontStateManager.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXCatalogueCoding.h"
+#include "catalogue/SPXFontStateManager.h"
+#include "foundation/NSDateStampDownload.h"
 #include "net/SPXClient.h"
 #include "platform/foundation/CodableRegistry.h"
 #include "platform/foundation/Coder.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Decoder.h"
-#include "foundation/NSDateStampDownload.h"
 
 using platform::foundation::Codable;
 using platform::foundation::Coder;

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXSectionDetailCache.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXSectionDetailCache.h"
 #include "platform/foundation/Codable.h"
 #include "platform/foundation/NotificationCenter.h"
 

@@ -1,8 +1,8 @@
-#include "decorations/brush/SPXPostBrushHistory.h"
+#include "catalogue/SPXPostBrushHistory.h"
 
 #include <algorithm>
 
-#include "decorations/brush/SPXCamBrush.h"
+#include "catalogue/SPXCamBrush.h"
 #include "foundation/UIImageSPXAdditions.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -30,11 +30,11 @@ constexpr std::size_t kMaxStyles = 20;
 constexpr std::size_t kMaxStamps = 100;
 constexpr float kThumbnailSide = 110;
 
-std::mutex& sharedLock() {
+std::mutex& postBrushHistoryLock() {
     static std::mutex mutex;
     return mutex;
 }
-std::shared_ptr<SPXPostBrushHistory>& sharedSlot() {
+std::shared_ptr<SPXPostBrushHistory>& postBrushHistorySlot() {
     static std::shared_ptr<SPXPostBrushHistory> history;
     return history;
 }
@@ -56,14 +56,14 @@ Value readArchive(const std::string& path) {
 }  // namespace
 
 std::shared_ptr<SPXPostBrushHistory> SPXPostBrushHistory::sharedHistory() {
-    std::lock_guard<std::mutex> guard(sharedLock());
-    if (!sharedSlot()) sharedSlot() = std::make_shared<SPXPostBrushHistory>();
-    return sharedSlot();
+    std::lock_guard<std::mutex> guard(postBrushHistoryLock());
+    if (!postBrushHistorySlot()) postBrushHistorySlot() = std::make_shared<SPXPostBrushHistory>();
+    return postBrushHistorySlot();
 }
 
 void SPXPostBrushHistory::resetSharedHistoryForTesting() {
-    std::lock_guard<std::mutex> guard(sharedLock());
-    sharedSlot().reset();
+    std::lock_guard<std::mutex> guard(postBrushHistoryLock());
+    postBrushHistorySlot().reset();
 }
 
 void SPXPostBrushHistory::setUserHash(const std::string& userHash) {

@@ -1,4 +1,4 @@
-#include "decorations/SPXDecoClock.h"
+#include "catalogue/SPXDecoClock.h"
 
 #include <mutex>
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "decorations/SPXSectionStateManager.h"
+#include "catalogue/SPXSectionStateManager.h"
 
 // SPXFrameSectionState: a frame pack's record: the stamp pack record, with the frame count of a
 // downloaded pack taken from its detail the first time it is asked for.

@@ -1,4 +1,4 @@
-#include "decorations/brush/SPXCamBrush.h"
+#include "catalogue/SPXCamBrush.h"
 
 #include <mutex>
 

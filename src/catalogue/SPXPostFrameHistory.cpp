@@ -1,10 +1,10 @@
-#include "frames/SPXPostFrameHistory.h"
+#include "catalogue/SPXPostFrameHistory.h"
 
 #include <algorithm>
 #include <set>
 
-#include "decorations/SPXPostDecoList.h"
-#include "frames/SPXCamFrameModels.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -17,11 +17,11 @@ using platform::foundation::Value;
 
 namespace {
 
-std::mutex& sharedLock() {
+std::mutex& postFrameHistoryLock() {
     static std::mutex mutex;
     return mutex;
 }
-std::shared_ptr<SPXPostFrameHistory>& sharedSlot() {
+std::shared_ptr<SPXPostFrameHistory>& postFrameHistorySlot() {
     static std::shared_ptr<SPXPostFrameHistory> history;
     return history;
 }
@@ -29,14 +29,14 @@ std::shared_ptr<SPXPostFrameHistory>& sharedSlot() {
 }  // namespace
 
 std::shared_ptr<SPXPostFrameHistory> SPXPostFrameHistory::sharedHistory() {
-    std::lock_guard<std::mutex> guard(sharedLock());
-    if (!sharedSlot()) sharedSlot() = std::make_shared<SPXPostFrameHistory>();
-    return sharedSlot();
+    std::lock_guard<std::mutex> guard(postFrameHistoryLock());
+    if (!postFrameHistorySlot()) postFrameHistorySlot() = std::make_shared<SPXPostFrameHistory>();
+    return postFrameHistorySlot();
 }
 
 void SPXPostFrameHistory::resetSharedHistoryForTesting() {
-    std::lock_guard<std::mutex> guard(sharedLock());
-    sharedSlot().reset();
+    std::lock_guard<std::mutex> guard(postFrameHistoryLock());
+    postFrameHistorySlot().reset();
 }
 
 void SPXPostFrameHistory::setUserHash(const std::string& userHash) {

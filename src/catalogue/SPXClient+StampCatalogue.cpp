@@ -1,8 +1,8 @@
 // The block-style stamp overview requests of SPXClient: archive, ETag and last-access life cycle.
 #include <memory>
 
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostDecoList.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "net/SPXClient.h"

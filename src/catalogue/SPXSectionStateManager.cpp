@@ -1,6 +1,6 @@
-#include "decorations/SPXSectionStateManager.h"
+#include "catalogue/SPXSectionStateManager.h"
 
-#include "decorations/SPXDecoClock.h"
+#include "catalogue/SPXDecoClock.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Log.h"
@@ -23,11 +23,11 @@ std::optional<Date> dateOf(const Value& value) {
 
 int intOr(const Value& value, int fallback) { return value.isNull() ? fallback : static_cast<int>(value.integerValue()); }
 
-std::mutex& sharedLock() {
+std::mutex& sectionStateManagerLock() {
     static std::mutex mutex;
     return mutex;
 }
-std::shared_ptr<SPXSectionStateManager>& sharedSlot() {
+std::shared_ptr<SPXSectionStateManager>& sectionStateManagerSlot() {
     static std::shared_ptr<SPXSectionStateManager> store;
     return store;
 }
@@ -76,14 +76,14 @@ bool SPXStampSectionState::isWaitingForConfirmation() const {
 // ---- SPXSectionStateManager ----
 
 std::shared_ptr<SPXSectionStateManager> SPXSectionStateManager::sharedObject() {
-    std::lock_guard<std::mutex> guard(sharedLock());
-    if (!sharedSlot()) sharedSlot() = std::make_shared<SPXSectionStateManager>();
-    return sharedSlot();
+    std::lock_guard<std::mutex> guard(sectionStateManagerLock());
+    if (!sectionStateManagerSlot()) sectionStateManagerSlot() = std::make_shared<SPXSectionStateManager>();
+    return sectionStateManagerSlot();
 }
 
 void SPXSectionStateManager::resetSharedObjectForTesting() {
-    std::lock_guard<std::mutex> guard(sharedLock());
-    sharedSlot().reset();
+    std::lock_guard<std::mutex> guard(sectionStateManagerLock());
+    sectionStateManagerSlot().reset();
 }
 
 SPXSectionStateManager::SPXSectionStateManager() { loadStampSectionState(); }

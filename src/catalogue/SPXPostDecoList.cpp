@@ -1,4 +1,4 @@
-#include "decorations/SPXPostDecoList.h"
+#include "catalogue/SPXPostDecoList.h"
 
 #include <algorithm>
 #include <array>
@@ -6,20 +6,22 @@
 #include <set>
 #include <string_view>
 
-#include "decorations/SPXCamFontList.h"
-#include "decorations/SPXDecoClock.h"
-#include "decorations/brush/SPXPostBrushHistory.h"
-#include "decorations/SPXPostStampHistory.h"
-#include "decorations/SPXSectionStateManager.h"
-#include "decorations/text/SPXFontManager.h"
-#include "decorations/text/SPXFontStateManager.h"
-#include "decorations/text/SPXPostTextHistory.h"
+#include "catalogue/SPXCamFontList.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXCamStoreList.h"
+#include "catalogue/SPXDecoClock.h"
+#include "catalogue/SPXFontManager.h"
+#include "catalogue/SPXFontStateManager.h"
+#include "catalogue/SPXFrameSectionStateManager.h"
+#include "catalogue/SPXPostBrushHistory.h"
+#include "catalogue/SPXPostFrameHistory.h"
+#include "catalogue/SPXPostStampHistory.h"
+#include "catalogue/SPXPostTextHistory.h"
+#include "catalogue/SPXSectionStateManager.h"
 #include "foundation/NSDateSPXAdditions.h"
-#include "frames/SPXCamFrameModels.h"
-#include "frames/SPXFrameTableViewCell.h"
-#include "frames/SPXFrameSectionStateManager.h"
-#include "frames/SPXPostFrameHistory.h"
+#include "foundation/NSDateStampDownload.h"
 #include "foundation/SPXUtility.h"
+#include "net/SPXCampaignList.h"
 #include "net/SPXClient.h"
 #include "net/SPXDiskData.h"
 #include "net/SPXRemoteDecoPreLoader.h"
@@ -35,20 +37,17 @@
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
-#include "foundation/NSDateStampDownload.h"
-#include "net/SPXCampaignList.h"
-#include "store/SPXCamStoreList.h"
 
 using platform::foundation::FileManager;
 using platform::foundation::UserDefaults;
 
 namespace {
 
-std::mutex& sharedLock() {
+std::mutex& postDecoListLock() {
     static std::mutex mutex;
     return mutex;
 }
-std::shared_ptr<SPXPostDecoList>& sharedSlot() {
+std::shared_ptr<SPXPostDecoList>& postDecoListSlot() {
     static std::shared_ptr<SPXPostDecoList> store;
     return store;
 }
@@ -187,8 +186,8 @@ auto findSection(const List& list, std::int64_t sectionId)
 }  // namespace
 
 std::shared_ptr<SPXPostDecoList> SPXPostDecoList::sharedObject() {
-    std::lock_guard<std::mutex> guard(sharedLock());
-    auto& store = sharedSlot();
+    std::lock_guard<std::mutex> guard(postDecoListLock());
+    auto& store = postDecoListSlot();
     if (!store) {
         store = std::make_shared<SPXPostDecoList>();
         store->stampThumbnailFlag_ = UserDefaults::standardUserDefaults().boolForKey("StampThumbnailDownloadComplete");
@@ -206,8 +205,8 @@ std::shared_ptr<SPXPostDecoList> SPXPostDecoList::sharedObject() {
 }
 
 void SPXPostDecoList::resetSharedObjectForTesting() {
-    std::lock_guard<std::mutex> guard(sharedLock());
-    sharedSlot().reset();
+    std::lock_guard<std::mutex> guard(postDecoListLock());
+    postDecoListSlot().reset();
 }
 
 SPXPostDecoList::SPXPostDecoList()
@@ -1009,7 +1008,7 @@ std::shared_ptr<SPXCamFrameSection> SPXPostDecoList::sectionV4WithFrameCategory_
 }
 
 SPXPostDecoList::FrameList SPXPostDecoList::representativeFrameListV4WithSection(const SPXCamFrameSection& section) const {
-    const int n = SPXFrameTableViewCell::maxRepresentativeFrames() - 1;
+    const int n = SPXFrameRow::capacity() - 1;
     return representativeFrameListV4WithSection_fetchSize(section, n > 0 ? static_cast<unsigned>(n) : 0u);
 }
 

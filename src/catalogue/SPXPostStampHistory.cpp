@@ -1,12 +1,12 @@
-#include "decorations/SPXPostStampHistory.h"
+#include "catalogue/SPXPostStampHistory.h"
 
 #include <algorithm>
 #include <charconv>
 #include <limits>
 #include <set>
 
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostDecoList.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/UIImageSPXAdditions.h"
 #include "platform/foundation/FileManager.h"
@@ -36,11 +36,11 @@ constexpr const char* kExternalStampArchiveName = "external_stamp_history.dat";
 // The thumbnail's longer side in points.
 constexpr float kThumbnailMaxLength = 65;
 
-std::mutex& sharedLock() {
+std::mutex& postStampHistoryLock() {
     static std::mutex mutex;
     return mutex;
 }
-std::shared_ptr<SPXPostStampHistory>& sharedSlot() {
+std::shared_ptr<SPXPostStampHistory>& postStampHistorySlot() {
     static std::shared_ptr<SPXPostStampHistory> store;
     return store;
 }
@@ -104,14 +104,14 @@ void moveToFront(std::vector<std::int32_t>& list, std::int32_t id, std::size_t l
 }  // namespace
 
 std::shared_ptr<SPXPostStampHistory> SPXPostStampHistory::sharedHistory() {
-    std::lock_guard<std::mutex> guard(sharedLock());
-    if (!sharedSlot()) sharedSlot() = std::make_shared<SPXPostStampHistory>();
-    return sharedSlot();
+    std::lock_guard<std::mutex> guard(postStampHistoryLock());
+    if (!postStampHistorySlot()) postStampHistorySlot() = std::make_shared<SPXPostStampHistory>();
+    return postStampHistorySlot();
 }
 
 void SPXPostStampHistory::resetSharedHistoryForTesting() {
-    std::lock_guard<std::mutex> guard(sharedLock());
-    sharedSlot().reset();
+    std::lock_guard<std::mutex> guard(postStampHistoryLock());
+    postStampHistorySlot().reset();
 }
 
 std::string SPXPostStampHistory::historyDirectoryForUserHash(const std::string& userHash) {

@@ -1,7 +1,7 @@
-#include "frames/SPXFrameSectionStateManager.h"
+#include "catalogue/SPXFrameSectionStateManager.h"
 
-#include "decorations/SPXPostDecoList.h"
-#include "frames/SPXCamFrameModels.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathUtilities.h"
@@ -14,11 +14,11 @@ using platform::foundation::Value;
 
 namespace {
 
-std::mutex& sharedLock() {
+std::mutex& frameSectionStateManagerLock() {
     static std::mutex mutex;
     return mutex;
 }
-std::shared_ptr<SPXFrameSectionStateManager>& sharedSlot() {
+std::shared_ptr<SPXFrameSectionStateManager>& frameSectionStateManagerSlot() {
     static std::shared_ptr<SPXFrameSectionStateManager> store;
     return store;
 }
@@ -40,14 +40,14 @@ int SPXFrameSectionState::numberOfItemsInSection() {
 }
 
 std::shared_ptr<SPXFrameSectionStateManager> SPXFrameSectionStateManager::sharedObject() {
-    std::lock_guard<std::mutex> guard(sharedLock());
-    if (!sharedSlot()) sharedSlot() = std::make_shared<SPXFrameSectionStateManager>();
-    return sharedSlot();
+    std::lock_guard<std::mutex> guard(frameSectionStateManagerLock());
+    if (!frameSectionStateManagerSlot()) frameSectionStateManagerSlot() = std::make_shared<SPXFrameSectionStateManager>();
+    return frameSectionStateManagerSlot();
 }
 
 void SPXFrameSectionStateManager::resetSharedObjectForTesting() {
-    std::lock_guard<std::mutex> guard(sharedLock());
-    sharedSlot().reset();
+    std::lock_guard<std::mutex> guard(frameSectionStateManagerLock());
+    frameSectionStateManagerSlot().reset();
 }
 
 SPXFrameSectionStateManager::SPXFrameSectionStateManager() { loadFrameSectionState(); }

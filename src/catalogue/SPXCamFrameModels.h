@@ -28,6 +28,16 @@ struct DateComponents;
 }  // namespace platform::foundation
 class SPXCamFrameSection;
 
+// How many frames one row of the frame list shows, so how many representatives the catalogue
+// asks per pack: N = trunc((width - 23) / 70), at least 1, for the portrait screen width
+// (computed once per process). The row's cell lays its thumbnails out from the same numbers.
+struct SPXFrameRow {
+    static constexpr float kInset = 23;
+    static constexpr float kPitch = 70;
+    static int capacityForWidth(float screenWidth);
+    static int capacity();
+};
+
 // What the new-mark check tells its caller: the new packs by category index (on the checking
 // thread, check-all only), each category's new packs and the first new pack's picture and
 // colours (on the main queue).

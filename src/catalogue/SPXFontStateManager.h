@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "decorations/text/SPXFontState.h"
+#include "catalogue/SPXFontState.h"
 
 class SPXFontStateManager : public platform::foundation::Object {
 public:

@@ -1,4 +1,4 @@
-#include "decorations/text/SPXPostTextHistory.h"
+#include "catalogue/SPXPostTextHistory.h"
 
 #include <algorithm>
 
@@ -28,11 +28,11 @@ constexpr const char* kStampArchive = "text_stamp_new_history.dat";
 constexpr const char* kStampMetaArchive = "text_stamp_meta_history.dat";
 constexpr float kThumbnailSide = 110;
 
-std::mutex& sharedLock() {
+std::mutex& postTextHistoryLock() {
     static std::mutex mutex;
     return mutex;
 }
-std::shared_ptr<SPXPostTextHistory>& sharedSlot() {
+std::shared_ptr<SPXPostTextHistory>& postTextHistorySlot() {
     static std::shared_ptr<SPXPostTextHistory> history;
     return history;
 }
@@ -57,14 +57,14 @@ std::string fontURLKey(const std::string& englishName) { return englishName + "_
 }  // namespace
 
 std::shared_ptr<SPXPostTextHistory> SPXPostTextHistory::sharedHistory() {
-    std::lock_guard<std::mutex> guard(sharedLock());
-    if (!sharedSlot()) sharedSlot() = std::make_shared<SPXPostTextHistory>();
-    return sharedSlot();
+    std::lock_guard<std::mutex> guard(postTextHistoryLock());
+    if (!postTextHistorySlot()) postTextHistorySlot() = std::make_shared<SPXPostTextHistory>();
+    return postTextHistorySlot();
 }
 
 void SPXPostTextHistory::resetSharedHistoryForTesting() {
-    std::lock_guard<std::mutex> guard(sharedLock());
-    sharedSlot().reset();
+    std::lock_guard<std::mutex> guard(postTextHistoryLock());
+    postTextHistorySlot().reset();
 }
 
 void SPXPostTextHistory::setUserHash(const std::string& userHash) {

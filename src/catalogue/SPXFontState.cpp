@@ -1,4 +1,4 @@
-#include "decorations/text/SPXFontState.h"
+#include "catalogue/SPXFontState.h"
 
 using platform::foundation::Dictionary;
 using platform::foundation::Value;

@@ -1,8 +1,8 @@
-#include "decorations/SPXAppADInfo.h"
+#include "catalogue/SPXAppADInfo.h"
 
 #include <mutex>
 
-#include "decorations/SPXCatalogueCoding.h"
+#include "catalogue/SPXCatalogueCoding.h"
 #include "platform/foundation/CodableRegistry.h"
 #include "platform/foundation/Coder.h"
 #include "platform/foundation/Decoder.h"

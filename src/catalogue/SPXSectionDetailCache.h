@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "decorations/SPXCamStampModels.h"
+#include "catalogue/SPXCamStampModels.h"
 #include "platform/foundation/Value.h"
 
 // Files (the server's "result" dictionaries, unchanged, written atomically):

@@ -1,4 +1,4 @@
-#include "decorations/text/SPXFontStateManager.h"
+#include "catalogue/SPXFontStateManager.h"
 
 #include "foundation/SPXStateManager.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
@@ -18,11 +18,11 @@ using platform::foundation::Value;
 
 namespace {
 
-std::mutex& sharedLock() {
+std::mutex& fontStateManagerLock() {
     static std::mutex mutex;
     return mutex;
 }
-std::shared_ptr<SPXFontStateManager>& sharedSlot() {
+std::shared_ptr<SPXFontStateManager>& fontStateManagerSlot() {
     static std::shared_ptr<SPXFontStateManager> manager;
     return manager;
 }
@@ -35,14 +35,14 @@ std::string stateFolderPath() {
 }  // namespace
 
 std::shared_ptr<SPXFontStateManager> SPXFontStateManager::sharedObject() {
-    std::lock_guard<std::mutex> guard(sharedLock());
-    if (!sharedSlot()) sharedSlot() = std::make_shared<SPXFontStateManager>();
-    return sharedSlot();
+    std::lock_guard<std::mutex> guard(fontStateManagerLock());
+    if (!fontStateManagerSlot()) fontStateManagerSlot() = std::make_shared<SPXFontStateManager>();
+    return fontStateManagerSlot();
 }
 
 void SPXFontStateManager::resetSharedObjectForTesting() {
-    std::lock_guard<std::mutex> guard(sharedLock());
-    sharedSlot().reset();
+    std::lock_guard<std::mutex> guard(fontStateManagerLock());
+    fontStateManagerSlot().reset();
 }
 
 SPXFontStateManager::SPXFontStateManager() {

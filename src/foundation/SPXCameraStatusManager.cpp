@@ -1,10 +1,8 @@
-#include "camera/SPXCameraStatusManager.h"
+#include "foundation/SPXCameraStatusManager.h"
 
 #include <mutex>
 
 #include "foundation/SPXSettings.h"
-#include "gallery/SPXGalleryConfigManager.h"
-#include "gallery/SPXGalleryLastInfo.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/DispatchSemaphore.h"
 #include "platform/foundation/Log.h"
@@ -84,8 +82,6 @@ void SPXCameraStatusManager::resetAlbumStatus() {
     currentAlbumAssetURL_.reset();
     currentAlbumIndex_ = -1;
     currentAlbumState_ = 2;
-    // The gallery's remembered screens go too, so the next album opens afresh.
-    if (auto last = SPXGalleryConfigManager::lastInfo()) last->resetAssetAndStateInfo();
 }
 
 std::shared_ptr<platform::photos::AssetsLibraryAsset> SPXCameraStatusManager::currentAlbumAsset(

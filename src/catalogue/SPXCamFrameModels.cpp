@@ -1,4 +1,4 @@
-#include "frames/SPXCamFrameModels.h"
+#include "catalogue/SPXCamFrameModels.h"
 
 #include <cctype>
 #include <cmath>
@@ -6,16 +6,16 @@
 #include <cstring>
 #include <mutex>
 
-#include "decorations/SPXAppADInfo.h"
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXCatalogueCoding.h"
-#include "decorations/SPXDecoClock.h"
-#include "decorations/SPXPostDecoList.h"
+#include "catalogue/SPXAppADInfo.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXCatalogueCoding.h"
+#include "catalogue/SPXDecoClock.h"
+#include "catalogue/SPXFrameSectionStateManager.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "foundation/NSDateStampDownload.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "foundation/UIImageSPXAdditions.h"
-#include "frames/SPXFrameSectionStateManager.h"
 #include "net/SPXClient.h"
 #include "platform/foundation/CodableRegistry.h"
 #include "platform/foundation/Coder.h"
@@ -61,6 +61,16 @@ T recordOf(const std::optional<Data>& data) {
 }
 
 }  // namespace
+
+int SPXFrameRow::capacityForWidth(float screenWidth) {
+    const int count = static_cast<int>(std::trunc((screenWidth - kInset) / kPitch));
+    return count < 1 ? 1 : count;
+}
+
+int SPXFrameRow::capacity() {
+    static const int count = capacityForWidth(SPXUtility::screenBoundsFixedToPortraitOrientation().size.width);
+    return count;
+}
 
 // ---- SPXCamFrameSticker ----
 
