@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <map>
 
-#include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraViewController.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXImageMetadataHelper.h"
 #include "foundation/SPXSettings.h"
 #include "gpu/RastelView.h"

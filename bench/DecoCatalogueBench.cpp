@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "decorations/SPXCamStampModels.h"
-#include "decorations/SPXPostDecoList.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "net/SPXClient.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/PropertyListSerialization.h"

@@ -20,10 +20,10 @@
 
 #include <unistd.h>
 
-#include "decorations/SPXCamStampModels.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "decorations/SPXGeneralStampTableView.h"
-#include "decorations/SPXPostDecoList.h"
-#include "frames/SPXCamFrameModels.h"
 #include "frames/SPXGeneralFrameTableView.h"
 #include "net/SPXRemoteDecoPreLoader.h"
 #include "net/TQURLImage.h"

@@ -6,38 +6,40 @@
 
 #include <gtest/gtest.h>
 
-#include "frames/FrameTestImages.h"
-#include "camera/SPXCameraStatusManager.h"
-#include "camera/SPXLiveStampController.h"
-#include "decorations/SPXPostDecoList.h"
-#include "decorations/SPXPostShopViewController.h"
-#include "decorations/SPXPostStampTableViewController.h"
-#include "frames/SPXCamFrameModels.h"
-#include "frames/SPXFrameSectionStateManager.h"
-#include "frames/SPXFrameEffectManager.h"
-#include "frames/SPXImageFrameHelper.h"
+#include <chrono>
+
 #include "camera/SPXLiveFrameDetailMenuView.h"
 #include "camera/SPXLiveFrameMenuView.h"
-#include "frames/SPXPostFrameHistory.h"
+#include "camera/SPXLiveStampController.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXFrameSectionStateManager.h"
+#include "catalogue/SPXPostDecoList.h"
+#include "catalogue/SPXPostFrameHistory.h"
+#include "decorations/SPXPostShopViewController.h"
+#include "decorations/SPXPostStampTableViewController.h"
+#include "foundation/SPXCameraStatusManager.h"
+#include "foundation/SPXLocalizedString.h"
+#include "frames/FrameTestImages.h"
+#include "frames/SPXFrameEffectManager.h"
+#include "frames/SPXImageFrameHelper.h"
 #include "frames/SPXPostFrameTableViewController.h"
 #include "net/SPXReachability.h"
 #include "net/TQDiskCache.h"
-#include "platform/net/Reachability.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/JSONSerialization.h"
+#include "platform/net/Reachability.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "foundation/SPXLocalizedString.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/TableViewCell.h"
-#include "ui/SPXPinSlider.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
+#include "ui/SPXPinSlider.h"
 
 using namespace frametest;
 using platform::ui::IndexPath;
@@ -114,12 +116,22 @@ protected:
         SPXPostFrameHistory::resetSharedHistoryForTesting();
         TQDiskCache::resetForTesting();
     }
-    bool waitFor(const std::function<bool()>& done, int turns = 100) {
-        for (int i = 0; i < turns && !done(); ++i) {
+    // Runs the main loop (its queue and, in steps, its clock) until done; the limit only bounds a
+    // hang, as the frame loads run on other threads that a busy machine can keep waiting.
+    bool waitFor(const std::function<bool()>& done, double limit = 60) {
+        const auto start = std::chrono::steady_clock::now();
+        while (!done() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < limit) {
             platform::dispatch::RunLoop::main().runUntil(done, 0.05);
             if (!done()) platform::dispatch::RunLoop::main().runFor(0.05);
         }
         return done();
+    }
+    // Runs the main loop and its clock for a few turns of 0.1 s: for what must not happen.
+    void runTurns(int turns) {
+        for (int i = 0; i < turns; ++i) {
+            platform::dispatch::RunLoop::main().runUntil([] { return false; }, 0.05);
+            platform::dispatch::RunLoop::main().runFor(0.05);
+        }
     }
     void chooseBar() {
         auto strip = controller->frameTableView();
@@ -204,7 +216,11 @@ TEST_F(SPXLiveFrameControllerTest, AChosenFrameShowsTurnsWithThePhoneAndHidesInS
 
     // Orientation 3: mode 2, composed wide and turned a quarter: the band is now on the right.
     controller->handleOrientationChange_ratioMode(3, 1);
-    ASSERT_TRUE(waitFor([&] { return overlay()->image() != upright; }));
+    // The turned overlay is the tall one; the quarter turn's load may show nothing new for a while.
+    ASSERT_TRUE(waitFor([&] {
+        auto image = overlay()->image();
+        return image && image != upright && image->CGImage()->width() < image->CGImage()->height();
+    })) << "the wide overlay did not turn upright on screen";
     auto turned = overlay()->image();
     const int w = turned->CGImage()->width(), h = turned->CGImage()->height();
     EXPECT_LT(w, h) << "the wide overlay turned upright on screen";
@@ -292,8 +308,7 @@ TEST_F(SPXLiveFrameControllerTest, TheChoiceIsKeptInTheCameraStateAndNothingReco
     controller = SPXLiveFrameController::create(preview, owner);
     EXPECT_TRUE(controller->isFrameEdited());
     controller->restoreFrameStatus(*state);
-    waitFor([] { return false; }, 3);
-    EXPECT_EQ(controller->frameTableView()->selectedFrameName().value_or(""), "bar");
+    EXPECT_TRUE(waitFor([&] { return controller->frameTableView()->selectedFrameName().value_or("") == "bar"; }));
 
     // Without a frame the state is reset when the mode goes.
     controller->handleOriginalButton(false);
@@ -375,7 +390,10 @@ TEST_F(SPXLiveFrameControllerTest, TheDetailToastPreviewsRevertsOnCloseAndStores
 
     controller->handleDetailButton();
     clock->advance(0.5);
-    waitFor([] { return false; }, 2);
+    ASSERT_TRUE(waitFor([&] {
+        auto toast = controller->frameDetailToastMenuView();
+        return toast && toast->isMenuShow() && button->isHidden();
+    }));
     auto panel = controller->frameDetailMenuView();
     ASSERT_TRUE(panel);
     ASSERT_TRUE(controller->frameDetailToastMenuView()->isMenuShow());
@@ -398,7 +416,10 @@ TEST_F(SPXLiveFrameControllerTest, TheDetailToastPreviewsRevertsOnCloseAndStores
     panel->tapFrameManualCloseButton();
     EXPECT_FLOAT_EQ(panel->transparencySlider()->value(), 40);
     clock->advance(0.5);
-    waitFor([] { return false; }, 4);
+    waitFor([&] {
+        return std::abs(overlay()->alpha() - 0.6f) < 1e-4 && !controller->frameDetailToastMenuView()->isMenuShow() &&
+               !button->isHidden();
+    });
     EXPECT_NEAR(overlay()->alpha(), 0.6f, 1e-4);
     EXPECT_FALSE(controller->frameDetailToastMenuView()->isMenuShow());
     EXPECT_FALSE(button->isHidden());
@@ -420,7 +441,7 @@ TEST_F(SPXLiveFrameControllerTest, TheDetailToastPreviewsRevertsOnCloseAndStores
     ASSERT_TRUE(waitFor([&] { return std::abs(overlay()->alpha() - 0.3f) < 1e-4; }));
     panel->tapFrameManualDoneButton();
     clock->advance(0.5);
-    waitFor([] { return false; }, 2);
+    waitFor([&] { return !controller->frameDetailToastMenuView()->isMenuShow() && button->isSelected(); });
     EXPECT_FALSE(controller->frameDetailToastMenuView()->isMenuShow());
     EXPECT_TRUE(button->isSelected());
     EXPECT_FLOAT_EQ(SPXFrameEffectManager().effectAtName(std::string("bar"))[SPXFrameEffectManager::kTransparency], 70)
@@ -543,12 +564,12 @@ TEST_F(SPXLiveFrameControllerTest, ANewOverviewResetsTheFrameModeToNoFrame) {
         SPXPostDecoList::resetSharedObjectForTesting();
         controller->requestFrameData();
         if (!online) {
-            waitFor([] { return false; }, 20);
+            runTurns(20);
             EXPECT_TRUE(overlay()->image()) << "offline: the frame stays";
             EXPECT_TRUE(controller->frameEffectManager()->hasEffect("bar"));
             continue;
         }
-        ASSERT_TRUE(waitFor([&] { return strip->isDisplayFrameCategory(SPXFrameTabIndexSponsor); }, 200));
+        ASSERT_TRUE(waitFor([&] { return strip->isDisplayFrameCategory(SPXFrameTabIndexSponsor); }));
     }
     EXPECT_FALSE(overlay()->image());
     EXPECT_FALSE(controller->isFrameEdited());
@@ -579,7 +600,7 @@ TEST_F(SPXLiveFrameControllerTest, AnExpiredHistoryPackIsConfirmedAndTheStripRet
     const auto path = strip->getIndexPathWithCategory_section_row(strip->getCategoryIndexForCategoryType(SPXFrameTabIndexHistory), 2, 0);
     strip->selectRowAtIndexPath_animated_scrollPosition(path, false, platform::ui::TableViewScrollPosition::None);
     strip->tableView_didSelectRowAtIndexPath(*strip, path);
-    waitFor([] { return false; }, 10);
+    waitFor([&] { return state->isExpiredConfirmed && strip->contentOffset().y == 0; });
     EXPECT_TRUE(state->isExpiredConfirmed);
     EXPECT_FALSE(overlay()->image());
     EXPECT_FALSE(controller->isFrameEdited());

@@ -107,6 +107,14 @@ constexpr steps::Place kCameraFrameButton{96, 448};
 constexpr steps::Place kCameraStripFirstSponsorFrame{298, 476};
 constexpr steps::Place kCameraToastClose{160, 548};
 
+// The strip shows the first sponsor frame's green thumbnail. The strip fills from the frame
+// catalogue, which can come after the menu has stood still on a busy machine, so a road waits for
+// this before it touches the frame.
+bool stripShowsSponsorFrame(const Road& road) {
+    const auto mean = road.picture({290, 470, 24, 30}).meanColour();
+    return mean.size() == 3 && mean[1] > 100 && mean[1] > mean[0] + 40;
+}
+
 }  // namespace
 
 TEST(FrameRoads, AFrameChosenInTheCameraIsInTheShot) {
@@ -119,6 +127,7 @@ TEST(FrameRoads, AFrameChosenInTheCameraIsInTheShot) {
     steps::tap(road, kCameraFrameButton);
     road.waitForIdle();
     road.waitForStill(steps::kCameraBottomBar);
+    ASSERT_TRUE(road.waitUntil([&] { return stripShowsSponsorFrame(road); })) << "the strip shows no sponsor frame";
     road.step("camera-frames");
     const Picture bare = road.picture(steps::kCameraPreview);
     steps::tap(road, kCameraStripFirstSponsorFrame);
@@ -417,6 +426,7 @@ TEST(FrameRoads, HoldingAFrameInTheCameraPreviewsItAndADetailChangeIsInTheShot) 
     steps::tap(road, kCameraFrameButton);
     road.waitForIdle();
     road.waitForStill(steps::kCameraBottomBar);
+    ASSERT_TRUE(road.waitUntil([&] { return stripShowsSponsorFrame(road); })) << "the strip shows no sponsor frame";
     const Region edgeRegion{2, 200, 8, 150};
     const auto bareEdge = road.picture(edgeRegion);
 

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "ResourceAssembly.h"
+#include "catalogue/SPXCamBrush.h"
 #include "decorations/brush/SPXBrushPictureMaker.h"
-#include "decorations/brush/SPXCamBrush.h"
 #include "decorations/brush/SPXCamBrushSection.h"
 #include "decorations/brush/SPXPostBrushList.h"
 #include "platform/graphics/Image.h"

@@ -13,6 +13,7 @@
 
 #include "Tour.h"
 #include "TourSupport.h"
+#include "catalogue/SPXPostBrushHistory.h"
 #include "decorations/SPXStaticStampController.h"
 #include "decorations/SPXStaticStampMenuView.h"
 #include "decorations/SPXStickerCanvas.h"
@@ -23,7 +24,6 @@
 #include "decorations/brush/SPXBrushSectionStateManager.h"
 #include "decorations/brush/SPXBrushStyleTextButton.h"
 #include "decorations/brush/SPXPostBrushCell.h"
-#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/brush/SPXPostBrushStampViewController.h"
 #include "decorations/brush/SPXPostBrushTableViewController.h"
 #include "decorations/brush/SPXRollerStampBrush.h"

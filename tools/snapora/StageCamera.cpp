@@ -17,9 +17,9 @@
 
 #include "Tour.h"
 #include "TourSupport.h"
-#include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraViewController.h"
 #include "filters/SPXFilterManager.h"
+#include "foundation/SPXCameraStatusManager.h"
 #include "gpu/RastelView.h"
 #include "platform/capture/CaptureDevice.h"
 #include "platform/capture/PhotoFrameSource.h"

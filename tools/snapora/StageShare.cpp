@@ -16,14 +16,16 @@
 
 #include "Tour.h"
 #include "TourSupport.h"
-#include "decorations/SPXPostDecoList.h"
+#include "catalogue/SPXCamFrameModels.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "foundation/SPXSettings.h"
-#include "frames/SPXCamFrameModels.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/URL.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/net/ServerConfiguration.h"
 #include "platform/system/DocumentInteractionController.h"
 #include "platform/system/SocialComposer.h"
 #include "platform/ui/ActionSheet.h"
@@ -31,6 +33,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "share/SPXShareImageCropViewController.h"
 #include "share/SPXSharePageViewController.h"
@@ -44,10 +48,6 @@
 #include "tools/content-server/ContentServer.h"
 #include "tools/share-server/ShareServer.h"
 #include "ui/SPXCustomAlertView.h"
-#include "platform/net/ServerConfiguration.h"
-#include "platform/foundation/URL.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/SearchBar.h"
 
 namespace snapora::tour {
 
