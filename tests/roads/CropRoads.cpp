@@ -3,6 +3,7 @@
 // heart in the shape list, Next, the border step's Done, and the editor's Next saving the photo
 // with the heart-shaped stamp on it. The saved photo differs from the source under the stamp and
 // matches it away from it; no spinner is left turning and no crop screen is reported missing.
+// Then the stamp trashed, and chosen again in the photo-stamp history that the gallery offers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,16 +55,9 @@ Picture part(const Picture& picture, double left, double top, double right, doub
     return out;
 }
 
-}  // namespace
-
-TEST(CropRoads, APhotoStampCutAsAHeartIsPlacedAndSaved) {
-    Road road;
-    ASSERT_TRUE(road.error().empty()) << road.error();
-    const Picture photo = steps::roadPhoto();
-    ASSERT_FALSE(photo.empty());
-    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
-
+// Home's album, the photo, Design: the editor on its stamp segment; Photo, the same photo, Select;
+// the heart in the shape list, Next and Done: the heart-shaped stamp placed in the editor.
+::testing::AssertionResult placeAHeartStamp(Road& road) {
     // Home's album, the photo, Design: the editor; its segment bar scrolled to the stamp segment.
     steps::tap(road, steps::kHomeAlbumButton);
     road.waitForIdle();
@@ -82,7 +76,7 @@ TEST(CropRoads, APhotoStampCutAsAHeartIsPlacedAndSaved) {
     // Photo: the gallery again; the photo, and Select in its viewer.
     const Picture editor = road.screen();
     steps::tap(road, kStampMenuPhotoButton);
-    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, editor, 5)) << "Photo opened nothing";
+    if (!road.waitForChange(steps::kWholeScreen, editor, 5)) return ::testing::AssertionFailure() << "Photo opened nothing";
     road.waitForIdle();
     road.step("stamp-gallery");
     steps::tap(road, steps::kGalleryFirstThumbnail);
@@ -90,7 +84,7 @@ TEST(CropRoads, APhotoStampCutAsAHeartIsPlacedAndSaved) {
     road.step("stamp-viewer");
     const Picture viewer = road.screen();
     steps::tap(road, kViewerSelectButton);
-    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, viewer, 5)) << "Select opened nothing";
+    if (!road.waitForChange(steps::kWholeScreen, viewer, 5)) return ::testing::AssertionFailure() << "Select opened nothing";
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
     road.step("shape-crop");
@@ -103,21 +97,38 @@ TEST(CropRoads, APhotoStampCutAsAHeartIsPlacedAndSaved) {
     const int heartX = int(kShapeInset + kHeartRow * kShapeRow + kShapeRow / 2 - kShapeScroll);
     const Picture firstShape = road.picture(kShapeCropPhoto);
     road.tap(heartX, kShapeStripMiddle);
-    EXPECT_TRUE(road.waitForChange(kShapeCropPhoto, firstShape, 0.3)) << "the heart did not replace the first shape";
+    if (!road.waitForChange(kShapeCropPhoto, firstShape, 0.3))
+        return ::testing::AssertionFailure() << "the heart did not replace the first shape";
     road.step("heart");
 
     // Next: the border step; Done: back in the editor with the stamp placed.
     const Picture shapes = road.screen();
     steps::tap(road, kCropBarRightButton);
-    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, shapes, 5)) << "Next did not open the border step";
+    if (!road.waitForChange(steps::kWholeScreen, shapes, 5))
+        return ::testing::AssertionFailure() << "Next did not open the border step";
     road.waitForIdle();
     road.step("border");
     const Picture border = road.screen();
     steps::tap(road, kCropBarRightButton);
-    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, border, 5)) << "Done did not leave the border step";
+    if (!road.waitForChange(steps::kWholeScreen, border, 5))
+        return ::testing::AssertionFailure() << "Done did not leave the border step";
     road.waitForIdle();
     road.step("stamp-placed");
-    EXPECT_TRUE(road.waitForStill(kSpinnerBox, Road::kHangLimit, 1.0)) << "a spinner is still turning over the editor";
+    if (!road.waitForStill(kSpinnerBox, Road::kHangLimit, 1.0))
+        return ::testing::AssertionFailure() << "a spinner is still turning over the editor";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST(CropRoads, APhotoStampCutAsAHeartIsPlacedAndSaved) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    const Picture photo = steps::roadPhoto();
+    ASSERT_FALSE(photo.empty());
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(placeAHeartStamp(road));
 
     // Next saves the photo with the stamp.
     const auto before = road.libraryPhotos();
@@ -149,5 +160,54 @@ TEST(CropRoads, APhotoStampCutAsAHeartIsPlacedAndSaved) {
 
     EXPECT_TRUE(road.waitForStill(kSpinnerBox, Road::kHangLimit, 1.0)) << "a spinner is still turning after the save";
     road.expectNoLogLine("(SPXImageShapeCropViewController|SPXBorderViewController|SPXImageCropViewController) is not available yet");
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+namespace {
+
+// The stamp menu's trash, and the stamp's place: the photo's middle, under the canvas's centre.
+constexpr steps::Place kStampMenuTrashButton{279, 458};
+constexpr Region kStampPlace{130, 190, 60, 60};
+// The gallery's bottom bar when a photo stamp is in the history: History at its right end.
+constexpr steps::Place kGalleryHistoryButton{268, 541};
+// The first photo stamp of the photo-stamp history screen.
+constexpr steps::Place kHistoryFirstStamp{52, 82};
+
+}  // namespace
+
+TEST(CropRoads, APhotoStampChosenInTheGallerysHistoryIsPlacedAgain) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(placeAHeartStamp(road));
+    const Picture withStamp = road.picture(kStampPlace);
+
+    // The trash takes the placed stamp away; the photo-stamp history keeps it.
+    steps::tap(road, kStampMenuTrashButton);
+    ASSERT_TRUE(road.waitForChange(kStampPlace, withStamp, 3)) << "the trash left the stamp";
+    road.waitForIdle();
+    road.step("stamp-trashed");
+    const Picture bare = road.picture(kStampPlace);
+
+    // Photo again: the gallery now offers the history; its stamp comes back to the editor.
+    const Picture editor = road.screen();
+    steps::tap(road, kStampMenuPhotoButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, editor, 5)) << "Photo opened nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("gallery-with-history");
+    const Picture gallery = road.screen();
+    steps::tap(road, kGalleryHistoryButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, gallery, 5)) << "History opened nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("photo-stamp-history");
+    steps::tap(road, kHistoryFirstStamp);
+    ASSERT_TRUE(road.waitForChange(kStampPlace, bare, 3)) << "the stamp chosen in the history was not placed";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("stamp-from-history");
+    EXPECT_LT(road.picture(kStampPlace).difference(withStamp), 8) << "the placed stamp is not the heart";
     steps::expectNoUnavailableBuiltScreens(road);
 }

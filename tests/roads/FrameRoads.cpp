@@ -115,19 +115,32 @@ bool stripShowsSponsorFrame(const Road& road) {
     return mean.size() == 3 && mean[1] > 100 && mean[1] > mean[0] + 40;
 }
 
+// The row of extra buttons that More slides in between the preview and the bottom bar.
+constexpr Region kCameraExtraRow{0, 432, 320, 32};
+
+// More, then Frame once the row has come to rest (a tap while it slides in finds no button), then
+// the strip filled from the frame catalogue: the camera's frame menu ready to be touched.
+::testing::AssertionResult openCameraFrameStrip(Road& road) {
+    const Picture noRow = road.picture(kCameraExtraRow);
+    steps::tap(road, kCameraMoreButton);
+    if (!road.waitForChange(kCameraExtraRow, noRow, 3)) return ::testing::AssertionFailure() << "More showed no row";
+    road.waitForStill(kCameraExtraRow);
+    road.waitForIdle();
+    steps::tap(road, kCameraFrameButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kCameraBottomBar);
+    if (!road.waitUntil([&] { return stripShowsSponsorFrame(road); }))
+        return ::testing::AssertionFailure() << "the strip shows no sponsor frame";
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 TEST(FrameRoads, AFrameChosenInTheCameraIsInTheShot) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::firstLaunchToCamera(road));
-    steps::tap(road, kCameraMoreButton);
-    road.waitForIdle();
-    road.step("camera-more");
-    steps::tap(road, kCameraFrameButton);
-    road.waitForIdle();
-    road.waitForStill(steps::kCameraBottomBar);
-    ASSERT_TRUE(road.waitUntil([&] { return stripShowsSponsorFrame(road); })) << "the strip shows no sponsor frame";
+    ASSERT_TRUE(openCameraFrameStrip(road));
     road.step("camera-frames");
     const Picture bare = road.picture(steps::kCameraPreview);
     steps::tap(road, kCameraStripFirstSponsorFrame);
@@ -421,12 +434,7 @@ TEST(FrameRoads, HoldingAFrameInTheCameraPreviewsItAndADetailChangeIsInTheShot) 
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::firstLaunchToCamera(road));
-    steps::tap(road, kCameraMoreButton);
-    road.waitForIdle();
-    steps::tap(road, kCameraFrameButton);
-    road.waitForIdle();
-    road.waitForStill(steps::kCameraBottomBar);
-    ASSERT_TRUE(road.waitUntil([&] { return stripShowsSponsorFrame(road); })) << "the strip shows no sponsor frame";
+    ASSERT_TRUE(openCameraFrameStrip(road));
     const Region edgeRegion{2, 200, 8, 150};
     const auto bareEdge = road.picture(edgeRegion);
 
@@ -524,11 +532,7 @@ TEST(FrameRoads, TheCamerasFrameListSwitchesToStampsAndAStampChosenThereIsOnTheP
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::firstLaunchToCamera(road));
-    steps::tap(road, kCameraMoreButton);
-    road.waitForIdle();
-    steps::tap(road, kCameraFrameButton);
-    road.waitForIdle();
-    road.waitForStill(steps::kCameraBottomBar);
+    ASSERT_TRUE(openCameraFrameStrip(road));
     steps::tap(road, kCameraToastClose);
     road.waitForIdle();
     road.waitForStill(steps::kCameraPreview);
