@@ -1,3 +1,5 @@
+// TapsyTracker: the click and page-view statistics client: records taps by area and action,
+// keeps them on disk between launches and sends them to the collector in batches.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// SPXActivityHUD: the application's shared activity panel: a spinner with a status line over
+// the screen, ending in a success, error or saved mark that fades after a delay.
 #pragma once
 
 #include <cstdint>
