@@ -27,14 +27,15 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/View.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/View.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
 #include "skin/UIView+Skin.h"
 #include "ui/SPXPinSlider.h"
+#include "ui/SPXSkinManager+PinSlider.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "platform/ui/Slider.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "ui/SPXPinSlider.h"
+#include "ui/SPXSkinManager+PinSlider.h"
 
 using platform::graphics::Rect;
 using platform::graphics::TextAlignment;

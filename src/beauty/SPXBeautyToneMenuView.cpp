@@ -3,15 +3,16 @@
 #include <cmath>
 #include <cstdio>
 
+#include "beauty/SPXSkinManager+Beauty.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/StringDrawing.h"
 #include "platform/ui/Label.h"
-#include "beauty/SPXSkinManager+Beauty.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXPinSlider.h"
+#include "ui/SPXSkinManager+PinSlider.h"
 
 using platform::graphics::Color;
 using platform::graphics::Rect;

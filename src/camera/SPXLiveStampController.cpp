@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "camera/SPXSkinManager+Camera.h"
-#include "decorations/SPXStickerLayer.h"
+#include "editkit/SPXStickerLayer.h"
 #include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXCameraViewLayout.h"
 #include "foundation/SPXUtility.h"

@@ -8,10 +8,10 @@
 #include "decorations/SPXPostShopViewController.h"
 #include "decorations/SPXStampIdNumber.h"
 #include "decorations/SPXStickerCanvas.h"
-#include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXStickerManager.h"
 #include "decorations/brush/SPXPostBrushStampViewController.h"
 #include "editkit/SPXImageEditContext.h"
+#include "editkit/SPXStickerLayer.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIImageSPXAdditions.h"
@@ -343,7 +343,7 @@ void SPXLiveStampMenuView::stickerMenuViewDidTapDraw(Button*) {
     // The maker works on a context of this menu's canvas alone: no editor, no photo background.
     auto context = std::make_shared<SPXImageEditContext>();
     context->stickerManager = manager_;
-    context->stickerCanvas = canvas_;
+    if (canvas_) canvas_->attachToEditContext(*context);
     auto screen = SPXPostBrushStampViewController::create(context);
     if (auto controller = viewController_.lock()) controller->presentViewController_animated_completion(screen, true);
     if (canvas_) canvas_->deselectLayer();

@@ -16,11 +16,12 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "skin/SPXSkinManager+Common.h"
+#include "stats/TapsyTracker.h"
 #include "ui/SPXColorPickerView.h"
 #include "ui/SPXOverlyScrollView.h"
 #include "ui/SPXPinSlider.h"
-#include "skin/SPXSkinManager+Common.h"
-#include "stats/TapsyTracker.h"
+#include "ui/SPXSkinManager+PinSlider.h"
 
 using platform::graphics::Color;
 using platform::graphics::Rect;

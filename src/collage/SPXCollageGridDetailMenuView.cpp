@@ -22,6 +22,7 @@
 #include "skin/SPXSkinManager+Common.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXPinSlider.h"
+#include "ui/SPXSkinManager+PinSlider.h"
 
 void SPXCollageGridDetailMenuView::initView() {
     const float p = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;

@@ -22,6 +22,7 @@
 #include "stats/TapsyTracker.h"
 #include "ui/SPXCustomSelectionTableView.h"
 #include "ui/SPXPinSlider.h"
+#include "ui/SPXSkinManager+PinSlider.h"
 
 using platform::graphics::AffineTransform;
 using platform::graphics::BitmapContext;

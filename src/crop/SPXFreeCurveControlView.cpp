@@ -11,6 +11,7 @@
 #include "platform/ui/ImageView.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "ui/SPXPinSlider.h"
+#include "ui/SPXSkinManager+PinSlider.h"
 
 using platform::ui::Button;
 using platform::ui::ButtonType;

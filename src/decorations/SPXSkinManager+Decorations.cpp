@@ -100,17 +100,4 @@ void setEditStampButtonDetailLabelSelected(const std::shared_ptr<platform::ui::V
 std::optional<Color> colorOfStampSelectBorderNormal() { return getColorWithSkinModel(colour(8)); }
 std::optional<Color> colorOfStampSelectBorderSelected() { return getColorWithSkinModel(colour(10)); }
 
-void setEditPhotoStampHistoryButton(const std::shared_ptr<platform::ui::Button>& button) {
-    const EdgeInsets insets{5, 5, 5, 5};
-    applyLook(button, panelLayers("edit_icon_btn", 1.0f)->destination(kBackground)->capInsets(insets)->state(kNormal));
-    applyLook(button,
-          panelLayers("edit_icon_btn", 1.0f)->destination(kBackground)->capInsets(insets)->state(kDisabled)->alpha(0.3f));
-    applyLook(button, tinted("text_typing_history", 57)->state(kNormal));
-    applyLook(button, tinted("text_typing_history", 57)->state(kHighlighted)->alpha(0.5f));
-    applyLook(button, tinted("text_typing_history", 57)->state(kDisabled)->alpha(0.3f));
-}
-void setEditPhotoStampHistoryButtonLabel(const std::shared_ptr<platform::ui::View>& label) {
-    applyLook(label, font(13, 57));
-}
-
 }  // namespace SPXSkinManager

@@ -49,8 +49,4 @@ void setEditStampButtonDetailLabelSelected(const std::shared_ptr<platform::ui::V
 std::optional<Color> colorOfStampSelectBorderNormal();
 std::optional<Color> colorOfStampSelectBorderSelected();
 
-// The History button of the photo pickers and its label.
-void setEditPhotoStampHistoryButton(const std::shared_ptr<platform::ui::Button>& button);
-void setEditPhotoStampHistoryButtonLabel(const std::shared_ptr<platform::ui::View>& label);
-
 }  // namespace SPXSkinManager

@@ -2,15 +2,14 @@
 
 #include <cmath>
 
-#include "collage/canvas/SPXCollageGridCanvas.h"
 
 #include "decorations/SPXLayerZPositionHelper.h"
 #include "decorations/SPXStickerCanvas.h"
-#include "decorations/SPXStickerLayer.h"
 #include "editkit/SPXCanvasScrollView.h"
 #include "editkit/SPXImageEditContext.h"
 #include "editkit/SPXImageEditViewDelegate.h"
 #include "editkit/SPXStaticControllerProtocol.h"
+#include "editkit/SPXStickerLayer.h"
 #include "filters/SPXImageManualHelper.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/RunLoop.h"
@@ -450,14 +449,15 @@ std::optional<bool> SPXStaticStickerController::stickerCanvas_shouldReceiveTouch
 std::optional<bool> SPXStaticStickerController::stickerCanvas_didHandlingGesture(SPXStickerCanvas*,
                                                                                  GestureRecognizer& recognizer) {
     auto context = editContext();
-    auto grid = context ? context->collageGridCanvas : nullptr;
     auto c = canvas();
-    if (!grid || !c || c->selectingLayer()) return false;
+    if (!context || !context->collageGridPhotoSlotAt || !context->collageGridHandleGesture || !c ||
+        c->selectingLayer())
+        return false;
     const auto state = recognizer.state();
     if (state == GestureRecognizerState::Began) {
         isCollageGridCanvasHandling_ = false;
         const Point at = recognizer.locationInView(c.get());
-        const auto photo = grid->photoSlotPositionFromGestureRecognizer(recognizer);
+        const auto photo = context->collageGridPhotoSlotAt(recognizer);
         if (!photo) return false;
         const auto sticker = c->layerAtPoint_reverseSearch(at, true);
         const Point stickerAt = sticker ? sticker->position() : Point();
@@ -468,10 +468,7 @@ std::optional<bool> SPXStaticStickerController::stickerCanvas_didHandlingGesture
         }
     }
     if (!isCollageGridCanvasHandling_) return false;
-    if (dynamic_cast<platform::ui::LongPressGestureRecognizer*>(&recognizer))
-        grid->handleLongpressGesture(recognizer);
-    else if (dynamic_cast<platform::ui::PanGestureRecognizer*>(&recognizer))
-        grid->handlePanGesture(recognizer);
+    context->collageGridHandleGesture(recognizer);
     if (state == GestureRecognizerState::Ended || state == GestureRecognizerState::Cancelled)
         c->setGesturesEnabled(false);
     return true;

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "decorations/SPXStickerCanvas.h"
-#include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXStickerManager.h"
+#include "editkit/SPXStickerLayer.h"
 #include "filters/SPXImageManualHelper.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIImageSPXAdditions.h"

@@ -9,6 +9,7 @@
 #include "decorations/brush/SPXBrushLayer.h"
 #include "decorations/text/SPXTextStampMaker.h"
 #include "editkit/SPXCanvasScrollView.h"
+#include "editkit/SPXImageEditContext.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/UIColorColorSpaces.h"
 #include "platform/foundation/Log.h"
@@ -167,6 +168,15 @@ void SPXStickerCanvas::addLongPressAndPanGestureToButton(const std::shared_ptr<B
     if (!button) return;
     button->addGestureRecognizer(makeLongPressRecognizer());
     button->addGestureRecognizer(makePanRecognizer());
+}
+
+void SPXStickerCanvas::attachToEditContext(SPXImageEditContext& context) {
+    auto self = std::static_pointer_cast<SPXStickerCanvas>(shared_from_this());
+    context.stickerCanvas = self;
+    std::weak_ptr<SPXStickerCanvas> weak = self;
+    context.addStickerCanvasGesturesToButton = [weak](const std::shared_ptr<Button>& button) {
+        if (auto canvas = weak.lock()) canvas->addLongPressAndPanGestureToButton(button);
+    };
 }
 
 std::shared_ptr<GestureRecognizer> SPXStickerCanvas::makeLongPressRecognizer() {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "decorations/SPXStickerBorderLayer.h"
-#include "decorations/SPXStickerLayer.h"
+#include "editkit/SPXStickerLayer.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/AnimationDelegate.h"
 #include "platform/ui/GestureRecognizerDelegate.h"
@@ -28,6 +28,7 @@ class Layer;
 class Touch;
 }  // namespace platform::ui
 class SPXCamStampV2;
+class SPXImageEditContext;
 class SPXStickerCanvas;
 
 // The canvas's owner. Every method is optional; a question answers nullopt when not answered.
@@ -126,6 +127,9 @@ public:
     virtual void setGesturesEnabled_isTeleport(bool enabled, bool teleport);
     bool gesturesEnabled() const { return gesturesEnabled_; }
     virtual void addLongPressAndPanGestureToButton(const std::shared_ptr<platform::ui::Button>& button);
+    // Becomes the edit record's sticker canvas and hands it addStickerCanvasGesturesToButton, for
+    // the tools below this area that put the canvas's gestures on a button of theirs.
+    void attachToEditContext(SPXImageEditContext& context);
     const std::vector<std::shared_ptr<platform::ui::GestureRecognizer>>& stickerGestures() const { return gestures_; }
 
     // ---- Layer set ----

@@ -1,6 +1,6 @@
 #include "decorations/SPXStickerManager.h"
 
-#include "decorations/SPXStickerLayer.h"
+#include "editkit/SPXStickerLayer.h"
 
 namespace A = SPXStickerLayerAttributes;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXStickerLayerHistory.h"
+#include "editkit/SPXStickerLayerHistory.h"
 #include "platform/foundation/Object.h"
 
 class SPXStickerManager;

@@ -1,8 +1,8 @@
 #include "editkit/SPXImageEditChangeManager.h"
 
-#include "decorations/SPXStickerLayerHistory.h"
 #include "editkit/SPXImageFilterEffect.h"
 #include "editkit/SPXOperationModel.h"
+#include "editkit/SPXStickerLayerHistory.h"
 
 SPXImageEditChangeManager::SPXImageEditChangeManager()
     : filterEffect(std::make_shared<SPXImageFilterEffect>()),

@@ -17,4 +17,7 @@ void SPXImageEditContext::clear() {
     brushDrawingCanvas.reset();
     stickerManager.reset();
     outFocusView.reset();
+    addStickerCanvasGesturesToButton = nullptr;
+    collageGridPhotoSlotAt = nullptr;
+    collageGridHandleGesture = nullptr;
 }

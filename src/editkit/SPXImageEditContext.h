@@ -2,11 +2,16 @@
 // and hands to the tool hub and every tool.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/foundation/Object.h"
+#include "platform/graphics/Geometry.h"
 
 namespace platform::ui {
+class Button;
+class GestureRecognizer;
 class ImageView;
 class ViewController;
 }  // namespace platform::ui
@@ -39,6 +44,17 @@ public:
     std::shared_ptr<SPXBrushDrawingCanvas> brushDrawingCanvas;
     std::shared_ptr<SPXStickerManager> stickerManager;
     std::shared_ptr<SPXOutFocusView> outFocusView;
+
+    // Handed down with the canvases by the screen that made them, for the tools below the
+    // canvases' area that need them:
+    // - puts the sticker canvas's long-press and pan on a tool's button, so that a stamp under
+    //   the button can still be pressed and dragged (the filter tool's Detail button);
+    std::function<void(const std::shared_ptr<platform::ui::Button>&)> addStickerCanvasGesturesToButton;
+    // - the collage grid's side of a gesture that begins on the sticker canvas: where the photo
+    //   under it sits (none when no photo is there), and the grid's own handling of the long
+    //   press or pan once the sticker tool leaves the gesture to it.
+    std::function<std::optional<platform::graphics::Point>(platform::ui::GestureRecognizer&)> collageGridPhotoSlotAt;
+    std::function<void(platform::ui::GestureRecognizer&)> collageGridHandleGesture;
 
     std::shared_ptr<SPXImageEditViewDelegate> editViewDelegate() const { return editViewDelegate_.lock(); }
     void setEditViewDelegate(const std::shared_ptr<SPXImageEditViewDelegate>& delegate) { editViewDelegate_ = delegate; }

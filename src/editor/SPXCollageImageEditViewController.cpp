@@ -74,13 +74,13 @@ void SPXCollageImageEditViewController::setupStage() {
         context->outFocusView = nullptr;
     }
     auto grid = SPXCollageGridCanvas::canvas(Rect{});
-    context->collageGridCanvas = grid;
+    grid->attachToEditContext(*context);
     stageView()->addSubview(grid);
     // The free canvas is the record's sticker canvas too: stamps, texts and drawings lie on it
     // beside the free photos.
     auto free = SPXCollageFreeCanvas::canvas(Rect{});
     context->collageFreeCanvas = free;
-    context->stickerCanvas = free;
+    free->attachToEditContext(*context);
     free->setGestureView(view());
     // Cards and stamps show only within the stage, as the saved collage has them; while a layer
     // is dragged the canvas lets it out, so it can reach the trash below the stage.

@@ -13,7 +13,6 @@
 #include "catalogue/SPXPostStampHistory.h"
 #include "catalogue/SPXPostTextHistory.h"
 #include "decorations/SPXStickerCanvas.h"
-#include "decorations/SPXStickerLayerHistory.h"
 #include "decorations/SPXStickerManager.h"
 #include "decorations/brush/SPXBrushDrawingCanvas.h"
 #include "decorations/text/SPXPostTextTableViewController.h"
@@ -23,6 +22,7 @@
 #include "editkit/SPXImageEditUtils.h"
 #include "editkit/SPXImageFilterEffect.h"
 #include "editkit/SPXSkinManager+EditorTools.h"
+#include "editkit/SPXStickerLayerHistory.h"
 #include "editor/SPXStaticController.h"
 #include "editor/SPXStaticStageController.h"
 #include "editor/SPXStaticStageMenuView.h"
@@ -242,9 +242,10 @@ void SPXImageEditViewController::setupStage() {
     editContext_->stageFrameView = frameView;
 
     if (isSkipStickerCanvasInit_) {
-    } else if ((editContext_->stickerCanvas = newStickerCanvas(frame))) {
-        editContext_->stickerCanvas->setGestureView(view());
-        stageView_->addSubview(editContext_->stickerCanvas);
+    } else if (auto canvas = newStickerCanvas(frame)) {
+        canvas->attachToEditContext(*editContext_);
+        canvas->setGestureView(view());
+        stageView_->addSubview(canvas);
     }
     editContext_->stickerManager = std::make_shared<SPXStickerManager>();
     editContext_->brushDrawingCanvas = SPXBrushDrawingCanvas::create(frame);

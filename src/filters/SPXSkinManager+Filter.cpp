@@ -9,6 +9,7 @@
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
 #include "skin/UIView+Skin.h"
+#include "ui/SPXSkinManager+PinSlider.h"
 
 namespace SPXSkinManager {
 

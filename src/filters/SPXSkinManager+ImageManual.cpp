@@ -3,6 +3,7 @@
 #include "platform/ui/Slider.h"
 #include "skin/SPXSkinModel.h"
 #include "skin/UIView+Skin.h"
+#include "ui/SPXSkinManager+PinSlider.h"
 
 namespace SPXSkinManager {
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <optional>
 
-#include "decorations/SPXStickerCanvas.h"
 #include "editkit/SPXImageEditChangeManager.h"
 #include "editkit/SPXImageEditContext.h"
 #include "editkit/SPXImageEditViewDelegate.h"
@@ -215,8 +214,8 @@ void SPXStaticFilterController::setupManualButton() {
         },
         platform::ui::kControlEventTouchUpInside);
     SPXSkinManager::setEditFXButtonDetail(filterManualButton_);
-    if (auto context = editContext(); context && context->stickerCanvas)
-        context->stickerCanvas->addLongPressAndPanGestureToButton(filterManualButton_);
+    if (auto context = editContext(); context && context->addStickerCanvasGesturesToButton)
+        context->addStickerCanvasGesturesToButton(filterManualButton_);
     auto label = std::make_shared<platform::ui::Label>(Rect(36, 0, tw, 32));
     label->setTag(kManualLabelTag);
     label->setBackgroundColor(platform::graphics::Color::clear());

@@ -15,8 +15,6 @@
 #include "platform/foundation/PathUtilities.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
-#include "share/SPXVomoFriendListContainer.h"
-#include "share/SPXVomoNetworkManager.h"
 
 using platform::foundation::Bundle;
 using platform::foundation::Codable;
@@ -32,8 +30,6 @@ using platform::foundation::Value;
 namespace {
 
 constexpr const char* kStartStickerResource = "marlo_start_sticker";
-constexpr const char* kProfileArchive = "vomo_profile.ser";
-constexpr const char* kFriendsListArchive = "vomo_friends_list.ser";
 constexpr const char* kMarloFolder = "Marlo";
 constexpr const char* kModuleVersionKey = "_marlo_module_version";
 constexpr const char* kModuleVersion = "4";
@@ -57,44 +53,6 @@ std::optional<std::string> readText(const std::string& path) {
     text << in.rdbuf();
     if (in.bad()) return std::nullopt;
     return text.str();
-}
-
-bool saveArchive(const std::shared_ptr<Codable>& root, const char* fileName) {
-    if (!root) return false;
-    Error error;
-    if (KeyedArchiver::archiveRootObject_toFile(*root, documentsPath(fileName), &error)) return true;
-    platform::foundation::log(std::string("SPXDataManager: cannot write ") + fileName + ": " +
-                              error.localizedDescription());
-    return false;
-}
-
-// Reads an archive. When nothing can be read, `clearEtag` forgets the resource's ETag so that
-// the next request fetches it in full; a damaged file is also kept aside and logged once.
-template <class ClearEtag>
-std::shared_ptr<Codable> loadArchive(const char* fileName, ClearEtag clearEtag) {
-    const std::string path = documentsPath(fileName);
-    if (!FileManager::defaultManager().fileExistsAtPath(path)) {
-        clearEtag();
-        return nullptr;
-    }
-
-    Error error;
-    std::shared_ptr<Codable> object;
-    try {
-        object = KeyedUnarchiver::unarchiveObjectWithFile(path, &error);
-    } catch (const std::exception& exception) {
-        error = Error(platform::foundation::kCocoaErrorDomain, KeyedUnarchiver::kReadCorruptError,
-                      {{platform::foundation::kLocalizedDescriptionKey, exception.what()}});
-    }
-    if (object) return object;
-
-    const auto keptAs = SPXDamagedFile::keepAside(path);
-    platform::foundation::log(std::string("SPXDataManager: ") + fileName + " cannot be read (" +
-                              error.localizedDescription() + "); ETag cleared, " +
-                              (keptAs ? "damaged file kept as " + platform::foundation::lastPathComponent(*keptAs)
-                                      : std::string("damaged file left in place")));
-    clearEtag();
-    return nullptr;
 }
 
 }  // namespace
@@ -149,26 +107,41 @@ std::optional<Dictionary> SPXDataManager::bundleStickerJSON() {
     return bundleStickerJSON_;
 }
 
-// MARK: - Messenger archives
+// MARK: - Archives
 
-bool SPXDataManager::saveProfile(const std::shared_ptr<Codable>& profile) {
-    return saveArchive(profile, kProfileArchive);
+bool SPXDataManager::saveArchive(const std::shared_ptr<Codable>& root, const char* fileName) {
+    if (!root) return false;
+    Error error;
+    if (KeyedArchiver::archiveRootObject_toFile(*root, documentsPath(fileName), &error)) return true;
+    platform::foundation::log(std::string("SPXDataManager: cannot write ") + fileName + ": " +
+                              error.localizedDescription());
+    return false;
 }
 
-bool SPXDataManager::saveFriendsList(const std::shared_ptr<Codable>& friendsList) {
-    return saveArchive(friendsList, kFriendsListArchive);
-}
+std::shared_ptr<Codable> SPXDataManager::loadArchive(const char* fileName, const std::function<void()>& clearEtag) {
+    const std::string path = documentsPath(fileName);
+    if (!FileManager::defaultManager().fileExistsAtPath(path)) {
+        clearEtag();
+        return nullptr;
+    }
 
-std::shared_ptr<Codable> SPXDataManager::loadProfile() {
-    // The record classes must be known to the reader before the first archive is read.
-    SPXVomoFriendListContainer::registerClass();
-    return loadArchive(kProfileArchive, [] { SPXVomoNetworkManager::sharedManager()->setProfileEtag(std::nullopt); });
-}
+    Error error;
+    std::shared_ptr<Codable> object;
+    try {
+        object = KeyedUnarchiver::unarchiveObjectWithFile(path, &error);
+    } catch (const std::exception& exception) {
+        error = Error(platform::foundation::kCocoaErrorDomain, KeyedUnarchiver::kReadCorruptError,
+                      {{platform::foundation::kLocalizedDescriptionKey, exception.what()}});
+    }
+    if (object) return object;
 
-std::shared_ptr<Codable> SPXDataManager::loadFriendsList() {
-    SPXVomoFriendListContainer::registerClass();
-    return loadArchive(kFriendsListArchive,
-                       [] { SPXVomoNetworkManager::sharedManager()->setFriendsListEtag(std::nullopt); });
+    const auto keptAs = SPXDamagedFile::keepAside(path);
+    platform::foundation::log(std::string("SPXDataManager: ") + fileName + " cannot be read (" +
+                              error.localizedDescription() + "); ETag cleared, " +
+                              (keptAs ? "damaged file kept as " + platform::foundation::lastPathComponent(*keptAs)
+                                      : std::string("damaged file left in place")));
+    clearEtag();
+    return nullptr;
 }
 
 // MARK: - Older store housekeeping

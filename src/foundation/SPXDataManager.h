@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,7 +22,9 @@ class Codable;
 //   - the housekeeping of the older local store (its "Marlo" folders and user defaults).
 // An archive that cannot be read answers no object and clears the matching ETag of the
 // messenger network manager, so a stored ETag always has its archive on disk; a damaged archive
-// is also renamed aside with one log line, never overwritten unseen.
+// is also renamed aside with one log line, never overwritten unseen. The messenger's archive
+// members are defined with the messenger (share/SPXDataManager+Vomo.cpp), which knows their record
+// classes and ETags; this file keeps the archive reading and writing they share.
 // One instance per process; any thread.
 // Tests: tests/foundation/SPXDataManagerTest.cpp
 class SPXDataManager : public platform::foundation::Object {
@@ -41,6 +44,7 @@ public:
     // tried again at the next call, a good one is kept for the life of the process.
     std::optional<platform::foundation::Dictionary> bundleStickerJSON();
 
+    // ---- Messenger archives (share/SPXDataManager+Vomo.cpp) ----
     // Archive the messenger's root object, replacing the file; YES when it was written.
     bool saveProfile(const std::shared_ptr<platform::foundation::Codable>& profile);
     bool saveFriendsList(const std::shared_ptr<platform::foundation::Codable>& friendsList);
@@ -69,6 +73,15 @@ public:
 
 private:
     SPXDataManager() = default;
+
+    // Archives `root` into the Documents file, replacing it; false (and a log line) when it
+    // cannot be written.
+    static bool saveArchive(const std::shared_ptr<platform::foundation::Codable>& root, const char* fileName);
+    // Reads the Documents file's archive. When nothing can be read, `clearEtag` forgets the
+    // resource's ETag so that the next request fetches it in full; a damaged file is also kept
+    // aside and logged once.
+    static std::shared_ptr<platform::foundation::Codable> loadArchive(const char* fileName,
+                                                                      const std::function<void()>& clearEtag);
 
     mutable std::mutex catalogueMutex_;
     std::optional<platform::foundation::Dictionary> bundleStickerJSON_;

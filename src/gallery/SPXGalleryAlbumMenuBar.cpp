@@ -1,9 +1,6 @@
 #include "gallery/SPXGalleryAlbumMenuBar.h"
 
-#include "camera/SPXCameraViewController.h"
 #include "catalogue/SPXPostStampHistory.h"
-#include "decorations/SPXSkinManager+Decorations.h"
-#include "editor/SPXImageEditViewController.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
@@ -158,13 +155,13 @@ void SPXGalleryAlbumMenuBar::didTapAttachButton() {
 void SPXGalleryAlbumMenuBar::didTapHistoryButton() {
     auto config = SPXGalleryConfigManager::currentConfig();
     auto parent = config ? config->pickerParentViewController() : nullptr;
-    // Only the editor and the camera (and their kinds) take a photo stamp from the history.
-    if (!std::dynamic_pointer_cast<SPXImageEditViewController>(parent) &&
-        !std::dynamic_pointer_cast<SPXCameraViewController>(parent))
-        return;
+    // Only a screen that takes a photo stamp from the history opens it: the editor and the camera
+    // (and their kinds) are the pickers' parents that answer the history's delegate.
+    auto receiver = std::dynamic_pointer_cast<SPXPostStampHistoryTableViewControllerDelegate>(parent);
+    if (!receiver) return;
     auto history = SPXPostStampHistoryTableViewController::initWithHistoryType(SPXStampHistoryTypePhoto);
     // The parent receives the chosen stamp; the bar hears of the close.
-    history->setDelegate(std::dynamic_pointer_cast<SPXPostStampHistoryTableViewControllerDelegate>(parent));
+    history->setDelegate(receiver);
     history->setMenubarDelegate(std::static_pointer_cast<SPXGalleryAlbumMenuBar>(shared_from_this()));
     auto navigation = SPXBaseNavigationController::initWithRootViewController(history);
     if (auto picker = galleryImagePickerController()) picker->presentViewController_animated_completion(navigation, true, nullptr);

@@ -19,6 +19,7 @@
 #include "skin/UIView+Skin.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXPinSlider.h"
+#include "ui/SPXSkinManager+PinSlider.h"
 
 using platform::graphics::CGFloat;
 using platform::graphics::Color;

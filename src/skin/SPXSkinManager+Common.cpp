@@ -16,7 +16,6 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/View.h"
 #include "skin/UIView+Skin.h"
-#include "ui/SPXPinSlider.h"
 
 namespace SPXSkinManager {
 
@@ -173,17 +172,6 @@ void setThumbImage(const SliderPtr& slider, const ImagePtr& thumb) {
     slider->setThumbImage_forState(thumb, kHighlighted);
 }
 
-// The pin that shows a pin slider's value above its thumb; nothing for a plain slider.
-void setPinImages(const SliderPtr& slider) {
-    auto pinSlider = std::dynamic_pointer_cast<SPXPinSlider>(slider);
-    if (!pinSlider) return;
-    pinSlider->setPinImage_pinResizableImage_pinCenterImage(
-        getImageWithSkinModel(layered2("filter_manual_slider_pin", 40, 30)),
-        getImageWithSkinModel(layered2("filter_manual_slider_pin_01", 40, 30)->capInsets(insets(17.5f, 20.5f, 17.5f, 20.5f))),
-        getImageWithSkinModel(layered2("filter_manual_slider_pin_02", 40, 30)));
-    pinSlider->setPinShadowColor(Color::clear());
-}
-
 // The two tab buttons of the stamp and frame lists.
 void applyStampTabButton(const ButtonPtr& button, const char* normalName, const char* selectedName) {
     if (!button) return;
@@ -235,6 +223,22 @@ void setShopStampPickerViewButtonDone(const ButtonPtr& button) {
     applyDimmedWhenPressed(button, [&] { return background(10); });
     applyModel(button, background(14)->state(kDisabled));
     applyForStates(button, {kNormal, kHighlighted, kDisabled}, [] { return font(17, 30); });
+}
+
+void setEditPhotoStampHistoryButton(const ButtonPtr& button) {
+    if (!button) return;
+    const auto background = [] {
+        return layered2("edit_icon_btn", 30, 40)->destination(kBackground)->capInsets(insets(5, 5, 5, 5));
+    };
+    applyModel(button, background()->state(kNormal));
+    applyModel(button, background()->state(kDisabled)->alpha(0.3f));
+    applyModel(button, tinted("text_typing_history", 57)->state(kNormal));
+    applyModel(button, tinted("text_typing_history", 57)->state(kHighlighted)->alpha(0.5f));
+    applyModel(button, tinted("text_typing_history", 57)->state(kDisabled)->alpha(0.3f));
+}
+
+void setEditPhotoStampHistoryButtonLabel(const ViewPtr& label) {
+    if (label) applyModel(label, font(13, 57));
 }
 
 // ---- Smart tooltip ----
@@ -498,22 +502,21 @@ void setSliderThumbOnlyWithSlider(const SliderPtr& slider) {
     setThumbImage(slider, thumb);
 }
 
-void setSliderThumbWithSlider(const SliderPtr& slider) {
-    if (!slider) return;
-    setSliderThumbOnlyWithSlider(slider);
-    setPinImages(slider);
-}
-
 void setSliderTrackImage(const SliderPtr& slider) {
     if (!slider) return;
     setSliderTracks(slider, tinted("slider_bg_fill", 10)->capInsets(insets(0, 7, 0, 8)),
                     tinted("slider_bg_fill", 33)->capInsets(insets(0, 7, 0, 8)));
 }
 
-void setEditTextColorPopupSliderThumb(const SliderPtr& slider) {
+void setEditTextColorPopupSliderThumbOnly(const SliderPtr& slider) {
     if (!slider) return;
     setThumbImage(slider, getImageWithSkinModel(layered("text_color_thumb", {colorLayer(56, 0.2f), colorLayer(34)})));
-    setPinImages(slider);
+}
+
+SliderPinImages sliderPinImages() {
+    return {getImageWithSkinModel(layered2("filter_manual_slider_pin", 40, 30)),
+            getImageWithSkinModel(layered2("filter_manual_slider_pin_01", 40, 30)->capInsets(insets(17.5f, 20.5f, 17.5f, 20.5f))),
+            getImageWithSkinModel(layered2("filter_manual_slider_pin_02", 40, 30))};
 }
 
 void setBeautyEditSliderImage(const SliderPtr& slider) { setSliderTrackImage(slider); }

@@ -54,6 +54,12 @@ void setShopStampButtonFrame(const ButtonPtr& button);
 void setShopStampButtonStamp(const ButtonPtr& button);
 void setShopStampPickerViewButtonCancel(const ButtonPtr& button);
 void setShopStampPickerViewButtonDone(const ButtonPtr& button);
+// The History button of the photo pickers (the photo-stamp menu bar and the gallery's album bar):
+// "edit_icon_btn" layers [30; 40] as its background (caps 5, alpha 0.3 disabled) under the icon
+// "text_typing_history" in key 57 (alpha 0.5 highlighted, 0.3 disabled); its label in font key 13,
+// colour 57.
+void setEditPhotoStampHistoryButton(const ButtonPtr& button);
+void setEditPhotoStampHistoryButtonLabel(const ViewPtr& label);
 
 // ---- Smart tooltip ----
 
@@ -135,13 +141,19 @@ void setCommonBottomPopupSliderLabel(const ViewPtr& label);
 // The thumb for normal and highlighted: "filter_manual_thumb" layers [56 alpha 0.2; 57 when the
 // colour of key 30 is dark (brightness below 0.5), else 30].
 void setSliderThumbOnlyWithSlider(const SliderPtr& slider);
-// The thumb, then the pin images and a clear pin shadow when the slider is an SPXPinSlider.
-void setSliderThumbWithSlider(const SliderPtr& slider);
 void setSliderTrackImage(const SliderPtr& slider);
-// The text colour panel's thumb ("text_color_thumb" layers [56 alpha 0.2; 34], normal and
-// highlighted) with the value pin's images and a clear pin shadow; the home background panel's
-// sliders wear it too.
-void setEditTextColorPopupSliderThumb(const SliderPtr& slider);
+// The text colour panel's thumb alone ("text_color_thumb" layers [56 alpha 0.2; 34], normal and
+// highlighted).
+void setEditTextColorPopupSliderThumbOnly(const SliderPtr& slider);
+// The value pin a pin slider shows above its thumb: "filter_manual_slider_pin", its stretchable
+// body "filter_manual_slider_pin_01" (caps 17.5, 20.5) and its centre "filter_manual_slider_pin_02",
+// each layered [40; 30]. The bindings that dress a pin slider are in ui/SPXSkinManager+PinSlider.h.
+struct SliderPinImages {
+    ImagePtr pin;
+    ImagePtr resizable;
+    ImagePtr center;
+};
+SliderPinImages sliderPinImages();
 // The beauty panels' tracks (the same requests as setSliderTrackImage); also the home background
 // panel's sliders.
 void setBeautyEditSliderImage(const SliderPtr& slider);

@@ -9,11 +9,11 @@
 #include "decorations/SPXLayerZPositionHelper.h"
 #include "decorations/SPXStaticStampController.h"
 #include "decorations/SPXStickerCanvas.h"
-#include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXStickerManager.h"
 #include "decorations/text/SPXStaticTextController.h"
 #include "decorations/text/SPXTextSectionStateManager.h"
 #include "editkit/SPXImageEditContext.h"
+#include "editkit/SPXStickerLayer.h"
 #include "editor/SPXImageEditViewController.h"
 #include "editor/SPXStaticController.h"
 #include "foundation/SPXUtility.h"
@@ -228,7 +228,7 @@ TEST_F(SPXStaticStickerControllerTest, APressNearerToAGridPhotoThanToAnyStickerG
 
     // A photo slot 100..200 (centre 150, 150) and a stamp over its top-left part at (110, 110).
     auto grid = std::make_shared<GridWithOnePhoto>(platform::graphics::Rect(100, 100, 100, 100));
-    editor->editContext()->collageGridCanvas = grid;
+    grid->attachToEditContext(*editor->editContext());
     place(SPXStickerLayerKindStamp, 0xffff0000, Point(110, 110));
     ASSERT_TRUE(canvas->selectingLayer());
 
@@ -277,7 +277,13 @@ TEST_F(SPXStaticStickerControllerTest, APressNearerToAGridPhotoThanToAnyStickerG
     ASSERT_EQ(press->state(), GestureRecognizerState::Began);
     EXPECT_TRUE(stamp->stickerCanvas_didHandlingGesture(canvas.get(), *press).value_or(false));
     EXPECT_EQ(grid->longPresses, 1);
-    editor->editContext()->collageGridCanvas.reset();
+    // Once the grid is gone from the record, the tool keeps its gestures again.
+    auto& context = *editor->editContext();
+    context.collageGridCanvas.reset();
+    context.collageGridPhotoSlotAt = nullptr;
+    context.collageGridHandleGesture = nullptr;
+    plain->setState(GestureRecognizerState::Began);
+    EXPECT_FALSE(stamp->stickerCanvas_didHandlingGesture(canvas.get(), *plain).value_or(true));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "decorations/SPXStickerCanvas.h"
-#include "decorations/SPXStickerLayer.h"
+#include "editkit/SPXStickerLayer.h"
 #include "editor/EditorStageTestSupport.h"
 #include "filters/SPXImageManualHelper.h"
 #include "platform/dispatch/RunLoop.h"

@@ -1,10 +1,10 @@
 // Sticker layers (deep copy, the three comparisons) and the undo stack of snapshots.
-#include "decorations/SPXStickerLayer.h"
+#include "editkit/SPXStickerLayer.h"
 
 #include <gtest/gtest.h>
 
-#include "decorations/SPXStickerLayerHistory.h"
 #include "decorations/SPXStickerManager.h"
+#include "editkit/SPXStickerLayerHistory.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace A = SPXStickerLayerAttributes;

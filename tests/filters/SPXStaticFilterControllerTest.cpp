@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "decorations/SPXStickerCanvas.h"
 #include "editkit/SPXImageEditChangeManager.h"
 #include "editkit/SPXImageEditContext.h"
 #include "editkit/SPXImageEditViewDelegate.h"
@@ -31,6 +32,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/Touch.h"
@@ -465,6 +467,27 @@ TEST_F(SPXStaticFilterControllerTest, SegmentChangesKeepTheManualMenuAndTheEditM
     EXPECT_TRUE(tool->opacityMenu()->isHidden());
     EXPECT_FALSE(tool->isFilterEdited());
     EXPECT_LT(tool->filterManualButton()->frame().minX(), 320 - 39) << "the button with its label";
+}
+
+TEST_F(SPXStaticFilterControllerTest, TheDetailButtonCarriesTheStickerCanvassPressAndDrag) {
+    // The fixture's record has no sticker canvas: the button keeps its tap alone.
+    EXPECT_TRUE(tool->filterManualButton()->gestureRecognizers().empty());
+
+    // With the editor's canvas in the record, a stamp under the button can still be pressed and
+    // dragged: the button wears the canvas's long press (0.3 s) and pan.
+    auto canvas = std::make_shared<SPXStickerCanvas>(Rect(0, 0, 320, 408));
+    canvas->attachToEditContext(*context);
+    ASSERT_EQ(context->stickerCanvas, canvas);
+    auto withCanvas = SPXStaticFilterController::create(context, nullptr);
+    withCanvas->setFilterHelper(helper);
+    withCanvas->setFilterManager(manager);
+    withCanvas->setupView(std::make_shared<platform::ui::View>(Rect(0, 408, 320, 160)));
+    const auto& gestures = withCanvas->filterManualButton()->gestureRecognizers();
+    ASSERT_EQ(gestures.size(), 2u);
+    auto press = std::dynamic_pointer_cast<platform::ui::LongPressGestureRecognizer>(gestures[0]);
+    ASSERT_TRUE(press);
+    EXPECT_DOUBLE_EQ(press->minimumPressDuration(), 0.3);
+    EXPECT_TRUE(std::dynamic_pointer_cast<platform::ui::PanGestureRecognizer>(gestures[1]));
 }
 
 TEST_F(SPXStaticFilterControllerTest, OrderEditorDoneWithTheAppliedLookHiddenAppliesLookZero) {

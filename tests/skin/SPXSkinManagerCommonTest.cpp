@@ -29,6 +29,7 @@
 #include "skin/SPXSkinStyleModel.h"
 #include "support/TestSupport.h"
 #include "ui/SPXPinSlider.h"
+#include "ui/SPXSkinManager+PinSlider.h"
 
 using namespace snapora::testing;
 using platform::graphics::Bitmap;

@@ -145,8 +145,10 @@ TEST_F(SnaporaProcessTest, TerminationSignalsCloseTheApplicationAndExitZero) {
         ASSERT_TRUE(child->sendSignal(signal));
         const ChildExit exit = finish();
         EXPECT_TRUE(exit.exited) << "signal " << signal;
-        EXPECT_EQ(exit.status, 0);
-        EXPECT_EQ(lifeCycle().back(), "applicationWillTerminate");
+        EXPECT_EQ(exit.status, 0) << readFile(dir / "stderr.txt");
+        const Lines own = lifeCycle();
+        ASSERT_FALSE(own.empty()) << "signal " << signal << ": nothing traced";
+        EXPECT_EQ(own.back(), "applicationWillTerminate") << "signal " << signal;
     }
 }
 
@@ -205,6 +207,7 @@ TEST_F(SnaporaProcessTest, LaunchOptionsAndEveryScriptCommandAreTaken) {
     // The push tapped in the background brings the application back; the URL then finds it active.
     const Lines own = lifeCycle();
     EXPECT_EQ(std::count(own.begin(), own.end(), "applicationWillEnterForeground"), 1);
+    ASSERT_FALSE(own.empty()) << readFile(dir / "stderr.txt");
     EXPECT_EQ(own.back(), "applicationWillTerminate");
 }
 

@@ -45,6 +45,7 @@
 #include "ui/SPXPinSlider.h"
 #include "ui/SPXProgressView.h"
 #include "ui/SPXSegmentedControl.h"
+#include "ui/SPXSkinManager+PinSlider.h"
 #include "ui/SPXSmartTooltip.h"
 
 namespace snapora::tour {

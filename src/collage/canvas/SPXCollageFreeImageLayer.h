@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "decorations/SPXStickerLayer.h"
+#include "editkit/SPXStickerLayer.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Path.h"
 #include "platform/ui/AnimationDelegate.h"

@@ -391,6 +391,24 @@ SPXCollageGridCanvas::SlotPtr SPXCollageGridCanvas::imageLayerFromGestureRecogni
     return imageLayerAtPoint(recognizer.locationInView(this));
 }
 
+void SPXCollageGridCanvas::attachToEditContext(SPXImageEditContext& context) {
+    auto self = std::static_pointer_cast<SPXCollageGridCanvas>(shared_from_this());
+    context.collageGridCanvas = self;
+    std::weak_ptr<SPXCollageGridCanvas> weak = self;
+    context.collageGridPhotoSlotAt = [weak](platform::ui::GestureRecognizer& recognizer) {
+        auto grid = weak.lock();
+        return grid ? grid->photoSlotPositionFromGestureRecognizer(recognizer) : std::nullopt;
+    };
+    context.collageGridHandleGesture = [weak](platform::ui::GestureRecognizer& recognizer) {
+        auto grid = weak.lock();
+        if (!grid) return;
+        if (dynamic_cast<platform::ui::LongPressGestureRecognizer*>(&recognizer))
+            grid->handleLongpressGesture(recognizer);
+        else if (dynamic_cast<platform::ui::PanGestureRecognizer*>(&recognizer))
+            grid->handlePanGesture(recognizer);
+    };
+}
+
 std::optional<SPXCollageGridCanvas::Point> SPXCollageGridCanvas::photoSlotPositionFromGestureRecognizer(
     const platform::ui::GestureRecognizer& recognizer) const {
     const auto slot = imageLayerFromGestureRecognizer(recognizer);

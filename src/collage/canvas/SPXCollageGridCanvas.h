@@ -146,6 +146,10 @@ public:
     void handlePinchGesture(platform::ui::GestureRecognizer& recognizer);
     void handleRotateGesture(platform::ui::GestureRecognizer& recognizer);
     virtual void handleLongpressGesture(platform::ui::GestureRecognizer& recognizer);
+    // Becomes the edit record's collage grid and hands it the grid's side of a gesture begun on
+    // the sticker canvas (collageGridPhotoSlotAt, collageGridHandleGesture), which the sticker
+    // tools below this area ask.
+    void attachToEditContext(SPXImageEditContext& context);
     // The slot under the point (canvas coordinates), nullptr outside every slot.
     SlotPtr imageLayerAtPoint(Point point) const;
     SlotPtr imageLayerFromGestureRecognizer(const platform::ui::GestureRecognizer& recognizer) const;

@@ -84,6 +84,7 @@ std::shared_ptr<SPXImageEditContext> SPXPostBrushStampViewController::copyEditCo
     copy->stageFrameView = context.stageFrameView;
     copy->canvasScrollView = context.canvasScrollView;
     copy->stickerCanvas = context.stickerCanvas;
+    copy->addStickerCanvasGesturesToButton = context.addStickerCanvasGesturesToButton;
     copy->stickerManager = context.stickerManager;
     copy->brushDrawingCanvas = context.brushDrawingCanvas;
     copy->stagePhotoGridView = context.stagePhotoGridView;

@@ -6,11 +6,11 @@
 
 #include "catalogue/SPXFontManager.h"
 #include "decorations/SPXStickerCanvas.h"
-#include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXStickerManager.h"
 #include "decorations/text/SPXSkinManager+Text.h"
 #include "decorations/text/SPXStaticTextColorSelView.h"
 #include "decorations/text/SPXTextStampMaker.h"
+#include "editkit/SPXStickerLayer.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIColorColorSpaces.h"
@@ -33,6 +33,7 @@
 #include "stats/TapsyTracker.h"
 #include "ui/SPXColorPickerView.h"
 #include "ui/SPXPinSlider.h"
+#include "ui/SPXSkinManager+PinSlider.h"
 
 namespace A = SPXStickerLayerAttributes;
 using platform::graphics::CGFloat;

@@ -1,6 +1,6 @@
-#include "decorations/SPXStickerLayerHistory.h"
+#include "editkit/SPXStickerLayerHistory.h"
 
-#include "decorations/SPXStickerLayer.h"
+#include "editkit/SPXStickerLayer.h"
 
 namespace A = SPXStickerLayerAttributes;
 using platform::ui::Layer;

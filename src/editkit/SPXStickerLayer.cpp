@@ -1,4 +1,4 @@
-#include "decorations/SPXStickerLayer.h"
+#include "editkit/SPXStickerLayer.h"
 
 #include <array>
 
