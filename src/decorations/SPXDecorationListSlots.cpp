@@ -2,7 +2,7 @@
 
 #include "decorations/SPXPhotoStampMenuBarView.h"
 #include "decorations/SPXPostStampHistoryTableViewController.h"
-#include "decorations/SPXSectionMenuView.h"
+#include "ui/SPXSectionMenuView.h"
 #include "ui/SPXStampListErrorView.h"
 
 namespace SPXDecorationListSlots {

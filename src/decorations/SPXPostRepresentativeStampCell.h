@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "decorations/SPXPrimeTableViewCell.h"
 #include "platform/graphics/Color.h"
+#include "ui/SPXPrimeTableViewCell.h"
 
 class SPXCamStampV2;
 

@@ -11,10 +11,11 @@
 #include <optional>
 #include <string>
 
+#include "decorations/SPXPostStampTableViewController.h"
 #include "ui/SPXBaseViewController.h"
 #include "ui/SPXFrameTableState.h"
+#include "ui/SPXPostShopContainer.h"
 #include "ui/SPXStampTableState.h"
-#include "decorations/SPXPostStampTableViewController.h"
 
 namespace platform::ui {
 class Button;
@@ -24,7 +25,7 @@ class SPXPostFrameTableViewController;
 class SPXPostFrameTableViewControllerDelegate;
 class SPXPostStampTableViewController;
 
-class SPXPostShopViewController : public SPXBaseViewController {
+class SPXPostShopViewController : public SPXBaseViewController, public SPXPostShopContainer {
 public:
     // An empty picker, without lists (test doubles start here).
     SPXPostShopViewController() = default;
@@ -48,10 +49,10 @@ public:
 
     void viewDidLoad() override;
     // The switches; the sender is the tapped title button, or nullptr from a list's moveToSection.
-    void tapStampListButton(platform::ui::Button* sender);
-    void tapFrameListButton(platform::ui::Button* sender);
-    void showFrameNewMark(bool show);
-    void showStampNewMark(bool show);
+    void tapStampListButton(platform::ui::Button* sender) override;
+    void tapFrameListButton(platform::ui::Button* sender) override;
+    void showFrameNewMark(bool show) override;
+    void showStampNewMark(bool show) override;
 
 private:
     enum class Side { Stamp, Frame };

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "decorations/SPXPrimeTableViewCell.h"
+#include "ui/SPXPrimeTableViewCell.h"
 
 class SPXCamStampV2;
 class TQURLImageButton;

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "decorations/SPXPrimeTableViewCell.h"
+#include "ui/SPXPrimeTableViewCell.h"
 
 namespace platform::graphics {
 class Image;

@@ -6,7 +6,6 @@
 #include "catalogue/SPXPostBrushHistory.h"
 #include "catalogue/SPXPostStampHistory.h"
 #include "catalogue/SPXPostTextHistory.h"
-#include "decorations/SPXSectionMenuView.h"
 #include "decorations/SPXStampHistoryRow.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
@@ -21,6 +20,7 @@
 #include "skin/SPXSkinModel.h"
 #include "skin/UINavigationItemSPXAdditions.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXSectionMenuView.h"
 
 using platform::graphics::Color;
 using platform::graphics::Rect;

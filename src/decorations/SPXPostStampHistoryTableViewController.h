@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXSectionMenuView.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 #include "ui/SPXBaseViewController.h"
+#include "ui/SPXSectionMenuView.h"
 
 namespace platform::ui {
 class Button;

@@ -24,7 +24,6 @@
 #include "decorations/SPXDatePickerWrapperView.h"
 #include "decorations/SPXGeneralStampTableView.h"
 #include "decorations/SPXPostStampEditTableViewController.h"
-#include "decorations/SPXStampSectionMenus.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Object.h"
 #include "platform/graphics/Geometry.h"
@@ -34,6 +33,7 @@
 #include "store/SPXStampStoreTableViewController.h"
 #include "ui/SPXBaseViewController.h"
 #include "ui/SPXStampListErrorView.h"
+#include "ui/SPXStampSectionMenus.h"
 #include "ui/SPXStampTableState.h"
 
 class SPXCamStampCategory;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "catalogue/SPXCamFrameModels.h"
-#include "decorations/SPXPrimeTableViewCell.h"
+#include "ui/SPXPrimeTableViewCell.h"
 
 
 class SPXFrameTableViewCell : public SPXPrimeTableViewCell {

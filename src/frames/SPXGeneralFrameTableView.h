@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXPrimeTableViewCell.h"
 #include "ui/SPXGeneralPackTableView.h"
+#include "ui/SPXPrimeTableViewCell.h"
 
 class SPXCamFrameSection;
 class SPXCamFrameV4;

@@ -7,7 +7,6 @@
 #include "catalogue/SPXCamFrameModels.h"
 #include "catalogue/SPXFrameSectionStateManager.h"
 #include "catalogue/SPXPostDecoList.h"
-#include "decorations/SPXPostShopViewController.h"
 #include "foundation/NSErrorSPXAdditions.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
@@ -28,6 +27,7 @@
 #include "ui/SPXCategoryEmptyView.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXOverlyScrollView.h"
+#include "ui/SPXPostShopContainer.h"
 #include "ui/SPXProgressView.h"
 #include "ui/SPXSegmentedControl.h"
 
@@ -327,7 +327,7 @@ void SPXPostFrameTableViewController::updateCategoryNewMarkWithCategory_buttonIn
     bool anyShown = false;
     for (const bool mark : tabNewMarks_) anyShown = anyShown || mark;
     auto navigation = navigationController();
-    if (auto picker = navigation ? std::dynamic_pointer_cast<SPXPostShopViewController>(navigation->parentViewController()) : nullptr)
+    if (auto picker = navigation ? std::dynamic_pointer_cast<SPXPostShopContainer>(navigation->parentViewController()) : nullptr)
         picker->showFrameNewMark(anyShown);
 }
 

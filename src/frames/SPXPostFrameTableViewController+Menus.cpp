@@ -4,8 +4,6 @@
 #include "catalogue/SPXFrameSectionStateManager.h"
 #include "catalogue/SPXPostDecoList.h"
 #include "catalogue/SPXPostFrameHistory.h"
-#include "decorations/SPXSectionMenuView.h"
-#include "decorations/SPXStampSectionMenus.h"
 #include "foundation/SPXLocalizedString.h"
 #include "frames/SPXPostFrameTableViewController.h"
 #include "platform/foundation/URL.h"
@@ -14,6 +12,8 @@
 #include "skin/SPXSkinModel.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXSectionMenuView.h"
+#include "ui/SPXStampSectionMenus.h"
 #include "ui/SPXWebViewController.h"
 
 namespace {

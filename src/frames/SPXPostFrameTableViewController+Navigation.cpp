@@ -3,7 +3,6 @@
 #include "catalogue/SPXCamFrameModels.h"
 #include "catalogue/SPXFrameSectionStateManager.h"
 #include "catalogue/SPXPostFrameHistory.h"
-#include "decorations/SPXPostShopViewController.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
@@ -18,6 +17,7 @@
 #include "skin/UINavigationItemSPXAdditions.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXPostShopContainer.h"
 
 using platform::ui::Button;
 using platform::ui::Rect;
@@ -107,7 +107,7 @@ void SPXPostFrameTableViewController::tapTitleButton() {
 
 void SPXPostFrameTableViewController::tapStampTabButton() {
     auto navigation = navigationController();
-    auto picker = navigation ? std::dynamic_pointer_cast<SPXPostShopViewController>(navigation->parentViewController()) : nullptr;
+    auto picker = navigation ? std::dynamic_pointer_cast<SPXPostShopContainer>(navigation->parentViewController()) : nullptr;
     if (picker) picker->tapStampListButton(stampTabButton_.get());
 }
 

@@ -7,7 +7,6 @@
 #include "catalogue/SPXCamFrameModels.h"
 #include "catalogue/SPXFrameSectionStateManager.h"
 #include "catalogue/SPXPostDecoList.h"
-#include "decorations/SPXPostShopViewController.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
 #include "frames/SPXFrameShopController.h"
@@ -28,6 +27,7 @@
 #include "stats/TapsyTracker.h"
 #include "ui/SPXActivityHUD.h"
 #include "ui/SPXOverlyScrollView.h"
+#include "ui/SPXPostShopContainer.h"
 #include "ui/SPXSegmentedControl.h"
 
 using platform::graphics::Point;
@@ -376,7 +376,7 @@ bool SPXPostFrameTableViewController::moveToSection(std::int64_t sectionId) {
     // From the stamp side of the picker the frame list comes forward first.
     auto navigation = navigationController();
     if (navigation && navigation->view()->isHidden())
-        if (auto picker = std::dynamic_pointer_cast<SPXPostShopViewController>(navigation->parentViewController()))
+        if (auto picker = std::dynamic_pointer_cast<SPXPostShopContainer>(navigation->parentViewController()))
             picker->tapFrameListButton(nullptr);
     bool found = false;
     for (std::int32_t tab = SPXFrameTabIndexSponsor; tab <= SPXFrameTabIndexShape && !found; ++tab) {

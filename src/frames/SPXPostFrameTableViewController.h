@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXSectionMenuView.h"
 #include "frames/SPXFramePreviewController.h"
 #include "frames/SPXFrameTableView.h"
 #include "frames/SPXGeneralFrameTableView.h"
@@ -33,6 +32,7 @@
 #include "store/SPXShopController.h"
 #include "ui/SPXBaseViewController.h"
 #include "ui/SPXFrameTableState.h"
+#include "ui/SPXSectionMenuView.h"
 #include "ui/SPXStampListErrorView.h"
 
 class SPXCamFrameCategory;

@@ -13,7 +13,6 @@
 
 #include "catalogue/SPXCamStampModels.h"
 #include "decorations/SPXPostStampHistoryTableViewController.h"
-#include "decorations/SPXSectionMenuView.h"
 #include "decorations/SPXStampHistoryRow.h"
 #include "decorations/StampHistoryTestSupport.h"
 #include "platform/graphics/Bitmap.h"
@@ -26,6 +25,7 @@
 #include "platform/ui/ViewTestSupport.h"
 #include "skin/SPXSkinManager.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXSectionMenuView.h"
 
 using platform::graphics::Rect;
 using platform::ui::IndexPath;

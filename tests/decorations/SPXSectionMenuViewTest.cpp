@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXSectionMenuView.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewTestSupport.h"
 #include "skin/SPXSkinManager.h"
+#include "ui/SPXSectionMenuView.h"
 
 using platform::graphics::Rect;
 

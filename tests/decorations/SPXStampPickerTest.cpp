@@ -17,9 +17,7 @@
 #include "decorations/SPXPostShopViewController.h"
 #include "decorations/SPXPostStampCell.h"
 #include "decorations/SPXPostStampTableViewController.h"
-#include "decorations/SPXSectionMenuView.h"
 #include "decorations/SPXStampIdNumber.h"
-#include "decorations/SPXStampSectionMenus.h"
 #include "decorations/StampHistoryTestSupport.h"
 #include "foundation/NSDateSPXAdditions.h"
 #include "net/SPXClient.h"
@@ -52,7 +50,9 @@
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXOverlyScrollView.h"
 #include "ui/SPXProgressView.h"
+#include "ui/SPXSectionMenuView.h"
 #include "ui/SPXSegmentedControl.h"
+#include "ui/SPXStampSectionMenus.h"
 
 using platform::dispatch::RunLoop;
 using platform::foundation::Date;

@@ -10,14 +10,14 @@
 
 #include "catalogue/SPXCamStampModels.h"
 #include "catalogue/SPXSectionStateManager.h"
-#include "decorations/SPXSectionMenuView.h"
-#include "decorations/SPXStampSectionMenus.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/ViewTestSupport.h"
 #include "skin/SPXSkinManager.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXSectionMenuView.h"
+#include "ui/SPXStampSectionMenus.h"
 
 using platform::graphics::Rect;
 

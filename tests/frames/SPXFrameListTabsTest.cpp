@@ -12,7 +12,6 @@
 #include "catalogue/SPXFrameSectionStateManager.h"
 #include "catalogue/SPXPostDecoList.h"
 #include "catalogue/SPXPostFrameHistory.h"
-#include "decorations/SPXSectionMenuView.h"
 #include "foundation/SPXLocalizedString.h"
 #include "frames/SPXFrameTableViewCell.h"
 #include "frames/SPXHistoryFrameTableView.h"
@@ -29,6 +28,7 @@
 #include "platform/ui/NavigationController.h"
 #include "ui/SPXCategoryEmptyView.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXSectionMenuView.h"
 #include "ui/SPXSegmentedControl.h"
 
 using platform::ui::IndexPath;

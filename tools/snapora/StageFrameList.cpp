@@ -20,7 +20,6 @@
 #include "catalogue/SPXPostFrameHistory.h"
 #include "decorations/SPXDecorationListSlots.h"
 #include "decorations/SPXPostShopViewController.h"
-#include "decorations/SPXSectionMenuView.h"
 #include "editkit/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewController.h"
 #include "editor/SPXStaticController.h"
@@ -45,6 +44,7 @@
 #include "platform/ui/Window.h"
 #include "tools/content-server/ContentServer.h"
 #include "ui/SPXOverlyScrollView.h"
+#include "ui/SPXSectionMenuView.h"
 #include "ui/SPXSegmentedControl.h"
 #include "ui/SPXStampListErrorView.h"
 

@@ -13,7 +13,6 @@
 #include "TourSupport.h"
 #include "catalogue/SPXFontStateManager.h"
 #include "catalogue/SPXPostTextHistory.h"
-#include "decorations/SPXSectionMenuView.h"
 #include "decorations/SPXStaticStampController.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerManager.h"
@@ -33,6 +32,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
+#include "ui/SPXSectionMenuView.h"
 
 namespace snapora::tour {
 

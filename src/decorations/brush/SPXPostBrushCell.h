@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXPrimeTableViewCell.h"
+#include "ui/SPXPrimeTableViewCell.h"
 
 namespace platform::graphics {
 class Image;

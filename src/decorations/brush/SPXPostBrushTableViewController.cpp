@@ -8,7 +8,6 @@
 #include "catalogue/SPXCamBrush.h"
 #include "catalogue/SPXPostBrushHistory.h"
 #include "decorations/SPXPostStampCell.h"
-#include "decorations/SPXSectionMenuView.h"
 #include "decorations/brush/SPXBrushSectionStateManager.h"
 #include "decorations/brush/SPXCamBrushSection.h"
 #include "decorations/brush/SPXPostBrushCell.h"
@@ -34,6 +33,7 @@
 #include "skin/UINavigationItemSPXAdditions.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXSectionMenuView.h"
 #include "ui/SPXSegmentedControl.h"
 
 using namespace platform::ui;

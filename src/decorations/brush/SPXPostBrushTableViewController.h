@@ -12,13 +12,13 @@
 #include <optional>
 #include <string>
 
-#include "ui/SPXBaseViewController.h"
-#include "decorations/SPXPrimeTableViewCell.h"
-#include "decorations/SPXSectionMenuView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
+#include "ui/SPXBaseViewController.h"
+#include "ui/SPXPrimeTableViewCell.h"
+#include "ui/SPXSectionMenuView.h"
 
 namespace platform::ui {
 class TableView;

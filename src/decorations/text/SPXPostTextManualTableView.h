@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "decorations/SPXSectionMenuView.h"
 #include "decorations/text/SPXFontEditTableViewController.h"
 #include "decorations/text/SPXPostManualFontCell.h"
 #include "decorations/text/SPXPostTableView.h"
@@ -26,6 +25,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
+#include "ui/SPXSectionMenuView.h"
 
 class SPXCamFont;
 class SPXCamFontList;

@@ -28,13 +28,13 @@
 #include <string>
 #include <vector>
 
-#include "ui/SPXBaseViewController.h"
 #include "decorations/text/SPXPostTextManualTableView.h"
 #include "net/SPXClientDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
-#include "decorations/SPXSectionMenuView.h"
+#include "ui/SPXBaseViewController.h"
+#include "ui/SPXSectionMenuView.h"
 
 namespace platform::ui {
 class ActivityIndicatorView;

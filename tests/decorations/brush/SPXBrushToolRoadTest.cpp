@@ -24,7 +24,6 @@
 #include "ui/SPXStrokeLabel.h"
 #include <array>
 #include <cmath>
-#include "decorations/SPXSectionMenuView.h"
 #include "decorations/brush/SPXSplinePath.h"
 #include "decorations/brush/SPXStaticBrushController.h"
 #include "decorations/brush/SPXStaticBrushDrawMenuView.h"
@@ -57,6 +56,7 @@
 #include "platform/ui/Window.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXPinSlider.h"
+#include "ui/SPXSectionMenuView.h"
 #include "ui/SPXSegmentedControl.h"
 
 using platform::graphics::Bitmap;

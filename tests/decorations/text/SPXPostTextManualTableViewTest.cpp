@@ -9,7 +9,6 @@
 #include "catalogue/SPXDecoClock.h"
 #include "catalogue/SPXFontStateManager.h"
 #include "catalogue/SPXPostDecoList.h"
-#include "decorations/SPXSectionMenuView.h"
 #include "decorations/text/SPXFontEditTableViewController.h"
 #include "decorations/text/SPXPostFontCell.h"
 #include "decorations/text/SPXPostManualFontCell.h"
@@ -26,6 +25,7 @@
 #include "platform/ui/Window.h"
 #include "store/SPXFontDownloadViewController.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXSectionMenuView.h"
 
 using platform::foundation::Date;
 using platform::ui::IndexPath;

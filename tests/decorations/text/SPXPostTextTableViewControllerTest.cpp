@@ -7,7 +7,6 @@
 #include "catalogue/SPXCamFontList.h"
 #include "catalogue/SPXFontManager.h"
 #include "catalogue/SPXPostTextHistory.h"
-#include "decorations/SPXSectionMenuView.h"
 #include "decorations/text/SPXPostFontCell.h"
 #include "decorations/text/SPXTextSectionStateManager.h"
 #include "foundation/SPXLocalizedString.h"
@@ -29,6 +28,7 @@
 #include "support/TestSupport.h"
 #include "ui/SPXCategoryEmptyView.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXSectionMenuView.h"
 #include "ui/SPXStampListErrorView.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "decorations/SPXPrimeTableViewCell.h"
+#include "ui/SPXPrimeTableViewCell.h"
 
 #include "foundation/UIColorSPXAdditions.h"
 #include "net/TQURLImageButton.h"

@@ -1,4 +1,4 @@
-#include "decorations/SPXSectionMenuView.h"
+#include "ui/SPXSectionMenuView.h"
 
 #include <algorithm>
 

@@ -1,11 +1,10 @@
-#include "decorations/SPXStampSectionMenus.h"
+#include "ui/SPXStampSectionMenus.h"
 
 #include <string>
 #include <vector>
 
 #include "catalogue/SPXCamStampModels.h"
 #include "catalogue/SPXSectionStateManager.h"
-#include "decorations/SPXSectionMenuView.h"
 #include "foundation/SPXLocalizedString.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/Button.h"
@@ -14,6 +13,7 @@
 #include "skin/SPXSkinModel.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXSectionMenuView.h"
 #include "ui/SPXWebViewController.h"
 
 using platform::graphics::Rect;

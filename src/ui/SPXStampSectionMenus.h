@@ -14,8 +14,8 @@
 #include <memory>
 #include <optional>
 
-#include "decorations/SPXSectionMenuView.h"
 #include "platform/foundation/Object.h"
+#include "ui/SPXSectionMenuView.h"
 
 namespace platform::ui {
 class Button;
