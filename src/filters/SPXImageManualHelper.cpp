@@ -42,6 +42,11 @@ std::shared_ptr<SPXImageManualHelper::Image> SPXImageManualHelper::originalImage
 }
 
 void SPXImageManualHelper::setOriginalImage(const std::shared_ptr<Image>& image) {
+    {
+        // Counted even when the image is the current one: a clear asked for earlier is then moot.
+        std::lock_guard<std::mutex> lock(sources_);
+        ++handOvers_;
+    }
     if (image == originalImage()) return;
     clearCacheWithNewOriginalImage(image);
 }
@@ -50,13 +55,27 @@ void SPXImageManualHelper::clearCacheWithNewOriginalImage(const std::shared_ptr<
     std::lock_guard<std::mutex> replacing(replaceLock_);
     waitAllOperationFinished();
     std::lock_guard<std::mutex> lock(sources_);
+    ++handOvers_;
     originalImage_ = image;
 }
 
 void SPXImageManualHelper::clearHelper() {
     auto weak = weakSelf();
-    platform::dispatch::DispatchQueue::global(platform::dispatch::Priority::High)->async([weak] {
-        if (auto self = weak.lock()) self->clearCacheWithNewOriginalImage(nullptr);
+    std::uint64_t askedAt = 0;
+    {
+        std::lock_guard<std::mutex> lock(sources_);
+        askedAt = handOvers_;
+    }
+    platform::dispatch::DispatchQueue::global(platform::dispatch::Priority::High)->async([weak, askedAt] {
+        auto self = weak.lock();
+        if (!self) return;
+        std::lock_guard<std::mutex> replacing(self->replaceLock_);
+        self->waitAllOperationFinished();
+        std::lock_guard<std::mutex> lock(self->sources_);
+        // Whatever was handed over since the clear was asked for is kept.
+        if (self->handOvers_ != askedAt) return;
+        ++self->handOvers_;
+        self->originalImage_ = nullptr;
     });
 }
 

@@ -47,7 +47,9 @@ public:
     // Under the helper's lock: waits for every queued adjustment to finish, then replaces the
     // image, so an image is never swapped under a running adjustment. Blocks the caller.
     void clearCacheWithNewOriginalImage(const std::shared_ptr<Image>& image);
-    // clearCacheWithNewOriginalImage(nil) on the high-priority global queue.
+    // clearCacheWithNewOriginalImage(nil) on the high-priority global queue. An image handed over
+    // after the clear was asked for (a panel shown again at once) stays, however late the queue
+    // gets to the clear.
     void clearHelper();
     void waitAllOperationFinished();
 
@@ -92,6 +94,7 @@ private:
     std::mutex replaceLock_;      // serialises replacements of originalImage
     mutable std::mutex sources_;  // the three sources below
     std::shared_ptr<Image> originalImage_;
+    std::uint64_t handOvers_ = 0;  // setOriginalImage and replacement calls so far
     std::vector<std::shared_ptr<Image>> mOriginalImages_;
     std::vector<Color> mOriginalColors_;
 };

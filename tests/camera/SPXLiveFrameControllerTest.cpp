@@ -85,6 +85,10 @@ protected:
         SPXPostFrameHistory::resetSharedHistoryForTesting();
         SPXPostFrameHistory::sharedHistory()->setUserHash("snapora");
         SPXCameraStatusManager::resetForTesting();
+        // The camera shoots 3:4, as the 320 x 427 preview below and the ratio each turn passes
+        // say: building the menu moves the overlay to the camera ratio's preview frame (with an
+        // animation whose end loads the frame again), which must not turn it into a square.
+        SPXCameraStatusManager::sharedInstance()->setCameraRatio(1);
         TQDiskCache::resetForTesting();
         TQDiskCache::sharedDiskCache()->addScope(std::string(SPXImageFrameHelper::kDiskCacheScope));
         auto value = platform::foundation::JSONSerialization::JSONObjectWithData(R"({"categories":[
@@ -136,6 +140,14 @@ protected:
     void chooseBar() {
         auto strip = controller->frameTableView();
         ASSERT_TRUE(strip);
+        // Building the menu moved the overlay to the camera ratio's preview frame in a 0.25 s
+        // animation, whose end loads the applied frame again: let it end before a frame is chosen,
+        // or that reload may replace a load the test starts (a held cell's preview).
+        if (!menuSettled_) {
+            clock->advance(0.3);
+            runTurns(2);
+            menuSettled_ = true;
+        }
         const auto path = strip->getIndexPathWithCategory_section_row(strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSimple), 2, 0);
         strip->selectRowAtIndexPath_animated_scrollPosition(path, false, platform::ui::TableViewScrollPosition::None);
         strip->tableView_didSelectRowAtIndexPath(*strip, path);
@@ -176,6 +188,7 @@ protected:
     std::shared_ptr<platform::ui::ViewController> owner;
     std::shared_ptr<platform::ui::View> preview;
     std::shared_ptr<SPXLiveFrameController> controller;
+    bool menuSettled_ = false;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "FilterTestSupport.h"
@@ -131,6 +132,27 @@ TEST(SPXImageManualHelperTest, ZeroValuesAnswerTheOriginalsThemselves) {
     // Cleared in the background: the image goes.
     helper->clearHelper();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (helper->originalImage() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(helper->originalImage(), nullptr);
+}
+
+// A panel closed and shown again at once: the clear that the close asked for reaches the
+// background queue after the image was handed over again, and must leave that image.
+TEST(SPXImageManualHelperTest, AClearAskedForBeforeTheImageIsHandedOverAgainKeepsTheImage) {
+    auto helper = std::make_shared<SPXImageManualHelper>();
+    const auto original = solidImage(10, 20, 30);
+    for (int round = 0; round < 20; ++round) {
+        helper->setOriginalImage(original);
+        helper->clearHelper();
+        helper->setOriginalImage(original);
+        // What must not happen has a short fixed time to happen in: the late clear emptying it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        ASSERT_EQ(helper->originalImage(), original) << "round " << round;
+    }
+    // A clear with nothing handed over after it still empties the helper.
+    helper->clearHelper();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (helper->originalImage() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(helper->originalImage(), nullptr);
