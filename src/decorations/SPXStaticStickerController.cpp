@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-
 #include "decorations/SPXLayerZPositionHelper.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "editkit/SPXCanvasScrollView.h"
@@ -15,8 +14,6 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/LongPressGestureRecognizer.h"
-#include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/ViewController.h"
