@@ -424,12 +424,21 @@ TEST_F(KXScreensTest, ViewerOpenedOnAPhotoAddressShowsItOrSaysItIsGone) {
     auto thumbnails = topThumbnails();
     ASSERT_NE(thumbnails, nullptr);
     thumbnails->showPhotoViewControllerForAssetURL(*platform::foundation::URL::URLWithString("assets-library://asset/asset.JPG?id=gone&ext=JPG"));
-    run(0.3);
+    // The lookup answers on the library's own time: wait for the viewer's page to show its answer
+    // (the limit only bounds a hang).
+    const auto errorShown = [&] {
+        auto viewer = topViewer();
+        auto page = viewer ? viewer->pageForIndex(viewer->currentIndex()) : nullptr;
+        return page && page->errorView() && !page->errorView()->isHidden();
+    };
+    ASSERT_TRUE(legacytest::runUntil([&] {
+        run(0.05);
+        return errorShown();
+    }, 60)) << "the viewer never said the photo is gone";
     auto gone = topViewer();
     ASSERT_NE(gone, nullptr);
     auto page = gone->pageForIndex(gone->currentIndex());
     ASSERT_TRUE(page && page->errorView());
-    EXPECT_FALSE(page->errorView()->isHidden());
     ASSERT_TRUE(page->errorView()->error());
     EXPECT_EQ(page->errorView()->error()->domain, "KXErrorDomain");
     EXPECT_EQ(page->errorView()->error()->code, -1);
@@ -445,7 +454,11 @@ TEST_F(KXScreensTest, ViewerOpenedOnAPhotoAddressShowsItOrSaysItIsGone) {
     const auto wanted = thumbnails->assetWithSection_row(last, thumbnails->numberOfAssetsAtSection(last) - 1);
     ASSERT_TRUE(wanted && wanted->URL());
     thumbnails->showPhotoViewControllerForAssetURL(*wanted->URL());
-    run(0.3);
+    ASSERT_TRUE(legacytest::runUntil([&] {
+        run(0.05);
+        auto viewer = topViewer();
+        return viewer && viewer->currentGalleryAsset() != nullptr;
+    }, 60)) << "the viewer never showed the photo";
     auto shown = topViewer();
     ASSERT_NE(shown, nullptr);
     ASSERT_NE(shown->currentGalleryAsset(), nullptr);
