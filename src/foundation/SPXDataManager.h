@@ -1,3 +1,16 @@
+// SPXDataManager: the process-wide keeper of local data:
+//   - the start sticker catalogue, the bundle resource "marlo_start_sticker" of type "json": an
+//     object whose "data" array holds sticker entries with an "id"; read on first use and kept;
+//   - the keyed archives of the messenger profile ("vomo_profile.ser") and friends list
+//     ("vomo_friends_list.ser") in Documents, replaced on every save;
+//   - the housekeeping of the older local store (its "Marlo" folders and user defaults).
+// An archive that cannot be read answers no object and clears the matching ETag of the
+// messenger network manager, so a stored ETag always has its archive on disk; a damaged archive
+// is also renamed aside with one log line, never overwritten unseen. The messenger's archive
+// members are defined with the messenger (share/SPXDataManager+Vomo.cpp), which knows their record
+// classes and ETags; this file keeps the archive reading and writing they share.
+// One instance per process; any thread.
+// Tests: tests/foundation/SPXDataManagerTest.cpp
 #pragma once
 
 #include <functional>
@@ -14,19 +27,6 @@ namespace platform::foundation {
 class Codable;
 }
 
-// SPXDataManager: the process-wide keeper of local data:
-//   - the start sticker catalogue, the bundle resource "marlo_start_sticker" of type "json": an
-//     object whose "data" array holds sticker entries with an "id"; read on first use and kept;
-//   - the keyed archives of the messenger profile ("vomo_profile.ser") and friends list
-//     ("vomo_friends_list.ser") in Documents, replaced on every save;
-//   - the housekeeping of the older local store (its "Marlo" folders and user defaults).
-// An archive that cannot be read answers no object and clears the matching ETag of the
-// messenger network manager, so a stored ETag always has its archive on disk; a damaged archive
-// is also renamed aside with one log line, never overwritten unseen. The messenger's archive
-// members are defined with the messenger (share/SPXDataManager+Vomo.cpp), which knows their record
-// classes and ETags; this file keeps the archive reading and writing they share.
-// One instance per process; any thread.
-// Tests: tests/foundation/SPXDataManagerTest.cpp
 class SPXDataManager : public platform::foundation::Object {
 public:
     // The one instance; allocation and copying answer it as well.
