@@ -609,6 +609,21 @@ void SPXNavigationController::homeViewControllerDidTapStyleSetting(SPXHomeViewCo
     pushViewController_animated(page, true);
 }
 
+void SPXNavigationController::pushSkinSettingViewController(
+    const std::shared_ptr<SPXSkinSettingViewControllerDelegate>& delegate) {
+    auto page = newSkinSettingViewController();
+    page->setDelegate(delegate);
+    pushViewController_animated(page, true);
+}
+
+void SPXNavigationController::pushSettingsPageViewControllerFromShare(
+    const std::shared_ptr<SPXSettingsPageViewControllerDelegate>& delegate) {
+    auto settings = newSettingsPageViewController();
+    settings->setDelegate(delegate);
+    settings->setIsFromeShare(true);
+    pushViewController_animated(settings, true);
+}
+
 void SPXNavigationController::homeViewControllerDidTapDirectCamera(SPXHomeViewController* sender) {
     (void)sender;
     goToDirectCamera(true);

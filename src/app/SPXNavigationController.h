@@ -304,6 +304,12 @@ public:
     void stampDownloadViewControllerTapClose(SPXStampDownloadViewController* page) override;
     void frameDownloadViewControllerTapClose(SPXFrameDownloadViewController* page) override;
 
+    // Screens below the home and settings areas open these through the router: the settings
+    // pages push the home design screen, and the share page pushes the settings root. Each pushes
+    // the screen on this stack with the asker as its delegate.
+    void pushSkinSettingViewController(const std::shared_ptr<SPXSkinSettingViewControllerDelegate>& delegate);
+    void pushSettingsPageViewControllerFromShare(const std::shared_ptr<SPXSettingsPageViewControllerDelegate>& delegate);
+
     // Whether the photo-access check ran in this process (it runs once).
     static void resetForTesting();
 

@@ -731,6 +731,12 @@ void SPXCameraViewController::liveStampController_willEnterStampDetail(SPXLiveSt
     View::animateWithDuration_animations(0.25, [top, enter] { top->setAlpha(enter ? 0 : 1); });
 }
 
+std::shared_ptr<platform::ui::ViewController> SPXCameraViewController::photoStampHistoryViewControllerForMenubar(
+    std::weak_ptr<SPXPostStampHistoryTableViewControllerDelegate> menubar) {
+    return SPXPostStampHistoryTableViewController::photoStampHistoryForReceiver_menubar(
+        std::static_pointer_cast<SPXCameraViewController>(shared_from_this()), std::move(menubar));
+}
+
 void SPXCameraViewController::postPhotoStampHistoryTableViewController_didFinishWithPhotoStamp(
     SPXPostStampHistoryTableViewController*, std::int64_t stampId) {
     auto stamps = liveController_ ? liveController_->liveStampController() : nullptr;

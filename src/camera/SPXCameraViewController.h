@@ -36,12 +36,12 @@
 #include "gallery/KXGestureController.h"
 #include "gallery/SPXGalleryAssetLoader.h"
 #include "gallery/SPXGalleryController.h"
-#include "home/SPXSkinSettingViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Image.h"
 #include "ui/SPXBaseViewController.h"
 #include "ui/SPXFrameTableState.h"
+#include "ui/SPXSkinSettingViewControllerDelegate.h"
 #include "ui/SPXStampTableState.h"
 
 class FilterFioro;
@@ -583,6 +583,9 @@ public:
     void postPhotoStampHistoryTableViewController_didFinishWithPhotoStamp(SPXPostStampHistoryTableViewController* history,
                                                                           std::int64_t stampId) override;
     void postStampHistoryTableViewControllerDidDismissViewController() override {}
+    // The photo-stamp history the gallery's album bar opens: its chosen stamp comes here.
+    std::shared_ptr<platform::ui::ViewController> photoStampHistoryViewControllerForMenubar(
+        std::weak_ptr<SPXPostStampHistoryTableViewControllerDelegate> menubar) override;
     // With one-touch shooting, a gesture that ends with no stamp selected shoots (answer YES).
     bool liveStampController_didHandlingGesture(SPXLiveStampController* controller,
                                                 platform::ui::GestureRecognizer& gesture) override;

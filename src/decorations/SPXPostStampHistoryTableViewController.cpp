@@ -19,6 +19,7 @@
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
 #include "skin/UINavigationItemSPXAdditions.h"
+#include "ui/SPXBaseNavigationController.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXSectionMenuView.h"
 
@@ -48,6 +49,15 @@ std::shared_ptr<SPXStampHistoryRow> SPXPostStampHistoryTableViewController::newH
 std::shared_ptr<SPXPostStampHistoryTableViewController> SPXPostStampHistoryTableViewController::initWithHistoryType(
     unsigned historyType) {
     return std::make_shared<SPXPostStampHistoryTableViewController>(historyType);
+}
+
+std::shared_ptr<platform::ui::ViewController> SPXPostStampHistoryTableViewController::photoStampHistoryForReceiver_menubar(
+    std::weak_ptr<SPXPostStampHistoryTableViewControllerDelegate> receiver,
+    std::weak_ptr<SPXPostStampHistoryTableViewControllerDelegate> menubar) {
+    auto history = initWithHistoryType(SPXStampHistoryTypePhoto);
+    history->setDelegate(std::move(receiver));
+    history->setMenubarDelegate(std::move(menubar));
+    return SPXBaseNavigationController::initWithRootViewController(history);
 }
 
 const char* SPXPostStampHistoryTableViewController::reuseIdentifierForHistoryType(unsigned historyType) {

@@ -18,6 +18,7 @@
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 #include "ui/SPXBaseViewController.h"
+#include "ui/SPXPostStampHistoryTableViewControllerDelegate.h"
 #include "ui/SPXSectionMenuView.h"
 
 namespace platform::ui {
@@ -36,28 +37,6 @@ enum SPXStampHistoryType : unsigned {
     SPXStampHistoryTypeText = 2,
 };
 
-class SPXPostStampHistoryTableViewController;
-
-// Receives the chosen stamp (the id as its history holds it) and the close. The screen does not
-// close itself after a choice: the delegate does.
-class SPXPostStampHistoryTableViewControllerDelegate {
-public:
-    virtual ~SPXPostStampHistoryTableViewControllerDelegate() = default;
-    virtual void postStampHistoryTableViewControllerDidDismissViewController() = 0;
-    virtual void postStampHistoryTableViewController_didFinishWithBrushStamp(SPXPostStampHistoryTableViewController* screen,
-                                                                             std::int64_t stampId) {
-        (void)screen, (void)stampId;
-    }
-    virtual void postPhotoStampHistoryTableViewController_didFinishWithPhotoStamp(
-        SPXPostStampHistoryTableViewController* screen, std::int64_t stampId) {
-        (void)screen, (void)stampId;
-    }
-    virtual void postTextStampHistoryTableViewController_didFinishWithTextStamp(
-        SPXPostStampHistoryTableViewController* screen, std::int64_t stampId) {
-        (void)screen, (void)stampId;
-    }
-};
-
 class SPXPostStampHistoryTableViewController : public SPXBaseViewController,
                                                public platform::ui::TableViewDataSource,
                                                public platform::ui::TableViewDelegate,
@@ -65,6 +44,12 @@ class SPXPostStampHistoryTableViewController : public SPXBaseViewController,
 public:
     static constexpr float kRowHeight = 85;
 
+    // The photo-stamp history as the album menu bar's History button opens it: wrapped in a
+    // navigation controller of its own, ready to present; receiver takes the chosen stamp and
+    // menubar hears of the close.
+    static std::shared_ptr<platform::ui::ViewController> photoStampHistoryForReceiver_menubar(
+        std::weak_ptr<SPXPostStampHistoryTableViewControllerDelegate> receiver,
+        std::weak_ptr<SPXPostStampHistoryTableViewControllerDelegate> menubar);
     // initWithHistoryType:
     static std::shared_ptr<SPXPostStampHistoryTableViewController> initWithHistoryType(unsigned historyType);
     // The reuse identifier of a kind's rows ("" for an unknown kind).

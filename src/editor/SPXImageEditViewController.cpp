@@ -1572,6 +1572,12 @@ void SPXImageEditViewController::showNetworkErrorView() {
     networkErrorView_->showWithDuration(3.0f);
 }
 
+std::shared_ptr<platform::ui::ViewController> SPXImageEditViewController::photoStampHistoryViewControllerForMenubar(
+    std::weak_ptr<SPXPostStampHistoryTableViewControllerDelegate> menubar) {
+    return SPXPostStampHistoryTableViewController::photoStampHistoryForReceiver_menubar(
+        std::static_pointer_cast<SPXImageEditViewController>(shared_from_this()), std::move(menubar));
+}
+
 void SPXImageEditViewController::postPhotoStampHistoryTableViewController_didFinishWithPhotoStamp(
     SPXPostStampHistoryTableViewController*, std::int64_t stampId) {
     SPXPostStampHistory::sharedHistory()->addPhotoStampId(stampId);

@@ -189,6 +189,9 @@ public:
     void postPhotoStampHistoryTableViewController_didFinishWithPhotoStamp(SPXPostStampHistoryTableViewController* history,
                                                                           std::int64_t stampId) override;
     void postStampHistoryTableViewControllerDidDismissViewController() override {}
+    // The photo-stamp history the gallery's album bar opens: its chosen stamp comes here.
+    std::shared_ptr<platform::ui::ViewController> photoStampHistoryViewControllerForMenubar(
+        std::weak_ptr<SPXPostStampHistoryTableViewControllerDelegate> menubar) override;
 
     // ---- Change tracking ----
     void saveChangeManagerStatus();

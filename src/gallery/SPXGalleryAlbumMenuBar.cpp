@@ -156,15 +156,14 @@ void SPXGalleryAlbumMenuBar::didTapHistoryButton() {
     auto config = SPXGalleryConfigManager::currentConfig();
     auto parent = config ? config->pickerParentViewController() : nullptr;
     // Only a screen that takes a photo stamp from the history opens it: the editor and the camera
-    // (and their kinds) are the pickers' parents that answer the history's delegate.
+    // (and their kinds) are the pickers' parents that answer the history's delegate, and they make
+    // the history; the parent receives the chosen stamp, the bar hears of the close.
     auto receiver = std::dynamic_pointer_cast<SPXPostStampHistoryTableViewControllerDelegate>(parent);
     if (!receiver) return;
-    auto history = SPXPostStampHistoryTableViewController::initWithHistoryType(SPXStampHistoryTypePhoto);
-    // The parent receives the chosen stamp; the bar hears of the close.
-    history->setDelegate(receiver);
-    history->setMenubarDelegate(std::static_pointer_cast<SPXGalleryAlbumMenuBar>(shared_from_this()));
-    auto navigation = SPXBaseNavigationController::initWithRootViewController(history);
-    if (auto picker = galleryImagePickerController()) picker->presentViewController_animated_completion(navigation, true, nullptr);
+    auto history = receiver->photoStampHistoryViewControllerForMenubar(
+        std::static_pointer_cast<SPXGalleryAlbumMenuBar>(shared_from_this()));
+    if (!history) return;
+    if (auto picker = galleryImagePickerController()) picker->presentViewController_animated_completion(history, true, nullptr);
 }
 
 void SPXGalleryAlbumMenuBar::postStampHistoryTableViewControllerDidDismissViewController() { updateHistoryButtonEnabled(); }

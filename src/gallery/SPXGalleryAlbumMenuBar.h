@@ -12,12 +12,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "decorations/SPXPostStampHistoryTableViewController.h"
 #include "gallery/SPXAsset.h"
 #include "gallery/SPXMenuBarThumbnailsView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
+#include "ui/SPXPostStampHistoryTableViewControllerDelegate.h"
 
 class SPXGalleryAlbumMenuBar;
 

@@ -15,6 +15,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Color.h"
 #include "ui/SPXBaseViewController.h"
+#include "ui/SPXSkinSettingViewControllerDelegate.h"
 
 namespace platform::ui {
 class ImageView;
@@ -24,20 +25,6 @@ class SPXImageFilterHelper;
 class SPXSkinSampleCameraView;
 class SPXSkinSampleHomeView;
 class SPXSkinSettingViewController;
-
-// The home design screen's delegate (the camera or the home screen) handles its closing.
-class SPXSkinSettingViewControllerDelegate {
-public:
-    virtual ~SPXSkinSettingViewControllerDelegate() = default;
-    // Before anything is stored; changed: anything was changed during the visit.
-    virtual void skinSettingViewController_willCloseMenuView(SPXSkinSettingViewController* controller, bool changed) {
-        (void)controller, (void)changed;
-    }
-    // After everything is stored; the creator closes the screen here.
-    virtual void skinSettingViewController_didCloseMenuView(SPXSkinSettingViewController* controller, bool changed) {
-        (void)controller, (void)changed;
-    }
-};
 
 // The home-background record's keys under QBHomeSettingBgDicKey.
 inline constexpr const char* QBHomeSettingBgIndexKey = "QBHomeSettingBgIndexKey";

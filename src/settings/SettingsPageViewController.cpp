@@ -1,5 +1,6 @@
 #include "settings/SettingsPageViewController.h"
 
+#include "app/SPXNavigationController.h"
 #include "foundation/NSURLSPXAdditions.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
@@ -234,9 +235,9 @@ void SettingsPageViewController::actionRow(std::int64_t row) {
     case 2: track("set_gne", "language"); push<SPXLanguageSettingViewController>(); break;
     case 3: {
         track(kArea, "homesetting");
-        auto page = std::make_shared<SPXSkinSettingViewController>();
-        page->setDelegate(std::static_pointer_cast<SettingsPageViewController>(shared_from_this()));
-        if (auto navigation = navigationController()) navigation->pushViewController_animated(page, true);
+        // The router makes the home design screen; this page hears of its closing.
+        if (auto router = std::dynamic_pointer_cast<SPXNavigationController>(navigationController()))
+            router->pushSkinSettingViewController(std::static_pointer_cast<SettingsPageViewController>(shared_from_this()));
         break;
     }
     case 4: track(kArea, "takephotosetting"); push<SPXSelfCameraSettingViewController>(); break;

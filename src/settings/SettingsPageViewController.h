@@ -7,11 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "home/SPXSkinSettingViewController.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 #include "ui/SPXBaseViewController.h"
+#include "ui/SPXSettingsPageViewControllerDelegate.h"
+#include "ui/SPXSkinSettingViewControllerDelegate.h"
 
 class QBAppInfo;
 class SettingsPageViewController;
@@ -19,20 +20,6 @@ namespace platform::ui {
 class Button;
 class TableView;
 }  // namespace platform::ui
-
-// The settings root's opener (the router or the share page) handles its closing.
-class SPXSettingsPageViewControllerDelegate {
-public:
-    virtual ~SPXSettingsPageViewControllerDelegate() = default;
-    // Sent on closing after the skin was changed.
-    virtual void settingsPageViewController_willCloseWithSkinChange(SettingsPageViewController* page, bool changed) {
-        (void)page, (void)changed;
-    }
-    // Sent on closing without a skin change, when answersDidTapBack is YES.
-    virtual void didTapBack(SettingsPageViewController* page) { (void)page; }
-    // NO for an opener that leaves the closing to the page (which then pops itself).
-    virtual bool answersDidTapBack() const { return true; }
-};
 
 // Rows (the tag of a row's button is its index): 0 launcher, 1 basic, 2 language, 3 home design,
 // 4 camera, 5 editing, 6 photo, 7 sharing, 8 rating, 9 other camera app, 10 notices, 11 help,

@@ -33,7 +33,6 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Touch.h"
-#include "settings/SettingsPageViewController.h"
 #include "share/SPXShareBeforeAfterViewController.h"
 #include "share/SPXSkinManager+Share.h"
 #include "skin/SPXSkinManager+Common.h"
@@ -507,10 +506,9 @@ void SPXSharePageViewController::moveToCamera(std::int64_t startType) {
 void SPXSharePageViewController::handleSettingButton() {
     prepareButtonAction();
     TapsyTracker::didClickWithAreaId_action(std::string("shr_sns"), std::string("setting"));
-    auto settings = std::make_shared<SettingsPageViewController>();
-    settings->setDelegate(std::static_pointer_cast<SPXSettingsPageViewControllerDelegate>(selfPtr()));
-    settings->setIsFromeShare(true);
-    if (auto navigation = navigationController()) navigation->pushViewController_animated(settings, true);
+    // The router makes the settings root; this page hears of its closing.
+    if (auto router = std::dynamic_pointer_cast<SPXNavigationController>(navigationController()))
+        router->pushSettingsPageViewControllerFromShare(std::static_pointer_cast<SPXSettingsPageViewControllerDelegate>(selfPtr()));
 }
 
 void SPXSharePageViewController::settingsPageViewController_willCloseWithSkinChange(SettingsPageViewController*,

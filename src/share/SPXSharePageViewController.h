@@ -28,7 +28,6 @@
 #include "platform/system/DocumentInteractionControllerDelegate.h"
 #include "platform/ui/GestureRecognizerDelegate.h"
 #include "platform/ui/ScrollViewDelegate.h"
-#include "settings/SettingsPageViewController.h"
 #include "ui/SPXBaseViewController.h"
 #include "platform/graphics/Image.h"
 #include "share/SPXShareImageCropViewControllerDelegate.h"
@@ -37,6 +36,7 @@
 #include "store/SPXDownloadPageViewController.h"
 #include "store/SPXFrameDownloadViewController.h"
 #include "store/SPXStampDownloadViewController.h"
+#include "ui/SPXSettingsPageViewControllerDelegate.h"
 
 namespace platform::system {
 class DocumentInteractionController;

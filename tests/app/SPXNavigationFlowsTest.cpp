@@ -258,6 +258,30 @@ TEST_F(FlowTest, ASkinChangeInSettingsWithTheDirectCameraHeldGoesHome) {
     EXPECT_EQ(router->cameraViewController(), nullptr);
 }
 
+TEST_F(FlowTest, TheRouterOpensTheHomeDesignForSettingsAndTheSettingsForTheSharePage) {
+    // The settings root's home design row: the router pushes the screen, the page hears of its close.
+    auto settings = std::make_shared<apptest::TestSettingsPage>();
+    router->pushViewController_animated(settings, false);
+    run(0.5);
+    journal->clear();
+    settings->actionRow(3);
+    run(1.0);
+    EXPECT_TRUE(journalHas("make SPXSkinSettingViewController"));
+    auto design = std::dynamic_pointer_cast<SPXSkinSettingViewController>(router->topViewController());
+    ASSERT_TRUE(design);
+    EXPECT_EQ(design->delegate().get(), static_cast<SPXSkinSettingViewControllerDelegate*>(settings.get()));
+
+    // The share page's settings button: the settings root, marked as opened from the share page.
+    auto opener = std::make_shared<SPXSettingsPageViewControllerDelegate>();
+    router->pushSettingsPageViewControllerFromShare(opener);
+    run(1.0);
+    auto root = std::dynamic_pointer_cast<SettingsPageViewController>(router->topViewController());
+    ASSERT_TRUE(root);
+    EXPECT_NE(root, settings);
+    EXPECT_EQ(root->delegate(), opener);
+    EXPECT_TRUE(root->isFromeShare());
+}
+
 TEST_F(FlowTest, CamerasAskedForByOtherApps) {
     // From home with start type 10: the direct camera.
     SPXSettings::setCameraStartType_isSync(10, true);

@@ -138,12 +138,7 @@ TEST_F(SettingsPageTest, RowsOpenTheirPagesAndRecordTheirClicks) {
         navigation->popToViewController_animated(page, false);
         run();
     }
-    // The home design screen, pushed with this page as its delegate.
-    page->actionRow(3);
-    run();
-    auto design = std::dynamic_pointer_cast<SPXSkinSettingViewController>(navigation->topViewController());
-    ASSERT_TRUE(design);
-    EXPECT_EQ(design->delegate().get(), static_cast<SPXSkinSettingViewControllerDelegate*>(page.get()));
+    // Row 3 (the home design screen) is opened by the router: the router's flow tests cover it.
 }
 
 TEST_F(SettingsPageTest, OutsideLinksAndTheBlogBrowser) {
