@@ -1,5 +1,6 @@
 #include "platform/photos/PhotoLibrary.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include "platform/dispatch/DispatchQueue.h"
@@ -20,7 +21,7 @@ std::shared_ptr<PhotoLibrary> gShared;
 
 std::mutex gDeletionMutex;
 std::optional<DeletionConfirmation> gDeletionPolicy;
-std::function<DeletionConfirmation(std::size_t)> gDeletionHandler;
+PhotoLibrary::DeletionQuestion gDeletionHandler;
 
 DeletionConfirmation policyFromEnvironment() {
     const char* configured = std::getenv("SNAPORA_PHOTO_DELETE");
@@ -30,14 +31,16 @@ DeletionConfirmation policyFromEnvironment() {
     return DeletionConfirmation::Confirm;
 }
 
-// The user's answer to the deletion dialog for count photos.
-DeletionConfirmation askToDelete(std::size_t count) {
-    std::function<DeletionConfirmation(std::size_t)> handler;
+// Asks the user about deleting count photos; answer gets the reply, at once from the policy or
+// later from the question's handler.
+void askToDelete(std::size_t count, std::function<void(DeletionConfirmation)> answer) {
+    PhotoLibrary::DeletionQuestion handler;
     {
         std::lock_guard lock(gDeletionMutex);
         handler = gDeletionHandler;
     }
-    return handler ? handler(count) : PhotoLibrary::deletionConfirmation();
+    if (handler) handler(count, std::move(answer));
+    else answer(PhotoLibrary::deletionConfirmation());
 }
 
 // Sets the thread's pending changes for the length of a change block.
@@ -140,16 +143,19 @@ void PhotoLibrary::performChanges_completionHandler(ChangeBlock changeBlock, Com
             return finish(denied);
         }
 
-        PendingChanges changes;
+        auto changes = std::make_shared<PendingChanges>();
         {
-            PendingChangesScope scope(&changes);
+            PendingChangesScope scope(changes.get());
             if (changeBlock) changeBlock();
         }
-        if (changes.creations.empty() && changes.deletions.empty()) return finish(std::nullopt);
+        if (changes->creations.empty() && changes->deletions.empty()) return finish(std::nullopt);
 
-        // Deletions are confirmed by the user before anything is written.
-        if (!changes.deletions.empty()) {
-            switch (askToDelete(changes.deletions.size())) {
+        // Writes what the block asked for, all or nothing, on the library's queue.
+        auto commit = [store, changes, completionHandler](DeletionConfirmation answer) {
+            auto finish = [&](const std::optional<Error>& error) {
+                if (completionHandler) completionHandler(!error.has_value(), error);
+            };
+            switch (answer) {
             case DeletionConfirmation::Confirm:
                 break;
             case DeletionConfirmation::Refuse:
@@ -162,17 +168,26 @@ void PhotoLibrary::performChanges_completionHandler(ChangeBlock changeBlock, Com
                 return finish(Error(kPhotosErrorDomain, kPhotosErrorChangeNotSupported,
                                     Dictionary{{foundation::kLocalizedDescriptionKey, "The photos could not be deleted."}}));
             }
-        }
-
-        std::vector<ImportItem> items;
-        if (auto error = collectImports(changes, items)) return finish(error);
-        if (!items.empty()) {
-            if (auto error = store->importItems(items)) return finish(error);
-        }
-        if (!changes.deletions.empty()) {
-            if (auto error = store->deleteAssets(changes.deletions)) return finish(error);
-        }
-        finish(std::nullopt);
+            std::vector<ImportItem> items;
+            if (auto error = collectImports(*changes, items)) return finish(error);
+            if (!items.empty()) {
+                if (auto error = store->importItems(items)) return finish(error);
+            }
+            if (!changes->deletions.empty()) {
+                if (auto error = store->deleteAssets(changes->deletions)) return finish(error);
+            }
+            finish(std::nullopt);
+        };
+        if (changes->deletions.empty()) return commit(DeletionConfirmation::Confirm);
+        // Deletions are confirmed by the user before anything is written. A question shown to the
+        // user answers later, from another thread: the library's queue goes on meanwhile, and the
+        // change is committed there once, with the first answer.
+        auto answered = std::make_shared<std::atomic<bool>>(false);
+        askToDelete(changes->deletions.size(), [store, commit, answered](DeletionConfirmation answer) {
+            if (answered->exchange(true)) return;
+            if (dispatch::DispatchQueue::current() == store->queue()) commit(answer);
+            else store->queue()->async([commit, answer] { commit(answer); });
+        });
     });
 }
 
@@ -186,7 +201,7 @@ DeletionConfirmation PhotoLibrary::deletionConfirmation() {
     return gDeletionPolicy.value_or(policyFromEnvironment());
 }
 
-void PhotoLibrary::setDeletionConfirmationHandler(std::function<DeletionConfirmation(std::size_t count)> handler) {
+void PhotoLibrary::setDeletionConfirmationHandler(DeletionQuestion handler) {
     std::lock_guard lock(gDeletionMutex);
     gDeletionHandler = std::move(handler);
 }

@@ -11,10 +11,13 @@
 // Deletions ask the user first, as the phone's dialog does; the answer is the confirmation
 //   policy (setDeletionConfirmation, or SNAPORA_PHOTO_DELETE=confirm|refuse|fail): refused
 //   fails the change with kPhotosErrorUserCancelled and changes nothing; fail makes the
-//   deletion fail with kPhotosErrorChangeNotSupported, nothing changed either.
+//   deletion fail with kPhotosErrorChangeNotSupported, nothing changed either. In the window
+//   (askInDialog) the question is the system's dialog; the library's queue goes on while the
+//   user thinks, and the change is committed on it once the answer comes.
 // Left out: edits of assets and albums.
 // Blocks on the library's queue must not wait for another change of the library.
-// Tests: tests/platform/photos/PhotoLibraryTest.cpp
+// Tests: tests/platform/photos/PhotoLibraryTest.cpp, PhotoChangeTest.cpp (deletions and their
+//   question), tests/roads/GalleryRoads.cpp (the dialog in the window)
 #pragma once
 
 #include <functional>
@@ -92,11 +95,18 @@ public:
     // handler there. A change block that asks for nothing succeeds.
     void performChanges_completionHandler(ChangeBlock changeBlock, CompletionHandler completionHandler);
 
-    // The answer to deletion dialogs; the handler, when set, is asked instead of the policy
-    // (with the number of photos), on the library's queue.
+    // The answer to deletion dialogs; the handler, when set, is asked instead of the policy, on
+    // the library's queue, with the number of photos and the call that takes the user's answer
+    // (from any thread, at once or later; the first answer counts).
+    using DeletionQuestion =
+        std::function<void(std::size_t count, std::function<void(DeletionConfirmation)> answer)>;
     static void setDeletionConfirmation(DeletionConfirmation policy);
     static DeletionConfirmation deletionConfirmation();
-    static void setDeletionConfirmationHandler(std::function<DeletionConfirmation(std::size_t count)> handler);
+    static void setDeletionConfirmationHandler(DeletionQuestion handler);
+    // In a window: the system's question shows as a dialog ("Delete this photo?", Cancel and
+    // Delete) and the photos are deleted only on Delete. An answer set in SNAPORA_PHOTO_DELETE
+    // stays in force; without a window the policy answers.
+    static void askInDialog();
 
     // Observers are held weakly and told on the library's queue.
     void registerChangeObserver(const std::shared_ptr<PhotoLibraryChangeObserver>& observer);

@@ -43,7 +43,8 @@ AlertOverlayWindow::~AlertOverlayWindow() = default;
 std::shared_ptr<AlertOverlayWindow> AlertOverlayWindow::current() { return currentOverlay(); }
 
 void AlertOverlayWindow::present(const std::shared_ptr<View>& dialog, Placement placement,
-                                 std::function<void()> willAppear, std::function<void()> didAppear) {
+                                 std::function<void()> willAppear, std::function<void()> didAppear,
+                                 bool systemDialog) {
     if (!dialog || isPresentedOrQueued(dialog.get())) return;
     auto& overlay = currentOverlay();
     if (!overlay) {
@@ -51,8 +52,13 @@ void AlertOverlayWindow::present(const std::shared_ptr<View>& dialog, Placement 
         overlay->dimmingView_->setFrame(overlay->bounds());
         overlay->addSubview(overlay->dimmingView_);
     }
-    overlay->entries_.push_back({dialog, placement, std::move(willAppear), std::move(didAppear)});
+    overlay->entries_.push_back({dialog, placement, std::move(willAppear), std::move(didAppear), systemDialog});
     if (overlay->entries_.size() == 1) overlay->showNext();
+}
+
+bool AlertOverlayWindow::showsSystemDialog() const {
+    return !isHidden() && !entries_.empty() && entries_.front().systemDialog &&
+           entries_.front().dialog->superview().get() == this;
 }
 
 void AlertOverlayWindow::showNext() {

@@ -37,13 +37,18 @@ public:
     static std::shared_ptr<AlertOverlayWindow> current();
     // Shows dialog (sized already) at placement, or queues it behind the dialogs before it.
     // willAppear runs when it goes on screen, didAppear when its fade-in ends.
+    // A system dialog (the system's own question, such as the photo library's before a deletion,
+    // not one of the app's alerts) takes touches even while the app ignores interaction events,
+    // as the phone's system dialogs, drawn outside the app, do.
     static void present(const std::shared_ptr<View>& dialog, Placement placement, std::function<void()> willAppear,
-                        std::function<void()> didAppear);
+                        std::function<void()> didAppear, bool systemDialog = false);
     // Takes dialog off the screen (or out of the queue); dismissed runs when it is gone (at once
     // without animation). Nothing happens for a dialog that is not shown or queued.
     static void dismiss(const View* dialog, bool animated, std::function<void()> dismissed);
     // Whether dialog is on screen (not queued).
     static bool isShowing(const View* dialog);
+    // Whether the dialog on screen is a system dialog.
+    bool showsSystemDialog() const;
     // Whether dialog is on screen or queued.
     static bool isPresentedOrQueued(const View* dialog);
 
@@ -60,6 +65,7 @@ private:
         Placement placement = Placement::Centered;
         std::function<void()> willAppear;
         std::function<void()> didAppear;
+        bool systemDialog = false;
     };
 
     void showNext();

@@ -207,7 +207,7 @@ void AlertView::show() {
     dismissing_ = false;
     buildParts();
     dialog_flow::present(*this, AlertOverlayWindow::Placement::Centered, &AlertViewDelegate::willPresentAlertView,
-                         &AlertViewDelegate::didPresentAlertView);
+                         &AlertViewDelegate::didPresentAlertView, systemDialog_);
 }
 
 void AlertView::dismissWithClickedButtonIndex_animated(int buttonIndex, bool animated) {

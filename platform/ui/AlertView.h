@@ -74,6 +74,10 @@ public:
     std::shared_ptr<Button> buttonAtIndex(int index);
 
     // ---- Showing ----
+    // The system's own question rather than the app's alert (see AlertOverlayWindow::present);
+    // set before show.
+    void setSystemDialog(bool value) { systemDialog_ = value; }
+    bool isSystemDialog() const { return systemDialog_; }
     virtual void show();
     virtual void dismissWithClickedButtonIndex_animated(int buttonIndex, bool animated);
     // On screen (not waiting, not on its way out).
@@ -99,6 +103,7 @@ private:
     std::vector<std::string> buttonTitles_;
     int cancelButtonIndex_ = -1;
     bool dismissing_ = false;
+    bool systemDialog_ = false;
 
     std::shared_ptr<View> content_;  // the box's own parts, below views a caller adds
     std::shared_ptr<Label> titleLabel_;

@@ -15,6 +15,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/NetworkActivityIndicator.h"
+#include "platform/ui/AlertOverlayWindow.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/Event.h"
@@ -157,11 +158,16 @@ void Application::sendEvent(Event* event) {
 }
 
 void Application::routeNewTouch(const std::shared_ptr<Touch>& touch, Event* event) {
-    // New touches wait while interaction events are ignored; sequences under way go on.
-    if (isIgnoringInteractionEvents()) return;
+    // New touches wait while interaction events are ignored, except for a system dialog on
+    // screen (it is not the app's); sequences under way go on.
+    auto list = windows();
+    if (isIgnoringInteractionEvents()) {
+        auto overlay = AlertOverlayWindow::current();
+        if (!overlay || !overlay->showsSystemDialog()) return;
+        list = {overlay};
+    }
     Point screen = touch->window() ? touch->window()->convertPoint_toWindow(touch->windowLocation(), nullptr)
                                    : touch->windowLocation();
-    auto list = windows();
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         const auto& window = *it;
         if (window->isHidden() || !window->isUserInteractionEnabled()) continue;

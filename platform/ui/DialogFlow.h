@@ -52,7 +52,7 @@ inline std::shared_ptr<View> addSeparator(View& container, CGFloat white) {
 // Shows dialog (built and sized already) at placement, or queues it behind the dialogs before it.
 template <class Dialog, class Delegate>
 void present(Dialog& dialog, AlertOverlayWindow::Placement placement, void (Delegate::*willPresent)(Dialog&),
-             void (Delegate::*didPresent)(Dialog&)) {
+             void (Delegate::*didPresent)(Dialog&), bool systemDialog = false) {
     auto self = std::static_pointer_cast<Dialog>(dialog.shared_from_this());
     std::weak_ptr<Dialog> weak = self;
     auto tell = [weak](void (Delegate::*call)(Dialog&)) {
@@ -61,7 +61,7 @@ void present(Dialog& dialog, AlertOverlayWindow::Placement placement, void (Dele
             if (auto delegate = shown ? shown->delegate() : nullptr) ((*delegate).*call)(*shown);
         };
     };
-    AlertOverlayWindow::present(self, placement, tell(willPresent), tell(didPresent));
+    AlertOverlayWindow::present(self, placement, tell(willPresent), tell(didPresent), systemDialog);
 }
 
 // Takes dialog off the screen after a tap on buttonIndex (or by a caller). dismissing is the

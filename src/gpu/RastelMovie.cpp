@@ -124,21 +124,32 @@ void RastelMovie::enableSynchronizedEncodingUsingMovieWriter(const std::shared_p
 // ---- Reading ----
 
 void RastelMovie::startProcessing() {
+    // A new run: the gate closed by an earlier end opens again, and whatever that run still had
+    // queued (a looping restart, a file whose tracks are loading) belongs to it and stays out.
+    const unsigned long run = ++run_;
+    readingStopped_ = false;
+    RastelRunOnProcessingQueueSync([this] { framesEnded_ = false; });
     if (playerItem_) {
         processPlayerItem();
         return;
     }
-    const std::string path = url();
-    if (path.empty()) {
+    if (url().empty()) {
         processAsset();
         return;
     }
     if (shouldRepeat_) keepLooping = true;
+    openURL(run);
+}
+
+bool RastelMovie::runIsCurrent(unsigned long run) const { return !readingStopped_ && run_ == run; }
+
+void RastelMovie::openURL(unsigned long run) {
     previousFrameTime = MediaTime::zero();
     previousActualFrameTime = absoluteTime();
+    const std::string path = url();
     auto inputAsset = URLAsset::assetWithURL(path);
     std::weak_ptr<RastelMovie> weakSelf = std::static_pointer_cast<RastelMovie>(shared_from_this());
-    inputAsset->loadValuesAsynchronouslyForKeys_completionHandler({"tracks"}, [weakSelf, inputAsset] {
+    inputAsset->loadValuesAsynchronouslyForKeys_completionHandler({"tracks"}, [weakSelf, inputAsset, run] {
         auto self = weakSelf.lock();
         if (!self) return;
         // A file whose tracks cannot be loaded is a file that cannot be read.
@@ -146,6 +157,8 @@ void RastelMovie::startProcessing() {
             log("Error reading from file at URL: " + self->url());
             return;
         }
+        // Ended while the tracks were loading: nothing is read.
+        if (!self->runIsCurrent(run)) return;
         self->setAsset(inputAsset);
         self->processAsset();
     });
@@ -187,11 +200,15 @@ bool RastelMovie::readerHasCompleted() const {
 }
 
 bool RastelMovie::keepReading() const {
-    // A repeating pass from a file stops once its looping has been disarmed (the movie ended).
-    return !(shouldRepeat_ && !url().empty() && !keepLooping);
+    // An ended movie reads no more; a repeating pass from a file also stops once its looping has
+    // been disarmed.
+    return !readingStopped_ && !(shouldRepeat_ && !url().empty() && !keepLooping);
 }
 
 void RastelMovie::processAsset() {
+    const unsigned long run = run_;
+    // A looping pass whose looping is disarmed by its end was ended from outside: it ends no more.
+    const bool looping = keepLooping;
     auto newReader = createAssetReader();
     {
         std::lock_guard lock(mutex_);
@@ -247,11 +264,13 @@ void RastelMovie::processAsset() {
                 std::lock_guard lock(mutex_);
                 reader.reset();
             }
+            // The next pass opens the file afresh, unless the movie ends (or starts anew) first.
             std::weak_ptr<RastelMovie> weakSelf = std::static_pointer_cast<RastelMovie>(shared_from_this());
-            platform::dispatch::DispatchQueue::main()->async([weakSelf] {
-                if (auto self = weakSelf.lock()) self->startProcessing();
+            platform::dispatch::DispatchQueue::main()->async([weakSelf, run] {
+                auto self = weakSelf.lock();
+                if (self && self->runIsCurrent(run) && self->keepLooping) self->openURL(run);
             });
-        } else {
+        } else if (!looping) {
             endProcessing();
         }
     }
@@ -264,6 +283,7 @@ void RastelMovie::waitForFrameInFlight() {
 }
 
 bool RastelMovie::readNextVideoFrameFromOutput(const std::shared_ptr<AssetReaderTrackOutput>& readerVideoTrackOutput) {
+    if (readingStopped_) return false;  // ended: a writer's pull under way reads nothing more
     if (readerIsReading() && !videoEncodingIsFinished_) {
         auto sampleBufferRef = readerVideoTrackOutput->copyNextSampleBuffer();
         if (sampleBufferRef) {
@@ -309,6 +329,7 @@ bool RastelMovie::readNextVideoFrameFromOutput(const std::shared_ptr<AssetReader
 }
 
 bool RastelMovie::readNextAudioSampleFromOutput(const std::shared_ptr<AssetReaderTrackOutput>& readerAudioTrackOutput) {
+    if (readingStopped_) return false;
     if (readerIsReading() && !audioEncodingIsFinished_) {
         auto audioSampleBufferRef = readerAudioTrackOutput->copyNextSampleBuffer();
         if (audioSampleBufferRef) {
@@ -344,7 +365,8 @@ void RastelMovie::processMovieFrame(const std::shared_ptr<platform::capture::Sam
 
 void RastelMovie::processMovieFrame_withSampleTime(const std::shared_ptr<platform::gl::PixelBuffer>& movieFrame,
                                                    MediaTime currentSampleTime) {
-    if (!movieFrame || movieFrame->planeCount() == 0) return;
+    // Once the targets have heard the end, a frame still on its way is dropped.
+    if (framesEnded_ || !movieFrame || movieFrame->planeCount() == 0) return;
     const int bufferWidth = movieFrame->width();
     const int bufferHeight = movieFrame->height();
     // The data are full range: the matrix follows the frame's tag.
@@ -472,19 +494,28 @@ void RastelMovie::displayLinkCallback(platform::ui::DisplayLink& sender) {
 // ---- Ending ----
 
 void RastelMovie::endProcessing() {
+    // The reader first: no pass reads on, no looping restart opens the file again, and a writer
+    // pulling frames is answered false from now on.
     keepLooping = false;
-    if (auto link = displayLink) {
-        link->setPaused(true);
-        if (playerItem_) {
-            link->invalidate();
-            displayLink.reset();
-        }
-    }
-    for (const auto& target : targets()) target->endProcessing();
+    readingStopped_ = true;
     if (auto writer = synchronizedMovieWriter) {
         writer->setVideoInputReadyCallback([] { return false; });
         writer->setAudioInputReadyCallback([] { return false; });
     }
+    // Then the targets, on the queue that hands them frames: a frame being handed over there is
+    // finished first, and one queued behind the end is dropped, so none reaches a target after
+    // its end.
+    RastelRunOnProcessingQueueSync([this] {
+        framesEnded_ = true;
+        if (displayLink) {
+            displayLink->setPaused(true);
+            if (playerItem_) {
+                displayLink->invalidate();
+                displayLink.reset();
+            }
+        }
+        for (std::size_t i = 0; i < targets_.size(); ++i) targets_[i]->endProcessing();
+    });
     std::shared_ptr<RastelMovieDelegate> told;
     {
         std::lock_guard lock(mutex_);

@@ -50,8 +50,11 @@ public:
 // A file that cannot be read (missing, truncated, not a movie, no video track) logs "Error
 // reading from file at URL: <url>" and nothing else: the targets are not ended.
 //
-// At the natural end of a free-running pass endProcessing runs twice (targets hear it twice);
-// the delegate is told once.
+// Ending (endProcessing, cancelProcessing, the end of reading) stops the reading first, then tells
+// the targets on the processing queue, the queue that hands them frames: no frame reaches a target
+// after its end, and a looping restart already queued opens nothing. The delegate is told after
+// the targets, once. At the natural end of a free-running pass endProcessing runs twice (targets
+// hear it twice); the delegate is told once. A later startProcessing starts a new run.
 //
 // From a player item, the frames are pulled as the item plays: a display link on the main run
 // loop asks the item's video output, 60 times a second, for the frame due one refresh ahead.
@@ -119,6 +122,10 @@ private:
     bool keepReading() const;
     // Waits until the frame handed to the processing queue without waiting has been drawn.
     void waitForFrameInFlight();
+    // Opens the file and reads it on a global queue, for the run given (start and each loop).
+    void openURL(unsigned long run);
+    // Whether the run given is the movie's current one and has not been ended.
+    bool runIsCurrent(unsigned long run) const;
 
     std::atomic<bool> audioEncodingIsFinished_{false}, videoEncodingIsFinished_{false};
     // The free-running loop hands each frame over without waiting and decodes the next one while
@@ -132,6 +139,12 @@ private:
     MediaTime processingFrameTime;
     double previousActualFrameTime = 0;
     std::atomic<bool> keepLooping{false};
+    // Set by the end, cleared by a start: the reading stops.
+    std::atomic<bool> readingStopped_{false};
+    // Each startProcessing begins a run; what an earlier run queued is ignored.
+    std::atomic<unsigned long> run_{0};
+    // Processing queue only: the targets heard the end, frames are dropped.
+    bool framesEnded_ = false;
     GLuint luminanceTexture = 0, chrominanceTexture = 0;
     std::shared_ptr<GLProgram> yuvConversionProgram;
     GLint yuvConversionPositionAttribute = 0, yuvConversionTextureCoordinateAttribute = 0;

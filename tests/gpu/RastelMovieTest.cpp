@@ -5,11 +5,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -187,10 +189,9 @@ TEST_F(RastelMovieTest, TheFilePathLoopsUntilEndedAndPacesAtTheMoviesSpeed) {
     ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return movie->framesRead() > 130; }, 20))
         << "read " << movie->framesRead();
     movie->endProcessing();
-    platform::dispatch::RunLoop::main().runFor(0.3);
-    const long afterEnd = movie->framesRead();
+    const long atEnd = movie->framesRead();
     platform::dispatch::RunLoop::main().runUntil([] { return false; }, 0.5);
-    EXPECT_LE(movie->framesRead(), afterEnd + 60) << "the pass under way may finish, no new one starts";
+    EXPECT_EQ(movie->framesRead(), atEnd) << "no frame after the end, and no new pass";
 
     // Paced: 60 frames at 30 frames/s take about 2 s.
     auto paced = RastelMake<RastelMovie>(URLAsset::assetWithURL(clip("clip-bt601.mov")));
@@ -201,6 +202,48 @@ TEST_F(RastelMovieTest, TheFilePathLoopsUntilEndedAndPacesAtTheMoviesSpeed) {
     EXPECT_EQ(paced->framesRead(), 60);
     EXPECT_GT(seconds, 59 / 30.0 - 0.05);
     EXPECT_LT(seconds, 4.0);
+}
+
+// Ended or cancelled from the main thread while the reader hands frames over, at points spread
+// over the pass and the loop's restart: the target gets no frame after its end and hears the end
+// once; the delegate is told once, after the target.
+TEST_F(RastelMovieTest, NoFrameReachesATargetAfterALoopingMovieEnds) {
+    struct Witness : RastelMovieDelegate {
+        std::shared_ptr<RecordingTarget> target;
+        int told = 0;
+        bool afterTarget = false;
+        void didCompletePlayingMovie() override {
+            ++told;
+            afterTarget = std::count(target->calls.begin(), target->calls.end(), "end") == 1;
+        }
+    };
+    auto& loop = platform::dispatch::RunLoop::main();
+    for (int round = 0; round < 16; ++round) {
+        const bool cancel = round % 2 == 1;
+        const long endAfter = 1 + (round * 11) % 75;  // the clip has 60 frames a pass
+        SCOPED_TRACE((cancel ? "cancelled after " : "ended after ") + std::to_string(endAfter));
+        auto movie = RastelMake<RastelMovie>(clip("clip-bt601.mov"));
+        auto target = std::make_shared<RecordingTarget>();
+        auto witness = std::make_shared<Witness>();
+        witness->target = target;
+        movie->addTarget(target);
+        movie->setDelegate(witness);
+        movie->setShouldRepeat(true);
+        target->calls.clear();
+        movie->startProcessing();
+        ASSERT_TRUE(loop.runUntil([&] { return movie->framesRead() >= endAfter; }, 30));
+        if (cancel) movie->cancelProcessing();
+        else movie->endProcessing();
+        // Whatever was queued (a restart on the main queue, a frame on the processing queue) runs.
+        loop.runUntil([] { return false; }, 0.1);
+        drainProcessingQueue();
+
+        const auto end = std::find(target->calls.begin(), target->calls.end(), "end");
+        ASSERT_NE(end, target->calls.end());
+        EXPECT_EQ(std::distance(end, target->calls.end()), 1) << "after the end: " << *std::prev(target->calls.end());
+        EXPECT_EQ(witness->told, 1);
+        EXPECT_TRUE(witness->afterTarget);
+    }
 }
 
 TEST_F(RastelMovieTest, AWriterPullsTheMoviesFramesAndSound) {

@@ -129,3 +129,57 @@ TEST(GalleryRoads, AllPhotosOpensAtTheBottomWithTheHeaderOfItsTopRowPinned) {
     road.step("back-at-the-bottom");
     road.expectPicture(steps::kWholeScreen, opened, 1);
 }
+
+// The viewer's x asks the system's question first: in the window it shows as a white dialog in
+// the screen's middle over the dimmed viewer. Cancel keeps the photo and the viewer; Delete
+// takes the file out of the library folder.
+TEST(GalleryRoads, TheViewersXAsksBeforeItDeletesThePhoto) {
+    // The system's dialog: 280 points wide in the middle, one line of title over the Cancel and
+    // Delete buttons side by side.
+    constexpr snapora::roads::Region kDialog{30, 240, 260, 80};
+    constexpr steps::Place kTrashButton{77, 543};
+    constexpr steps::Place kCancelButton{90, 314};
+    constexpr steps::Place kDeleteButton{230, 314};
+    auto dialogShows = [](const Picture& dialog) {
+        const auto mean = dialog.meanColour();
+        return mean[0] > 235 && mean[1] > 235 && mean[2] > 235;
+    };
+
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    const fs::path photoFile = road.photoLibrary() / "IMG_0001.JPG";
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    steps::tap(road, steps::kHomeAlbumButton);
+    road.waitForIdle();
+    steps::tap(road, steps::kGalleryFirstThumbnail);
+    road.waitForIdle();
+    const Picture photo = steps::roadPhoto();
+    ASSERT_TRUE(steps::untilShowsPhoto(road, steps::kViewerLandscapePhoto, photo, kGallerySamePhoto))
+        << "the viewer did not open on the photo";
+    ASSERT_FALSE(dialogShows(road.picture(kDialog))) << "the photo itself looks like the dialog";
+
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "Delete" : "Cancel");
+        steps::tap(road, kTrashButton);
+        ASSERT_TRUE(road.waitUntil([&] { return dialogShows(road.picture(kDialog)); }))
+            << "no question before the deletion";
+        road.waitForStill(steps::kWholeScreen, 30, 0.5);
+        road.step(confirm ? "asked-again" : "asked");
+        EXPECT_TRUE(fs::exists(photoFile)) << "the photo went before the answer";
+
+        steps::tap(road, confirm ? kDeleteButton : kCancelButton);
+        EXPECT_TRUE(road.waitUntil([&] { return !dialogShows(road.picture(kDialog)); })) << "the dialog stayed";
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen, 30, 1);
+        road.step(confirm ? "deleted" : "kept");
+        if (!confirm) {
+            EXPECT_TRUE(fs::exists(photoFile)) << "Cancel deleted the photo";
+            EXPECT_TRUE(steps::uprightness(road.picture(steps::kViewerLandscapePhoto), photo).isUpright(kGallerySamePhoto))
+                << "the viewer left its photo after Cancel";
+        } else {
+            EXPECT_TRUE(road.waitUntil([&] { return !fs::exists(photoFile); })) << "Delete kept the photo";
+        }
+    }
+    EXPECT_TRUE(road.isRunning());
+}

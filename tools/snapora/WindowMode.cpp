@@ -11,6 +11,7 @@
 
 #include "platform/capture/V4L2FrameSource.h"
 #include "platform/foundation/Log.h"
+#include "platform/photos/PhotoLibrary.h"
 
 #if SNAPORA_HAS_WINDOW
 #include "platform/host/WindowHost.h"
@@ -111,8 +112,12 @@ std::optional<std::string> startWindow(const WindowOptions& options) {
         return std::nullopt;
     }
     auto error = openWindow(options);
-    // At a desktop, other apps' URL schemes are the desktop's handlers.
-    if (!error) platform::system::URLHandlers::useDesktopSchemes();
+    // At a desktop, other apps' URL schemes are the desktop's handlers, and the system's questions
+    // show in the window.
+    if (!error) {
+        platform::system::URLHandlers::useDesktopSchemes();
+        platform::photos::PhotoLibrary::askInDialog();
+    }
     if (error && options.mode == WindowOptions::Mode::Automatic) {
         platform::foundation::log(*error + "; running without a window");
         return std::nullopt;

@@ -3,6 +3,8 @@
 // fresh fetch gives, for every kind of fetch the gallery makes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <future>
 #include <map>
 #include <mutex>
 #include <random>
@@ -18,6 +20,8 @@
 #include "platform/photos/AssetCollection.h"
 #include "platform/photos/CollectionList.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/AlertOverlayWindow.h"
+#include "platform/ui/AlertView.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -385,9 +389,9 @@ TEST_F(PhotoChangeTest, DeletionsFollowTheUsersAnswer) {
             return a->record().relativePath == "Pets/cat.jpg";
         });
         std::size_t asked = 0;
-        PhotoLibrary::setDeletionConfirmationHandler([&](std::size_t count) {
+        PhotoLibrary::setDeletionConfirmationHandler([&](std::size_t count, auto answer) {
             asked = count;
-            return c.answer;
+            answer(c.answer);
         });
 
         DeletionOutcome outcome = deleteAsset(*cat);
@@ -418,6 +422,62 @@ TEST_F(PhotoChangeTest, DeletionsFollowTheUsersAnswer) {
     writeBytes(root() / "last.jpg", makeJpeg(8, 8));
     EXPECT_FALSE(deleteAsset(Asset::fetchAssetsWithOptions(nullptr)->firstObject()).success);
     EXPECT_TRUE(fs::exists(root() / "last.jpg"));
+}
+
+// In a window the question is the system's dialog, answered on the main thread while the
+// library's queue goes on: Cancel changes nothing, Delete deletes. An answer set in
+// SNAPORA_PHOTO_DELETE keeps the dialog away.
+TEST_F(PhotoChangeTest, InAWindowTheUserAnswersTheSystemsDialog) {
+    auto& loop = platform::dispatch::RunLoop::main();
+    struct Restore {
+        ~Restore() {
+            PhotoLibrary::setDeletionConfirmationHandler(nullptr);
+            platform::ui::AlertOverlayWindow::resetForTesting();
+        }
+    } restore;
+    PhotoLibrary::askInDialog();
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "Delete" : "Cancel");
+        writeBytes(root() / "cat.jpg", makeJpeg(8, 8));
+        settle();
+        auto cat = Asset::fetchAssetsWithOptions(nullptr)->firstObject();
+        std::promise<bool> done;
+        auto future = done.get_future();
+        PhotoLibrary::sharedPhotoLibrary()->performChanges_completionHandler(
+            [cat] { AssetChangeRequest::deleteAssets({cat}); },
+            [&done](bool success, const auto&) { done.set_value(success); });
+        std::shared_ptr<platform::ui::AlertView> dialog;
+        ASSERT_TRUE(loop.runUntil([&] {
+            auto overlay = platform::ui::AlertOverlayWindow::current();
+            if (overlay && !overlay->subviews().empty())
+                dialog = std::dynamic_pointer_cast<platform::ui::AlertView>(overlay->subviews().back());
+            return dialog != nullptr;
+        }, 10));
+        EXPECT_TRUE(dialog->isSystemDialog());
+        EXPECT_EQ(dialog->title(), "Delete this photo?");
+        EXPECT_EQ(dialog->buttonTitleAtIndex(dialog->cancelButtonIndex()), "Cancel");
+        EXPECT_EQ(dialog->buttonTitleAtIndex(dialog->firstOtherButtonIndex()), "Delete");
+        settle();  // the library's queue is free while the user thinks
+        EXPECT_TRUE(fs::exists(root() / "cat.jpg"));
+
+        dialog->dismissWithClickedButtonIndex_animated(
+            confirm ? dialog->firstOtherButtonIndex() : dialog->cancelButtonIndex(), false);
+        EXPECT_EQ(waitFor(future), std::optional<bool>(confirm));
+        EXPECT_EQ(fs::exists(root() / "cat.jpg"), !confirm);
+        fs::remove(root() / "cat.jpg");
+        platform::ui::AlertOverlayWindow::resetForTesting();
+    }
+    PhotoLibrary::setDeletionConfirmationHandler(nullptr);
+
+    ::setenv("SNAPORA_PHOTO_DELETE", "refuse", 1);
+    PhotoLibrary::askInDialog();
+    writeBytes(root() / "dog.jpg", makeJpeg(8, 8));
+    settle();
+    EXPECT_FALSE(deleteAsset(Asset::fetchAssetsWithOptions(nullptr)->firstObject()).success);
+    ::unsetenv("SNAPORA_PHOTO_DELETE");
+    EXPECT_EQ(platform::ui::AlertOverlayWindow::current(), nullptr);
+    EXPECT_TRUE(fs::exists(root() / "dog.jpg"));
+    fs::remove(root() / "dog.jpg");
 }
 
 TEST_F(PhotoChangeTest, ADeletionThatCannotMoveEveryFileRemovesNone) {

@@ -149,6 +149,31 @@ TEST_F(AlertViewTest, AlertTakesTouchesAwayFromTheWindowBelow) {
     EXPECT_EQ(taps, 1);
 }
 
+// While the app ignores interaction events its own alert takes no tap; the system's dialog (a
+// question the platform asks while the app waits for the answer) still does.
+TEST_F(AlertViewTest, OnlyTheSystemsDialogTakesTapsWhileTheAppIgnoresThem) {
+    auto& application = Application::sharedApplication();
+    application.beginIgnoringInteractionEvents();
+    for (const bool system : {false, true}) {
+        SCOPED_TRACE(system ? "system" : "app");
+        auto alert = makeAlert(system ? "System" : "App", "Cancel", {"Delete"});
+        alert->setSystemDialog(system);
+        alert->show();
+        run(0.3);
+        delegate->calls.clear();
+        tapButton(*alert, 1);
+        if (system) {
+            EXPECT_EQ(delegate->calls, (std::vector<std::string>{"clicked 1", "willDismiss 1"}));
+        } else {
+            EXPECT_TRUE(delegate->calls.empty());
+            EXPECT_TRUE(alert->isVisible());
+            alert->dismissWithClickedButtonIndex_animated(-1, false);
+        }
+        run(0.3);
+    }
+    application.endIgnoringInteractionEvents();
+}
+
 TEST_F(AlertViewTest, AlertIsDrawnLegiblyOverTheDimmedScreen) {
     window->setBackgroundColor(Color::whiteColor());
     auto alert = makeAlert("Title", "Cancel", {"OK"});
