@@ -7,6 +7,7 @@
 #include "catalogue/SPXPostStampHistory.h"
 #include "catalogue/SPXPostTextHistory.h"
 #include "foundation/SPXAlbumManager.h"
+#include "foundation/SPXLocationUpdates.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/UIDeviceIdentifierAddition.h"
 #include "foundation/UIImageSPXAdditions.h"
@@ -124,7 +125,14 @@ bool AppDelegate::openExternalURL(const URL& url) { return Application::sharedAp
 // ---- Launch -----------------------------------------------------------------------------------------
 
 bool AppDelegate::application_didFinishLaunchingWithOptions(Application& application, const Dictionary& options) {
-    // 1. Entry kind and pending push start clear.
+    // 1. Entry kind and pending push start clear; the screens below reach the location updates.
+    SPXLocationUpdates::setHandlers(
+        [] {
+            if (auto app = AppDelegate::shared()) app->startUpdatingLocation();
+        },
+        [] {
+            if (auto app = AppDelegate::shared()) app->stopUpdatingLocation();
+        });
     initializeType_ = 0;
     isPurchaseStampPush_ = false;
     traceStep("entryState", "done");

@@ -293,8 +293,10 @@ void SPXCameraGuideView::startFilterNameAnimation_forward(const std::string& nam
     auto status = SPXCameraStatusManager::sharedInstance();
     const Rect screen = SPXUtility::screenBoundsFixedToPortraitOrientation();
     const float W = screen.size.width;
-    // The bottom menu's height where the name flies above it.
-    const float Y = screen.size.height - SPXCameraViewLayout::bottomMenuHeight() - 20 - 55;
+    // The name flies above the bottom menu as it stands now (its sub-menu or a pop-up open).
+    const float menuHeight = SPXCameraViewLayout::currentBottomMenuHeightWithCameraPreviewRatio_isSubMenuOpen_isToastMenuOpen(
+        status->getCameraPreviewRatio(), status->isBottomSubMenuOpen(), status->currentShowingToastMenuName() != 0);
+    const float Y = screen.size.height - menuHeight - 20 - 55;
 
     auto label = std::make_shared<ui::Label>(Rect(0, 0, 220, 200));
     label->setTag(kFilterNameLabelTag);

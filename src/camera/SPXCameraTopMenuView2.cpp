@@ -434,6 +434,10 @@ void SPXCameraTopMenuView2::showFlashStatusWithFlashMode(std::uint32_t flashMode
     flashStatusView_->setBounds(Rect(0, 0, lw + 28, 20));
     flashStatusView_->setCenter({screenWidth() / 2, 30});
     flashStatusView_->setHidden(false);
+    // A badge first made while the more menu is open starts folded away with the other resting
+    // items: over the open row it would hide the one-touch button and take its taps. The fold
+    // back brings it in.
+    if (isMoreMenuOpen()) flashStatusView_->setAlpha(0);
 }
 
 void SPXCameraTopMenuView2::rotateAllMenuView_withTransform(int, const Transform3D& rotation) {

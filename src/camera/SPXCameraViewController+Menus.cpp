@@ -24,6 +24,7 @@
 #include "foundation/UIInterfaceSPXAdditions.h"
 #include "gallery/SPXGalleryHelper.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/URL.h"
 #include "platform/graphics/Font.h"
@@ -308,6 +309,8 @@ void SPXCameraViewController::hideMenuView(const std::shared_ptr<View>&) {
     // The transient views go: a series' preview and, unless the one-touch pointer keeps it, the
     // focus mark.
     hideShootPreview();
+    // A mark hidden here must not be hidden again later by the tap's pending hide.
+    if (cameraFocusView_) platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(cameraFocusView_.get(), "hideFocusView");
     if (cameraFocusView_ && SPXSettings::getOneTouchMode() != 1) cameraFocusView_->showFocusView(false);
     for (const auto& sub : view()->subviews()) {
         if (auto tooltip = std::dynamic_pointer_cast<SPXSmartTooltip>(sub)) tooltip->removeSmartTooltip();
@@ -767,6 +770,10 @@ void SPXCameraViewController::presentStampList(const SPXStampTableState& state) 
 void SPXCameraViewController::liveFrameControllerDidChangeStatus() {
     checkResetStatus();
     if (cameraBottomMenuView_) cameraBottomMenuView_->updateButtonImagesWithAnimation(true);
+}
+
+void SPXCameraViewController::changeFrameSectionOrder() {
+    if (auto frame = liveController_ ? liveController_->liveFrameController() : nullptr) frame->changeSectionOrderOfCategory_section(2, -1);
 }
 
 void SPXCameraViewController::liveDecorationMenuWillAppear() {

@@ -16,6 +16,7 @@
 #include "foundation/SPXCameraViewLayout.h"
 #include "foundation/SPXImageMetadataHelper.h"
 #include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXLocationUpdates.h"
 #include "foundation/SPXMath.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXTooltipManager.h"
@@ -51,12 +52,15 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Transaction.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXActivityHUD.h"
+#include "ui/SPXCommonTooltip.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXGuideTooltipView.h"
+#include "ui/SPXSmartTooltip.h"
 
 using platform::dispatch::DispatchQueue;
 using platform::foundation::Dictionary;
@@ -87,7 +91,7 @@ SPXCameraViewController::SPXCameraViewController() {
 }
 
 SPXCameraViewController::~SPXCameraViewController() {
-    cancelStampRequests();
+    cancelPendingRequests();
     if (guideView_) guideView_->stopFilterNameAnimation();
     if (liveController_) liveController_->cleanResource();
     forgetAlbumPosition();
@@ -151,11 +155,12 @@ void SPXCameraViewController::viewDidLoad() {
     setupGuideView();
     setupSliderAndFocusView();
     setupMenuArea();
-    // The ratio's layout: the preview's pixel size and the kept part of the camera picture.
+    // The ratio's layout: the preview's pixel size, the kept part of the camera picture, the
+    // sliders, the bars, the out-focus area and the live frame.
     recoverCameraManagerBufferSize();
-    updateZoomSliderFrameWithAnimation(false);
-    updateExposureSliderFrameWithAnimation(false);
+    updateRatioModeWithAnimation(false);
     registerGesture();
+    refreshCameraViewModeWithAnimation(false);
     showOneTouchGuideIfNeeded();
     showOneTouchFocusIfNeeded();
     showTimerCountIfNeeded();
@@ -453,6 +458,9 @@ void SPXCameraViewController::changeSplitshootIndex(std::int32_t index) {
     const bool changed = statusManager_->splitshootIndex() != index;
     statusManager_->setSplitshootIndex(index);
     if (changed) resetSplitshoot();
+    refreshCameraViewModeWithAnimation(true);
+    if (auto thumbs = cameraBottomMenuView_ ? cameraBottomMenuView_->splitshootThumbnailView() : nullptr)
+        thumbs->updateOrientation(deviceOrientation_);
     processAfterChangeRatio();
 }
 
@@ -623,6 +631,7 @@ void SPXCameraViewController::viewDidAppear(bool animated) {
     addObservers();
     view()->setHidden(false);
     isSkipAVCaptureSessionStartRunning_ = false;
+    SPXLocationUpdates::start();
     isMaintainSessionMode_ = false;
 }
 
@@ -641,6 +650,7 @@ void SPXCameraViewController::viewDidDisappear(bool animated) {
     removeObservers();
     cancelAllTimer();
     hideMenuView();
+    SPXLocationUpdates::stop();
 }
 
 void SPXCameraViewController::didReceiveMemoryWarning() {
@@ -664,27 +674,42 @@ void SPXCameraViewController::addObservers() {
         DispatchQueue::main()->async([weak] {
             auto s = weak.lock();
             if (!s) return;
+            // The permission was just refused: the privacy text, whether or not there is a camera.
             if (SPXUtility::cameraAuthStatus() == 3) s->upgradeOrStartCamera(true);
-            else s->showNotAvailableCameraAlert();
+            else s->showNotAvailableCameraAlertWithKey("privacy_camera_off_alert");
         });
     }));
-    // A tap focus watches its subject: when the scene changes the camera goes back to continuous focus.
-    if (auto camera = camManager_ ? camManager_->inputCamera() : nullptr) {
-        observers_.push_back(center.addObserver(platform::capture::kAVCaptureDeviceSubjectAreaDidChangeNotification,
-                                                camera.get(), [weak](const Notification&) {
-                                                    auto run = [weak] {
-                                                        if (auto s = weak.lock()) s->subjectAreaDidChange();
-                                                    };
-                                                    if (DispatchQueue::main()->isCurrent()) run();
-                                                    else DispatchQueue::main()->async(run);
-                                                }));
-    }
+    addObserversToAVCaptureDevice();
     if (camManager_) camManager_->addObservers();
 }
 
 void SPXCameraViewController::removeObservers() {
     observers_.clear();
+    removeObserversFromAVCaptureDevice();
     if (camManager_) camManager_->removeObservers();
+}
+
+// A tap focus watches its subject: when the scene changes the camera goes back to continuous
+// focus. The watch follows the camera in use, so a switch moves it to the new one.
+void SPXCameraViewController::addObserversToAVCaptureDevice() {
+    removeObserversFromAVCaptureDevice();
+    auto camera = camManager_ ? camManager_->inputCamera() : nullptr;
+    if (!camera) return;
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    subjectAreaObserver_ = NotificationCenter::defaultCenter().addObserver(
+        platform::capture::kAVCaptureDeviceSubjectAreaDidChangeNotification, camera.get(), [weak](const Notification&) {
+            auto run = [weak] {
+                if (auto s = weak.lock()) s->subjectAreaDidChange();
+            };
+            if (DispatchQueue::main()->isCurrent()) run();
+            else DispatchQueue::main()->async(run);
+        });
+    subjectAreaCamera_ = camera;
+}
+
+void SPXCameraViewController::removeObserversFromAVCaptureDevice() {
+    subjectAreaObserver_ = {};
+    subjectAreaCamera_.reset();
 }
 
 void SPXCameraViewController::willReceiveResignActiveNotification() {
@@ -764,10 +789,25 @@ void SPXCameraViewController::requestStampDataAfterDelay(double delay) {
     }, delay);
 }
 
-void SPXCameraViewController::cancelStampRequests() {
+void SPXCameraViewController::cancelPendingRequests() {
     platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this);
     if (auto stamp = liveController_ ? liveController_->liveStampController() : nullptr)
         platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(stamp.get());
+    if (auto frame = liveController_ ? liveController_->liveFrameController() : nullptr)
+        platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(frame.get());
+}
+
+// The frame catalogue's news are asked for a moment after the first session start, filed under
+// the frame controller so that closing the camera cancels the request.
+void SPXCameraViewController::requestFrameDataAfterDelay(double delay) {
+    auto frame = liveController_ ? liveController_->liveFrameController() : nullptr;
+    if (!frame) return;
+    std::weak_ptr<SPXLiveFrameController> weak = frame;
+    auto& loop = platform::dispatch::RunLoop::main();
+    loop.cancelPreviousPerformRequests(frame.get(), "requestFrameData");
+    loop.performAfterDelay(frame.get(), "requestFrameData", [weak] {
+        if (auto f = weak.lock()) f->requestFrameData();
+    }, delay);
 }
 
 void SPXCameraViewController::upgradeOrStartCamera(bool) {
@@ -797,6 +837,7 @@ void SPXCameraViewController::processAfterSessionStart() {
         liveController_->reloadFromCameraStatus();
         if (auto fx = liveController_->liveFXController()) fx->showAndHideOutfocusView();
         requestStampDataAfterDelay(0.5);
+        requestFrameDataAfterDelay(0.8);
         rotateAllMenuView(deviceOrientation_);
         DispatchQueue::global(platform::dispatch::Priority::Background)->async([] {
             if (!SPXSettings::shouldHideHomeCameraButtonNewmark()) SPXSettings::setShouldHideHomeCameraButtonNewmark_isSync(true, true);
@@ -811,8 +852,11 @@ void SPXCameraViewController::processAfterSessionStart() {
 }
 
 void SPXCameraViewController::showNotAvailableCameraAlert() {
+    showNotAvailableCameraAlertWithKey(SPXUtility::isCameraSupport() ? "privacy_camera_off_alert" : "restrictions_camera_off_alert");
+}
+
+void SPXCameraViewController::showNotAvailableCameraAlertWithKey(const char* key) {
     if (notAvailableCameraAlertView_) return;
-    const char* key = SPXUtility::isCameraSupport() ? "privacy_camera_off_alert" : "restrictions_camera_off_alert";
     notAvailableCameraAlertView_ = SPXCustomAlertView::init();
     std::weak_ptr<SPXCameraViewController> weak = self();
     notAvailableCameraAlertView_->showMessage_withButtonText_action_animated(SPXLocalizedString(key), SPXLocalizedString("OK"), [weak] {
@@ -851,7 +895,7 @@ void SPXCameraViewController::shouldGoToHomeWithCameraCloseModeType(int type) {
 
 void SPXCameraViewController::goToHomeWithCameraCloseModeType(int type) {
     Application::sharedApplication().beginIgnoringInteractionEvents();
-    cancelStampRequests();
+    cancelPendingRequests();
     cameraCloseModeType_ = type;
     if (type == 1) {
         SPXTooltipManager::setDisableSmartTooltipReturnHome();
@@ -872,8 +916,9 @@ void SPXCameraViewController::cleanupForClose() {
     }
     cancelAllTimer();
     hideMenuView();
-    cancelStampRequests();
+    cancelPendingRequests();
     observers_.clear();
+    removeObserversFromAVCaptureDevice();
     if (liveController_) liveController_->cleanResource();
     resetSplitshoot();
 }
@@ -957,20 +1002,24 @@ void SPXCameraViewController::cameraManager_didReceiveSessionStopNotification(SP
 void SPXCameraViewController::cameraManager_didChangeToBackCamera(SPXCamManager*, int) {
     cameraSupportType_ = toggleCameraSupportTypeToBack();
     statusManager_->setDevicePositionMode(1);
+    if (topMenuView_) topMenuView_->reloadButtons();
     SPXSettings::setCommonCameraStartType_isSync(2, true);
     turnOnOffFlash();
-    if (topMenuView_) topMenuView_->reloadButtons();
+    showTimerCountIfNeeded();
     recoverCameraManagerBufferSize();
+    addObserversToAVCaptureDevice();
     prepareFilter();
 }
 
 void SPXCameraViewController::cameraManager_didChangeToFrontCamera(SPXCamManager*, int) {
     cameraSupportType_ = toggleCameraSupportTypeToFront();
     statusManager_->setDevicePositionMode(0);
+    if (topMenuView_) topMenuView_->reloadButtons();
     SPXSettings::setCommonCameraStartType_isSync(1, true);
     turnOnOffFlash();
-    if (topMenuView_) topMenuView_->reloadButtons();
+    showTimerCountIfNeeded();
     recoverCameraManagerBufferSize();
+    addObserversToAVCaptureDevice();
     prepareFilter();
 }
 
@@ -1118,6 +1167,7 @@ int SPXCameraViewController::timerCountWithTimerMode(std::uint32_t mode) {
 }
 
 void SPXCameraViewController::handleTakeButton() {
+    hideMenuView();
     if (isTakingPicture_) return;
     if (statusManager_->timerMode() != 0 && currentTimerNumer_ < 1) {
         startTimer();
@@ -1164,11 +1214,22 @@ void SPXCameraViewController::addVolumeButtonHandler() {
     removeVolumeButtonhandler();
     std::weak_ptr<SPXCameraViewController> weak = self();
     volumeButtonHandler_ = platform::system::VolumeButtonWatcher::create([weak] {
-        if (auto s = weak.lock()) s->handleTakeButton();
+        auto s = weak.lock();
+        // An alert over the camera waits for its answer: the volume button does not shoot behind it.
+        if (s && !s->isCoveredByAlert()) s->handleTakeButton();
     });
 }
 
 void SPXCameraViewController::removeVolumeButtonhandler() { volumeButtonHandler_.reset(); }
+
+bool SPXCameraViewController::isCoveredByAlert() const {
+    auto window = SPXUtility::currentTopWindow();
+    if (!window) return false;
+    for (const auto& sub : window->subviews()) {
+        if (std::dynamic_pointer_cast<SPXCustomAlertView>(sub)) return true;
+    }
+    return false;
+}
 
 ImageOrientation SPXCameraViewController::imageOrientationFromDeviceOrientation(int orientation) {
     switch (orientation) {
@@ -1245,7 +1306,6 @@ void SPXCameraViewController::setRatioModeToNext() {
     statusManager_->setPrevCameraRatio(r);
     statusManager_->setCameraRatio(next);
     SPXSettings::setRatioMode_isSync(next, true);
-    if (auto frame = liveController_ ? liveController_->liveFrameController() : nullptr) frame->setRatioMode(next);
 }
 
 void SPXCameraViewController::processAfterChangeRatio() {
@@ -1275,6 +1335,8 @@ void SPXCameraViewController::refreshCameraViewModeWithAnimation(bool animated) 
     }
     if (liveController_) {
         if (auto menu = liveController_->toastMenuSubWithName(statusManager_->currentShowingToastMenuName())) menu->updateExtraButtons();
+        // The stamp controller is not told of the ratio: its menu's answer only stores its own
+        // fold state again, which changes nothing.
         if (auto split = liveController_->liveSplitShootController()) split->invalidateCameraRatio();
     }
 }
@@ -1287,6 +1349,11 @@ void SPXCameraViewController::updateRatioModeWithAnimation(bool animated) {
     const bool shrink = newFrame.size.width < oldFrame.size.width || newFrame.size.height < oldFrame.size.height;
     const bool nine = previous == 2 || ratio == 2;
     if (auto fx = liveController_ ? liveController_->liveFXController() : nullptr) fx->updateOutFocusViewForRatio();
+    // Every re-layout (the beauty switch's forced 1:1 too) gives the live frame the ratio. Before
+    // the first session start completes the live decorations the frame menu is not built, and
+    // building it would take the state's ratio anyway: it is not built here for the ratio alone.
+    if (auto frame = liveController_ && !isFirstLanuch_ ? liveController_->liveFrameController() : nullptr)
+        frame->setRatioMode(statusManager_->cameraRatio());
     const double duration = animated ? 0.3 : 0;
     auto captureView = captureView_;
     auto liveView = liveFilterView_;
@@ -1332,6 +1399,10 @@ void SPXCameraViewController::toggleCamera() {
         tap("togglecamerabutton");
         return;
     }
+    // A countdown does not run on across the switch; the buttons wait for the curtain to open.
+    cancelAllTimer();
+    enableButtons(false);
+    hideMenuView(nullptr);
     // The switch happens behind the closed curtain (didShowShutter).
     isTogglingCamera_ = true;
     showShutter_animated(true, true);
@@ -1581,6 +1652,12 @@ void SPXCameraViewController::handleReceiveAccelerationData(const platform::syst
 
 void SPXCameraViewController::didChangeOrientation(int orientation) {
     rotateAllMenuView(orientation);
+    // Upside down the smart tooltips keep their last layout.
+    if (orientation != 2) {
+        for (const auto& sub : view()->subviews()) {
+            if (auto tooltip = std::dynamic_pointer_cast<SPXSmartTooltip>(sub)) tooltip->rotateDeviceOrientationSmartTooltip(orientation);
+        }
+    }
     if (auto frame = liveController_ ? liveController_->liveFrameController() : nullptr)
         frame->handleOrientationChange_ratioMode(orientation, statusManager_->cameraRatio());
     if (auto stamp = liveController_ ? liveController_->liveStampController() : nullptr) stamp->stickerCanvasSetOrientation(orientation);
@@ -1588,10 +1665,19 @@ void SPXCameraViewController::didChangeOrientation(int orientation) {
 
 void SPXCameraViewController::rotateAllMenuView(int orientation) {
     if (isFirstLanuch_ || orientation == prevDeviceOrientation_) return;
+    // The thumbnail turns from the orientation the menus had to the state's current one.
+    if (cameraBottomMenuView_ && cameraBottomMenuView_->splitshootThumbnailView())
+        cameraBottomMenuView_->splitshootThumbnailView()->updateOrientation(prevDeviceOrientation_);
     updateViewFinderCropArea(false);
     const auto transform = SPXUtility::makeTransformForOrientation_currentOrientation(orientation, prevDeviceOrientation_);
     prevDeviceOrientation_ = orientation;
+    if (topMenuView_) topMenuView_->rotateAllMenuView_withTransform(orientation, transform);
+    if (cameraBottomMenuView_) cameraBottomMenuView_->rotateAllMenuView_withTransform(orientation, transform);
     if (guideView_) guideView_->updateRotationWithTransform(transform);
+    if (zoomSlider_) zoomSlider_->rotateLabel_withTransform(orientation, transform);
+    if (exposureSlider_) exposureSlider_->rotateLabel_withTransform(orientation, transform);
+    updateShootPreviewFrame();
+    SPXCommonTooltip::sharedObject()->didChangedOrientation(orientation);
 }
 
 void SPXCameraViewController::updateViewFinderCropArea(bool rebuild) {
@@ -1680,6 +1766,9 @@ void SPXCameraViewController::takePictureAction() {
     }
     updateVignettingAreaRect();
     info->setCurrentShootVignettingAreaRect(statusManager_->vignettingAreaRect());
+    // The section being shot stops pulsing and shows as taken (after the last one, all of them).
+    if (split && cameraBottomMenuView_ && cameraBottomMenuView_->splitshootThumbnailView())
+        cameraBottomMenuView_->splitshootThumbnailView()->updateSectionsLayoutWithForceEnded(true);
     statusManager_->setSplitshootNextShootIndex(i < n - 1 ? i + 1 : 0);
 
     std::weak_ptr<SPXCameraViewController> weak = self();
@@ -1766,12 +1855,20 @@ void SPXCameraViewController::showShutter_animated_isToForce(bool show, bool ani
         });
         if (focus) View::animateWithDuration_animations_completion(duration, [focus] { focus->setAlpha(0); }, nullptr);
         if (auto top = topMenuView_) View::animateWithDuration_animations_completion(duration, [top] { top->setAlpha(0); }, nullptr);
+        auto exposure = exposureSlider_;
+        auto zoom = zoomSlider_;
+        View::animateWithDuration_animations_completion(duration, [exposure, zoom] {
+            if (exposure) exposure->setAlpha(0);
+            if (zoom) zoom->setAlpha(0);
+        }, nullptr);
     } else {
         guideView_->hideShutterViewWithAnimation_completion(animated, [weak] {
             auto s = weak.lock();
             if (!s) return;
             s->enableButtons(true);
             s->isShutterAnimating_ = false;
+            if (s->exposureSlider_) s->exposureSlider_->deactivate();
+            if (s->zoomSlider_) s->zoomSlider_->deactivate();
         });
         if (focus) View::animateWithDuration_animations_completion(duration, [focus] { focus->setAlpha(1); }, nullptr);
         if (auto top = topMenuView_) View::animateWithDuration_animations_completion(duration, [top] { top->setAlpha(1); }, nullptr);
@@ -1781,6 +1878,9 @@ void SPXCameraViewController::showShutter_animated_isToForce(bool show, bool ani
 void SPXCameraViewController::didShowShutter(bool shown) {
     if (!isTogglingCamera_ || !shown || !camManager_) return;
     isTogglingCamera_ = false;
+    // The closed curtain gets drawn before the switch holds the main thread.
+    platform::dispatch::RunLoop::main().runFor(0.1);
+    removeObserversFromAVCaptureDevice();
     camManager_->toggleCamera();
     tap("togglecamerabutton");
     std::weak_ptr<SPXCameraViewController> weak = self();
@@ -1788,6 +1888,11 @@ void SPXCameraViewController::didShowShutter(bool shown) {
         if (auto s = weak.lock()) {
             s->showShutter_animated(false, true);
             s->changeToContinuousAutoFocus();
+            if (auto exposure = s->exposureSlider_) {
+                const float live = s->statusManager_->liveExposure();
+                if (live != 0) exposure->refreshWithLiveExposureValue(live);
+                else exposure->resetWithActivate(false);
+            }
         }
     });
 }
@@ -2012,8 +2117,30 @@ void SPXCameraViewController::releaseTakeActionHolding() {
 }
 
 void SPXCameraViewController::takeActionFailProcess() {
-    if (statusManager_->isSplitShootMode()) resetSplitshoot();
+    if (statusManager_->isSplitShootMode()) {
+        // The series starts over: its thumbnail shows no section taken and the chain crops as
+        // for a first shot.
+        resetSplitshoot();
+        if (auto thumbs = cameraBottomMenuView_ ? cameraBottomMenuView_->splitshootThumbnailView() : nullptr) thumbs->updateSectionsLayout();
+        updateViewFinderCropArea(false);
+    }
     releaseTakeActionHolding();
+}
+
+void SPXCameraViewController::cameraManager_didFinishEditedImageSaved(const Dictionary& info) {
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    DispatchQueue::main()->async([weak, info] {
+        auto s = weak.lock();
+        if (auto owner = s ? s->delegate() : nullptr) owner->cameraViewController_didFinishEditedImage(s.get(), info);
+    });
+}
+
+void SPXCameraViewController::cameraManager_didFailEditedImageSaved(const Dictionary& info) {
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    DispatchQueue::main()->async([weak, info] {
+        auto s = weak.lock();
+        if (auto owner = s ? s->delegate() : nullptr) owner->cameraViewController_didFailEditedImage(s.get(), info);
+    });
 }
 
 void SPXCameraViewController::resetSplitshoot() {

@@ -181,6 +181,11 @@ public:
     // ---- Running and closing ----
     void addObservers();
     void removeObservers();
+    // The subject-area watch on the camera in use (moved to the new camera at a switch).
+    void addObserversToAVCaptureDevice();
+    void removeObserversFromAVCaptureDevice();
+    // The camera whose subject area is watched (nullptr while none is).
+    std::shared_ptr<platform::capture::CaptureDevice> subjectAreaCamera() const { return subjectAreaCamera_.lock(); }
     void upgradeOrStartCamera(bool unused);
     void processAfterSessionStart();
     void showNotAvailableCameraAlert();
@@ -341,7 +346,7 @@ public:
     void hideToastMenuWithAnimation(bool animated);
     void hideToastMenu_animation(std::uint32_t name, bool animated);
     void hideMenuView(const std::shared_ptr<platform::ui::View>& sender);
-    virtual void hideMenuView() { hideMenuView(nullptr); }
+    void hideMenuView() override { hideMenuView(nullptr); }
     void cleanPreviewArea();
     // The camera deviates from its plain state: shows the reset button unless a pop-up menu shows.
     bool isDeviatingFromPlainState();
@@ -414,6 +419,8 @@ public:
     // A volume-button press takes a picture while the screen holds the watcher.
     void addVolumeButtonHandler();
     void removeVolumeButtonhandler();
+    // An alert of the app stands over the screen (on the top window), waiting for its answer.
+    bool isCoveredByAlert() const;
 
     // ---- Shutter curtain ----
     // The curtain counts as showing exactly when its alpha is 1.
@@ -450,7 +457,13 @@ public:
     // Cancels a recogniser that has begun (disabled and enabled again).
     static void cancelGesture(const std::shared_ptr<platform::ui::GestureRecognizer>& recognizer);
     void releaseTakeActionHolding();
+    // A shot without an image: a split series starts over; the shutter is released.
     void takeActionFailProcess();
+    // The photo-library service's reports of an edited image's save, passed to the owner on the
+    // main queue. Nothing in the system sends them yet: the library service has no camera
+    // delegate, since the older save road that would report is not built.
+    void cameraManager_didFinishEditedImageSaved(const platform::foundation::Dictionary& info);
+    void cameraManager_didFailEditedImageSaved(const platform::foundation::Dictionary& info);
     bool checkAvailableDiskSpace();
     bool isMirrorModeOff() const;
     bool isNeedDecoImage() const;
@@ -599,6 +612,9 @@ public:
     void liveDecorationMenuWillAppear();
     void liveDecorationMenuWillDisAppear();
     void liveFrameControllerDidChangeStatus();
+    // The frame pickers changed the order of the downloaded packs: the live frame's strip
+    // takes the new order.
+    void changeFrameSectionOrder();
     // Chooses a split-shoot layout (0 none): a changed layout starts its series over.
     void changeSplitshootIndex(std::int32_t index);
     const std::shared_ptr<SPXLiveController>& liveController() const { return liveController_; }
@@ -651,9 +667,12 @@ private:
     platform::graphics::Point continuousFocusViewPoint();
     std::shared_ptr<SPXCameraViewController> self();
     void requestStampDataAfterDelay(double delay);
+    // The one not-available alert with the text of key (nothing while one shows).
+    void showNotAvailableCameraAlertWithKey(const char* key);
+    void requestFrameDataAfterDelay(double delay);
     void requestCheckNewMarkAfterDelay(double delay);
-    // Cancels the pending delayed requests of the screen and of its live stamp controller.
-    void cancelStampRequests();
+    // Cancels the pending delayed requests of the screen and of its live stamp and frame controllers.
+    void cancelPendingRequests();
     void fadeBarsForOutFocus(float alpha);
     void fillFilterParam();
     // Empties the five face records (under the face lock).
@@ -720,6 +739,8 @@ private:
     std::map<unsigned, std::weak_ptr<platform::ui::View>> subViewDic_;
     std::shared_ptr<SPXCustomAlertView> notAvailableCameraAlertView_;
     std::vector<platform::foundation::ObserverToken> observers_;
+    platform::foundation::ObserverToken subjectAreaObserver_;
+    std::weak_ptr<platform::capture::CaptureDevice> subjectAreaCamera_;
     std::optional<platform::foundation::Dictionary> lastCaptureMetadata_;
     std::shared_ptr<platform::system::VolumeButtonWatcher> volumeButtonHandler_;
     std::shared_ptr<platform::system::CallCenter> callCenter_;

@@ -246,6 +246,7 @@ void SPXCameraViewfinderGestures::processPinchGesture_stampMode(platform::ui::Pi
     auto zoom = host->zoomSlider();
     if (state == GestureRecognizerState::Began) {
         TapsyTracker::didClickWithAreaId_action(stampMode ? "cmr_stp" : "cmr_tap", "pinch");
+        if (!stampMode) host->hideMenuView();
         if (!outFocus && zoom) zoom->activate();
     }
     if (state == GestureRecognizerState::Began || state == GestureRecognizerState::Changed) {

@@ -65,6 +65,8 @@ public:
     virtual void changeOutFocusWithPinchGesture(platform::ui::PinchGestureRecognizer& pinch) {}
     virtual void changeZoomScale_transform(float scale, const platform::ui::Transform3D& transform) {}
     virtual float liveZoomScale() { return 1.0f; }
+    // Clears the pop-up views (tooltips, focus mark, series preview) before a zoom.
+    virtual void hideMenuView() {}
     // A focus at a point of the capture view (type 1 tap, 2 the pointer at rest).
     virtual void focusToPoint_focusType(Point point, int focusType) {}
     // The pointer pan began (out-focus type 0 or 1: the host shows the area; else nothing).

@@ -227,6 +227,23 @@ TEST_F(SPXCameraBarsTest, FlashBadgeShowsTheModeAndItsTapTurnsTheFlashOff) {
     EXPECT_TRUE(bar->flashStatusView()->isHidden());
 }
 
+// The flash turned on from the open more menu: its first badge stays folded away over the row,
+// so a tap there reaches the one-touch button the user sees, and it shows once the menu folds.
+TEST_F(SPXCameraBarsTest, AFlashBadgeMadeWhileTheMenuIsOpenWaitsForTheFold) {
+    auto bar = makeTop();
+    bar->moreButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    runFor(1.0);
+    ASSERT_TRUE(bar->isMoreMenuOpen());
+    bar->showFlashStatusWithFlashMode(1);
+    ASSERT_TRUE(bar->flashStatusView());
+    EXPECT_EQ(bar->flashStatusView()->alpha(), 0);
+    platform::ui::Event touch;
+    touch.setTimestamp(3);
+    EXPECT_NE(bar->hitTest_withEvent(bar->flashStatusView()->center(), &touch), bar->flashStatusView());
+    bar->hideMoreMenusWithAnimation(false);
+    EXPECT_EQ(bar->flashStatusView()->alpha(), 1);
+}
+
 TEST_F(SPXCameraBarsTest, RatioIconFollowsTheDeviceOnlyInThreeFour) {
     const auto upright = platform::ui::Transform3D::identity();
     const auto sideways = platform::ui::Transform3D::makeRotation(static_cast<float>(M_PI / 2));

@@ -9,8 +9,10 @@
 #include "camera/SPXCameraGuideView.h"
 #include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXCameraViewLayout.h"
+#include "foundation/SPXUtility.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/ShapeLayer.h"
@@ -182,4 +184,39 @@ TEST_F(GuideViewTest, FilterNamesFlyAndClearThemselves) {
     EXPECT_EQ(second->superview(), guide);
     RunLoop::main().runFor(0.3);
     EXPECT_EQ(second->superview(), nullptr);
+}
+
+// The name flies above the bottom menu as it stands when the filter changes: higher with the
+// sub-menu or a pop-up menu open, so that it never crosses them.
+TEST_F(GuideViewTest, FilterNameFliesAboveTheBottomMenuAsItStands) {
+    // A 320 x 480 screen, where the bottom menu grows with its sub-menu and a pop-up menu.
+    platform::foundation::DeviceProfile profile;
+    profile.screenHeight = 480;
+    platform::foundation::DeviceProfile::overrideForTesting(profile);
+    SPXUtility::resetForTesting();
+    guide = std::make_shared<SPXCameraGuideView>(Rect(0, 0, 320, 480));
+    auto state = SPXCameraStatusManager::sharedInstance();
+    const float screenHeight = SPXUtility::screenBoundsFixedToPortraitOrientation().size.height;
+    struct Case {
+        bool subMenuOpen;
+        std::uint32_t toastMenu;
+    } cases[] = {{false, 0}, {true, 0}, {false, 1}};
+    float closedY = 0;
+    for (const Case& c : cases) {
+        state->setIsBottomSubMenuOpen(c.subMenuOpen);
+        state->setCurrentShowingToastMenuName(c.toastMenu);
+        guide->startFilterNameAnimation_forward("Sepia", true);
+        auto container = guide->viewWithTag(SPXCameraGuideView::kFilterNameContainerTag);
+        ASSERT_TRUE(container);
+        auto label = container->viewWithTag(SPXCameraGuideView::kFilterNameLabelTag);
+        ASSERT_TRUE(label);
+        const float menu = SPXCameraViewLayout::currentBottomMenuHeightWithCameraPreviewRatio_isSubMenuOpen_isToastMenuOpen(
+            state->getCameraPreviewRatio(), c.subMenuOpen, c.toastMenu != 0);
+        EXPECT_FLOAT_EQ(label->center().y, screenHeight - menu - 75) << c.subMenuOpen << " " << c.toastMenu;
+        if (!c.subMenuOpen && c.toastMenu == 0) closedY = label->center().y;
+        else EXPECT_LT(label->center().y, closedY) << "the name crosses an open menu";
+        RunLoop::main().runFor(1.2);
+    }
+    platform::foundation::DeviceProfile::resetForTesting();
+    SPXUtility::resetForTesting();
 }

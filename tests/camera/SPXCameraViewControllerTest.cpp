@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <mutex>
 #include <utility>
@@ -14,10 +15,13 @@
 #include "camera/SPXCameraTakeButton.h"
 #include "camera/SPXCameraViewController.h"
 #include "camera/SPXLiveStampController.h"
+#include "camera/SPXSplitshootThumbnailView.h"
 #include "filters/FilterFioro.h"
 #include "filters/SPXFilterManager.h"
 #include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXCameraViewLayout.h"
+#include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXLocationUpdates.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "gallery/SPXGalleryAssetLoader.h"
@@ -36,6 +40,7 @@
 #include "platform/dispatch/OperationQueue.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
 #include "platform/gl/GLContext.h"
 #include "platform/graphics/Bitmap.h"
@@ -61,7 +66,11 @@
 #include "platform/ui/Window.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
+#include "support/ContentServer.h"
 #include "support/TestSupport.h"
+#include "foundation/SPXUtility+View.h"
+#include "ui/SPXCustomAlertView.h"
+#include "ui/SPXSmartTooltip.h"
 
 using platform::capture::CaptureDevice;
 using platform::capture::StepFrameSource;
@@ -90,6 +99,12 @@ public:
     void cameraViewControllerDidTapCameraClose(Camera*) override { calls.push_back("cameraClose"); }
     void cameraViewControllerDidTapGo2Home(Camera*) override { calls.push_back("home"); }
     void cameraViewControllerDidChangeSkinColor(Camera*) override { calls.push_back("skin"); }
+    void cameraViewController_didFinishEditedImage(Camera*, const platform::foundation::Dictionary& info) override {
+        calls.push_back("edited saved " + info.at("name").stringValue());
+    }
+    void cameraViewController_didFailEditedImage(Camera*, const platform::foundation::Dictionary& info) override {
+        calls.push_back("edited failed " + info.at("name").stringValue());
+    }
 };
 
 // A photo writer that keeps what it is given and answers when told.
@@ -335,6 +350,11 @@ TEST_F(SPXCameraViewControllerTest, AFourSectionSeriesHandsOverOnlyTheMerge) {
     for (int shot = 0; shot < 4; ++shot) {
         source->setStillFrame(Bitmap::createFilled(160, 120, colours[shot]));
         camera->handleTakeButton();
+        // The section being shot stops pulsing and shows as taken while the shot is processed
+        // (after the last one, all four).
+        const auto fills = camera->cameraBottomMenuView()->splitshootThumbnailView()->sectionsLayer()->sublayers();
+        ASSERT_EQ(fills.size(), std::size_t(shot + 1)) << shot;
+        EXPECT_FLOAT_EQ(fills[shot]->opacity(), 0.6f) << "section " << shot << " still shows as the next one";
         ASSERT_TRUE(RunLoop::main().runUntil(
             [&] { return !camera->isTakingPicture() && (shot < 3 || !owner->images.empty()); }, 30))
             << shot;
@@ -392,9 +412,22 @@ TEST_F(SPXCameraViewControllerTest, TimerCountsDownThenShoots) {
     ASSERT_NO_FATAL_FAILURE(shootAndWait(1));
 }
 
-TEST_F(SPXCameraViewControllerTest, AVolumePressShoots) {
+// A volume press shoots, but not while the camera's question ("reset your design?") waits for
+// its answer.
+TEST_F(SPXCameraViewControllerTest, AVolumePressShootsUnlessAnAlertWaits) {
+    auto window = std::make_shared<platform::ui::Window>();
+    window->makeKeyAndVisible();
     openCamera();
+    window->setRootViewController(camera);
     ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
+    camera->tapResetButton();
+    ASSERT_TRUE(camera->isCoveredByAlert());
+    platform::system::VolumeButtonWatcher::press(platform::system::VolumeButton::Up);
+    RunLoop::main().runFor(2.0);
+    EXPECT_FALSE(camera->isTakingPicture());
+    EXPECT_TRUE(owner->images.empty());
+    SPXCustomAlertView::hideAllCustomAlertView();
+    ASSERT_FALSE(camera->isCoveredByAlert());
     platform::system::VolumeButtonWatcher::press(platform::system::VolumeButton::Up);
     ASSERT_NO_FATAL_FAILURE(shootAndWait(1));
     EXPECT_EQ(owner->images.size(), 1u);
@@ -753,6 +786,8 @@ TEST_F(SPXCameraViewControllerTest, LowStorageSavesNothingAndAFailedShotResetsTh
     snapora::testing::LogCapture log;
     camera->processProcessedImage_shootInfo(nullptr, std::make_shared<SPXCameraShootInfo>());
     EXPECT_EQ(state->splitshootNextShootIndex(), 0);
+    // The thumbnail shows the series from its start: one section, the next to shoot.
+    EXPECT_EQ(camera->cameraBottomMenuView()->splitshootThumbnailView()->sectionsLayer()->sublayers().size(), 1u);
     EXPECT_TRUE(camera->sectionManager()->sectionImagesArray().empty());
     EXPECT_FALSE(camera->isTakingPicture());
 }
@@ -1668,4 +1703,245 @@ TEST_F(SPXCameraViewControllerTest, TheLiveMaskTakesTheSkinsBackgroundColour) {
     const auto mask = camera->filterFioro()->maskColor();
     EXPECT_EQ(mask, *expected);
     EXPECT_FLOAT_EQ(mask.alpha(), 0.8f);
+}
+
+// The same transform, to the rounding of a few turns in single precision.
+static bool nearTransform(const platform::ui::Transform3D& a, const platform::ui::Transform3D& b) {
+    const double x[] = {a.m11, a.m12, a.m21, a.m22, a.m33, a.m41, a.m42}, y[] = {b.m11, b.m12, b.m21, b.m22, b.m33, b.m41, b.m42};
+    for (std::size_t i = 0; i < std::size(x); ++i)
+        if (std::abs(x[i] - y[i]) > 1e-3) return false;
+    return true;
+}
+
+// Held sideways, the camera stays in portrait and turns what the user reads: the bars' icons,
+// the sliders' labels and a smart tooltip (not upside down); upright again, all of it turns back.
+TEST_F(SPXCameraViewControllerTest, TurningThePhoneTurnsTheBarsTheSliderLabelsAndTheTooltips) {
+    SPXCameraViewController::resetSmoothedAccelerationForTesting();
+    openCamera();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
+    auto tooltip = std::make_shared<SPXSmartTooltip>();
+    tooltip->initWithTooltipType_withDeviceOrientation(SPXSmartTooltipTypeKeepCamera, 1);
+    camera->view()->addSubview(tooltip);
+    const std::vector<std::pair<const char*, std::shared_ptr<platform::ui::View>>> turned = {
+        {"home button", camera->topMenuView()->homeButton()},
+        {"ratio button", camera->topMenuView()->ratioButton()},
+        {"filter icon", camera->cameraBottomMenuView()->filterButton()->imageView()},
+        {"vignetting icon", camera->cameraBottomMenuView()->vignettingButton()->imageView()},
+        {"zoom label", camera->zoomSlider()->valueLabel()},
+        {"exposure label", camera->exposureSlider()->valueLabel()},
+    };
+    struct Case {
+        platform::system::Acceleration gravity;
+        int orientation;
+        int tooltipOrientation;  // upside down the tooltip keeps its last turn
+    } cases[] = {{{1, 0, 0}, 4, 4}, {{0, 1, 0}, 2, 4}, {{0, -1, 0}, 1, 1}};
+    // Each turns from its own upright look (the exposure label stands along its vertical slider).
+    std::vector<platform::ui::Transform3D> upright;
+    for (const auto& [name, view] : turned) {
+        ASSERT_TRUE(view) << name;
+        upright.push_back(view->layer()->transform());
+    }
+    for (const Case& c : cases) {
+        for (int i = 0; i < 20; ++i) camera->handleReceiveAccelerationData(c.gravity);
+        ASSERT_EQ(camera->deviceOrientation(), c.orientation);
+        const auto turn = SPXUtility::makeTransformForOrientation_currentOrientation(c.orientation, 1);
+        for (std::size_t i = 0; i < turned.size(); ++i) {
+            EXPECT_TRUE(nearTransform(turned[i].second->layer()->transform(), upright[i].concat(turn)))
+                << turned[i].first << " in orientation " << c.orientation;
+        }
+        EXPECT_EQ(tooltip->deviceOrientation(), c.tooltipOrientation) << "orientation " << c.orientation;
+    }
+}
+
+// A camera switch moves the subject-area watch to the new camera and stops a running countdown:
+// nothing is shot behind the user's back; the buttons come back once the curtain opens.
+TEST_F(SPXCameraViewControllerTest, ASwitchMovesTheFocusWatchAndStopsTheCountdown) {
+    openCamera();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, 5));
+    auto back = camera->camManager()->inputCamera();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(camera->subjectAreaCamera(), back);
+    auto state = SPXCameraStatusManager::sharedInstance();
+    state->setTimerMode(2);
+    state->setLiveExposure(0.4f);
+    camera->handleTakeButton();
+    ASSERT_EQ(camera->currentTimerNumer(), 5);
+    RunLoop::main().runFor(1.0);
+    camera->cameraTopMenuView_didTapCameraToggleButton(nullptr);
+    EXPECT_EQ(camera->currentTimerNumer(), 0);
+    EXPECT_FALSE(camera->topMenuView()->moreButton()->isEnabled()) << "the buttons stay live during the switch";
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return camera->cameraSupportType() == 100; }, 5));
+    auto front = camera->camManager()->inputCamera();
+    ASSERT_TRUE(front);
+    EXPECT_NE(front, back);
+    EXPECT_EQ(camera->subjectAreaCamera(), front);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, 5));
+    EXPECT_TRUE(camera->topMenuView()->moreButton()->isEnabled());
+    auto restored = SPXCameraExposureSlider::create(camera->exposureSlider()->frame());
+    restored->refreshWithLiveExposureValue(0.4f);
+    ASSERT_NE(restored->value(), 0.0f);
+    EXPECT_FLOAT_EQ(camera->exposureSlider()->value(), restored->value()) << "the exposure slider lost the live exposure";
+    // Well past the countdown's end: no shot.
+    RunLoop::main().runFor(6.0);
+    EXPECT_FALSE(camera->isTakingPicture());
+    EXPECT_TRUE(owner->images.empty());
+    EXPECT_EQ(writer->savedCount(), 0u);
+    // After a tap focus, the new camera's scene change brings back continuous focus and its mark.
+    camera->focusToPoint_focusType({100, 100}, 1);
+    RunLoop::main().runFor(3.0);
+    ASSERT_TRUE(camera->cameraFocusView()->isHidden());
+    ASSERT_TRUE(front->reportSubjectAreaChange());
+    RunLoop::main().runFor(0.1);
+    EXPECT_FALSE(camera->cameraFocusView()->isHidden()) << "the scene change of the new camera went unheard";
+}
+
+// A take request first clears the transient views: with a timer the focus mark does not stay
+// over the countdown.
+TEST_F(SPXCameraViewControllerTest, ATakeRequestClearsTheFocusMarkBeforeTheCountdown) {
+    openCamera();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, 5));
+    SPXCameraStatusManager::sharedInstance()->setTimerMode(1);
+    camera->focusToPoint_focusType({100, 100}, 1);
+    ASSERT_FALSE(camera->cameraFocusView()->isHidden());
+    camera->handleTakeButton();
+    EXPECT_EQ(camera->currentTimerNumer(), 3);
+    EXPECT_TRUE(camera->cameraFocusView()->isHidden());
+    camera->cancelAllTimer();
+}
+
+// In one-touch mode clearing the menus keeps the pointer, and the pending hide of an earlier tap
+// focus is dropped with them, so the pointer does not vanish a moment later.
+TEST_F(SPXCameraViewControllerTest, ClearingTheMenusDropsThePendingHideOfTheFocusMark) {
+    openCamera();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, 5));
+    camera->beginFocusAnimationWithPoint_focusType({100, 100}, 1);
+    ASSERT_FALSE(camera->cameraFocusView()->isHidden());
+    SPXSettings::setOneTouchMode_isSync(1, true);
+    SPXCameraStatusManager::sharedInstance()->setOneTouchMode(1);
+    camera->hideMenuView();
+    RunLoop::main().runFor(3.0);
+    EXPECT_FALSE(camera->cameraFocusView()->isHidden());
+    SPXSettings::setOneTouchMode_isSync(0, true);
+}
+
+// The photo library's reports of an edited image's save reach the owner on the main queue.
+TEST_F(SPXCameraViewControllerTest, EditedImageSaveReportsReachTheOwner) {
+    openCamera();
+    camera->cameraManager_didFinishEditedImageSaved(platform::foundation::Dictionary{{"name", std::string("a")}});
+    camera->cameraManager_didFailEditedImageSaved(platform::foundation::Dictionary{{"name", std::string("b")}});
+    EXPECT_TRUE(owner->calls.empty()) << "reported before the main queue's turn";
+    RunLoop::main().runFor(0.05);
+    EXPECT_EQ(owner->calls, (std::vector<std::string>{"edited saved a", "edited failed b"}));
+}
+
+// The beauty switch forces 1:1: the live frame lays out for it too.
+TEST_F(SPXCameraViewControllerTest, TheBeautySwitchGivesTheLiveFrameItsSquareRatio) {
+    SPXSettings::setRatioMode_isSync(1, true);
+    openCamera();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
+    auto frame = camera->liveController()->liveFrameController();
+    ASSERT_TRUE(frame);
+    frame->menuView();
+    ASSERT_EQ(frame->imageMode(), 1);
+    camera->changeBeautyCameraMode();
+    EXPECT_EQ(frame->imageMode(), 0);
+    RunLoop::main().runFor(1.0);
+}
+
+// The split thumbnail turns with the phone while a series is under way; a new layout starts the
+// series over and sets it upright again.
+TEST_F(SPXCameraViewControllerTest, TheSplitThumbnailTurnsDuringASeriesAndANewLayoutSetsItUpright) {
+    SPXCameraViewController::resetSmoothedAccelerationForTesting();
+    auto state = SPXCameraStatusManager::sharedInstance();
+    state->setSplitshootIndex(7);
+    openCamera();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
+    state->setSplitshootNextShootIndex(1);
+    auto thumbs = camera->cameraBottomMenuView()->splitshootThumbnailView();
+    for (int i = 0; i < 20; ++i) camera->handleReceiveAccelerationData({1, 0, 0});
+    ASSERT_EQ(camera->deviceOrientation(), 4);
+    EXPECT_TRUE(nearTransform(thumbs->layer()->transform(), SPXUtility::makeTransformForOrientation_currentOrientation(4, 1)));
+    camera->changeSplitshootIndex(8);
+    EXPECT_EQ(state->splitshootNextShootIndex(), 0);
+    EXPECT_TRUE(nearTransform(thumbs->layer()->transform(), platform::ui::Transform3D::identity()));
+    RunLoop::main().runFor(0.5);
+}
+
+// The application's location updates run while the camera shows: started when it has appeared,
+// stopped when it has gone.
+TEST_F(SPXCameraViewControllerTest, LocationUpdatesRunWhileTheCameraShows) {
+    std::vector<std::string> updates;
+    SPXLocationUpdates::setHandlers([&] { updates.push_back("start"); }, [&] { updates.push_back("stop"); });
+    openCamera();
+    EXPECT_EQ(updates, std::vector<std::string>{"start"});
+    camera->viewWillDisappear(false);
+    camera->viewDidDisappear(false);
+    EXPECT_EQ(updates, (std::vector<std::string>{"start", "stop"}));
+    SPXLocationUpdates::setHandlers(nullptr, nullptr);
+}
+
+// The first session start asks the frame catalogue for news a moment later, filed under the
+// live frame controller: a camera closed at once never sends it.
+TEST_F(SPXCameraViewControllerTest, TheFirstStartAsksTheFrameCatalogueUnlessTheCameraCloses) {
+    snapora::testing::TestContentServer server(snapora::testing::binaryDir() / "deco-catalogue");
+    auto frameRequests = [&] {
+        std::size_t n = 0;
+        for (const auto& request : server->requests())
+            if (request.path.find("frame") != std::string::npos) ++n;
+        return n;
+    };
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed at once" : "left open");
+        openCamera();
+        ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
+        const std::size_t before = frameRequests();
+        if (closed) {
+            camera->goToHomeWithCameraCloseModeType(4);
+            RunLoop::main().runFor(2.0);
+            EXPECT_EQ(frameRequests(), before);
+            platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
+            camera.reset();
+        } else {
+            EXPECT_TRUE(RunLoop::main().runUntil([&] { return frameRequests() > before; }, 10));
+        }
+    }
+}
+
+// A refused permission reported by the system is told with the privacy text, also on a device
+// without a camera (whose own start says the camera is restricted).
+TEST_F(SPXCameraViewControllerTest, ARefusedPermissionIsToldWithThePrivacyText) {
+    auto window = std::make_shared<platform::ui::Window>();
+    window->makeKeyAndVisible();
+    DeviceProfile profile;
+    profile.cameras = {};
+    DeviceProfile::overrideForTesting(profile);
+    SPXUtility::resetForTesting();
+    auto texts = [](const std::shared_ptr<platform::ui::View>& root) {
+        std::vector<std::string> found;
+        std::function<void(const std::shared_ptr<platform::ui::View>&)> walk = [&](const std::shared_ptr<platform::ui::View>& v) {
+            if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(v)) found.push_back(label->text());
+            for (const auto& sub : v->subviews()) walk(sub);
+        };
+        walk(root);
+        return found;
+    };
+    auto has = [](const std::vector<std::string>& all, const std::string& text) {
+        return std::find(all.begin(), all.end(), text) != all.end();
+    };
+    openCamera();
+    window->setRootViewController(camera);
+    RunLoop::main().runFor(0.5);
+    ASSERT_TRUE(camera->notAvailableCameraAlertView());
+    EXPECT_TRUE(has(texts(camera->notAvailableCameraAlertView()), SPXLocalizedString("restrictions_camera_off_alert")));
+    camera->goToHomeForce(true);
+    ASSERT_FALSE(camera->notAvailableCameraAlertView());
+    camera->addObservers();  // as on the screen's next appearance
+    platform::foundation::NotificationCenter::defaultCenter().post("kAVAuthorizationDeterminedVideoCheckNotification");
+    RunLoop::main().runFor(0.1);
+    ASSERT_TRUE(camera->notAvailableCameraAlertView());
+    EXPECT_TRUE(has(texts(camera->notAvailableCameraAlertView()), SPXLocalizedString("privacy_camera_off_alert")));
+    SPXCustomAlertView::hideAllCustomAlertView();
 }

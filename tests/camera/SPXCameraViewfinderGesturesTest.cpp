@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -61,6 +62,7 @@ public:
     }
     float liveZoomScale() override { return zoomScale; }
     void focusToPoint_focusType(Point point, int type) override { focuses.push_back({point, type}); }
+    void hideMenuView() override { log.push_back("hide menus"); }
 
     std::shared_ptr<View> screen = std::make_shared<View>(Rect(0, 0, 320, 568));
     std::shared_ptr<View> capture = std::make_shared<View>(Rect(0, 0, 320, 427));
@@ -168,12 +170,19 @@ TEST_F(ViewfinderTest, TouchFilterFollowsMenusSlidersAndStamps) {
     EXPECT_FALSE(g.gestureRecognizer_shouldRecognizeSimultaneouslyWithGestureRecognizer(*g.swipeLeft(), *g.cameraPanGesture()));
 }
 
-// A pinch zooms by its change since the last event and stays within 1-4; a drag on the zoom
-// slider moves it.
+// A pinch clears the pop-up views when it begins and zooms by its change since the last event,
+// within 1-4; a drag on the zoom slider moves it.
 TEST_F(ViewfinderTest, PinchAndSliderDragZoom) {
     host->zoomScale = 3.0f;
     EventInjector::pinch({160, 200}, 60, 120);
     ASSERT_FALSE(host->zooms.empty());
+    EXPECT_EQ(std::count(host->log.begin(), host->log.end(), "hide menus"), 1);
+    // The live stamp canvas's pinch (stamp mode) leaves them.
+    host->log.clear();
+    auto stampPinch = std::make_shared<platform::ui::PinchGestureRecognizer>();
+    stampPinch->setState(platform::ui::GestureRecognizerState::Began);
+    gestures->processPinchGesture_stampMode(*stampPinch, true);
+    EXPECT_TRUE(host->log.empty());
     EXPECT_FLOAT_EQ(host->zoomScale, 4.0f);
     host->zoomScale = 1.2f;
     EventInjector::pinch({160, 200}, 120, 40);

@@ -2,13 +2,18 @@
 // direct camera and from the camera opened from home; a tap on
 // the preview shows the focus mark there, and once the phone moves (F4) focus goes back to
 // continuous, its mark at the preview's centre; the vignetting button darkens the preview's
-// corners and a second tap takes it off. (A shot's thumbnail on the recent-photo button is
+// corners and a second tap takes it off; turning the phone on its side (F5) turns the bars'
+// icons and the zoom label, and turning it back turns them back; a camera switch during the
+// self-timer's countdown shoots nothing. (A shot's thumbnail on the recent-photo button is
 // ShotRoad's.)
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <chrono>
+#include <vector>
 
 #include "roads/driver/AppSteps.h"
 #include "roads/driver/Road.h"
@@ -31,6 +36,15 @@ double mostChange(Road& road, const Region& region, const Picture& before, doubl
         most = std::max(most, road.picture(region).difference(before));
     return most;
 }
+
+// The top bar's more and camera-switch buttons, and the timer in the row the more button opens.
+constexpr steps::Place kMoreButton{298, 28}, kToggleButton{255, 28}, kTimerButton{133, 25};
+// The filter button's icon on the bottom bar.
+constexpr Region kFilterIcon{steps::kCameraFilterButton.x - 12, steps::kCameraFilterButton.y - 12, 24, 24};
+// The zoom slider's thumb at zoom 1, and its label once the thumb was drawn 30 points right.
+constexpr int kZoomSliderX = 107, kZoomSliderY = 400, kZoomLabelX = 123, kZoomLabelY = 374;
+// Which way the phone's turn to its side (F5) turns what the user reads on the screen.
+constexpr bool kTurnClockwise = true;
 
 // The mean brightness of a region, 0 to 255.
 double brightness(const Picture& picture) {
@@ -163,5 +177,151 @@ TEST(CameraRoads, TheVignettingButtonDarkensThePreviewsCorners) {
     for (std::size_t i = 0; i < std::size(corners); ++i)
         EXPECT_NEAR(brightness(road.picture(corners[i])), plainCorners[i], 4) << "a second tap did not take the vignetting off";
     EXPECT_NEAR(brightness(road.picture(middle)), plainMiddle, 4) << "a second tap did not take the vignetting off";
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+namespace {
+
+// The picture turned a quarter, clockwise or counter-clockwise (a square picture keeps its size).
+Picture quarterTurn(const Picture& picture, bool clockwise) {
+    Picture turned;
+    turned.width = picture.height;
+    turned.height = picture.width;
+    turned.pixels.resize(picture.pixels.size());
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const int tx = clockwise ? picture.height - 1 - y : y;
+            const int ty = clockwise ? x : picture.width - 1 - x;
+            turned.pixels[static_cast<std::size_t>(ty) * turned.width + tx] = picture.pixels[static_cast<std::size_t>(y) * picture.width + x];
+        }
+    }
+    return turned;
+}
+
+}  // namespace
+
+// The camera stays upright when the phone turns and turns what the user reads instead: held on
+// its side (F5, home button left), the bars' icons and the zoom slider's label show a quarter
+// turned, so that they read upright for the user; upright again (F5), they turn back.
+TEST(CameraRoads, TurningThePhoneTurnsTheBarIconsAndTheZoomLabel) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::firstLaunchToCamera(road));
+    road.waitForStill(steps::kWholeScreen);
+
+    // The zoom label shows while the slider is held: a tap on the preview brings the slider, a
+    // finger put on it and moved a little keeps it there. The label is drawn in the slider's
+    // accent colour, as its thumb is, over the photo: the box of those pixels above the thumb is
+    // wider than tall while it reads upright and taller than wide when turned a quarter.
+    constexpr steps::Place kZoomSliderStart{kZoomSliderX, kZoomSliderY};
+    steps::tap(road, steps::kScreenCentre);
+    road.press(kZoomSliderStart.x, kZoomSliderStart.y);
+    road.moveTo(kZoomSliderStart.x, kZoomSliderStart.y, kZoomSliderStart.x + 30, kZoomSliderStart.y);
+    road.waitForIdle();
+    const Region zoomLabel{kZoomLabelX - 20, kZoomLabelY - 22, 40, 36};  // clear of the thumb below
+    road.waitForStill(zoomLabel, 20, 1.0);
+    const std::uint32_t accent = road.picture({kZoomLabelX, kZoomSliderY, 1, 1}).at(0, 0);
+    struct Box {
+        int width = 0, height = 0;
+    };
+    auto labelBox = [&] {
+        const Picture seen = road.picture(zoomLabel);
+        int left = seen.width, right = -1, top = seen.height, bottom = -1;
+        for (int y = 0; y < seen.height; ++y) {
+            for (int x = 0; x < seen.width; ++x) {
+                const std::uint32_t p = seen.at(x, y);
+                int distance = 0;
+                for (int shift : {16, 8, 0}) distance += std::abs(int((p >> shift) & 0xFF) - int((accent >> shift) & 0xFF));
+                if (distance > 90) continue;
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+        return right < 0 ? Box{} : Box{right - left + 1, bottom - top + 1};
+    };
+
+    // The icons are compared whole with their upright picture turned a quarter.
+    struct Turned {
+        const char* name;
+        Region region;
+    } const turned[] = {
+        {"home button", steps::kCameraHomeButtonIcon},
+        {"filter button", kFilterIcon},
+    };
+    std::vector<Picture> upright;
+    for (const auto& item : turned) upright.push_back(road.picture(item.region));
+    const Box labelUpright = labelBox();
+    road.step("upright");
+    ASSERT_GT(labelUpright.width, labelUpright.height) << "no zoom label over the held slider";
+
+    road.key(XK_F5);
+    ASSERT_TRUE(road.waitForChange(steps::kCameraHomeButtonIcon, upright[0])) << "the home button's icon did not turn";
+    for (const auto& item : turned) road.waitForStill(item.region, 20, 1.0);
+    road.waitForStill(zoomLabel, 20, 1.0);
+    road.step("sideways");
+    for (std::size_t i = 0; i < std::size(turned); ++i) {
+        SCOPED_TRACE(turned[i].name);
+        const Picture seen = road.picture(turned[i].region);
+        const double asBefore = seen.difference(upright[i]);
+        const double turnedRight = seen.difference(quarterTurn(upright[i], kTurnClockwise));
+        EXPECT_LT(turnedRight, asBefore / 2) << "not turned a quarter: " << turnedRight << " against " << asBefore << " unturned";
+    }
+    const Box labelSideways = labelBox();
+    EXPECT_GT(labelSideways.height, labelSideways.width) << "the zoom label did not turn: " << labelSideways.width << " x "
+                                                         << labelSideways.height;
+
+    const Picture homeSideways = road.picture(steps::kCameraHomeButtonIcon);
+    road.key(XK_F5);
+    ASSERT_TRUE(road.waitForChange(steps::kCameraHomeButtonIcon, homeSideways)) << "the home button's icon did not turn back";
+    for (const auto& item : turned) road.waitForStill(item.region, 20, 1.0);
+    road.waitForStill(zoomLabel, 20, 1.0);
+    road.step("upright-again");
+    for (std::size_t i = 0; i < std::size(turned); ++i)
+        EXPECT_LT(road.picture(turned[i].region).difference(upright[i]), 3.0) << turned[i].name << " did not turn back";
+    const Box labelBack = labelBox();
+    EXPECT_GT(labelBack.width, labelBack.height) << "the zoom label did not turn back";
+    road.release();
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+// A countdown is a promise to shoot when it ends; switching the camera during it takes the
+// promise back: nothing is shot behind the user's back, and the shutter counts down and shoots
+// as before once pressed again.
+TEST(CameraRoads, ASwitchDuringTheCountdownShootsNothing) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::firstLaunchToCamera(road));
+    road.waitForStill(steps::kWholeScreen);
+
+    // The ten-second timer: the more button opens the row of options, the timer is its third and
+    // steps 3, 5, 10 seconds; a touch on the preview folds the row.
+    steps::tap(road, kMoreButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    for (int i = 0; i < 3; ++i) {
+        steps::tap(road, kTimerButton);
+        road.waitForIdle();
+    }
+    steps::tap(road, steps::kScreenCentre);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("timer-set");
+
+    // The shutter starts the countdown on its own face: 10 (the timer's mode), 9, 8 ...
+    const Region shutterFace{steps::kCameraShutter.x - 25, steps::kCameraShutter.y - 25, 50, 50};
+    const Picture ten = road.picture(shutterFace);
+    steps::tap(road, steps::kCameraShutter);
+    ASSERT_TRUE(road.waitForChange(shutterFace, ten, 1, Road::kHangLimit)) << "no countdown";
+    road.step("countdown");
+    steps::tap(road, kToggleButton);
+    road.waitForIdle();
+    // The switch closes the curtain, turns to the other camera and opens it again. A countdown
+    // left running would change the digit every second and shoot when it ends: the shutter's
+    // face standing still for longer than a few of its seconds, and no photo, say it stopped.
+    ASSERT_TRUE(road.waitForStill(shutterFace, Road::kHangLimit, 4.5)) << "the countdown ran on";
+    road.step("switched");
+    EXPECT_TRUE(road.libraryPhotos().empty()) << "a photo was taken behind the user's back";
+
+    steps::tap(road, steps::kCameraShutter);
+    EXPECT_TRUE(road.waitUntil([&] { return road.libraryPhotos().size() == 1; })) << "the shutter no longer shoots";
     steps::expectNoUnavailableBuiltScreens(road);
 }
