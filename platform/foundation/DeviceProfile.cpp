@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/foundation/ConfigurationFile.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/Log.h"
 
@@ -246,11 +247,15 @@ private:
 
 void applyConfigurationFile(DeviceProfile& profile) {
     const std::string path = DeviceProfile::configurationPath();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return;  // no file: the defaults stand
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string text = buffer.str();
+    std::string why;
+    const auto read = readConfigurationFile(&why);
+    if (!read) {
+        // No file: the defaults stand without a word. One that cannot be read is reported once,
+        // here; the servers and the locale read the same file quietly.
+        if (!why.empty()) log("DeviceProfile: cannot read the configuration: " + why + "; using the default device");
+        return;
+    }
+    const std::string& text = *read;
     if (JSONSerialization::nestsTooDeep(text)) {
         log("DeviceProfile: " + path + " nests deeper than " + std::to_string(JSONSerialization::kMaxDepth) +
             " levels; using the default device");

@@ -1,5 +1,6 @@
 #include "platform/foundation/Locale.h"
 
+#include "platform/foundation/ConfigurationFile.h"
 #include "platform/foundation/DeviceProfile.h"
 
 #include <unicode/locid.h>
@@ -8,7 +9,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -68,12 +68,12 @@ nlohmann::json configurationValue(const char* key) {
     static nlohmann::json cached;
     std::lock_guard lock(cacheMutex);
     if (path != cachedPath) {
-        std::ifstream in(path, std::ios::binary);
-        std::string text;
-        if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        // A file nested too deep is left alone here; the device profile reports it.
-        cached = in && !JSONSerialization::nestsTooDeep(text) ? nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false)
-                                                             : nlohmann::json();
+        // A file that cannot be read or nests too deep is left alone here; the device profile
+        // reports it.
+        const auto text = readConfigurationFile();
+        cached = text && !JSONSerialization::nestsTooDeep(*text)
+                     ? nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false)
+                     : nlohmann::json();
         cachedPath = path;
     }
     if (!cached.is_object() || !cached.contains(key)) return nullptr;

@@ -13,6 +13,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UserDefaultsDamage.h"
 
 namespace platform::foundation {
 namespace {
@@ -35,13 +36,16 @@ std::string asideName(const std::string& path) {
     return candidate;
 }
 
-// Reads the file; a damaged one is moved aside so that the next save cannot destroy it.
-Dictionary readDefaultsFile(const std::string& path) {
+// Reads the file; a damaged one is moved aside so that the next save cannot destroy it, and
+// `damaged` says so.
+Dictionary readDefaultsFile(const std::string& path, bool& damaged) {
+    damaged = false;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return {};
     Error error;
     auto value = PropertyListSerialization::propertyListWithContentsOfFile(path, &error);
     if (value && value->isDictionary()) return std::move(*value->asDictionary());
+    damaged = true;
 
     const std::string reason = value ? "not a dictionary" : error.userInfo["NSDebugDescription"].stringValue();
     const std::string aside = asideName(path);
@@ -54,6 +58,12 @@ Dictionary readDefaultsFile(const std::string& path) {
             "; starting with empty defaults");
     }
     return {};
+}
+
+// Whether the defaults in memory were read from a damaged file (set aside, the defaults empty).
+std::atomic<bool>& readFromDamagedFile() {
+    static std::atomic<bool> damaged{false};
+    return damaged;
 }
 
 // Set while the exit hook saves: the log may already be gone then.
@@ -90,6 +100,7 @@ void UserDefaults::reset() {
     std::lock_guard lock(mutex_);
     values_.clear();
     loaded_ = false;
+    readFromDamagedFile().store(false);
     dirty_ = false;
     saveScheduled_ = false;
     ++generation_;
@@ -98,7 +109,9 @@ void UserDefaults::reset() {
 void UserDefaults::loadIfNeeded() const {
     if (loaded_) return;
     path_ = defaultsFilePath();
-    values_ = readDefaultsFile(path_);
+    bool damaged = false;
+    values_ = readDefaultsFile(path_, damaged);
+    readFromDamagedFile().store(damaged);
     loaded_ = true;
 }
 
@@ -238,6 +251,11 @@ bool UserDefaults::synchronize() {
     }
     if (!exiting) log("UserDefaults: could not save " + path + ": " + error.localizedDescription());
     return false;
+}
+
+bool userDefaultsWereReadFromDamagedFile() {
+    (void)UserDefaults::standardUserDefaults().filePath();  // reads the file when it was not read yet
+    return readFromDamagedFile().load();
 }
 
 }  // namespace platform::foundation

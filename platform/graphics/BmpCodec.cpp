@@ -63,22 +63,22 @@ bool BmpCodec::looksLikeBmp(const std::uint8_t* data, std::size_t size) {
     return data && size >= 2 && data[0] == 'B' && data[1] == 'M';
 }
 
+std::optional<BmpCodec::Info> BmpCodec::readInfo(const std::uint8_t* data, std::size_t size) {
+    if (!looksLikeBmp(data, size) || size < kFileHeaderSize + 12) return std::nullopt;
+    // 12-byte core headers keep 16-bit sides.
+    const std::int32_t headerSize = readInt32(data + kFileHeaderSize);
+    if (headerSize == 12) return Info{data[18] | data[19] << 8, data[20] | data[21] << 8};
+    if (headerSize >= 40) return Info{readInt32(data + 18), std::llabs(static_cast<long long>(readInt32(data + 22)))};
+    return std::nullopt;
+}
+
 std::shared_ptr<Bitmap> BmpCodec::decode(const std::uint8_t* data, std::size_t size) {
     if (!looksLikeBmp(data, size) || size < kFileHeaderSize + 12) return refuse("not a BMP document");
-    // The size from the info header (12-byte core headers keep 16-bit sides) before anything
-    // is allocated.
-    const std::int32_t headerSize = readInt32(data + kFileHeaderSize);
-    long long width = 0;
-    long long height = 0;
-    if (headerSize == 12) {
-        width = data[18] | data[19] << 8;
-        height = data[20] | data[21] << 8;
-    } else if (headerSize >= 40 && size >= kFileHeaderSize + 12) {
-        width = readInt32(data + 18);
-        height = std::llabs(static_cast<long long>(readInt32(data + 22)));
-    } else {
-        return refuse("unknown BMP header");
-    }
+    // The size from the info header before anything is allocated.
+    const auto info = readInfo(data, size);
+    if (!info) return refuse("unknown BMP header");
+    const long long width = info->width;
+    const long long height = info->height;
     if (!Bitmap::isAcceptableSize(width, height))
         return refuse("a " + std::to_string(width) + " x " + std::to_string(height) + " BMP is refused");
 

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/graphics/Bitmap.h"
 
@@ -19,7 +20,16 @@ namespace platform::graphics {
 
 class BmpCodec {
 public:
+    struct Info {
+        long long width = 0;
+        long long height = 0;
+    };
+
     static bool looksLikeBmp(const std::uint8_t* data, std::size_t size);
+    // The picture's size from its info header alone; nullopt when there is no header to read.
+    static std::optional<Info> readInfo(const std::uint8_t* data, std::size_t size);
+    // The whole picture. The codec library holds it whole (and once more in its own layout), so
+    // there is no cheaper way to a smaller one: callers that shrink it bound its size first.
     static std::shared_ptr<Bitmap> decode(const std::uint8_t* data, std::size_t size);
 };
 

@@ -229,17 +229,52 @@ std::shared_ptr<Image> Image::imageWithCGImage(std::shared_ptr<const Bitmap> bit
     return std::make_shared<Image>(std::move(bitmap), scale, orientation);
 }
 
+namespace {
+
+// Pictures handed over or pasted (another app's 100-megapixel picture) are decoded straight to
+// the largest size within this many pixels, keeping their shape, without holding them whole; one
+// that cannot be decoded so (an interlaced PNG, a progressive JPEG or a BMP that large: their
+// codecs hold the picture whole first) is refused with a log line like any unreadable image. The
+// bound is the one the PNG codec holds interlaced pictures to.
+constexpr long long kMaxDecodedPixels = PngCodec::kMaxInterlacedPixels;
+
+// The size a width x height picture is decoded to within kMaxDecodedPixels, keeping its shape;
+// nullopt when it fits as it is.
+std::optional<std::pair<int, int>> boundedSize(long long width, long long height) {
+    if (width <= 0 || height <= 0 || width * height <= kMaxDecodedPixels) return std::nullopt;
+    const double k = std::sqrt(static_cast<double>(kMaxDecodedPixels) / (static_cast<double>(width) * height));
+    return std::pair{std::max(1, static_cast<int>(width * k)), std::max(1, static_cast<int>(height * k))};
+}
+
+std::shared_ptr<Bitmap> refuseTooLarge(const char* kind, long long width, long long height) {
+    foundation::log(std::string("Image: a ") + kind + " of " + std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels is held whole to decode it; refused past " + std::to_string(kMaxDecodedPixels) +
+                    " pixels");
+    return nullptr;
+}
+
+}  // namespace
+
 std::shared_ptr<Image> Image::imageWithData(const foundation::Data& data, CGFloat scale) {
     if (JpegCodec::looksLikeJpeg(data.data(), data.size())) {
-        std::shared_ptr<Bitmap> bitmap = JpegCodec::decode(data.data(), data.size());
+        const auto info = JpegCodec::readInfo(data.data(), data.size());
+        const auto bounded = info ? boundedSize(info->width, info->height) : std::nullopt;
+        std::shared_ptr<Bitmap> bitmap = bounded ? JpegCodec::decodeToSize(data.data(), data.size(), bounded->first, bounded->second)
+                                                 : JpegCodec::decode(data.data(), data.size());
         if (!bitmap) return nullptr;
         int exif = ImageMetadata::orientation(data.data(), data.size());
         return imageWithCGImage(std::move(bitmap), scale, imageOrientationFromExif(exif));
     }
     if (PngCodec::looksLikePng(data.data(), data.size())) {
+        const auto info = PngCodec::readInfo(data.data(), data.size());
+        if (const auto bounded = info ? boundedSize(info->width, info->height) : std::nullopt) {
+            return imageWithCGImage(PngCodec::decodeToSize(data.data(), data.size(), bounded->first, bounded->second), scale);
+        }
         return imageWithCGImage(PngCodec::decode(data.data(), data.size()), scale);
     }
     if (BmpCodec::looksLikeBmp(data.data(), data.size())) {
+        const auto info = BmpCodec::readInfo(data.data(), data.size());
+        if (info && boundedSize(info->width, info->height)) return imageWithCGImage(refuseTooLarge("BMP", info->width, info->height), scale);
         return imageWithCGImage(BmpCodec::decode(data.data(), data.size()), scale);
     }
     foundation::log("Image: data of " + std::to_string(data.size()) + " bytes is not a JPEG, PNG or BMP image");

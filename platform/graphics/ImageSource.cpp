@@ -109,6 +109,14 @@ std::shared_ptr<Bitmap> ImageSource::createThumbnail(std::size_t index, const Th
         const auto [w, h] = thumbnailSize(info->width, info->height, limit);
         bitmap = PngCodec::decodeToSize(data_.data(), data_.size(), w, h);
     } else {
+        // A BMP is decoded whole before it is shrunk: past the bound an interlaced PNG is held
+        // to, it is refused rather than held whole for a thumbnail.
+        if (const auto info = BmpCodec::readInfo(data_.data(), data_.size());
+            limit > 0 && type_ == kUTTypeBMP && info && info->width * info->height > PngCodec::kMaxInterlacedPixels) {
+            foundation::log("ImageSource: a BMP of " + std::to_string(info->width) + " x " + std::to_string(info->height) +
+                            " pixels is too large to shrink");
+            return nullptr;
+        }
         bitmap = createImage(0);
         if (bitmap && limit > 0) {
             const auto [w, h] = thumbnailSize(bitmap->width(), bitmap->height(), limit);

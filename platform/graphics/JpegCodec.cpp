@@ -74,6 +74,7 @@ struct DecodeState {
     int height = 0;
     bool refusedSize = false;
     bool outOfMemory = false;
+    std::uint64_t refusedCoefficientBytes = 0;  // a file of several scans refused for its coefficients
     // When set, the decoder writes row y where rowFor(y) says (the picture then never exists
     // whole; nullptr stops the decode) and reports the rows decoded so far to onRows, every few
     // rows and once at the end: a resampler beside it takes them as they come.
@@ -202,6 +203,25 @@ void cmykRowToBGRA(const std::uint8_t* in, std::uint8_t* out, int width, bool in
     }
 }
 
+// A progressive file (or any of several scans) is held whole as coefficients before its first
+// row, at any output size: one whose coefficients pass this is refused as too large, as an
+// interlaced PNG is past PngCodec::kMaxInterlacedPixels. It is a 16-megapixel picture with full
+// chroma (two bytes per sample), 32 megapixels with the usual halved chroma.
+constexpr std::uint64_t kMaxProgressiveCoefficientBytes = 96ull << 20;
+
+// What libjpeg allocates for a file of several scans: every component's DCT blocks, padded to
+// whole MCUs, 64 coefficients of two bytes each.
+std::uint64_t coefficientBytes(const jpeg_decompress_struct& cinfo) {
+    std::uint64_t total = 0;
+    for (int i = 0; i < cinfo.num_components; ++i) {
+        const jpeg_component_info& c = cinfo.comp_info[i];
+        const auto roundUp = [](std::uint64_t n, std::uint64_t k) { return k ? (n + k - 1) / k * k : n; };
+        total += roundUp(c.width_in_blocks, static_cast<std::uint64_t>(c.h_samp_factor)) *
+                 roundUp(c.height_in_blocks, static_cast<std::uint64_t>(c.v_samp_factor)) * DCTSIZE2 * sizeof(JCOEF);
+    }
+    return total;
+}
+
 bool runDecode(DecodeState& s, const std::uint8_t* data, std::size_t size, int minLongSide) {
     jpeg_decompress_struct& cinfo = s.cinfo;
     installErrorManager(s.err);
@@ -217,6 +237,15 @@ bool runDecode(DecodeState& s, const std::uint8_t* data, std::size_t size, int m
         s.refusedSize = true;
         jpeg_destroy_decompress(&cinfo);
         return false;
+    }
+    // A progressive file (or any of several scans) is held whole as coefficients until its last
+    // scan, whatever size it is decoded to: its memory is bounded before anything is allocated.
+    if (jpeg_has_multiple_scans(&cinfo)) {
+        if (const auto bytes = coefficientBytes(cinfo); bytes > kMaxProgressiveCoefficientBytes) {
+            s.refusedCoefficientBytes = bytes;
+            jpeg_destroy_decompress(&cinfo);
+            return false;
+        }
     }
     bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     // Colour and grey files decode straight into the bitmap's layout (opaque, so premultiplied
@@ -331,6 +360,11 @@ void logDecodeFailure(const DecodeState& s) {
     if (s.refusedSize) {
         foundation::log("JPEG decode: image too large (" + std::to_string(s.cinfo.image_width) + " x " +
                         std::to_string(s.cinfo.image_height) + " pixels)");
+    } else if (s.refusedCoefficientBytes) {
+        foundation::log("JPEG decode: a progressive " + std::to_string(s.cinfo.image_width) + " x " +
+                        std::to_string(s.cinfo.image_height) + " image needs " +
+                        std::to_string(s.refusedCoefficientBytes >> 20) + " MB of coefficients, more than " +
+                        std::to_string(kMaxProgressiveCoefficientBytes >> 20) + " MB");
     } else if (s.outOfMemory) {
         // The bitmap's allocation said why in its own line.
     } else {

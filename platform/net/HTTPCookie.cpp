@@ -92,6 +92,7 @@ std::optional<HTTPCookie> HTTPCookie::cookieWithProperties(const Dictionary& pro
     const auto name = text(kHTTPCookieName);
     const auto value = text(kHTTPCookieValue);
     if (!name || name->empty() || !value) return std::nullopt;
+    if (name->size() + value->size() > kMaxCookieBytes) return std::nullopt;
     if (name->find_first_of(";=\r\n") != std::string::npos || value->find_first_of(";\r\n") != std::string::npos) {
         return std::nullopt;
     }
@@ -145,7 +146,7 @@ std::vector<HTTPCookie> HTTPCookie::cookiesWithSetCookieLines(const std::vector<
         HTTPCookie cookie;
         cookie.name_ = trimmed(pair.substr(0, equals));
         cookie.value_ = trimmed(pair.substr(equals + 1));
-        if (cookie.name_.empty()) continue;
+        if (cookie.name_.empty() || cookie.name_.size() + cookie.value_.size() > kMaxCookieBytes) continue;
         if (cookie.value_.size() >= 2 && cookie.value_.front() == '"' && cookie.value_.back() == '"') {
             cookie.value_ = cookie.value_.substr(1, cookie.value_.size() - 2);
         }

@@ -41,11 +41,16 @@ inline constexpr const char* kHTTPCookieHTTPOnly = "HttpOnly";     // not a key 
 // Tests: tests/platform/net/HTTPCookieStorageTest.cpp
 class HTTPCookie {
 public:
+    // A cookie's name and value together hold at most this many bytes, as in browsers: a larger
+    // one is refused, from a Set-Cookie line and from properties (an older cookie file) alike, so
+    // a server cannot fill the cookie file with cookies no request could carry.
+    static constexpr std::size_t kMaxCookieBytes = 4096;
     // A cookie from properties: Name, Value, Path and Domain (or OriginURL) are needed; answers
-    // nullopt when one is missing or the name is empty.
+    // nullopt when one is missing, the name is empty or name and value pass kMaxCookieBytes.
     [[nodiscard]] static std::optional<HTTPCookie> cookieWithProperties(const platform::foundation::Dictionary& properties);
     // The cookies a response sets, from its Set-Cookie lines, for the response's URL. Malformed
-    // lines and cookies for a domain the URL's host does not belong to are dropped.
+    // lines, cookies past kMaxCookieBytes and cookies for a domain the URL's host does not belong
+    // to are dropped.
     static std::vector<HTTPCookie> cookiesWithSetCookieLines(const std::vector<std::string>& lines,
                                                              const platform::foundation::URL& url);
     // The same from a header dictionary, whose repeated Set-Cookie fields are joined with commas.

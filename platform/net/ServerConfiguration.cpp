@@ -3,10 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
+#include "platform/foundation/ConfigurationFile.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/Log.h"
@@ -88,12 +87,11 @@ void apply(const Entry& entry, std::string value, ServerConfiguration& configura
 
 void applyConfigurationFile(ServerConfiguration& configuration) {
     const std::string path = platform::foundation::DeviceProfile::configurationPath();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string text = buffer.str();
-    // The device profile already reports a damaged or too deeply nested file.
+    // The device profile already reports a file that cannot be read, is damaged or nests too
+    // deeply: here the defaults simply stand.
+    const auto read = platform::foundation::readConfigurationFile();
+    if (!read) return;
+    const std::string& text = *read;
     if (platform::foundation::JSONSerialization::nestsTooDeep(text)) return;
     const json root = json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!root.is_object()) return;

@@ -283,6 +283,8 @@ void URLLoader::beginTransfer(URLRequest request) {
     if (!transfer->prepare(timeout)) return fail(URLError(kURLErrorUnknown, urlText));
     transfer_ = std::move(transfer);
     touch();
+    // The deadline runs from the first send; redirects spend from the same time.
+    if (firstSend_ == 0) firstSend_ = lastActivity_;
     std::weak_ptr<URLLoader> weak = weak_from_this();
     // The network thread keeps the loader alive while its handle is in.
     auto self = shared_from_this();
@@ -293,12 +295,29 @@ void URLLoader::beginTransfer(URLRequest request) {
         });
 }
 
+namespace {
+std::atomic<double> gDeadlineForTesting{0};
+}  // namespace
+
+double URLLoader::deadlineForRequest(const URLRequest& request) {
+    if (const double forced = gDeadlineForTesting.load(); forced > 0) return forced;
+    const std::uint64_t bytes = request.maximumResponseBytes();
+    if (bytes <= URLRequest::kMaximumJSONResponseBytes) return kJSONDeadline;
+    if (bytes <= URLRequest::kMaximumImageResponseBytes) return kImageDeadline;
+    if (bytes <= URLRequest::kDefaultMaximumResponseBytes) return kDefaultDeadline;
+    return kPackageDeadline;
+}
+
+void URLLoader::setDeadlineForTesting(std::optional<double> seconds) { gDeadlineForTesting = seconds.value_or(0); }
+
 void URLLoader::touch() { lastActivity_ = steadySeconds(); }
 
 void URLLoader::checkTimeOut() {
     if (!transfer_ || done_) return;
+    const double now = steadySeconds();
     const double timeout = request_.timeoutInterval() > 0 ? request_.timeoutInterval() : URLRequest::kDefaultTimeoutInterval;
-    if (steadySeconds() - lastActivity_ <= timeout) return;
+    // A silence longer than the time-out, or a load past its deadline however busy it is.
+    if (now - lastActivity_ <= timeout && now - firstSend_ <= deadlineForRequest(request_)) return;
     fail(URLError(kURLErrorTimedOut, request_.URL().absoluteString()));
 }
 

@@ -1,7 +1,8 @@
 // platform::net::URLLoader: one load of a URL request on the network thread: the first send and
 // each redirect asked of the client (at most 16 redirects, then kURLErrorHTTPTooManyRedirects),
 // stored cookies sent and answered ones stored, the request's time-out as the longest silence
-// allowed (connecting included; kURLErrorTimedOut), bodies from bytes or streams with the bytes
+// allowed (connecting included; kURLErrorTimedOut) and a deadline fitting what it fetches as the
+// longest the whole load may take from the first send (kURLErrorTimedOut too), bodies from bytes or streams with the bytes
 // sent reported, gzip and deflate answers decoded (not for a request whose Accept-Encoding is "identity": its body comes as sent), HTTPS with the certificate and host name
 // always checked, transfer failures as the phone's URL-loading errors. A redirect answer
 // (301, 302, 303, 307, 308 with a Location) is not delivered unless the client refuses to follow
@@ -57,6 +58,21 @@ class URLLoader : public std::enable_shared_from_this<URLLoader> {
 public:
     static constexpr int kMaximumRedirects = 16;
 
+    // Overall deadlines in seconds, from the first send, redirects included: however steadily a
+    // server trickles bytes, a load ends with kURLErrorTimedOut past its deadline (the request's
+    // time-out bounds only a silence). The deadline follows what the answer may hold, as the
+    // request's maximumResponseBytes says: a JSON answer of a few kilobytes comes in well under
+    // a second on any working line, and a minute leaves a slow mobile line ample room; a picture
+    // of up to 32 MB takes two minutes at about 2 Mbit/s, a pack of up to 512 MB half an hour at
+    // that rate; other loads (uploads among them) get five minutes.
+    static constexpr double kJSONDeadline = 60.0;
+    static constexpr double kImageDeadline = 120.0;
+    static constexpr double kDefaultDeadline = 300.0;
+    static constexpr double kPackageDeadline = 1800.0;
+    static double deadlineForRequest(const URLRequest& request);
+    // Every load's deadline, while set (tests: a slow server then needs no minutes).
+    static void setDeadlineForTesting(std::optional<double> seconds);
+
     static std::shared_ptr<URLLoader> create(URLRequest request, std::shared_ptr<URLLoaderClient> client);
     ~URLLoader();
 
@@ -109,6 +125,7 @@ private:
     std::uint64_t received_ = 0;   // body bytes of the current answer
     bool tooLarge_ = false;
     double lastActivity_ = 0;  // seconds on the steady clock
+    double firstSend_ = 0;     // when the first transfer began, on the same clock
     std::int64_t lastReportedUpload_ = 0;
 };
 

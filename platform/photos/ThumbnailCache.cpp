@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "platform/foundation/Digest.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/graphics/ImageSource.h"
 #include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/PngCodec.h"
 
@@ -20,11 +22,11 @@ namespace {
 std::mutex gSharedMutex;
 std::shared_ptr<ThumbnailCache> gShared;
 
+// A cache file as an image file is read: a FIFO or folder left in its place is refused without
+// waiting, a huge file unread.
 std::optional<std::vector<std::uint8_t>> readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return bytes;
+    return foundation::FileManager::defaultManager().contentsOfRegularFileAtPath(path.string(),
+                                                                                 graphics::ImageSource::kMaxFileBytes);
 }
 
 }  // namespace

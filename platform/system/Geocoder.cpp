@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 
 namespace platform::system {
@@ -27,6 +27,10 @@ double distanceMetres(LocationCoordinate2D a, LocationCoordinate2D b) {
     return 2 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(h)));
 }
 
+// The shipped table holds a few hundred cities in under 20 KB; a world table of every town
+// would still fit well within this.
+constexpr std::size_t kMaxTableBytes = 16u << 20;
+
 std::vector<City> readTable() {
     std::string path;
     if (const char* configured = std::getenv("SNAPORA_WORLD_CITIES"); configured && *configured) {
@@ -35,13 +39,29 @@ std::vector<City> readTable() {
         path = *found;
     }
     std::vector<City> cities;
-    std::ifstream in(path);
-    if (path.empty() || !in) {
-        foundation::log("Geocoder: the city table cannot be read" + (path.empty() ? std::string() : ": " + path));
+    // The path may come from the environment: read as any file named from outside is (a regular
+    // file, opened without waiting, of a bounded size).
+    foundation::Error error;
+    const auto bytes = path.empty() ? std::nullopt
+                                    : foundation::FileManager::defaultManager().contentsOfRegularFileAtPath(path, kMaxTableBytes, &error);
+    if (!bytes) {
+        foundation::log("Geocoder: the city table cannot be read" +
+                        (path.empty() ? std::string() : ": " + error.localizedDescription()));
         return cities;
     }
-    std::string line;
     int bad = 0;
+    cities = Geocoder::citiesFromTable(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), &bad);
+    if (bad) foundation::log("Geocoder: " + std::to_string(bad) + " rows of " + path + " cannot be read");
+    return cities;
+}
+
+}  // namespace
+
+std::vector<City> Geocoder::citiesFromTable(std::string_view text, int* badRows) {
+    int bad = 0;
+    std::vector<City> cities;
+    std::istringstream in{std::string(text)};
+    std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line.front() == '#') continue;
         std::vector<std::string> fields;
@@ -62,11 +82,9 @@ std::vector<City> readTable() {
         }
         cities.push_back(City{fields[0], fields[1], fields[2], fields[3], {lat, lon}});
     }
-    if (bad) foundation::log("Geocoder: " + std::to_string(bad) + " rows of " + path + " cannot be read");
+    if (badRows) *badRows = bad;
     return cities;
 }
-
-}  // namespace
 
 Placemark::Placemark(const City& city, Location location)
     : location_(std::move(location)),

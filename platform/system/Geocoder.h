@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/Error.h"
@@ -78,6 +79,10 @@ public:
     // The table (read once): SNAPORA_WORLD_CITIES when set, else the main bundle's
     // "WorldCities.tsv"; rows that cannot be read are passed over (logged once).
     static const std::vector<City>& cities();
+    // The cities of a table's text: tab-separated rows of name, state, country, country code,
+    // latitude and longitude; '#' starts a comment line. Rows that cannot be read are passed over
+    // and counted in badRows.
+    static std::vector<City> citiesFromTable(std::string_view text, int* badRows = nullptr);
 
 private:
 private:

@@ -19,6 +19,7 @@
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UserDefaultsDamage.h"
 #include "ui/SPXCustomAlertView.h"
 
 using platform::foundation::FileManager;
@@ -61,12 +62,37 @@ void AppDelegate::applicationDidBecomeActive(Application& application) {
         initializeType_ = 0;
         startUpdatingLocation();
         alreadyLaunched_ = true;
+        // Settings that could not be read start afresh (the welcome page again): say so once.
+        if (platform::foundation::userDefaultsWereReadFromDamagedFile())
+            SPXCustomAlertView::init()->showMessage_animated(SPXLocalizedString("settings_reset_after_damage"), true);
     }
     showStorageAlertIfNeeded();
     application.setApplicationIconBadgeNumber(0);
 }
 
+namespace {
+
+// Whether the app can write its files: a small file written and removed in the documents folder
+// (which a read-only home, or one whose folders could not be made, refuses).
+bool isHomeWritable() {
+    auto& files = platform::foundation::FileManager::defaultManager();
+    const std::string probe = platform::foundation::Sandbox::current().documents() + "/.write-check";
+    if (!files.writeDataAtomically(probe, platform::foundation::Data{}, nullptr,
+                                   platform::foundation::FileManager::Durability::Deferred))
+        return false;
+    files.removeItemAtPath(probe);
+    return true;
+}
+
+}  // namespace
+
 void AppDelegate::showStorageAlertIfNeeded() {
+    // A home the app cannot write to (a read-only file system, folders that could not be made)
+    // is no lack of space: the user is told what it is.
+    if (!isHomeWritable()) {
+        SPXCustomAlertView::init()->showMessage_animated(SPXLocalizedString("storage_not_writable"), true);
+        return;
+    }
     if (SPXUtility::getAvailableDiskSpaceMByte() >= kLowStorageMegabytes) return;
     auto alert = SPXCustomAlertView::init();
     alert->showMessage_animated(SPXLocalizedString("Unable to use due to lack of storage"), true);

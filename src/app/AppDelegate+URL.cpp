@@ -265,15 +265,23 @@ bool AppDelegate::isEditableImageFromExternalApp() {
 
 // ---- Edit prompts -------------------------------------------------------------------------------
 
+namespace {
+
+// An image handed over that cannot be read (damaged, not an image, or too large to decode): the
+// log says which file, the user is told in the app's words instead of seeing nothing happen.
+void reportUnreadableHandedOverImage(const std::string& path) {
+    platform::foundation::log("AppDelegate: the handed-over image cannot be read: " + path);
+    SPXCustomAlertView::init()->showMessage_animated(SPXLocalizedString("image_loading_failed"), true);
+}
+
+}  // namespace
+
 void AppDelegate::promptReturnToEditModeWithImage() {
     if (!imageURL_ || !viewController_) return;
     const auto path = imageURL_->path();
     if (viewController_->isEnableEditingStatus()) {
         auto image = platform::graphics::Image::imageWithContentsOfFile(path);
-        if (!image) {
-            platform::foundation::log("AppDelegate: the handed-over image cannot be read: " + path);
-            return;
-        }
+        if (!image) return reportUnreadableHandedOverImage(path);
         viewController_->launchWithEditImage_needCrop_adjustImageToSquare(image, true, false);
         return;
     }
@@ -289,10 +297,7 @@ void AppDelegate::promptReturnToEditModeWithImage() {
             if (!self || !self->viewController_) return;
             self->dismissPreviousAlertView();
             auto image = platform::graphics::Image::imageWithContentsOfFile(path);
-            if (!image) {
-                platform::foundation::log("AppDelegate: the handed-over image cannot be read: " + path);
-                return;
-            }
+            if (!image) return reportUnreadableHandedOverImage(path);
             self->viewController_->dismissViewControllerAnimated_completion(true);
             self->viewController_->launchWithEditImage_needCrop_adjustImageToSquare(image, true, false);
         },

@@ -191,7 +191,8 @@ void SPXPostStampTableViewController::checkNullCategory() {
         auto shop = SPXPostDecoList::sharedObject()->stampCategoryWithCategoryIndex(0);
         packs = shop ? shop->sectionList.size() : 0;
     }
-    if (packs != 0) return;
+    // While the overviews load behind the cover, no answer says the shop is empty yet.
+    if (packs != 0 || (indicatorView_ && !indicatorView_->isHidden())) return;
     if (!isReachable() && !SPXPostDecoList::sharedObject()->isStampDataLoaded()) showListErrorView(true);
     if (!stampListErrorView_ || stampListErrorView_->isHidden()) {
         categoryEmptyView_->updateViewForCategoryEmptyType(tabIndex_ == SPXStampTabIndexShop ? SPXCategoryEmptyTypeStampShop

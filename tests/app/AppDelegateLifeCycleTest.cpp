@@ -1,5 +1,6 @@
 // The life cycle: launch, return and interruption reports, the launch log, the storage alert,
 // closing a replace-edit prompt on leaving, and the background clean-up.
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 
@@ -9,8 +10,10 @@
 #include "catalogue/SPXFontStateManager.h"
 #include "catalogue/SPXPostTextHistory.h"
 #include "decorations/text/SPXTextSectionStateManager.h"
+#include "foundation/SPXLocalizedString.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
@@ -121,6 +124,50 @@ TEST_F(LifeCycleTest, StorageAlertBelow20Megabytes) {
         delegate->applicationDidBecomeActive(app());
         EXPECT_EQ(customAlerts() - before, 2 * c.alertsPerActivation) << "at every activation";
     }
+}
+
+// Failures at the start are told in the app's words: a home the app cannot write to is not
+// called a lack of space, and settings read from a damaged file (so the welcome page comes again)
+// say why, once.
+TEST_F(LifeCycleTest, AnUnwritableHomeAndDamagedSettingsAreToldAsWhatTheyAre) {
+    auto contains = [](const std::vector<std::string>& texts, const std::string& text) {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    const std::string unwritable = SPXLocalizedString("storage_not_writable");
+    const std::string noSpace = SPXLocalizedString("Unable to use due to lack of storage");
+    const std::string reset = SPXLocalizedString("settings_reset_after_damage");
+    ASSERT_NE(unwritable, "storage_not_writable");
+    ASSERT_NE(reset, "settings_reset_after_damage");
+
+    // A damaged preferences file: the first activation says the settings were reset.
+    auto& defaults = platform::foundation::UserDefaults::standardUserDefaults();
+    snapora::testing::writeFile(defaults.filePath(), "bplist00 damaged");
+    platform::foundation::UserDefaults::resetForTesting();
+    launch();
+    EXPECT_TRUE(contains(apptest::customAlertTexts(), reset));
+    SPXCustomAlertView::hideAllCustomAlertView();
+    delegate->applicationDidBecomeActive(app());
+    EXPECT_FALSE(contains(apptest::customAlertTexts(), reset)) << "told once, at the launch";
+
+    // The documents folder is no folder this process can write (a link to nowhere, as a folder
+    // that could not be made on a read-only home).
+    const fs::path documents = platform::foundation::Sandbox::current().documents();
+    fs::remove_all(documents);
+    fs::create_symlink("/nonexistent/snapora-documents", documents);
+    platform::foundation::DeviceProfile::update([](auto& profile) { profile.freeDiskBytes = 0; });
+    delegate->applicationDidBecomeActive(app());
+    auto texts = apptest::customAlertTexts();
+    EXPECT_TRUE(contains(texts, unwritable));
+    EXPECT_FALSE(contains(texts, noSpace));
+    SPXCustomAlertView::hideAllCustomAlertView();
+    fs::remove(documents);
+    fs::create_directories(documents);
+    delegate->applicationDidBecomeActive(app());
+    texts = apptest::customAlertTexts();
+    EXPECT_TRUE(contains(texts, noSpace)) << "a writable home that is full still says so";
+    EXPECT_FALSE(contains(texts, unwritable));
+    SPXCustomAlertView::hideAllCustomAlertView();
+    platform::foundation::DeviceProfile::update([](auto& profile) { profile.freeDiskBytes = 1ull << 30; });
 }
 
 TEST_F(LifeCycleTest, AReplaceEditPromptClosesOnLeavingAndOtherAlertsStay) {

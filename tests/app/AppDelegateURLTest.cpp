@@ -1,11 +1,15 @@
 // Entry from other apps: the appEntryMode x callback x pasteboard table, the 200-pixel rule,
 // external stamps, URLs that arrive before the first skin choice, and the way back (also from
 // the crop page).
+#include <algorithm>
+
 #include "AppDelegateTestSupport.h"
 #include "app/SPXRemoteNotificationManager.h"
 #include "crop/SPXImageCropViewController.h"
+#include "foundation/SPXLocalizedString.h"
 #include "platform/system/Pasteboard.h"
 #include "platform/ui/Application.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -111,6 +115,21 @@ TEST_F(URLEntryTest, NamedPasteboardImagesUnder200PixelsAreRefused) {
         EXPECT_EQ(top(), c.taken ? "SPXImageEditViewController" : "SPXHomeViewController");
         EXPECT_EQ(SPXSettings::isDirectEditMode(), c.taken) << "mode 1 edits directly";
     }
+}
+
+// An image file handed over that cannot be read: the screen stays and the user is told so.
+TEST_F(URLEntryTest, AnUnreadableImageHandedOverIsToldNotOnlyLogged) {
+    const auto file = snapora::testing::makeTempDir("handed") / "broken.jpg";
+    snapora::testing::writeFile(file, "\xFF\xD8\xFF not a picture after all");
+    const std::string before = top();
+    ASSERT_TRUE(open("file://" + file.string()));
+    const std::string told = SPXLocalizedString("image_loading_failed");
+    EXPECT_TRUE(apptest::waitReally([&] {
+        const auto texts = apptest::customAlertTexts();
+        return std::find(texts.begin(), texts.end(), told) != texts.end();
+    }, 3));
+    EXPECT_EQ(top(), before);
+    SPXCustomAlertView::hideAllCustomAlertView();
 }
 
 TEST(AppDelegateCallerTest, LongCallerIdentifiersKeepTheirFirstSecondAndLastParts) {

@@ -31,6 +31,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/Transaction.h"
 #include "platform/ui/ViewAnimation.h"
@@ -42,6 +43,7 @@
 #include "store/SPXStampDownloadViewController.h"
 #include "store/SPXStampStoreTableViewController.h"
 #include "ui/SPXBaseNavigationController.h"
+#include "ui/SPXCustomAlertView.h"
 
 namespace apptest {
 
@@ -66,6 +68,20 @@ inline ImagePtr solidImage(float width, float height, float scale = 1.0f) {
     scope.context()->setFillColor(platform::graphics::Color::rgb(1, 0, 0));
     scope.context()->fillRect({0, 0, width, height});
     return scope.image();
+}
+
+// The texts of every label in the custom alerts shown over the application's windows.
+inline std::vector<std::string> customAlertTexts() {
+    std::vector<std::string> texts;
+    std::function<void(const platform::ui::View&)> collect = [&](const platform::ui::View& view) {
+        if (auto label = dynamic_cast<const platform::ui::Label*>(&view); label && !label->text().empty())
+            texts.push_back(label->text());
+        for (const auto& child : view.subviews()) collect(*child);
+    };
+    for (const auto& window : platform::ui::Application::sharedApplication().windows())
+        for (const auto& view : window->subviews())
+            if (std::dynamic_pointer_cast<SPXCustomAlertView>(view)) collect(*view);
+    return texts;
 }
 
 // The home screen as the router drives it, its view a plain screen view (no tiles, no requests).

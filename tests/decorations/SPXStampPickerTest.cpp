@@ -33,6 +33,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/EventInjector.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/NavigationController.h"
@@ -319,6 +320,31 @@ TEST_F(SPXStampPickerTest, TheTitleSwitchCrossFadesBetweenTheStampAndFrameLists)
     EXPECT_EQ(clicks("gotoframe"), 1);
     EXPECT_EQ(clicks("gotostamp"), 0);
     TapsyTracker::resetForTesting();
+}
+
+// While the overviews load, the shop shows its loading cover and not the words of an empty shop;
+// the answer takes the cover away and lists the shop's packs.
+TEST_F(SPXStampPickerTest, TheLoadingCoverStandsUntilTheAnswerInsteadOfTheEmptyShop) {
+    snapora::tools::ModeSettings slow;
+    slow.mode = snapora::tools::ResponseMode::Delay;
+    slow.delayMs = 1500;
+    server_->setMode("/v2/stamp/store/shop", slow);
+    server_->setMode("/v2/stamp/category", slow);
+    container = std::make_shared<SPXPostShopViewController>(opener, std::nullopt,
+                                                             std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(), std::nullopt);
+    window->setRootViewController(container);
+    container->loadViewIfNeeded();
+    auto picker = container->stampList();
+    RunLoop::main().runFor(0.3);
+    ASSERT_TRUE(picker->indicatorView());
+    EXPECT_FALSE(picker->indicatorView()->isHidden()) << "the overviews are on their way";
+    EXPECT_TRUE(!picker->categoryEmptyView() || picker->categoryEmptyView()->isHidden())
+        << "an empty shop is not known before the answer";
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return SPXPostDecoList::sharedObject()->isStampDataLoaded(); }, 15));
+    RunLoop::main().runFor(0.3);
+    EXPECT_TRUE(picker->indicatorView()->isHidden());
+    EXPECT_TRUE(picker->categoryEmptyView()->isHidden());
+    EXPECT_GT(picker->tableView()->numberOfRowsInSection(0), 0);
 }
 
 TEST_F(SPXStampPickerTest, AnUncachedStampIsFetchedBehindTheHUDAndHandedOverOnce) {

@@ -157,7 +157,9 @@ protected:
         const auto bounds = view->bounds();
         return view->convertPoint_toView({bounds.size.width / 2, bounds.size.height / 2}, window.get());
     }
+    // The n-th visible cell of the top grid; nullptr when there is no grid on top or no such cell.
     std::shared_ptr<SPXGalleryAssetCell> visibleCell(std::size_t n) {
+        if (!topGrid()) return nullptr;
         auto cells = topGrid()->collectionView()->visibleCells();
         std::sort(cells.begin(), cells.end(), [&](const auto& a, const auto& b) {
             auto pa = topGrid()->collectionView()->indexPathForCell(a.get());
@@ -466,6 +468,7 @@ TEST_F(SPXGalleryScreensTest, MultiPickAcrossTwoAlbumsStopsAtItsLimit) {
     ASSERT_EQ(selected.size(), 3u);
     EXPECT_FALSE(selected[0]->assetCollectionLocalIdentifier());
     EXPECT_TRUE(selected[2]->assetCollectionLocalIdentifier());
+    ASSERT_NE(visibleCell(1), nullptr);
     EXPECT_TRUE(visibleCell(0)->checkButton()->isSelected());
     EXPECT_FALSE(visibleCell(1)->checkButton()->isSelected());
 
@@ -473,9 +476,11 @@ TEST_F(SPXGalleryScreensTest, MultiPickAcrossTwoAlbumsStopsAtItsLimit) {
     picker()->popViewControllerAnimated(false);
     run(0.5);
     auto albums = std::dynamic_pointer_cast<SPXGalleryAlbumsViewController>(picker()->topViewController());
+    ASSERT_NE(albums, nullptr);
     std::map<std::string, std::string> badges;
     for (const auto& cell : albums->tableView()->visibleCells()) {
         auto row = std::dynamic_pointer_cast<SPXGalleryAlbumCell>(cell);
+        ASSERT_NE(row, nullptr);
         badges[row->assetsCountLabel()->text().empty() ? "roll" : row->albumTitleLabel()->text()] =
             row->checkCountView()->isHidden() ? "-" : row->checkCountView()->countLabel()->text();
     }
@@ -509,17 +514,20 @@ TEST_F(SPXGalleryScreensTest, QuickThumbnailTapsAfterACheckBoxTapCheckPhotoAfter
     ASSERT_TRUE(waitForGrid(9));
     auto selection = SPXGalleryAssetsSelectionManager::sharedInstance();
     // The photo itself, away from its check box's enlarged touch area (top right).
+    // Each tap's cell is looked up afresh: a failed check before it may have left no grid on top.
     auto photoOf = [&](std::size_t n) {
         auto cell = visibleCell(n);
         return cell->convertPoint_toView({8, cell->bounds().size.height - 8}, window.get());
     };
+    ASSERT_NE(visibleCell(2), nullptr);
     EventInjector::tap(centerOf(visibleCell(0)->checkButton()), window);
     run(0.3);
     ASSERT_EQ(selection->selectedAssets().size(), 1u);
     EventInjector::tap(photoOf(1), window);
     run(0.2);
     EXPECT_EQ(selection->selectedAssets().size(), 2u) << "a quick tap on another thumbnail checks it";
-    EXPECT_EQ(topViewer(), nullptr);
+    ASSERT_EQ(topViewer(), nullptr);
+    ASSERT_NE(visibleCell(1), nullptr);
     EventInjector::tap(photoOf(1), window);
     run(0.5);
     EXPECT_EQ(selection->selectedAssets().size(), 2u);
@@ -527,6 +535,7 @@ TEST_F(SPXGalleryScreensTest, QuickThumbnailTapsAfterACheckBoxTapCheckPhotoAfter
     picker()->popViewControllerAnimated(false);
     run(1.5);
     // The window is long closed: a thumbnail tap opens the viewer.
+    ASSERT_NE(visibleCell(2), nullptr);
     EventInjector::tap(photoOf(2), window);
     run(0.5);
     EXPECT_EQ(selection->selectedAssets().size(), 2u);

@@ -325,7 +325,8 @@ TEST_F(SPXManualStampDownloadManagerTest, TheQuestionRetriesFromTheStartOrGivesT
     // "Download Retry": status 1, progress 0, a new request from the start, then success.
     posts.clear();
     shownAlert()->tapRightButton();
-    ASSERT_TRUE(waitForStatuses(2));
+    // The progress posts come from the transfer beside the status posts: wait for what is read.
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return posts.statuses().size() >= 2 && !posts.progress().empty(); }, 5));
     EXPECT_EQ(posts.statuses(), (std::vector<int>{1, 2}));
     EXPECT_DOUBLE_EQ(posts.progress().front(), 0.0);
     EXPECT_EQ(server->requestsForPath(kPackagePath).back().header("Range"), std::nullopt);

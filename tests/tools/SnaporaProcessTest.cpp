@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <chrono>
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -33,12 +35,13 @@ constexpr double kRunLimit = 60;  // seconds a run may take before the test give
 class SnaporaProcessTest : public ::testing::Test {
 protected:
     // Starts snapora with the arguments in a home of its own; standard error goes to a file.
-    void start(std::vector<std::string> arguments) {
+    void start(std::vector<std::string> arguments, std::map<std::string, std::string> environment = {}) {
         ChildProcess::Options options;
         options.executable = (snapora::testing::binaryDir() / "tools/snapora").string();
         options.arguments = std::move(arguments);
-        options.environment = {{"SNAPORA_HOME", (dir / "home").string()},
-                               {"SNAPORA_KEYCHAIN", (dir / "keychain.plist").string()}};
+        options.environment = std::move(environment);
+        options.environment["SNAPORA_HOME"] = (dir / "home").string();
+        options.environment["SNAPORA_KEYCHAIN"] = (dir / "keychain.plist").string();
         options.standardError = (dir / "stderr.txt").string();
         child = std::make_unique<ChildProcess>();
         ASSERT_TRUE(child->start(options));
@@ -134,10 +137,14 @@ TEST_F(SnaporaProcessTest, AnIdleLineFollowsTheLastFrameOnceTheScreenStandsStill
 
 TEST_F(SnaporaProcessTest, TerminationSignalsCloseTheApplicationAndExitZero) {
     for (const int signal : {SIGTERM, SIGINT}) {
+        // The earlier run's trace goes first: the new process empties it only once it starts, and
+        // its old lines (ending in a termination) would otherwise be read meanwhile.
+        fs::remove(dir / "trace.jsonl");
         start({"--headless", "--trace", (dir / "trace.jsonl").string()});
-        // Wait for the first frame: the application is up.
+        // Wait for the first frame: the application is up. The trace is read once a turn: two
+        // reads could see two files (the second emptied by the start) and index an empty list.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(kRunLimit));
-        while (lifeCycle().empty() || lifeCycle().back() != "first-frame") {
+        for (Lines own = lifeCycle(); own.empty() || own.back() != "first-frame"; own = lifeCycle()) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no first frame";
             ASSERT_TRUE(child->isRunning());
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -149,6 +156,29 @@ TEST_F(SnaporaProcessTest, TerminationSignalsCloseTheApplicationAndExitZero) {
         const Lines own = lifeCycle();
         ASSERT_FALSE(own.empty()) << "signal " << signal << ": nothing traced";
         EXPECT_EQ(own.back(), "applicationWillTerminate") << "signal " << signal;
+    }
+}
+
+// A configuration path naming a folder, a FIFO or a huge file: the app starts with its defaults,
+// draws its first frame and ends cleanly, and its log says why the file was not read.
+TEST_F(SnaporaProcessTest, AConfigurationThatIsNoFileToReadLeavesTheDefaults) {
+    const fs::path folder = dir / "config-folder";
+    fs::create_directories(folder);
+    const fs::path fifo = dir / "config-fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path huge = dir / "config-huge.json";
+    writeFile(huge, "{\"languages\": \"" + std::string(64u << 20, 'x') + "\"}");
+    for (const fs::path& config : {folder, fifo, huge}) {
+        SCOPED_TRACE(config.string());
+        fs::remove(dir / "trace.jsonl");
+        start({"--headless", "--trace", (dir / "trace.jsonl").string(), "--script", script("frame\nquit\n")},
+              {{"SNAPORA_CONFIG", config.string()}});
+        const ChildExit exit = finish();
+        const std::string log = readFile(dir / "stderr.txt");
+        EXPECT_TRUE(exit.exited && exit.status == 0) << "signal " << exit.signal << "\n" << log;
+        EXPECT_NE(log.find("cannot read the configuration"), std::string::npos) << log;
+        const Lines own = lifeCycle();
+        EXPECT_NE(std::find(own.begin(), own.end(), "first-frame"), own.end());
     }
 }
 

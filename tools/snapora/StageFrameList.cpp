@@ -6,8 +6,7 @@
 // offline with no catalogue kept, the list's error view.
 // Figures: menuOffsetX, tableStateTab, bannersShown, sectionRows (the stored rows of SIMPLE's
 // packs), previewedFrame, positionInfo, appliedFrame (the tool's frame after Apply),
-// historyFirst, detailPages (the detail pager is the store's: "not available" until it lands)
-// and errorViewType (the kind of error the offline list shows: 0, the network's).
+// historyFirst and errorViewType (the kind of error the offline list shows: 0, the network's).
 #include <filesystem>
 #include <fstream>
 
@@ -230,7 +229,6 @@ bool stageFrameList(const fs::path& outDir, StageReport& report) {
     const auto used = SPXPostFrameHistory::sharedHistory()->frameHistoryList();
     report.figures["historyFirst"] = used.empty() ? std::string() : used.front()->name.value_or("");
     if (!shoot("frame-list-history.png")) return false;
-    report.figures["detailPages"] = "not available";
     list->tapCancelButton();
     settleEditor();
 

@@ -201,7 +201,7 @@ TEST_F(PostTextManualTableViewTest, ExpiredDownloadsWaitForConfirmationAWeekAtMo
     EXPECT_FALSE(waiting->isDownloaded);
     EXPECT_TRUE(waiting->isExpiredConfirmed);
     ASSERT_EQ(table->sectionFontList().size(), 2u);
-    EXPECT_EQ(ids(table->sectionFontList()[0]), (std::vector<std::int64_t>{1, 2}));
+    ASSERT_EQ(ids(table->sectionFontList()[0]), (std::vector<std::int64_t>{1, 2}));
     EXPECT_FALSE(table->sectionFontList()[0].front()->isDownloaded);
 }
 
@@ -297,7 +297,9 @@ TEST_F(PostTextManualTableViewTest, DeletingFontsReturnsThemToTheDownloadableSec
     table->fontEditDeleteFont(one);
     EXPECT_FALSE(one->isDownloaded);
     EXPECT_EQ(owner_->deletedHistory, (std::vector<std::string>{"Font1"}));
+    ASSERT_TRUE(one->newmarkDate);
     EXPECT_EQ(SPXFontStateManager::sharedObject()->fontState(1)->lastCheckedNewMarkDate(), *one->newmarkDate);
+    ASSERT_GE(table->sectionFontList().size(), 3u);
     EXPECT_EQ(ids(table->sectionFontList()[0]), (std::vector<std::int64_t>{2, 3}));
     EXPECT_EQ(ids(table->sectionFontList()[2]), (std::vector<std::int64_t>{1}));
 
@@ -308,7 +310,8 @@ TEST_F(PostTextManualTableViewTest, DeletingFontsReturnsThemToTheDownloadableSec
     table->lastAlert()->tapRightButton();
     EXPECT_FALSE(two->isDownloaded);
     EXPECT_FALSE(three->isDownloaded);
-    EXPECT_EQ(table->sectionFontList().size(), 2u);  // the two downloadable sections
+    ASSERT_EQ(table->sectionFontList().size(), 2u);  // the two downloadable sections
+    ASSERT_FALSE(table->sectionFontList()[0].empty());
     EXPECT_FALSE(table->sectionFontList()[0].front()->isDownloaded);
 }
 

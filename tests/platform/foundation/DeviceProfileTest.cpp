@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 
+#include "platform/foundation/ConfigurationFile.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Locale.h"
 #include "support/TestSupport.h"
@@ -240,5 +243,36 @@ TEST_F(DeviceProfileTest, AFileNestedTooDeepIsRefusedWithoutCrashing) {
         EXPECT_EQ(p.screenWidth, 320);
         ASSERT_EQ(log.lines().size(), 1u);
         EXPECT_NE(log.lines()[0].find("ignoring \"screen\""), std::string::npos) << log.lines()[0];
+    }
+}
+
+// What stands at the configuration path may be no file to read: a folder, a FIFO (no writer
+// would ever come) or a file far larger than any configuration. Each is refused without a read,
+// with one line saying why; the default device stands and the locale, which reads the same
+// file, answers too.
+TEST_F(DeviceProfileTest, AFolderAFifoOrAHugeFileAtTheConfigurationPathKeepTheDefaults) {
+    const auto folder = makeTempDir("config");
+    const auto fifo = folder / "fifo.json";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto huge = folder / "huge.json";
+    writeFile(huge, R"({"deviceModel": "iPhone4,1", "note": ")" +
+                        std::string(platform::foundation::kMaxConfigurationBytes, 'x') + "\"}");
+    const struct {
+        std::filesystem::path path;
+        const char* why;
+    } rows[] = {
+        {folder, "Is a directory"},
+        {fifo, "not a regular file"},
+        {huge, "too large"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path.string());
+        setenv("SNAPORA_CONFIG", row.path.c_str(), 1);
+        DeviceProfile::resetForTesting();
+        LogCapture log;
+        EXPECT_EQ(DeviceProfile::current().hardwareModel, "iPhone7,2");
+        EXPECT_FALSE(platform::foundation::Locale::preferredLanguages().empty());
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].find(row.why), std::string::npos) << log.lines()[0];
     }
 }

@@ -10,6 +10,7 @@
 #include "platform/foundation/Object.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/UserDefaultsDamage.h"
 #include "support/TestSupport.h"
 
 using namespace platform::foundation;
@@ -157,6 +158,7 @@ TEST(UserDefaults, DamagedFileIsMovedAsideNotOverwritten) {
     EXPECT_FALSE(defaults().objectForKey("anything"));
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_TRUE(log.contains("damaged"));
+    EXPECT_TRUE(platform::foundation::userDefaultsWereReadFromDamagedFile()) << "the app tells the user why it starts afresh";
 
     std::vector<std::filesystem::path> aside;
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
@@ -170,6 +172,7 @@ TEST(UserDefaults, DamagedFileIsMovedAsideNotOverwritten) {
     EXPECT_EQ(readFile(aside[0]), "bplist00 this is not a property list");
     UserDefaults::resetForTesting();
     EXPECT_EQ(defaults().integerForKey("fresh"), 1);
+    EXPECT_FALSE(platform::foundation::userDefaultsWereReadFromDamagedFile());
 }
 
 TEST(UserDefaults, ValuesThatAreNotPropertyListsAreRefusedAndNullRemoves) {

@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
 
+#include <jpeglib.h>
 #include <png.h>
 
 #include "platform/graphics/AreaResampler.h"
@@ -514,4 +517,133 @@ TEST(ImageFileTest, SeveralFilesDecodedAtOnceKeepTheirOrderAndPixels) {
     EXPECT_EQ(images[0]->scale(), 2);
     EXPECT_EQ(images[2]->size().width, 96);
     EXPECT_TRUE(Image::imagesWithContentsOfFiles({}).empty());
+}
+
+namespace {
+
+// A JPEG of one grey written row by row with libjpeg itself (a baseline file never holds the
+// picture), baseline or progressive.
+Data flatJpeg(int w, int h, bool progressive) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(w);
+    cinfo.image_height = static_cast<JDIMENSION>(h);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    if (progressive) jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 3, 128);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW pointer = row.data();
+        jpeg_write_scanlines(&cinfo, &pointer, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Data out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+// The same file claiming another size in its frame header: what a decoder allocates for a file
+// of several scans follows the claim, before a byte of the scans is read.
+Data withFrameSize(Data jpeg, int w, int h) {
+    for (std::size_t i = 0; i + 8 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+            jpeg[i + 5] = static_cast<std::uint8_t>(h >> 8);
+            jpeg[i + 6] = static_cast<std::uint8_t>(h);
+            jpeg[i + 7] = static_cast<std::uint8_t>(w >> 8);
+            jpeg[i + 8] = static_cast<std::uint8_t>(w);
+            break;
+        }
+    }
+    return jpeg;
+}
+
+// An 8-bit run-length BMP of one colour: a few bytes a row, whatever the width.
+Data flatRleBmp(int w, int h) {
+    std::vector<std::uint8_t> runs;
+    for (int y = 0; y < h; ++y) {
+        for (int left = w; left > 0; left -= 255) runs.insert(runs.end(), {static_cast<std::uint8_t>(std::min(left, 255)), 0});
+        runs.insert(runs.end(), {0, 0});  // end of the row
+    }
+    runs.insert(runs.end(), {0, 1});  // end of the picture
+    Data out{'B', 'M'};
+    putLE(out, static_cast<std::uint32_t>(58 + runs.size()), 4);
+    putLE(out, 0, 4);
+    putLE(out, 58, 4);  // one palette entry after the 54 header bytes
+    putLE(out, 40, 4);
+    putLE(out, static_cast<std::uint32_t>(w), 4);
+    putLE(out, static_cast<std::uint32_t>(h), 4);
+    putLE(out, 1, 2);
+    putLE(out, 8, 2);
+    putLE(out, 1, 4);  // run-length, 8 bits
+    putLE(out, static_cast<std::uint32_t>(runs.size()), 4);
+    putLE(out, 2835, 4);
+    putLE(out, 2835, 4);
+    putLE(out, 1, 4);
+    putLE(out, 0, 4);
+    out.insert(out.end(), {40, 80, 120, 0});
+    out.insert(out.end(), runs.begin(), runs.end());
+    return out;
+}
+
+}  // namespace
+
+// Another app hands over a 100-megapixel picture in a file of a few hundred kilobytes. Decoding
+// it whole would take 400 MB and more: the picture is decoded to the largest size within the
+// decoded-picture budget where its rows can be shrunk as they come (baseline JPEG, PNG), and
+// refused with a line saying why where the format holds it whole first (progressive JPEG,
+// interlaced PNG, BMP). Either way the memory stays far below the whole picture's.
+TEST(ImageFileTest, AHundredMegapixelPictureIsDecodedWithinTheBudgetOrRefused) {
+    constexpr int kSide = 10000;
+    const auto flatRow = [](int, std::uint8_t* line) { std::memset(line, 0xFF, kSide * 4); };
+    const struct {
+        const char* kind;
+        Data bytes;
+        const char* refusal;  // nullptr: decoded within the budget
+    } rows[] = {
+        {"baseline JPEG", flatJpeg(kSide, kSide, false), nullptr},
+        {"PNG", pngWrittenByRows(kSide, kSide, false, flatRow), nullptr},
+        {"progressive JPEG", withFrameSize(flatJpeg(64, 64, true), kSide, kSide), "progressive"},
+        {"interlaced PNG", pngWrittenByRows(kSide, kSide, true, flatRow), "interlaced"},
+        {"run-length BMP", flatRleBmp(kSide, kSide), "held whole"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        EXPECT_LT(row.bytes.size(), 4u << 20);
+        snapora::testing::LogCapture log;
+        const long before = peakResidentKilobytes();
+        const auto image = Image::imageWithData(row.bytes);
+        const long grown = peakResidentKilobytes() - before;
+        EXPECT_LT(grown, 160 * 1024) << "the decode took " << grown / 1024 << " MB at its peak";
+        if (row.refusal) {
+            EXPECT_EQ(image, nullptr);
+            EXPECT_TRUE(log.contains(row.refusal)) << (log.lines().empty() ? "no line" : log.lines()[0]);
+            continue;
+        }
+        ASSERT_NE(image, nullptr);
+        const Bitmap& bitmap = *image->CGImage();
+        EXPECT_LE(static_cast<long long>(bitmap.width()) * bitmap.height(), PngCodec::kMaxInterlacedPixels);
+        EXPECT_EQ(bitmap.width(), bitmap.height()) << "the shape is kept";
+        EXPECT_GT(bitmap.width(), 3900);
+    }
+
+    // A progressive picture within the bound decodes, whole and as a thumbnail.
+    const Data progressive = flatJpeg(1200, 900, true);
+    const auto whole = Image::imageWithData(progressive);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->CGImage()->width(), 1200);
+    const auto thumbnail = ImageSource::createWithData(progressive)->createThumbnail(0, {120, true});
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_EQ(thumbnail->width(), 120);
+    // Past it, the photo library's thumbnail is refused as well, before anything is allocated.
+    snapora::testing::LogCapture log;
+    EXPECT_EQ(ImageSource::createWithData(withFrameSize(progressive, kSide, kSide))->createThumbnail(0, {120, true}), nullptr);
+    EXPECT_TRUE(log.contains("progressive"));
 }

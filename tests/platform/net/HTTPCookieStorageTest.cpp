@@ -304,5 +304,30 @@ TEST(HTTPCookieTest, TheCookieHeaderIsCapped) {
     EXPECT_NE(header.find("big1="), std::string::npos);
     EXPECT_EQ(header.find("big2="), std::string::npos);
     EXPECT_TRUE(header.ends_with("; small=1")) << header.substr(header.size() - 20);
-    EXPECT_TRUE(HTTPCookie::requestHeaderFieldsWithCookies({sessionCookie("huge", "example.com", std::string(9000, 'v'))}).empty());
+}
+
+// A cookie whose name and value pass 4 KB is refused wherever it comes from: a server's line or
+// the cookie file (read back through properties); one at the limit is kept.
+TEST(HTTPCookieTest, ACookieOverFourKilobytesIsRefused) {
+    const URL origin = url("http://www.example.com/");
+    const std::size_t limit = HTTPCookie::kMaxCookieBytes;
+    const struct {
+        std::string name;
+        std::size_t valueBytes;
+        bool kept;
+    } rows[] = {
+        {"fits", limit - 4, true},
+        {"over", limit - 3, false},
+        {"huge", 90 * 1024, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string value(row.valueBytes, 'v');
+        EXPECT_EQ(HTTPCookie::cookiesWithSetCookieLines({row.name + "=" + value + "; Max-Age=600"}, origin).size(),
+                  row.kept ? 1u : 0u);
+        EXPECT_EQ(HTTPCookie::cookieWithProperties({{kHTTPCookieName, row.name}, {kHTTPCookieValue, value},
+                                                    {kHTTPCookieDomain, "example.com"}, {kHTTPCookiePath, "/"}})
+                      .has_value(),
+                  row.kept);
+    }
 }

@@ -1,9 +1,12 @@
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -14,6 +17,7 @@
 
 #include "platform/net/ServerConfiguration.h"
 #include "platform/net/URLConnection.h"
+#include "platform/net/URLLoader.h"
 #include "support/TestSupport.h"
 
 using namespace platform::net;
@@ -95,6 +99,19 @@ protected:
             for (int i = 0; i < 100 && !stopping_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(30));
             res.set_content("late", "text/plain");
         });
+        // A byte every 50 ms, without a length: never silent, never done (it stops by itself
+        // after kTrickleBound, so a client without a deadline cannot keep the test running).
+        server_.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+            const auto until = std::chrono::steady_clock::now() + kTrickleBound;
+            res.set_chunked_content_provider("text/plain", [this, until](size_t, httplib::DataSink& sink) {
+                if (stopping_ || std::chrono::steady_clock::now() >= until) {
+                    sink.done();
+                    return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                return sink.write("x", 1);
+            });
+        });
         port_ = server_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port_, 0);
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -112,6 +129,7 @@ protected:
     }
 
     static constexpr std::size_t kEndlessBound = 256u << 20;
+    static constexpr std::chrono::seconds kTrickleBound{30};
     std::atomic<std::size_t> endlessSent_{0};
     httplib::Server server_;
     std::thread thread_;
@@ -243,6 +261,46 @@ TEST_F(URLConnectionTest, AnswersPastTheRequestsMaximumFailInsteadOfFillingMemor
     URLRequest roomy = request("/chunked");
     roomy.setMaximumResponseBytes(4);
     EXPECT_EQ(text(*URLConnection::sendSynchronousRequest(roomy, &response, &error)), "part");
+}
+
+// A server that trickles a byte at a time, or one that takes the connection and never answers,
+// holds a load no longer than its deadline, however short its silences are.
+TEST_F(URLConnectionTest, ALoadEndsAtItsDeadlineHoweverSlowlyTheServerSends) {
+    // A socket that listens but never accepts: the system takes the connection and no answer comes.
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string silentURL = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/list.json";
+
+    URLLoader::setDeadlineForTesting(0.5);
+    for (const std::string& url : {request("/trickle").URL().absoluteString(), silentURL}) {
+        SCOPED_TRACE(url);
+        URLRequest slow(*URL::URLWithString(url));
+        slow.setTimeoutInterval(20);  // silences are short: only the deadline can end these
+        HTTPURLResponse response;
+        Error error;
+        EXPECT_FALSE(URLConnection::sendSynchronousRequest(slow, &response, &error));
+        EXPECT_EQ(error.code, kURLErrorTimedOut);
+    }
+    URLLoader::setDeadlineForTesting(std::nullopt);
+    ::close(silent);
+
+    // The deadline fits what the answer may hold: lists soonest, packs last.
+    URLRequest fitted = request("/hello");
+    EXPECT_EQ(URLLoader::deadlineForRequest(fitted), URLLoader::kDefaultDeadline);
+    fitted.setMaximumResponseBytes(URLRequest::kMaximumJSONResponseBytes);
+    EXPECT_EQ(URLLoader::deadlineForRequest(fitted), URLLoader::kJSONDeadline);
+    fitted.setMaximumResponseBytes(URLRequest::kMaximumImageResponseBytes);
+    EXPECT_EQ(URLLoader::deadlineForRequest(fitted), URLLoader::kImageDeadline);
+    fitted.setMaximumResponseBytes(URLRequest::kMaximumPackageResponseBytes);
+    EXPECT_EQ(URLLoader::deadlineForRequest(fitted), URLLoader::kPackageDeadline);
+    EXPECT_LT(URLLoader::kJSONDeadline, URLLoader::kPackageDeadline);
 }
 
 TEST(URLConnectionErrorTest, TransferFailuresMapToThePhonesCodes) {

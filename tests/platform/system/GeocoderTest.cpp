@@ -104,3 +104,21 @@ TEST(GeocoderTest, ACancelledOrSecondRequestAnswersWithItsError) {
 }
 
 }  // namespace
+
+// A table's rows: good ones are kept, comments skipped, and rows with the wrong field count, an
+// empty name or a coordinate that is no coordinate are counted and passed over.
+TEST(GeocoderTest, ATablesUnreadableRowsArePassedOverAndCounted) {
+    int bad = -1;
+    const auto cities = Geocoder::citiesFromTable("# name\tstate\tcountry\tcode\tlat\tlon\n"
+                                                  "Lyon\t\tFrance\tFR\t45.76\t4.84\n"
+                                                  "Nowhere\t\tX\tXX\t91\t0\n"
+                                                  "\t\tFrance\tFR\t45\t4\n"
+                                                  "Short\tFR\n"
+                                                  "Paris\tIDF\tFrance\tFR\t48.85\t2.35x\n"
+                                                  "Oslo\t\tNorway\tNO\t59.91\t10.75",
+                                                  &bad);
+    ASSERT_EQ(cities.size(), 2u);
+    EXPECT_EQ(cities[0].name, "Lyon");
+    EXPECT_EQ(cities[1].countryCode, "NO");
+    EXPECT_EQ(bad, 4);
+}
