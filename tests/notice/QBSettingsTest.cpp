@@ -159,7 +159,7 @@ TEST_F(NoticeTest, CacheFolderNameDeviceFactsAndTexts) {
     QBNoticeResource::setLanguage_defaultLanguage(std::string("ja"), std::string("en"));
     EXPECT_EQ(QBNoticeResource::localizedStringInfo("notice.close"), "閉じる");
     EXPECT_EQ(QBNoticeResource::localizedStringInfo("notice.missing"), "notice.missing");
-    QBNoticeResource::setLanguage_defaultLanguage(std::string("fr"), std::string("de"));
+    QBNoticeResource::setLanguage_defaultLanguage(std::string("xx"), std::string("yy"));  // no folders
     EXPECT_EQ(QBNoticeResource::localizedStringInfo("notice.ok"), "OK");
     EXPECT_EQ(QBNoticeResource::localizedStringInfo("notice.missing"), "unknown");
 }

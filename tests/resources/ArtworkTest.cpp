@@ -340,6 +340,11 @@ TEST_F(ArtworkLookup, SkinAndClassicNamesResolveInTheAssembledFolder) {
         {"take_top_more_grid", 375, 34, 34},        // the -w375 variant
         {"tooltip_picker_top_layer01", 320, 15, 10},
         {"list_new01", 375, 16, 16},                // plain name only: the last step of the lookup
+        // Layered rows that screens also ask for whole (home design boxes, the gallery's badge),
+        // and the shape crop's "no border" cell
+        {"setting_box01", 320, 22, 22},
+        {"checked_badge", 320, 25, 25},
+        {"crop_border00", 320, 64, 64},
     };
     for (const auto& c : cases) {
         useScreenWidth(c.screenWidth);
@@ -390,7 +395,7 @@ TEST_F(ArtworkLookup, LayeredRequestComposesEveryLayerTinted) {
 
 TEST_F(ArtworkLookup, LayeredIconsInOneTintLookLikeTheirSingleImage) {
     // Rows drawn in both forms: the layers, all in one colour, compose to the single image in that
-    // colour; each layer past the base is a visible piece of the icon, not a copy of it.
+    // colour; each layer past an icon's base is a visible piece of the icon, not a copy of it.
     int checked = 0;
     for (const auto& row : tableRows()) {
         if (!row.hasOption("single")) continue;
@@ -422,7 +427,9 @@ TEST_F(ArtworkLookup, LayeredIconsInOneTintLookLikeTheirSingleImage) {
             ASSERT_TRUE(layer) << file;
             const Coverage part = coverageOf(*layer);
             EXPECT_GT(part.visible, 0) << file;
-            EXPECT_LT(part.visible, all.visible * 0.8) << file << " is not a piece of the icon";
+            // A shape's fill is most of the shape (its outline a thin frame); an icon's layers are pieces.
+            if (row.layers.front() != "outline")
+                EXPECT_LT(part.visible, all.visible * 0.8) << file << " is not a piece of the icon";
         }
         ++checked;
     }

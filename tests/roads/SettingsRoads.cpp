@@ -1,6 +1,7 @@
 // Settings' pages served from outside, as a person opens them from home's settings button under
 // the project's servers: Notices (the notice service's board), Help (its help pages) and Special
 // Thanks (the help site's font credits) each show their page, not an error answer or a blank one.
+// A notice and a help entry tapped in their lists open their own pages.
 // The rating and other-app rows: at a desktop with a browser each hands its link to it (the
 // store's review page as its web page); at one without, each says the link cannot be opened.
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "roads/driver/AppSteps.h"
 #include "roads/driver/Road.h"
 #include "support/TestSupport.h"
+#include "tools/content-server/ContentServer.h"
 
 using snapora::roads::Road;
 namespace steps = snapora::roads::AppSteps;
@@ -32,6 +34,12 @@ constexpr steps::Place kSettingsHelpRow{160, 375};
 constexpr steps::Place kSettingsSpecialThanksRow{160, 548};
 // Below the page's top bar and title.
 constexpr snapora::roads::Region kSettingsPageBody{20, 260, 280, 200};
+// A web page's area under the top bar, and the first link of the notice board's and the help's
+// lists.
+constexpr snapora::roads::Region kSettingsPageArea{0, 64, 320, 300};
+constexpr steps::Place kNoticeFirstEntry{100, 160};
+constexpr steps::Place kHelpFirstEntry{90, 160};
+constexpr snapora::roads::Region kSettingsEntryFoot{20, 420, 280, 120};
 
 // Waits until the region's mean colour is the page's background (the web process paints a page
 // once it has loaded, which on a busy machine comes late); answers whether it did.
@@ -191,6 +199,54 @@ TEST(SettingsRoads, NoticesHelpAndSpecialThanksShowTheirPages) {
         const bool shown = untilSettingsPageColour(road, kSettingsPageBody, page.background);
         road.step(page.name);
         EXPECT_TRUE(shown) << "the page did not show";
+        steps::tap(road, steps::kSettingsBackButton);
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen, 30, 1);
+    }
+    EXPECT_TRUE(road.isRunning());
+}
+
+// The notice board's first entry and the help's first topic, tapped in their lists: the app asks
+// the notice service for that entry, and its own page replaces the list.
+TEST(SettingsRoads, ANoticeAndAHelpEntryOpenTheirOwnPages) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(openSettingsRoot(road));
+    road.drag(160, 500, 160, 200, 12, 0.4);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    const struct {
+        const char* name;
+        steps::Place row;
+        SettingsRgb background;
+        steps::Place entry;  // the list's first link
+        const char* parameter;
+    } lists[] = {
+        {"notices", kSettingsNoticesRow, {230, 255, 230}, kNoticeFirstEntry, "documentId"},
+        {"help", kSettingsHelpRow, {255, 240, 204}, kHelpFirstEntry, "contentId"},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.name);
+        steps::tap(road, list.row);
+        road.waitForIdle();
+        ASSERT_TRUE(untilSettingsPageColour(road, kSettingsPageBody, list.background)) << "the list did not show";
+        road.step(std::string(list.name) + "-list");
+        const auto listPage = road.picture(kSettingsPageArea);
+        steps::tap(road, list.entry);
+        const auto asked = [&] {
+            for (const auto& request : road.noticeService()->requests())
+                if (request.queryValue(list.parameter)) return true;
+            return false;
+        };
+        for (const auto start = std::chrono::steady_clock::now();
+             !asked() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30);)
+            road.waitForIdle(1);
+        EXPECT_TRUE(asked()) << "the entry was not asked for";
+        EXPECT_TRUE(road.waitForChange(kSettingsPageArea, listPage)) << "the entry's page did not replace the list";
+        road.waitForIdle();
+        // Still the service's page (not an error answer): its background below the entry's text.
+        EXPECT_TRUE(untilSettingsPageColour(road, kSettingsEntryFoot, list.background));
+        road.step(list.name);
         steps::tap(road, steps::kSettingsBackButton);
         road.waitForIdle();
         road.waitForStill(steps::kWholeScreen, 30, 1);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
 #include <thread>
 
 #include "support/ContentServer.h"
@@ -254,4 +255,54 @@ TEST(ContentServerToolTest, TheExecutablePrintsItsPortAndServes) {
     snapora::testing::runCommand("kill " + pid);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->body, "{\"result\":{}}");
+}
+
+// The notice service's fixture: every entry the board and the help list link to opens a page of
+// its own, under the addresses the app asks for (its own id, the list's path with the entry in
+// the query and the app's other parameters); the list stays the list, and an entry only the
+// notice service serves that way.
+TEST(ContentServerNoticeTest, EachBoardAndHelpEntryOpensItsOwnPage) {
+    const std::filesystem::path root = snapora::testing::resourcesPath() / "tour" / "notice";
+    snapora::tools::ContentServer server(root.string());
+    server.enableNoticeMode();
+    ASSERT_TRUE(server.start());
+    httplib::Client client("127.0.0.1", server.port());
+    const auto page = [&](const std::string& target) {
+        auto answer = client.Get(target);
+        return answer && answer->status == 200 ? answer->body : std::string("(no page)");
+    };
+    const std::string extras = "&lang=en&country=US";
+    struct List {
+        const char* path;
+        const char* parameter;
+    } lists[] = {{"/snapora2/ios/document/notice", "documentId"}, {"/snapora2/ios/sp", "contentId"}};
+    int entries = 0;
+    for (const List& list : lists) {
+        SCOPED_TRACE(list.path);
+        const std::string listPage = page(list.path);
+        ASSERT_NE(listPage.find("<ul>"), std::string::npos) << listPage;
+        // Every entry linked from the list, with the title the list gives it.
+        const std::regex link(std::string("href=\"[a-z]*\\?") + list.parameter + "=([0-9]+)\">([^<]+)</a>");
+        for (std::sregex_iterator it(listPage.begin(), listPage.end(), link), end; it != end; ++it, ++entries) {
+            const std::string id = (*it)[1], title = (*it)[2];
+            SCOPED_TRACE(id);
+            const std::string entry = page(std::string(list.path) + "?" + list.parameter + "=" + id + extras);
+            EXPECT_NE(entry, listPage);
+            EXPECT_NE(entry.find("<h1>" + title + "</h1>"), std::string::npos) << entry;
+        }
+        EXPECT_EQ(page(std::string(list.path) + "?lang=en"), listPage);
+        EXPECT_EQ(page(std::string(list.path) + "?" + list.parameter + "=99"), listPage) << "an entry without a page";
+        EXPECT_EQ(page(std::string(list.path) + "?" + list.parameter + "=..%2F..%2Fsp"), listPage);
+    }
+    EXPECT_EQ(entries, 5);
+    server.stop();
+
+    // Outside notice mode the query does not choose the file.
+    snapora::tools::ContentServer plain(root.string());
+    ASSERT_TRUE(plain.start());
+    httplib::Client plainClient("127.0.0.1", plain.port());
+    auto list = plainClient.Get("/snapora/ios/sp");
+    auto entry = plainClient.Get("/snapora/ios/sp?contentId=1");
+    ASSERT_TRUE(list && entry);
+    EXPECT_EQ(entry->body, list->body);
 }

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -411,9 +412,25 @@ struct ContentServer::Impl {
         return answerContent(request, response, settings);
     }
 
+    // Notice mode: the board's and the help's entries are asked for at their list's address with
+    // the entry in the query ("documentId", "contentId"); an entry's page is kept beside the list
+    // as "<list>-<id>". An entry without a page of its own answers the list.
+    std::optional<Content> entryContentFor(const httplib::Request& request) {
+        if (!noticeMode) return std::nullopt;
+        for (const char* name : {"documentId", "contentId"}) {
+            if (!request.has_param(name)) continue;
+            const std::string id = request.get_param_value(name);
+            const bool plain = !id.empty() && id.size() <= 32 &&
+                               std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+            return plain ? contentFor(request.path + "-" + id) : std::nullopt;
+        }
+        return std::nullopt;
+    }
+
     int answerContent(const httplib::Request& request, httplib::Response& response, const ModeSettings& settings) {
         const std::string& path = request.path;
-        auto content = contentFor(path);
+        auto content = entryContentFor(request);
+        if (!content) content = contentFor(path);
         if (!content) {
             if (request.method == "GET" || request.method == "HEAD") {
                 sendBody(response, 404, errorBody("NotFound"), kJSONContentType);

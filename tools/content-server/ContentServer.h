@@ -88,6 +88,8 @@ struct LoggedRequest {
 // Notice mode (the project's notice service, resources/tour/notice/): a path is first looked
 // for under "<root>/sets/<set>" of the chosen answer set, then under the root as usual; in JSON
 // answers every "@serverTimeMs@" (with its quotes) becomes the server's clock in milliseconds.
+// The board's and the help's entries, asked for at their list's address with a "documentId" or
+// "contentId" parameter, are served from "<list>-<id>" (the list itself when there is none).
 // In every mode, a file's JSON answer has each @serverBase@ replaced by the server's own base URL
 // (scheme, host and port), so that links in fixtures lead back to the server that runs them.
 // Aliases: "<root>/aliases.tsv" lists addresses served from a file of another name under the root

@@ -3,6 +3,7 @@
 // a missing plural text.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "gallery/legacy/KXLogger.h"
 #include "gallery/legacy/KXUtility.h"
 #include "gallery/legacy/KXViewUtil.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Sandbox.h"
@@ -107,12 +109,32 @@ TEST_F(KXUtilityTest, LanguageWithoutTablesKeepsThePreviousTexts) {
     EXPECT_EQ(KXUtility::localizedStringForKey_bundleName("gallery_cancel", "VomoGallery.bundle"), "Annuler");
     KXUtility::setGalleryBundleForLanguageCode_bundleName("xx", "VomoGallery.bundle");
     EXPECT_EQ(KXUtility::localizedStringForKey_bundleName("gallery_cancel", "VomoGallery.bundle"), "Annuler");
-    // A key missing in French shows its English text; a key missing everywhere shows itself.
-    EXPECT_EQ(KXUtility::localizedStringForKey_bundleName("gallery_no_photos", "VomoGallery.bundle"), "No Photos");
+    // A key missing everywhere shows itself (a key missing in one language: below).
     EXPECT_EQ(KXUtility::localizedStringForKey_bundleName("gallery_unknown", "VomoGallery.bundle"), "gallery_unknown");
     // The three bundles carry the same tables, so a switch of bundle changes only the language.
     KXUtility::setGalleryBundleForLanguageCode_bundleName("ja", "VomoGallery_CameraSkin.bundle");
     EXPECT_EQ(KXUtility::localizedStringForKey_bundleName("gallery_cancel", "VomoGallery_CameraSkin.bundle"), "キャンセル");
+}
+
+// Every language the app offers has whole tables, so the English fallback is shown with tables of
+// this test's own: a key the French table lacks shows its English text.
+TEST_F(KXUtilityTest, AKeyMissingInALanguageShowsItsEnglishText) {
+    const char* saved = std::getenv("SNAPORA_RESOURCES");
+    const std::string previous = saved ? saved : "";
+    const auto root = snapora::testing::makeTempDir("picker-strings");
+    snapora::testing::writeFile(root / "VomoGallery.bundle/en.lproj/VomoGalleryLocalizable.strings",
+                                "\"gallery_cancel\" = \"Cancel\";\n\"gallery_no_photos\" = \"No Photos\";\n");
+    snapora::testing::writeFile(root / "VomoGallery.bundle/fr.lproj/VomoGalleryLocalizable.strings",
+                                "\"gallery_cancel\" = \"Annuler\";\n");
+    setenv("SNAPORA_RESOURCES", root.c_str(), 1);
+    platform::foundation::Bundle::resetForTesting();
+    KXUtility::resetForTesting();
+    KXUtility::setGalleryBundleForLanguageCode_bundleName("fr", "VomoGallery.bundle");
+    EXPECT_EQ(KXUtility::localizedStringForKey_bundleName("gallery_cancel", "VomoGallery.bundle"), "Annuler");
+    EXPECT_EQ(KXUtility::localizedStringForKey_bundleName("gallery_no_photos", "VomoGallery.bundle"), "No Photos");
+    if (saved) setenv("SNAPORA_RESOURCES", previous.c_str(), 1);
+    else unsetenv("SNAPORA_RESOURCES");
+    platform::foundation::Bundle::resetForTesting();
 }
 
 TEST_F(KXUtilityTest, MissingPluralShowsItsKeyInCapitalsWhenAsked) {

@@ -163,6 +163,8 @@ public:
     // With SNAPORA_ROAD_STEPS naming a folder, saves the window there as
     // <test>-<n>-<step>.png: what a developer looks at while writing a road.
     void step(const std::string& name);
+    // The notice service the app talks to (its request log shows which pages were asked for).
+    const snapora::tools::ContentServer* noticeService() const { return notice_.get(); }
 
     const std::filesystem::path& directory() const { return directory_; }
     // Stops the content server and the notice service while the app runs (a server that goes

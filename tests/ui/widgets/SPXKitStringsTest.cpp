@@ -1,5 +1,5 @@
 // The English table holds a text for every key the shared interface kit shows, and the other
-// tables parse and fall back to English where they have no text.
+// tables parse and are read for their language.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -99,15 +99,21 @@ TEST(SPXKitStringsTest, EveryLanguageTableParses) {
     EXPECT_GE(tables, 5);
 }
 
-TEST(SPXKitStringsTest, FrenchFallsBackToEnglishForMissingAndEmptyTexts) {
+// The French table is whole: the kit's texts come from it, not from the English fallback
+// (SPXLocalizedStringTest covers the fallback with tables of its own).
+TEST(SPXKitStringsTest, FrenchTextsComeFromTheFrenchTable) {
     setenv("SNAPORA_RESOURCES", snapora::testing::resourcesPath().c_str(), 1);
     Bundle::resetForTesting();
     SPXLocalizedStringResetForTesting();
     SPXSettings::setUserLanguage_isSync("fr", false);
-    const auto english = readTable(snapora::testing::resourcesPath() / kStrings / "en.lproj" / "Localizable.strings");
+    const auto french = readTable(snapora::testing::resourcesPath() / kStrings / "fr.lproj" / "Localizable.strings");
     EXPECT_EQ(SPXLocalizedString("Done"), "Termin\xC3\xA9");
-    EXPECT_EQ(SPXLocalizedString("network_error_view_text"), english.at("network_error_view_text"));  // empty in French
-    EXPECT_EQ(SPXLocalizedString("Copied"), english.at("Copied"));  // not in French
+    for (const char* key : {"network_error_view_text", "Copied"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(french.count(key));
+        EXPECT_FALSE(french.at(key).empty());
+        EXPECT_EQ(SPXLocalizedString(key), french.at(key));
+    }
     SPXSettings::setUserLanguage_isSync("en", false);
 }
 
