@@ -772,9 +772,11 @@ void SPXCameraViewController::liveFrameControllerDidChangeStatus() {
     if (cameraBottomMenuView_) cameraBottomMenuView_->updateButtonImagesWithAnimation(true);
 }
 
-void SPXCameraViewController::changeFrameSectionOrder() {
-    if (auto frame = liveController_ ? liveController_->liveFrameController() : nullptr) frame->changeSectionOrderOfCategory_section(2, -1);
-}
+// No order change of "category 2, section -1" is passed to the live frame: the strip has no tab 2
+// (history 0, shop 1, sponsor 3, simple 4, pattern 5, shape 6), so the live frame would neither
+// mark its list updated nor forget a place for it, and section -1 names no pack to remove; no
+// picker sends such a change either. The pickers' real order changes reach the live frame
+// through the frame list's own report.
 
 void SPXCameraViewController::liveDecorationMenuWillAppear() {
     if (zoomSlider_) zoomSlider_->deactivate();

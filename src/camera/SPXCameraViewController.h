@@ -612,9 +612,6 @@ public:
     void liveDecorationMenuWillAppear();
     void liveDecorationMenuWillDisAppear();
     void liveFrameControllerDidChangeStatus();
-    // The frame pickers changed the order of the downloaded packs: the live frame's strip
-    // takes the new order.
-    void changeFrameSectionOrder();
     // Chooses a split-shoot layout (0 none): a changed layout starts its series over.
     void changeSplitshootIndex(std::int32_t index);
     const std::shared_ptr<SPXLiveController>& liveController() const { return liveController_; }
