@@ -260,7 +260,12 @@ void SPXSharePageViewController::handleSendToVomo() {
         SPXLocalizedString("Install"),
         [weak] {
             if (auto page = weak.lock()) page->setDisableButtonToFree();
-            if (auto url = URL::URLWithString(kVomoStoreURL)) Application::sharedApplication().openURL(*url);
+            auto url = URL::URLWithString(kVomoStoreURL);
+            if (url && Application::sharedApplication().openURL(*url)) return;
+            // Where nothing opens a store link (no store, no browser), the tap is answered
+            // with why instead of nothing.
+            platform::foundation::log(std::string("SPXSharePageViewController: no application opens ") + kVomoStoreURL);
+            SPXCustomAlertView::init()->showMessage_animated(SPXLocalizedString("link_cannot_be_opened"), true);
         },
         true);
 }

@@ -134,15 +134,22 @@ TEST(GalleryRoads, AllPhotosOpensAtTheBottomWithTheHeaderOfItsTopRowPinned) {
 // the screen's middle over the dimmed viewer. Cancel keeps the photo and the viewer; Delete
 // takes the file out of the library folder.
 TEST(GalleryRoads, TheViewersXAsksBeforeItDeletesThePhoto) {
-    // The system's dialog: 280 points wide in the middle, one line of title over the Cancel and
-    // Delete buttons side by side.
-    constexpr snapora::roads::Region kDialog{30, 240, 260, 80};
-    constexpr steps::Place kTrashButton{77, 543};
+    // The system's dialog: a white box 280 points wide in the middle, one line of title over the
+    // Cancel and Delete buttons side by side; above and below its title lie white bands.
+    static constexpr snapora::roads::Region kDialogTop{40, 236, 240, 10};
+    static constexpr snapora::roads::Region kDialogUnderTitle{40, 279, 240, 8};
+    // A blank strip of the white top bar, dimmed while a dialog shows.
+    static constexpr snapora::roads::Region kTopBarStrip{60, 2, 60, 10};
+    // The bottom bar: info, share, then the x, 42 points each, 3 apart.
+    constexpr steps::Place kTrashButton{118, 543};
     constexpr steps::Place kCancelButton{90, 314};
     constexpr steps::Place kDeleteButton{230, 314};
-    auto dialogShows = [](const Picture& dialog) {
-        const auto mean = dialog.meanColour();
-        return mean[0] > 235 && mean[1] > 235 && mean[2] > 235;
+    auto dialogShows = [](Road& road) {
+        for (const auto& band : {kDialogTop, kDialogUnderTitle}) {
+            const auto mean = road.picture(band).meanColour();
+            if (mean[0] < 245 || mean[1] < 245 || mean[2] < 245) return false;
+        }
+        return true;
     };
 
     Road road;
@@ -157,19 +164,20 @@ TEST(GalleryRoads, TheViewersXAsksBeforeItDeletesThePhoto) {
     const Picture photo = steps::roadPhoto();
     ASSERT_TRUE(steps::untilShowsPhoto(road, steps::kViewerLandscapePhoto, photo, kGallerySamePhoto))
         << "the viewer did not open on the photo";
-    ASSERT_FALSE(dialogShows(road.picture(kDialog))) << "the photo itself looks like the dialog";
+    ASSERT_FALSE(dialogShows(road)) << "the photo itself looks like the dialog";
 
     for (const bool confirm : {false, true}) {
         SCOPED_TRACE(confirm ? "Delete" : "Cancel");
         steps::tap(road, kTrashButton);
-        ASSERT_TRUE(road.waitUntil([&] { return dialogShows(road.picture(kDialog)); }))
+        ASSERT_TRUE(road.waitUntil([&] { return dialogShows(road); }))
             << "no question before the deletion";
         road.waitForStill(steps::kWholeScreen, 30, 0.5);
         road.step(confirm ? "asked-again" : "asked");
         EXPECT_TRUE(fs::exists(photoFile)) << "the photo went before the answer";
 
         steps::tap(road, confirm ? kDeleteButton : kCancelButton);
-        EXPECT_TRUE(road.waitUntil([&] { return !dialogShows(road.picture(kDialog)); })) << "the dialog stayed";
+        EXPECT_TRUE(road.waitUntil([&] { return road.picture(kTopBarStrip).meanColour()[0] > 230; }))
+            << "the dialog stayed";
         road.waitForIdle();
         road.waitForStill(steps::kWholeScreen, 30, 1);
         road.step(confirm ? "deleted" : "kept");

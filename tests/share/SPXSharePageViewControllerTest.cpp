@@ -286,10 +286,36 @@ TEST_F(SharePageTest, MessengerAndGameHandOvers) {
         ASSERT_FALSE(application.openedURLs().empty());
         EXPECT_EQ(application.openedURLs().back().rfind("itms-apps://", 0), 0u) << application.openedURLs().back();
         EXPECT_NE(application.openedURLs().back().find("ct=velmo_share_screen"), std::string::npos);
+        EXPECT_TRUE(this->alerts().empty()) << "an opened store link was reported as not opened";
         EXPECT_EQ(takeClicks(), std::vector<std::string>{"shr_stl.vomobutton"});
         router->popViewControllerAnimated(false);
         router->popViewControllerAnimated(false);
         run(4.5);
+    }
+    {
+        SCOPED_TRACE("no app opens the store link");
+        for (const char* scheme : {"itms-apps", "https"}) application.uninstallURLScheme(scheme);
+        auto page = openAfterEditor(apptest::solidImage(300, 200));
+        ASSERT_TRUE(page);
+        const std::size_t opened = application.openedURLs().size();
+        tap(gridButton(*page, "VOMO"));
+        run(0.5);
+        auto alerts = this->alerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        alerts[0]->tapRightButton();  // Install
+        run(0.5);
+        alerts = this->alerts();
+        ASSERT_EQ(alerts.size(), 1u) << "Install said nothing";
+        const auto texts = sharetest::labelTexts(alerts[0]);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "This link cannot be opened: no app on this device opens it."),
+                  texts.end());
+        EXPECT_EQ(application.openedURLs().size(), opened);
+        EXPECT_FALSE(page->isDisableButton());
+        SPXCustomAlertView::hideAllCustomAlertView();
+        router->popViewControllerAnimated(false);
+        router->popViewControllerAnimated(false);
+        run(4.5);
+        takeClicks();
     }
     application.installURLScheme("vomo");
     application.installURLScheme(kTiramoScheme);
