@@ -358,6 +358,8 @@ SPXCollageImageEditViewController::ImagePtr SPXCollageImageEditViewController::d
     return renderer->render(Size{w, h});
 }
 
+// Stamps and texts dragged on the collage reach here; a dragged photo card hides the back, plus
+// and ratio buttons while it moves (they come back when it is let go), so it finds none to move.
 void SPXCollageImageEditViewController::checkStickerAtPoint(Point point) {
     if (zoomBox() && !zoomBox()->isHidden()) {
         SPXImageEditViewController::checkStickerAtPoint(point);
