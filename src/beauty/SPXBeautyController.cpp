@@ -34,6 +34,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Font.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -598,7 +599,9 @@ void SPXBeautyController::showRetouchedImage(const ImagePtr& image, const std::f
             // A tone pass a newer tone change cancelled brings nil; the render is over all the
             // same, and Close must not stay disabled.
             self->afterStepForBeautyFilter();
-            if (toned && s && completion) completion();
+            // The caller's completion follows the pass even when a newer one cancelled it (the
+            // touch OK's indicator must end either way).
+            if (s && completion) completion();
         });
 }
 
@@ -714,8 +717,8 @@ void SPXBeautyController::handleRedoButton() {
         auto stroke = history_->redoAfterBeautyInitialized_isBeautyTouchMode(afterReset, true);
         if (!stroke) return;
         model_ = stroke;
-        touchRequestCount_ = history_->historyIndex(true);
-        model_->setTouchRequestCount(1);
+        if (afterReset) touchRequestCount_ = history_->historyIndex(true);
+        model_->setTouchRequestCount(touchRequestCount_);
         touchSetOkButtonEnabled(true);
         redoDone();
         applyBeautyFilter(false, true);
@@ -803,6 +806,11 @@ void SPXBeautyController::resetAllChanges() {
 
 void SPXBeautyController::beautyHistoryManager_enableUndoButton(SPXBeautyHistoryManager*, bool enabled) {
     if (undoButton_) undoButton_->setEnabled(enabled);
+    // Undo ran out while older changes were pushed out of the history: reset still reaches them
+    // (not over the tone tab, whose own Reset takes that place).
+    if (!enabled && resetButton_ && history_ && history_->historyIndex(touchMode_) > 0 &&
+        currentBeautyControllerMode() != kToneTab)
+        resetButton_->setHidden(false);
 }
 
 void SPXBeautyController::beautyHistoryManager_enableRedoButton(SPXBeautyHistoryManager*, bool enabled) {
@@ -838,8 +846,9 @@ bool SPXBeautyController::isChangedSinceOpening() const {
 
 void SPXBeautyController::handleShowOriginalButtonDown() {
     const int mode = currentBeautyControllerMode();
-    // With a touch tool open the tool's own area counts the press.
-    if (touchMode_ && activeTouchController_) activeTouchController_->handleOriginalButton();
+    // With a touch tool of the touch panel open the tool's own area counts the press; the skin
+    // care panel counts it under its own area, tool open or not.
+    if (mode == 3 && touchMode_ && activeTouchController_) activeTouchController_->handleOriginalButton();
     else if (mode >= 0 && mode < kTabCount) TapsyTracker::didClickWithAreaId_action(kPanelAreas[mode], "originalbutton");
     showOriginalStartTime_ = platform::dispatch::Clock::now();
     isShowOriginalButtonTapped_ = true;
@@ -915,6 +924,9 @@ void SPXBeautyController::setEditContext(std::weak_ptr<SPXBeautyEditContext> con
           std::static_pointer_cast<SPXBeautyBaseController>(skinCareController_),
           std::static_pointer_cast<SPXBeautyBaseController>(toneController_)})
         if (panel) panel->setEditContext(context);
+    // A record without a screen (the screen is going): the tone menu goes with it.
+    const auto record = context.lock();
+    if (toneController_ && (!record || !record->viewController())) toneController_->setToneMenuView(nullptr);
 }
 
 void SPXBeautyController::handlePinchGesture() {
@@ -1029,15 +1041,43 @@ void SPXBeautyController::showFaceSettingMenu_animated(bool show, bool animated)
                                                                                        centreOf(faceCanvas->bounds()));
         }
     }
+    // The setting menu slides in from the right as the open panel's menu and the bottom menu
+    // slide out to the left, and back the other way.
     const float W = screenSize.width, top = screenSize.height - kMenuHeight;
     auto menu = faceSettingMenu_;
+    const int mode = currentBeautyControllerMode();
+    std::shared_ptr<View> panelMenu;
+    if (mode == 0 && skinController_) panelMenu = skinController_->skinMenuView();
+    if (mode == 1 && faceController_) panelMenu = faceController_->faceMenuView();
+    if (mode == 2 && eyesController_) panelMenu = eyesController_->eyesMenuView();
+    const auto control = hub();
+    const Rect panelIn{0, 0, W, 107}, panelOut{-W, 0, W, 107};
     if (show) {
         menu->setFrame(Rect{W, top, W, kMenuHeight});
         menu->setHidden(false);
+    } else {
+        if (panelMenu) {
+            panelMenu->setFrame(panelOut);
+            panelMenu->setHidden(false);
+        }
+        if (control) control->transitMainMenuHorizontal_show(true, true);
     }
-    auto animations = [menu, show, W, top] { menu->setFrame(Rect{show ? 0 : W, top, W, kMenuHeight}); };
-    auto completion = [menu, show](bool) {
-        if (!show) menu->setHidden(true);
+    auto animations = [menu, panelMenu, control, show, W, top, panelIn, panelOut] {
+        menu->setFrame(Rect{show ? 0 : W, top, W, kMenuHeight});
+        if (panelMenu) panelMenu->setFrame(show ? panelOut : panelIn);
+        if (control) control->transitMainMenuHorizontal_show(show, true);
+    };
+    auto completion = [menu, panelMenu, control, show, top, W, panelIn](bool) {
+        if (show) {
+            if (panelMenu) {
+                panelMenu->setFrame(panelIn);
+                panelMenu->setHidden(true);
+            }
+            if (control) control->transitMainMenuHorizontal_show(true, false);
+        } else {
+            menu->setFrame(Rect{0, top, W, kMenuHeight});
+            menu->setHidden(true);
+        }
     };
     if (!animated) {
         animations();
@@ -1105,9 +1145,25 @@ void SPXBeautyController::touchSetOkButtonEnabled(bool enabled) {
     if (auto ok = touchOkButton_.lock()) ok->setEnabled(enabled);
 }
 
-bool SPXBeautyController::beautyTouchController_shouldReceiveTouch(SPXBeautyTouchCorrectionController&) {
+bool SPXBeautyController::beautyTouchController_shouldReceiveTouch(SPXBeautyTouchCorrectionController&,
+                                                                    platform::ui::Touch& touch) {
     auto scroll = scrollView();
-    return !scroll || scroll->zoomScale() >= scroll->minimumZoomScale();
+    if (scroll && scroll->zoomScale() < scroll->minimumZoomScale()) return false;
+    const auto root = rootView();
+    if (root && undoRedoWrapperView_ && undoRedoWrapperView_->frame().contains(touch.locationInView(root.get())))
+        return false;
+    return true;
+}
+
+void SPXBeautyController::beautyTouchControllerWillShowAnimation() {
+    if (undoRedoWrapperView_) undoRedoWrapperView_->setHidden(true);
+    if (showOriginalButton_) showOriginalButton_->setHidden(true);
+}
+
+void SPXBeautyController::beautyTouchControllerDidRemoveAnimation() {
+    if (moveAreaButton_ && moveAreaButton_->isSelected()) return;
+    if (undoRedoWrapperView_) undoRedoWrapperView_->setHidden(false);
+    if (showOriginalButton_) showOriginalButton_->setHidden(false);
 }
 
 void SPXBeautyController::beautyTouchController_didTapMenuButton(SPXBeautyTouchCorrectionController& controller,
@@ -1215,20 +1271,27 @@ void SPXBeautyController::beautyTouchController_didTapOK(SPXBeautyTouchCorrectio
     if (wasBeautyInitializedBackup_) history_->removeAllHistory(false);
     wasBeautyInitializedBackup_ = false;
     history_->addHistory_isBeautyTouchMode(commit, false);
+    applyBlinkRule();
     model_ = std::make_shared<SPXOperationModel>();
     model_->setBeautyOriginalImageIndex(baseIndex_);
     updateBeautyAutoFilterForOpeartionModel(model_);
     SPXActivityHUD::showInCenter(rootView());
     Application::sharedApplication().beginIgnoringInteractionEvents();
     std::weak_ptr<SPXBeautyController> weak = selfPtr();
-    helper_->saveBeautyAppliedImage_completionBlock(baseIndex_, [weak](ImagePtr image) {
+    // The indicator stays until the touched photo is on screen, after the tone pass.
+    const auto done = [] {
         SPXActivityHUD::dismiss();
         Application::sharedApplication().endIgnoringInteractionEvents();
+    };
+    helper_->saveBeautyAppliedImage_completionBlock(baseIndex_, [weak, done](ImagePtr image) {
         auto self = weak.lock();
-        if (!self || !image || !self->helper_) return;
+        if (!self || !image || !self->helper_ || !self->screen()) {
+            done();
+            return;
+        }
         self->helper_->setImage(image);
         self->helper_->setBeautyAppliedImage(image);
-        self->showRetouchedImage(image);
+        self->showRetouchedImage(image, done);
     });
 }
 

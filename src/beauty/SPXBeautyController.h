@@ -184,7 +184,13 @@ public:
     void beautyFaceCanvas_didChangeLayer(SPXBeautyFaceCanvas& canvas, SPXBeautyFaceCanvasTargetLayer* layer) override;
 
     // The touch tools: chosen, a touch under way, a touch finished, OK and Cancel.
-    bool beautyTouchController_shouldReceiveTouch(SPXBeautyTouchCorrectionController& controller) override;
+    // NO below the minimum zoom, and on the undo-redo group.
+    bool beautyTouchController_shouldReceiveTouch(SPXBeautyTouchCorrectionController& controller,
+                                                  platform::ui::Touch& touch) override;
+    // Around the touch tool's help popup: the undo-redo group and "Original" step away, and come
+    // back when it closes (unless the move area is on, which keeps the canvas still instead).
+    void beautyTouchControllerWillShowAnimation();
+    void beautyTouchControllerDidRemoveAnimation();
     void beautyTouchController_didTapMenuButton(SPXBeautyTouchCorrectionController& controller, int mode) override;
     void beautyTouchController_didTouchWithList_mode_firstTouchChecked(
         SPXBeautyTouchCorrectionController& controller, const std::shared_ptr<SPXOperationModel::TouchList>& list,

@@ -21,6 +21,7 @@
 #include "beauty/SPXSkinManager+Beauty.h"
 #include "editkit/SPXCanvasScrollView.h"
 #include "editkit/SPXImageEditUtils.h"
+#include "editkit/SPXSkinManager+EditorTools.h"
 #include "filters/SPXStaticFilterController.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXMath.h"
@@ -222,14 +223,13 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
 void SPXBeautyImageEditViewController::setupZoomControls() {
     std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
     const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
-    auto makeButton = [&](const std::string& title, Rect frame, const std::string& selector, bool zoomIn) {
+    auto makeButton = [&](Rect frame, const std::string& selector, bool zoomIn) {
         auto button = Button::buttonWithType(platform::ui::ButtonType::Custom);
         button->setFrame(frame);
-        button->setTitle_forState(title, platform::ui::kControlStateNormal);
-        const auto ink = SPXSkinManager::getColorWithSkinModel(SPXSkinModel::skinModelWithColorKey(57));
-        button->setTitleColor_forState(ink ? *ink : Color::whiteColor(), platform::ui::kControlStateNormal);
-        button->setTitleColor_forState((ink ? *ink : Color::whiteColor()).withAlpha(0.3f),
-                                       platform::ui::kControlStateDisabled);
+        if (zoomIn)
+            SPXSkinManager::setEditButtonZoomIn(button);
+        else
+            SPXSkinManager::setEditButtonZoomOut(button);
         button->setBackgroundColor(Color::clear());
         button->setExclusiveTouch(true);
         button->addTarget_action_forControlEvents(
@@ -254,8 +254,9 @@ void SPXBeautyImageEditViewController::setupZoomControls() {
     wrapper->setHidden(true);
     zoomWrapper_ = wrapper;
     view()->addSubview(zoomWrapper_);
-    zoomOutButton_ = makeButton("-", Rect{0, 0, 38, 32}, "zoomOut", false);
-    zoomInButton_ = makeButton("+", Rect{38.5f, 0, 38, 32}, "zoomIn", true);
+    zoomOutButton_ = makeButton(Rect{0, 0, 38, 32}, "zoomOut", false);
+    zoomOutButton_->setEnabled(false);
+    zoomInButton_ = makeButton(Rect{38.5f, 0, 38, 32}, "zoomIn", true);
     auto separator = std::make_shared<ImageView>(Rect{38, 0.5f, 0.5f, 31});
     separator->setUserInteractionEnabled(false);
     if (auto line = SPXSkinManager::getColorWithSkinModel(SPXSkinModel::skinModelWithColorKey(40)))
@@ -566,11 +567,13 @@ void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewController_didC
 void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewControllerWillShowAnimation(
     SPXBeautyTouchApplyDetailViewController&) {
     touchCanvas_->setIsGesturesEnabled(false);
+    beautyController_->beautyTouchControllerWillShowAnimation();
 }
 
 void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewControllerDidRemoveAnimation(
     SPXBeautyTouchApplyDetailViewController&) {
     if (isBeautyTouchMode()) touchCanvas_->setIsGesturesEnabled(!moveAreaButton()->isSelected());
+    beautyController_->beautyTouchControllerDidRemoveAnimation();
 }
 
 void SPXBeautyImageEditViewController::beautyTouchControllerDidChangeTouchMode(int mode) {
@@ -812,6 +815,10 @@ void SPXBeautyImageEditViewController::handleContinuousZoomInOut(bool zoomIn,
         zoomScaleLabel_->setText(zoomScaleText(scrollView_->zoomScale()));
         fadeZoomScaleLabel(true, zoomLabelGeneration_);
         (zoomIn ? zoomInButton_ : zoomOutButton_)->setHighlighted(true);
+        if (zoomIn)
+            SPXSkinManager::setEditButtonZoomInPress(zoomInButton_);
+        else
+            SPXSkinManager::setEditButtonZoomOutPress(zoomOutButton_);
         // A step of 0.1 after 0.1 s, then every 0.05 s until the press ends.
         std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
         auto step = std::make_shared<std::function<void()>>();
@@ -842,6 +849,10 @@ void SPXBeautyImageEditViewController::handleContinuousZoomInOut(bool zoomIn,
         ++continuousZoomGeneration_;
         continuousZoomStep_.reset();
         (zoomIn ? zoomInButton_ : zoomOutButton_)->setHighlighted(false);
+        if (zoomIn)
+            SPXSkinManager::setEditButtonZoomIn(zoomInButton_);
+        else
+            SPXSkinManager::setEditButtonZoomOut(zoomOutButton_);
         updateZoomInOutButton();
         showZoomScaleLabel(true);  // hidden a second later
     }

@@ -52,6 +52,7 @@ public:
     bool isImageChanged(const SPXImageEditChangeManager& changeManager) const;
 
     const std::shared_ptr<SPXBeautyToneMenuView>& toneMenuView() const { return toneMenuView_; }
+    void setToneMenuView(const std::shared_ptr<SPXBeautyToneMenuView>& view) { toneMenuView_ = view; }
     const std::shared_ptr<platform::ui::Button>& resetButton() const { return resetButton_; }
 
 private:

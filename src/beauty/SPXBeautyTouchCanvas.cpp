@@ -149,17 +149,20 @@ void SPXBeautyTouchCanvas::setTargetWidth(float width) {
 }
 
 void SPXBeautyTouchCanvas::setZoomScale(float zoom) {
-    // Zooming moves the photo under the magnifier and the target: both go at once.
-    if (zoom != zoom_) {
-        showScaleLayer(false);
-        hideTargetViewLayer(false);
-    }
+    // Every scroll and zoom moves the photo under the magnifier and the target: both go at once,
+    // and the target waits in the middle of what is in sight (reckoned at the zoom held so far).
+    showScaleLayer(false);
+    hideTargetViewLayer(false);
+    placeTarget(visibleCentre());
     zoom_ = zoom > 0 ? zoom : 1;
+    // The stroke follows the new zoom at once (not one call late), so it keeps its screen width.
+    pathLayer_->setLineWidth(lineWidth_ / zoom_);
+    pathLayer_->setShadowRadius(3 / zoom_);
     const auto inverse = AffineTransform::makeScale(1 / zoom_, 1 / zoom_);
     ring_->setTransform(inverse);
     icon_->setTransform(inverse);
-    pathLayer_->setLineWidth(lineWidth_ / zoom_);
-    pathLayer_->setShadowRadius(3 / zoom_);
+    if (scaleRing_) scaleRing_->setTransform(inverse);
+    if (scaleIcon_) scaleIcon_->setTransform(inverse);
 }
 
 void SPXBeautyTouchCanvas::placeTarget(Point point) {
@@ -279,7 +282,7 @@ bool SPXBeautyTouchCanvas::gestureRecognizer_shouldReceiveTouch(GestureRecognize
         return false;
     if (std::dynamic_pointer_cast<platform::ui::Button>(touch.view())) return false;
     auto delegate = delegate_.lock();
-    return delegate && delegate->beautyTouchCanvas_shouldReceiveTouch();
+    return delegate && delegate->beautyTouchCanvas_shouldReceiveTouch(touch);
 }
 
 void SPXBeautyTouchCanvas::handleTapGesture(GestureRecognizer& recognizer) {
@@ -343,6 +346,7 @@ void SPXBeautyTouchCanvas::handlePressGesture(GestureRecognizer& recognizer, boo
     if (state == GestureRecognizerState::Began || state == GestureRecognizerState::Changed) {
         if (!isFixTargetMode(mode_) || state == GestureRecognizerState::Began) {
             moveToScaleLayerWithPoint(p);
+            if (isFixTargetMode(mode_)) placeScaleTarget(p);
             placeTarget(p);
             if (isFixTargetMode(mode_)) icon_->setTransform(AffineTransform::makeScale(1 / zoom_, 1 / zoom_));
             fixedTargetStartPoint_ = p;
@@ -380,11 +384,12 @@ void SPXBeautyTouchCanvas::slimmingDrag(Point finger) {
     const float angle = std::atan2(finger.y - at.y, finger.x - at.x);
     const Point target{start.x + offset * std::cos(angle), start.y + offset * std::sin(angle)};
     placeTarget(target);
+    placeScaleTarget(target);
     // The arrow points along the drag.
     const auto turn = AffineTransform::makeRotation(angle + static_cast<float>(M_PI) / 4)
                           .concat(AffineTransform::makeScale(1 / zoom_, 1 / zoom_));
     icon_->setTransform(turn);
-    if (scaleIcon_) scaleIcon_->setTransform(AffineTransform::makeRotation(angle + static_cast<float>(M_PI) / 4));
+    if (scaleIcon_) scaleIcon_->setTransform(turn);
     moveToScaleLayerWithPoint(finger);
 }
 
@@ -463,22 +468,52 @@ void SPXBeautyTouchCanvas::showScaleLayer(bool show) {
         scalePathLayer_->setPath(pathLayer_->path());
         copy->layer()->addSublayer(scalePathLayer_);
     }
-    // The ring and icon copies stay in the middle, over the point under the finger.
-    scaleRing_ = std::make_shared<View>(Rect{0, 0, targetWidth_ / z, targetWidth_ / z});
+    // The ring and icon copies: the ring drawn as the target's (the even-odd ring or disc, with
+    // its shadow), the icon with the icon's image and shadow, both at the target's size in the
+    // canvas's units (the scale 1 / zoom keeps them at their screen size). In slimming and the
+    // dark circle they lie on the photo copy and move with it, so slimming shows the target where
+    // the press began while the finger drags on; in the tap tools they stay in the middle.
+    const bool onPhoto = isFixTargetMode(mode_) || isDrawTargetMode(mode_);
+    const auto holder = onPhoto ? std::static_pointer_cast<View>(copy) : scaleView_;
+    const auto inverse = AffineTransform::makeScale(1 / z, 1 / z);
+    scaleRing_ = std::make_shared<View>(ring_->bounds());
     scaleRing_->setBackgroundColor(Color::clear());
-    scaleRing_->layer()->setBorderColor(Color::whiteColor());
-    scaleRing_->layer()->setBorderWidth(kRingEdge / z);
-    scaleRing_->layer()->setCornerRadius(targetWidth_ / z / 2);
+    scaleRing_->setUserInteractionEnabled(false);
+    auto ringCopy = platform::ui::ShapeLayer::layer();
+    ringCopy->setFrame(ringShape_->frame());
+    ringCopy->setFillColor(Color::whiteColor());
+    ringCopy->setFillRule(platform::graphics::FillRule::EvenOdd);
+    ringCopy->setPath(ringShape_->path());
+    giveSharedShadow(*ringCopy);
+    scaleRing_->layer()->addSublayer(ringCopy);
     scaleRing_->layer()->setOpacity(ring_->layer()->opacity());
-    scaleRing_->setCenter(Point{side / 2, side / 2});
+    scaleRing_->setTransform(inverse);
     scaleRing_->setHidden(isDrawTargetMode(mode_));
-    scaleView_->addSubview(scaleRing_);
-    scaleIcon_ = std::make_shared<platform::ui::ImageView>(Rect{0, 0, kIconSide / z, kIconSide / z});
+    scaleIcon_ = std::make_shared<platform::ui::ImageView>(Rect{0, 0, kIconSide, kIconSide});
+    scaleIcon_->setUserInteractionEnabled(false);
     scaleIcon_->setImage(icon_->image());
-    scaleIcon_->setCenter(Point{side / 2, side / 2});
+    giveSharedShadow(*scaleIcon_->layer());
+    scaleIcon_->setTransform(inverse);
     scaleIcon_->setHidden(isDrawTargetMode(mode_) || targetWidth_ < kIconSide || !icon_->image());
-    scaleView_->addSubview(scaleIcon_);
+    const Point middle{holder->bounds().size.width / 2, holder->bounds().size.height / 2};
+    scaleRing_->setCenter(onPhoto ? middle : Point{side / 2, side / 2});
+    scaleIcon_->setCenter(onPhoto ? middle : Point{side / 2, side / 2});
+    holder->addSubview(scaleRing_);
+    holder->addSubview(scaleIcon_);
     addSubview(scaleView_);
+}
+
+// The scale copies of the ring and icon, at a canvas point: on the photo copy in slimming and the
+// dark circle (in the copy's own coordinates), in the magnifier's middle otherwise.
+void SPXBeautyTouchCanvas::placeScaleTarget(Point point) {
+    if (!scaleView_ || !scaleRing_ || !scaleIcon_) return;
+    const auto holder = scaleRing_->superview();
+    if (!holder || holder == scaleView_) return;
+    const auto photo = stagePhoto_.lock();
+    const Point origin = photo ? photo->frame().origin : Point{0, 0};
+    const Point at{point.x - origin.x, point.y - origin.y};
+    scaleRing_->setCenter(at);
+    scaleIcon_->setCenter(at);
 }
 
 void SPXBeautyTouchCanvas::updateScaleTargetImage() {

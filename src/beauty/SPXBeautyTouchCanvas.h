@@ -73,6 +73,10 @@ public:
     // Puts the point under the finger in the magnifier's middle and moves the magnifier out of
     // the finger's way.
     void moveToScaleLayerWithPoint(Point point);
+    // The magnifier's ring and icon copies at a canvas point (slimming and the dark circle).
+    void placeScaleTarget(Point point);
+    const std::shared_ptr<platform::ui::View>& scaleRingView() const { return scaleRing_; }
+    const std::shared_ptr<platform::ui::ImageView>& scaleIconView() const { return scaleIcon_; }
     void checkScaleViewPosition(Point point);
     void showScaleLayer(bool show);
     // The magnifier's photo copy takes the stage photo's current image (after a touch applied).

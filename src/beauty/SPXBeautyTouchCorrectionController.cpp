@@ -172,11 +172,11 @@ void SPXBeautyTouchCorrectionController::append(Point point, int mode) {
     touchList_->push_back(std::move(touch));
 }
 
-bool SPXBeautyTouchCorrectionController::beautyTouchCanvas_shouldReceiveTouch() {
+bool SPXBeautyTouchCorrectionController::beautyTouchCanvas_shouldReceiveTouch(platform::ui::Touch& touch) {
     // While a help bubble shows, a touch only dismisses it.
     if (SPXBeautyTooltip::sharedObject()->isTooltipDisplayed()) return false;
     auto delegate = delegate_.lock();
-    return !delegate || delegate->beautyTouchController_shouldReceiveTouch(*this);
+    return !delegate || delegate->beautyTouchController_shouldReceiveTouch(*this, touch);
 }
 
 void SPXBeautyTouchCorrectionController::beautyTouchCanvas_didBeginTouchPoint_mode(Point point, int mode) {

@@ -34,7 +34,9 @@ class SPXBeautyTouchApplyDetailViewController;
 class SPXBeautyTouchCorrectionControllerDelegate {
 public:
     virtual ~SPXBeautyTouchCorrectionControllerDelegate() = default;
-    virtual bool beautyTouchController_shouldReceiveTouch(SPXBeautyTouchCorrectionController&) { return true; }
+    virtual bool beautyTouchController_shouldReceiveTouch(SPXBeautyTouchCorrectionController&, platform::ui::Touch&) {
+        return true;
+    }
     // A tool was chosen: the screen enters touch mode.
     virtual void beautyTouchController_didTapMenuButton(SPXBeautyTouchCorrectionController&, int mode) {}
     // A touch began. The list is the controller's own (filled until the touch finishes);
@@ -126,7 +128,7 @@ public:
     bool isOkButtonEnabled() const { return firstTouchChecked_; }
     int touchIndex() const { return touchIndex_; }
 
-    bool beautyTouchCanvas_shouldReceiveTouch() override;
+    bool beautyTouchCanvas_shouldReceiveTouch(platform::ui::Touch& touch) override;
     void beautyTouchCanvas_didBeginTouchPoint_mode(platform::graphics::Point point, int mode) override;
     void beautyTouchCanvas_didMoveTouchPoint_mode(platform::graphics::Point point, int mode) override;
     void beautyTouchCanvas_didEndTouchPoint_mode(platform::graphics::Point point, int mode) override;

@@ -13,6 +13,7 @@
 #include "editkit/SPXImageEditChangeManager.h"
 #include "editkit/SPXImageEditContext.h"
 #include "editkit/SPXImageEditViewDelegate.h"
+#include "filters/SPXFilterEditTableViewController.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
@@ -287,6 +288,8 @@ void SPXCollageController::layoutThumbnailTableView_didSelectRowAt(platform::ui:
         canvasController_->updateCollageImageMetaData_withIndex(imageEditMode_, lastIndexPath_);
     if (indexPath.section() == 0) {
         if (!isFreeMode()) changeToFreeMode();
+        // The free layout becomes the property manager's current layout like any other.
+        changeGridLayoutPreDefineSetAtIndex(indexPath);
         resetButtonPosition(true);
         if (collageLayoutController_) collageLayoutController_->scrollToCurrentDefineSet_isScroll(indexPath, false);
         updateGridModifyButton();
@@ -591,13 +594,8 @@ void SPXCollageController::changeRatio(std::int32_t ratio) {
 }
 
 void SPXCollageController::redrawCanvas(std::function<void()> completion) {
-    auto grid = gridCanvas();
-    if (!grid) {
-        if (completion) completion();
-        return;
-    }
-    grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(false, true, false, true,
-                                                                                 std::move(completion));
+    canvasController_->redrawFreeCanvas();
+    canvasController_->redrawGridCanvas(std::move(completion));
 }
 
 // ---- Photos ----
@@ -689,6 +687,18 @@ void SPXCollageController::cameraViewControllerDidTapCameraClose(Camera* camera)
 void SPXCollageController::cameraViewControllerDidPopView(Camera* camera) {
     if (camera)
         if (auto navigation = camera->navigationController()) navigation->popViewControllerAnimated(true);
+}
+
+void SPXCollageController::cameraViewControllerDidTapFilterSettingButton_filterManager_filterMenuView(
+    Camera* camera, const std::shared_ptr<SPXFilterManager>& filterManager,
+    const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& filterMenuView) {
+    auto navigation = camera ? camera->navigationController() : nullptr;
+    if (!navigation) return;
+    auto list = SPXFilterEditTableViewController::create();
+    list->setDelegate(filterMenuView);
+    list->setFilterManager(filterManager);
+    list->setIsLiveFilterMode(true);
+    navigation->pushViewController_animated(list, true);
 }
 
 void SPXCollageController::collagePopupMenuDidTapReset(SPXCollagePopupMenu& menu) {

@@ -199,6 +199,10 @@ public:
     bool cameraViewController_shouldCountinueAfterCapture(Camera* camera, const ImagePtr& image) override;
     void cameraViewControllerDidTapCameraClose(Camera* camera) override;
     void cameraViewControllerDidPopView(Camera* camera) override;
+    // The live filter list over the camera, for its filter menu.
+    void cameraViewControllerDidTapFilterSettingButton_filterManager_filterMenuView(
+        Camera* camera, const std::shared_ptr<SPXFilterManager>& filterManager,
+        const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& filterMenuView) override;
     void collageGridCanvas_shouldAddImagesFromGalleryAtLayerIndex(SPXCollageGridCanvas& canvas, std::int64_t index) override;
     void collageGridCanvas_shouldUpdateImageFromGalleryAtLayerIndex(SPXCollageGridCanvas& canvas,
                                                                    std::int64_t index) override;

@@ -637,6 +637,27 @@ void SPXCollageDetailColorMenuView::showMenuView_hideMenuView_animate(const std:
 
 // ---- Pulling the swatch area up ----
 
+// Once the header has reached the top, the row no longer needs the room above it: it moves to
+// the top of the scroll area, and the scroll area holds the row alone. The offset moves with it,
+// so the row stays where the finger left it.
+void SPXCollageDetailColorMenuView::scrollViewDidEndDecelerating(platform::ui::ScrollView& scrollView) {
+    if (scrollShadowView_) scrollShadowView_->setHidden(true);
+    if (!isMenuMaxExpand_ || !colorSelView_ || &scrollView != colorSelScrollView_.get()) return;
+    auto row = colorSelView_->frame();
+    const float moved = row.origin.y;
+    if (moved == 0) return;
+    row.origin.y = 0;
+    colorSelView_->setFrame(row);
+    scrollView.setContentSize(row.size);
+    auto offset = scrollView.contentOffset();
+    offset.y = std::max(0.0f, offset.y - moved);
+    scrollView.setContentOffset(offset);
+}
+
+void SPXCollageDetailColorMenuView::scrollViewDidEndDragging_willDecelerate(platform::ui::ScrollView&, bool) {
+    if (scrollShadowView_) scrollShadowView_->setHidden(true);
+}
+
 void SPXCollageDetailColorMenuView::scrollViewDidScroll(platform::ui::ScrollView& scrollView) {
     const float top = kHeaderTop - sliderAreaHeight_;
     const float y = std::clamp(scrollView.contentOffset().y, 0.0f, top);

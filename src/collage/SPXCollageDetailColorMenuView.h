@@ -157,6 +157,8 @@ public:
     std::optional<std::string> pinTextWithValueTrackingSlider(SPXPinSlider& slider) override;
     void valueTrackingSlider_didEndTracking(SPXPinSlider& slider, bool ended) override;
     void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
+    void scrollViewDidEndDecelerating(platform::ui::ScrollView& scrollView) override;
+    void scrollViewDidEndDragging_willDecelerate(platform::ui::ScrollView& scrollView, bool decelerate) override;
 
 private:
     std::shared_ptr<SPXPinSlider> makeSlider(std::int64_t tag, const platform::graphics::Rect& frame);

@@ -19,13 +19,42 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
+#include "collage/SPXSkinManager+Collage.h"
 #include "skin/SPXSkinManager+Common.h"
+#include "skin/SPXSkinModel.h"
+#include "skin/UIView+Skin.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXPinSlider.h"
 #include "ui/SPXSkinManager+PinSlider.h"
 
 void SPXCollageGridDetailMenuView::initView() {
     const float p = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    // The icons at both ends of each slider row (rows at y 9, 42, 75) and the line left of the
+    // colour button.
+    using Binding = void (*)(const std::shared_ptr<platform::ui::ImageView>&);
+    const struct {
+        float rowY;
+        Binding left, right;
+    } rows[] = {
+        {9, SPXSkinManager::setCollageEditlayoutDetailMenuBorderLeft, SPXSkinManager::setCollageEditlayoutDetailMenuBorderRight},
+        {42, SPXSkinManager::setCollageEditlayoutDetailMenuOutsideBorderLeft,
+         SPXSkinManager::setCollageEditlayoutDetailMenuOutsideBorderRight},
+        {75, SPXSkinManager::setCollageEditlayoutDetailMenuRoundnessLeft,
+         SPXSkinManager::setCollageEditlayoutDetailMenuRoundnessRight},
+    };
+    sliderIconViews_.clear();
+    for (const auto& row : rows) {
+        for (const auto& [x, bind] : {std::pair{10.0f, row.left}, std::pair{p - 90, row.right}}) {
+            auto icon = std::make_shared<platform::ui::ImageView>(platform::graphics::Rect{x, row.rowY + 5, 11, 12});
+            bind(icon);
+            addSubview(icon);
+            sliderIconViews_.push_back(icon);
+        }
+    }
+    boundaryLine_ = std::make_shared<platform::ui::ImageView>(platform::graphics::Rect{p - 65.5f, 23.5f, 0.5f, 60});
+    SPXSkinManager::setCollageEditlayoutDetailMenuBoundaryLine(boundaryLine_);
+    addSubview(boundaryLine_);
+    setupColorButtonArea();
     std::weak_ptr<SPXCollageGridDetailMenuView> weak =
         std::static_pointer_cast<SPXCollageGridDetailMenuView>(shared_from_this());
     const auto make = [&](std::int64_t tag, float y) {
@@ -55,7 +84,6 @@ void SPXCollageGridDetailMenuView::initView() {
     borderWidthSlider_ = make(kBorderWidthTag, 9);
     outsideBorderWidthSlider_ = make(kOutsideBorderWidthTag, 42);
     roundnessSlider_ = make(kRoundnessTag, 75);
-    setupColorButtonArea();
 }
 
 void SPXCollageGridDetailMenuView::handleTouchSlider_isCheckImageChanged(SPXPinSlider& slider, bool check) {
@@ -123,6 +151,13 @@ void SPXCollageGridDetailMenuView::setupColorButtonArea() {
     borderColorButton_->setFrame({p - 51.5f, buttonY, 37, 36});
     borderColorButton_->setExclusiveTouch(true);
     borderColorButton_->setShowsTouchWhenHighlighted(true);
+    // The plate behind the palette, in both states.
+    for (const unsigned state : {platform::ui::kControlStateNormal, platform::ui::kControlStateHighlighted}) {
+        UIViewSkin::applySkin(borderColorButton_, SPXSkinModel::skinModelWithImageName("text_color_effect_normal")
+                                                      ->color(30)
+                                                      ->destination(SPXSkinImageDestinationBackground)
+                                                      ->state(state));
+    }
     std::weak_ptr<SPXCollageGridDetailMenuView> weak =
         std::static_pointer_cast<SPXCollageGridDetailMenuView>(shared_from_this());
     borderColorButton_->addTarget_action_forControlEvents(
@@ -134,9 +169,11 @@ void SPXCollageGridDetailMenuView::setupColorButtonArea() {
     addSubview(borderColorButton_);
     borderColorLabel_ = std::make_shared<platform::ui::Label>(platform::graphics::Rect{w - 65, buttonY + 42, 65, labelHeight});
     borderColorLabel_->setText(SPXLocalizedString("Color"));
-    borderColorLabel_->setFont(font);
-    borderColorLabel_->setTextColor(SPXSkinManager::colorFromColorKey(57));
+    SPXSkinManager::setCollageEditlayoutDetailMenuColorLabel(borderColorLabel_);
+    borderColorLabel_->setBackgroundColor(platform::graphics::Color::clear());
     borderColorLabel_->setTextAlignment(platform::ui::TextAlignment::Center);
+    borderColorLabel_->setNumberOfLines(1);
+    borderColorLabel_->setBaselineAdjustment(platform::ui::BaselineAdjustment::AlignCenters);
     addSubview(borderColorLabel_);
 }
 

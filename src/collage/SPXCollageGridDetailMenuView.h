@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "collage/SPXCollageBaseMenuView.h"
 #include "collage/SPXCollageDetailColorMenuView.h"
@@ -90,6 +91,9 @@ public:
     const std::shared_ptr<SPXPinSlider>& borderWidthSlider() const { return borderWidthSlider_; }
     const std::shared_ptr<SPXPinSlider>& outsideBorderWidthSlider() const { return outsideBorderWidthSlider_; }
     const std::shared_ptr<SPXPinSlider>& roundnessSlider() const { return roundnessSlider_; }
+    // The slider rows' end icons, left then right, in the order border, outer frame, roundness.
+    const std::vector<std::shared_ptr<platform::ui::ImageView>>& sliderIconViews() const { return sliderIconViews_; }
+    const std::shared_ptr<platform::ui::ImageView>& boundaryLine() const { return boundaryLine_; }
 
 private:
     void setupColorButtonArea();
@@ -97,6 +101,8 @@ private:
     std::shared_ptr<SPXPinSlider> borderWidthSlider_;
     std::shared_ptr<SPXPinSlider> outsideBorderWidthSlider_;
     std::shared_ptr<SPXPinSlider> roundnessSlider_;
+    std::vector<std::shared_ptr<platform::ui::ImageView>> sliderIconViews_;
+    std::shared_ptr<platform::ui::ImageView> boundaryLine_;
     std::weak_ptr<SPXCollageGridDetailMenuViewDelegate> delegate_;
     std::shared_ptr<platform::ui::Button> borderColorButton_;
     std::shared_ptr<platform::ui::ImageView> borderColorView_;

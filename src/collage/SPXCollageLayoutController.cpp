@@ -37,6 +37,9 @@ void SPXCollageLayoutController::setupView(const std::shared_ptr<platform::ui::V
     tableView_->setDataSource(std::static_pointer_cast<platform::ui::TableViewDataSource>(self));
     tableView_->setDelegate(std::static_pointer_cast<platform::ui::TableViewDelegate>(self));
     tableView_->setBackgroundColor(platform::graphics::Color::clear());
+    tableView_->setSeparatorStyle(platform::ui::TableViewCellSeparatorStyle::None);
+    tableView_->setShowsVerticalScrollIndicator(false);
+    tableView_->setShowsHorizontalScrollIndicator(false);
     layoutMenuView_->addSubview(tableView_);
 
     gotoFrontButton_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);

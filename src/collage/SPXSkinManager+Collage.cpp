@@ -224,8 +224,35 @@ void setCollageEditColorPopupShadowViewColor(const std::shared_ptr<platform::ui:
 void setCollageEditColorPopupShadowViewColorSelected(const std::shared_ptr<platform::ui::ImageView>& view) {
     applyLook(view, tinted("text_color_effect_selected", 57));
 }
+void setCollageEditlayoutDetailMenuBorderLeft(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, tinted("collage_layout_slide_icon1_01", 61));
+}
+void setCollageEditlayoutDetailMenuBorderRight(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, tinted("collage_layout_slide_icon1_02", 61));
+}
+void setCollageEditlayoutDetailMenuOutsideBorderLeft(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, tinted("collage_layout_slide_icon2_01", 61));
+}
+void setCollageEditlayoutDetailMenuOutsideBorderRight(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, tinted("collage_layout_slide_icon2_02", 61));
+}
+// The roundness row runs from the square corner (_02) to the round one (_01).
+void setCollageEditlayoutDetailMenuRoundnessLeft(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, tinted("collage_layout_slide_icon3_02", 61));
+}
+void setCollageEditlayoutDetailMenuRoundnessRight(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, tinted("collage_layout_slide_icon3_01", 61));
+}
+void setCollageEditlayoutDetailMenuBoundaryLine(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, SPXSkinModel::skinModelWithColorKey(40));
+}
+void setCollageEditlayoutDetailMenuColorLabel(const std::shared_ptr<platform::ui::Label>& label) {
+    applyLook(label, SPXSkinModel::skinModelWithFontKey(12)->color(57));
+}
 void setCollageEditlayoutDetailMenuFreeBackground(const std::shared_ptr<platform::ui::Button>& button) {
     applyFreeMenuLook(button, "collage_icon_04_background", false);
+    // The longer title gets room on both sides under its icon.
+    if (button) button->setTitleEdgeInsets({39, -16, 0, -17});
 }
 void setCollageEditlayoutDetailMenuFreeBorder(const std::shared_ptr<platform::ui::Button>& button) {
     applyFreeMenuLook(button, "collage_icon_02_border", true);

@@ -72,6 +72,16 @@ void setCollageEditColorPopupEffectViewPhoto(const std::shared_ptr<platform::ui:
 void setCollageEditColorPopupButtonSelected(const std::shared_ptr<platform::ui::Button>& button);
 // The customise menu's Reset button: a plate with its title in key 57.
 void setCollageEditlayoutDetailButtonReset(const std::shared_ptr<platform::ui::Button>& button);
+// The customise menu's slider end icons (key 61), the line before the colour button (key 40) and
+// the colour button's label (font key 12, key 57).
+void setCollageEditlayoutDetailMenuBorderLeft(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageEditlayoutDetailMenuBorderRight(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageEditlayoutDetailMenuOutsideBorderLeft(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageEditlayoutDetailMenuOutsideBorderRight(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageEditlayoutDetailMenuRoundnessLeft(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageEditlayoutDetailMenuRoundnessRight(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageEditlayoutDetailMenuBoundaryLine(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageEditlayoutDetailMenuColorLabel(const std::shared_ptr<platform::ui::Label>& label);
 
 // ---- Colour panel, shadow panel and the free detail menu ----
 void setCollageEditColorPopupCloseOk(const std::shared_ptr<platform::ui::Button>& button);

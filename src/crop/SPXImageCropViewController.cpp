@@ -10,12 +10,16 @@
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXMath.h"
 #include "foundation/SPXSettings.h"
+#include "foundation/SPXAlbumManager.h"
 #include "foundation/SPXUtility.h"
+#include "foundation/SPXUtility+AssetImage.h"
+#include "foundation/UINavigationSPXAdditions.h"
 #include "foundation/UIImageSPXAdditions.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/DispatchSemaphore.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/ImageMetadata.h"
 #include "platform/photos/Asset.h"
 #include "platform/photos/AssetRepresentation.h"
 #include "platform/photos/AssetsLibrary.h"
@@ -182,12 +186,15 @@ void SPXImageCropViewController::startFullResolutionLoad() {
             std::lock_guard lock(state->mutex);
             asset = state->asset;
         }
+        // The photo is cut at its full resolution, so a small cut of a large photo keeps its
+        // pixels; only a photo with saved edits comes capped (at the device's crop limit).
         std::shared_ptr<Image> image;
-        if (auto representation = asset ? asset->defaultRepresentation() : nullptr) {
-            if (auto bitmap = representation->fullResolutionImage()) {
-                auto stored = Image::imageWithCGImage(bitmap, 1, representation->orientation());
-                image = UIImageSPXAdditions::resizeImageMaximum2560(stored);
-            }
+        if (auto adjusted = asset ? SPXUtility::imageFromAssetWithAdjustmentXMP(asset) : nullptr) {
+            image = UIImageSPXAdditions::fixOrientation(UIImageSPXAdditions::resizeWithMaxLength(
+                adjusted, SPXUtility::isAvailableCropImage2560Size() ? 2560 : 1280));
+        } else if (auto representation = asset ? asset->defaultRepresentation() : nullptr) {
+            if (auto bitmap = representation->fullResolutionImage())
+                image = Image::imageWithCGImage(bitmap, 1, representation->orientation());
         }
         std::lock_guard lock(state->mutex);
         state->imageFromAsset = image;
@@ -245,9 +252,25 @@ void SPXImageCropViewController::viewDidLoad() {
         }
         originalImageSize_ = Size();
         if (auto representation = assetState_->asset ? assetState_->asset->defaultRepresentation() : nullptr) {
-            const Size stored = representation->dimensions();
-            const bool sideways = isQuarterTurn(representation->orientation());
-            originalImageSize_ = sideways ? Size(stored.height, stored.width) : stored;
+            // The source photo's metadata goes with a later save.
+            const platform::foundation::Dictionary metadata = representation->metadata();
+            if (auto album = SPXAlbumManager::getSharedInstance()) {
+                album->initializeImageMetadata();
+                album->extractImageMetadataFromMetadata(metadata);
+            }
+            const auto number = [&metadata](const char* key) {
+                const auto found = metadata.find(key);
+                return found != metadata.end() && found->second.isNumber() ? found->second.doubleValue() : 0.0;
+            };
+            if (metadata.count("AdjustmentXMP")) {
+                originalImageSize_ = representation->dimensions();
+            } else {
+                const auto width = static_cast<float>(number(platform::graphics::kImagePropertyPixelWidth));
+                const auto height = static_cast<float>(number(platform::graphics::kImagePropertyPixelHeight));
+                const double orientation = number(platform::graphics::kImagePropertyOrientation);
+                const bool sideways = orientation >= 5 && orientation <= 8;
+                originalImageSize_ = sideways ? Size(height, width) : Size(width, height);
+            }
         }
         if (originalImageSize_.width == 0 && originalImageSize_.height == 0 && originalImage())
             originalImageSize_ = Size(originalImage()->size().width * originalImage()->scale(),
@@ -276,7 +299,7 @@ void SPXImageCropViewController::viewWillAppear(bool animated) {
     const Size screen = portraitScreen();
     view()->setFrame(Rect(0, 0, screen.width, screen.height));
     SPXSkinManager::setCommonImageCropBackgroundImageArea(view());
-    if (titleLabel_) titleLabel_->setText(SPXLocalizedString("crop_title"));
+    updateMenuText();
 }
 
 void SPXImageCropViewController::viewDidAppear(bool animated) {
@@ -354,7 +377,8 @@ void SPXImageCropViewController::setupBars() {
         doneButton_ = makeButton(menuBar_, Rect(width - 7 - w, 7, w, 40), "tapHomeSettingBackgroundButton",
                                  &SPXImageCropViewController::tapHomeSettingBackgroundButton);
         SPXSkinManager::setCommonImageCropButtonDone(doneButton_);
-        SPXSkinManager::setCommonImageCropLabelDone(label(doneButton_, done));
+        doneLabel_ = label(doneButton_, done);
+        SPXSkinManager::setCommonImageCropLabelDone(doneLabel_);
         return;
     }
     currentRatio_ = startingRatioForSize(originalImageSize_, screenSizeRatio_);
@@ -366,16 +390,25 @@ void SPXImageCropViewController::setupBars() {
     beautyButton_ = makeButton(menuBar_, Rect(44 + 11, 7, w, 40), "tapBeautyButton",
                                &SPXImageCropViewController::tapBeautyButton);
     SPXSkinManager::setCommonImageCropButtonBeautyDesign(beautyButton_);
-    SPXSkinManager::setCommonImageCropLabelBeauty(label(beautyButton_, SPXLocalizedString("btn_beauty")));
+    beautyButtonLabel_ = label(beautyButton_, SPXLocalizedString("btn_beauty"));
+    SPXSkinManager::setCommonImageCropLabelBeauty(beautyButtonLabel_);
     designButton_ = makeButton(menuBar_, Rect(44 + 11 + w + 4, 7, w, 40), "tapDesignButton",
                                &SPXImageCropViewController::tapDesignButton);
     SPXSkinManager::setCommonImageCropButtonBeautyDesign(designButton_);
-    SPXSkinManager::setCommonImageCropLabelDesign(label(designButton_, SPXLocalizedString("Design!")));
+    designButtonLabel_ = label(designButton_, SPXLocalizedString("Design!"));
+    SPXSkinManager::setCommonImageCropLabelDesign(designButtonLabel_);
     if (!shouldHideShareButton()) {
         shareButton_ = makeButton(menuBar_, Rect(width - 49, 7, 42, 40), "tapShareButton",
                                   &SPXImageCropViewController::tapShareButton);
         SPXSkinManager::setCommonImageCropButtonShare(shareButton_);
     }
+}
+
+void SPXImageCropViewController::updateMenuText() {
+    if (titleLabel_) titleLabel_->setText(SPXLocalizedString("crop_title"));
+    if (doneLabel_) doneLabel_->setText(SPXLocalizedString("Done"));
+    if (beautyButtonLabel_) beautyButtonLabel_->setText(SPXLocalizedString("btn_beauty"));
+    if (designButtonLabel_) designButtonLabel_->setText(SPXLocalizedString("Design!"));
 }
 
 void SPXImageCropViewController::setupImageArea() {
@@ -1111,6 +1144,7 @@ void SPXImageCropViewController::tapCancelButton() {
         }
     } else {
         if (album) Application::sharedApplication().setStatusBarHidden(false);
+        if (auto bar = navigation ? navigation->navigationBar() : nullptr) UINavigationBarSPXAdditions::setImage(*bar, nullptr);
         if (navigation) navigation->popViewControllerAnimated(true);
     }
     TapsyTracker::updateEditMode(0);

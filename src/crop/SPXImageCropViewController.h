@@ -113,6 +113,10 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    // The title, Done, Beauty and Design texts again from the string tables (on each appearance).
+    void updateMenuText();
+    const std::shared_ptr<platform::ui::Label>& doneLabel() const { return doneLabel_; }
+    const std::shared_ptr<platform::ui::Label>& titleLabel() const { return titleLabel_; }
     void viewDidAppear(bool animated) override;
 
     // ---- The rectangle ----
@@ -221,6 +225,7 @@ private:
 
     std::shared_ptr<platform::ui::ImageView> naviBar_;
     std::shared_ptr<platform::ui::Label> titleLabel_;
+    std::shared_ptr<platform::ui::Label> doneLabel_, beautyButtonLabel_, designButtonLabel_;
     std::shared_ptr<platform::ui::ImageView> menuBar_;
     std::shared_ptr<platform::ui::Button> cropRatioButton_;
     std::shared_ptr<platform::ui::Button> beautyButton_;

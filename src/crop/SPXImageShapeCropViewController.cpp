@@ -561,10 +561,6 @@ void SPXImageShapeCropViewController::changeCropMenu(bool toFree) {
         isFreeMode_ = true;
         freeDrawController_->setCanvasHidden(false);
         restoreFreeDrawEditState();
-        if (menu) {
-            menu->setFrame(below);
-            menu->setHidden(false);
-        }
     } else {
         saveFreeDrawEditState();
         isFreeMode_ = false;
@@ -572,20 +568,37 @@ void SPXImageShapeCropViewController::changeCropMenu(bool toFree) {
         inactiveView_->setHidden(false);
         freeDrawController_->setCanvasHidden(true);
         restoreEditState(selectedShapeIndex_);
-        tableView_->setHidden(false);
     }
-    // The chosen menu slides up in place of the other.
+    // The incoming menu slides up from below the screen, fading in, as the other one slides
+    // down, fading out. The list is turned a quarter, so it is moved by its centre (its frame
+    // is (0, S - 160, W, 107) in place, (0, S, W, 107) below). The outgoing menu is hidden once
+    // it is down, so it is seen leaving.
+    const std::shared_ptr<View> list = tableView_;
+    const Point listShown(screen.width / 2, shown.origin.y + shown.size.height / 2);
+    const Point listBelow(screen.width / 2, below.origin.y + below.size.height / 2);
+    const auto place = [menu, list, shown, below, listShown, listBelow](bool free, bool in) {
+        if (free && menu) menu->setFrame(in ? shown : below);
+        if (!free && list) list->setCenter(in ? listShown : listBelow);
+        if (const auto& v = free ? menu : list) v->setAlpha(in ? 1.0f : 0.0f);
+    };
+    if (const auto& incoming = toFree ? menu : list) {
+        place(toFree, false);
+        incoming->setHidden(true);
+    }
+    auto& application = Application::sharedApplication();
+    application.beginIgnoringInteractionEvents();
     std::weak_ptr<View> weakMenu = menu;
-    std::weak_ptr<SPXCustomSelectionTableView> weakList = tableView_;
+    std::weak_ptr<View> weakList = list;
     View::animateWithDuration_animations_completion(
         0.3,
-        [menu, toFree, shown, below, this] {
-            if (menu) menu->setFrame(toFree ? shown : below);
-            tableView_->setAlpha(toFree ? 0.0f : 1.0f);
+        [place, menu, list, toFree] {
+            place(toFree, true);
+            place(!toFree, false);
+            if (const auto& incoming = toFree ? menu : list) incoming->setHidden(false);
         },
         [weakMenu, weakList, toFree](bool) {
-            if (auto m = weakMenu.lock()) m->setHidden(!toFree);
-            if (auto list = weakList.lock()) list->setHidden(toFree);
+            if (const auto outgoing = toFree ? weakList.lock() : weakMenu.lock()) outgoing->setHidden(true);
+            Application::sharedApplication().endIgnoringInteractionEvents();
         });
 }
 

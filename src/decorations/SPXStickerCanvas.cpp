@@ -1340,6 +1340,7 @@ void SPXStickerCanvas::dragStep(GestureRecognizer& recognizer) {
             processHandlingBorderLayer(handled);
             showHandlingImageView(handled);
             if (auto o = owner()) o->stickerCanvas_didMoveHandlingLayer(this, handled);
+            didDragHandlingLayerToPoint(location);
         }
     }
     prevLocation_ = location;

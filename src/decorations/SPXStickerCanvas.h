@@ -333,6 +333,8 @@ public:
 protected:
     // For subclasses that restore or create layers of their own.
     void setLayersCount(std::int32_t count) { layersCount_ = count; }
+    // A layer was dragged to point (this canvas's coordinates); nothing here.
+    virtual void didDragHandlingLayerToPoint(Point point) { (void)point; }
 
 private:
     std::weak_ptr<SPXStickerCanvasDelegate> delegate_;

@@ -79,6 +79,13 @@ void setEditGNBSubMenuBackground(const ViewPtr& view) { applyLook(view, colour(3
 void setEditGNBSubMenuTopShadow(const ViewPtr& view) { applyLook(view, colour(40)); }
 void setEditGNBTopLine(const ViewPtr& view) { applyLook(view, colour(40)); }
 
+void setEditButtonZoomIn(const ButtonPtr& button) { applyLook(button, tinted("stamp_btn_zoomin", 57)->state(kNormal)); }
+void setEditButtonZoomOut(const ButtonPtr& button) { applyLook(button, tinted("stamp_btn_zoomout", 57)->state(kNormal)); }
+void setEditButtonZoomInPress(const ButtonPtr& button) { applyLook(button, tinted("stamp_btn_zoomin", 10)->state(kNormal)); }
+void setEditButtonZoomOutPress(const ButtonPtr& button) {
+    applyLook(button, tinted("stamp_btn_zoomout", 10)->state(kNormal));
+}
+
 void setEditGNBScrollShadowLeft(const ButtonPtr& button) {
     applyLook(button, SPXSkinModel::skinModelWithImageName("beauty_gnb_left")
                       ->layerModels(std::vector<SPXSkinModelPtr>{colour(33), colour(30)})

@@ -25,6 +25,15 @@ using ViewPtr = std::shared_ptr<platform::ui::View>;
 using ButtonPtr = std::shared_ptr<platform::ui::Button>;
 using ImageViewPtr = std::shared_ptr<platform::ui::ImageView>;
 
+// ---- The zoom pair ----
+
+// The zoom-in and zoom-out icons ("stamp_btn_zoomin", "stamp_btn_zoomout") in key 57, and in
+// key 10 while a long press zooms (both in the normal state).
+void setEditButtonZoomIn(const ButtonPtr& button);
+void setEditButtonZoomOut(const ButtonPtr& button);
+void setEditButtonZoomInPress(const ButtonPtr& button);
+void setEditButtonZoomOutPress(const ButtonPtr& button);
+
 // ---- The hub's edit menu ----
 
 // The colour of key 30.

@@ -16,10 +16,13 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "stats/TapsyTracker.h"
+#include "foundation/SPXUtility.h"
+#include "foundation/UIImageSPXAdditions.h"
 #include "ui/SPXSegmentedControl.h"
 #include "ui/SPXStrokeLabel.h"
 
@@ -326,6 +329,111 @@ SPXCollageImageEditViewController::ImagePtr SPXCollageImageEditViewController::r
         *controller->propertyManager(), freeCanvas().get(), isCollageStickerEdited(),
         platform::ui::Screen::mainScreen()->scale());
     return renderer->render(resolutionImageSize());
+}
+
+SPXCollageImageEditViewController::ImagePtr SPXCollageImageEditViewController::getDisplayImage(bool thumbnail) {
+    ImagePtr image = cropImage();
+    if (image && thumbnail && image->size().height > 0) {
+        const float height = 65;
+        const float width = image->size().width * height / image->size().height;
+        image = UIImageSPXAdditions::resizeWithMaxLength(image, std::max(width, height));
+    }
+    return displayStageImage(image);
+}
+
+SPXCollageImageEditViewController::ImagePtr SPXCollageImageEditViewController::displayStageImage(const ImagePtr& image) {
+    const auto controller = collageController();
+    const auto& context = editContext();
+    if (!image || !controller || !context->stagePhotoView) return image;
+    float w = image->size().width, h = image->size().height;
+    const Size resolution = resolutionImageSize();
+    if (resolution.width > resolution.height) h = h * resolution.height / resolution.width;
+    if (resolution.width < resolution.height) w = w * resolution.width / resolution.height;
+    const Size canvas = SPXImageEditUtils::canvasSize();
+    if (canvas.width > 0) w = w * (canvas.height / canvas.width);
+    const auto renderer = SPXCollageResolutionRenderer::capture(
+        *context->stagePhotoView, controller->isFreeMode() ? nullptr : std::dynamic_pointer_cast<SPXCollageGridCanvas>(context->collageGridCanvas).get(),
+        *controller->propertyManager(), freeCanvas().get(), isCollageStickerEdited(),
+        platform::ui::Screen::mainScreen()->scale());
+    return renderer->render(Size{w, h});
+}
+
+// Stamps and texts dragged on the collage reach here; a dragged photo card hides the back, plus
+// and ratio buttons while it moves (they come back when it is let go), so it finds none to move.
+void SPXCollageImageEditViewController::checkStickerAtPoint(Point point) {
+    if (zoomBox() && !zoomBox()->isHidden()) {
+        SPXImageEditViewController::checkStickerAtPoint(point);
+        return;
+    }
+    const auto root = view();
+    if (!root) return;
+    const auto canvas = editContext()->stickerCanvas;
+    const Point p = canvas ? canvas->convertPoint_toView(point, root.get()) : point;
+    avoidTouch_buttonArray(p, {backButton(), root->viewWithTag(SPXCollageController::kPlusButtonTag)});
+    const auto controller = collageController();
+    if (controller && controller->imageEditMode() == SPXCollageEditModeFree) {
+        avoidTouch_buttonArray(p, {root->viewWithTag(SPXCollageCanvasController::kLayerZPositionButtonViewTag),
+                                   root->viewWithTag(SPXCollageController::kRatioButtonTag)});
+    } else {
+        avoidTouch_buttonArray(p, {root->viewWithTag(SPXCollageController::kRatioButtonTag),
+                                   root->viewWithTag(SPXCollageController::kGridModifyButtonTag)});
+    }
+}
+
+void SPXCollageImageEditViewController::avoidTouch_buttonArray(Point point,
+                                                               const std::vector<std::shared_ptr<platform::ui::View>>& given) {
+    std::vector<std::shared_ptr<platform::ui::View>> buttons;
+    for (const auto& button : given)
+        if (button) buttons.push_back(button);
+    const auto gap = [](const platform::ui::View& button) { return button.frame().size.width == 41 ? 5.0f : 7.0f; };
+    // Home places: a row from the left edge.
+    std::vector<float> home;
+    float run = 0;
+    for (const auto& button : buttons) {
+        home.push_back(run + gap(*button));
+        run += button->frame().size.width + gap(*button);
+    }
+    std::size_t decided = buttons.size();
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const Rect f = buttons[i]->frame();
+        const Rect grown{f.origin.x - 5, f.origin.y - 20, f.size.width + 10, f.size.height + 40};
+        if (point.x >= grown.origin.x && point.x < grown.origin.x + grown.size.width && point.y >= grown.origin.y &&
+            point.y < grown.origin.y + grown.size.height) {
+            decided = i;
+            break;
+        }
+    }
+    if (decided == buttons.size()) return;
+    const auto moveX = [](const std::shared_ptr<platform::ui::View>& button, float x) {
+        Rect frame = button->frame();
+        frame.origin.x = x;
+        std::weak_ptr<platform::ui::View> weak = button;
+        platform::ui::View::animateWithDuration_animations(0.3, [weak, frame] {
+            if (auto view = weak.lock()) view->setFrame(frame);
+        });
+    };
+    if (buttons[decided]->frame().origin.x == home[decided]) {
+        // To the right edge, right to left; hidden buttons take no room.
+        float edge = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+        for (std::size_t i = buttons.size(); i-- > decided;) {
+            const auto& button = buttons[i];
+            if (button->isHidden()) continue;
+            const float x = edge - gap(*button) - button->frame().size.width;
+            moveX(button, x);
+            edge = x;
+        }
+    } else {
+        for (std::size_t i = 0; i <= decided; ++i) moveX(buttons[i], home[i]);
+    }
+}
+
+std::optional<bool> SPXCollageImageEditViewController::gestureRecognizer_shouldReceiveTouch(
+    platform::ui::GestureRecognizer& recognizer, platform::ui::Touch& touch) {
+    if (dynamic_cast<platform::ui::PinchGestureRecognizer*>(&recognizer)) {
+        const auto grid = std::dynamic_pointer_cast<SPXCollageGridCanvas>(editContext()->collageGridCanvas);
+        if (grid && grid->isPinchAndRotateMode()) return false;
+    }
+    return SPXImageEditViewController::gestureRecognizer_shouldReceiveTouch(recognizer, touch);
 }
 
 SPXImageEditComposeInput SPXCollageImageEditViewController::composeInput() {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "collage/SPXCollageController.h"
 #include "editor/SPXImageEditViewController.h"
@@ -39,6 +40,18 @@ public:
     void zoomOutForLayoutModify();
     void zoomInForLayoutModify();
     void scrollViewDidZoom(platform::ui::ScrollView& scrollView) override;
+    // The top buttons step aside from an item dragged near them (point in the sticker canvas).
+    void checkStickerAtPoint(Point point) override;
+    // The buttons as a row from the left edge: the first one near point decides; a row at home
+    // jumps to the right edge (visible buttons only), a row elsewhere goes home.
+    void avoidTouch_buttonArray(Point point, const std::vector<std::shared_ptr<platform::ui::View>>& buttons);
+    // No pinch while the sticker canvas or the grid canvas turns and scales a layer.
+    std::optional<bool> gestureRecognizer_shouldReceiveTouch(platform::ui::GestureRecognizer& recognizer,
+                                                            platform::ui::Touch& touch) override;
+    // The stamp tool's backdrop: the collage drawn in the layout's proportions, its long side the
+    // height of the editor's image.
+    ImagePtr getDisplayImage(bool thumbnail) override;
+    ImagePtr displayStageImage(const ImagePtr& image);
     void collageController_didChangedRatio(SPXCollageController& controller, float ratio) override;
 
     // The collage's save size in points at the screen scale.

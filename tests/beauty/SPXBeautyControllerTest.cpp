@@ -138,6 +138,11 @@ TEST_F(SPXBeautyControllerTest, ANewEditContextReachesEveryPanel) {
     EXPECT_EQ(controller->touchPanelController()->editContext(), other);
     EXPECT_EQ(controller->skinCareController()->editContext(), other);
     EXPECT_EQ(controller->toneController()->editContext(), other);
+    // The tone menu stays with a context that has a screen, and goes with one that has none.
+    ASSERT_TRUE(controller->toneController()->toneMenuView());
+    const auto withoutScreen = std::make_shared<SPXBeautyEditContext>();
+    controller->setEditContext(withoutScreen);
+    EXPECT_FALSE(controller->toneController()->toneMenuView());
 }
 
 TEST_F(SPXBeautyControllerTest, ChangedFaceAreasTakeTheLevelsAndTheOthersLoseThem) {

@@ -32,6 +32,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventInjector.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
@@ -372,8 +373,23 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchToolStrokesUndoRedoAndOkMakeAN
     // The tool's first use shows its help, which holds the photo's touches until closed.
     ASSERT_TRUE(page->isHelpPopupShown());
     EXPECT_FALSE(beauty->touchCanvas()->isUserInteractionEnabled());
+    // "Original" and the undo-redo group step away while the help shows.
+    EXPECT_TRUE(beauty->undoRedoWrapperView()->isHidden());
+    EXPECT_TRUE(beauty->showOriginalButton()->isHidden());
     page->tapHelpOkButton();
     EXPECT_TRUE(beauty->touchCanvas()->isUserInteractionEnabled());
+    run(0.6);
+    EXPECT_FALSE(beauty->undoRedoWrapperView()->isHidden());
+    EXPECT_FALSE(beauty->showOriginalButton()->isHidden());
+    // A touch on the undo-redo group's plate is not a stroke.
+    {
+        const auto group = beauty->undoRedoWrapperView();
+        const auto onGroup = std::make_shared<platform::ui::Touch>(
+            window, group->convertPoint_toView({2, group->bounds().size.height / 2}, nullptr), 0);
+        EXPECT_FALSE(beauty->beautyController()->beautyTouchController_shouldReceiveTouch(*beauty->touchController(), *onGroup));
+        const auto offGroup = std::make_shared<platform::ui::Touch>(window, platform::graphics::Point{160, 250}, 0);
+        EXPECT_TRUE(beauty->beautyController()->beautyTouchController_shouldReceiveTouch(*beauty->touchController(), *offGroup));
+    }
 
     // A tap on the canvas (its centre, wherever the zoom put it) applies one volumize touch.
     const auto& canvas = beauty->touchCanvas();
@@ -577,6 +593,23 @@ TEST_F(SPXBeautyImageEditViewControllerTest, PinchAndZoomButtonClicksCountInTheP
     EXPECT_EQ(clicks("bty_tsl.pinch"), 1) << "the open tool's own area";
     EXPECT_EQ(clicks("bty_tsl.zoomoutbutton"), 1);
     EXPECT_EQ(clicks("bty_tsl.zoominbutton"), 1);
+    // "Original" with a tool of the touch panel open counts in the tool's area; with a skin care
+    // tool open it counts in the skin care panel's.
+    controller->handleShowOriginalButtonDown();
+    controller->handleShowOriginalButtonUp();
+    EXPECT_EQ(clicks("bty_tsl.originalbutton"), 1);
+    EXPECT_EQ(clicks("bty_tch.originalbutton"), 0);
+    beauty->beautyTouchApplyDetailViewController_didCancel(*beauty->touchApplyDetailPage());
+    run(0.6);
+    beauty->selectTab(4);
+    run(0.4);
+    beauty->chooseTouchTool(SPXBeautyTouchModeDarkCircle);
+    run(0.5);
+    if (beauty->touchApplyDetailPage()->isHelpPopupShown()) beauty->touchApplyDetailPage()->tapHelpOkButton();
+    controller->handleShowOriginalButtonDown();
+    controller->handleShowOriginalButtonUp();
+    EXPECT_EQ(clicks("bty_skc.originalbutton"), 1);
+    EXPECT_EQ(clicks("bty_sdk.originalbutton"), 0);
     TapsyTracker::resetForTesting();
 }
 
@@ -857,6 +890,14 @@ TEST_F(SPXBeautyImageEditViewControllerTest, ResetIsOfferedAfterFiveUndosAndRedo
     auto tap = [](const std::shared_ptr<platform::ui::Button>& b) {
         b->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
     };
+    // Undo going off while changes lie behind the history's start (the ring pushed them out)
+    // offers the reset at once.
+    ASSERT_GT(beauty->historyManager()->historyIndex(false), 0);
+    beauty->beautyController()->beautyHistoryManager_enableUndoButton(beauty->historyManager().get(), false);
+    EXPECT_FALSE(beauty->resetButton()->isHidden());
+    EXPECT_FALSE(beauty->undoButton()->isEnabled());
+    beauty->undoButton()->setEnabled(true);
+    beauty->resetButton()->setHidden(true);
     for (int undo = 1; undo <= 5; ++undo) {
         SCOPED_TRACE(undo);
         EXPECT_TRUE(beauty->resetButton()->isHidden());
@@ -1035,11 +1076,26 @@ TEST_F(SPXBeautyImageEditViewControllerTest, WithoutAFaceTheFaceIsMarkedByHandAn
     EXPECT_TRUE(beauty->undoRedoWrapperView()->isHidden());
     EXPECT_FALSE(menu->okButton()->isEnabled());
     EXPECT_EQ(ignoreCount(), ignoreBefore) << "the slide ends the block it started";
+    // The panel's menu and the bottom menu went out to the left as the setting menu came in.
+    const auto panelMenu = beauty->beautyController()->faceController()->faceMenuView();
+    const auto bottomMenu = beauty->staticController()->editMenuView();
+    const float W = menu->frame().size.width;
+    EXPECT_TRUE(panelMenu->isHidden());
+    EXPECT_EQ(panelMenu->frame().origin.x, 0) << "put back in place, hidden";
+    EXPECT_EQ(bottomMenu->frame().origin.x, -W);
 
     // Cancel leaves the status as it was; the face-set button of the no-face view opens the
     // menu again, now without the popup.
     menu->cancelButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
-    run(0.5);
+    run(0.2);
+    const float panelHalfway = panelMenu->layer()->presentationLayer()->frame().origin.x;
+    EXPECT_LT(panelHalfway, 0) << "the panel's menu slides back in with the setting menu leaving";
+    EXPECT_GT(panelHalfway, -W);
+    run(0.3);
+    EXPECT_FALSE(panelMenu->isHidden());
+    EXPECT_EQ(panelMenu->frame().origin.x, 0);
+    EXPECT_EQ(bottomMenu->frame().origin.x, 0);
+    EXPECT_TRUE(menu->isHidden());
     EXPECT_FALSE(beauty->isFaceSettingMenuShown());
     EXPECT_TRUE(beauty->faceCanvas()->isHidden());
     EXPECT_FALSE(status()->isFaceRecognized());
@@ -1197,11 +1253,28 @@ TEST_F(SPXBeautyImageEditViewControllerTest, HoldingAZoomButtonStepsATenthTwenty
     // The pair shows while the move area is on.
     beauty->zoomWrapperView()->setHidden(false);
     const auto in = beauty->zoomInButton();
+    // The pair is drawn from the skin: the zoom icons, no text; held, the icon takes the pressed
+    // colour, and it gets its own back on release.
+    EXPECT_FALSE(in->titleForState(platform::ui::kControlStateNormal));
+    EXPECT_FALSE(beauty->zoomOutButton()->titleForState(platform::ui::kControlStateNormal));
+    ASSERT_TRUE(beauty->zoomOutButton()->imageForState(platform::ui::kControlStateNormal));
+    const auto inkOf = [&] {
+        const auto image = in->imageForState(platform::ui::kControlStateNormal);
+        if (!image) return 0u;
+        const auto bitmap = image->CGImage();
+        for (int y = 0; y < bitmap->height(); ++y)
+            for (int x = 0; x < bitmap->width(); ++x)
+                if ((bitmap->pixelAt(x, y) >> 24) == 0xff) return bitmap->pixelAt(x, y);
+        return 0u;
+    };
+    const std::uint32_t normalInk = inkOf();
+    ASSERT_NE(normalInk, 0u) << "no zoom-in icon";
     auto touches = platform::ui::EventInjector::touchDown(
         {in->convertPoint_toView({in->bounds().size.width / 2, in->bounds().size.height / 2}, nullptr)}, window);
     // Recognised after 0.2 s, the first step 0.1 s later, then one every 0.05 s: 30 steps to 4.0
     // in about 1.55 s from the recognition.
     run(0.2 + 0.1 + 0.05 * 10 + 0.01);
+    EXPECT_NE(inkOf(), normalInk) << "the held button keeps its normal look";
     EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), 2.1f, 0.051);
     EXPECT_FALSE(beauty->zoomScaleLabel()->isHidden());
     run(1.2);
@@ -1209,6 +1282,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, HoldingAZoomButtonStepsATenthTwenty
     EXPECT_FALSE(in->isEnabled()) << "at the maximum";
     platform::ui::EventInjector::touchUp(touches);
     run(0.5);
+    EXPECT_EQ(inkOf(), normalInk);
     EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), 4.0f, 1e-3) << "no step after the release";
     EXPECT_FALSE(beauty->zoomScaleLabel()->isHidden());
     run(0.9);
@@ -1424,4 +1498,37 @@ TEST(SPXBeautyImageEditViewControllerTitles, TouchToolTitlesSpreadForLongLanguag
         const auto insets = SPXBeautyTouchCorrectionMenuView::titleInsets(c.mode, c.language);
         EXPECT_EQ(insets, (platform::graphics::EdgeInsets{39, c.left, 0, c.right}));
     }
+}
+
+// A touch tool's OK adds a history entry like any change: past five changes without a look at
+// the original, "Original" blinks; the indicator stays until the touched photo is shown.
+TEST_F(SPXBeautyImageEditViewControllerTest, ATouchCommitPastFiveChangesMakesOriginalBlink) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    int renders = 1;
+    for (float level : {50.f, 60.f, 70.f, 80.f, 90.f}) {
+        release(beauty->smoothingSlider(), level);
+        ASSERT_TRUE(waitForRenders(++renders));
+    }
+    const auto& controller = beauty->beautyController();
+    const auto layer = beauty->showOriginalButton()->layer();
+    controller->animateShowOriginalButton(false);
+    ASSERT_FALSE(layer->animationForKey(SPXBeautyController::kBlinkAnimationKey));
+    beauty->selectTab(3);
+    run(0.4);
+    beauty->chooseTouchTool(SPXBeautyTouchModeVolumize);
+    run(0.5);
+    if (beauty->touchApplyDetailPage()->isHelpPopupShown()) beauty->touchApplyDetailPage()->tapHelpOkButton();
+    const auto& canvas = beauty->touchCanvas();
+    platform::ui::EventInjector::tap(
+        canvas->convertPoint_toView({canvas->bounds().size.width / 2, canvas->bounds().size.height / 2}, nullptr), window);
+    ASSERT_TRUE(waitForRenders(++renders));
+    run(0.3);
+    ASSERT_TRUE(beauty->touchOkButton()->isEnabled());
+    beauty->touchOkButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    EXPECT_TRUE(layer->animationForKey(SPXBeautyController::kBlinkAnimationKey)) << "no reminder after the commit";
+    EXPECT_GT(ignoreCount(), ignoreBefore) << "touches wait for the committed photo";
+    platform::dispatch::RunLoop::main().runUntil([&] { return ignoreCount() == ignoreBefore; }, 30);
+    EXPECT_EQ(ignoreCount(), ignoreBefore);
 }

@@ -36,7 +36,7 @@ struct CanvasRecorder : SPXBeautyTouchCanvasDelegate {
     };
     bool answer = true;
     std::vector<Call> calls;
-    bool beautyTouchCanvas_shouldReceiveTouch() override { return answer; }
+    bool beautyTouchCanvas_shouldReceiveTouch(platform::ui::Touch&) override { return answer; }
     void beautyTouchCanvas_didBeginTouchPoint_mode(Point p, int) override { calls.push_back({'b', p}); }
     void beautyTouchCanvas_didMoveTouchPoint_mode(Point p, int) override { calls.push_back({'m', p}); }
     void beautyTouchCanvas_didEndTouchPoint_mode(Point p, int) override { calls.push_back({'e', p}); }
@@ -165,8 +165,36 @@ TEST_F(SPXBeautyTouchCanvasTest, TheSlimmingTargetSitsBehindTheStartUntilFifteen
     run(0.02);
     EXPECT_NEAR(canvas->targetCircleView()->center().x, 150, 0.01) << "from 15 units on it rests on the start";
     EXPECT_EQ(recorder->calls.back().point, (Point{170, 200})) << "the finger's point is reported";
+    // The magnifier centres the finger; its ring and icon copies lie on its photo copy, so they
+    // stay where the press began: 20 units left of the magnifier's middle, turned like the icon.
+    ASSERT_TRUE(canvas->scaleView() && canvas->scaleRingView());
+    const auto copy = canvas->scaleView()->subviews().front();
+    EXPECT_EQ(canvas->scaleRingView()->superview(), copy);
+    EXPECT_EQ(canvas->scaleIconView()->superview(), copy);
+    const float middle = canvas->scaleView()->bounds().size.width / 2;
+    const Point ringInMagnifier = copy->convertPoint_toView(canvas->scaleRingView()->center(), canvas->scaleView().get());
+    EXPECT_NEAR(ringInMagnifier.x, middle - 20, 0.01);
+    EXPECT_NEAR(ringInMagnifier.y, middle, 0.01);
+    EXPECT_TRUE(canvas->scaleIconView()->transform() == canvas->targetIconView()->transform());
     EventInjector::touchUp(touches);
     run(0.05);
+    // Any scroll, at the same zoom too, takes the lingering magnifier away at once and puts the
+    // target in the middle of the visible area.
+    ASSERT_TRUE(canvas->scaleView());
+    canvas->setZoomScale(1);
+    EXPECT_FALSE(canvas->scaleView());
+    EXPECT_EQ(canvas->targetCircleView()->center(), (Point{160, 204}));
+}
+
+TEST_F(SPXBeautyTouchCanvasTest, TheTapToolsKeepTheTargetCopyInTheMagnifiersMiddle) {
+    canvas->setBeautyTouchMode(2);
+    EventInjector::tap({100, 120}, window);
+    run(0.02);
+    ASSERT_TRUE(canvas->scaleView() && canvas->scaleRingView());
+    EXPECT_EQ(canvas->scaleRingView()->superview(), canvas->scaleView());
+    const float middle = canvas->scaleView()->bounds().size.width / 2;
+    EXPECT_EQ(canvas->scaleRingView()->center(), (Point{middle, middle}));
+    run(0.2);
 }
 
 TEST_F(SPXBeautyTouchCanvasTest, TheDarkCircleStrokeIsDrawnInSmoothedCurves) {

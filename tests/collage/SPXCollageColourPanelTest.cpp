@@ -18,6 +18,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "skin/SPXSkinManager.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
@@ -413,4 +414,29 @@ TEST_F(PanelFixture, SliderStripsShowTheirIconsAndTheOutlineIconsDimWithTheSlide
     EXPECT_FALSE(panel->sliderCoverView()->isHidden());
     EXPECT_EQ(panel->subviews().back(), panel->colorPickerView());
     EXPECT_EQ(recorder->closes, 0);
+}
+
+// Pulled up all the way, the swatch row settles at the top of its scroll area once the fling
+// ends, without moving on screen; the shade shows only while the row moves.
+TEST_F(PanelFixture, ThePulledUpRowSettlesAtTheTopWhenTheFlingEnds) {
+    auto panel = makePanel(SPXCollageColorMenuModeGridColor);
+    const auto scroll = panel->colorSelScrollView();
+    const auto row = panel->colorSelView();
+    ASSERT_TRUE(scroll && row);
+    const float start = row->frame().origin.y;
+    ASSERT_GT(start, 0);
+    scroll->setContentOffset({0, start + 10});
+    ASSERT_TRUE(panel->isMenuMaxExpand());
+    const float onScreen = row->frame().origin.y - scroll->contentOffset().y;
+    panel->scrollViewDidEndDecelerating(*scroll);
+    EXPECT_FLOAT_EQ(row->frame().origin.y, 0);
+    EXPECT_EQ(scroll->contentSize(), row->frame().size);
+    EXPECT_FLOAT_EQ(row->frame().origin.y - scroll->contentOffset().y, onScreen);
+
+    // Not pulled all the way: the row stays where it is.
+    auto other = makePanel(SPXCollageColorMenuModeGridColor);
+    other->colorSelScrollView()->setContentOffset({0, 5});
+    ASSERT_FALSE(other->isMenuMaxExpand());
+    other->scrollViewDidEndDecelerating(*other->colorSelScrollView());
+    EXPECT_FLOAT_EQ(other->colorSelView()->frame().origin.y, start);
 }

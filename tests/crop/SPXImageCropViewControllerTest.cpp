@@ -10,7 +10,11 @@
 
 #include "crop/SPXImageCropViewController.h"
 #include "editor/EditorStageTestSupport.h"
+#include "foundation/SPXAlbumManager.h"
+#include "foundation/SPXImageMetadataHelper.h"
+#include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
+#include "foundation/UINavigationSPXAdditions.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/photos/Asset.h"
@@ -19,6 +23,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXCustomAlertView.h"
@@ -389,6 +394,69 @@ TEST_F(SPXImageCropViewControllerTest, ALibraryPhotoIsCutAtFullResolutionEvenByA
         // The full cut at the editor's 1280-pixel limit, not the 640 x 480 one shown meanwhile.
         EXPECT_EQ(recorder->resolution->size(), Size(1280, 960));
     }
+}
+
+// A small cut of a large library photo is taken from the photo's own pixels: a cut of a 4000 x
+// 3000 photo between 640 and 1280 pixels across keeps its size (from a 2560 copy it would come
+// out 1.56 times smaller, or at the 640 floor).
+// The page also hands the photo's metadata to the album manager for a later save.
+TEST_F(SPXImageCropViewControllerTest, ASmallCutOfALargeLibraryPhotoKeepsItsPixelsAndTheMetadataIsKept) {
+    snapora::testing::photos::EmptyPhotoLibrary library;
+    using snapora::testing::photos::makeJpeg;
+    snapora::testing::photos::writeBytes(platform::photos::PhotoStore::defaultRoot() / "large.jpg",
+                                         makeJpeg(4000, 3000, snapora::testing::photos::shotProperties("2020:01:02 03:04:05", 35, 139)));
+    auto assets = platform::photos::Asset::fetchAssetsWithOptions(nullptr);
+    ASSERT_EQ(assets->count(), 1u);
+    const auto album = SPXAlbumManager::getSharedInstance();
+    album->imageMetadataHelper()->initializeImageMetadata();
+    page = Crop::create();
+    page->setDelegate(recorder);
+    page->setAsset(assets->objectAtIndex(0));
+    page->setFullScreenImage(photo(640, 480));
+    navigation = std::make_shared<platform::ui::NavigationController>();
+    navigation->pushViewController_animated(std::make_shared<platform::ui::ViewController>(), false);
+    window->setRootViewController(navigation);
+    navigation->pushViewController_animated(page, false);
+    run(0.5);
+    EXPECT_EQ(page->originalImageSize(), Size(4000, 3000));
+    const auto kept = album->imageMetadataHelper()->originalImageMetadata();
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->count("{GPS}")) << "the source photo's metadata is not kept for the save";
+    // 4:3 shrunk from the right-bottom corner to a quarter of the photo's width.
+    ASSERT_EQ(page->currentRatio(), 2);
+    const float fullWidth = page->cropFrame().size.width;
+    pressHandle(Crop::RightBottom);
+    const Point rb = handleCentre(Crop::RightBottom);
+    dragFrom(rb, {Point(rb.x - 85, rb.y)});
+    // The cut in photo pixels: between 640 and 1280 across, so the full photo is kept at its size.
+    const float cutWidth = page->cropFrame().size.width * 4000 / fullWidth;
+    ASSERT_GT(cutWidth, 700) << page->cropFrame().size.width;
+    ASSERT_LT(cutWidth, 1280) << page->cropFrame().size.width;
+    page->tapDesignButton();
+    platform::dispatch::RunLoop::main().runUntil([&] {
+        std::lock_guard lock(recorder->mutex);
+        return recorder->sends.size() >= 2;
+    }, 10);
+    std::lock_guard lock(recorder->mutex);
+    ASSERT_EQ(recorder->sends, (std::vector<std::string>{"finish", "resolution"}));
+    EXPECT_NEAR(recorder->resolution->size().width, cutWidth, 3);
+    EXPECT_NEAR(recorder->resolution->size().height, cutWidth * 3 / 4, 3);
+}
+
+// Each appearance takes the bar texts from the string tables again; Cancel takes the
+// navigation bar's background image off as the page leaves.
+TEST_F(SPXImageCropViewControllerTest, AppearingRefreshesTheTextsAndCancelClearsTheBarsBackground) {
+    open(photo(1000, 1000), 6, true);
+    ASSERT_TRUE(page->doneLabel());
+    page->doneLabel()->setText("stale");
+    page->titleLabel()->setText("stale");
+    page->viewWillAppear(false);
+    EXPECT_EQ(page->doneLabel()->text(), SPXLocalizedString("Done"));
+    EXPECT_EQ(page->titleLabel()->text(), SPXLocalizedString("crop_title"));
+    UINavigationBarSPXAdditions::setImage(*navigation->navigationBar(), photo(10, 10));
+    page->tapCancelButton();
+    run(0.6);
+    EXPECT_FALSE(UINavigationBarSPXAdditions::image(*navigation->navigationBar()));
 }
 
 // A library photo the library cannot find: the lookup gives up, and the screen-size photo shown

@@ -18,8 +18,10 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
 #include "ui/SPXCustomSelectionTableView.h"
 
 using namespace editorstage;
@@ -420,6 +422,43 @@ TEST_F(SPXImageShapeCropViewControllerTest, FreeEnablesOkOnlyWhileAnOutlineIsClo
     EXPECT_FALSE(screen->cropCanvas()->isHidden());
     EXPECT_EQ(screen->imageView()->layer()->mask(), screen->cropCanvas()->cropHelper());
     EXPECT_EQ(screen->imageScrollView()->requiredNumberOfTouchesForScroll(), 1u);
+}
+
+// Switching menus slides the incoming one up from below the screen while the outgoing one goes
+// down, and no touch is taken until the slide ends.
+TEST_F(SPXImageShapeCropViewControllerTest, TheMenusSlideInTurnWhileTouchesWait) {
+    showAlone();
+    const auto size = platform::ui::Screen::mainScreen()->bounds().size;
+    const Rect shown(0, size.height - 160, size.width, 107), below(0, size.height, size.width, 107);
+    const auto list = screen->tableView();
+    const auto menu = screen->freeDrawController()->freeDrawMenuView();
+    auto& application = platform::ui::Application::sharedApplication();
+    const auto at = [](const std::shared_ptr<platform::ui::View>& view, const Rect& frame) {
+        const Rect f = view->frame();  // the list is turned a quarter: its frame is near, not exact
+        return std::abs(f.origin.x - frame.origin.x) < 0.01f && std::abs(f.origin.y - frame.origin.y) < 0.01f &&
+               std::abs(f.size.width - frame.size.width) < 0.01f && std::abs(f.size.height - frame.size.height) < 0.01f;
+    };
+    EXPECT_TRUE(at(list, shown));
+    screen->handleCropMenuButton(screen->freeButton());
+    EXPECT_TRUE(application.isIgnoringInteractionEvents());
+    EXPECT_FALSE(list->isHidden()) << "the list leaves in sight";
+    run(0.5);
+    EXPECT_FALSE(application.isIgnoringInteractionEvents());
+    EXPECT_EQ(menu->frame(), shown);
+    EXPECT_FLOAT_EQ(menu->alpha(), 1);
+    EXPECT_FALSE(menu->isHidden());
+    EXPECT_TRUE(at(list, below));
+    EXPECT_FLOAT_EQ(list->alpha(), 0);
+    EXPECT_TRUE(list->isHidden());
+
+    screen->handleCropMenuButton(screen->shapeButton());
+    EXPECT_TRUE(application.isIgnoringInteractionEvents());
+    run(0.5);
+    EXPECT_FALSE(application.isIgnoringInteractionEvents());
+    EXPECT_TRUE(at(list, shown));
+    EXPECT_FLOAT_EQ(list->alpha(), 1);
+    EXPECT_EQ(menu->frame(), below);
+    EXPECT_TRUE(menu->isHidden());
 }
 
 // A lasso drawn over the middle of the photo (shown with a 30-point margin in free mode) is cut

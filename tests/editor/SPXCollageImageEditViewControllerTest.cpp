@@ -35,6 +35,7 @@
 #include "editkit/SPXStickerLayer.h"
 #include "editor/SPXCollageImageEditViewController.h"
 #include "editor/SPXStaticController.h"
+#include "filters/SPXFilterEditTableViewController.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "gallery/SPXAsset.h"
@@ -58,6 +59,8 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Transition.h"
 #include "platform/ui/ViewAnimation.h"
@@ -434,6 +437,22 @@ TEST_F(SPXCollageImageEditViewControllerTest, CustomiseSegmentSlidersSetTheGapsA
     EXPECT_FLOAT_EQ(menu->borderWidthSlider()->value(), 13);
     EXPECT_FLOAT_EQ(menu->roundnessSlider()->value(), 12);
     EXPECT_TRUE(host->gridResetButton()->isHidden()) << "the sliders stand at their reset positions";
+    // Each slider row has a skinned icon at both ends, and a line stands left of the colour button
+    // with its plate behind the palette.
+    const float p = menu->frame().size.width;
+    ASSERT_EQ(menu->sliderIconViews().size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        const auto& icon = menu->sliderIconViews()[i];
+        EXPECT_TRUE(icon->image()) << "icon " << i;
+        EXPECT_EQ(icon->superview().get(), menu.get());
+        EXPECT_EQ(icon->frame(), (Rect{i % 2 ? p - 90 : 10, 9 + 33.0f * (i / 2) + 5, 11, 12})) << "icon " << i;
+    }
+    EXPECT_NE(menu->sliderIconViews()[4]->image(), menu->sliderIconViews()[5]->image());
+    ASSERT_TRUE(menu->boundaryLine());
+    EXPECT_EQ(menu->boundaryLine()->frame(), (Rect{p - 65.5f, 23.5f, 0.5f, 60}));
+    EXPECT_TRUE(menu->boundaryLine()->backgroundColor());
+    EXPECT_TRUE(menu->borderColorButton()->backgroundImageForState(platform::ui::kControlStateNormal));
+    EXPECT_TRUE(menu->borderColorButton()->backgroundImageForState(platform::ui::kControlStateHighlighted));
 
     // A border slider at 25 sends 10 points, kept as 9; the outer frame at 50 sends 20.
     menu->borderWidthSlider()->setValue(25);
@@ -465,6 +484,10 @@ TEST_F(SPXCollageImageEditViewControllerTest, LayoutListShowsTheLayoutsAndATapCh
     ASSERT_TRUE(list);
     EXPECT_EQ(controller->layoutMenuView(), list->layoutMenuView());
     const auto table = list->tableView();
+    // A plain strip: no lines between the cells, no scroll bars.
+    EXPECT_EQ(table->separatorStyle(), platform::ui::TableViewCellSeparatorStyle::None);
+    EXPECT_FALSE(table->showsVerticalScrollIndicator());
+    EXPECT_FALSE(table->showsHorizontalScrollIndicator());
     // The free layout alone, then one section for every photo count.
     EXPECT_EQ(list->numberOfSectionsInTableView(*table), std::optional<std::int64_t>(9));
     EXPECT_EQ(list->tableView_numberOfRowsInSection(*table, 0), 1);
@@ -531,6 +554,16 @@ TEST_F(SPXCollageImageEditViewControllerTest, ACameraShotJoinsAtFullSizeAndTheLi
     EXPECT_EQ(navigation->topViewController(), camera);
     EXPECT_EQ(SPXSettings::getCameraStartType(), 8);
     EXPECT_TRUE(application.isStatusBarHidden());
+    // The filter setting button opens the live filter list over the camera; its back pops it.
+    camera->delegate()->cameraViewControllerDidTapFilterSettingButton_filterManager_filterMenuView(camera.get(), nullptr,
+                                                                                                 nullptr);
+    settle();
+    const auto filters = std::dynamic_pointer_cast<SPXFilterEditTableViewController>(navigation->topViewController());
+    ASSERT_TRUE(filters);
+    EXPECT_TRUE(filters->isLiveFilterMode());
+    camera->delegate()->cameraViewControllerDidPopView(camera.get());
+    settle();
+    ASSERT_EQ(navigation->topViewController(), camera);
     camera->delegate()->cameraViewControllerDidTapCameraClose(camera.get());
     expectFade(platform::ui::kTransitionFromLeft, "camera closed");
     settle();
@@ -709,6 +742,9 @@ TEST_F(SPXCollageImageEditViewControllerTest, FreeMenuStylesTheCardsAndUndoSteps
     for (const auto& [button, x] : {std::pair{menu->backgroundButton(), 27.0f}, {menu->borderButton(), 100.0f},
                                     {menu->shadowButton(), 173.0f}, {menu->undoButton(), 246.0f}})
         EXPECT_EQ(button->frame().origin.x, x);
+    // The titles sit under the icons; Background's reaches out on both sides.
+    EXPECT_EQ(menu->backgroundButton()->titleEdgeInsets(), (platform::graphics::EdgeInsets{39, -16, 0, -17}));
+    EXPECT_EQ(menu->borderButton()->titleEdgeInsets(), (platform::graphics::EdgeInsets{39, 1, 0, 0}));
     EXPECT_TRUE(menu->borderButton()->isEnabled()) << "the free collage holds photos";
     EXPECT_FALSE(menu->undoButton()->isEnabled());
     const auto manager = controller->propertyManager();
@@ -1486,4 +1522,109 @@ TEST_F(SPXCollageImageEditViewControllerTest, AlbumPhotosThatChangeTheLayoutLeav
     ASSERT_TRUE(back);
     EXPECT_EQ(back->metaData().layerTransform, moved.layerTransform);
     EXPECT_NEAR(back->metaData().layerPosition.x, moved.layerPosition.x, 0.01);
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, TheTopButtonsStepAsideFromADraggedItemAndComeBack) {
+    const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    const auto root = screen->view();
+    const auto back = screen->backButton();
+    const auto plus = root->viewWithTag(SPXCollageController::kPlusButtonTag);
+    const auto ratio = root->viewWithTag(SPXCollageController::kRatioButtonTag);
+    const auto modify = root->viewWithTag(SPXCollageController::kGridModifyButtonTag);
+    ASSERT_TRUE(back && plus && ratio && modify);
+    const auto canvas = screen->editContext()->stickerCanvas;
+    const auto near = [&](platform::graphics::Point inRoot) {
+        screen->checkStickerAtPoint(canvas->convertPoint_fromView(inRoot, root.get()));
+        settle();
+    };
+    EXPECT_FLOAT_EQ(back->frame().origin.x, 7);
+    EXPECT_FLOAT_EQ(plus->frame().origin.x, width - 42);
+    // Nowhere near a button: nothing moves.
+    near({width / 2, 200});
+    EXPECT_FLOAT_EQ(back->frame().origin.x, 7);
+
+    // 20 points below the back button: the back button and the plus button go to the right edge.
+    near({20, 7 + 32 + 19});
+    EXPECT_FLOAT_EQ(plus->frame().origin.x, width - 7 - 37);
+    EXPECT_FLOAT_EQ(back->frame().origin.x, width - 7 - 37 - 7 - 32);
+    // The same place again: the row has left it.
+    near({20, 7 + 32 + 19});
+    EXPECT_FLOAT_EQ(back->frame().origin.x, width - 83);
+    // Beside the moved back button: the buttons up to the one approached go home (the back
+    // button alone); the plus button stays at the edge.
+    near({width - 83 - 4, 20});
+    EXPECT_FLOAT_EQ(back->frame().origin.x, 7);
+    EXPECT_FLOAT_EQ(plus->frame().origin.x, width - 44);
+    // The plus button approached away from its home (46): it goes home beside the back button.
+    near({width - 30, 20});
+    EXPECT_FLOAT_EQ(plus->frame().origin.x, 46);
+    // A hidden plus button takes no room at the right edge.
+    plus->setHidden(true);
+    screen->handleEditMenuChanged();
+    settle();
+    near({20, 20});
+    EXPECT_FLOAT_EQ(back->frame().origin.x, width - 7 - 32);
+    plus->setHidden(false);
+
+    // On the grid the second row is the ratio button then the grid-modify button; near the
+    // ratio button (away from its home) only the ratio button goes home.
+    const Rect ratioFrame = ratio->frame(), modifyFrame = modify->frame();
+    near({ratioFrame.origin.x + 10, ratioFrame.origin.y + 10});
+    EXPECT_FLOAT_EQ(ratio->frame().origin.x, 7);
+    EXPECT_FLOAT_EQ(modify->frame().origin.x, modifyFrame.origin.x);
+}
+
+// A handled card of the free collage brings the canvas to the front and lifts the canvas
+// scroll view's clipping at zoom 1.0, so the card may leave the stage.
+TEST_F(SPXCollageImageEditViewControllerTest, AHandledCardLiftsTheStagesClippingAtUnitZoom) {
+    controller->reconcilePickedInfos({std::make_shared<PickedPhoto>(kColours[0])});
+    settle();
+    const auto list = controller->collageLayoutController();
+    list->tableView_didSelectRowAtIndexPath(*list->tableView(), {0, 0});
+    settle();
+    const auto free = controller->freeCanvas();
+    const auto card = free->collageLayers().front();
+    const auto on = free->convertPoint_toView(card->position(), nullptr);
+    const auto scroll = screen->editContext()->canvasScrollView;
+    scroll->setClipsToBounds(true);
+    platform::ui::EventInjector::drag(on, {on.x - 60, on.y - 60}, 0.5);
+    settle();
+    EXPECT_FALSE(scroll->clipsToBounds());
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, APinchIsRefusedWhileAGridPhotoIsPinchedAndRotated) {
+    pickFour();
+    auto pinch = std::make_shared<platform::ui::PinchGestureRecognizer>();
+    auto pan = std::make_shared<platform::ui::PanGestureRecognizer>();
+    auto touch = std::make_shared<platform::ui::Touch>(window, slotCentre(1), 0);
+    EXPECT_EQ(screen->gestureRecognizer_shouldReceiveTouch(*pinch, *touch), std::optional<bool>(true));
+    using platform::ui::EventInjector;
+    const auto c = slotCentre(0);
+    const auto touches = EventInjector::touchDown({{c.x - 15, c.y}, {c.x + 15, c.y}});
+    EventInjector::touchMove(touches, {{c.x - 30, c.y}, {c.x + 30, c.y}});
+    ASSERT_TRUE(grid->isPinchAndRotateMode());
+    EXPECT_EQ(screen->gestureRecognizer_shouldReceiveTouch(*pinch, *touch), std::optional<bool>(false));
+    EXPECT_EQ(screen->gestureRecognizer_shouldReceiveTouch(*pan, *touch), std::optional<bool>(true));
+    EventInjector::touchUp(touches);
+    settle();
+    EXPECT_EQ(screen->gestureRecognizer_shouldReceiveTouch(*pinch, *touch), std::optional<bool>(true));
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, TheDisplayImageIsTheCollageInItsLayoutsProportions) {
+    pickFour();
+    // 3:4: the long side is the editor image's height; the photos show, not the white stand-in.
+    const auto full = screen->getDisplayImage(false);
+    const auto crop = screen->cropImage();
+    ASSERT_TRUE(full && crop);
+    EXPECT_NEAR(full->size().height, crop->size().height, 0.5);
+    EXPECT_NEAR(full->size().width, crop->size().height * 3 / 4, 0.5);
+    const auto bitmap = full->CGImage();
+    const std::uint32_t middle = bitmap->pixelAt(bitmap->width() / 4, bitmap->height() / 4);
+    EXPECT_NE(middle & 0xffffff, 0xffffffu) << "a photo shows in the first slot";
+    // The small one (the stamp list's backdrop): the same proportions from the editor's
+    // thumbnail of its image.
+    const auto thumb = screen->getDisplayImage(true);
+    ASSERT_TRUE(thumb);
+    EXPECT_LT(thumb->size().height, full->size().height);
+    EXPECT_NEAR(thumb->size().width / thumb->size().height, 0.75, 0.05);
 }

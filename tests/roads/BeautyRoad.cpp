@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 #include "roads/driver/AppSteps.h"
@@ -348,4 +349,66 @@ TEST(BeautyRoad, TheMagnifierShowsTheDarkCircleStrokeAsThePhotoDoes) {
     road.waitForIdle();
     EXPECT_LT(inMagnifier.difference(onPhoto), 12.0) << "the magnifier does not show the stroke the photo shows";
     steps::expectNoUnavailableBuiltScreens(road);
+}
+
+// The slimming tool on the portrait: while a press drags on, the magnifier at the top left shows
+// the photo round the finger with the target where the press began, as the stage shows it there
+// (the copies lie on the magnifier's photo, not in its middle). Then the move area's zoom pair at
+// the top right shows the skin's zoom icons.
+TEST(BeautyRoad, SlimmingsMagnifierKeepsTheTargetWhereThePressBeganAndTheZoomPairIsSkinned) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    const fs::path portrait = snapora::testing::buildResourcesPath() / "tour" / "portrait-astronaut.png";
+    fs::create_directories(road.photoLibrary());
+    const auto source = Picture::loadImageFile(portrait);
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(source->scaled(1024, 1024).savePNG(road.photoLibrary() / "IMG_0100.PNG"));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    tapAndSettle(road, steps::kHomeAlbumButton);
+    tapAndSettle(road, steps::kGalleryFirstThumbnail);
+    tapAndSettle(road, steps::kViewerDesignButton);
+    tapAndSettle(road, kEditorBeautyButton);
+    tapAndSettle(road, kTouchTab);
+    tapAndSettle(road, kSlimTool);
+    tapAndSettle(road, kHelpOk);
+    road.step("slim-armed");
+
+    // A press at (140, 200) held, then drawn 35 points to the right and held there.
+    const int startX = 140, y = 200, endX = 175;
+    road.press(startX, y);
+    road.waitForIdle();
+    road.moveTo(startX, y, endX, y, 12);
+    road.waitForIdle();
+    road.waitForStill(kMagnifier, 10, 0.4);
+    road.step("slim-held");
+    const Picture screen = road.screen();
+    road.release();
+    road.waitForIdle();
+    // The magnifier's inside (inset from its border) against the stage round the finger: the
+    // same photo with the same target at the start point.
+    Picture inside{70, 70, {}}, stage{70, 70, {}};
+    for (int dy = -35; dy < 35; ++dy)
+        for (int dx = -35; dx < 35; ++dx) {
+            inside.pixels.push_back(screen.at(50 + dx, 50 + dy));
+            stage.pixels.push_back(screen.at(endX + dx, y + dy));
+        }
+    EXPECT_LT(inside.difference(stage), 6) << "the magnifier does not show the stage round the finger";
+
+    // The move area on: the zoom pair shows at the top right, each half with its icon drawn (a
+    // ring and its handle), not a character.
+    tapAndSettle(road, kFaceControl);
+    road.step("move-area");
+    const Picture top = road.screen();
+    const std::uint32_t plate = top.at(241, 23);  // the plate beside the zoom-out icon
+    for (const int left : {237, 275}) {
+        int ink = 0;
+        for (int yy = 7; yy < 39; ++yy)
+            for (int x = left + 2; x < left + 36; ++x) {
+                const std::uint32_t p = top.at(x, yy), q = plate;
+                int d = 0;
+                for (int shift : {16, 8, 0}) d = std::max(d, std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff)));
+                ink += d > 60;
+            }
+        EXPECT_GT(ink, 90) << "the zoom button at " << left << " shows no icon";
+    }
 }

@@ -412,6 +412,25 @@ TEST(CollageRoads, AGridColourChosenInTheColourPanelShowsBetweenThePhotosOfTheSa
     road.waitForStill(steps::kWholeScreen);
     road.step("customise");
     const Picture menu = road.screen();
+    // The menu (107 points at y 408): each slider row has an icon at both ends (11 x 12 at x 10
+    // and 230, 5 points below the row's top at 9, 42 and 75), a line stands at x 254.5 from 23.5
+    // to 83.5, and the colour button (x 268.5, 37 wide) has its plate around the palette.
+    {
+        const std::uint32_t backdrop = menu.at(26, 408 + 50);
+        const auto marked = [&](int x0, int y0, int w, int h) {
+            int count = 0;
+            for (int y = y0; y < y0 + h; ++y)
+                for (int x = x0; x < x0 + w; ++x) count += !near(menu.at(x, y), backdrop);
+            return count;
+        };
+        for (int row : {9, 42, 75}) {
+            EXPECT_GE(marked(10, 408 + row + 5, 11, 12), 8) << "no left icon on the row at " << row;
+            EXPECT_GE(marked(230, 408 + row + 5, 11, 12), 8) << "no right icon on the row at " << row;
+            EXPECT_LT(marked(23, 408 + row + 5, 6, 12), 3) << "the gap before the slider is not the backdrop";
+        }
+        EXPECT_GE(marked(254, 408 + 30, 1, 50), 40) << "no boundary line before the colour button";
+        EXPECT_LT(marked(248, 408 + 30, 1, 50), 5) << "the line is wider than its half point";
+    }
     steps::tap(road, kGridColourButton);
     ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, menu, 5)) << "the colour button opened nothing";
     road.waitForIdle();

@@ -13,6 +13,7 @@
 #include "decorations/SPXLayerZPositionHelper.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerManager.h"
+#include "editkit/SPXCanvasScrollView.h"
 #include "editkit/SPXImageEditContext.h"
 #include "editkit/SPXImageEditViewDelegate.h"
 #include "editkit/SPXStaticControllerProtocol.h"
@@ -157,6 +158,17 @@ void SPXCollageCanvasController::adjustAreaCountSize() {
     if (!grid) return;
     const auto dropped = grid->adjustAreaCountSize();
     behindImageModelArray_.insert(behindImageModelArray_.begin(), dropped.begin(), dropped.end());
+}
+
+void SPXCollageCanvasController::redrawGridCanvas(std::function<void()> completion) {
+    auto grid = gridCanvas();
+    if (!grid) {
+        if (completion) completion();
+        return;
+    }
+    grid->adjustFrame();
+    grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(false, false, true, true,
+                                                                                 std::move(completion));
 }
 
 void SPXCollageCanvasController::changeGridLayoutPreDefineSetAtIndex(const IndexPath& indexPath) {
@@ -610,9 +622,22 @@ void SPXCollageCanvasController::changeFreeShadowRadius(float radius) {
 
 // ---- The free canvas's sticker-canvas delegate ----
 
+// While a layer is handled the canvas scroll view clips to its bounds, except at zoom 1.0,
+// where the dragged layer may leave the stage towards the trash below it.
+void SPXCollageCanvasController::clipCanvasScrollViewWhileHandling() {
+    const auto context = editContext_.lock();
+    const auto free = freeCanvas();
+    if (context && context->canvasScrollView && free) context->canvasScrollView->setClipsToBounds(free->zoomScale() != 1.0f);
+}
+
 void SPXCollageCanvasController::stickerCanvas_didBeginHandlingLayer(SPXStickerCanvas* canvas,
                                                                      const LayerPtr& layer) {
     (void)canvas;
+    const auto context = editContext_.lock();
+    const auto editor = context ? context->editViewDelegate() : nullptr;
+    if (editor) editor->bringCanvasViewToFront();
+    clipCanvasScrollViewWhileHandling();
+    if (editor) editor->showCoverImageView(false);
     if (layerZPositionHelper_) layerZPositionHelper_->bringLayerZPositionButtonViewToFront();
     showLayerZPositionButton(false);
     if (auto target = delegate_.lock()) target->collageCanvasController_didBeginHandlingFreeLayer(*this, layer);
@@ -623,6 +648,7 @@ void SPXCollageCanvasController::stickerCanvas_didMoveHandlingLayer(SPXStickerCa
     (void)canvas;
     // The canvas scales a card through its transform: the border keeps its width on screen.
     if (auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer)) card->changedScale();
+    clipCanvasScrollViewWhileHandling();
     if (layerZPositionHelper_) layerZPositionHelper_->bringLayerZPositionButtonViewToFront();
     if (auto target = delegate_.lock()) target->collageCanvasController_didMoveHandlingFreeLayer(*this, layer);
 }

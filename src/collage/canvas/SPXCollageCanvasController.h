@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <functional>
 #include <memory>
 #include <string>
 #include <optional>
@@ -83,6 +84,10 @@ public:
     // The coordinator's first layout change only records that it ran (the collage is still
     // empty then); every later one redraws.
     void changeGridLayoutPreDefineSetAtIndex(const IndexPath& indexPath);
+    // After a ratio change: the free cards stay where they are (nothing to do); the grid canvas
+    // is placed again and every slot redrawn at once with its photo placed afresh.
+    void redrawFreeCanvas() {}
+    void redrawGridCanvas(std::function<void()> completion);
     // Records the placements of the layout being left: edit mode 12 the free cards (position,
     // transforms and stacking order; none recorded keeps the earlier ones), any other the grid
     // slots' records (none removes that layout's snapshot).
@@ -183,6 +188,7 @@ private:
     std::shared_ptr<SPXLayerZPositionHelperProtocol> layerZPositionBridge_;
     std::shared_ptr<SPXCollagePropertyManager> manager() const { return propertyManager_.lock(); }
 
+    void clipCanvasScrollViewWhileHandling();
     std::weak_ptr<SPXImageEditContext> editContext_;
     std::weak_ptr<SPXCollagePropertyManager> propertyManager_;
     std::weak_ptr<SPXCollageCanvasControllerDelegate> delegate_;

@@ -424,3 +424,8 @@ void SPXCollageFreeCanvas::deleteSelectedImage() {
     checkSaveImageChanged();
     if (collageLayers().empty() && target) target->collageFreeCanvasShouldDisableBorderShadowButton(*this);
 }
+
+void SPXCollageFreeCanvas::didDragHandlingLayerToPoint(Point point) {
+    const auto context = editContext_.lock();
+    if (auto editor = context ? context->editViewDelegate() : nullptr) editor->checkStickerAtPoint(point);
+}

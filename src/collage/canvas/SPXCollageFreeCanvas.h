@@ -114,6 +114,10 @@ public:
     // Deletes the selected card (the delete alert's action).
     void deleteSelectedImage();
 
+protected:
+    // The editor moves its top buttons aside from a card, stamp or text dragged near them.
+    void didDragHandlingLayerToPoint(Point point) override;
+
 private:
     void openPopupMenu_locationAt(const std::shared_ptr<SPXCollagePopupMenu>& menu, Point point);
     void checkSaveImageChanged();
