@@ -21,6 +21,7 @@
 #include "decorations/StampHistoryTestSupport.h"
 #include "foundation/NSDateSPXAdditions.h"
 #include "net/SPXClient.h"
+#include "net/SPXReachability.h"
 #include "net/SPXRemoteDecoPreLoader.h"
 #include "net/TQDiskCache.h"
 #include "net/TQURLImage.h"
@@ -29,6 +30,7 @@
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
@@ -325,6 +327,11 @@ TEST_F(SPXStampPickerTest, TheTitleSwitchCrossFadesBetweenTheStampAndFrameLists)
 // While the overviews load, the shop shows its loading cover and not the words of an empty shop;
 // the answer takes the cover away and lists the shop's packs.
 TEST_F(SPXStampPickerTest, TheLoadingCoverStandsUntilTheAnswerInsteadOfTheEmptyShop) {
+    // Online, as the phone is: offline the list's error view would stand in for the empty shop.
+    platform::net::Reachability::resetForTesting();
+    platform::net::Reachability::setOverrideStatus(platform::net::NetworkStatus::ReachableViaWiFi);
+    SPXReachability::sharedSPXReachability()->startReachability();
+    ASSERT_TRUE(RunLoop::main().runUntil([] { return SPXReachability::sharedSPXReachability()->m_connect(); }, 5));
     snapora::tools::ModeSettings slow;
     slow.mode = snapora::tools::ResponseMode::Delay;
     slow.delayMs = 1500;
@@ -345,6 +352,8 @@ TEST_F(SPXStampPickerTest, TheLoadingCoverStandsUntilTheAnswerInsteadOfTheEmptyS
     EXPECT_TRUE(picker->indicatorView()->isHidden());
     EXPECT_TRUE(picker->categoryEmptyView()->isHidden());
     EXPECT_GT(picker->tableView()->numberOfRowsInSection(0), 0);
+    SPXReachability::resetForTesting();
+    platform::net::Reachability::resetForTesting();
 }
 
 TEST_F(SPXStampPickerTest, AnUncachedStampIsFetchedBehindTheHUDAndHandedOverOnce) {
