@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <set>
 
 namespace platform::foundation {
 
@@ -26,8 +27,9 @@ unzFile asUnzip(void* handle) { return static_cast<unzFile>(handle); }
 zipFile asZip(void* handle) { return static_cast<zipFile>(handle); }
 
 // Makes every folder of `relative` under `root`, refusing any component that exists as
-// something other than a real folder (a link planted there would lead outside).
-bool makeFolders(const std::string& root, const std::string& relative) {
+// something other than a real folder (a link planted there would lead outside). Each folder it
+// made is added to `made`.
+bool makeFolders(const std::string& root, const std::string& relative, std::vector<std::string>& made) {
     std::string path = root;
     std::size_t start = 0;
     while (start < relative.size()) {
@@ -37,7 +39,9 @@ bool makeFolders(const std::string& root, const std::string& relative) {
         struct stat info {};
         if (::lstat(path.c_str(), &info) == 0) {
             if (!S_ISDIR(info.st_mode)) return false;
-        } else if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+        } else if (::mkdir(path.c_str(), 0755) == 0) {
+            made.push_back(path);
+        } else if (errno != EEXIST) {
             return false;
         }
         start = end + 1;
@@ -135,9 +139,13 @@ bool ZipArchive::UnzipFileTo(const std::string& folder, bool overwrite) {
     if (!unzip_) return refuse("no archive open");
     std::vector<std::string> targets;
     targets.reserve(entries_.size());
+    std::set<std::string> seen;
     for (const auto& entry : entries_) {
         std::string relative;
         if (!isSafeEntryName(entry.name, &relative)) return refuse("unsafe entry name: " + entry.name);
+        // Two entries for one path ("a.png" and "./a.png", or a file and a folder) would leave
+        // whichever came last: the archive is ambiguous, so it is refused.
+        if (!relative.empty() && !seen.insert(relative).second) return refuse("duplicate entry name: " + entry.name);
         if (const auto mode = entry.unixMode()) {
             const std::uint32_t type = *mode & kTypeMask;
             if (type != 0 && type != kTypeRegular && type != kTypeDirectory)
@@ -145,29 +153,45 @@ bool ZipArchive::UnzipFileTo(const std::string& folder, bool overwrite) {
         }
         targets.push_back(std::move(relative));
     }
-    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return refuse("cannot make " + folder);
+    // What this extraction wrote, so that a failure part way leaves none of it behind.
+    std::vector<std::string> made;
+    std::vector<std::string> written;
+    if (::mkdir(folder.c_str(), 0755) == 0)
+        made.push_back(folder);
+    else if (errno != EEXIST)
+        return refuse("cannot make " + folder);
     struct stat rootInfo {};
     if (::lstat(folder.c_str(), &rootInfo) != 0 || !S_ISDIR(rootInfo.st_mode)) return refuse("not a folder: " + folder);
 
+    const auto fail = [&](std::string reason) {
+        for (auto it = written.rbegin(); it != written.rend(); ++it) ::unlink(it->c_str());
+        for (auto it = made.rbegin(); it != made.rend(); ++it) ::rmdir(it->c_str());
+        if (!reason.empty()) lastError_ = std::move(reason);
+        return false;
+    };
     int status = unzGoToFirstFile(asUnzip(unzip_));
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (status != UNZ_OK) return refuse("directory changed while extracting");
+        if (status != UNZ_OK) return fail("directory changed while extracting");
         const ZipEntry& entry = entries_[i];
         const std::string& relative = targets[i];
         if (entry.isDirectory() || relative.empty()) {
-            if (!relative.empty() && !makeFolders(folder, relative)) return refuse("cannot make folder " + relative);
+            if (!relative.empty() && !makeFolders(folder, relative, made)) return fail("cannot make folder " + relative);
         } else {
             const std::size_t slash = relative.rfind('/');
-            if (slash != std::string::npos && !makeFolders(folder, relative.substr(0, slash)))
-                return refuse("cannot make folder for " + relative);
-            if (!extractCurrent(entry, folder + "/" + relative, overwrite)) return false;
+            if (slash != std::string::npos && !makeFolders(folder, relative.substr(0, slash), made))
+                return fail("cannot make folder for " + relative);
+            const std::string target = folder + "/" + relative;
+            bool opened = false;
+            const bool extracted = extractCurrent(entry, target, overwrite, opened);
+            if (opened) written.push_back(target);
+            if (!extracted) return fail({});
         }
         status = unzGoToNextFile(asUnzip(unzip_));
     }
     return true;
 }
 
-bool ZipArchive::extractCurrent(const ZipEntry& entry, const std::string& target, bool overwrite) {
+bool ZipArchive::extractCurrent(const ZipEntry& entry, const std::string& target, bool overwrite, bool& opened) {
     int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
     flags |= overwrite ? O_TRUNC : O_EXCL;
     const int fd = ::open(target.c_str(), flags, 0644);
@@ -175,6 +199,7 @@ bool ZipArchive::extractCurrent(const ZipEntry& entry, const std::string& target
         if (!overwrite && errno == EEXIST) return true;
         return refuse("cannot write " + entry.name + ": " + std::strerror(errno));
     }
+    opened = true;
     if (unzOpenCurrentFile(asUnzip(unzip_)) != UNZ_OK) {
         ::close(fd);
         return refuse("cannot open entry " + entry.name);

@@ -30,9 +30,11 @@ struct ZipEntry {
 // is written, and one entry that is unsafe refuses the whole archive:
 // - a name that is empty, absolute ("/x", "C:x"), holds a backslash, a NUL or a ".." component;
 // - a symbolic link or any other special file (Unix mode in the external attributes);
+// - two entries naming one path once normalised (a file and a folder alike);
 // - a directory that cannot be listed in full (broken central directory).
 // While extracting, an entry whose data does not inflate to exactly its declared size or whose
-// checksum differs stops the extraction (files written until then stay). Files are created
+// checksum differs stops the extraction, and every file and folder the extraction wrote until
+// then is removed again (an existing file it had replaced is gone too). Files are created
 // without following links, under folders made by the extraction itself.
 // Writing: CreateZipFile2, addDataToZip (deflated; a Unix mode may be given), CloseZipFile2.
 // One object serves one thread at a time. Tests: tests/platform/foundation/ZipArchiveTest.cpp
@@ -70,7 +72,8 @@ public:
 
 private:
     bool refuse(std::string reason);
-    bool extractCurrent(const ZipEntry& entry, const std::string& target, bool overwrite);
+    // opened: YES once the target was opened for writing (created or truncated).
+    bool extractCurrent(const ZipEntry& entry, const std::string& target, bool overwrite, bool& opened);
 
     void* unzip_ = nullptr;
     void* zip_ = nullptr;

@@ -17,6 +17,7 @@
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXTooltipManager.h"
 #include "foundation/SPXUtility.h"
+#include "net/SPXClient.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/Timer.h"
@@ -311,6 +312,34 @@ void SPXStaticStampController::checkNewMark() {
             if (auto hub = weakHub.lock()) hub->setNewMark_isShow(SPXEditMenuSegmentStamp, answer != 0);
         });
     });
+}
+
+void SPXStaticStampController::requestStampData() {
+    auto client = SPXClient::sharedClient();
+    if (!client) return;
+    std::weak_ptr<SPXStaticStampController> weak = std::static_pointer_cast<SPXStaticStampController>(shared_from_this());
+    client->requestStampOverviewWithSuccess_failure(
+        [weak](const std::shared_ptr<SPXCamStampListV2>&) {
+            auto self = weak.lock();
+            if (!self) return;
+            auto context = self->editContext();
+            if (context && context->viewController()) self->checkNewMark();
+            self->requestStoreData();
+        },
+        [weak](const platform::foundation::Error&) {
+            if (auto self = weak.lock()) self->requestStoreData();
+        });
+}
+
+void SPXStaticStampController::requestStoreData() {
+    if (auto client = SPXClient::sharedClient()) client->getStoreOverviewWithDelegate(weak_from_this());
+}
+
+void SPXStaticStampController::client_didGetStoreOverview_error(SPXClient&, const std::shared_ptr<SPXCamStoreList>& list,
+                                                                const std::optional<platform::foundation::Error>& error) {
+    auto context = editContext();
+    if (!context || !context->viewController() || !list || error) return;
+    checkNewMark();
 }
 
 void SPXStaticStampController::updateUIForNewMark(bool show) {

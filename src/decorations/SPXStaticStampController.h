@@ -13,6 +13,7 @@
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/brush/SPXPostBrushStampViewController.h"
 #include "editkit/SPXStaticControllerProtocol.h"
+#include "net/SPXClientDelegate.h"
 #include "ui/SPXStampTableState.h"
 
 namespace platform::ui {
@@ -26,7 +27,8 @@ class Timer;
 class SPXStaticStampController : public SPXStaticControllerProtocol,
                                  public SPXStaticStickerController,
                                  public SPXStaticStampMenuViewDelegate,
-                                 public SPXPostBrushStampViewControllerDelegate {
+                                 public SPXPostBrushStampViewControllerDelegate,
+                                 public SPXClientDelegate {
 public:
     using LayerPtr = std::shared_ptr<platform::ui::Layer>;
     SPXStaticStampController(const std::shared_ptr<SPXImageEditContext>& context,
@@ -57,6 +59,15 @@ public:
     // Asks the stamp catalogue on a background queue whether new stamps arrived and sets the stamp
     // segment's new mark to the answer; the hub hands the value back through updateUIForNewMark.
     void checkNewMark() override;
+    // Refreshes the stamp catalogue from the content server: each stamp overview that arrives
+    // runs checkNewMark (while the tool's editor is still there) and then asks for the store
+    // overview; a failed request asks for the store overview alone. The hub sends it before
+    // checkNewMark.
+    void requestStampData();
+    void requestStoreData();
+    // A store overview that arrived runs checkNewMark while the tool's editor is still there.
+    void client_didGetStoreOverview_error(SPXClient& client, const std::shared_ptr<SPXCamStoreList>& list,
+                                          const std::optional<platform::foundation::Error>& error) override;
     // The sticker button blinks while the stamp segment shows its new mark.
     void updateUIForNewMark(bool show) override;
 

@@ -9,6 +9,7 @@
 #include "beauty/SPXImageBeautyHelper.h"
 #include "beauty/SPXImageEditStatusManager.h"
 #include "catalogue/SPXPostBrushHistory.h"
+#include "catalogue/SPXCamFrameModels.h"
 #include "catalogue/SPXPostDecoList.h"
 #include "catalogue/SPXPostStampHistory.h"
 #include "catalogue/SPXPostTextHistory.h"
@@ -41,6 +42,7 @@
 #include "foundation/SPXUtility.h"
 #include "foundation/UIImageSPXAdditions.h"
 #include "frames/SPXStaticFrameController.h"
+#include "net/SPXDiskCache.h"
 #include "net/SPXRemoteDecoPreLoader.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/DispatchSemaphore.h"
@@ -145,6 +147,14 @@ void SPXImageEditViewController::init() {
     assetWriter_ = SPXAssetWriter::assetWriterWitDelegate(std::shared_ptr<SPXAssetWriterDelegate>(selfPtr(), this));
     beautyHelper_ = std::make_shared<SPXImageBeautyHelper>(SPXImageEditUtils::canvasSize());
     downloadSignal_ = std::make_shared<platform::dispatch::DispatchSemaphore>(0);
+    // The cache posts on the thread that wrote; the editor answers on the main queue.
+    std::weak_ptr<SPXImageEditViewController> weak = selfPtr();
+    diskCacheObserver_ = platform::foundation::NotificationCenter::defaultCenter().addObserver(
+        SPXDiskCache::kWriteFailedNotification, nullptr, [weak](const platform::foundation::Notification& notification) {
+            platform::dispatch::DispatchQueue::main()->async([weak, notification] {
+                if (auto self = weak.lock()) self->handleDiskCacheWriteFailedNotification(notification);
+            });
+        });
 }
 
 std::shared_ptr<SPXImageMetadataHelper> SPXImageEditViewController::metadataHelper() {
@@ -1790,7 +1800,35 @@ void SPXImageEditViewController::bringEditMenuViewToFront() {
 
 void SPXImageEditViewController::showDiskAlerView() {
     auto alert = SPXCustomAlertView::initWithFrame(SPXUtility::screenBoundsFixedToPortraitOrientation());
-    alert->showMessage_animated(SPXLocalizedString("Unable to use due to lack of storage"), true);
+    alert->showMessage_animated(SPXLocalizedString("Unable to download decoration due to lack of storage."), true);
+}
+
+void SPXImageEditViewController::handleDiskCacheWriteFailedNotification(const platform::foundation::Notification& notification) {
+    if (!staticController_ || staticController_->currentSegment() != SPXEditMenuSegmentFrame) return;
+    const auto found = notification.userInfo.find("url");
+    if (found == notification.userInfo.end()) return;
+    const std::string url = found->second.stringValue();
+    const std::int32_t mode = getCurrentImageMode();
+    auto store = SPXPostDecoList::sharedObject();
+    const auto isFrameImage = [&] {
+        for (const auto& category : store->frameCategoryArray()) {
+            if (!category) continue;
+            for (const auto& section : category->sectionList) {
+                if (!section || !section->frameList) continue;
+                for (const auto& frame : *section->frameList) {
+                    if (!frame) continue;
+                    const auto thumbnail = frame->thumbnailURL(mode);
+                    if (thumbnail && thumbnail->absoluteString() == url) return true;
+                    const auto original = frame->originalURL(mode);
+                    if (original && original->absoluteString() == url) return true;
+                }
+            }
+        }
+        return false;
+    };
+    if (!isFrameImage()) return;
+    if (store->frameThumbnailDownloadCompleteCacheFlag() && store->frameOriginalDownloadCompleteCacheFlag()) return;
+    showDiskAlerView();
 }
 
 // A long press on the back button that starts on a sticker's handle is the sticker's: the button

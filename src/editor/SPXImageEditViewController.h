@@ -152,6 +152,10 @@ public:
     // Back in the foreground: the decoration images not yet cached are preloaded again and the
     // tools' new marks checked.
     void didReceiveBecomeActiveNotification();
+    // A decoration file the disk cache could not write (main thread): on the frame segment, when
+    // the file is a thumbnail or full-size image of a frame of the catalogue (for the photo's
+    // current shape) and the frame images are not all downloaded yet, the low-storage alert.
+    void handleDiskCacheWriteFailedNotification(const platform::foundation::Notification& notification);
     void performDecoPreloadThread();
 
     // ---- Working images ----
@@ -393,6 +397,7 @@ private:
     platform::graphics::Rect initialCanvasRect_{};
     std::shared_ptr<SPXImageEditStatusManager> editStatusManager_;
     platform::foundation::ObserverToken becomeActiveObserver_;
+    platform::foundation::ObserverToken diskCacheObserver_;
     std::shared_ptr<SPXImageEditContext> editContext_;
     std::shared_ptr<SPXAssetWriter> assetWriter_;
     std::shared_ptr<SPXImageBeautyHelper> beautyHelper_;

@@ -644,6 +644,7 @@ void SPXStaticController::checkNewMark() {
         }
     }
     if (stampController_) {
+        stampController_->requestStampData();
         stampController_->checkNewMark();
     }
     if (brushController_) brushController_->checkNewMark();

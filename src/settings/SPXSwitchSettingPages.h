@@ -15,6 +15,7 @@
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 #include "share/SPXVomoClient.h"
+#include "ui/SPXSettingsEditingViewControllerDelegate.h"
 
 namespace platform::ui {
 class Button;
@@ -54,13 +55,6 @@ protected:
     void pop();
 
     std::shared_ptr<platform::ui::TableView> tableView_;
-};
-
-class SPXSettingsEditingViewController;
-class SPXSettingsEditingViewControllerDelegate {
-public:
-    virtual ~SPXSettingsEditingViewControllerDelegate() = default;
-    virtual void dismissSettingsEditingViewController(SPXSettingsEditingViewController* page) = 0;
 };
 
 // Editing: the share-page switch (with its new mark) and the four handle switches (tags 100,

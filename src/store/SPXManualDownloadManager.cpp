@@ -81,7 +81,7 @@ std::shared_ptr<SPXZipDownloadOperation> SPXManualDownloadManager::makeOperation
     operation->setDelegate(std::static_pointer_cast<SPXManualDownloadManager>(shared_from_this()));
     if (url) {
         platform::net::URLRequest request(*url);
-        request.setMaximumResponseBytes(platform::net::URLRequest::kMaximumPackageResponseBytes);
+        request.setMaximumResponseBytes(kMaximumPackageBytes);
         request.setTimeoutInterval(60.0);
         request.setAllowsCellularAccess(true);
         // The body as stored, uncompressed, so its size is the announced length. (An empty
@@ -221,9 +221,9 @@ void SPXManualDownloadManager::completeDownload(SPXZipDownloadOperation& operati
         bool unpacked = false;
         bool payload = true;
         if (filePath)
-            unpacked = unzipArchive_fromZipFilePath(resId, *filePath);
+            unpacked = unzipArchive_fromZipFilePath(resId, *filePath, context);
         else if (data && !data->empty())
-            unpacked = unzipArchive_data(resId, *data);
+            unpacked = unzipArchive_data(resId, *data, context);
         else
             payload = false;
         if (!payload) {
@@ -358,15 +358,16 @@ std::optional<std::string> SPXManualDownloadManager::temporaryZipPath(std::int64
     return (fs::path(platform::foundation::Sandbox::current().tmp()) / *name).string();
 }
 
-bool SPXManualDownloadManager::unzipArchive_data(std::int64_t resId, const Data& data) {
+bool SPXManualDownloadManager::unzipArchive_data(std::int64_t resId, const Data& data, const Context& context) {
     const auto zipPath = temporaryZipPath(resId);
     if (!zipPath) return false;
     removeTemporaryFiles(*zipPath);
     FileManager::defaultManager().writeDataAtomically(*zipPath, data);
-    return unzipArchive_fromZipFilePath(resId, *zipPath);
+    return unzipArchive_fromZipFilePath(resId, *zipPath, context);
 }
 
-bool SPXManualDownloadManager::unzipArchive_fromZipFilePath(std::int64_t resId, const std::string& path) {
+bool SPXManualDownloadManager::unzipArchive_fromZipFilePath(std::int64_t resId, const std::string& path,
+                                                            const Context& context) {
     const auto zipPath = temporaryZipPath(resId);
     if (!zipPath) return false;
     if (path != *zipPath) {
@@ -378,6 +379,10 @@ bool SPXManualDownloadManager::unzipArchive_fromZipFilePath(std::int64_t resId, 
         }
     }
     bool succeeded = unzip(*zipPath);
+    if (succeeded && !holdsSetFiles(unpackFolder(*zipPath), resId, context)) {
+        platform::foundation::log(logName() + "::unzip - the package holds none of the set's files");
+        succeeded = false;
+    }
     if (succeeded) succeeded = cacheFiles_resId(unpackFolder(*zipPath), resId);
     removeTemporaryFiles(*zipPath);
     return succeeded;
@@ -392,6 +397,12 @@ bool SPXManualDownloadManager::unzip(const std::string& zipPath) {
     platform::foundation::ZipArchive archive;
     if (!archive.UnzipOpenFile(zipPath)) {
         platform::foundation::log(logName() + "::UnzipOpenFile - Failed");
+        return false;
+    }
+    if (archive.totalDeclaredSize() > kMaximumPackageBytes) {
+        platform::foundation::log(logName() + "::UnzipFileTo - Failed: " + std::to_string(archive.totalDeclaredSize()) +
+                                  " bytes unpacked, more than a package may hold");
+        archive.UnzipCloseFile();
         return false;
     }
     // The unpack folder and the installed copies both need the entries' room.
@@ -411,6 +422,17 @@ bool SPXManualDownloadManager::unzip(const std::string& zipPath) {
     archive.UnzipCloseFile();
     if (!extracted) platform::foundation::log(logName() + "::UnzipFileTo - Failed: " + archive.lastError());
     return extracted;
+}
+
+bool SPXManualDownloadManager::holdsSetFiles(const std::string& folder, std::int64_t resId, const Context& context) {
+    const auto names = setFileNames(resId, context);
+    if (!names) return true;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        if (it->is_regular_file(ignored) && names->count(it->path().filename().string())) return true;
+    }
+    return false;
 }
 
 void SPXManualDownloadManager::removeTemporaryFiles(const std::string& zipPath) {

@@ -36,10 +36,16 @@ enum SPXSectionDownloadStatusValue : int {
 };
 
 // Rules beyond the package format:
-// - Unpacking refuses a package with an unsafe entry (absolute path, "..", backslash, drive,
-//   link or special file) before anything is written, and one whose entries' declared sizes,
-//   twice over (unpack folder and installed copies), exceed the free space; a cache file that
-//   cannot be written fails the install (files stored until then stay).
+// - Unpacking refuses a package with an unsafe entry (absolute path, "..", backslash, NUL, drive,
+//   link or special file) or with two entries for one path before anything is written, one
+//   whose entries' declared sizes add up to more than kMaximumPackageBytes, and one whose
+//   declared sizes, twice over (unpack folder and installed copies), exceed the free space; an
+//   entry that inflates to another size than it declared leaves nothing unpacked. The download
+//   itself stops at kMaximumPackageBytes. A cache file that cannot be written fails the install
+//   (files stored until then stay).
+// - A package holding none of the files the set's catalogue names (setFileNames) is refused
+//   before anything is installed, as any other bad package: status 0, the automatic retry, then
+//   the question. A set the catalogue does not describe cannot be checked and is installed.
 // - Every attempt fetches the package from its start; no transfer is resumed.
 // - The progress table keeps the highest value posted per set; nothing negative is posted.
 // - Threads: start, cancel, the retry and the question run on the main thread; the completion
@@ -90,8 +96,12 @@ public:
                                                        const std::optional<platform::foundation::Error>& error) override;
 
     // ---- Unpacking ----
-    bool unzipArchive_data(std::int64_t resId, const platform::foundation::Data& data);
-    bool unzipArchive_fromZipFilePath(std::int64_t resId, const std::string& path);
+    // The largest package taken, downloaded and unpacked alike: a set of a few dozen full-size
+    // images or one large CJK font stays well below it (docs/checks.md).
+    static constexpr std::uint64_t kMaximumPackageBytes = 64ull << 20;
+    // context: the download's context, for setFileNames.
+    bool unzipArchive_data(std::int64_t resId, const platform::foundation::Data& data, const Context& context = nullptr);
+    bool unzipArchive_fromZipFilePath(std::int64_t resId, const std::string& path, const Context& context = nullptr);
     bool unzip(const std::string& zipPath);
     void removeTemporaryFiles(const std::string& zipPath);
     // The temporary zip path of a set: the temporary folder and tempFileName.
@@ -133,6 +143,12 @@ protected:
     // The status the record reports (2 downloaded, else 0).
     virtual int reportedStatus(std::int64_t resId) { (void)resId; return SPXZipDownloadStatusNone; }
     virtual void saveStateStore() {}
+    // The names of the files the set's catalogue names (the last components of their URLs), which
+    // a package carries at its top level; nothing when the catalogue does not describe the set.
+    virtual std::optional<std::set<std::string>> setFileNames(std::int64_t resId, const Context& context) {
+        (void)resId, (void)context;
+        return std::nullopt;
+    }
     // After a successful unpacking: item count, valid-until; NO turns it into a failure.
     virtual bool didInstall_context(std::int64_t resId, const Context& context) { (void)resId, (void)context; return true; }
     // After the install was counted (progress 1.0 posted): a last check of what was installed.
@@ -201,6 +217,9 @@ private:
     void scheduleRetry(std::int64_t resId, const Context& context);
     void endBackgroundTask();
     void queueMayHaveEmptied();
+    // YES when the unpack folder holds at its top level a file the set's catalogue names, or when
+    // the catalogue names none.
+    bool holdsSetFiles(const std::string& folder, std::int64_t resId, const Context& context);
     bool cancelledDuringUnpacking(const SPXZipDownloadOperation& operation) const { return operation.isCancelled(); }
 
     std::shared_ptr<platform::dispatch::OperationQueue> downloadQueue_;

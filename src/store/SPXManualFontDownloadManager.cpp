@@ -184,3 +184,11 @@ SPXManualDownloadManager::FailureQuestion SPXManualFontDownloadManager::failureQ
     const auto font = fontOf(context);
     return {"Failed to download", font ? displayName(*font) : std::string(), "cmr_fde"};
 }
+
+std::optional<std::set<std::string>> SPXManualFontDownloadManager::setFileNames(std::int64_t, const Context& context) {
+    const auto font = fontOf(context);
+    if (!font) return std::nullopt;
+    const auto url = font->fontURL();
+    if (!url) return std::nullopt;
+    return std::set<std::string>{url->lastPathComponent()};
+}

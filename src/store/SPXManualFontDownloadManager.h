@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/foundation/Error.h"
@@ -56,6 +57,8 @@ protected:
     std::optional<platform::foundation::Error> verifyInstall_context(std::int64_t resId, const Context& context) override;
     void retry_context(std::int64_t resId, const Context& context) override;
     FailureQuestion failureQuestion_context(std::int64_t resId, const Context& context) override;
+    // The font file of the download's font record.
+    std::optional<std::set<std::string>> setFileNames(std::int64_t resId, const Context& context) override;
     const char* progressNotificationName() const override;
     const char* statusNotificationName() const override;
     const char* cancelNotificationName() const override;

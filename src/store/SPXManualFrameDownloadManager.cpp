@@ -75,3 +75,16 @@ SPXManualDownloadManager::FailureQuestion SPXManualFrameDownloadManager::failure
                                                                                                 const Context&) {
     return failureQuestion(resId, "Failed to download frames", "cmr_fdf");
 }
+
+std::optional<std::set<std::string>> SPXManualFrameDownloadManager::setFileNames(std::int64_t resId, const Context&) {
+    const auto detail = detailOf(resId);
+    if (!detail) return std::nullopt;
+    std::set<std::string> names;
+    for (const auto& frame : detail->frameList) {
+        if (!frame) continue;
+        for (const auto& list : {frame->cachedImageURLs(), frame->frameSupportingOriginalImageUrls(),
+                                 frame->frameSupportingThumbImageUrls()})
+            for (const auto& url : list) names.insert(url.lastPathComponent());
+    }
+    return names;
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "store/SPXManualPackDownloadManager.h"
@@ -37,6 +38,8 @@ protected:
     std::optional<PackDetail> packDetail(std::int64_t sectionId) override;
     void saveStateStore() override;
     FailureQuestion failureQuestion_context(std::int64_t resId, const Context& context) override;
+    // Every image file of every frame of the set: bases, combined images and parts.
+    std::optional<std::set<std::string>> setFileNames(std::int64_t resId, const Context& context) override;
     std::optional<platform::foundation::URL> entryURL(std::int64_t resId, const std::string& path) const override {
         return installURL(resId, path);
     }

@@ -71,3 +71,20 @@ SPXManualDownloadManager::FailureQuestion SPXManualStampDownloadManager::failure
                                                                                                 const Context&) {
     return failureQuestion(resId, "Failed to download stamps", "cmr_sde");
 }
+
+std::optional<std::set<std::string>> SPXManualStampDownloadManager::setFileNames(std::int64_t resId, const Context&) {
+    const auto detail = detailOf(resId);
+    if (!detail) return std::nullopt;
+    std::set<std::string> names;
+    const auto add = [&](const std::optional<URL>& url) {
+        if (url) names.insert(url->lastPathComponent());
+    };
+    for (const auto& stamp : detail->stampList) {
+        if (!stamp) continue;
+        add(stamp->thumbnailURL());
+        add(stamp->originalURL());
+        if (const auto glyphMaps = stamp->dateFontURLList())
+            for (const auto& url : *glyphMaps) add(url);
+    }
+    return names;
+}

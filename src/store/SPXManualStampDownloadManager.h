@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "store/SPXManualPackDownloadManager.h"
@@ -45,6 +46,8 @@ protected:
     std::optional<PackDetail> packDetail(std::int64_t sectionId) override;
     void saveStateStore() override;
     FailureQuestion failureQuestion_context(std::int64_t resId, const Context& context) override;
+    // Every stamp's thumbnail and original and the glyph maps of the date and clock stamps.
+    std::optional<std::set<std::string>> setFileNames(std::int64_t resId, const Context& context) override;
     std::optional<platform::foundation::URL> entryURL(std::int64_t resId, const std::string& path) const override {
         return installURL(resId, path);
     }

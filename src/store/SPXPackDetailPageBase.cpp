@@ -207,7 +207,8 @@ void SPXPackDetailPageBase::setupInfoBoxLabels(platform::ui::ImageView& box, std
     fileSizeLabel_ = clearLabel();
     SPXSkinManager::setShopDetailPeriodLabel(fileSizeLabel_);
     fileSizeLabel_->setNumberOfLines(0);
-    fileSizeLabel_->setLineBreakMode(platform::graphics::LineBreakMode::CharWrapping);
+    // Wrapped by word, not by character: a character wrap split the size itself ("0.1M" / "B").
+    fileSizeLabel_->setLineBreakMode(platform::graphics::LineBreakMode::WordWrapping);
     if (wrapPeriods)
         for (const auto& label : {availableTillLabel_, validForLabel_})
             label->setLineBreakMode(platform::graphics::LineBreakMode::CharWrapping);

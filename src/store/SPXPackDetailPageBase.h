@@ -99,7 +99,7 @@ protected:
                             std::function<void()> tapOk);
     // The info box's supplier, name, divider and period labels and its Download button (tag 1000,
     // label tag 1001; target action actionName), added to the box. Period lines wrap by
-    // character where wrapPeriods says so (the size line always does).
+    // character where wrapPeriods says so; the size line wraps by word.
     void setupInfoBoxLabels(platform::ui::ImageView& box, std::shared_ptr<platform::ui::Label>& nameLabel,
                             bool wrapPeriods, std::function<void()> tapHomepage, const char* downloadAction,
                             std::function<void()> tapDownload);

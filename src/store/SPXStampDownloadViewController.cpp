@@ -232,10 +232,11 @@ void SPXStampDownloadViewController::updateStampInfoView() {
     positionY_ += layoutPeriodLine(*validForLabel_, SPXStampDownloadProgressViewController::validForText(detail->availableDays),
                                    boxWidth - 163, boxWidth) + 3;
     // The size line is measured as it is drawn: in the label's own font, at its width, wrapping
-    // by character (measured in another font or width its end was cut off).
+    // by word (measured in another font or width its end was cut off; wrapped by character the
+    // size itself was split).
     const std::string sizeText = SPXStampDownloadProgressViewController::fileSizeText(detail->fileSize);
     const Size sizeLine = NSStringSPXAdditions::compatibleSizeWithFont_constrainedToSize_lineBreakMode(
-        sizeText, fileSizeLabel_->font(), Size(T, 100), platform::graphics::LineBreakMode::CharWrapping);
+        sizeText, fileSizeLabel_->font(), Size(T, 100), platform::graphics::LineBreakMode::WordWrapping);
     fileSizeLabel_->setText(sizeText);
     fileSizeLabel_->setFrame(Rect(153, positionY_, T, sizeLine.height));
     positionY_ += sizeLine.height + 15;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "catalogue/SPXCamFontList.h"
@@ -246,4 +247,30 @@ TEST_F(GeneratedCatalogueTest, TheServedFrameCatalogueLoadsWithItsDetailAndImage
         EXPECT_TRUE(UIImageSPXAdditions::imageFromRemoteURL_retryCount_diskCacheScope(url, 2, scope)) << url.absoluteString();
     for (const auto& url : frame->combineThumbnailURLs())
         EXPECT_TRUE(UIImageSPXAdditions::imageFromRemoteURL_retryCount_diskCacheScope(url, 2, scope)) << url.absoluteString();
+}
+
+// A package pack's detail names its picture by its representative stamp; the server has it.
+TEST_F(GeneratedCatalogueTest, APackageDetailsPictureIsServed) {
+    const auto served = platform::foundation::JSONSerialization::JSONObjectWithData(
+        snapora::testing::readFile(catalogueRoot() / "v2" / "stamp" / "section" / "1001.json"));
+    ASSERT_TRUE(served);
+    const SPXCamStampSectionDetail detail((*served)["result"]);
+    ASSERT_TRUE(detail.representativeImageURL);
+    const auto url = platform::foundation::URL::URLWithString(*detail.representativeImageURL);
+    ASSERT_TRUE(url);
+    const std::string scope = "TQURLImage/Stamp";
+    TQDiskCache::sharedDiskCache()->addScope(scope);
+    EXPECT_TRUE(UIImageSPXAdditions::imageFromRemoteURL_retryCount_diskCacheScope(*url, 1, scope)) << url->absoluteString();
+
+    // Its promotion banner is shaped as the shop's banner buttons (5:4), dark where the shop
+    // writes the pack's name in white.
+    const auto bannerURL = platform::foundation::URL::URLWithString(SPXClient::getBaseResURL() + "/stamp/1001/banner1001.jpg");
+    ASSERT_TRUE(bannerURL);
+    const auto banner = UIImageSPXAdditions::imageFromRemoteURL_retryCount_diskCacheScope(*bannerURL, 1, scope);
+    ASSERT_TRUE(banner && banner->CGImage());
+    const auto pixels = banner->CGImage();
+    EXPECT_NEAR(static_cast<double>(pixels->width()) / pixels->height(), 1.25, 0.01);
+    const auto under = pixels->pixelAt(pixels->width() / 4, pixels->height() * 403 / 480);
+    const std::uint32_t light = std::max({(under >> 16) & 0xFFu, (under >> 8) & 0xFFu, under & 0xFFu});
+    EXPECT_LT(light, 140u) << std::hex << under << ": white captions would not read here";
 }

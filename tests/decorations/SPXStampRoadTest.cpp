@@ -19,6 +19,7 @@
 #include "foundation/SPXTooltipManager.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIViewTTCategory.h"
+#include "net/SPXClient.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -32,6 +33,8 @@
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 #include "ui/SPXPinSlider.h"
+#include "support/ContentServer.h"
+#include "support/TestSupport.h"
 #include "ui/SPXSmartTooltip.h"
 
 using platform::graphics::Bitmap;
@@ -408,10 +411,14 @@ TEST_F(SPXStampRoadTest, AStampDroppedOnTheTrashIsRemovedOnceAndOneDroppedElsewh
 struct AnsweredStampTool : SPXStaticStampController {
     using SPXStaticStampController::SPXStaticStampController;
     std::shared_ptr<std::atomic<int>> answer;
+    std::shared_ptr<std::atomic<int>> asked = std::make_shared<std::atomic<int>>(0);
 
 protected:
     std::function<std::int32_t()> stampNewMarkCheck() const override {
-        return [answer = answer] { return static_cast<std::int32_t>(answer->load()); };
+        return [answer = answer, asked = asked] {
+            ++*asked;
+            return static_cast<std::int32_t>(answer->load());
+        };
     }
 };
 
@@ -465,6 +472,22 @@ TEST_F(SPXStampRoadTest, TheStampNewMarkFollowsEveryAnswerOfTheBackgroundCheck) 
     sticker->layer()->removeAnimationForKey(UIViewTTCategory::kBlinkAnimationKey);
     tool->handleEditMenuChanged();
     EXPECT_TRUE(blinking());
+}
+
+// The hub's new-mark round refreshes the stamp catalogue first: each stamp overview and the store
+// overview that arrive ask the catalogue again.
+TEST_F(SPXStampRoadTest, TheHubsNewMarkRoundChecksAgainAfterEachOverviewThatArrives) {
+    snapora::testing::TestContentServer server(snapora::testing::binaryDir() / "deco-catalogue");
+    auto answering = std::make_shared<AnsweringEditor>();
+    auto tool = std::dynamic_pointer_cast<AnsweredStampTool>(openStampTool(answering));
+    ASSERT_TRUE(tool);
+    auto& loop = platform::dispatch::RunLoop::main();
+    loop.runFor(0.5);
+    *tool->asked = 0;
+    editor->staticController()->checkNewMark();
+    // One check at once, then one per overview: two stamp categories and the store.
+    EXPECT_TRUE(loop.runUntil([&] { return tool->asked->load() >= 3; }, 60)) << tool->asked->load();
+    SPXClient::resetForTesting();
 }
 
 TEST_F(SPXStampRoadTest, TheStampDetailHintShowsOnceOnTheFifthStampAfterItsDelay) {

@@ -9,10 +9,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "app/AppDelegate.h"
 #include "app/SPXNavigationController.h"
 #include "beauty/SPXImageBeautyHelper.h"
+#include "catalogue/SPXCamFrameModels.h"
 #include "catalogue/SPXPostDecoList.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/StampHistoryTestSupport.h"
@@ -35,11 +37,14 @@
 #include "foundation/UIImageSPXAdditions.h"
 #include "frames/SPXStaticFrameController.h"
 #include "frames/SPXStaticFrameTableView.h"
+#include "net/SPXDiskCache.h"
 #include "gallery/SPXGalleryHelper.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/JSONSerialization.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageMetadata.h"
@@ -725,6 +730,51 @@ TEST_F(SPXImageEditViewControllerTest, FrameStripShowsThePhotoBeforeTheFilterToo
     EXPECT_GT((topLeft >> 16) & 0xFF, 150u) << std::hex << topLeft;
     EXPECT_LT((topLeft >> 8) & 0xFF, 80u) << std::hex << topLeft;
     EXPECT_GT((topRight >> 8) & 0xFF, 150u) << std::hex << topRight;
+}
+
+// A frame image the decoration cache could not write, reported from the writing thread: the
+// low-storage alert on the frame segment only, and only for an image of a catalogue frame.
+TEST_F(SPXImageEditViewControllerTest, AFrameImageTheCacheCouldNotWriteAlertsOnTheFrameSegment) {
+    SPXPostDecoList::resetSharedObjectForTesting();
+    const auto value = platform::foundation::JSONSerialization::JSONObjectWithData(
+        R"({"categories":[{"id":"SIMPLE","sectionSummaries":[{"sectionId":31,"downloadType":"AUTO","frames":[{"name":"fa"}]}]}]})");
+    ASSERT_TRUE(value);
+    SPXPostDecoList::sharedObject()->setFrameDataV4_preload(std::make_shared<SPXCamFrameListV4>(*value), false);
+    open();
+    std::shared_ptr<SPXCamFrameV4> frame;
+    for (const auto& category : SPXPostDecoList::sharedObject()->frameCategoryArray())
+        for (const auto& section : category ? category->sectionList : decltype(category->sectionList){})
+            if (!frame && section && section->frameList && !section->frameList->empty()) frame = section->frameList->front();
+    ASSERT_TRUE(frame) << "the catalogue holds no frame";
+    const std::int32_t mode = editor->getCurrentImageMode();
+    struct Case {
+        const char* label;
+        std::int32_t segment;
+        std::string url;
+        int alerts;
+    };
+    const Case cases[] = {
+        {"thumbnail", SPXEditMenuSegmentFrame, frame->thumbnailURL(mode)->absoluteString(), 1},
+        {"full size", SPXEditMenuSegmentFrame, frame->originalURL(mode)->absoluteString(), 1},
+        {"not a frame's", SPXEditMenuSegmentFrame, "https://res.example/stamp/1/a_o.png", 0},
+        {"other segment", SPXEditMenuSegmentFilter, frame->thumbnailURL(mode)->absoluteString(), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        editor->staticController()->updateSelectedMainMenuIndexWithIndex(c.segment);
+        settle();
+        ASSERT_EQ(editor->staticController()->currentSegment(), c.segment);
+        std::thread writer([url = c.url] {
+            platform::foundation::NotificationCenter::defaultCenter().post(
+                SPXDiskCache::kWriteFailedNotification, nullptr, {{"url", platform::foundation::Value(url)}});
+        });
+        writer.join();
+        run(0.5);
+        EXPECT_EQ(alertsOnScreen(), c.alerts);
+        SPXCustomAlertView::hideAllCustomAlertView();
+        run(0.5);
+    }
+    SPXPostDecoList::resetSharedObjectForTesting();
 }
 
 TEST_F(SPXImageEditViewControllerTest, OpeningTurnsOnlyACameraPhotoWiderThanTall) {

@@ -126,6 +126,7 @@ namespace {
 // The viewer's bars: the top bar (back, counter) and the bottom bar (info, select).
 constexpr snapora::roads::Region kLegacyViewerTopBar{0, 0, 320, 44};
 constexpr snapora::roads::Region kLegacyViewerBottomBar{0, 518, 320, 50};
+constexpr steps::Place kLegacyViewerTopBarMiddle{160, 22};  // the position text
 
 // Opens the older picker (profile 7.1) from home on the camera roll of the road's library.
 bool openLegacyPicker(Road& road) {
@@ -172,6 +173,13 @@ TEST(LegacyPickerRoad, ASingleTapInTheViewerHidesAndShowsItsBars) {
     road.step("viewer-bars-back");
     EXPECT_LT(road.picture(kLegacyViewerBottomBar).difference(bottom), 2) << "the bottom bar came back otherwise";
     EXPECT_LT(road.picture(kLegacyViewerTopBar).difference(top), 2) << "the top bar came back otherwise";
+
+    // A tap on the top bar beside its buttons (on the position text) reaches the photo: the bars hide.
+    steps::tap(road, kLegacyViewerTopBarMiddle);
+    EXPECT_TRUE(road.waitForChange(kLegacyViewerBottomBar, bottom, 3, 5)) << "a tap on the top bar left the bars";
+    road.waitForStill(steps::kWholeScreen);
+    road.step("viewer-bars-hidden-from-the-top-bar");
+    EXPECT_GT(road.picture(kLegacyViewerTopBar).difference(top), 1) << "a tap on the top bar left the top bar";
     steps::expectNoUnavailableBuiltScreens(road);
 }
 

@@ -13,6 +13,7 @@
 #include "catalogue/SPXPostDecoList.h"
 #include "foundation/NSDateStampDownload.h"
 #include "foundation/SPXSettings.h"
+#include "net/SPXClient.h"
 #include "net/SPXDiskData.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Calendar.h"
@@ -199,6 +200,25 @@ TEST_F(SPXManualFontDownloadManagerTest, AFontTheSystemRefusesIsAskedAtOnceAndLe
     const auto error = SPXManualFontDownloadManager::registrationError();
     EXPECT_EQ(error.domain, "fontDownload");
     EXPECT_EQ(error.localizedDescription(), "font regist fail.");
+}
+
+// A package without the font's file is a bad package like any other (the automatic retry, not
+// the system's refusal), and none of its files reaches the store.
+TEST_F(SPXManualFontDownloadManagerTest, APackageWithoutTheFontFileIsRefusedAndLeavesNothing) {
+    const fs::path zip = snapora::testing::makeTempDir("font") / "f.zip";
+    ASSERT_TRUE(snapora::testing::writeZip(
+        zip, {ZipFixtureEntry("72_Other.otf", snapora::testing::readFile(snapora::testing::fixturePath("fonts/Lobster.otf")))}));
+    server->setContent(kPackagePath, snapora::testing::readFile(zip), "application/zip");
+    start();
+    ASSERT_TRUE(waitForStatuses(3));
+    EXPECT_EQ(seen(), (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(errorCodes[1], 0);
+    EXPECT_FALSE(shownAlert());
+    const auto other = platform::foundation::URL::URLWithString(SPXClient::getBaseResURL() + "/font/71/72_Other.otf");
+    const auto stored = SPXDiskData::sharedDiskData()->pathForRemoteURL_scope(other, std::string("fonts"));
+    EXPECT_FALSE(stored && fs::exists(*stored));
+    EXPECT_FALSE(fileInStore());
+    manager->cancelDownloading_withContext(kFont, font);
 }
 
 TEST_F(SPXManualFontDownloadManagerTest, AFailureRetriesOnceWithTheRecordThenTheQuestionRetriesOrGivesUp) {

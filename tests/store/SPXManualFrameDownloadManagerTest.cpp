@@ -34,7 +34,8 @@ protected:
         detail->sectionId = kFrameSet;
         detail->version = 2;
         detail->name = "Frames";
-        detail->frameList.resize(3);
+        // The package below carries the original of the first frame.
+        for (const char* name : {"fr_1", "fr_2", "fr_3"}) detail->frameList.push_back(SPXCamFrameV4::withFrameName(name));
         SPXPostDecoList::sharedObject()->setFrameSectionDetailInfo(detail);
         const auto zip = snapora::testing::makeTempDir("frame") / "f.zip";
         ASSERT_TRUE(snapora::testing::writeZip(zip, {ZipFixtureEntry("fr_1_original.png", "frame-bytes")}));

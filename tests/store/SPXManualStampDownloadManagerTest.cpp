@@ -153,7 +153,8 @@ protected:
         detail->version = 3;
         detail->name = "Spring Pack";
         detail->availableDays = availableDays;
-        detail->stampList.resize(2);
+        // The package below carries "a_o.png", the original of the first stamp.
+        detail->stampList = {SPXCamStampV2::withStampName("a"), SPXCamStampV2::withStampName("b")};
         SPXPostDecoList::sharedObject()->sectionDetailCache().setSectionDetailInfo(detail);
     }
     void servePackage(const std::vector<ZipFixtureEntry>& entries) {
@@ -288,6 +289,12 @@ TEST_F(SPXManualStampDownloadManagerTest, BadAnswersAndPackagesAreRetriedOnceThe
         {"zip slip", std::nullopt, 0, {ZipFixtureEntry("a.png", "ok"), ZipFixtureEntry("../../x.png", "evil")}, "", false},
         {"absolute", std::nullopt, 0, {ZipFixtureEntry("/tmp/abs.png", "evil")}, "", false},
         {"link", std::nullopt, 0, {ZipFixtureEntry("a.png", "/etc/passwd", 0120777u)}, "", false},
+        // Well-formed packages that are still not the set.
+        {"none of the set's files", std::nullopt, 0, {ZipFixtureEntry("a.png", "x"), ZipFixtureEntry("c_o.png", "y")}, "", false},
+        {"two entries for one path", std::nullopt, 0,
+         {ZipFixtureEntry("a_o.png", "first"), ZipFixtureEntry("./a_o.png", "second")}, "", false},
+        {"inflating past the cap", std::nullopt, 0,
+         {ZipFixtureEntry("a_o.png", std::string(SPXManualDownloadManager::kMaximumPackageBytes + 1, '\0'))}, "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -304,6 +311,7 @@ TEST_F(SPXManualStampDownloadManagerTest, BadAnswersAndPackagesAreRetriedOnceThe
         EXPECT_EQ(all.size() >= 2 && all[1].hasError, c.withError);
         EXPECT_EQ(state()->downloadStatus, 0);
         EXPECT_FALSE(installed("a.png"));
+        for (const char* name : {"a_o.png", "c_o.png"}) EXPECT_FALSE(installed(name)) << name;
         EXPECT_FALSE(fs::exists(platform::foundation::Sandbox::current().tmp() + "/../x.png"));
         EXPECT_FALSE(fs::exists(fs::path(platform::foundation::Sandbox::current().tmp()).parent_path().parent_path() / "x.png"));
         EXPECT_FALSE(fs::exists("/tmp/abs.png"));

@@ -385,4 +385,6 @@ TEST_F(SPXStampDownloadViewControllerTest, TheSponsorsButtonStandsBesideTheSuppl
     EXPECT_EQ(size->text(), SPXLocalizedString("Download file size is less than 0.1MB"));
     const auto needed = size->sizeThatFits({size->frame().size.width, 1000});
     EXPECT_LE(needed.height, size->frame().size.height + 0.5f) << "the size line is cut";
+    // It wraps between words: "0.1MB" is never split.
+    EXPECT_EQ(size->lineBreakMode(), platform::graphics::LineBreakMode::WordWrapping);
 }

@@ -61,6 +61,24 @@ bool patchDeclaredSize(const std::filesystem::path& path, const std::string& nam
     return patched == 2 && writeAll(path, bytes);
 }
 
+bool patchEntryName(const std::filesystem::path& path, const std::string& name, const std::string& replacement) {
+    if (name.size() != replacement.size()) return false;
+    std::string bytes = readAll(path);
+    int patched = 0;
+    for (std::size_t at = 0; at + 46 <= bytes.size(); ++at) {
+        std::size_t nameAt = 0;
+        if (bytes.compare(at, 4, "PK\3\4") == 0 && read16(bytes, at + 26) == name.size())
+            nameAt = at + 30;
+        else if (bytes.compare(at, 4, "PK\1\2") == 0 && read16(bytes, at + 28) == name.size())
+            nameAt = at + 46;
+        if (nameAt && nameAt + name.size() <= bytes.size() && bytes.compare(nameAt, name.size(), name) == 0) {
+            bytes.replace(nameAt, name.size(), replacement);
+            ++patched;
+        }
+    }
+    return patched == 2 && writeAll(path, bytes);
+}
+
 bool breakCentralDirectory(const std::filesystem::path& path) {
     std::string bytes = readAll(path);
     const std::size_t central = bytes.find("PK\1\2");

@@ -25,6 +25,10 @@ bool writeZip(const std::filesystem::path& path, const std::vector<ZipFixtureEnt
 // in the central directory), so the entry inflates past or short of what it announces.
 bool patchDeclaredSize(const std::filesystem::path& path, const std::string& name, std::uint32_t size);
 
+// Rewrites an entry's name (in its local header and in the central directory) with another of
+// the same length, e.g. one holding a NUL that the writer would not take.
+bool patchEntryName(const std::filesystem::path& path, const std::string& name, const std::string& replacement);
+
 // Cuts the archive short so its central directory is incomplete.
 bool breakCentralDirectory(const std::filesystem::path& path);
 

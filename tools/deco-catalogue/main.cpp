@@ -248,6 +248,22 @@ bool writeHand(const fs::path& path, int width, int height, Rgb ink) {
     return ok;
 }
 
+// A pack's promotion banner, shaped as the shop's banner buttons are (5:4); the shop draws the
+// pack's name in white over its lower part, so that part is a dark band under a lighter picture.
+bool writePackBanner(const fs::path& path, unsigned color) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 600, 480);
+    cairo_t* cr = cairo_create(surface);
+    setColor(cr, colorOf(color));
+    cairo_paint(cr);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.6);
+    cairo_rectangle(cr, 0, 330, 600, 150);
+    cairo_fill(cr);
+    const bool ok = writeJPEG(surface, path);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
 bool writeBanner(const fs::path& path, unsigned color, const std::string& title) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 640, 200);
     cairo_t* cr = cairo_create(surface);
@@ -502,7 +518,7 @@ bool writeFrames(const fs::path& out, std::time_t now, Counts& counts) {
                 json banners = json::array();
                 for (std::size_t b = 0; b < rates.size(); ++b) {
                     const std::string banner = "banner" + std::to_string(id) + "_" + std::to_string(b + 1);
-                    ok = writeBanner(folder / (banner + ".jpg"), color, std::string(category.id) + " frames " + std::to_string(p + 1)) && ok;
+                    ok = writePackBanner(folder / (banner + ".jpg"), color) && ok;
                     ++counts.images;
                     banners.push_back({{"bannerImage", banner}, {"rate", rates[b]}});
                 }
@@ -758,6 +774,12 @@ int main(int argc, char** argv) {
                 }
                 for (const char* prefix : {"section", "section/nofilter"})
                     ok = writeJSON(out / "v2" / "stamp" / prefix / (std::to_string(id) + ".json"), json{{"result", detail}}) && ok;
+                // The detail page's picture, "<representativeId>.png": the first stamp's original.
+                std::error_code copied;
+                fs::copy_file(folder / (names[0].get<std::string>() + "_o.png"), folder / (names[0].get<std::string>() + ".png"),
+                              fs::copy_options::overwrite_existing, copied);
+                ok = !copied && ok;
+                ++counts.images;
                 std::vector<std::pair<std::string, fs::path>> entries;
                 for (const json& name : names)
                     for (const char* suffix : {"_i.png", "_o.png"})
@@ -772,7 +794,7 @@ int main(int argc, char** argv) {
             }
             if (p % 2 == 0) {
                 const std::string banner = "banner" + std::to_string(id);
-                ok = writeBanner(folder / (banner + ".jpg"), color, pack["name"].get<std::string>()) && ok;
+                ok = writePackBanner(folder / (banner + ".jpg"), color) && ok;
                 counts.images += 1;
                 pack["bannerImages"] = json::array({{{"bannerImage", banner}, {"rate", 1.0}}});
             }

@@ -425,6 +425,13 @@ std::shared_ptr<platform::ui::TableViewCell> SPXPostTextManualTableView::tableVi
                                                                         displayName(font, code), textInput_);
         SPXFontManager::unregistFont(font);
         showFold(row->coverButton(), row->fadeImageView(), indexPath.section(), height);
+        // Over a folded section the fade takes the row's highlight too.
+        if (recent)
+            row->fadeImageView()->setImage(SPXSkinManager::alphaAppliedColorImage_skinModel(
+                SPXSkinManager::classicImageWithName(std::string_view("list_section_stamp_fadeout_yellow.png")),
+                SPXSkinModel::skinModelWithColorKey(70)));
+        else
+            SPXSkinManager::setCommonFoldedSectionBackground(row->fadeImageView());
     } else if (auto row = std::dynamic_pointer_cast<SPXPostManualFontCell>(cell)) {
         showFold(row->coverButton(), row->fadeImageView(), indexPath.section(), height);
         row->setDelegate(std::dynamic_pointer_cast<SPXPostTextManualTableView>(shared_from_this()));

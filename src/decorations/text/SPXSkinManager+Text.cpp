@@ -126,6 +126,10 @@ void setEditTextColorPopupTransparencyBackground(const std::shared_ptr<platform:
         view->setBackgroundColor(platform::graphics::Color::patternWithImage(pattern));
 }
 
+void setEditTextColorPopupNoColorView(const std::shared_ptr<platform::ui::ImageView>& view) {
+    if (view) UIViewSkin::applySkin(view, image("text_color_effect_none"));
+}
+
 void setEditTextTableViewLineView(const std::shared_ptr<platform::ui::ImageView>& view) {
     if (view) UIViewSkin::applySkin(view, SPXSkinModel::skinModelWithColorKey(52));
 }
@@ -144,6 +148,42 @@ void setEditTextTableViewButtonDownload(const std::shared_ptr<platform::ui::Butt
 
 void setEditTextTableViewButtonDelete(const std::shared_ptr<platform::ui::Button>& button) {
     setRowButton(button, "list_icon_del");
+}
+
+namespace {
+// An icon in colour 57 that dims to half while pressed; disabledKey recolours it when disabled.
+void setBarIcon(const std::shared_ptr<platform::ui::Button>& button, const char* icon, std::uint32_t disabledKey = 0) {
+    if (!button) return;
+    UIViewSkin::applySkin(button, image(icon)->color(57)->state(kControlStateNormal));
+    UIViewSkin::applySkin(button, image(icon)->color(57)->alpha(0.5f)->state(kControlStateHighlighted));
+    if (disabledKey)
+        UIViewSkin::applySkin(button, image(icon)->color(disabledKey)->state(platform::ui::kControlStateDisabled));
+}
+}  // namespace
+
+void setEditTextInputMenuBarDateButton(const std::shared_ptr<platform::ui::Button>& button) {
+    setBarIcon(button, "text_typing_date");
+}
+
+void setEditTextInputMenuBarMinusButton(const std::shared_ptr<platform::ui::Button>& button) {
+    setBarIcon(button, "text_option_minus", 66);
+}
+
+void setEditTextInputMenuBarPlusButton(const std::shared_ptr<platform::ui::Button>& button) {
+    setBarIcon(button, "text_option_plus", 66);
+}
+
+void setEditTextInputMenuBarHistoryButton(const std::shared_ptr<platform::ui::Button>& button) {
+    if (!button) return;
+    UIViewSkin::applySkin(button, layered2("text_typing_btn", 31, 40)
+                                      ->capInsets(EdgeInsets{0, 5, 0, 5})
+                                      ->destination(SPXSkinImageDestinationBackground)
+                                      ->state(kControlStateNormal));
+    setBarIcon(button, "text_typing_history");
+}
+
+void setEditTextInputDateMenuArrow(const std::shared_ptr<platform::ui::ImageView>& view) {
+    if (view) UIViewSkin::applySkin(view, layered2("text_typing_select", 40, 31));
 }
 
 }  // namespace SPXSkinManager

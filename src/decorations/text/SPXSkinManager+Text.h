@@ -32,6 +32,8 @@ void setEditTextColorPopupBorderSliderRightIcon(const std::shared_ptr<platform::
 // The icons at the ends of the transparency sliders (opaque end, transparent end).
 void setEditTextFillColorPopupOpacitySliderIcon(const std::shared_ptr<platform::ui::ImageView>& view, bool right);
 void setEditTextStrokeColorPopupOpacitySliderIcon(const std::shared_ptr<platform::ui::ImageView>& view, bool right);
+// The palette's no-colour swatch: "text_color_effect_none" as drawn, untinted.
+void setEditTextColorPopupNoColorView(const std::shared_ptr<platform::ui::ImageView>& view);
 void setEditTextColorPopupBarView(const std::shared_ptr<platform::ui::View>& area);
 void setEditTextColorPopupTransparencySlider(const std::shared_ptr<platform::ui::Slider>& slider);
 void setEditTextColorPopupTransparencyBackground(const std::shared_ptr<platform::ui::View>& view);
@@ -40,5 +42,15 @@ void setEditTextColorPopupTransparencyBackground(const std::shared_ptr<platform:
 void setEditTextTableViewLineView(const std::shared_ptr<platform::ui::ImageView>& view);
 void setEditTextTableViewButtonDownload(const std::shared_ptr<platform::ui::Button>& button);
 void setEditTextTableViewButtonDelete(const std::shared_ptr<platform::ui::Button>& button);
+// The text input screen's bar: the Date button ("text_typing_date" in 57, pressed at alpha 0.5),
+// the size buttons (57, pressed at alpha 0.5, disabled 66), the History button (its plate
+// "text_typing_btn" in layer colours 31 and 40 with 5-point side caps, its "text_typing_history"
+// icon in 57, pressed at alpha 0.5) and the date panel's pointer ("text_typing_select" in layer
+// colours 40 and 31).
+void setEditTextInputMenuBarDateButton(const std::shared_ptr<platform::ui::Button>& button);
+void setEditTextInputMenuBarMinusButton(const std::shared_ptr<platform::ui::Button>& button);
+void setEditTextInputMenuBarPlusButton(const std::shared_ptr<platform::ui::Button>& button);
+void setEditTextInputMenuBarHistoryButton(const std::shared_ptr<platform::ui::Button>& button);
+void setEditTextInputDateMenuArrow(const std::shared_ptr<platform::ui::ImageView>& view);
 
 }  // namespace SPXSkinManager

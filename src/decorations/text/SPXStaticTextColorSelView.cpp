@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Layer.h"
+#include "decorations/text/SPXSkinManager+Text.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
@@ -75,7 +76,7 @@ void SPXStaticTextColorSelView::setupColorButton() {
         if (i + 1 == count) {
             swatch->setImage(SPXSkinManager::classicImageWithName(std::string_view("text_color_pickerbtn.png")));
         } else if (i == 0 && colorMode_ != kShareMode) {
-            UIViewSkin::applySkin(swatch, SPXSkinModel::skinModelWithImageName(std::string("text_color_effect_none"))->color(57));
+            SPXSkinManager::setEditTextColorPopupNoColorView(swatch);
         } else {
             swatch->setBackgroundColor(rgbColors_[i]);
         }

@@ -28,6 +28,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "stats/TapsyTracker.h"
 
@@ -152,6 +153,15 @@ void SPXStaticTextController::handleStaticTextColorMenuView(bool animated) {
 }
 
 void SPXStaticTextController::handleCloseButton() { showStaticTextColorMenuView_animated(false, true); }
+
+void SPXStaticTextController::dismissSettingsEditingViewController(platform::ui::ViewController* page) {
+    platform::ui::Application::sharedApplication().setStatusBarHidden(true);
+    auto navigation = page ? page->navigationController() : nullptr;
+    if (navigation) navigation->setNavigationBarHidden_animated(true, false);
+    auto context = editContext();
+    if (auto canvas = context ? context->stickerCanvas : nullptr) canvas->refreshSelectLayer();
+    if (navigation) navigation->popViewControllerAnimated(true);
+}
 
 void SPXStaticTextController::showStaticTextColorMenuView_animated(bool show, bool animated) {
     if (show && !colorMenu_) addTextColorMenuView();

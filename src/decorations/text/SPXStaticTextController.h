@@ -25,6 +25,7 @@
 #include "decorations/text/SPXTextMenuView.h"
 #include "editkit/SPXStaticControllerProtocol.h"
 #include "net/SPXClientDelegate.h"
+#include "ui/SPXSettingsEditingViewControllerDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
 
 namespace platform::dispatch {
@@ -39,7 +40,8 @@ class SPXStaticTextController : public SPXStaticControllerProtocol,
                                 public SPXStaticStickerController,
                                 public SPXStaticTextMenuViewDelegate,
                                 public SPXStaticTextColorMenuViewDelegate,
-                                public SPXClientDelegate {
+                                public SPXClientDelegate,
+                                public SPXSettingsEditingViewControllerDelegate {
 public:
     using LayerPtr = std::shared_ptr<platform::ui::Layer>;
 
@@ -77,6 +79,9 @@ public:
 
     // ---- Colour panel ----
     void handleCloseButton() override;
+    // An editing settings page pushed over the editor comes back: the bars hide again, the
+    // canvas redraws its selected layer (the handle settings may have changed) and the page pops.
+    void dismissSettingsEditingViewController(platform::ui::ViewController* page) override;
     // Shows the panel when hidden, hides it otherwise.
     void handleStaticTextColorMenuView(bool animated);
     void showStaticTextColorMenuView_animated(bool show, bool animated);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalogue/SPXPostTextHistory.h"
+#include "decorations/text/SPXSkinManager+Text.h"
 #include "decorations/text/SPXTextStampMaker.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
@@ -69,11 +70,6 @@ std::string replacing(const std::string& text, TextRange range, const std::strin
     const std::size_t length = std::min(range.length, units.size() - from);
     units.replace(from, length, platform::foundation::utf16FromUTF8(replacement));
     return platform::foundation::utf8FromUTF16(units);
-}
-
-// A skin icon in the colour of a key.
-auto tinted(const char* name, int colourKey) {
-    return SPXSkinManager::getImageWithSkinModel(SPXSkinModel::skinModelWithImageName(std::string(name))->color(colourKey));
 }
 
 float textWidth(const std::string& text) {
@@ -167,7 +163,7 @@ void SPXTextInputViewController::viewDidLoad() {
     dateButton_->setFrame(Rect(15, 5, dateWidth + 31, 29));
     dateButton_->setTag(kDateButtonTag);
     dateButton_->setContentHorizontalAlignment(platform::ui::ControlContentHorizontalAlignment::Left);
-    dateButton_->setImage_forState(tinted("text_typing_date", 57), platform::ui::kControlStateNormal);
+    SPXSkinManager::setEditTextInputMenuBarDateButton(dateButton_);
     dateButton_->addTarget_action_forControlEvents(
         weak, "tapDateMenuButton:",
         [weak](platform::ui::Control&, platform::ui::Event*) {
@@ -188,12 +184,11 @@ void SPXTextInputViewController::viewDidLoad() {
     divider->setBackgroundColor(SPXSkinManager::colorFromColorKey(41));
     bar->addSubview(divider);
 
-    auto sizeButton = [&](std::int64_t tag, float x, const char* imageName) {
+    auto sizeButton = [&](std::int64_t tag, float x, void (*skin)(const std::shared_ptr<Button>&)) {
         auto button = Button::buttonWithType(platform::ui::ButtonType::Custom);
         button->setFrame(Rect(x, midY - 14.5f, 29, 29));
         button->setTag(tag);
-        button->setImage_forState(tinted(imageName, 57), platform::ui::kControlStateNormal);
-        button->setImage_forState(tinted(imageName, 66), platform::ui::kControlStateDisabled);
+        skin(button);
         button->addTarget_action_forControlEvents(
             weak, "tapFontSizeButton:",
             [weak, tag](platform::ui::Control&, platform::ui::Event*) {
@@ -209,8 +204,8 @@ void SPXTextInputViewController::viewDidLoad() {
         bar->addSubview(button);
         return button;
     };
-    minusButton_ = sizeButton(kMinusButtonTag, dividerX + 0.25f + 10, "text_option_minus");
-    plusButton_ = sizeButton(kPlusButtonTag, dividerX + 0.25f + 10 + 29 + 14, "text_option_plus");
+    minusButton_ = sizeButton(kMinusButtonTag, dividerX + 0.25f + 10, SPXSkinManager::setEditTextInputMenuBarMinusButton);
+    plusButton_ = sizeButton(kPlusButtonTag, dividerX + 0.25f + 10 + 29 + 14, SPXSkinManager::setEditTextInputMenuBarPlusButton);
 
     const std::string historyTitle = SPXLocalizedString("History");
     const float historyWidth = textWidth(historyTitle);
@@ -219,7 +214,7 @@ void SPXTextInputViewController::viewDidLoad() {
     historyButton_->setTag(kHistoryButtonTag);
     historyButton_->setHidden(true);
     historyButton_->setContentHorizontalAlignment(platform::ui::ControlContentHorizontalAlignment::Left);
-    historyButton_->setImage_forState(tinted("text_typing_history", 57), platform::ui::kControlStateNormal);
+    SPXSkinManager::setEditTextInputMenuBarHistoryButton(historyButton_);
     historyButton_->addTarget_action_forControlEvents(
         weak, "tapHistoryButton",
         [weak](platform::ui::Control&, platform::ui::Event*) {
@@ -373,7 +368,7 @@ void SPXTextInputViewController::setupDateMenuView() {
     dateMenuView_->setClipsToBounds(true);
     dateMenuView_->setHidden(true);
     auto arrow = std::make_shared<platform::ui::ImageView>(Rect(35, 0, 13, 8));
-    arrow->setImage(SPXSkinManager::imgWithName(std::string("text_typing_select")));
+    SPXSkinManager::setEditTextInputDateMenuArrow(arrow);
     dateMenuView_->addSubview(arrow);
     auto scroll = std::make_shared<platform::ui::ScrollView>(Rect(0, 8, width, 0));
     scroll->setTag(11);

@@ -129,11 +129,13 @@ void KXAlbumsViewController::viewWillAppear(bool animated) {
     updateBarButtonItem();
 }
 
-void KXAlbumsViewController::refreshDataAnimated(bool animated) {
+// The flag asks only for an animated reload of the rows (the list has none); the badge bounces
+// whatever the caller asked, so that an untick in the instant view shows on the bar.
+void KXAlbumsViewController::refreshDataAnimated(bool) {
     if (auto table = tableView()) table->reloadData();
     if (auto bar = bottomMenuBarView_.lock()) {
         auto library = assetsLibrary();
-        bar->setCheckedBadgeCount_tableView_animated(library ? library->getCountOfSelectedAssets() : 0, tableView().get(), animated);
+        bar->setCheckedBadgeCount_tableView_animated(library ? library->getCountOfSelectedAssets() : 0, tableView().get(), true);
         if (auto drawer = bar->instantViewController()) drawer->viewWillAppear(true);
     }
 }

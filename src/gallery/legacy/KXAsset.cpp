@@ -1,5 +1,6 @@
 #include "gallery/legacy/KXAsset.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gallery/legacy/KXAssetsLibrary.h"
@@ -61,7 +62,18 @@ KXAsset::ImagePtr KXAsset::thumbnailForEnd() {
     auto original = originalAsset();
     if (thumbnailForEnd_ || !original) return thumbnailForEnd_;
     auto bitmap = original->aspectRatioThumbnail();
-    ImagePtr image = bitmap ? Image::imageWithCGImage(bitmap, 1) : nullptr;
+    if (!bitmap) {
+        // No aspect-ratio thumbnail: the square one, laid out as a square of the screen's shorter
+        // side. Without that either the record keeps no image and no size, so that nothing is laid
+        // out (and the ratio check says NO) for a photo that cannot be read.
+        if (auto square = thumbnail()) {
+            const auto bounds = KXUtility::screenBoundsFixedToPortraitOrientation().size;
+            width_ = height_ = std::min(bounds.width, bounds.height) * KXUtility::mainScreenScale();
+            thumbnailForEnd_ = square;
+        }
+        return thumbnailForEnd_;
+    }
+    ImagePtr image = Image::imageWithCGImage(bitmap, 1);
     const auto& record = original->record();
     width_ = static_cast<float>(record.pixelWidth());
     height_ = static_cast<float>(record.pixelHeight());

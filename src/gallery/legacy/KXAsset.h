@@ -5,6 +5,8 @@
 // Two records are the same pick when their URLs and album ids are equal.
 // Main thread, except setFullScreenImageWithAssetLibrary (the viewer's loading queue).
 // Tests: tests/gallery/legacy/KXRecordsTest.cpp
+// Left out: the download-progress delegate of records that fetch their picture; no record here
+// downloads, so nothing would ever send it.
 #pragma once
 
 #include <cstdint>

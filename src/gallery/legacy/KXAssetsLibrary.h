@@ -10,6 +10,7 @@
 // main-thread only. Look-ups that wait do so at most kLookupTimeout seconds, then count as not
 // found, and never wait on the library's own queue.
 // Tests: tests/gallery/legacy/KXAssetsLibraryTest.cpp
+// Left out: a health check that does nothing.
 #pragma once
 
 #include <atomic>

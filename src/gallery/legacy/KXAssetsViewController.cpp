@@ -126,7 +126,8 @@ void KXAssetsViewController::refreshDataAnimated(bool animated) {
         table->reloadData();
     }
     updateTableFooterViewFrame();
-    if (auto bar = updateCheckedBadgeCountOfMenuBar(animated))
+    // The flag is the rows' fade; the badge always bounces with the change.
+    if (auto bar = updateCheckedBadgeCountOfMenuBar(true))
         if (auto drawer = bar->instantViewController()) drawer->viewWillAppear(true);
 }
 

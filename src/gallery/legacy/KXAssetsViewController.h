@@ -7,6 +7,8 @@
 // viewer's data source.
 // Main thread.
 // Tests: tests/gallery/legacy/KXThumbnailsTest.cpp
+// Left out: the photo-stamp menu bar's History button answer, which does nothing (no such bar
+// is shown over this screen).
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 // newest-photos report. The accessors answer nil until the screen is in a picker, unless a
 // configuration was given to it. Main thread.
 // Tests: tests/gallery/legacy/KXScreensTest.cpp
+// Left out: a page-disappearance hook that does nothing here and that no screen overrides or calls.
 #pragma once
 
 #include <cstdint>

@@ -59,6 +59,11 @@ void KXEndMenuBarView::initWithFrame_isMultipleSelection_delegate(bool isMultipl
     if (isMultipleSelection_) makeBadge(Rect(width - 27, 0, 25, 26), checkedBadgeView_, badgeLabel_);
 }
 
+void KXEndMenuBarView::initWithFrame_delegate(std::weak_ptr<KXEndMenuBarViewDelegate> delegate) {
+    KXEndMenuBarView::initWithFrame_isMultipleSelection_delegate(false, std::move(delegate));
+    addShareButton();
+}
+
 void KXEndMenuBarView::makeBadge(const Rect& frame, std::shared_ptr<platform::ui::ImageView>& background,
                                  std::shared_ptr<platform::ui::Label>& label) {
     background = std::make_shared<platform::ui::ImageView>(

@@ -44,6 +44,10 @@ public:
     virtual void initWithFrame_isMultipleSelection_delegate(bool isMultipleSelection,
                                                             std::weak_ptr<KXEndMenuBarViewDelegate> delegate);
 
+    // The reduced bar: background, select and share buttons only, no count (a single pick); the
+    // caller titles the select button (setSelectTitle) as for the full bar.
+    void initWithFrame_delegate(std::weak_ptr<KXEndMenuBarViewDelegate> delegate);
+
     virtual void setCheckedBadgeCount_animated(std::uint32_t count, bool animated);
     // The viewer's language-dependent title of the select button.
     virtual void setSelectTitle(const std::string& title);

@@ -57,4 +57,10 @@ std::shared_ptr<KXEndTopMenuBarView> KXEndTopMenuBarView::initWithFrame_delegate
     return bar;
 }
 
+bool KXEndTopMenuBarView::pointInside_withEvent(platform::graphics::Point point, platform::ui::Event*) {
+    for (const auto* button : {&leftButton_, &rightButton_})
+        if (*button && !(*button)->isHidden() && (*button)->frame().contains(point)) return true;
+    return false;
+}
+
 void KXEndTopMenuBarView::setTitle(const std::string& title) { titleLabel_->setText(title); }

@@ -31,6 +31,9 @@ public:
     std::string className() const override { return "KXEndTopMenuBarView"; }
 
     void setTitle(const std::string& title);
+    // Only the bar's shown buttons take touches: a tap on the rest of the bar (the position text
+    // included) reaches the photo below, whose single tap hides and shows the bars.
+    bool pointInside_withEvent(platform::graphics::Point point, platform::ui::Event* event) override;
     const std::shared_ptr<platform::ui::Button>& leftButton() const { return leftButton_; }
     const std::shared_ptr<platform::ui::Button>& rightButton() const { return rightButton_; }
     const std::shared_ptr<platform::ui::Label>& titleLabel() const { return titleLabel_; }

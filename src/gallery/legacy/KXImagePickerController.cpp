@@ -283,8 +283,28 @@ void KXImagePickerController::showGalleryEndWithALAsset_groupURL_atIndex(
         setViewControllers({albums, assets});
     }
     if (albums->isViewLoaded()) albums->viewDidDisappear(false);
-    if (viewer) viewer->viewForceLoad();
-    present(animated);
+    if (!KXUtility::isIOS8EqualOrOver()) {
+        if (viewer) viewer->viewForceLoad();
+        present(animated);
+    } else {
+        // From iOS 8 the viewer's forced load and the presentation wait for the next turn of the
+        // main queue (the navigation bar is installed at once); the album is loaded meanwhile.
+        if (viewer) {
+            std::weak_ptr<KXPhotoViewController> weakViewer = viewer;
+            platform::dispatch::DispatchQueue::main()->async([weakViewer] {
+                if (auto shown = weakViewer.lock()) shown->viewForceLoad();
+            });
+        }
+        auto parent = pickerConfig_ ? pickerConfig_->pickerParentViewController() : nullptr;
+        if (parent) {
+            installNavigationBar(std::make_shared<KXNavigationBar>(bundleOf(pickerConfig_)));
+            std::weak_ptr<platform::ui::ViewController> weakParent = parent;
+            auto self = std::static_pointer_cast<platform::ui::ViewController>(shared_from_this());
+            platform::dispatch::DispatchQueue::main()->async([weakParent, self, animated] {
+                if (auto shown = weakParent.lock()) shown->presentViewController_animated_completion(self, animated, nullptr);
+            });
+        }
+    }
     loadGroup(assets, viewer, index, groupURL);
 }
 

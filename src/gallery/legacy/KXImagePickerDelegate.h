@@ -4,6 +4,7 @@
 // roll's newest photos. The first argument is the picker root (nullptr from a screen outside a
 // picker). Optional methods do nothing by default; optional questions answer nullopt when the
 // host does not answer them. Main thread.
+// Not declared: a report of album photos refreshed after a date, which the library never sends.
 #pragma once
 
 #include <cstdint>

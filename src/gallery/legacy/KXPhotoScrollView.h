@@ -8,6 +8,8 @@
 // asset here is read from the photo library, so nothing downloads).
 // Main thread, except setFullScreenImageOnMainThread_index.
 // Tests: tests/gallery/legacy/KXPhotoPageTest.cpp
+// Left out: the display and progress path of records that download their picture (messenger
+// albums); every record here is a library photo, shown by the library path.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 // (the album of the thumbnails screen, the picked items, or one previewed asset), numbered
 // 0..n-1 across sections in section order. Optional answers default to none.
 // Main thread.
+// Left out: the crop data source (a single assetWithSection_row); nothing consumes it.
 #pragma once
 
 #include <cstdint>

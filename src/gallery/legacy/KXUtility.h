@@ -8,6 +8,8 @@
 // previous language.
 // Main thread, except the pure helpers (colours, sizes, orientations, formatting).
 // Tests: tests/gallery/legacy/KXUtilityTest.cpp
+// Left out: an empty shared skin adapter; the screens take their skin from the gallery skin
+// bindings and their images from the configuration's bundle.
 #pragma once
 
 namespace platform::photos {

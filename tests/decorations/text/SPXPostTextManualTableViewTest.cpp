@@ -16,7 +16,10 @@
 #include "foundation/SPXLocalizedString.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/Button.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
+#include "skin/SPXSkinManager.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -275,6 +278,22 @@ TEST_F(PostTextManualTableViewTest, RowsAreFontRowsWhoseButtonsDownloadAndUnfold
     ASSERT_TRUE(fontRow);
     EXPECT_FALSE(fontRow->coverButton()->isHidden());
     EXPECT_FALSE(fontRow->fadeImageView()->isHidden());
+    // Its fade is the grey one, or the highlight's yellow for a font downloaded during the visit.
+    const auto grey = fontRow->fadeImageView()->image();
+    ASSERT_TRUE(grey && grey->CGImage());
+    table->addNewDownloadList(1);
+    fontRow = std::dynamic_pointer_cast<SPXPostFontCell>(table->tableView_cellForRowAtIndexPath(*table, IndexPath(0, 0)));
+    ASSERT_TRUE(fontRow);
+    const auto yellow = fontRow->fadeImageView()->image();
+    ASSERT_TRUE(yellow && yellow->CGImage());
+    const auto highlight = SPXSkinManager::colorFromColorKey(70);
+    ASSERT_TRUE(highlight);
+    const auto bottom = yellow->CGImage()->pixelAt(yellow->CGImage()->width() / 2, yellow->CGImage()->height() - 1);
+    const auto greyBottom = grey->CGImage()->pixelAt(grey->CGImage()->width() / 2, grey->CGImage()->height() - 1);
+    EXPECT_NE(bottom, greyBottom);
+    EXPECT_NEAR(static_cast<int>((bottom >> 16) & 0xFF), static_cast<int>(highlight->red() * 255), 12) << std::hex << bottom;
+    EXPECT_NEAR(static_cast<int>((bottom >> 8) & 0xFF), static_cast<int>(highlight->green() * 255), 12) << std::hex << bottom;
+    EXPECT_NEAR(static_cast<int>(bottom & 0xFF), static_cast<int>(highlight->blue() * 255), 12) << std::hex << bottom;
     fontRow->coverButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
     EXPECT_FALSE(table->isSectionFolded(0));
 }

@@ -9,7 +9,11 @@
 #include "foundation/SPXUtility.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "skin/SPXSkinManager.h"
 #include "ui/SPXColorMenuViewCommonDelegate.h"
 
 using platform::graphics::Color;
@@ -115,3 +119,22 @@ TEST(SPXStaticTextColorSelViewTest, TapsApplyTheListColourAndRestoreOpacity) {
 }
 
 }  // namespace
+
+// The no-colour swatch shows its image as drawn, untinted, in the fill and stroke palettes.
+TEST(SPXStaticTextColorSelViewTest, TheNoColourSwatchIsDrawnUntinted) {
+    const auto plain = SPXSkinManager::imgWithName(std::string("text_color_effect_none"));
+    ASSERT_TRUE(plain && plain->CGImage());
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        auto grid = SPXStaticTextColorSelView::create(Rect(0, 0, 294, 123), mode);
+        auto swatch = std::dynamic_pointer_cast<platform::ui::ImageView>(grid->viewWithTag(10));
+        ASSERT_TRUE(swatch && swatch->image() && swatch->image()->CGImage());
+        const auto shown = swatch->image()->CGImage();
+        ASSERT_EQ(shown->width(), plain->CGImage()->width());
+        ASSERT_EQ(shown->height(), plain->CGImage()->height());
+        int differing = 0;
+        for (int y = 0; y < shown->height(); ++y)
+            for (int x = 0; x < shown->width(); ++x) differing += shown->pixelAt(x, y) != plain->CGImage()->pixelAt(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}

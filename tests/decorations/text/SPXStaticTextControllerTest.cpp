@@ -2,6 +2,8 @@
 // change as one undo step, Delete and clear-all, and Next: the saved photo shows the text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "decorations/text/SPXTextSectionStateManager.h"
 #include "stats/TapsyTracker.h"
 
@@ -38,6 +40,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/EventInjector.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/NavigationController.h"
@@ -46,6 +49,7 @@
 #include "platform/ui/Touch.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
+#include "skin/SPXSkinManager.h"
 #include "support/TestSupport.h"
 #include "ui/SPXBaseNavigationController.h"
 #include "ui/SPXColorPickerView.h"
@@ -848,6 +852,29 @@ TEST_F(SPXStaticTextControllerTest, DatePanelInsertsADateAndHistoryReusesAStamp)
     input = std::dynamic_pointer_cast<SPXTextInputViewController>(menu->presentedScreen());
     ASSERT_TRUE(input);
     EXPECT_FALSE(input->historyButton()->isHidden());
+    // The bar's look: History on its plate, every button dimmed while pressed, the size buttons
+    // greyed when disabled, the date panel's pointer in the bar's colours.
+    const auto historyButton = input->historyButton();
+    EXPECT_TRUE(historyButton->backgroundImageForState(platform::ui::kControlStateNormal)) << "no History plate";
+    for (const auto& button : {historyButton, input->dateButton(), input->minusButton(), input->plusButton()}) {
+        const auto normal = button->imageForState(platform::ui::kControlStateNormal);
+        const auto pressed = button->imageForState(platform::ui::kControlStateHighlighted);
+        ASSERT_TRUE(normal && pressed);
+        EXPECT_NE(normal, pressed);
+    }
+    EXPECT_TRUE(input->minusButton()->imageForState(platform::ui::kControlStateDisabled));
+    std::shared_ptr<platform::ui::ImageView> pointer;
+    for (const auto& view : input->dateMenuView()->subviews())
+        if (auto image = std::dynamic_pointer_cast<platform::ui::ImageView>(view)) pointer = image;
+    ASSERT_TRUE(pointer && pointer->image());
+    const auto plain = SPXSkinManager::imgWithName(std::string("text_typing_select"))->CGImage();
+    const auto drawn = pointer->image()->CGImage();
+    ASSERT_TRUE(plain && drawn);
+    bool tinted = false;
+    for (int y = 0; y < std::min(plain->height(), drawn->height()) && !tinted; ++y)
+        for (int x = 0; x < std::min(plain->width(), drawn->width()) && !tinted; ++x)
+            tinted = plain->pixelAt(x, y) != drawn->pixelAt(x, y);
+    EXPECT_TRUE(tinted) << "the pointer is drawn untinted";
     input->tapHistoryButton();
     settle();
     auto presented = input->navigationController()->presentedViewController();
@@ -910,4 +937,23 @@ TEST_F(SPXStaticTextControllerTest, HoldingASizeButtonStepsTheSize) {
     EXPECT_FLOAT_EQ(input->fontSize(), 28);
     EXPECT_FALSE(input->isLongPressed());
     EXPECT_EQ(SPXSettings::getTextFontSize(), 28);
+}
+
+// An editing settings page pushed over the editor comes back through the text tool: the bars
+// hide again and the page is popped.
+TEST_F(SPXStaticTextControllerTest, AnEditingSettingsPageOverTheEditorIsClosedByTheTextTool) {
+    auto tool = openTextTool();
+    ASSERT_TRUE(tool);
+    auto below = std::make_shared<platform::ui::ViewController>();
+    auto navigation = platform::ui::NavigationController::initWithRootViewController(below);
+    auto page = std::make_shared<platform::ui::ViewController>();
+    navigation->pushViewController_animated(page, false);
+    navigation->setNavigationBarHidden_animated(false, false);
+    platform::ui::Application::sharedApplication().setStatusBarHidden(false);
+    ASSERT_EQ(navigation->topViewController(), page);
+    tool->dismissSettingsEditingViewController(page.get());
+    settle();
+    EXPECT_EQ(navigation->topViewController(), below);
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+    EXPECT_TRUE(platform::ui::Application::sharedApplication().isStatusBarHidden());
 }

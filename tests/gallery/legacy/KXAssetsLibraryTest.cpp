@@ -19,6 +19,7 @@
 #include "gallery/legacy/SPXAssetsLibrary.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
 #include "platform/photos/AssetsGroup.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/ViewTestSupport.h"
@@ -373,4 +374,36 @@ TEST_F(KXAssetsLibraryTest, AnAlbumWithoutAnAddressIsFoundByItsPersistentID) {
         ASSERT_EQ(group != nullptr, row.found);
         if (group) EXPECT_EQ(*group->valueForProperty(platform::photos::kAssetsGroupPropertyPersistentID).asString(), albumB->persistentID());
     }
+}
+
+// The viewer's thumbnail: the aspect-ratio one with the photo's size; without it (a file that
+// cannot be shrunk) the square one, laid out as a square of the screen's shorter side; without
+// either, nothing and no size.
+TEST_F(KXAssetsLibraryTest, TheViewerThumbnailFallsBackToTheSquareOne) {
+    writePhoto("p.jpg", "2026:06:10 08:00:00", 400, 300);
+    auto library = makeLibrary(KXConfig::singleImageSelectConfigWithParentViewController_imagePickerDelegate({}, {}));
+    auto assets = cameraRollAssets(library);
+    ASSERT_EQ(assets.size(), 1u);
+    auto whole = std::make_shared<KXAsset>();
+    whole->setALAsset_groupPersistID(assets[0]->originalAsset(), assets[0]->groupPersistID());
+    ASSERT_TRUE(whole->thumbnailForEnd());
+    EXPECT_EQ(whole->width(), 400);
+    EXPECT_EQ(whole->height(), 300);
+
+    // The file is damaged from now on: no thumbnail can be made of it.
+    snapora::testing::photos::writeBytes(platform::photos::PhotoStore::defaultRoot() / "p.jpg",
+                                         platform::foundation::Data(64, static_cast<std::uint8_t>('x')));
+    auto square = platform::graphics::Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(79, 79, 0xff336699), 2);
+    auto kept = std::make_shared<KXAsset>();
+    kept->setALAsset_groupPersistID(assets[0]->originalAsset(), assets[0]->groupPersistID());
+    kept->setThumbnail(square);
+    EXPECT_EQ(kept->thumbnailForEnd(), square);
+    const auto bounds = KXUtility::screenBoundsFixedToPortraitOrientation().size;
+    EXPECT_EQ(kept->width(), std::min(bounds.width, bounds.height) * KXUtility::mainScreenScale());
+    EXPECT_EQ(kept->height(), kept->width());
+
+    auto none = std::make_shared<KXAsset>();
+    none->setALAsset_groupPersistID(assets[0]->originalAsset(), assets[0]->groupPersistID());
+    EXPECT_FALSE(none->thumbnailForEnd());
+    EXPECT_EQ(none->width(), 0);
 }

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
+#include <tuple>
 
 #include "LegacyFixtures.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
@@ -413,6 +415,34 @@ TEST_F(KXScreensTest, CancelKeepsTheLastScreenAndTheCameraReopensIt) {
         run(0.5);
     }
 
+}
+
+// Reopening on a photo: below iOS 8 the picker is presented at once; from iOS 8 the presentation
+// (and the viewer's forced load) waits for the next turn of the main queue.
+TEST_F(KXScreensTest, ReopeningOnAPhotoWaitsForTheNextTurnFromIOS8) {
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(6));
+    auto shown = picker();
+    auto asset = topThumbnails()->assetWithSection_row(0, 0)->originalAsset();
+    ASSERT_TRUE(asset);
+    root->dismissViewControllerAnimated_completion(false);
+    run(0.5);
+    for (const char* version : {"7.1", "8.4"}) {
+        SCOPED_TRACE(version);
+        const bool atOnce = std::string(version) == "7.1";
+        auto profile = platform::foundation::DeviceProfile::current();
+        profile.systemVersion = version;
+        platform::foundation::DeviceProfile::overrideForTesting(profile);
+        shown->showGalleryEndWithALAsset_groupURL_atIndex(asset, std::nullopt, 0);
+        auto viewer = std::dynamic_pointer_cast<KXPhotoViewController>(shown->viewControllers().back());
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_EQ(root->presentedViewController() != nullptr, atOnce);
+        run(0.5);
+        EXPECT_EQ(root->presentedViewController(), shown);
+        EXPECT_TRUE(viewer->isViewLoaded());
+        root->dismissViewControllerAnimated_completion(false);
+        run(0.5);
+    }
 }
 
 // Opening the viewer on a photo by its address: a photo that is gone opens the viewer on the
@@ -1068,6 +1098,13 @@ TEST_F(KXScreensTest, ASingleTapHidesAndShowsTheViewersBarsAndADoubleTapLeavesTh
     EventInjector::tap(middle, window);
     run(1);
     EXPECT_EQ(barsAlpha(), (std::vector<float>{1, 1})) << "the next single tap shows them";
+    // The top bar takes only its buttons' touches: a tap on its position text reaches the photo.
+    EventInjector::tap(centerOf(viewer->topMenuBarView()->titleLabel()), window);
+    run(1);
+    EXPECT_EQ(barsAlpha(), (std::vector<float>{0, 0})) << "a tap on the top bar beside its buttons hides the bars";
+    EventInjector::tap(middle, window);
+    run(1);
+    ASSERT_EQ(barsAlpha(), (std::vector<float>{1, 1}));
     // Once the viewer is going back, taps change nothing.
     viewer->didTapLeftButtonInMenuBar(nullptr);
     viewer->onSingleTapped();
@@ -1180,6 +1217,28 @@ TEST(KXEndMenuBarViewTest, TheCountBadgeWidensFromTenAndBouncesWithTheChange) {
     single->setCheckedBadgeCount_animated(3, true);
 }
 
+// The reduced bar holds its background, the select button and the share button, sending to the
+// viewer; no info button and no count.
+TEST(KXEndMenuBarViewTest, TheReducedBarHasOnlySelectAndShare) {
+    struct Viewer : KXEndMenuBarViewDelegate {
+        int selects = 0, shares = 0;
+        void didSelectedSelectButton(platform::ui::Button*) override { ++selects; }
+        void didTapShareButton(platform::ui::Button*) override { ++shares; }
+    };
+    auto viewer = std::make_shared<Viewer>();
+    auto bar = std::make_shared<KXEndMenuBarView>(platform::graphics::Rect(0, 0, 320, 50));
+    bar->initWithFrame_delegate(viewer);
+    ASSERT_TRUE(bar->selectButton() && bar->shareButton());
+    EXPECT_EQ(bar->subviews().size(), 3u);
+    EXPECT_EQ(bar->infoButton(), nullptr);
+    EXPECT_EQ(bar->badgeLabel(), nullptr);
+    EXPECT_EQ(bar->shareButton()->frame(), platform::graphics::Rect(3, 4, 42, 42));
+    bar->selectButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    bar->shareButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    EXPECT_EQ(viewer->selects, 1);
+    EXPECT_EQ(viewer->shares, 1);
+}
+
 TEST_F(KXScreensTest, UntickingInTheInstantViewOverTheAlbumListUpdatesTheBarAndTheAlbumBadge) {
     auto c = config();
     c->legacyConfig()->setCanMultiSelect(true);
@@ -1191,7 +1250,8 @@ TEST_F(KXScreensTest, UntickingInTheInstantViewOverTheAlbumListUpdatesTheBarAndT
     auto library = picker()->assetsLibrary();
     for (int i = 0; i < 2; ++i) tap(thumbnail(i, 0)->viewWithTag(KXAssetsCell::kCheckButtonTag));
     ASSERT_EQ(library->getCountOfSelectedAssets(), 2u);
-    tap(topThumbnails()->navigationItem()->leftBarButtonItem()->customView());
+    auto thumbnails = topThumbnails();
+    tap(thumbnails->navigationItem()->leftBarButtonItem()->customView());
     auto albums = std::dynamic_pointer_cast<KXAlbumsViewController>(picker()->topViewController());
     ASSERT_NE(albums, nullptr);
     auto bar = albums->bottomMenuBarView();
@@ -1215,6 +1275,20 @@ TEST_F(KXScreensTest, UntickingInTheInstantViewOverTheAlbumListUpdatesTheBarAndT
     roll = std::dynamic_pointer_cast<KXAssetGroupCell>(albums->tableView()->visibleCells().front());
     ASSERT_NE(roll, nullptr);
     EXPECT_EQ(roll->countLabel()->text(), "1") << "the album's badge follows while the drawer is open";
+
+    // The drawer asks the screens below for a reload without animation; their bars' badges
+    // bounce all the same (down here: the count fell).
+    for (const auto& [label, refresh, screenBar] :
+         std::vector<std::tuple<const char*, std::function<void()>, std::shared_ptr<KXMenuBarView>>>{
+             {"album list", [&] { albums->refreshDataAnimated(false); }, bar},
+             {"thumbnails", [&] { thumbnails->refreshDataAnimated(false); }, thumbnails->bottomMenuBarView()}}) {
+        SCOPED_TRACE(label);
+        ASSERT_TRUE(screenBar);
+        screenBar->setCheckedBadgeCount_tableView_animated(5, nullptr, false);
+        refresh();
+        EXPECT_NEAR(screenBar->checkedBadgeLabel()->transform().a, 0.7, 1e-4);
+        run(0.5);
+    }
 }
 
 TEST(KXMoviePlayerTest, TimeTextsTruncateToSecondsAndCarryTheSign) {

@@ -88,6 +88,10 @@ TEST(ZipArchiveTest, HostileArchivesAreRefusedBeforeAnythingIsWritten) {
         {"backslash", ZipFixtureEntry("..\\x.png", "evil")},
         {"link", ZipFixtureEntry("link.png", "/etc/passwd", 0120777u)},
         {"fifo", ZipFixtureEntry("pipe", "", 010644u)},
+        // Two entries for one path: whichever came last would win.
+        {"same name", ZipFixtureEntry("first.png", "again")},
+        {"same path", ZipFixtureEntry("./first.png", "again")},
+        {"file and folder", ZipFixtureEntry("first.png/", "", 040755u)},
     };
     for (const auto& [label, entry] : hostile) {
         const fs::path dir = makeTempDir("hostile");
@@ -100,6 +104,21 @@ TEST(ZipArchiveTest, HostileArchivesAreRefusedBeforeAnythingIsWritten) {
         EXPECT_FALSE(zip.lastError().empty()) << label;
         EXPECT_EQ(filesUnder(dir), std::vector<std::string>{"pack.zip"}) << label;
     }
+}
+
+// A name with a NUL (which the writer will not take, so it is patched in) would be cut at the NUL
+// by anything reading it as a C string: it is refused, not unpacked under its prefix.
+TEST(ZipArchiveTest, ANameHoldingANulIsRefusedNotCutShort) {
+    const fs::path dir = makeTempDir("nul");
+    const fs::path archive = dir / "pack.zip";
+    ASSERT_TRUE(snapora::testing::writeZip(archive, {{"first.png", "ok"}, {"a.pngXevil", "evil"}}));
+    ASSERT_TRUE(snapora::testing::patchEntryName(archive, "a.pngXevil", std::string("a.png\0evil", 10)));
+    ZipArchive zip;
+    ASSERT_TRUE(zip.UnzipOpenFile(archive.string()));
+    ASSERT_EQ(zip.entries().size(), 2u);
+    EXPECT_EQ(zip.entries()[1].name, std::string("a.png\0evil", 10));
+    EXPECT_FALSE(zip.UnzipFileTo((dir / "out").string(), true));
+    EXPECT_EQ(filesUnder(dir), std::vector<std::string>{"pack.zip"});
 }
 
 TEST(ZipArchiveTest, DamagedArchivesFail) {
@@ -117,16 +136,19 @@ TEST(ZipArchiveTest, DamagedArchivesFail) {
     EXPECT_FALSE(zip.UnzipOpenFile(broken.string()));
 
     // An entry inflating past its declared size stops the extraction; so does one short of it.
+    // Neither leaves anything: not the partial entry, nor the whole one and the folder before it.
     const std::string body(50000, 'z');
     for (const std::uint32_t declared : {1000u, 60000u}) {
         const fs::path archive = dir / ("size" + std::to_string(declared) + ".zip");
-        ASSERT_TRUE(snapora::testing::writeZip(archive, {{"big.png", body}}));
+        ASSERT_TRUE(snapora::testing::writeZip(archive, {{"sub/ok.png", "fine"}, {"big.png", body}}));
         ASSERT_TRUE(snapora::testing::patchDeclaredSize(archive, "big.png", declared));
         ZipArchive sized;
         ASSERT_TRUE(sized.UnzipOpenFile(archive.string()));
-        EXPECT_EQ(sized.totalDeclaredSize(), declared);
-        EXPECT_FALSE(sized.UnzipFileTo((dir / ("out" + std::to_string(declared))).string(), true)) << declared;
-        EXPECT_LE(fs::file_size(dir / ("out" + std::to_string(declared)) / "big.png"), declared);
+        EXPECT_EQ(sized.totalDeclaredSize(), declared + 4);
+        const fs::path out = dir / ("out" + std::to_string(declared));
+        fs::create_directories(out);
+        EXPECT_FALSE(sized.UnzipFileTo(out.string(), true)) << declared;
+        EXPECT_TRUE(fs::is_empty(out)) << declared;
     }
 }
 
