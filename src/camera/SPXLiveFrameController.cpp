@@ -638,10 +638,23 @@ void SPXLiveFrameController::postFrameTableViewController_didFinishWithFrame_pos
             return;
         }
         if (self->frameSectionScrollMenuView_) self->frameSectionScrollMenuView_->setDirectSelectButton(strip->showingFrameCategory());
-        self->tableView_didSelectRowAtIndexPath(*strip, chosen->indexPath);
+        const auto ip = chosen->indexPath;
+        self->tableView_didSelectRowAtIndexPath(*strip, ip);
         self->remakeFrameScrollMenu();
+        // The strip is laid out again on its rebuilt categories, at the chosen frame.
+        strip->setFirstInitDataLoad(false);
+        self->tableView_didChangeFrameCategory_withInit(*strip, strip->showingFrameCategory(), true);
+        strip->moveToScrollForIndexPath_animated(ip, false);
         // A pack opened to select the frame folds again, its one row now showing the chosen frame.
-        if (chosen->unfolded) strip->foldSection(chosen->indexPath.section());
+        if (chosen->unfolded) strip->foldSection(ip.section());
+        // The reload cleared the table's selection: the row is selected again once the strip has
+        // laid out its rebuilt sections.
+        const auto row = chosen->unfolded ? IndexPath(ip.section(), 0) : ip;
+        std::weak_ptr<SPXFrameTableView> weakStrip = strip;
+        DispatchQueue::main()->async([weakStrip, row] {
+            if (auto alive = weakStrip.lock())
+                alive->selectRowAtIndexPath_animated_scrollPosition(row, false, platform::ui::TableViewScrollPosition::None);
+        });
     };
     if (owner)
         owner->dismissViewControllerAnimated_completion(true, apply);
@@ -877,11 +890,7 @@ void SPXLiveFrameController::requestFrameData() {
             // No network, or nothing changed since the stored copy: the frame mode stays as it is.
             if (!SPXReachability::sharedSPXReachability()->m_connect() || !list) return;
             controller->hideProgressView();
-            auto strip = controller->frameTableView();
-            if (cameraState()->currentShowingToastMenuName() == 3 && !SPXPostDecoList::sharedObject()->frameCategoryArray().empty() &&
-                strip && strip->selectedIndexPathOnScreen())
-                SPXCustomAlertView::init()->showMessage_animated(SPXLocalizedString("The Frames list has been updated."), true);
-            controller->resetFrameData();
+            controller->postFrameTableViewControllerDidChagneData(nullptr);
         },
         [weak](const std::optional<platform::foundation::Error>&) {
             auto controller = weak.lock();
@@ -891,6 +900,14 @@ void SPXLiveFrameController::requestFrameData() {
             SPXPostDecoList::sharedObject()->loadFrameJSONV4();
             controller->resetFrameData();
         });
+}
+
+void SPXLiveFrameController::postFrameTableViewControllerDidChagneData(SPXPostFrameTableViewController*) {
+    auto strip = frameTableView();
+    if (cameraState()->currentShowingToastMenuName() == 3 && !SPXPostDecoList::sharedObject()->frameCategoryArray().empty() && strip &&
+        strip->selectedIndexPathOnScreen())
+        SPXCustomAlertView::init()->showMessage_animated(SPXLocalizedString("The Frames list has been updated."), true);
+    resetFrameData();
 }
 
 void SPXLiveFrameController::resetFrameData() {

@@ -101,6 +101,9 @@ public:
                                                               const SPXFrameTableState& state) override {
         tableState_ = state;
     }
+    // The catalogue changed while the list was open (or a new overview came, with nil): the user
+    // is told when the frame menu shows with a frame selected; then no frame is left.
+    void postFrameTableViewControllerDidChagneData(SPXPostFrameTableViewController* list) override;
     bool isFrameListUpdated() const { return isFrameListUpdated_; }
     using IndexPath = platform::ui::IndexPath;
     using FramePtr = std::shared_ptr<SPXCamFrameV4>;

@@ -4,6 +4,7 @@
 
 #include "collage/SPXCollageController.h"
 #include "decorations/SPXStaticStampController.h"
+#include "decorations/SPXStaticStampMenuView.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerManager.h"
 #include "decorations/brush/SPXStaticBrushController.h"
@@ -273,6 +274,7 @@ void SPXStaticController::setupMenuView(const ViewPtr& parent) {
     currentView_ = stageController_->menuView();
     auto stampMenu = stampController_ ? stampController_->stampMenuView() : nullptr;
     if (stampMenu) stampMenu->setFrameDelegate(frameController_);
+    if (frameController_) frameController_->setStampDelegate(std::dynamic_pointer_cast<SPXStaticStampMenuView>(stampMenu));
 }
 
 void SPXStaticController::addShadowBorder() {

@@ -563,9 +563,11 @@ void SPXFrameTableView::foldSection(std::int64_t section) {
         if (holdsSelection && selectedFrameName_)
             selectRowAtIndexPath_animated_scrollPosition(IndexPath(section, 0), false, platform::ui::TableViewScrollPosition::None);
     } else if (holdsSelection && selectedFrameName_) {
+        // Opened on the applied frame: the strip goes to that frame, which may lie out of view.
         reloadData();
-        selectRowAtIndexPath_animated_scrollPosition(getIndexPathWithCategory_section_row(position, inCategory, selectedFrameIndex_),
-                                                     false, platform::ui::TableViewScrollPosition::None);
+        const auto selected = getIndexPathWithCategory_section_row(position, inCategory, selectedFrameIndex_);
+        selectRowAtIndexPath_animated_scrollPosition(selected, false, platform::ui::TableViewScrollPosition::None);
+        moveToScrollForIndexPath_animated(selected, true);
     } else {
         reloadSections_withRowAnimation(only, platform::ui::TableViewRowAnimation::None);
     }
@@ -1311,11 +1313,14 @@ void SPXFrameTableView::scrollViewDidScroll(platform::ui::ScrollView&) {
 
 std::optional<SPXFrameTableView::ListSelection> SPXFrameTableView::selectFrameFromList(std::int32_t tab,
                                                                                      const std::optional<std::string>& name) {
-    reloadData();
+    // The pack lists that the list marked stale (a new order, a deleted pack) are rebuilt before
+    // the table reloads: the selection below is computed on the rebuilt lists, and a table still
+    // laid out on the old ones would have no row where it points.
     remakeFrameCategoryArray();
     const auto& tabs = frameCategoryArray();
     const auto at = std::find(tabs.begin(), tabs.end(), tab);
     const std::int32_t position = at == tabs.end() ? tab : static_cast<std::int32_t>(at - tabs.begin());
+    setShowingFrameCategory(position);
     // The pack that holds the frame is opened while it is selected: a folded pack's one row
     // stands for whichever frame it last showed, not for the chosen one.
     bool unfolded = false;
@@ -1337,9 +1342,10 @@ std::optional<SPXFrameTableView::ListSelection> SPXFrameTableView::selectFrameFr
         if (holder && holder->fold) {
             holder->fold = false;
             unfolded = true;
-            reloadData();
         }
     }
+    reloadData();
+    remakeFrameCategoryArray();
     const auto place = getIndexPathWithCategoryIndex_frameName(position, name);
     if (!place) {
         if (unfolded) {

@@ -1,6 +1,7 @@
 #include "frames/SPXStaticFrameController.h"
 
 #include "decorations/SPXPostShopViewController.h"
+#include "decorations/SPXStaticStampMenuView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +37,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ViewController.h"
 #include "stats/TapsyTracker.h"
@@ -348,6 +350,7 @@ void SPXStaticFrameController::showFrameManualMenu_animated(bool show, bool anim
     const auto name = frameTableView_->frameNameFromIndexPathRow(frameTableView_->selectedIndexPathOnScreen());
     const auto view = editorView();
     const float A = (view ? view->bounds().size.height : SPXUtility::screenBoundsFixedToPortraitOrientation().size.height) - 160;
+    panel->updateFrameManualCloseButton(name);
     panel->setHidden(false);
     if (frameManualButton_) frameManualButton_->setHidden(true);
     const Rect current = panel->frame();
@@ -711,6 +714,7 @@ void SPXStaticFrameController::tapFrameThumbLongPress(platform::ui::GestureRecog
     if (state == platform::ui::GestureRecognizerState::Began) {
         isFrameLongPressEnded_ = false;
         if (frameManualButton_) frameManualButton_->setEnabled(false);
+        if (frameDetailMenuView_) frameDetailMenuView_->setUserInteractionEnabled(false);
         frameTableView_->setLongPressFrameCategory(-1);
         if (selected && pressed && *selected == *pressed) {
             if (stage) stage->setImage(nullptr);
@@ -743,6 +747,7 @@ void SPXStaticFrameController::tapFrameThumbLongPress(platform::ui::GestureRecog
         } else if (stage) {
             stage->setImage(nullptr);
         }
+        if (frameDetailMenuView_) frameDetailMenuView_->setUserInteractionEnabled(true);
         if (frameManualButton_) frameManualButton_->setEnabled(true);
     }
 }
@@ -813,7 +818,7 @@ void SPXStaticFrameController::requestFrameData() {
             if (!tool) return;
             if (list) {
                 SPXPostDecoList::sharedObject()->decoPreloadThreadFrame();
-                tool->postFrameTableViewControllerDidChagneData();
+                tool->postFrameTableViewControllerDidChagneData(nullptr);
             } else if (!unchangedOverviewApplied()) {
                 SPXPostDecoList::sharedObject()->loadFrameJSONV4();
                 if (tool->frameTableView_) {
@@ -821,6 +826,7 @@ void SPXStaticFrameController::requestFrameData() {
                     tool->frameTableView_->remakeFrameCategoryArray();
                     tool->frameTableView_->reloadData();
                 }
+                tool->remakeFrameScrollMenu();
                 unchangedOverviewApplied() = true;
             }
         },
@@ -830,18 +836,30 @@ void SPXStaticFrameController::requestFrameData() {
             auto context = tool->editContext();
             if (context && context->stageFrameView && context->stageFrameView->image()) return;
             SPXPostDecoList::sharedObject()->loadFrameJSONV4();
+            if (tool->frameTableView_) tool->frameTableView_->reloadCheckMark();
+            tool->checkNewMark();
             if (tool->frameTableView_) {
                 tool->frameTableView_->setTableUpdate(7);
                 tool->frameTableView_->remakeFrameCategoryArray();
-                tool->frameTableView_->reloadData();
             }
+            tool->remakeFrameScrollMenu();
+            if (tool->frameTableView_) tool->frameTableView_->reloadData();
             tool->resetSelection();
         });
 }
 
-void SPXStaticFrameController::postFrameTableViewControllerDidChagneData() {
-    if (SPXPostDecoList::sharedObject()->isFrameDataLoaded() && frameTableView_ && frameTableView_->selectedIndexPathOnScreen() &&
-        isFrameEdited_)
+bool SPXStaticFrameController::isEditorInFront() const {
+    auto context = editContext();
+    auto owner = context ? context->viewController() : nullptr;
+    if (!owner) return false;
+    auto navigation = owner->navigationController();
+    auto visible = navigation ? navigation->visibleViewController() : owner->topPresentedViewController();
+    return visible && visible->className() == owner->className();
+}
+
+void SPXStaticFrameController::postFrameTableViewControllerDidChagneData(SPXPostFrameTableViewController*) {
+    if (isEditorInFront() && SPXPostDecoList::sharedObject()->isFrameDataLoaded() && frameTableView_ &&
+        frameTableView_->selectedIndexPathOnScreen())
         SPXCustomAlertView::init()->showMessage_animated(SPXLocalizedString("The Frames list has been updated."), true);
     frameEffectManager_->reset();
     if (frameTableView_) {
@@ -923,9 +941,13 @@ void SPXStaticFrameController::presentFrameList(const SPXFrameTableState& state)
     auto owner = context ? context->viewController() : nullptr;
     if (!owner) return;
     auto self = std::static_pointer_cast<SPXStaticFrameController>(shared_from_this());
-    // The list opens inside the decoration picker, whose title switches to the stamp list.
-    auto container = std::make_shared<SPXPostShopViewController>(std::weak_ptr<SPXPostStampTableViewControllerDelegate>(), std::nullopt,
-                                                                 std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self), state);
+    // The list opens inside the decoration picker, whose title switches to the stamp list: that
+    // side is answered by the stamp tool's menu and opens where the menu's list was left.
+    auto stampMenu = stampDelegate_.lock();
+    const SPXStampTableState stampState = stampMenu ? stampMenu->tableState() : SPXStampTableState{};
+    auto container = std::make_shared<SPXPostShopViewController>(
+        std::weak_ptr<SPXPostStampTableViewControllerDelegate>(std::static_pointer_cast<SPXPostStampTableViewControllerDelegate>(stampMenu)),
+        stampState, std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self), state);
     container->setIsFrameMode(true);
     const auto& frames = container->frameTableViewController();
     frames->frameRatio = SPXStateManager::sharedInstance()->imageEditMode();

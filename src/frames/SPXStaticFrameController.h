@@ -47,6 +47,7 @@ class SPXImageFrameHelper;
 class SPXImageManualHelper;
 class SPXStaticFrameTableView;
 class SPXImageEditViewDelegate;
+class SPXStaticStampMenuView;
 
 // The editor's frame tool (segment 6), as the hub and the editor drive it. Its overlay shows in
 // the edit record's stage frame view.
@@ -97,6 +98,9 @@ public:
     void setFrameImage();
     void updateEditMode();
     void presentFrameList(const SPXFrameTableState& state);
+    // The stamp tool's menu: it answers the stamp side of the decoration picker this tool opens,
+    // which opens at the menu's own table state.
+    void setStampDelegate(const std::shared_ptr<SPXStaticStampMenuView>& menu) { stampDelegate_ = menu; }
 
     // ---- Choosing and applying ----
     FramePtr getSelectedCategoryFrame(const IndexPath& indexPath);
@@ -108,8 +112,10 @@ public:
     // Removes the frame; with a sender (the user's tap) the strip also goes back to its start.
     void tapFrameOriginalImageButton(bool fromUser);
     void confirmExpiredFrameSection(std::int64_t sectionId);
-    // The catalogue changed: drops the Detail values and the selection.
-    void postFrameTableViewControllerDidChagneData();
+    // The catalogue changed (reported by the frame list, or nil by the tool's own overview
+    // request): drops the Detail values and the selection; with the editor in front and a frame
+    // selected the user is told.
+    void postFrameTableViewControllerDidChagneData(SPXPostFrameTableViewController* list) override;
     // The frame list's result: a chosen frame is put first in the history, selected on the strip
     // and applied; nil (closed) rebuilds the strip. The list is dismissed either way.
     void postFrameTableViewController_didFinishWithFrame_positionInfo(SPXPostFrameTableViewController* list,
@@ -187,6 +193,8 @@ private:
     void showFrameManualButton();
     void resetSelection();
     std::shared_ptr<platform::ui::View> editorView() const;
+    // The editor screen is what its navigation shows (no screen presented over it).
+    bool isEditorInFront() const;
     std::shared_ptr<SPXImageEditViewDelegate> editor() const;
     platform::graphics::Size stageFrameSize() const;
     void openFrameListAtTab(std::int32_t tab, const char* action);
@@ -194,6 +202,7 @@ private:
     void takeClosedList();
     void applyOverlayResult(const ImagePtr& image, const FramePtr& frame, std::int64_t row, bool startedWithPath, bool fromServer);
 
+    std::weak_ptr<SPXStaticStampMenuView> stampDelegate_;
     std::shared_ptr<SPXImageManualHelper> frameManualHelper_;
     std::shared_ptr<platform::dispatch::OperationQueue> operationQueue_;
     ImagePtr frameOriginalImage_;

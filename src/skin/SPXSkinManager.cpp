@@ -10,6 +10,7 @@
 #include "foundation/UIImageSPXAdditions.h"
 #include "net/TQDiskCache.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/PathUtilities.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/ui/Button.h"
@@ -129,6 +130,13 @@ std::string skinName(const std::string& base, const std::string& postfix) {
     return "skin.bundle/" + base + "_skin_" + postfix;
 }
 
+// An image asked for by name that the bundle lacks is logged with its name, the artwork to draw
+// ("SPXSkinManager: no image named <name>"; the tour fails a stage on such a line).
+ImagePtr namedOrLogged(ImagePtr image, std::string_view name) {
+    if (!image) platform::foundation::log("SPXSkinManager: no image named " + std::string(name));
+    return image;
+}
+
 bool isWide375Screen() { return SPXUtility::screenBoundsFixedToPortraitOrientation().size.width == 375.0; }
 
 }  // namespace
@@ -158,7 +166,7 @@ void resetForTesting() {
 
 ImagePtr classicImageWithName(std::optional<std::string_view> name) {
     if (!name) return nullptr;
-    return UIImageSPXAdditions::imageWithRetinaNamedForCamera("classic.bundle/" + std::string(*name));
+    return namedOrLogged(UIImageSPXAdditions::imageWithRetinaNamedForCamera("classic.bundle/" + std::string(*name)), *name);
 }
 
 ImagePtr noCacheClassicImageWithName(std::optional<std::string_view> name) {
@@ -189,7 +197,7 @@ ImagePtr imgForSkinWithName(std::optional<std::string_view> name) {
     if (hasResource(secondary + "@3x", type) || hasResource(secondary + "@2x", type))
         return UIImageSPXAdditions::imageWithRetinaNamedForCamera(secondary);
 
-    return UIImageSPXAdditions::imageWithRetinaNamedForCamera("skin.bundle/" + base);
+    return namedOrLogged(UIImageSPXAdditions::imageWithRetinaNamedForCamera("skin.bundle/" + base), *name);
 }
 
 ImagePtr imgWithName(std::optional<std::string_view> name) { return name ? imgForSkinWithName(name) : nullptr; }

@@ -50,7 +50,10 @@ std::shared_ptr<platform::ui::Button> addBarButtons(platform::ui::NavigationItem
     titleButton->setFrame(Rect(0, 0, 120, 32));
     auto title = std::make_shared<platform::ui::Label>(Rect(0, 0, 120, 32));
     title->setBaselineAdjustment(platform::ui::BaselineAdjustment::AlignCenters);
+    // Fitted to the 120 points between the bar buttons: a longer title ("Frame Order") shrinks
+    // instead of losing its end.
     title->setAdjustsFontSizeToFitWidth(true);
+    title->setMinimumScaleFactor(0.5f);
     title->setNumberOfLines(1);
     title->setText(titleText);
     SPXSkinManager::setCommonNavigationTitleLabel(title);

@@ -29,6 +29,7 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/net/Reachability.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -39,6 +40,7 @@
 #include "platform/ui/Window.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
+#include "ui/SPXCustomAlertView.h"
 #include "ui/SPXPinSlider.h"
 
 using namespace frametest;
@@ -75,6 +77,21 @@ struct StampMode : SPXLiveStampController {
     std::shared_ptr<SPXPostStampTableViewControllerDelegate> stampMenuAsPickerDelegate() override { return menu; }
     SPXStampTableState stampMenuTableState() const override { return state; }
 };
+
+bool holdsText(const platform::ui::View& view, const std::string& text) {
+    if (auto label = dynamic_cast<const platform::ui::Label*>(&view); label && label->text() == text) return true;
+    for (const auto& sub : view.subviews())
+        if (sub && holdsText(*sub, text)) return true;
+    return false;
+}
+
+// Whether an alert on screen shows the text.
+bool alertSays(const std::string& text) {
+    for (const auto& window : platform::ui::Application::sharedApplication().windows())
+        for (const auto& view : window->subviews())
+            if (std::dynamic_pointer_cast<SPXCustomAlertView>(view) && !view->isHidden() && holdsText(*view, text)) return true;
+    return false;
+}
 
 class SPXLiveFrameControllerTest : public ::testing::Test {
 protected:
@@ -639,4 +656,57 @@ TEST_F(SPXLiveFrameControllerTest, NoShowingCategoryPointsAtTheShopBehindTheHist
         EXPECT_EQ(switcher->selectedIndex(), history ? 1 : 0) << history;
         EXPECT_EQ(strip->getFrameTabIndexWithCategoryIndex(strip->showingFrameCategory()), SPXFrameTabIndexShop) << history;
     }
+}
+
+// The list's report of a changed catalogue: with the frame menu showing and a frame selected the
+// user is told; either way the frame mode is left without a frame and without its Detail values.
+TEST_F(SPXLiveFrameControllerTest, TheListsCatalogueChangedReportResetsTheFrameMode) {
+    auto window = std::make_shared<platform::ui::Window>();
+    window->setRootViewController(owner);
+    window->makeKeyAndVisible();
+    SPXPostFrameTableViewControllerDelegate& list = *controller;
+    for (const std::uint32_t menu : {0u, 3u}) {
+        SCOPED_TRACE(menu);
+        chooseBar();
+        ASSERT_TRUE(waitFor([&] { return overlay()->image() != nullptr; }));
+        controller->frameEffectManager()->updateEffectAtName_withValues("bar", {30, 0, 40, 0});
+        SPXCameraStatusManager::sharedInstance()->setCurrentShowingToastMenuName(menu);
+        list.postFrameTableViewControllerDidChagneData(nullptr);
+        EXPECT_FALSE(overlay()->image());
+        EXPECT_FALSE(controller->isFrameEdited());
+        EXPECT_FALSE(controller->frameTableView()->selectedFrameName());
+        EXPECT_FALSE(controller->frameEffectManager()->hasEffect("bar"));
+        EXPECT_EQ(alertSays("The Frames list has been updated."), menu == 3);
+    }
+    SPXCustomAlertView::hideAllCustomAlertView();
+}
+
+// A frame chosen in the list before the strip was ever shown: the strip, laid out afterwards,
+// stays at that frame instead of going to its category's start as a first display does.
+TEST_F(SPXLiveFrameControllerTest, AFrameFromTheListKeepsTheStripAtItWhenTheStripFirstShows) {
+    std::string packs;
+    for (int id = 11; id <= 14; ++id) {
+        const std::string n = std::to_string(id);
+        packs += std::string(packs.empty() ? "" : ",") + R"({"sectionId":)" + n + R"(,"downloadType":"AUTO","frames":[{"name":"a)" + n +
+                 R"("},{"name":"b)" + n + R"("},{"name":"c)" + n + R"("}]})";
+    }
+    auto value = platform::foundation::JSONSerialization::JSONObjectWithData(
+        R"({"categories":[{"id":"SHOP","sectionSummaries":[{"sectionId":9,"downloadType":"AUTO","frames":[{"name":"shop"}]}]},
+            {"id":"SIMPLE","sectionSummaries":[)" + packs + "]}]}");
+    ASSERT_TRUE(value);
+    SPXPostDecoList::sharedObject()->setFrameDataV4_preload(std::make_shared<SPXCamFrameListV4>(*value), false);
+    auto frame = SPXCamFrameListV4::getFrameWithName("c14");
+    ASSERT_TRUE(frame);
+    auto strip = controller->frameTableView();
+    ASSERT_TRUE(strip);
+    controller->postFrameTableViewController_didFinishWithFrame_positionInfo(nullptr, frame, SPXFrameTabIndexSimple, 3, 2);
+    ASSERT_TRUE(waitFor([&] { return strip->selectedFrameName() == std::optional<std::string>("c14"); }));
+    runTurns(2);
+    strip->layoutIfNeeded();
+    runTurns(2);
+    const auto chosen = strip->getIndexPathWithCategory_section_row(strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSimple), 5, 2);
+    const float atFrame = strip->getOffsetForIndexPath(chosen);
+    ASSERT_NE(atFrame, strip->getOffsetForCategory(strip->showingFrameCategory())) << "the frame lies away from its category's start";
+    EXPECT_NEAR(strip->contentOffset().y, atFrame, 0.5);
+    EXPECT_EQ(strip->indexPathForSelectedRow(), chosen);
 }

@@ -12,6 +12,7 @@
 #include "catalogue/SPXFrameSectionStateManager.h"
 #include "catalogue/SPXPostDecoList.h"
 #include "catalogue/SPXPostFrameHistory.h"
+#include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
 #include "frames/SPXFrameTableViewCell.h"
 #include "frames/SPXHistoryFrameTableView.h"
@@ -26,6 +27,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "ui/SPXCategoryEmptyView.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXSectionMenuView.h"
@@ -247,6 +249,15 @@ TEST_F(SPXFrameListTabsTest, OrderEditorEnablesDoneOnlyWhileChangedAndStoresRows
     navigation->pushViewController_animated(editor, false);
     ASSERT_TRUE(editor->view());
     EXPECT_FALSE(editor->doneButton()->isEnabled());
+    // The title fits its 120 points whole: "Frame Order" is wider at the bar's font and shrinks.
+    auto titleView = editor->navigationItem()->titleView();
+    ASSERT_TRUE(titleView && !titleView->subviews().empty());
+    auto title = std::dynamic_pointer_cast<platform::ui::Label>(titleView->subviews().front());
+    ASSERT_TRUE(title);
+    const float full = NSStringSPXAdditions::compatibleSizeWithFont(title->text(), title->font()).width;
+    ASSERT_GT(full, 120) << "the title fits without shrinking";
+    EXPECT_GT(title->minimumScaleFactor(), 0);
+    EXPECT_LE(full * title->minimumScaleFactor(), 120) << "the title loses its end";
 
     // Moved and moved back: Done off again, and Back pops at once.
     editor->tableView_moveRowAtIndexPath_toIndexPath(*editor->tableView(), IndexPath::indexPathForRow_inSection(0, 0),

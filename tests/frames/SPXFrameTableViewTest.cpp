@@ -602,3 +602,46 @@ TEST_F(SPXFrameTableViewTest, ARatioChangeReloadsTheStripWithItsHalfSecondFade) 
     ASSERT_TRUE(fade);
     EXPECT_DOUBLE_EQ(fade->duration(), 0.5);
 }
+
+// Opening a folded pack that holds the applied frame brings that frame into view.
+TEST_F(SPXFrameTableViewTest, OpeningThePackOfTheAppliedFrameScrollsToTheFrame) {
+    make();
+    strip->layoutIfNeeded();
+    const auto simple = strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSimple);
+    const auto section = strip->getIndexPathWithCategory_section_row(simple, 6, 0).section();  // pack 15, the last
+    state(15)->fold = true;
+    strip->reloadData();
+    strip->setSelectedFrameCategory(simple);
+    strip->setSelectedFrameSection(6);
+    strip->setSelectedFrameIndex(2);
+    strip->setSelectedFrameName(std::string("c15"));
+    strip->setContentOffset_animated({0, 0}, false);
+    strip->layoutIfNeeded();
+    strip->foldSection(section);
+    ASSERT_FALSE(state(15)->fold);
+    const IndexPath frame(section, 2);
+    EXPECT_EQ(strip->indexPathForSelectedRow(), frame);
+    const float target = strip->getOffsetForIndexPath(frame);
+    ASSERT_GT(target, 100) << "the frame lies out of view at the strip's start";
+    platform::dispatch::RunLoop::main().runUntil([&] { return std::fabs(strip->contentOffset().y - target) < 0.5f; }, 5);
+    EXPECT_NEAR(strip->contentOffset().y, target, 0.5);
+}
+
+// Packs reordered in the list (their list marked stale) while another category shows: the frame
+// chosen there is selected on a table laid out on the new order, not on the old one.
+TEST_F(SPXFrameTableViewTest, AFrameFromTheListIsSelectedOnTheRebuiltPackOrder) {
+    state(11)->fold = true;  // the first pack shows one row
+    make();
+    strip->setShowingFrameCategory(0);  // SHOP
+    strip->reloadData();
+    const std::pair<std::int64_t, std::int64_t> rows[] = {{12, 0}, {13, 1}, {14, 2}, {15, 3}, {11, 4}};
+    for (const auto& [id, row] : rows) state(id)->sectionRow = row;
+    strip->setTableUpdate(SPXFrameTabIndexSimple);
+    const auto chosen = strip->selectFrameFromList(SPXFrameTabIndexSimple, std::string("c12"));
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->indexPath, IndexPath(4, 2));  // pack 12 now leads SIMPLE
+    EXPECT_FALSE(chosen->unfolded);
+    EXPECT_EQ(strip->numberOfRowsInSection(4), 3);
+    EXPECT_EQ(strip->indexPathForSelectedRow(), chosen->indexPath);
+    EXPECT_EQ(strip->showingFrameCategory(), 1);
+}

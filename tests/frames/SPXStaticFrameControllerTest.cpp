@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "decorations/SPXPostShopViewController.h"
+#include "decorations/SPXStaticStampController.h"
+#include "decorations/SPXStaticStampMenuView.h"
 
 #include "FrameTestImages.h"
 #include "catalogue/SPXCamFrameModels.h"
@@ -35,6 +37,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayerAnimationEngine.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 #include "support/ContentServer.h"
@@ -597,4 +600,106 @@ TEST_F(SPXStaticFrameControllerTest, TheDetailTooltipFollowsTheTenthServerFrameU
     EXPECT_FALSE(SPXTooltipManager::isAvailableSmartTooltipFrameDetail());
     for (int i = 0; i < 10; ++i) SPXTooltipManager::setSmartTooltipFrameDetailCount();
     EXPECT_FALSE(SPXTooltipManager::isAvailableSmartTooltipFrameDetail()) << "never offered again";
+}
+
+// The frame list's report of a changed catalogue reaches the tool through the list's delegate
+// interface: the frame is removed and its Detail values dropped; the user is told only while the
+// editor screen itself is in front.
+TEST_F(SPXStaticFrameControllerTest, TheListsCatalogueChangedReportRemovesTheFrame) {
+    auto tool = openFrameTool();
+    ASSERT_TRUE(tool);
+    auto strip = tool->frameTableView();
+    SPXPostFrameTableViewControllerDelegate& list = *tool;
+    for (const bool covered : {true, false}) {
+        SCOPED_TRACE(covered ? "a screen over the editor" : "the editor in front");
+        tapRow(*strip, SPXFrameTabIndexSimple, 2, 0);
+        ASSERT_TRUE(waitFor([&] { return stage()->image() != nullptr; }));
+        tool->frameEffectManager()->updateEffectAtName_withValues("red", {10, 0, 30, 0});
+        if (covered) editor->presentViewController_animated_completion(std::make_shared<platform::ui::ViewController>(), false, nullptr);
+        list.postFrameTableViewControllerDidChagneData(nullptr);
+        EXPECT_FALSE(stage()->image());
+        EXPECT_FALSE(tool->isFrameEdited());
+        EXPECT_FALSE(strip->selectedFrameName());
+        EXPECT_FALSE(tool->frameEffectManager()->hasEffect("red"));
+        EXPECT_EQ(alertSays("The Frames list has been updated."), !covered);
+        if (covered) editor->dismissViewControllerAnimated_completion(false);
+    }
+    SPXCustomAlertView::hideAllCustomAlertView();
+}
+
+// The Detail panel opens with its close button showing whether the values differ from the
+// frame's own; while a strip cell is held the panel takes no touches, and takes them again on
+// release.
+TEST_F(SPXStaticFrameControllerTest, TheDetailPanelsCloseButtonAndTouchesWhileACellIsHeld) {
+    auto tool = openFrameTool();
+    ASSERT_TRUE(tool);
+    auto strip = tool->frameTableView();
+    tapRow(*strip, SPXFrameTabIndexSimple, 2, 0);
+    ASSERT_TRUE(waitFor([&] { return stage()->image() != nullptr; }));
+    auto panel = tool->frameDetailMenuView();
+    panel->transparencySlider()->setValue(50);  // moved without the panel telling anyone
+    ASSERT_FALSE(panel->manualCloseButton()->isSelected());
+    tool->tapFrameManualButton();
+    run(0.5);
+    ASSERT_FALSE(panel->isHidden());
+    EXPECT_TRUE(panel->manualCloseButton()->isSelected()) << "the close button of changed values";
+
+    strip->layoutIfNeeded();
+    const auto path = *strip->indexPathForSelectedFrame();
+    strip->scrollToRowAtIndexPath_atScrollPosition_animated(path, platform::ui::TableViewScrollPosition::Middle, false);
+    strip->layoutIfNeeded();
+    auto cell = strip->cellForRowAtIndexPath(path);
+    ASSERT_TRUE(cell);
+    std::shared_ptr<platform::ui::GestureRecognizer> press;
+    for (const auto& recognizer : cell->gestureRecognizers())
+        if (std::dynamic_pointer_cast<platform::ui::LongPressGestureRecognizer>(recognizer)) press = recognizer;
+    ASSERT_TRUE(press);
+    press->setState(platform::ui::GestureRecognizerState::Began);
+    tool->tapFrameThumbLongPress(*press);
+    EXPECT_FALSE(panel->isUserInteractionEnabled());
+    press->setState(platform::ui::GestureRecognizerState::Ended);
+    tool->tapFrameThumbLongPress(*press);
+    EXPECT_TRUE(panel->isUserInteractionEnabled());
+}
+
+// The decoration picker that the frame tool opens answers its stamp side with the stamp tool's
+// menu, at the place the menu's own list was left.
+TEST_F(SPXStaticFrameControllerTest, TheFrameListsPickerHasTheStampToolsMenuAsStampDelegate) {
+    auto tool = openFrameTool();
+    ASSERT_TRUE(tool);
+    auto menu = std::dynamic_pointer_cast<SPXStaticStampMenuView>(editor->staticController()->staticStampController()->stampMenuView());
+    ASSERT_TRUE(menu);
+    SPXStampTableState stamps{};
+    stamps.isMaintainPosition = true;
+    stamps.selectedTabIndex = 4;
+    menu->setTableState(stamps);
+    tool->presentFrameList(SPXFrameTableView::freshTableState(SPXFrameTabIndexSimple));
+    settle();
+    auto picker = std::dynamic_pointer_cast<SPXPostShopViewController>(editor->presentedViewController());
+    ASSERT_TRUE(picker && picker->stampList());
+    EXPECT_EQ(picker->stampList()->delegate(), std::static_pointer_cast<SPXPostStampTableViewControllerDelegate>(menu));
+    ASSERT_TRUE(picker->stampList()->tableState());
+    EXPECT_EQ(picker->stampList()->tableState()->selectedTabIndex, 4);
+}
+
+// An overview that has not changed, and one that fails while no frame is applied, rebuild the
+// strip from the stored catalogue; the switcher is rebuilt with it both times.
+TEST_F(SPXStaticFrameControllerTest, AnUnchangedOrFailedOverviewRebuildsTheSwitcher) {
+    auto tool = openFrameTool();
+    ASSERT_TRUE(tool);
+    auto strip = tool->frameTableView();
+    auto switcher = tool->frameSectionScrollMenuView();
+    {
+        TestContentServer catalogue(snapora::testing::binaryDir() / "deco-catalogue");
+        tool->requestFrameData();
+        ASSERT_TRUE(waitFor([&] { return strip->isDisplayFrameCategory(SPXFrameTabIndexSponsor); }, 200));
+        switcher->resetMenu();
+        ASSERT_TRUE(switcher->frameScrollMenuArray().empty());
+        tool->requestFrameData();  // the same overview again: nothing changed
+        EXPECT_TRUE(waitFor([&] { return !switcher->frameScrollMenuArray().empty(); }, 200)) << "unchanged";
+    }
+    switcher->resetMenu();
+    TestContentServer failing(snapora::testing::makeTempDir("no-content"));
+    tool->requestFrameData();
+    EXPECT_TRUE(waitFor([&] { return !switcher->frameScrollMenuArray().empty(); }, 200)) << "failed";
 }

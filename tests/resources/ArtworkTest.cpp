@@ -345,6 +345,9 @@ TEST_F(ArtworkLookup, SkinAndClassicNamesResolveInTheAssembledFolder) {
         {"setting_box01", 320, 22, 22},
         {"checked_badge", 320, 25, 25},
         {"crop_border00", 320, 64, 64},
+        {"frame_shopicon", 320, 22, 22},            // the SHOP cell's badge: its icon and plate
+        {"frame_shopicon_bg_layer00", 320, 22, 22},
+        {"frame_shopicon_bg_layer01", 320, 22, 22},
     };
     for (const auto& c : cases) {
         useScreenWidth(c.screenWidth);
@@ -355,7 +358,16 @@ TEST_F(ArtworkLookup, SkinAndClassicNamesResolveInTheAssembledFolder) {
         EXPECT_EQ(image->size().height, c.height) << c.name << " at " << c.screenWidth;
         EXPECT_EQ(image->scale(), 2) << c.name;
     }
-    EXPECT_FALSE(SPXSkinManager::imgForSkinWithName(std::string("no_such_artwork")));
+    {
+        // A name no file answers is logged with the name, for the artwork to be drawn.
+        snapora::testing::LogCapture log;
+        EXPECT_FALSE(SPXSkinManager::imgForSkinWithName(std::string("no_such_artwork")));
+        EXPECT_FALSE(SPXSkinManager::classicImageWithName(std::string("no_such_picture.png")));
+        EXPECT_TRUE(log.contains("SPXSkinManager: no image named no_such_artwork"));
+        EXPECT_TRUE(log.contains("SPXSkinManager: no image named no_such_picture.png"));
+        EXPECT_TRUE(SPXSkinManager::imgForSkinWithName(std::string("end_close")));
+        EXPECT_FALSE(log.contains("no image named end_close")) << "a name that was found";
+    }
 
     auto success = SPXSkinManager::classicImageWithName(std::string("success.png"));
     ASSERT_TRUE(success);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "StageLogWatch.h"
 #include "Tour.h"
 #include "TourSupport.h"
 #include "filters/FilterFioro.h"
@@ -42,13 +43,18 @@ constexpr int kLabelHeight = 18;
 // The engine's lines about resources, collected while the stage runs.
 class ResourceLog {
 public:
+    // Lines still reach the tour's watch, which is the log's hook again afterwards.
     ResourceLog() {
         platform::foundation::setLogSinkForTesting([this](std::string_view line) {
+            if (auto* watch = StageLogWatch::current()) watch->take(line);
             std::lock_guard lock(mutex_);
             if (line.find("FilterFioro") != std::string_view::npos) lines_.emplace_back(line);
         });
     }
-    ~ResourceLog() { platform::foundation::setLogSinkForTesting(nullptr); }
+    ~ResourceLog() {
+        if (auto* watch = StageLogWatch::current()) watch->reinstall();
+        else platform::foundation::setLogSinkForTesting(nullptr);
+    }
     std::vector<std::string> lines() {
         std::lock_guard lock(mutex_);
         return lines_;

@@ -6,6 +6,7 @@
 #include <exception>
 #include <fstream>
 
+#include "StageLogWatch.h"
 #include "platform/foundation/JSONSerialization.h"
 
 namespace snapora::tour {
@@ -78,10 +79,20 @@ int runTour(const std::filesystem::path& outFolder, const std::vector<std::strin
         StageReport report;
         bool ok = false;
         auto started = std::chrono::steady_clock::now();
-        try {
-            ok = stage.run(outDir, report);
-        } catch (const std::exception& e) {
-            report.message = std::string("exception: ") + e.what();
+        {
+            // Artwork that a screen asks for by name and the bundle lacks fails the stage: the
+            // screen would show nothing where the image belongs.
+            StageLogWatch watch({"SPXSkinManager: no image named "});
+            try {
+                ok = stage.run(outDir, report);
+            } catch (const std::exception& e) {
+                report.message = std::string("exception: ") + e.what();
+            }
+            if (!watch.failures().empty()) {
+                ok = false;
+                if (!report.message.empty()) report.message += "; ";
+                report.message += watch.message("artwork asked for by name is missing");
+            }
         }
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         allOk = allOk && ok;
