@@ -278,8 +278,9 @@ void SPXNavigationController::galleryControllerDidCancel(SPXGalleryController* g
     galleryController_ = nullptr;
 }
 
-void SPXNavigationController::galleryController_didDeletePhotoFromGallery(SPXGalleryController* gallery) {
-    (void)gallery;
+void SPXNavigationController::galleryController_didDeletePhotoFromGallery(SPXGalleryController* gallery,
+                                                                          const std::shared_ptr<SPXAsset>& photo) {
+    (void)gallery, (void)photo;
     if (cameraViewController_) cameraViewController_->loadAssetLibrary();
 }
 
@@ -354,7 +355,9 @@ void SPXNavigationController::imageCropViewController_didFinishCropImage_withRes
         page->setFitImageView(nullptr);
     }
     isStartPreload_ = false;
-    // Beauty on the crop page opens the beauty screen over the new editor.
+    // Beauty on the crop page opens the beauty screen over the new editor: the crop page asks for
+    // it, though the router's start-mode rules would ignore the flag (docs/architecture.md,
+    // Readings); a person who tapped beauty expects the beauty screen.
     if (beautyTapped) imageEditViewControllerDidSelectBeautyMode(editor.get());
 }
 

@@ -214,7 +214,8 @@ public:
         const std::vector<std::shared_ptr<SPXGalleryMediaInfo>>& infos) override;
     void galleryController_shareImage(SPXGalleryController* gallery, const ImagePtr& image) override;
     void galleryControllerDidCancel(SPXGalleryController* gallery) override;
-    void galleryController_didDeletePhotoFromGallery(SPXGalleryController* gallery) override;
+    void galleryController_didDeletePhotoFromGallery(SPXGalleryController* gallery,
+                                                     const std::shared_ptr<SPXAsset>& photo) override;
     void imagePickerController_didFinishPickingMediaWithInfo(platform::ui::ViewController* picker,
                                                              const SPXImagePickerInfo& info) override;
     void imagePickerControllerDidCancel(platform::ui::ViewController* picker) override;

@@ -346,6 +346,11 @@ SPXPostDecoList::StampList SPXPostDecoList::stampListV2WithSection(const SPXCamS
     return section.stampList.value_or(StampList{});
 }
 
+SPXPostDecoList::StampList SPXPostDecoList::stampListWithCategoryIndex_sectionIndex(int slot, int index) {
+    const auto section = stampSectionWithCategoryIndex_sectionIndex(slot, index);
+    return section ? stampListV2WithSection(*section) : StampList{};
+}
+
 // ---- Cached overviews and clean-up ----
 
 namespace {

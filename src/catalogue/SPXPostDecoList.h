@@ -113,6 +113,8 @@ public:
     // A pack's stamps: a downloaded package pack's come from its detail (none when the detail
     // is nowhere), every other pack's from its summary.
     StampList stampListV2WithSection(const SPXCamStampSection& section);
+    // The same for the pack at `index` of the category in `slot`; empty when there is none.
+    StampList stampListWithCategoryIndex_sectionIndex(int slot, int index);
     // The stamp pack details and series files.
     SPXSectionDetailCache& sectionDetailCache() { return detailCache_; }
 

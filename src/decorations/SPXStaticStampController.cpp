@@ -410,12 +410,12 @@ void SPXStaticStampController::stickerCanvas_didCreateNewLayer(SPXStickerCanvas*
     SPXTooltipManager::setSmartTooltipStampDetailCount();
     if (SPXTooltipManager::isAvailableSmartTooltipStampDetail()) {
         auto& loop = platform::dispatch::RunLoop::main();
-        loop.cancelPreviousPerformRequests(this, "showSmartTooltipStampDetail");
+        loop.cancelPreviousPerformRequests(delayedPerformTarget(), "showSmartTooltipStampDetail");
         removeSmartTooltipStampDetail();
         std::weak_ptr<SPXStaticStampController> weak = std::static_pointer_cast<SPXStaticStampController>(shared_from_this());
         // Kept at 0.018 s: the hint appears almost with the stamp.
         loop.performAfterDelay(
-            this, "showSmartTooltipStampDetail",
+            delayedPerformTarget(), "showSmartTooltipStampDetail",
             [weak] {
                 if (auto self = weak.lock()) self->showSmartTooltipStampDetail();
             },
@@ -471,11 +471,11 @@ void SPXStaticStampController::countSmartTooltipLongpress(double delay) {
     SPXTooltipManager::setSmartTooltipStampLongpressCount();
     if (!SPXTooltipManager::isAvailableSmartTooltipStampLongpress()) return;
     auto& loop = platform::dispatch::RunLoop::main();
-    loop.cancelPreviousPerformRequests(this, "showSmartTooltipStampLongpress");
+    loop.cancelPreviousPerformRequests(delayedPerformTarget(), "showSmartTooltipStampLongpress");
     removeSmartTooltipStampLongpress();
     std::weak_ptr<SPXStaticStampController> weak = std::static_pointer_cast<SPXStaticStampController>(shared_from_this());
     loop.performAfterDelay(
-        this, "showSmartTooltipStampLongpress",
+        delayedPerformTarget(), "showSmartTooltipStampLongpress",
         [weak] {
             if (auto self = weak.lock()) self->showSmartTooltipStampLongpress();
         },

@@ -42,7 +42,7 @@ public:
 };
 
 SPXStaticStickerController::~SPXStaticStickerController() {
-    platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this);
+    platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(delayedPerformTarget());
     zHelper_.reset();
 }
 

@@ -38,6 +38,10 @@ public:
     static constexpr std::int64_t kLayerZPositionButtonViewTag = 468798;
 
     ~SPXStaticStickerController() override;
+    // The address every delayed perform of a sticker tool is aimed at, whichever base of the
+    // tool this one is: the destructor cancels what is aimed there, so a tool that schedules its
+    // own delayed hints aims them here too.
+    const void* delayedPerformTarget() const { return static_cast<const SPXStaticStickerController*>(this); }
 
     // The edit record and the hub, as the concrete tool keeps them (weakly).
     virtual std::shared_ptr<SPXImageEditContext> editContext() const = 0;

@@ -561,7 +561,12 @@ void SPXStickerCanvas::beginCreateAnimation(const LayerPtr& item, const ImagePtr
         animation->setValues({AnimationValue(size), AnimationValue(Size(size.width * 0.85f, size.height * 0.85f)),
                               AnimationValue(size)});
         animation->setKeyTimes({0, 0.3, 1});
+        // Eases into the dip and out of the spring back.
+        animation->setTimingFunctions({MediaTimingFunction::functionWithName(MediaTimingFunction::Name::EaseIn),
+                                       MediaTimingFunction::functionWithName(MediaTimingFunction::Name::EaseOut)});
         animation->setDuration(0.2);
+        animation->setRepeatCount(1);
+        animation->setCumulative(true);
         animation->setRemovedOnCompletion(false);
         animation->setFillMode(FillMode::Forwards);
         animation->setDelegate(std::static_pointer_cast<AnimationDelegate>(

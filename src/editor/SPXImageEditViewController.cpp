@@ -37,6 +37,7 @@
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXMath.h"
 #include "foundation/SPXSettings.h"
+#include "foundation/SPXStateManager.h"
 #include "foundation/SPXUtility+TempImage.h"
 #include "foundation/SPXUtility+View.h"
 #include "foundation/SPXUtility.h"
@@ -167,6 +168,7 @@ void SPXImageEditViewController::viewDidLoad() {
     SPXBaseViewController::viewDidLoad();
     applyColor(view(), 32);
     isAleadyShared_ = false;
+    isFirstStagePhotoAction_ = true;
     isSkipForAnimation_ = false;
     isImageSizeRatioOverLimit_ = SPXUtility::isImageSizeRatioOverLimit(cropImageSize_);
     SPXPostTextTableViewController::resetTablePosition();
@@ -334,7 +336,7 @@ void SPXImageEditViewController::setupViews() {
             });
         press->setMinimumPressDuration(0.2);
         button->addGestureRecognizer(press);
-        UIViewSkin::applySkin(button, SPXSkinModel::skinModelWithImageName(std::string(zoomIn ? "stamp_btn_zoomin" : "stamp_btn_zoomout"))->color(57));
+        setZoomButtonSkin(button, zoomIn, false);
         zoomBox_->addSubview(button);
         return button;
     };
@@ -360,6 +362,13 @@ void SPXImageEditViewController::setupViews() {
 }
 
 // ---- Zoom -----------------------------------------------------------------------------------------
+
+void SPXImageEditViewController::setZoomButtonSkin(const std::shared_ptr<Button>& button, bool zoomIn, bool pressed) {
+    if (!button) return;
+    // The icon in colour key 57, or in key 10 while a long press zooms with it.
+    UIViewSkin::applySkin(button, SPXSkinModel::skinModelWithImageName(std::string(zoomIn ? "stamp_btn_zoomin" : "stamp_btn_zoomout"))
+                                      ->color(pressed ? 10 : 57));
+}
 
 float SPXImageEditViewController::zoomInTarget(float zoom) {
     const float t = zoom + 0.5f;
@@ -441,10 +450,12 @@ void SPXImageEditViewController::handleContinuousZoomInOut(bool zoomIn, platform
         loop.performAfterDelay(this, "handleZoomScale:", [weak, zoomIn] {
             if (auto self = weak.lock()) self->handleZoomScale(zoomIn);
         }, 0.1);
+        setZoomButtonSkin(zoomIn ? zoomInButton_ : zoomOutButton_, zoomIn, true);
         return;
     }
     if (canvas && canvas->isTouching()) return;
     if (state == platform::ui::GestureRecognizerState::Ended || state == platform::ui::GestureRecognizerState::Cancelled) {
+        setZoomButtonSkin(zoomIn ? zoomInButton_ : zoomOutButton_, zoomIn, false);
         loop.cancelPreviousPerformRequests(this, "handleZoomScale:");
         std::weak_ptr<SPXImageEditViewController> weak = selfPtr();
         loop.performAfterDelay(this, "hideZoomScaleLabel", [weak] {
@@ -924,10 +935,16 @@ void SPXImageEditViewController::handleRotateButton() {
     resetZoomScale_animated(true, false);
     if (auto stage = editContext_->stageEditPhotoView) stage->setIsEditMode(false);
     showCoverImageView(false);
+    rotateImage();
+}
+
+void SPXImageEditViewController::rotateImage() {
     ++rotationCount_;
     rotatedAngle_ = rotationCount_ % 4 == 0 ? 0.0f : static_cast<float>(double(rotatedAngle_) - M_PI / 2);
     if (auto stage = editContext_->stageEditPhotoView) stage->rotateEditImageLayer();
     imageMode_ = imageMode_ == 0 ? 0 : (imageMode_ == 1 ? 2 : 1);
+    // The frame tool and its strip read the turned photo's mode from the state manager.
+    SPXStateManager::sharedInstance()->setImageEditMode(imageMode_);
     if (auto filter = staticFilterTool()) filter->rotateOutFocusingPoints();
 }
 
@@ -937,6 +954,10 @@ void SPXImageEditViewController::handleFlipButton() {
     resetZoomScale_animated(true, false);
     if (auto stage = editContext_->stageEditPhotoView) stage->setIsEditMode(false);
     showCoverImageView(false);
+    flipImage();
+}
+
+void SPXImageEditViewController::flipImage() {
     if (SPXImageEditUtils::isRotatedEvenTimes(rotatedAngle_)) {
         isHorizontalFlippedImage_ = !isHorizontalFlippedImage_;
     } else {
@@ -1011,6 +1032,7 @@ void SPXImageEditViewController::stageEditPhotoViewDidEndGesture(SPXStageEditPho
 
 void SPXImageEditViewController::stageEditPhotoViewDidPreProcessing(SPXStageEditPhotoView&) {
     if (editContext_->stagePhotoView) editContext_->stagePhotoView->setHidden(true);
+    isFirstStagePhotoAction_ = false;
     if (staticController_) staticController_->enableEventForRotaition(false);
     if (backButton_) backButton_->setUserInteractionEnabled(false);
 }

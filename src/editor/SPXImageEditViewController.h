@@ -235,6 +235,13 @@ public:
     bool isHorizontalFlippedImage() const { return isHorizontalFlippedImage_; }
     bool isVerticalFlippedImage() const { return isVerticalFlippedImage_; }
     std::int32_t rotationCount() const { return rotationCount_; }
+    // The state changes behind the rotate and flip buttons: a quarter turn (count, angle, the
+    // stage's image layer, the image mode, kept in the state manager too, and the out-focus
+    // points); a mirror across the axis the turn leaves horizontal.
+    void rotateImage();
+    void flipImage();
+    // Set when the view loads, cleared when the stage performs its first transform.
+    bool isFirstStagePhotoAction() const { return isFirstStagePhotoAction_; }
     // The transform stage as it stands (what the compose step draws through).
     SPXImageEditStageGeometry stageGeometry() const;
     // The stage's look for the hub's current segment: transform (stage and grid) or normal.
@@ -299,6 +306,8 @@ public:
     void handleZoomInOut(bool zoomIn);
     void handleContinuousZoomInOut(bool zoomIn, platform::ui::GestureRecognizer& press);
     void handleZoomScale(bool zoomIn);
+    // The zoom button's look: normal, or pressed while a long press zooms with it.
+    static void setZoomButtonSkin(const std::shared_ptr<platform::ui::Button>& button, bool zoomIn, bool pressed);
     // Long press on the back button.
     void handleLongPressGesture(platform::ui::GestureRecognizer& press);
     void resetZoomScale(bool deselect) { resetZoomScale_animated(deselect, true); }
@@ -438,6 +447,7 @@ private:
     bool isNoSave_ = false;
     bool isImageSizeRatioOverLimit_ = false;
     bool isSkipForAnimation_ = false;
+    bool isFirstStagePhotoAction_ = true;
     bool isUnCheckSourceImagePath_ = false;
     bool isSkipStickerCanvasInit_ = false;
     bool isComposing_ = false;

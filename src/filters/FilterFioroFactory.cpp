@@ -50,8 +50,11 @@ int FilterFioroGetFilterRandomCount(int filterId) {
 std::shared_ptr<RastelOutput> FilterFioroCreateBaseFilter(const std::shared_ptr<RastelOutput>& source, int filterId,
                                                           float width, float height, const FilterFioroRecord& record) {
     std::shared_ptr<RastelOutput> result;
-    if (filterId < 0 || filterId > 54) {
-        result = source;
+    if (filterId < 0 || filterId > 54 || isLookupLook(filterId)) {
+        // 119 (no look) and any other id outside the table go to the lookup look too: it finds no
+        // image for them, says so on the standard output and leaves the source as the result.
+        auto lookup = std::make_shared<FilterFioroLookupFilter>(record);
+        result = lookup->applyFilterLookup_filterType(source, filterId) ? std::shared_ptr<RastelOutput>(lookup) : source;
     } else if (filterId == 14 || filterId == 22 || filterId == 24) {
         result = FilterFioroBuildChain(filterId, source, record);
     } else if (filterId == 50) {
@@ -65,9 +68,6 @@ std::shared_ptr<RastelOutput> FilterFioroCreateBaseFilter(const std::shared_ptr<
         }
         source->addTarget(std::dynamic_pointer_cast<RastelInput>(toon));
         result = toon;
-    } else if (isLookupLook(filterId)) {
-        auto lookup = std::make_shared<FilterFioroLookupFilter>(record);
-        result = lookup->applyFilterLookup_filterType(source, filterId) ? std::shared_ptr<RastelOutput>(lookup) : source;
     } else if (auto look = FilterFioroMakeClassLook(filterId, width, height, record)) {
         source->addTarget(std::dynamic_pointer_cast<RastelInput>(look));
         result = look;

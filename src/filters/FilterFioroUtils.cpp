@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <new>
+#include <optional>
 
 #include "gpu/RastelContext.h"
 #include "platform/foundation/Bundle.h"
@@ -126,16 +129,44 @@ void FilterFioroUtils::premultiply(Bytes& bits) {
     }
 }
 
+std::optional<FilterFioroUtils::Bytes> FilterFioroUtils::createBitmapBuffer(long long width, long long height) {
+    // The device RGB colour space always exists here, so "Error allocating color space" has no
+    // road; the other two failures say what the phone's helper says, on the error stream.
+    if (width <= 0 || height <= 0) {
+        std::fputs("Error: Context not created!\n", stderr);
+        return std::nullopt;
+    }
+    if (!platform::graphics::Bitmap::isAcceptableSize(width, height)) {
+        std::fputs("Error: Memory not allocated!\n", stderr);
+        return std::nullopt;
+    }
+    try {
+        return Bytes(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    } catch (const std::bad_alloc&) {
+        std::fputs("Error: Memory not allocated!\n", stderr);
+        return std::nullopt;
+    }
+}
+
 FilterFioroUtils::Bytes FilterFioroUtils::bitmapFromImage_alphaPremultiply(const std::shared_ptr<Image>& image,
                                                                            bool alphaPremultiply) {
-    if (!image || !image->CGImage()) return {};
-    auto bitmap = image->uprightBitmap();
-    const int w = bitmap->width(), h = bitmap->height();
-    Bytes out(static_cast<size_t>(w) * h * 4);
-    for (int y = 0; y < h; ++y) {
+    const double scale = image ? image->scale() : 0;
+    const auto points = image ? image->size() : platform::graphics::Size();
+    // Pixels = points x scale, cut to whole pixels; the small allowance keeps a size that is
+    // whole in pixels (200 pixels at scale 3) from losing one to the float division behind it.
+    const long long w = static_cast<long long>(std::floor(points.width * scale + 1e-3));
+    const long long h = static_cast<long long>(std::floor(points.height * scale + 1e-3));
+    auto buffer = createBitmapBuffer(w, h);
+    if (!buffer) return {};
+    Bytes& out = *buffer;
+    // An image without a bitmap draws nothing: the buffer stays transparent black.
+    auto bitmap = image->CGImage() ? image->uprightBitmap() : nullptr;
+    const int rows = bitmap ? static_cast<int>(std::min<long long>(h, bitmap->height())) : 0;
+    const int columns = bitmap ? static_cast<int>(std::min<long long>(w, bitmap->width())) : 0;
+    for (int y = 0; y < rows; ++y) {
         const std::uint8_t* row = bitmap->data() + bitmap->bytesPerRow() * y;
         std::uint8_t* dst = out.data() + static_cast<size_t>(w) * 4 * y;
-        for (int x = 0; x < w; ++x) {
+        for (int x = 0; x < columns; ++x) {
             if (bitmap->format() == Bitmap::Format::Gray8) {
                 dst[4 * x] = dst[4 * x + 1] = dst[4 * x + 2] = row[x];
                 dst[4 * x + 3] = 255;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,14 @@ public:
                                                                              GLfloat* coordinates, int rotationMode,
                                                                              bool centerCrop);
 
-    // bitmapFromImage:alphaPremultiply: upright pixels; with the flag set, colours made straight
-    // (c * 255 / a for every pixel of non-zero alpha). Empty for no image.
+    // The bitmap context's buffer: width x height zeroed pixels of 4 bytes. Nothing, with
+    // "Error: Context not created!" (a side not positive) or "Error: Memory not allocated!" (a
+    // size above the bitmap limit, or no memory) and a line break on the error stream.
+    static std::optional<Bytes> createBitmapBuffer(long long width, long long height);
+    // bitmapFromImage:alphaPremultiply: upright pixels of point size x scale; with the flag set,
+    // colours made straight (c * 255 / a for every pixel of non-zero alpha). Empty, with the
+    // buffer's message, for no image or a size the buffer refuses; an image without a bitmap
+    // gives transparent black.
     static Bytes bitmapFromImage_alphaPremultiply(const std::shared_ptr<Image>& image, bool alphaPremultiply);
     // imageWithBits:size:scale:alphaPremultiply: an upright image of size x scale pixels from the
     // bitmap; with the flag set the colours are premultiplied first (c * a / 255). nullptr when

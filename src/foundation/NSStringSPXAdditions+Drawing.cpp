@@ -65,6 +65,8 @@ Size compatibleDrawAtPoint_withFont_color(std::string_view text, Point point, co
 std::optional<std::string> truncatedStringToFitWidth_withFont(std::string_view text, CGFloat width,
                                                               const std::shared_ptr<const Font>& font) {
     if (compatibleSizeWithFont(text, font).width <= width) return std::string(text);
+    // The dots are measured with the prefix on purpose: a prefix that fits alone would overrun
+    // the width by the dots, and the answer is meant to fit the width it was asked to fit.
     const std::vector<std::size_t> ends = characterEnds(text);
     if (ends.empty()) return std::nullopt;
     auto fits = [&](std::size_t characters) {

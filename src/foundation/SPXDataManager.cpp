@@ -30,6 +30,9 @@ using platform::foundation::Value;
 namespace {
 
 constexpr const char* kStartStickerResource = "marlo_start_sticker";
+constexpr const char* kStartFrameResource = "marlo_start_frame";
+constexpr const char* kStartFilterResource = "marlo_start_filter";
+constexpr const char* kStartBrushResource = "marlo_start_brush";
 constexpr const char* kMarloFolder = "Marlo";
 constexpr const char* kModuleVersionKey = "_marlo_module_version";
 constexpr const char* kModuleVersion = "4";
@@ -92,19 +95,38 @@ std::optional<Dictionary> SPXDataManager::bundleJSONWithPath(const std::string& 
     return *object->asDictionary();
 }
 
-std::optional<Dictionary> SPXDataManager::bundleStickerJSON() {
+std::optional<Dictionary> SPXDataManager::bundleJSONNamed(const char* resource, std::optional<Dictionary>& kept,
+                                                          bool logMissing) {
     std::lock_guard lock(catalogueMutex_);
     // Kept once read with content; a failed or empty read is tried again next time.
-    if (!bundleStickerJSON_ || bundleStickerJSON_->empty()) {
-        const auto path = Bundle::mainBundle()->pathForResource(kStartStickerResource, "json");
+    if (!kept || kept->empty()) {
+        const auto path = Bundle::mainBundle()->pathForResource(resource, "json");
         if (!path) {
-            platform::foundation::log("SPXDataManager: the bundle has no marlo_start_sticker.json");
-            bundleStickerJSON_.reset();
+            if (logMissing) platform::foundation::log(std::string("SPXDataManager: the bundle has no ") + resource + ".json");
+            kept.reset();
             return std::nullopt;
         }
-        bundleStickerJSON_ = bundleJSONWithPath(*path);
+        kept = bundleJSONWithPath(*path);
     }
-    return bundleStickerJSON_;
+    return kept;
+}
+
+std::optional<Dictionary> SPXDataManager::bundleStickerJSON() {
+    return bundleJSONNamed(kStartStickerResource, bundleStickerJSON_, true);
+}
+
+// The frame, filter and brush start catalogues are read the same way; nothing reads them, and
+// the bundle ships none, so a missing file is not worth a log line.
+std::optional<Dictionary> SPXDataManager::bundleFrameJSON() {
+    return bundleJSONNamed(kStartFrameResource, bundleFrameJSON_, false);
+}
+
+std::optional<Dictionary> SPXDataManager::bundleFilterJSON() {
+    return bundleJSONNamed(kStartFilterResource, bundleFilterJSON_, false);
+}
+
+std::optional<Dictionary> SPXDataManager::bundleBrushJSON() {
+    return bundleJSONNamed(kStartBrushResource, bundleBrushJSON_, false);
 }
 
 // MARK: - Archives

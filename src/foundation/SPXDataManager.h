@@ -43,6 +43,12 @@ public:
     // The start sticker catalogue, or nullopt when it cannot be read; a failed or empty read is
     // tried again at the next call, a good one is kept for the life of the process.
     std::optional<platform::foundation::Dictionary> bundleStickerJSON();
+    // The start catalogues of frames, filters and brushes ("marlo_start_frame", "..._filter",
+    // "..._brush", type "json"), read and kept as the sticker one is; nothing in the app reads
+    // them and the bundle ships none, so they answer nullopt.
+    std::optional<platform::foundation::Dictionary> bundleFrameJSON();
+    std::optional<platform::foundation::Dictionary> bundleFilterJSON();
+    std::optional<platform::foundation::Dictionary> bundleBrushJSON();
 
     // ---- Messenger archives (share/SPXDataManager+Vomo.cpp) ----
     // Archive the messenger's root object, replacing the file; YES when it was written.
@@ -67,6 +73,8 @@ public:
     void clearAllData();
     bool isInstallRequired() const { return false; }
     bool isUpgradeRequired() const { return false; }
+    // The older store's only upgrade step has nothing left to move: it does nothing.
+    void upgradeMarloFrom1_0_0To1_1_0() {}
 
     SPXDataManager(const SPXDataManager&) = delete;
     SPXDataManager& operator=(const SPXDataManager&) = delete;
@@ -83,6 +91,14 @@ private:
     static std::shared_ptr<platform::foundation::Codable> loadArchive(const char* fileName,
                                                                       const std::function<void()>& clearEtag);
 
+    // The catalogue `resource` of type "json", kept in `kept` once read with content.
+    std::optional<platform::foundation::Dictionary> bundleJSONNamed(const char* resource,
+                                                                    std::optional<platform::foundation::Dictionary>& kept,
+                                                                    bool logMissing);
+
     mutable std::mutex catalogueMutex_;
     std::optional<platform::foundation::Dictionary> bundleStickerJSON_;
+    std::optional<platform::foundation::Dictionary> bundleFrameJSON_;
+    std::optional<platform::foundation::Dictionary> bundleFilterJSON_;
+    std::optional<platform::foundation::Dictionary> bundleBrushJSON_;
 };

@@ -652,6 +652,8 @@ void SPXSettings::removeNewMarkCheckTypeWithId_isSync(std::string_view itemId, b
     defaults().removeObjectForKey(key);
     synchronizeIf(isSync);
 }
+// Its old companion that named the rows of a six-row settings list is not kept: nothing asks for
+// those names, and no list of them survives to say which text belongs to which section and row.
 std::int64_t SPXSettings::initialPage() { return getDefaultsValueForInteger(kInitialPageKey); }
 void SPXSettings::setInitialPage(std::int64_t page) { setDefaultsValueForInteger_forKey_isSync(page, kInitialPageKey, false); }
 std::int64_t SPXSettings::photoSize() {

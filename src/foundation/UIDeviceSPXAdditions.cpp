@@ -9,6 +9,7 @@
 #include "foundation/SPXUtility.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/StringCompare.h"
+#include "platform/ui/Application.h"
 
 namespace UIDeviceSPXAdditions {
 namespace {
@@ -51,7 +52,11 @@ double availableMemory() {
     return static_cast<double>(pages) * static_cast<double>(pageSize) / 1024.0 / 1024.0;
 }
 
-bool isMultitaskingEnabled() { return true; }
+bool isMultitaskingEnabled() {
+    // YES when the device answers the multitasking question and answers YES: a system before 4
+    // has no such question to answer; from 4 on, the device's answer.
+    return !isPriorToiOS4() && platform::ui::Application::isMultitaskingSupported();
+}
 
 bool isPriorToiOS4() {
     return platform::foundation::compareNumeric(platform::foundation::DeviceProfile::current().systemVersion, "4") < 0;

@@ -53,6 +53,8 @@ void SPXGalleryAlbumCell::commonInit() {
     content->addSubview(albumImageView_);
     albumTitleLabel_ = std::make_shared<platform::ui::Label>(Rect(96, 0, content->bounds().size.width - 96, 20));
     albumTitleLabel_->setBackgroundColor(Color::clear());
+    albumTitleLabel_->setAdjustsFontSizeToFitWidth(true);
+    albumTitleLabel_->setMinimumScaleFactor(0.8f);
     albumTitleLabel_->setFont(platform::graphics::Font::systemFontOfSize(16));
     albumTitleLabel_->setTextColor(Color::white(0.15f));
     SPXSkinManager::setGalleryAlbumsListAlbumTitle(albumTitleLabel_);
@@ -65,6 +67,8 @@ void SPXGalleryAlbumCell::commonInit() {
     content->addSubview(assetsCountLabel_);
     checkCountView_ = MQCheckCountView::create(Rect(0, 0, 40, MQCheckCountView::kHeight));
     content->addSubview(checkCountView_);
+    bulletImageView_ = std::make_shared<platform::ui::ImageView>(SPXSkinManager::imageOfGroupCellBullet());
+    setAccessoryView(bulletImageView_);
     lineView_ = std::make_shared<platform::ui::View>(Rect(0, 0, 0, 0.5f));
     lineView_->setBackgroundColor(Color::rgb(0, 0, 0, 0.15f));
     addSubview(lineView_);
@@ -101,10 +105,20 @@ void SPXGalleryAlbumCell::layoutSubviews() {
         albumTitleLabel_->setFrame(title);
     }
     if (!checkCountView_->isHidden()) {
+        // 15 points left of the bullet, in the content view's coordinates.
         auto badge = checkCountView_->frame();
-        badge.origin.x = width - 15 - badge.size.width;
+        const float bulletLeft = bulletImageView_ && bulletImageView_->superview()
+                                     ? contentView()->convertPoint_fromView(bulletImageView_->frame().origin, this).x
+                                     : width;
+        badge.origin.x = bulletLeft - 15 - badge.size.width;
         badge.origin.y = (bounds.size.height - badge.size.height) / 2;
         checkCountView_->setFrame(badge);
     }
     if (!lineView_->isHidden()) lineView_->setFrame(Rect(0, bounds.size.height - 0.5f, bounds.size.width, 0.5f));
+}
+
+void SPXGalleryAlbumCell::setHighlighted_animated(bool highlighted, bool animated) {
+    TableViewCell::setHighlighted_animated(highlighted, animated);
+    setBackgroundColor(highlighted ? SPXSkinManager::colorOfGalleryAlbumsListCellHighlighted().value_or(Color::clear())
+                                   : Color::clear());
 }

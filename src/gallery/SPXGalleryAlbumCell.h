@@ -1,6 +1,7 @@
 // SPXGalleryAlbumCell: one row of the albums screen: the album's 69-point thumbnail ("fl_list_zero"
 // when it has none), its name, its photo count (none for the camera roll), a badge with the number
-// of photos picked from it, and a separator under the camera-roll row only.
+// of photos picked from it, the skin's bullet as its accessory, the skin's highlight colour while
+// touched, and a separator under the camera-roll row only. The name shrinks to fit, to 0.8.
 // MQCheckCountView: the pill badge of that number; hidden at 0.
 // Tests: tests/gallery/SPXGalleryScreensTest.cpp
 #pragma once
@@ -35,12 +36,16 @@ public:
 
     void updateWithAssetCollection(const std::shared_ptr<SPXAssetCollection>& collection);
     void layoutSubviews() override;
+    // The skin's highlight colour behind the row while touched, clear otherwise.
+    void setHighlighted_animated(bool highlighted, bool animated) override;
 
     const std::shared_ptr<platform::ui::ImageView>& albumImageView() const { return albumImageView_; }
     const std::shared_ptr<platform::ui::Label>& albumTitleLabel() const { return albumTitleLabel_; }
     const std::shared_ptr<platform::ui::Label>& assetsCountLabel() const { return assetsCountLabel_; }
     const std::shared_ptr<MQCheckCountView>& checkCountView() const { return checkCountView_; }
     const std::shared_ptr<platform::ui::View>& lineView() const { return lineView_; }
+    // The skin's disclosure bullet, the row's accessory view.
+    const std::shared_ptr<platform::ui::ImageView>& bulletImageview() const { return bulletImageView_; }
 
 private:
     std::shared_ptr<platform::ui::ImageView> albumImageView_;
@@ -48,4 +53,5 @@ private:
     std::shared_ptr<platform::ui::Label> assetsCountLabel_;
     std::shared_ptr<MQCheckCountView> checkCountView_;
     std::shared_ptr<platform::ui::View> lineView_;
+    std::shared_ptr<platform::ui::ImageView> bulletImageView_;
 };

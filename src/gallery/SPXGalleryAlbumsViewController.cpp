@@ -4,6 +4,7 @@
 #include "gallery/SPXGalleryAlbumCell.h"
 #include "gallery/SPXGalleryAssetsViewController.h"
 #include "gallery/SPXGalleryConfigManager.h"
+#include "gallery/SPXGalleryViewUtil.h"
 #include "gallery/SPXGalleryLocaleManager.h"
 #include "platform/ui/NavigationBar.h"
 
@@ -89,7 +90,10 @@ void SPXGalleryAlbumsViewController::albumsDataControllerDidChangeVisibleAssetCo
     auto navigation = navigationController();
     if (isClosing_ || !navigation || navigation->topViewController().get() != this) return;
     stopLoadingIndicator();
-    if (auto table = tableView()) table->reloadData();
+    if (auto table = tableView()) {
+        table->reloadData();
+        SPXGalleryViewUtil::addTransitionAnimationWithDuration_inView(0.5f, table);
+    }
 }
 
 bool SPXGalleryAlbumsViewController::isAlbumListOnTop() { return onTop_; }

@@ -14,6 +14,7 @@
 #include "gallery/SPXGalleryConfigManager.h"
 #include "gallery/SPXGalleryHelper.h"
 #include "gallery/SPXGalleryLauncher.h"
+#include "gallery/SPXGalleryPhotoViewController.h"
 #include "gallery/SPXSkinManager+Gallery.h"
 #include "gallery/legacy/KXAsset.h"
 #include "gallery/legacy/KXConfig.h"
@@ -239,8 +240,8 @@ void SPXGalleryController::galleryImagePickerController_didClickWithAreaId_actio
 
 void SPXGalleryController::galleryImagePickerController_didDeletePhotoFromImagePicker(
     Picker* picker, const std::shared_ptr<SPXAsset>& asset) {
-    (void)picker, (void)asset;
-    if (auto delegate = delegate_.lock()) delegate->galleryController_didDeletePhotoFromGallery(this);
+    (void)picker;
+    if (auto delegate = delegate_.lock()) delegate->galleryController_didDeletePhotoFromGallery(this, asset);
 }
 
 void SPXGalleryController::kxImagePickerController_didFinishPickingMediaWithInfos(KXImagePickerController* picker,
@@ -307,8 +308,10 @@ void SPXGalleryController::saveCurrentStateOfGallery() {
 std::uint32_t SPXGalleryController::currentIndexOfAssetEnd() const {
     auto picker = imagePickerController();
     if (!picker || picker->viewControllers().empty()) return kNoIndex;
-    if (auto viewer = std::dynamic_pointer_cast<KXPhotoViewController>(picker->viewControllers().back()))
-        return viewer->currentIndex();
+    const auto& last = picker->viewControllers().back();
+    if (auto viewer = std::dynamic_pointer_cast<KXPhotoViewController>(last)) return viewer->currentIndex();
+    if (auto viewer = std::dynamic_pointer_cast<SPXGalleryPhotoViewController>(last))
+        return static_cast<std::uint32_t>(viewer->currentIndex());
     return kNoIndex;
 }
 

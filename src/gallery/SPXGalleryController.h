@@ -44,7 +44,11 @@ public:
                                               const std::shared_ptr<platform::graphics::Image>& image) {
         (void)gallery, (void)image;
     }
-    virtual void galleryController_didDeletePhotoFromGallery(SPXGalleryController* gallery) { (void)gallery; }
+    // The photo the viewer deleted, as it passes it on.
+    virtual void galleryController_didDeletePhotoFromGallery(SPXGalleryController* gallery,
+                                                             const std::shared_ptr<SPXAsset>& photo) {
+        (void)gallery, (void)photo;
+    }
     virtual void imagePickerController_didFinishPickingMediaWithInfo(platform::ui::ViewController* picker,
                                                                      const SPXImagePickerInfo& info) {
         (void)picker, (void)info;
@@ -111,7 +115,8 @@ public:
                                                            const std::string& action) override;
     // The older picker's last screen into the camera state (only when that picker reported last).
     void saveCurrentStateOfGallery();
-    // The last screen on the reporting picker's stack that answers currentIndex, else kNoIndex.
+    // The current index of the last screen on the reporting picker's stack when that screen is
+    // a viewer (this gallery's or the older picker's), else kNoIndex.
     std::uint32_t currentIndexOfAssetEnd() const;
 
     // ---- The system image picker (access refused): forwarded to the delegate unchanged ----

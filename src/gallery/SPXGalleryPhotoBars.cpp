@@ -6,6 +6,7 @@
 #include "gallery/SPXGalleryBadgeView.h"
 #include "gallery/SPXSkinManager+Gallery.h"
 #include "gallery/SPXGalleryConfigManager.h"
+#include "gallery/SPXGalleryViewUtil.h"
 #include "platform/graphics/Color.h"
 #include "skin/SPXSkinManager.h"
 
@@ -67,10 +68,33 @@ void SPXGalleryPhotoNavigationBar::build(double width) {
     }
 }
 
-void SPXGalleryPhotoNavigationBar::updateCheckButtonSelected(bool selected) {
+void SPXGalleryPhotoNavigationBar::updateCheckButtonSelected_Animated(bool selected, bool animated) {
     auto config = SPXGalleryConfigManager::currentConfig();
     if (!config || !config->canMultiSelect()) return;
     rightButton_->setSelected(selected);
+    if (!animated) return;
+    // The pulse: each step scales the button about its centre once the one before has ended.
+    using platform::ui::kViewAnimationOptionCurveEaseIn;
+    using platform::ui::kViewAnimationOptionCurveEaseInOut;
+    using platform::ui::kViewAnimationOptionCurveEaseOut;
+    using platform::ui::kViewAnimationOptionCurveLinear;
+    using Util = SPXGalleryViewUtil;
+    std::shared_ptr<platform::ui::View> button = rightButton_;
+    std::weak_ptr<platform::ui::View> weak = button;
+    auto step = [weak](float scale, float duration, unsigned options, Util::Block then) {
+        if (auto shown = weak.lock())
+            Util::transformWithView_scale_duration_delay_option_animationBlock_completion(shown, scale, duration, 0, options,
+                                                                                         nullptr, std::move(then));
+    };
+    if (selected) {
+        step(0.8f, 0.15f, kViewAnimationOptionCurveEaseIn, [step] {
+            step(1.2f, 0.1f, kViewAnimationOptionCurveLinear,
+                 [step] { step(1.0f, 0.1f, kViewAnimationOptionCurveEaseOut, nullptr); });
+        });
+    } else {
+        step(0.8f, 0.15f, kViewAnimationOptionCurveEaseInOut,
+             [step] { step(1.0f, 0.25f, kViewAnimationOptionCurveEaseInOut, nullptr); });
+    }
 }
 
 std::shared_ptr<SPXGalleryPhotoMenuBar> SPXGalleryPhotoMenuBar::create(const Rect& frame, bool canDelete) {
@@ -115,8 +139,8 @@ void SPXGalleryPhotoMenuBar::build(bool canDelete) {
     addSubview(selectButton_);
 }
 
-void SPXGalleryPhotoMenuBar::updateBadge() {
-    if (auto select = std::dynamic_pointer_cast<SPXGalleryBadgeButton>(selectButton_)) select->updateBadgeAnimated(true);
+void SPXGalleryPhotoMenuBar::updateBadgeAnimated(bool animated) {
+    if (auto select = std::dynamic_pointer_cast<SPXGalleryBadgeButton>(selectButton_)) select->updateBadgeAnimated(animated);
 }
 
 std::shared_ptr<platform::ui::View> SPXGalleryPhotoMenuBar::hitTest_withEvent(Point point, platform::ui::Event* event) {

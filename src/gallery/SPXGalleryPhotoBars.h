@@ -23,8 +23,9 @@ public:
     const std::shared_ptr<platform::ui::Label>& indexLabel() const { return indexLabel_; }
     const std::shared_ptr<platform::ui::Button>& leftButton() const { return leftButton_; }
     const std::shared_ptr<platform::ui::Button>& rightButton() const { return rightButton_; }
-    // Multi-select only: the check box takes the state.
-    void updateCheckButtonSelected(bool selected);
+    // Multi-select only: the check box takes the state; animated, it pulses (selected: 0.8 over
+    // 0.15 s, 1.2 over 0.1 s, back to 1 over 0.1 s; unselected: 0.8 over 0.15 s, 1 over 0.25 s).
+    void updateCheckButtonSelected_Animated(bool selected, bool animated);
 
 private:
     void build(double width);
@@ -46,7 +47,7 @@ public:
     const std::shared_ptr<platform::ui::Button>& trashButton() const { return trashButton_; }
     const std::shared_ptr<platform::ui::Button>& selectButton() const { return selectButton_; }
     // The select button's title carries the number of chosen photos.
-    void updateBadge();
+    void updateBadgeAnimated(bool animated);
 
     std::shared_ptr<platform::ui::View> hitTest_withEvent(platform::graphics::Point point,
                                                           platform::ui::Event* event) override;

@@ -176,7 +176,11 @@ void SPXGalleryPhotoViewController::setupMenuBar() {
     auto frame = menuBar_->frame();
     frame.origin.y = view()->bounds().size.height - frame.size.height;
     menuBar_->setFrame(frame);
-    menuBar_->updateBadge();
+    updateCheckedBadgeCountOfMenuEndView(false);
+}
+
+void SPXGalleryPhotoViewController::updateCheckedBadgeCountOfMenuEndView(bool animated) {
+    if (menuBar_) menuBar_->updateBadgeAnimated(animated);
 }
 
 // ---- Geometry and tiling ----
@@ -419,8 +423,8 @@ void SPXGalleryPhotoViewController::toggleCurrentAsset() {
     didClickWithAreaId_action(tapsyAreaId(), asset->isSelected() ? "uncheckbtn" : "checkbtn");
     SPXGalleryAssetsSelectionManager::sharedInstance()->toggleSelectionOfAsset_fromPicker(asset,
                                                                                           galleryImagePickerController().get());
-    if (navigationBar_) navigationBar_->updateCheckButtonSelected(asset->isSelected());
-    if (menuBar_) menuBar_->updateBadge();
+    if (navigationBar_) navigationBar_->updateCheckButtonSelected_Animated(asset->isSelected(), true);
+    updateCheckedBadgeCountOfMenuEndView(true);
 }
 
 void SPXGalleryPhotoViewController::didTapSelectButton() {
@@ -591,7 +595,7 @@ void SPXGalleryPhotoViewController::reloadAfterChangingAssetsWithNewIndex(std::s
         tilePages();
         // The page at the current position shows the photo now at its index; the same photo keeps its image.
         if (auto page = currentPage()) configurePage(page, currentIndex());
-        if (menuBar_) menuBar_->updateBadge();
+        updateCheckedBadgeCountOfMenuEndView(false);
         return;
     }
     if (isPreviewStatus()) {

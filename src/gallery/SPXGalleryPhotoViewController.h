@@ -73,6 +73,9 @@ public:
     void reloadAfterChangingAssets() { reloadAfterChangingAssetsWithNewIndex(kNotFound); }
     void reloadAfterChangingAssetsWithNewIndex(std::size_t index);
     void scrollToIndex(std::size_t index);
+    // The bottom bar's select button shows the number of chosen photos, with its badge animation
+    // or without.
+    void updateCheckedBadgeCountOfMenuEndView(bool animated);
     bool isMenuHidden() const { return menuHidden_; }
     void setMenuHidden(bool hidden);
     void tilePages();

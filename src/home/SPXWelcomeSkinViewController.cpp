@@ -31,7 +31,7 @@
 #include "stats/TapsyTracker.h"
 #include "ui/SPXAlphaHighlightedButton.h"
 #include "ui/SPXColorButton.h"
-#include "ui/SPXWebViewController.h"
+#include "ui/SPXCustomAlertView.h"
 
 using platform::graphics::AffineTransform;
 using platform::graphics::Point;
@@ -551,7 +551,11 @@ void SPXWelcomeSkinViewController::openLink(const std::string& key) {
         platform::foundation::log("welcome: the link text of \"" + key + "\" is no address");
         return;
     }
-    presentViewController_animated_completion(SPXWebViewController::initWithURL(*url), true);
+    // The system browser takes the page, as the settings rows' links do; where no app here
+    // opens it (no browser at the desktop), the person is told instead of the tap doing nothing.
+    if (platform::ui::Application::sharedApplication().openURL(*url)) return;
+    platform::foundation::log("welcome: no application opens " + url->absoluteString());
+    SPXCustomAlertView::init()->showMessage_animated(SPXLocalizedString("link_cannot_be_opened"), true);
 }
 
 void SPXWelcomeSkinViewController::didTapTermsButton() { openLink("terms_of_use_url"); }

@@ -92,8 +92,8 @@ public:
     void repeatBackgroundImageAnimation();
     // Closes the page for good unless the tap lies on or near the links.
     void handleTapAtPoint(platform::graphics::Point point);
-    // The links show their page in the app's browser, presented over this screen (the
-    // application's URL hand-over when no browser is built in).
+    // The links hand their page (served by the configured terms server) to the system browser;
+    // when no app opens it, a message says so.
     void didTapTermsButton();
     void didTapPrivacyButton();
     void didTapWelcomeCloseButton();

@@ -93,6 +93,12 @@ TEST_F(GeneratedCatalogueTest, TheServedCatalogueFillsTheStoreAndItsImagesAndGly
     // The first KIRAKIRA pack is automatic and carries the date and clock stamps.
     const auto kirakira = store->stampSectionWithCategoryIndex_sectionIndex(3, 0);
     ASSERT_TRUE(kirakira && kirakira->stampList);
+    // Its stamps by slot and pack index are the pack's own; past the last pack there are none.
+    EXPECT_EQ(store->stampListWithCategoryIndex_sectionIndex(3, 0), *kirakira->stampList);
+    EXPECT_FALSE(store->stampListWithCategoryIndex_sectionIndex(3, 0).empty());
+    EXPECT_TRUE(store->stampListWithCategoryIndex_sectionIndex(
+                         3, static_cast<int>(store->stampCategoryWithCategoryIndex(3)->sectionList.size()))
+                    .empty());
     std::shared_ptr<SPXCamStampV2> date, clock;
     for (const auto& stamp : *kirakira->stampList) {
         if (stamp->name == "date1") date = stamp;

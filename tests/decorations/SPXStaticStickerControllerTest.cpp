@@ -3,6 +3,8 @@
 // show the z-order buttons for their selected layer.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "catalogue/SPXFontStateManager.h"
 #include "catalogue/SPXPostTextHistory.h"
 #include "collage/canvas/SPXCollageGridCanvas.h"
@@ -16,10 +18,12 @@
 #include "editkit/SPXStickerLayer.h"
 #include "editor/SPXImageEditViewController.h"
 #include "editor/SPXStaticController.h"
+#include "foundation/SPXTooltipManager.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -29,6 +33,7 @@
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
+#include "ui/SPXSmartTooltip.h"
 
 namespace A = SPXStickerLayerAttributes;
 using platform::graphics::Bitmap;
@@ -287,3 +292,34 @@ TEST_F(SPXStaticStickerControllerTest, APressNearerToAGridPhotoThanToAnyStickerG
 }
 
 }  // namespace
+
+// The stamp tool's delayed hint is aimed where the sticker base cancels the tool's requests when
+// it goes (the base is the tool's second base, at another address than the tool itself).
+TEST_F(SPXStaticStickerControllerTest, TheStickerBaseCancelsTheStampToolsDelayedHint) {
+    segment(SPXEditMenuSegmentStamp);
+    const std::function<int(const std::shared_ptr<platform::ui::View>&)> tooltips = [&](const auto& view) {
+        int found = std::dynamic_pointer_cast<SPXSmartTooltip>(view) ? 1 : 0;
+        for (const auto& sub : view->subviews()) found += tooltips(sub);
+        return found;
+    };
+    auto dropStampWithHintDue = [&](float x) {
+        SPXTooltipManager::setEnableSmartTooltipStampDetail();
+        platform::foundation::UserDefaults::standardUserDefaults().setInteger(4, "SPXSmartTooltipStampDetailCountKey");
+        auto image = square(0xff00ff00);
+        canvas->updateWithPhotoStamp(image);
+        canvas->createNewLayerWithImage_atPoint_animation(image, Point(x, 120), false);
+    };
+    auto& loop = platform::dispatch::RunLoop::main();
+    dropStampWithHintDue(120);
+    loop.runFor(0.3);
+    ASSERT_EQ(tooltips(editor->view()), 1) << "no hint for the new stamp";
+    stamp->removeSmartTooltipStampDetail();
+    loop.runFor(0.5);
+    ASSERT_EQ(tooltips(editor->view()), 0);
+
+    dropStampWithHintDue(160);
+    // What the sticker base's destructor cancels.
+    loop.cancelPreviousPerformRequests(static_cast<const SPXStaticStickerController*>(stamp.get()));
+    loop.runFor(0.3);
+    EXPECT_EQ(tooltips(editor->view()), 0) << "the hint outlived the cancel";
+}

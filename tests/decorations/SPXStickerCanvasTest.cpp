@@ -14,7 +14,9 @@
 #include "platform/ui/BasicAnimation.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/KeyframeAnimation.h"
 #include "platform/ui/LayerAnimationEngine.h"
+#include "platform/ui/MediaTimingFunction.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/Window.h"
 
@@ -126,6 +128,19 @@ TEST_F(SPXStickerCanvasTest, AnimatedCreationReportsInOrderAndSelectionWaitsForT
     recorder->events.clear();
     canvas->setStickerImage(square(50));
     canvas->createNewStickerWithAnimation(true);
+    // The dip and spring back ease in, then out, once, adding up over the repeat.
+    auto dip = std::dynamic_pointer_cast<platform::ui::KeyframeAnimation>(
+        canvas->stickerLayers().back()->animationForKey("createStampAnimation"));
+    ASSERT_TRUE(dip);
+    ASSERT_EQ(dip->timingFunctions().size(), 2u);
+    const auto easeIn = platform::ui::MediaTimingFunction::functionWithName(platform::ui::MediaTimingFunction::Name::EaseIn);
+    const auto easeOut = platform::ui::MediaTimingFunction::functionWithName(platform::ui::MediaTimingFunction::Name::EaseOut);
+    for (int point : {1, 2}) {
+        EXPECT_EQ(dip->timingFunctions()[0]->controlPointAtIndex(point), easeIn->controlPointAtIndex(point));
+        EXPECT_EQ(dip->timingFunctions()[1]->controlPointAtIndex(point), easeOut->controlPointAtIndex(point));
+    }
+    EXPECT_TRUE(dip->isCumulative());
+    EXPECT_EQ(dip->repeatCount(), 1);
     // The selection is cleared without a callback; the new layer is not selected by the canvas.
     EXPECT_EQ(canvas->selectingLayer(), nullptr);
     run(0.5);

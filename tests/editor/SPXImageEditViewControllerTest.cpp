@@ -33,6 +33,7 @@
 #include "filters/SPXOutFocusView.h"
 #include "filters/SPXStaticFXMenuView.h"
 #include "filters/SPXStaticFilterController.h"
+#include "foundation/SPXStateManager.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIImageSPXAdditions.h"
 #include "frames/SPXStaticFrameController.h"
@@ -315,6 +316,25 @@ TEST_F(SPXImageEditViewControllerTest, TurnedPhotoIsComposedWrittenOnceAndKept) 
 
 TEST_F(SPXImageEditViewControllerTest, QuarterTurnsAndMirrorsKeepTheirFlags) {
     open();
+    EXPECT_TRUE(editor->isFirstStagePhotoAction());
+    // A wide photo turned once is tall, and the state manager, where the frame tool reads it, says so.
+    const std::int32_t wide = editor->getCurrentImageMode();
+    ASSERT_EQ(wide, 2);
+    rotate();
+    EXPECT_EQ(editor->getCurrentImageMode(), 1);
+    EXPECT_EQ(SPXStateManager::sharedInstance()->imageEditMode(), 1);
+    rotate();
+    EXPECT_EQ(SPXStateManager::sharedInstance()->imageEditMode(), 2);
+    editor->handleResetButton();
+    settle();
+    // The flag holds until the stage itself starts a transform (a gesture on it).
+    EXPECT_TRUE(editor->isFirstStagePhotoAction());
+    editor->editContext()->stageEditPhotoView->preProcessing();
+    editor->editContext()->stageEditPhotoView->postProcessing();
+    settle();
+    EXPECT_FALSE(editor->isFirstStagePhotoAction());
+    editor->handleResetButton();
+    settle();
     // A mirror on an even turn is left-right, after a quarter turn top-bottom.
     flip();
     EXPECT_TRUE(editor->isHorizontalFlippedImage());
@@ -974,6 +994,34 @@ TEST_F(SPXImageEditViewControllerTest, ShareReturnReappliesTheFilterToTheWorking
     loop.runUntil([] { return !Application::sharedApplication().isIgnoringInteractionEvents(); }, 20);
     EXPECT_EQ(helper->originalImage(), working);
     EXPECT_FALSE(Application::sharedApplication().isIgnoringInteractionEvents());
+}
+
+// A held zoom button shows its pressed look while it zooms, and its own look again when let go.
+TEST_F(SPXImageEditViewControllerTest, AHeldZoomButtonLooksPressedWhileItZooms) {
+    open();
+    editor->setEditMode(SPXEditToolModeStamp);
+    auto scroll = editor->editContext()->canvasScrollView;
+    auto plus = editor->zoomInButton();
+    ASSERT_TRUE(scroll && plus);
+    editor->zoomBox()->setHidden(false);
+    editor->view()->bringSubviewToFront(editor->zoomBox());
+    auto pixels = [&] {
+        auto image = plus->imageForState(platform::ui::kControlStateNormal);
+        return image && image->CGImage() ? image->CGImage()->copyData() : std::vector<std::uint8_t>{};
+    };
+    const auto normal = pixels();
+    ASSERT_FALSE(normal.empty());
+    const auto center = plus->convertPoint_toView({19, 16}, nullptr);
+    auto touches = platform::ui::EventInjector::touchDown({center}, window);
+    run(0.5);
+    EXPECT_GT(scroll->zoomScale(), 1.0f) << "the hold zooms";
+    EXPECT_NE(pixels(), normal) << "no pressed look while held";
+    platform::ui::EventInjector::touchUp(touches);
+    run(0.2);
+    EXPECT_EQ(pixels(), normal) << "the pressed look stayed after the hold";
+    const float held = scroll->zoomScale();
+    run(0.5);
+    EXPECT_FLOAT_EQ(scroll->zoomScale(), held) << "the zoom goes on after the hold";
 }
 
 TEST_F(SPXImageEditViewControllerTest, BackButtonHeldOverAStickerHandleLetsGoOfItsHighlight) {

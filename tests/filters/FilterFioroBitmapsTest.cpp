@@ -84,7 +84,36 @@ TEST(FilterFioroBitmapsTest, BuffersArePixelSizedAndUpright) {
     ASSERT_EQ(upright.size(), 8u);
     EXPECT_EQ(upright[0], 2);
     EXPECT_EQ(upright[4], 1);
-    EXPECT_TRUE(SPXFilterHelper::bitmapFromImage(nullptr).empty());
     std::vector<std::uint8_t> shortBuffer(8);
     EXPECT_FALSE(SPXFilterHelper::imageWithBits_size_scale(shortBuffer, {4, 4}, 1));
+}
+
+// A buffer that cannot be made answers nothing and says why on the error stream, as the phone's
+// context helper does; a picture of three times scale keeps every pixel.
+TEST(FilterFioroBitmapsTest, FailedBuffersSayWhyOnTheErrorStream) {
+    const std::size_t limit = Bitmap::maxPixelCount();
+    auto big = Image::imageWithCGImage(Bitmap::createFilled(40, 40, 0xFF102030), 1);
+    Bitmap::setMaxPixelCount(1000);
+    const struct {
+        const char* name;
+        std::shared_ptr<Image> image;
+        const char* said;
+    } cases[] = {
+        {"no image", nullptr, "Error: Context not created!\n"},
+        {"over the pixel limit", big, "Error: Memory not allocated!\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStderr();
+        const auto bits = SPXFilterHelper::bitmapFromImage(c.image);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(bits.empty());
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
+    Bitmap::setMaxPixelCount(limit);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(SPXFilterHelper::bitmapFromImage(big).size(), 40u * 40u * 4u);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr().find("Error:"), std::string::npos);
+    auto third = Image::imageWithCGImage(Bitmap::createFilled(200, 100, 0xFF102030), 3);
+    EXPECT_EQ(SPXFilterHelper::bitmapFromImage(third).size(), 200u * 100u * 4u);
 }

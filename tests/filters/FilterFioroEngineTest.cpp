@@ -207,14 +207,16 @@ TEST_F(FilterFioroEngineTest, FactoryMakesEachKindOfLookAndFallsBack) {
         int device;
         int pattern;
         std::function<void(const std::shared_ptr<RastelOutput>& source, const std::shared_ptr<RastelOutput>& look)> check;
+        // The lookup look says on the standard output that it found no image.
+        bool saysNoImage = false;
     };
     auto isSource = [](const auto& source, const auto& look) { EXPECT_EQ(look, source); };
     const Case cases[] = {
-        {"119 is the source", 119, 1, 0, isSource},
-        {"an unknown id acts as 119", 300, 1, 0, isSource},
-        {"a negative id acts as 119", -4, 1, 0, isSource},
-        {"a missing lookup image gives the source", 11, 1, 0, isSource},
-        {"a damaged lookup image gives the source", 27, 1, 0, isSource},
+        {"119 is the source", 119, 1, 0, isSource, true},
+        {"an unknown id acts as 119", 300, 1, 0, isSource, true},
+        {"a negative id acts as 119", -4, 1, 0, isSource, true},
+        {"a missing lookup image gives the source", 11, 1, 0, isSource, true},
+        {"a damaged lookup image gives the source", 27, 1, 0, isSource, true},
         {"a lookup look", 10, 1, 0,
          [](const auto& source, const auto& look) {
              EXPECT_TRUE(std::dynamic_pointer_cast<FilterFioroLookupFilter>(look));
@@ -249,7 +251,10 @@ TEST_F(FilterFioroEngineTest, FactoryMakesEachKindOfLookAndFallsBack) {
         param->performanceDeviceType = c.device;
         param->patternId = c.pattern;
         param->frameBufferSize = {720, 1280};
+        ::testing::internal::CaptureStdout();
         auto look = FilterFioroCreateBaseFilter(source, c.filterId, 720, 1280, param);
+        const std::string said = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(said.find("lookup image is nil \n") != std::string::npos, c.saysNoImage) << said;
         ASSERT_TRUE(look);
         c.check(source, look);
     }

@@ -154,6 +154,29 @@ TEST_F(SPXDataManagerTest, CatalogueIsReadAgainUntilAReadSucceedsThenKept) {
     snapora::testing::writeFile(file, "{\"data\": [{\"id\": 8}]}");
     EXPECT_EQ(Value(*manager->bundleStickerJSON())["data"].at(0)["id"].integerValue(), 7) << "kept once read";
 
+    // The frame, filter and brush start catalogues: each its own file, read and kept the same way.
+    using Reader = std::optional<Dictionary> (SPXDataManager::*)();
+    const struct {
+        const char* file;
+        Reader read;
+    } others[] = {{"marlo_start_frame.json", &SPXDataManager::bundleFrameJSON},
+                  {"marlo_start_filter.json", &SPXDataManager::bundleFilterJSON},
+                  {"marlo_start_brush.json", &SPXDataManager::bundleBrushJSON}};
+    int id = 20;
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.file);
+        EXPECT_FALSE(((*manager).*other.read)()) << "no resource";
+        snapora::testing::writeFile(resources / other.file, "[1]");
+        EXPECT_FALSE(((*manager).*other.read)()) << "top level is an array";
+        snapora::testing::writeFile(resources / other.file, "{\"data\": [{\"id\": " + std::to_string(++id) + "}]}");
+        auto read = ((*manager).*other.read)();
+        ASSERT_TRUE(read);
+        EXPECT_EQ(Value(*read)["data"].at(0)["id"].integerValue(), id) << "its own file, not another's";
+        snapora::testing::writeFile(resources / other.file, "{\"data\": [{\"id\": 99}]}");
+        EXPECT_EQ(Value(*((*manager).*other.read)())["data"].at(0)["id"].integerValue(), id) << "kept once read";
+    }
+    EXPECT_EQ(Value(*manager->bundleStickerJSON())["data"].at(0)["id"].integerValue(), 7);
+
     setenv("SNAPORA_RESOURCES", saved.c_str(), 1);
     Bundle::resetForTesting();
 }
@@ -239,6 +262,10 @@ TEST_F(SPXDataManagerTest, OlderStoreHousekeepingTouchesOnlyItsOwnData) {
     defaults.setObject(Value("3"), "_marlo_module_version");
     manager->install();
     EXPECT_EQ(defaults.stringForKey("_marlo_module_version"), "3") << "an installed version is kept";
+    // The one upgrade step has nothing to move: the installed version and the folders stay.
+    manager->upgradeMarloFrom1_0_0To1_1_0();
+    EXPECT_EQ(defaults.stringForKey("_marlo_module_version"), "3");
+    EXPECT_FALSE(FileManager::defaultManager().fileExistsAtPath(documentsPath("Marlo")));
 
     const std::string stickers = SPXDataManager::directoryWithName_parentDirectory(
         "thumbnails", SPXDataManager::directoryWithName_parentDirectory("Stickers", documentsPath("Marlo")));

@@ -178,10 +178,13 @@ TEST(SPXUtilityDeviceTest, VersionTestsCompareNumerically) {
         EXPECT_EQ(SPXUtility::isAvailableDeviceExposure(), SPXUtility::isOSVersionOverIOS8());
         EXPECT_EQ(SPXUtility::getCurrentDeviceSystemVersion(), row.version);
     }
+    // Before 4 the device has no multitasking question to answer.
     useDevice("iPhone1,1", "3.1.3");
     EXPECT_TRUE(UIDeviceSPXAdditions::isPriorToiOS4());
+    EXPECT_FALSE(UIDeviceSPXAdditions::isMultitaskingEnabled());
     useDevice("iPhone1,1", "4.0");
     EXPECT_FALSE(UIDeviceSPXAdditions::isPriorToiOS4());
+    EXPECT_TRUE(UIDeviceSPXAdditions::isMultitaskingEnabled());
 }
 
 TEST(SPXUtilityDeviceTest, FullResolutionAssetsAreLimitedTo3264) {

@@ -13,6 +13,7 @@
 #include "gallery/SPXGalleryCollageInfo.h"
 #include "gallery/SPXGalleryConfigManager.h"
 #include "gallery/SPXGalleryHelper.h"
+#include "gallery/SPXGalleryPhotoBars.h"
 #include "platform/ui/ViewTestSupport.h"
 #include "ui/SPXBaseNavigationController.h"
 
@@ -124,6 +125,48 @@ TEST_F(SPXGalleryBadgesTest, BadgeButtonCountsThisPickersSelection) {
     // It stands 3 points beyond the right edge and 6 above the top.
     EXPECT_DOUBLE_EQ(button->badgeView()->frame().origin.x, 130 - button->badgeView()->frame().size.width + 3);
     EXPECT_DOUBLE_EQ(button->badgeView()->frame().origin.y, -6);
+}
+
+// The viewer's bars: the check box pulses when its state changes with animation (0.8, 1.2, 1 when
+// checked; 0.8, 1 when unchecked) and only takes the state without; the bottom bar's badge pops
+// only when asked to animate.
+TEST_F(SPXGalleryBadgesTest, TheViewersCheckBoxPulsesAndTheBadgePopsOnlyWhenAnimated) {
+    usePicker(true);
+    auto bar = SPXGalleryPhotoNavigationBar::create(320);
+    window->addSubview(bar);
+    auto box = bar->rightButton();
+    auto scale = [&] { return box->transform().a; };
+    bar->updateCheckButtonSelected_Animated(true, false);
+    EXPECT_TRUE(box->isSelected());
+    EXPECT_TRUE(box->transform().isIdentity());
+
+    bar->updateCheckButtonSelected_Animated(false, true);
+    EXPECT_FALSE(box->isSelected());
+    EXPECT_FLOAT_EQ(scale(), 0.8f);
+    run(0.2);  // the second step (from 0.15 s) heads back to 1
+    EXPECT_FLOAT_EQ(scale(), 1.0f);
+    run(0.5);
+
+    bar->updateCheckButtonSelected_Animated(true, true);
+    EXPECT_TRUE(box->isSelected());
+    EXPECT_FLOAT_EQ(scale(), 0.8f);
+    run(0.2);  // the second step (0.15 to 0.25 s) overshoots
+    EXPECT_FLOAT_EQ(scale(), 1.2f);
+    run(0.5);
+    EXPECT_TRUE(box->transform().isIdentity());
+
+    auto menu = SPXGalleryPhotoMenuBar::create(Rect(0, 400, 320, 51), false);
+    window->addSubview(menu);
+    auto select = std::dynamic_pointer_cast<SPXGalleryBadgeButton>(menu->selectButton());
+    ASSERT_TRUE(select && select->badgeView());
+    ASSERT_TRUE(SPXGalleryAssetsSelectionManager::sharedInstance()->toggleSelectionOfAsset_fromPicker(gallerytest::wrap("a"), nullptr));
+    menu->updateBadgeAnimated(false);
+    EXPECT_EQ(select->badgeValue(), 1);
+    EXPECT_TRUE(select->badgeView()->transform().isIdentity()) << "a quiet update popped";
+    ASSERT_TRUE(SPXGalleryAssetsSelectionManager::sharedInstance()->toggleSelectionOfAsset_fromPicker(gallerytest::wrap("b"), nullptr));
+    menu->updateBadgeAnimated(true);
+    EXPECT_EQ(select->badgeValue(), 2);
+    EXPECT_FALSE(select->badgeView()->transform().isIdentity()) << "no pop";
 }
 
 class SPXGalleryAlbumMenuBarTest : public SPXGalleryBadgesTest {

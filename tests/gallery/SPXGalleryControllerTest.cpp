@@ -9,6 +9,8 @@
 #include "gallery/SPXGalleryConfigManager.h"
 #include "gallery/SPXGalleryController.h"
 #include "gallery/SPXGalleryHelper.h"
+#include "gallery/SPXGalleryPhotoViewController.h"
+#include "gallery/SPXGalleryPhotoViewDataSource.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/ui/Label.h"
@@ -28,11 +30,13 @@ public:
                                       const std::shared_ptr<platform::graphics::Image>& image) override {
         shared.push_back(image);
     }
-    void galleryController_didDeletePhotoFromGallery(SPXGalleryController*) override { ++deletions; }
+    void galleryController_didDeletePhotoFromGallery(SPXGalleryController*, const std::shared_ptr<SPXAsset>& photo) override {
+        deleted.push_back(photo);
+    }
     std::vector<std::vector<std::shared_ptr<SPXGalleryMediaInfo>>> finished;
     std::vector<std::shared_ptr<platform::graphics::Image>> shared;
     int cancels = 0;
-    int deletions = 0;
+    std::vector<std::shared_ptr<SPXAsset>> deleted;
 };
 
 void collectTexts(const std::shared_ptr<platform::ui::View>& view, std::vector<std::string>& texts) {
@@ -86,8 +90,26 @@ TEST_F(SPXGalleryControllerTest, FunnelReachesTheDelegateAndRemembersThePicker) 
     door->setShouldSaveLastState(true);
     door->galleryImagePickerControllerDidCancel(picker.get());
     EXPECT_EQ(delegate->cancels, 1);
-    door->galleryImagePickerController_didDeletePhotoFromImagePicker(picker.get(), gallerytest::wrap("p"));
-    EXPECT_EQ(delegate->deletions, 1);
+    const auto photo = gallerytest::wrap("p");
+    door->galleryImagePickerController_didDeletePhotoFromImagePicker(picker.get(), photo);
+    EXPECT_EQ(delegate->deleted, (std::vector<std::shared_ptr<SPXAsset>>{photo})) << "the report carries the photo";
+}
+
+// The index of the photo shown at the end of the picker's stack, for this gallery's viewer as for
+// the older picker's; any other screen on top, or no picker yet, answers the largest int.
+TEST_F(SPXGalleryControllerTest, CurrentIndexOfAssetEndAnswersForThisGallerysViewer) {
+    EXPECT_EQ(door->currentIndexOfAssetEnd(), 2147483647u);
+    auto picker = std::make_shared<platform::ui::NavigationController>();
+    auto albums = std::make_shared<platform::ui::ViewController>();
+    picker->setViewControllers({albums});
+    door->galleryImagePickerControllerDidCancel(picker.get());
+    EXPECT_EQ(door->currentIndexOfAssetEnd(), 2147483647u);
+    auto photos = std::make_shared<SPXGalleryPhotoViewSelectedAssetsDataSource>(
+        std::vector<std::shared_ptr<SPXAsset>>{gallerytest::wrap("s0"), gallerytest::wrap("s1"), gallerytest::wrap("s2")},
+        std::vector<std::shared_ptr<SPXAsset>>{});
+    auto viewer = SPXGalleryPhotoViewController::initWithIndexPath_dataSource(platform::ui::IndexPath(0, 2), photos);
+    picker->setViewControllers({albums, viewer});
+    EXPECT_EQ(door->currentIndexOfAssetEnd(), 2u);
 }
 
 TEST_F(SPXGalleryControllerTest, SharedImagesAreCappedAt2560) {

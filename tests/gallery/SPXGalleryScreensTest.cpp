@@ -24,6 +24,7 @@
 #include "gallery/SPXGalleryLocaleManager.h"
 #include "gallery/SPXGalleryPhotoViewController.h"
 #include "gallery/SPXGalleryPhotoViewDataSource.h"
+#include "gallery/SPXSkinManager+Gallery.h"
 #include "gallery/legacy/KXSlider.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -235,6 +236,23 @@ TEST_F(SPXGalleryScreensTest, DoorOpensAlbumsAndAllPhotosAndATapPicksOnePhoto) {
     EXPECT_TRUE(info->hasAsset());
     EXPECT_TRUE(SPXGalleryAssetsSelectionManager::sharedInstance()->selectedAssets().empty());
     EXPECT_EQ(door->imagePickerController(), p);
+}
+
+// A changed album list on the albums screen reloads under a 0.5 s fade.
+TEST_F(SPXGalleryScreensTest, AChangedAlbumListFadesIn) {
+    launch(config());
+    ASSERT_TRUE(waitForGrid(9));
+    picker()->popViewControllerAnimated(false);
+    run(0.5);
+    auto albums = std::dynamic_pointer_cast<SPXGalleryAlbumsViewController>(picker()->topViewController());
+    ASSERT_TRUE(albums && albums->tableView());
+    run(1.0);
+    auto table = albums->tableView();
+    ASSERT_FALSE(table->layer()->animationForKey(SPXGalleryViewUtil::kReloadTransitionKey));
+    albums->albumsDataControllerDidChangeVisibleAssetCollections();
+    auto fade = table->layer()->animationForKey(SPXGalleryViewUtil::kReloadTransitionKey);
+    ASSERT_TRUE(fade) << "the list changed without its fade";
+    EXPECT_NEAR(fade->duration(), 0.5, 1e-6);
 }
 
 // The camera's recent-photo button: no remembered photo, the gallery opens on the newest photo
@@ -704,3 +722,36 @@ TEST(SPXGalleryAlbumCell, ARowWithoutAThumbnailShowsThePlaceholder) {
     EXPECT_GE(placeholder->size().width, 1);
     EXPECT_TRUE(row->assetsCountLabel()->text().empty());
 }
+
+// An album row: the skin's bullet is its accessory and the picked-count badge keeps 15 points left
+// of it; a touched row takes the skin's highlight colour and lets it go; a long name shrinks to
+// fit down to 0.8 of its size.
+TEST(SPXGalleryAlbumCell, TheRowCarriesTheBulletHighlightsWhenTouchedAndShrinksItsName) {
+    auto row = SPXGalleryAlbumCell::create(platform::ui::TableViewCellStyle::Default, "album");
+    row->setFrame(Rect(0, 0, 320, SPXGalleryAlbumCell::kRowHeight));
+    ASSERT_TRUE(row->bulletImageview());
+    EXPECT_EQ(row->accessoryView(), row->bulletImageview());
+    ASSERT_TRUE(row->bulletImageview()->image()) << "no bullet artwork";
+    row->layoutIfNeeded();
+    const Rect bullet = row->bulletImageview()->frame();
+    EXPECT_GT(bullet.size.width, 0);
+    EXPECT_LT(bullet.maxX(), 320);
+
+    auto badge = row->checkCountView();
+    badge->updateWithCheckCount(3);
+    row->setNeedsLayout();
+    row->layoutIfNeeded();
+    const Rect placed = badge->convertRect_toView(badge->bounds(), row.get());
+    EXPECT_FLOAT_EQ(placed.maxX(), bullet.origin.x - 15);
+
+    const auto highlight = SPXSkinManager::colorOfGalleryAlbumsListCellHighlighted();
+    ASSERT_TRUE(highlight);
+    row->setHighlighted_animated(true, false);
+    EXPECT_EQ(row->backgroundColor(), *highlight);
+    row->setHighlighted_animated(false, false);
+    EXPECT_EQ(row->backgroundColor(), platform::graphics::Color::clear());
+
+    EXPECT_TRUE(row->albumTitleLabel()->adjustsFontSizeToFitWidth());
+    EXPECT_FLOAT_EQ(row->albumTitleLabel()->minimumScaleFactor(), 0.8f);
+}
+

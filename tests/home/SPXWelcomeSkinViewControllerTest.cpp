@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "foundation/NSURLSPXAdditions.h"
 #include "stats/TapsyTracker.h"
@@ -24,6 +25,7 @@
 #include "skin/SPXSkinModel.h"
 #include "skin/SPXSkinStyleModel.h"
 #include "ui/SPXAlphaHighlightedButton.h"
+#include "ui/SPXCustomAlertView.h"
 #include "ui/SPXWebViewController.h"
 
 using platform::graphics::Color;
@@ -182,7 +184,7 @@ TEST_F(WelcomeIntroTest, PhotosCycleEveryThreeSecondsUntilThePageCloses) {
     EXPECT_EQ(chooser->selectButton()->frame(), chooser->skinSelectButtonFrame());
 }
 
-TEST_F(WelcomeIntroTest, LinksShowTheirPagesFromTheConfiguredTermsServer) {
+TEST_F(WelcomeIntroTest, LinksHandTheirPagesFromTheConfiguredTermsServerToTheBrowser) {
     // The localised addresses name the maker's host; the page comes from the terms server this
     // machine runs, else from the help site, keeping the localised path.
     auto servers = platform::net::ServerConfiguration::current();
@@ -199,15 +201,42 @@ TEST_F(WelcomeIntroTest, LinksShowTheirPagesFromTheConfiguredTermsServer) {
     startRouter();
     auto chooser = welcome();
     ASSERT_TRUE(chooser && chooser->isWelcomePageShown());
+    // The system browser takes the page, as the settings rows' links do; nothing opens in the app.
+    auto& application = platform::ui::Application::sharedApplication();
+    const auto opened = application.openedURLs().size();
     chooser->didTapTermsButton();
+    chooser->didTapPrivacyButton();
     run(1);
+    ASSERT_EQ(application.openedURLs().size(), opened + 2);
+    EXPECT_EQ(application.openedURLs()[opened], "https://127.0.0.1:8443/terms/en/");
+    EXPECT_EQ(application.openedURLs()[opened + 1], "https://127.0.0.1:8443/privacy/en/");
     std::shared_ptr<platform::ui::ViewController> presenter = chooser;
     while (auto parent = presenter->parentViewController()) presenter = parent;
-    auto browser = std::dynamic_pointer_cast<SPXWebViewController>(presenter->presentedViewController());
-    ASSERT_TRUE(browser);
-    EXPECT_EQ(browser->url().absoluteString(), "https://127.0.0.1:8443/terms/en/");
-    // The page stays open under the browser: the link did not close it.
+    EXPECT_FALSE(std::dynamic_pointer_cast<SPXWebViewController>(presenter->presentedViewController()));
+    // The page stays: the link did not close it.
     EXPECT_TRUE(chooser->isWelcomePageShown());
+
+    // Where no app opens the page (a desktop without a browser), a message says so.
+    const std::function<std::size_t(const std::shared_ptr<platform::ui::View>&)> alerts =
+        [&](const std::shared_ptr<platform::ui::View>& view) {
+            std::size_t found = std::dynamic_pointer_cast<SPXCustomAlertView>(view) ? 1 : 0;
+            for (const auto& sub : view->subviews()) found += alerts(sub);
+            return found;
+        };
+    const auto alertsShown = [&] {
+        std::size_t found = 0;
+        for (const auto& window : application.windows()) found += alerts(window);
+        return found;
+    };
+    ASSERT_EQ(alertsShown(), 0u);
+    application.uninstallURLScheme("https");
+    chooser->didTapPrivacyButton();
+    run(1);
+    EXPECT_EQ(alertsShown(), 1u) << "the tap said nothing";
+    EXPECT_EQ(application.openedURLs().size(), opened + 2);
+    SPXCustomAlertView::hideAllCustomAlertView();
+    application.installURLScheme("https");
+    run(1);
     platform::net::ServerConfiguration::resetForTesting();
 }
 

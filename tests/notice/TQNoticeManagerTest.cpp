@@ -8,6 +8,7 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/StringFormat.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -273,6 +274,17 @@ TEST_F(LegacyTest, UpdateCheckTexts) {
     EXPECT_EQ(TQUpdateChecker::closeTextForUpdateInfo_language(newer, std::nullopt), "Later");
     const TQUpdateInfo unknown("", "");
     EXPECT_EQ(TQUpdateChecker::messageForUpdateInfo_language(unknown, std::nullopt), "Unable to check for latest version.");
+    // The description prints its date as a date prints itself, not as raw seconds.
+    TQUpdateInfo dated("2.2.0", "https://example.test/app");
+    const auto date = platform::foundation::Date::withTimeIntervalSince1970(1262304000);
+    dated.updatedDate = date;
+    const std::string printed = platform::foundation::dateDescription(date);
+    // The first second of 2010 in UTC: the last evening of 2009 west of Greenwich.
+    EXPECT_TRUE(printed.find("2010") != std::string::npos || printed.find("2009") != std::string::npos) << printed;
+    EXPECT_EQ(dated.description(), "version = 2.2.0\n updatedDate = " + printed + "\n updateLink = https://example.test/app\n");
+    EXPECT_EQ(dated.description().find("1262304000"), std::string::npos);
+    dated.updatedDate.reset();
+    EXPECT_EQ(dated.description(), "version = 2.2.0\n updatedDate = (null)\n updateLink = https://example.test/app\n");
     // A failed first check with nothing stored: an empty record, not stored.
     TQUpdateChecker::didReceiveUpdateInfo(nullptr);
     EXPECT_EQ(TQUpdateChecker::currentUpdateInfo()->version, "");

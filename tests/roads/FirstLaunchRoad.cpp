@@ -4,9 +4,14 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "roads/driver/AppSteps.h"
 #include "roads/driver/Road.h"
+#include "support/TestSupport.h"
 
 using snapora::roads::Road;
 namespace steps = snapora::roads::AppSteps;
@@ -31,71 +36,99 @@ TEST(FirstLaunchRoad, TheSecondLaunchGoesStraightToTheCamera) {
     steps::expectNoUnavailableBuiltScreens(road);
 }
 
-// Terms and Privacy on the welcome page show their pages, served by the project's terms server
-// (pale blue pages), over the welcome page, which stays until a tap elsewhere closes it.
-TEST(FirstLaunchRoad, TermsAndPrivacyLinksShowTheirPages) {
-    const steps::Place links[] = {steps::kWelcomeTerms, steps::kWelcomePrivacy};
-    for (const steps::Place link : links) {
-        SCOPED_TRACE(link.x);
-        Road road;
-        ASSERT_TRUE(road.error().empty()) << road.error();
-        ASSERT_TRUE(road.launch()) << road.error();
-        road.waitForStill({0, 440, 320, 128});
-        road.step("welcome");
-        const auto before = road.screen();
-        road.tap(link.x, link.y);
-        road.waitForChange(steps::kWholeScreen, before);
-        road.waitForIdle();
-        road.waitForStill(steps::kWholeScreen);
-        road.step("link page");
-        // The page's body below the browser's top bar: pale blue (230, 240, 255). The web process
-        // paints it once the page has loaded, which on a busy machine can come after the browser
-        // stood still: look again until it shows or the time is up.
-        const snapora::roads::Region body{20, 200, 280, 200};
-        const auto paleBlue = [](const std::vector<double>& m) {
-            return std::abs(m[0] - 230) <= 12 && std::abs(m[1] - 240) <= 12 && std::abs(m[2] - 255) <= 12;
-        };
-        auto mean = road.picture(body).meanColour();
-        for (const auto start = std::chrono::steady_clock::now();
-             !paleBlue(mean) && std::chrono::steady_clock::now() - start < std::chrono::duration<double>(Road::kHangLimit);) {
-            road.waitForStill(body, 2, 0.3);
-            mean = road.picture(body).meanColour();
-        }
-        EXPECT_NEAR(mean[0], 230, 12);
-        EXPECT_NEAR(mean[1], 240, 12);
-        EXPECT_NEAR(mean[2], 255, 12);
-        EXPECT_TRUE(road.isRunning());
-        steps::expectNoUnavailableBuiltScreens(road);
-    }
+namespace {
+
+// The desktop the app sees: its applications from `dataDirs` only (the fixture's link opener
+// stands for a browser and writes what it is handed to `inbox`/urls.log).
+Road::Options welcomeDesktop(const std::string& dataDirs, const std::filesystem::path& inbox) {
+    Road::Options options;
+    options.environment["XDG_DATA_DIRS"] = dataDirs;
+    options.environment["XDG_DATA_HOME"] = "/nonexistent/snapora-road-xdg-data";
+    options.environment["XDG_CONFIG_HOME"] = "/nonexistent/snapora-road-xdg-config";
+    options.environment["XDG_CONFIG_DIRS"] = "/nonexistent/snapora-road-xdg-config-dirs";
+    options.environment["SNAPORA_SHARE_RECEIVED"] = inbox.string();
+    return options;
 }
 
-// The terms server stops before the link is tapped: the browser comes up and settles on its
-// error view (no page, no endless spinner, not a blank page), and the app keeps running.
-TEST(FirstLaunchRoad, TermsLinkWithItsServerGoneSettlesOnTheErrorView) {
-    Road road;
+std::vector<std::string> welcomeLines(const std::filesystem::path& file) {
+    std::vector<std::string> read;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) read.push_back(line);
+    return read;
+}
+
+double welcomeBrightness(const snapora::roads::Picture& picture) {
+    const auto m = picture.meanColour();
+    return (m[0] + m[1] + m[2]) / 3;
+}
+
+// The welcome page's upper half, outside the box of a message: the message dims it.
+constexpr snapora::roads::Region kWelcomeTop{0, 40, 320, 150};
+// The button of a one-button message in the middle of the screen.
+constexpr steps::Place kWelcomeMessageButton{160, 311};
+
+}  // namespace
+
+// Terms and Privacy on the welcome page hand their pages, served by the project's terms server,
+// to the desktop's browser, as the settings rows' links do; the welcome page stays as it was.
+TEST(FirstLaunchRoad, TermsAndPrivacyLinksGoToTheBrowser) {
+    const auto inbox = snapora::testing::makeTempDir("welcome-browser");
+    Road road(welcomeDesktop(snapora::testing::fixturePath("share/xdg").string(), inbox));
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(road.launch()) << road.error();
     road.waitForStill({0, 440, 320, 128});
-    road.stopServers();
-    const auto welcome = road.screen();
-    steps::tap(road, steps::kWelcomeTerms);
-    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, welcome)) << "nothing came up for the link";
-    road.waitForIdle();
-    EXPECT_TRUE(road.waitForStill(steps::kWholeScreen, Road::kHangLimit, 1)) << "the screen never settled (a spinner that does not stop?)";
-    // A still "Loading..." page is the web process still at work on a busy machine: wait for the
-    // error view's red badge (checked below) as long as a hang allows.
-    road.waitUntil([&] {
-        const auto badge = road.picture({150, 235, 20, 20}).meanColour();
-        return badge[0] > badge[2] + 80;
-    });
-    road.step("link error");
-    const auto body = road.picture({20, 120, 280, 300});
-    const auto mean = body.meanColour();
-    EXPECT_FALSE(std::abs(mean[0] - 230) < 12 && std::abs(mean[1] - 240) < 12 && std::abs(mean[2] - 255) < 12)
-        << "the page showed although its server was gone";
-    // Not a blank page: the error view's red badge in the middle of the page.
-    const auto badge = road.picture({150, 235, 20, 20}).meanColour();
-    EXPECT_GT(badge[0], badge[2] + 80) << "no error view where the page would be";
+    road.step("welcome");
+    const struct {
+        steps::Place link;
+        const char* path;
+    } links[] = {{steps::kWelcomeTerms, "/terms/en/"}, {steps::kWelcomePrivacy, "/privacy/en/"}};
+    std::size_t expected = 0;
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.path);
+        steps::tap(road, link.link);
+        ++expected;
+        EXPECT_TRUE(road.waitUntil([&] { return welcomeLines(inbox / "urls.log").size() >= expected; }))
+            << "the browser was handed nothing";
+        const auto handed = welcomeLines(inbox / "urls.log");
+        ASSERT_EQ(handed.size(), expected);
+        EXPECT_EQ(handed.back().rfind("https://127.0.0.1:", 0), 0u) << handed.back();
+        EXPECT_NE(handed.back().find(link.path), std::string::npos) << handed.back();
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen, 30, 1);
+    }
+    // Both links were taken from the page in turn: nothing covered it after the first.
+    road.expectNoLogLine("no application opens");
     EXPECT_TRUE(road.isRunning());
     steps::expectNoUnavailableBuiltScreens(road);
+}
+
+// Without a browser, each link says that it cannot be opened, and the message's button leads
+// back to the welcome page.
+TEST(FirstLaunchRoad, WithoutABrowserTheLinksSaySo) {
+    const auto inbox = snapora::testing::makeTempDir("welcome-no-browser");
+    Road road(welcomeDesktop("/nonexistent/snapora-road-xdg-data-dirs", inbox));
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(road.launch()) << road.error();
+    road.waitForStill({0, 440, 320, 128});
+    for (const steps::Place link : {steps::kWelcomeTerms, steps::kWelcomePrivacy}) {
+        SCOPED_TRACE(link.x);
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen, 30, 1);
+        const auto page = road.picture(kWelcomeTop);
+        const double welcome = welcomeBrightness(page);
+        steps::tap(road, link);
+        ASSERT_TRUE(road.waitForChange(kWelcomeTop, page)) << "the tap showed nothing";
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen, 30, 1);
+        road.step("link-message");
+        EXPECT_LT(welcomeBrightness(road.picture(kWelcomeTop)), welcome * 0.9) << "no message dims the page";
+        EXPECT_TRUE(road.logHas("welcome: no application opens https://127\\.0\\.0\\.1:"));
+        const double dimmed = welcomeBrightness(road.picture(kWelcomeTop));
+        steps::tap(road, kWelcomeMessageButton);
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen, 30, 1);
+        EXPECT_GT(welcomeBrightness(road.picture(kWelcomeTop)), dimmed * 1.1) << "the message did not go";
+    }
+    EXPECT_FALSE(std::filesystem::exists(inbox / "urls.log"));
+    EXPECT_TRUE(road.isRunning());
 }

@@ -15,6 +15,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StringCompare.h"
+#include "platform/foundation/StringFormat.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/ServerConfiguration.h"
 #include "platform/net/URLConnection.h"
@@ -56,7 +57,7 @@ TQUpdateInfo::TQUpdateInfo(std::string version, std::string updateLink)
 
 std::string TQUpdateInfo::description() const {
     const auto stamp = [](const std::optional<Date>& date) {
-        return date ? std::to_string(date->timeIntervalSince1970()) : std::string("(null)");
+        return date ? platform::foundation::dateDescription(*date) : std::string("(null)");
     };
     platform::foundation::log("====================================");
     platform::foundation::log("origin date : " + stamp(updatedDate));
