@@ -4,6 +4,7 @@
 // holding a strip cell previews that frame until the finger lifts.
 #include "camera/SPXLiveFrameController.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -707,6 +708,8 @@ TEST_F(SPXLiveFrameControllerTest, AFrameFromTheListKeepsTheStripAtItWhenTheStri
     const auto chosen = strip->getIndexPathWithCategory_section_row(strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSimple), 5, 2);
     const float atFrame = strip->getOffsetForIndexPath(chosen);
     ASSERT_NE(atFrame, strip->getOffsetForCategory(strip->showingFrameCategory())) << "the frame lies away from its category's start";
-    EXPECT_NEAR(strip->contentOffset().y, atFrame, 0.5);
+    // The last pack's frame: the strip goes as far towards it as its end allows.
+    EXPECT_NEAR(strip->contentOffset().y, std::min<float>(atFrame, strip->maximumContentOffset().y), 0.5);
+    EXPECT_GT(strip->contentOffset().y, strip->getOffsetForCategory(strip->showingFrameCategory()));
     EXPECT_EQ(strip->indexPathForSelectedRow(), chosen);
 }

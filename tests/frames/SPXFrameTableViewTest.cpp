@@ -621,7 +621,8 @@ TEST_F(SPXFrameTableViewTest, OpeningThePackOfTheAppliedFrameScrollsToTheFrame) 
     ASSERT_FALSE(state(15)->fold);
     const IndexPath frame(section, 2);
     EXPECT_EQ(strip->indexPathForSelectedRow(), frame);
-    const float target = strip->getOffsetForIndexPath(frame);
+    // The last pack's frame: the strip goes as far towards it as its end allows.
+    const float target = std::min<float>(strip->getOffsetForIndexPath(frame), strip->maximumContentOffset().y);
     ASSERT_GT(target, 100) << "the frame lies out of view at the strip's start";
     platform::dispatch::RunLoop::main().runUntil([&] { return std::fabs(strip->contentOffset().y - target) < 0.5f; }, 5);
     EXPECT_NEAR(strip->contentOffset().y, target, 0.5);

@@ -259,8 +259,9 @@ TEST_F(SPXClientOperationTest, ErrorBodiesAreReadAsTheOlderServiceErrors) {
          "MRClientASVCErrorDomain", "m", "d"},
         {"description only", Value(Dictionary{{"code", 7}, {"message", ""}, {"description", "d"}}), 7,
          "MRClientASVCErrorDomain", "d", "d"},
-        {"neither", Value(Dictionary{{"code", 9}}), 9, "MRClientASVCErrorDomain", "Unknown error from server [9]",
-         "Unknown error from server [9]"},
+        // The texts come from the Japanese table: the fixture's phone is Japanese.
+        {"neither", Value(Dictionary{{"code", 9}}), 9, "MRClientASVCErrorDomain", "サーバーで不明なエラーが発生しました [9]",
+         "サーバーで不明なエラーが発生しました [9]"},
         {"code as text", Value(Dictionary{{"code", "7"}}), 500, platform::foundation::kURLErrorDomain, "", ""},
         {"not a dictionary", Value(platform::foundation::Array{}), 500, platform::foundation::kURLErrorDomain, "", ""},
     };
@@ -289,10 +290,11 @@ TEST_F(SPXClientOperationTest, StatusErrorsLeave200And304Alone) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->domain, platform::foundation::kURLErrorDomain);
     EXPECT_EQ(error->code, 503);
-    EXPECT_EQ(error->localizedDescription(), "A temporary error occurred. Please try again later.");
+    // The Japanese table's texts: the fixture's phone is Japanese.
+    EXPECT_EQ(error->localizedDescription(), "一時的なエラーが発生しました。しばらくしてからもう一度お試しください。");
     EXPECT_TRUE(log.contains("errorWithHTTPStatusCode:503"));
 
     const Error unknown = SPXClientOperation::unknownErrorWithHTTPStatusCode(502);
     EXPECT_EQ(unknown.domain, "MRClientHTTPErrorDomain");
-    EXPECT_EQ(unknown.localizedDescription(), "Unknown error from server (502)");
+    EXPECT_EQ(unknown.localizedDescription(), "サーバーで不明なエラーが発生しました (502)");
 }

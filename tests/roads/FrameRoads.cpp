@@ -337,8 +337,8 @@ namespace {
 // The history tab's first and second thumbnails (one used frame fills only the first).
 constexpr Region kHistoryFirstThumbnail{23, 140, 49, 65};
 constexpr Region kHistorySecondThumbnail{98, 140, 49, 65};
-// Once a frame is used the strip starts with its history head (the list at its history tab).
-constexpr steps::Place kStripHistoryHead{173, 464};
+// The switcher's selected category icon, left of the strip: it opens the list.
+constexpr steps::Place kSwitcherIconAfterApply{27, 463};
 }  // namespace
 
 TEST(FrameRoads, TheHistoryTabShowsTheFrameUsedLast) {
@@ -377,7 +377,8 @@ TEST(FrameRoads, TheHistoryTabShowsTheFrameUsedLast) {
     road.waitForStill(steps::kCameraBottomBar);
     road.step("frame-applied");
 
-    steps::tap(road, kStripHistoryHead);
+    // The strip now stands at the applied frame; the switcher's icon opens the list again.
+    steps::tap(road, kSwitcherIconAfterApply);
     road.waitForIdle();
     steps::tap(road, kListHistoryTab);
     road.waitForIdle();
