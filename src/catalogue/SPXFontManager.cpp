@@ -34,8 +34,9 @@ std::optional<std::string> SPXFontManager::filePathForFontURL(const std::optiona
     return SPXDiskData::sharedDiskData()->pathForRemoteURL_scope(url, std::string("fonts"));
 }
 
-void SPXFontManager::loadFont(const FontPtr& font) {
-    if (!font) return;
+bool SPXFontManager::loadFont(const FontPtr& font) {
+    if (!font) return false;
+    bool registered = false;
     auto state = SPXFontStateManager::sharedObject()->fontState(font->fontId);
     const std::string path = filePathForFontURL(font->fontURL()).value_or(std::string());
     if (font->fontPostscriptName && !state->fontPostscriptName()) {
@@ -43,7 +44,7 @@ void SPXFontManager::loadFont(const FontPtr& font) {
         SPXFontStateManager::sharedObject()->saveFontState();
     }
     if (state->fontPostscriptName() && !checkFontRegisted(state->fontPostscriptName())) {
-        loadFontFromCamFont_fontState_filePath(font, state, path);
+        registered = loadFontFromCamFont_fontState_filePath(font, state, path);
     }
     if (!checkFontRegisted(state->fontPostscriptName())) {
         // The name was missing or wrong: read it from the file itself.
@@ -53,24 +54,27 @@ void SPXFontManager::loadFont(const FontPtr& font) {
         font->fontPostscriptName = name;
         // The file may have been registered above under the wrong name: registered once is enough.
         if (checkFontRegisted(name)) state->setIsRegistered(true);
-        else loadFontFromCamFont_fontState_filePath(font, state, path);
+        else registered = loadFontFromCamFont_fontState_filePath(font, state, path) || registered;
     }
+    return registered;
 }
 
-void SPXFontManager::loadFontFromCamFont_fontState_filePath(const FontPtr& font, const StatePtr& state,
+bool SPXFontManager::loadFontFromCamFont_fontState_filePath(const FontPtr& font, const StatePtr& state,
                                                             const std::string& path) {
     if (auto failure = registerFile(path)) {
         platform::foundation::log("Failed to load font from camFont: " + (font ? font->fileName.value_or("(null)") : "(null)") +
                                   ", " + *failure);
-        return;
+        return false;
     }
     if (state) state->setIsRegistered(true);
+    return true;
 }
 
-void SPXFontManager::loadFontWithURL(const std::optional<URL>& url) {
+bool SPXFontManager::loadFontWithURL(const std::optional<URL>& url) {
     auto path = filePathForFontURL(url);
     std::optional<std::string> failure = path ? registerFile(*path) : std::optional<std::string>("no file for the URL");
     if (failure) platform::foundation::log("Failed to load font from URL: " + describe(url) + ", " + *failure);
+    return !failure;
 }
 
 void SPXFontManager::unregistFont(const FontPtr& font) {

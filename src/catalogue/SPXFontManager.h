@@ -4,7 +4,9 @@
 // SPXFontState in step. A font's file is the SPXDiskData file of its fontURL in scope "fonts".
 // Class-level operations only, no state of its own. Failures (file missing, no font, already
 // registered, never registered) write one log line naming the font or URL; the state is left as
-// it was and the caller hears nothing.
+// it was. The loading calls answer whether they themselves registered the file, so that a caller
+// registering a font only for a moment (a list row's sample, a measurement) unregisters it only
+// when it did register it, and leaves registered a font that someone else registered before.
 // Threads: any; the text system's registry serialises itself.
 // Tests: tests/decorations/text/SPXFontManagerTest.cpp
 #pragma once
@@ -24,13 +26,15 @@ public:
     using FontPtr = std::shared_ptr<SPXCamFont>;
     using StatePtr = std::shared_ptr<SPXFontState>;
 
-    // Makes sure the catalogue font's file is registered and its PostScript name known.
-    static void loadFont(const FontPtr& font);
-    // Registers the file at path; on success the state's isRegistered becomes YES.
-    static void loadFontFromCamFont_fontState_filePath(const FontPtr& font, const StatePtr& state,
+    // Makes sure the catalogue font's file is registered and its PostScript name known; YES when
+    // this call registered the file, NO when it was registered already or could not be.
+    static bool loadFont(const FontPtr& font);
+    // Registers the file at path; on success the state's isRegistered becomes YES and YES is
+    // answered.
+    static bool loadFontFromCamFont_fontState_filePath(const FontPtr& font, const StatePtr& state,
                                                        const std::string& path);
-    // Registers the stored file of a font URL; touches no state.
-    static void loadFontWithURL(const std::optional<URL>& url);
+    // Registers the stored file of a font URL; touches no state. YES when this call registered it.
+    static bool loadFontWithURL(const std::optional<URL>& url);
     static void unregistFont(const FontPtr& font);
     static void unregistFont_fontState(const FontPtr& font, const StatePtr& state);
     static void unregistFontWithURL(const std::optional<URL>& url);

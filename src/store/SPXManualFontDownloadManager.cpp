@@ -160,12 +160,13 @@ std::optional<Error> SPXManualFontDownloadManager::verifyInstall_context(std::in
     auto state = stateOf(resId);
     const auto font = fontOf(context);
     if (!state->isDownloaded() || !font || font->fontId != resId) return std::nullopt;
-    SPXFontManager::loadFont(font);
+    // Registered for the measurement only; a font registered before stays registered.
+    const bool registeredHere = SPXFontManager::loadFont(font);
     const auto name = state->fontPostscriptName();
     if (SPXFontManager::checkFontRegisted(name)) {
         if (auto measured = platform::graphics::Font::fontWithName(*name, kMeasureSize))
             state->setFontHeight(static_cast<float>(measured->lineHeight()));
-        SPXFontManager::unregistFont(font);
+        if (registeredHere) SPXFontManager::unregistFont(font);
         SPXFontStateManager::sharedObject()->setFontState(state);
         return std::nullopt;
     }

@@ -170,6 +170,25 @@ TEST_F(SPXManualFontDownloadManagerTest, InstallsTheFontFileMeasuresItAndLeavesI
     SPXFontManager::unregistFont(font);
 }
 
+// The check after a download registers the font only for its measurement: a font registered
+// before (the stamp's font, downloaded again) is left registered.
+TEST_F(SPXManualFontDownloadManagerTest, TheCheckLeavesAFontRegisteredBeforeItRegistered) {
+    const std::string bytes = snapora::testing::readFile(snapora::testing::fixturePath("fonts/Lobster.otf"));
+    auto disk = SPXDiskData::sharedDiskData();
+    disk->addScope(std::string("fonts"));
+    ASSERT_TRUE(disk->setData_forRemoteURL_scope(platform::foundation::Data(bytes.begin(), bytes.end()), font->fontURL(),
+                                                 std::string("fonts")));
+    ASSERT_TRUE(SPXFontManager::loadFont(font));
+    const auto name = state()->fontPostscriptName();
+    ASSERT_TRUE(name);
+    start();
+    ASSERT_TRUE(waitForStatuses(2));
+    EXPECT_EQ(seen(), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(state()->isDownloaded());
+    EXPECT_NE(platform::graphics::Font::fontWithName(*name, 22), nullptr) << "the check unregistered a font it did not register";
+    SPXFontManager::unregistFont(font);
+}
+
 TEST_F(SPXManualFontDownloadManagerTest, AvailableDaysEndAtTheLastSecondOfThatDay) {
     const platform::foundation::Calendar calendar("gregorian");
     SPXDecoClock::setNowForTesting(calendar.dateFromComponents({.year = 2026, .month = 3, .day = 10, .hour = 15}));

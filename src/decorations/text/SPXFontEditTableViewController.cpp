@@ -38,11 +38,11 @@ float SPXFontEditTableViewController::rowHeightForFont(const FontPtr& font, bool
         auto state = SPXFontStateManager::sharedObject()->fontState(font->fontId);
         if (state->fontHeight() == 0) {
             // Measured once per run with the file registered only for the measurement.
-            SPXFontManager::loadFont(font);
+            const bool registeredHere = SPXFontManager::loadFont(font);
             if (auto made = platform::graphics::Font::fontWithName(state->fontPostscriptName().value_or(""), 22))
                 state->setFontHeight(made->lineHeight());
             SPXFontStateManager::sharedObject()->setFontState(state);
-            SPXFontManager::unregistFont(font);
+            if (registeredHere) SPXFontManager::unregistFont(font);
         }
         height = state->fontHeight();
     }
@@ -152,11 +152,12 @@ std::shared_ptr<platform::ui::TableViewCell> SPXFontEditTableViewController::tab
     if (row + 1 == fontList_.size()) extra += 10;
     cell->cellBackgroundView()->setFrame(
         platform::graphics::Rect(background.origin.x, top, background.size.width, height + extra));
-    // The row's text is drawn in the font itself, registered only while the row is filled.
-    SPXFontManager::loadFont(font);
+    // The row's text is drawn in the font itself, registered only while the row is filled; a
+    // font registered before the row stays registered.
+    const bool registeredHere = SPXFontManager::loadFont(font);
     cell->updateViewWithOriginalFontName_localizedFontName_textInput(SPXFontManager::getFontPostscriptNameFromFontState(font),
                                                                      localizedName(font, lanugageCode_), textInput_);
-    SPXFontManager::unregistFont(font);
+    if (registeredHere) SPXFontManager::unregistFont(font);
     // The delete button shows on this screen only; it asks before the font goes.
     cell->deleteButton()->setHidden(false);
     cell->deleteButton()->setTag(static_cast<std::int64_t>(row));

@@ -424,16 +424,17 @@ std::shared_ptr<platform::ui::TableViewCell> SPXPostTextTableViewController::tab
     cell->coverButton()->setFrame(Rect(0, 0, width, height));
     const std::string fontName = fontNameOfRow(section, row);
     const std::string& shown = sections_[section].displayNames[row];
-    // A downloaded font of the history is registered while its row is filled.
+    // A downloaded font of the history is registered while its row is filled. Only a registration
+    // made here is undone: a font registered before (the stamp's font, a fresh choice) stays.
     std::optional<platform::foundation::URL> url;
     if (sections_[section].isHistory) {
         const auto map = SPXPostTextHistory::sharedHistory()->fontMapList();
         if (auto found = map.find(fontName + "_fontURL"); found != map.end() && found->second.isString())
             url = platform::foundation::URL::URLWithString(found->second.stringValue());
     }
-    if (url) SPXFontManager::loadFontWithURL(url);
+    const bool registeredHere = url && !SPXFontManager::checkFontRegisted(fontName) && SPXFontManager::loadFontWithURL(url);
     cell->updateViewWithOriginalFontName_localizedFontName_textInput(fontName, shown, textInput_);
-    if (url) SPXFontManager::unregistFontWithURL(url);
+    if (registeredHere) SPXFontManager::unregistFontWithURL(url);
     // The line shows except under the last row of a section that is not the last.
     const bool lastRow = row + 1 == sections_[section].displayNames.size();
     const bool lastSection = static_cast<std::int64_t>(indexPath.section()) + 1 ==

@@ -3,10 +3,13 @@
 // the font download page.
 #include "decorations/text/SPXPostTextManualTableView.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "catalogue/SPXCamFontList.h"
 #include "catalogue/SPXDecoClock.h"
+#include "catalogue/SPXFontManager.h"
 #include "catalogue/SPXFontStateManager.h"
 #include "catalogue/SPXPostDecoList.h"
 #include "decorations/text/SPXFontEditTableViewController.h"
@@ -14,6 +17,7 @@
 #include "decorations/text/SPXPostManualFontCell.h"
 #include "decorations/text/SPXTextSectionStateManager.h"
 #include "foundation/SPXLocalizedString.h"
+#include "net/SPXDiskData.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/graphics/Bitmap.h"
@@ -27,6 +31,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "store/SPXFontDownloadViewController.h"
+#include "support/TestSupport.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXSectionMenuView.h"
 
@@ -336,6 +341,53 @@ TEST_F(PostTextManualTableViewTest, DeletingFontsReturnsThemToTheDownloadableSec
 
 // The deletion screen: a title button that scrolls the list to its top, the skin's section header
 // titled with the language, and the grouped look of the rows' backgrounds.
+// A downloaded font's row registers the font only while its sample is drawn: a font registered
+// before the row (the stamp's font) stays registered, on the tab and on the deletion screen.
+TEST_F(PostTextManualTableViewTest, FontRowsLeaveAFontRegisteredBeforeThemRegistered) {
+    auto font = makeFont(1, true, {"ja"});
+    font->fileName = "Lobster";
+    font->fontFormatType = "OTF";
+    const std::string name = "LobsterTwo-BoldItalic";  // the fixture file's PostScript name
+    font->fontPostscriptName = name;
+    SPXFontStateManager::sharedObject()->fontState(1)->setFontPostscriptName(name);
+    auto disk = SPXDiskData::sharedDiskData();
+    disk->addScope(std::string("fonts"));
+    const std::string bytes = snapora::testing::readFile(snapora::testing::fixturePath("fonts/Lobster.otf"));
+    ASSERT_TRUE(disk->setData_forRemoteURL_scope(platform::foundation::Data(bytes.begin(), bytes.end()), font->fontURL(),
+                                                 std::string("fonts")));
+    ASSERT_FALSE(SPXFontManager::checkFontRegisted(name));
+    auto table = tableWith({font});
+    auto screen = std::make_shared<SPXFontEditTableViewController>(std::vector<std::shared_ptr<SPXCamFont>>{font},
+                                                                   "Japanese", "Hello", "ja");
+    screen->loadViewIfNeeded();
+    struct Filler {
+        const char* where;
+        std::function<std::shared_ptr<platform::ui::TableViewCell>()> fill;
+    };
+    const Filler fillers[] = {
+        {"download tab", [&] { return table->tableView_cellForRowAtIndexPath(*table, IndexPath(0, 0)); }},
+        {"deletion screen", [&] { return screen->tableView_cellForRowAtIndexPath(*screen->tableView(), IndexPath(0, 0)); }},
+    };
+    const auto sampleFont = [](const std::shared_ptr<platform::ui::TableViewCell>& cell) {
+        auto row = std::dynamic_pointer_cast<SPXPostFontCell>(cell);
+        return row && row->textInputLabel()->font() ? row->textInputLabel()->font()->fontName() : std::string();
+    };
+    for (const auto& filler : fillers) {
+        SCOPED_TRACE(filler.where);
+        // Not registered: the row registers it for the sample and gives it back.
+        EXPECT_EQ(sampleFont(filler.fill()), name);
+        EXPECT_FALSE(SPXFontManager::checkFontRegisted(name)) << "the row kept the font it registered";
+        // Registered before: it stays so, fill after fill.
+        ASSERT_TRUE(SPXFontManager::loadFont(font));
+        for (int fill = 0; fill < 2; ++fill) {
+            EXPECT_EQ(sampleFont(filler.fill()), name) << "fill " << fill << " drew the sample in the fallback font";
+            EXPECT_TRUE(SPXFontManager::checkFontRegisted(name)) << "fill " << fill << " unregistered a font it did not register";
+        }
+        SPXFontManager::unregistFont(font);
+    }
+    SPXDiskData::resetForTesting();
+}
+
 TEST_F(PostTextManualTableViewTest, DeletionScreenHasItsTitleButtonHeaderAndGroupedRows) {
     std::vector<std::shared_ptr<SPXCamFont>> fonts;
     for (int id = 1; id <= 12; ++id) fonts.push_back(makeFont(id, true, {"ja"}));

@@ -179,6 +179,44 @@ TEST_F(PostTextPickerTest, ADownloadedFontFromTheHistoryIsRegisteredForItsChoice
     SPXDiskData::resetForTesting();
 }
 
+// A history row registers its downloaded font only while its sample is drawn. A font registered
+// before (the stamp's font, a fresh choice) is not the row's to give back: it stays registered
+// through any number of fills, and every fill draws the sample in it.
+TEST_F(PostTextPickerTest, AHistoryRowLeavesAFontRegisteredBeforeItRegistered) {
+    const std::string url = "http://f/9.otf", name = "LobsterTwo-BoldItalic";
+    auto disk = SPXDiskData::sharedDiskData();
+    disk->addScope(std::string("fonts"));
+    const std::string bytes = snapora::testing::readFile(snapora::testing::fixturePath("fonts/Lobster.otf"));
+    ASSERT_TRUE(disk->setData_forRemoteURL_scope(platform::foundation::Data(bytes.begin(), bytes.end()),
+                                                 platform::foundation::URL::URLWithString(url), std::string("fonts")));
+    auto history = SPXPostTextHistory::sharedHistory();
+    history->setUserHash("snapora");
+    history->addFont_englishFont_fontId_fontURL("Lobster", name, 9, url);
+    SPXSettings::setUserLanguage_isSync(std::string("en"), false);
+    auto picker = SPXPostTextTableViewController::create();
+    picker->loadViewIfNeeded();
+    auto& table = *picker->historyTableView();
+    const auto sampleFontOfRow = [&] {
+        auto cell = std::dynamic_pointer_cast<SPXPostFontCell>(
+            table.dataSource()->tableView_cellForRowAtIndexPath(table, platform::ui::IndexPath(0, 0)));
+        return cell && cell->textInputLabel()->font() ? cell->textInputLabel()->font()->fontName() : std::string();
+    };
+    ASSERT_FALSE(SPXFontManager::checkFontRegisted(name));
+
+    // Not registered: the row registers it for its sample and gives it back.
+    EXPECT_EQ(sampleFontOfRow(), name);
+    EXPECT_FALSE(SPXFontManager::checkFontRegisted(name)) << "the row kept the font it registered";
+
+    // Registered before: it stays so, fill after fill.
+    ASSERT_TRUE(SPXFontManager::loadFontWithURL(platform::foundation::URL::URLWithString(url)));
+    for (int fill = 0; fill < 2; ++fill) {
+        EXPECT_EQ(sampleFontOfRow(), name) << "fill " << fill << " drew the sample in the fallback font";
+        EXPECT_TRUE(SPXFontManager::checkFontRegisted(name)) << "fill " << fill << " unregistered a font it did not register";
+    }
+    SPXFontManager::unregistFontWithURL(platform::foundation::URL::URLWithString(url));
+    SPXDiskData::resetForTesting();
+}
+
 }  // namespace
 
 namespace {
