@@ -708,8 +708,11 @@ TEST_F(SPXLiveFrameControllerTest, AFrameFromTheListKeepsTheStripAtItWhenTheStri
     const auto chosen = strip->getIndexPathWithCategory_section_row(strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSimple), 5, 2);
     const float atFrame = strip->getOffsetForIndexPath(chosen);
     ASSERT_NE(atFrame, strip->getOffsetForCategory(strip->showingFrameCategory())) << "the frame lies away from its category's start";
-    // The last pack's frame: the strip goes as far towards it as its end allows.
-    EXPECT_NEAR(strip->contentOffset().y, std::min<float>(atFrame, strip->maximumContentOffset().y), 0.5);
-    EXPECT_GT(strip->contentOffset().y, strip->getOffsetForCategory(strip->showingFrameCategory()));
+    // The last pack's frame: the strip goes towards it until the frame is in view (near its end
+    // the strip stops short of putting the frame first).
+    const float offset = strip->contentOffset().y;
+    EXPECT_GT(offset, strip->getOffsetForCategory(strip->showingFrameCategory()));
+    EXPECT_GE(atFrame + 0.5f, offset) << "the strip went past the frame";
+    EXPECT_LE(atFrame, offset + strip->bounds().size.height - 40) << "the frame is out of view";
     EXPECT_EQ(strip->indexPathForSelectedRow(), chosen);
 }

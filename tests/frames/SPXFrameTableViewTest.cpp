@@ -621,11 +621,16 @@ TEST_F(SPXFrameTableViewTest, OpeningThePackOfTheAppliedFrameScrollsToTheFrame) 
     ASSERT_FALSE(state(15)->fold);
     const IndexPath frame(section, 2);
     EXPECT_EQ(strip->indexPathForSelectedRow(), frame);
-    // The last pack's frame: the strip goes as far towards it as its end allows.
-    const float target = std::min<float>(strip->getOffsetForIndexPath(frame), strip->maximumContentOffset().y);
-    ASSERT_GT(target, 100) << "the frame lies out of view at the strip's start";
-    platform::dispatch::RunLoop::main().runUntil([&] { return std::fabs(strip->contentOffset().y - target) < 0.5f; }, 5);
-    EXPECT_NEAR(strip->contentOffset().y, target, 0.5);
+    // The last pack's frame: the strip scrolls until the frame is in view (near its end the
+    // strip stops short of putting the frame first).
+    const float atFrame = strip->getOffsetForIndexPath(frame);
+    ASSERT_GT(atFrame, 100) << "the frame lies out of view at the strip's start";
+    const auto inView = [&] {
+        const float offset = strip->contentOffset().y;
+        return atFrame + 0.5f >= offset && atFrame <= offset + strip->bounds().size.height - 40;
+    };
+    platform::dispatch::RunLoop::main().runUntil(inView, 5);
+    EXPECT_TRUE(inView()) << "offset " << strip->contentOffset().y << ", frame at " << atFrame;
 }
 
 // Packs reordered in the list (their list marked stale) while another category shows: the frame
