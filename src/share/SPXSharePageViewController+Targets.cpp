@@ -53,6 +53,8 @@ std::string formatted(std::string text, const std::string& argument) {
 }
 
 struct TargetLook {
+    // Shown as written in every language: each is a name ("Others" too, like the apps' names
+    // beside it), not a text of the string tables.
     const char* title;
     const char* icon;
     const char* selector;
