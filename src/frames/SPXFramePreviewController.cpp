@@ -236,7 +236,8 @@ void SPXFramePreviewController::setPreviewImageOfFrame_withFrameRatio_stagePhoto
             SPXActivityHUD::dismiss();
             auto self = weakSelf.lock();
             auto parent = self ? self->parentViewController() : nullptr;
-            if (parent) SPXActivityHUD::showInView_status(parent->view(), SPXLocalizedString("Loading..."));
+            // Written as it stands, as every "Loading..." HUD of the app: the string tables have no such key.
+            if (parent) SPXActivityHUD::showInView_status(parent->view(), std::string("Loading..."));
         });
         image = helper->getFrameOriginalImagesFromRemote_ratio_size(*frame, ratio, overlay);
         DispatchQueue::main()->async([weakSelf, weakImageView, image] {
