@@ -399,7 +399,12 @@ TEST_F(RastelMovieWriterTest, TheCameraWithItsMicrophoneRecordsSound) {
     camera->addTarget(writer);
     writer->startRecording();
     camera->startCameraCapture();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Record 1.5 s of the movie's own time, however slowly the first frames come on a busy
+    // machine; the minute only bounds a hang.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (writer->recordedSeconds() < 1.5f && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     camera->stopCameraCapture();
     finish(*writer);
     camera->setAudioEncodingTarget(nullptr);

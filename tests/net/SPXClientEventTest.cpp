@@ -186,7 +186,9 @@ TEST_F(SPXClientEventTest, PushRegistrationTimeOutReachesTheRequester) {
     EXPECT_EQ(requester->calls[0].error->domain, platform::foundation::kURLErrorDomain);
     EXPECT_EQ(requester->calls[0].error->code, platform::net::kURLErrorTimedOut);
     EXPECT_FALSE(requester->calls[0].onMainThread);
-    EXPECT_EQ(server_->requests().size(), 1u) << "content requests are not restarted";
+    // On a busy machine the deadline can pass before the server has read the request, so the
+    // request may or may not have arrived; a restart would be a second one.
+    EXPECT_FALSE(server_->waitForRequestCount(2, 1)) << "content requests are not restarted";
 }
 
 TEST_F(SPXClientEventTest, PushValuesThatMakeNoURLFailWithoutSending) {
