@@ -816,9 +816,9 @@ int checkMarkPixels(const Picture& picture) {
 
 // A frame applied from the list right after its packs were reordered there is the strip's
 // selection: the strip stands at it with its check mark, and its pack, moved first, is followed by
-// the pack that used to lead. The strip is drawn off its first category first, so that the one
-// reordered in the list is not the one the strip shows when the list hands the frame back (the
-// strip then reloads the showing category's packs alone).
+// the pack that used to lead. The strip is drawn on to the sponsor frames first: the category
+// reordered in the list is then not the one the strip shows when the list hands the frame back,
+// and a reload would rebuild the showing category's packs alone.
 TEST(FrameRoads, AFrameAppliedFromTheListAfterAReorderIsMarkedOnTheStrip) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
