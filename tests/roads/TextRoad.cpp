@@ -313,6 +313,15 @@ constexpr steps::Place kFontListTab{160, 66};
 // menu's Font button waits for a selected stamp.
 constexpr steps::Place kPlacedStamp{160, 205};
 
+// The placed stamp held down past the long press selects it. A tap would not: with nothing
+// selected, a tap on the canvas stamps the staged text image there once more, and the font change
+// would then replace that copy and leave the stamp itself, in its old font, under it.
+void selectPlacedStamp(Road& road) {
+    road.drag(kPlacedStamp.x, kPlacedStamp.y, kPlacedStamp.x, kPlacedStamp.y, 2, 0.8);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+}
+
 // Next saves the photo; back from the share page the editor shows again. The band of the saved
 // photo where the stamp stands, at the canvas's size; nothing when no photo was saved.
 std::optional<Picture> saveAndComeBack(Road& road) {
@@ -363,21 +372,19 @@ TEST(TextRoad, AFontChosenFromHistoryWritesTheSavedTextInThatFont) {
     const auto downloaded = saveAndComeBack(road);
     ASSERT_TRUE(downloaded) << "the first Next saved no photo";
 
-    tapAndSettle(road, kPlacedStamp);
+    selectPlacedStamp(road);
     tapAndSettle(road, kMenuFontButton);
     tapAndSettle(road, kFontListTab);
     tapAndSettle(road, kFontListSecondRow);
-    tapAndSettle(road, kColourPanelClose);
     road.step("fallback-font");
     const auto fallback = saveAndComeBack(road);
     ASSERT_TRUE(fallback) << "the second Next saved no photo";
 
-    tapAndSettle(road, kPlacedStamp);
+    selectPlacedStamp(road);
     tapAndSettle(road, kMenuFontButton);
     tapAndSettle(road, kFontListHistoryTab);
     road.step("history-tab");
     tapAndSettle(road, kHistorySecondRow);  // newest first: "ArialMT", then the downloaded font
-    tapAndSettle(road, kColourPanelClose);
     road.step("history-font");
     const auto fromHistory = saveAndComeBack(road);
     ASSERT_TRUE(fromHistory) << "the third Next saved no photo";
