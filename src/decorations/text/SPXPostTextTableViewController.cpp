@@ -353,16 +353,8 @@ void SPXPostTextTableViewController::viewWillDisappear(bool animated) {
 void SPXPostTextTableViewController::viewDidDisappear(bool animated) {
     SPXBaseViewController::viewDidDisappear(animated);
     // The rows register their fonts again when they are filled again.
-    releaseRowFonts();
-}
-
-SPXPostTextTableViewController::~SPXPostTextTableViewController() { releaseRowFonts(); }
-
-void SPXPostTextTableViewController::releaseRowFonts() {
-    for (const auto& [url, fontName] : rowFonts_)
-        if (SPXFontManager::checkFontRegisted(fontName))
-            SPXFontManager::unregistFontWithURL(platform::foundation::URL::URLWithString(url));
-    rowFonts_.clear();
+    rowFonts_.releaseAll();
+    if (fontManualTableView_) fontManualTableView_->releaseRowFonts();
 }
 
 std::size_t SPXPostTextTableViewController::historySectionCount() const {
@@ -441,16 +433,11 @@ std::shared_ptr<platform::ui::TableViewCell> SPXPostTextTableViewController::tab
     const std::string& shown = sections_[section].displayNames[row];
     // A downloaded font of the history is registered for its row. The label draws the sample only
     // when the screen is next drawn, so a registration made here lasts until the picker leaves
-    // the screen (releaseRowFonts); a font registered before (the stamp's font, a fresh choice)
-    // is not the rows' to give back.
+    // the screen; a font registered before (the stamp's font, a fresh choice) is not the rows'.
     if (sections_[section].isHistory) {
         const auto map = SPXPostTextHistory::sharedHistory()->fontMapList();
-        if (auto found = map.find(fontName + "_fontURL"); found != map.end() && found->second.isString()) {
-            const std::string url = found->second.stringValue();
-            if (!SPXFontManager::checkFontRegisted(fontName) &&
-                SPXFontManager::loadFontWithURL(platform::foundation::URL::URLWithString(url)))
-                rowFonts_[url] = fontName;
-        }
+        if (auto found = map.find(fontName + "_fontURL"); found != map.end() && found->second.isString())
+            rowFonts_.registerFontWithURL(fontName, found->second.stringValue());
     }
     cell->updateViewWithOriginalFontName_localizedFontName_textInput(fontName, shown, textInput_);
     // The line shows except under the last row of a section that is not the last.
@@ -862,11 +849,12 @@ void SPXPostTextTableViewController::finishWithFont_fontDisplayName_fontId_fontU
     history->addFont_englishFont_fontId_fontURL(displayName, fontName, fontId, fontURL);
     // A downloaded font is registered for the delegate, which draws the text in it. The text input
     // screen renders again later and keeps it; for any other delegate it is unregistered again.
-    // Registered for its history row, it passes from the rows to the choice as it is.
+    // Registered for a row of either list, it passes from the rows to the choice as it is.
     std::optional<platform::foundation::URL> url;
     if (fontURL) url = platform::foundation::URL::URLWithString(*fontURL);
-    const bool heldByRow = fontURL && rowFonts_.erase(*fontURL) > 0 && SPXFontManager::checkFontRegisted(fontName);
-    if (url && !heldByRow) SPXFontManager::loadFontWithURL(url);
+    bool heldByRow = rowFonts_.handOver(fontName);
+    if (fontManualTableView_ && fontManualTableView_->handOverRowFont(fontName)) heldByRow = true;
+    if (url && !(heldByRow && SPXFontManager::checkFontRegisted(fontName))) SPXFontManager::loadFontWithURL(url);
     auto delegate = delegate_.lock();
     if (delegate) delegate->postTextTableViewController_fontId_fontURL(fontName, fontId, fontURL);
     if (url && !dynamic_cast<SPXTextInputViewController*>(delegate.get()) && SPXFontManager::checkFontRegisted(fontName))

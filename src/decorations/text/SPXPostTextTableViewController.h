@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "decorations/text/SPXPostTextManualTableView.h"
+#include "decorations/text/SPXRowFontRegistrations.h"
 #include "net/SPXClientDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TableViewDataSource.h"
@@ -172,9 +173,8 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
-    // Off the screen, the history rows' downloaded fonts that the picker registered are given back.
+    // Off the screen, the downloaded fonts that the rows of both lists registered are given back.
     void viewDidDisappear(bool animated) override;
-    ~SPXPostTextTableViewController() override;
     // The table of the list tab shown last (history or font list).
     const std::shared_ptr<platform::ui::TableView>& tableView() const { return tableView_; }
     const std::shared_ptr<platform::ui::TableView>& historyTableView() const { return historyTableView_; }
@@ -211,8 +211,6 @@ private:
     std::size_t historySectionCount() const;
     // The section of sections() that a table's section shows.
     std::int64_t modelSection(const platform::ui::TableView& table, std::int64_t section) const;
-    // Unregisters the fonts the history rows registered (those still registered).
-    void releaseRowFonts();
 
     std::weak_ptr<SPXPostTextTableViewControllerDelegate> delegate_;
     bool isFontEditMode_ = false;
@@ -222,10 +220,8 @@ private:
     std::map<std::string, std::string> fontNameMapping_;
     std::map<std::string, std::vector<std::string>> localizedFontMapping_;
     std::vector<Section> sections_;
-    // The downloaded fonts the history rows registered for their samples, by file URL, with
-    // their names. A label draws its text when the screen is drawn, after the row was filled, so
-    // the font stays registered while the picker shows; a chosen font is handed to the choice.
-    std::map<std::string, std::string> rowFonts_;
+    // The downloaded fonts the history rows registered for their samples.
+    SPXRowFontRegistrations rowFonts_;
     std::shared_ptr<platform::ui::TableView> tableView_, historyTableView_, fontTableView_;
     std::shared_ptr<SPXSegmentedControl> tabMenu_;
     int tabIndex_ = 1;

@@ -220,7 +220,7 @@ TEST_F(PostTextPickerTest, AHistoryFontRegisteredByItsRowPassesToTheChoice) {
         picker->viewDidDisappear(false);
         picker.reset();
         EXPECT_EQ(SPXFontManager::checkFontRegisted(name), c.keptAfterLeaving);
-        SPXFontManager::unregistFontWithURL(fileURL);
+        if (SPXFontManager::checkFontRegisted(name)) SPXFontManager::unregistFontWithURL(fileURL);
         SPXPostTextHistory::resetSharedHistoryForTesting();
     }
     ASSERT_EQ(chosen->registered.size(), 1u);
@@ -387,6 +387,45 @@ TEST_F(PostTextPickerDownloadTabTest, TheServerCatalogueFillsTheTabAndAFinishedD
     picker->tabChanged(1);
     EXPECT_FALSE(picker->tableView()->isHidden());
     EXPECT_TRUE(table->recentDownloadedList().empty());
+}
+
+// A downloaded font whose row on the download tab registered it, chosen for the text input
+// screen: the choice takes the registration over, so the picker leaving the screen does not take
+// the font from the screen that renders the stamp later.
+TEST_F(PostTextPickerDownloadTabTest, AFontRegisteredByItsRowStaysRegisteredForTheTextInputScreen) {
+    server_->setContent("/font/v2/overview", R"({"result":{"fonts":[
+        {"id":3,"fileName":"Lobster","fontFormatType":"OTF","systemFontName":"LobsterTwo-BoldItalic",
+         "downloadableDate":"2099-01-01T00:00:00+0900","details":[{"language":"ja","name":"Lobster"}]}]}})");
+    const std::string name = "LobsterTwo-BoldItalic";  // the fixture file's PostScript name
+    auto input = SPXTextInputViewController::create();
+    auto picker = SPXPostTextTableViewController::create();
+    picker->setDelegate(input);
+    picker->loadViewIfNeeded();
+    picker->tabChanged(SPXPostTextTableViewController::kDownloadTab);
+    auto table = picker->fontManualTableView();
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !table->sectionFontList().empty(); }, 5));
+    auto font = table->sectionFontList()[0].front();
+    auto disk = SPXDiskData::sharedDiskData();
+    disk->addScope(std::string("fonts"));
+    const std::string bytes = snapora::testing::readFile(snapora::testing::fixturePath("fonts/Lobster.otf"));
+    ASSERT_TRUE(disk->setData_forRemoteURL_scope(platform::foundation::Data(bytes.begin(), bytes.end()), font->fontURL(),
+                                                 std::string("fonts")));
+    platform::foundation::NotificationCenter::defaultCenter().post(
+        FontDownloadStatusChangedNotification, nullptr,
+        platform::foundation::Dictionary{{"resId", platform::foundation::Value(std::int64_t{3})},
+                                         {"status", platform::foundation::Value(std::int64_t{2})}});
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return table->sectionFontList()[0].front()->isDownloaded; }, 2));
+    ASSERT_FALSE(SPXFontManager::checkFontRegisted(name));
+
+    table->tableView_cellForRowAtIndexPath(*table, platform::ui::IndexPath(0, 0));
+    EXPECT_TRUE(SPXFontManager::checkFontRegisted(name)) << "the row did not register its font";
+    table->tableView_didSelectRowAtIndexPath(*table, platform::ui::IndexPath(0, 0));
+    picker->viewDidDisappear(false);
+    picker.reset();
+    EXPECT_TRUE(SPXFontManager::checkFontRegisted(name)) << "the picker took the chosen font from the text input screen";
+    SPXFontManager::unregistFont(font);
+    SPXDiskData::resetForTesting();
 }
 
 TEST_F(PostTextPickerDownloadTabTest, AFailedRequestWithoutACacheShowsTheErrorView) {
