@@ -5,8 +5,9 @@
 // Class-level operations only, no state of its own. Failures (file missing, no font, already
 // registered, never registered) write one log line naming the font or URL; the state is left as
 // it was. The loading calls answer whether they themselves registered the file, so that a caller
-// registering a font only for a moment (a list row's sample, a measurement) unregisters it only
-// when it did register it, and leaves registered a font that someone else registered before.
+// registering a font for a while (a list's row samples until the list leaves the screen, a
+// measurement) unregisters it only when it did register it, and leaves registered a font that
+// someone else registered before.
 // Threads: any; the text system's registry serialises itself.
 // Tests: tests/decorations/text/SPXFontManagerTest.cpp
 #pragma once

@@ -868,7 +868,13 @@ void SPXStaticFrameController::postFrameTableViewControllerDidChagneData(SPXPost
         frameTableView_->remakeFrameCategoryArray();
         frameTableView_->reloadData();
         frameTableView_->reloadCheckMark();
-        frameTableView_->moveToSavedCategoryOffset(false);
+        // The strip goes to the start of the category the switcher is about to show. On a first
+        // launch the catalogue comes after the strip was built with only the shop and an empty
+        // SIMPLE, which made SIMPLE the showing category; the first display's scroll to it stopped
+        // at the strip's start, the two heads being shorter than the strip. The rebuild above keeps
+        // SIMPLE showing and the switcher follows it, so the strip must follow too, or it would sit
+        // on the shop and the sponsor frames under a switcher that says SIMPLE.
+        frameTableView_->moveToScrollForCategory_animated(frameTableView_->showingFrameCategory(), false);
     }
     remakeFrameScrollMenu();
     resetSelection();

@@ -703,3 +703,24 @@ TEST_F(SPXStaticFrameControllerTest, AnUnchangedOrFailedOverviewRebuildsTheSwitc
     tool->requestFrameData();
     EXPECT_TRUE(waitFor([&] { return !switcher->frameScrollMenuArray().empty(); }, 200)) << "failed";
 }
+
+// A first launch: no stored catalogue, so the tool asks the server once it is entered and the
+// catalogue comes after the strip was built and first shown. The strip then stands where the
+// switcher points, at SIMPLE's start, as it does when the catalogue is there from the start.
+TEST_F(SPXStaticFrameControllerTest, ACatalogueThatComesAfterTheToolOpenedPutsTheStripWhereTheSwitcherPoints) {
+    TestContentServer catalogue(snapora::testing::binaryDir() / "deco-catalogue");
+    SPXPostDecoList::resetSharedObjectForTesting();
+    ASSERT_FALSE(SPXPostDecoList::sharedObject()->isFrameDataLoaded());
+    auto tool = openFrameTool();
+    ASSERT_TRUE(tool);
+    auto strip = tool->frameTableView();
+    ASSERT_TRUE(waitFor([&] { return strip->isDisplayFrameCategory(SPXFrameTabIndexSponsor); }, 200));
+    settle();
+    const auto simple = strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSimple);
+    EXPECT_EQ(strip->showingFrameCategory(), simple);
+    EXPECT_EQ(tool->frameSectionScrollMenuView()->selectedIndex(), simple);
+    const float end = strip->contentSize().height - (320 - 53);
+    EXPECT_GT(strip->contentOffset().y, 100) << "the strip stayed at its start, on the shop and the sponsor frames";
+    EXPECT_FLOAT_EQ(strip->contentOffset().y, std::min(strip->getOffsetForCategory(simple), end));
+    EXPECT_EQ(strip->getCategoryForContentOffset(strip->contentOffset().y + 1), simple);
+}

@@ -786,3 +786,91 @@ TEST(FrameRoads, ATouchOnTheFrameListClosesAnOpenPackMenu) {
     EXPECT_LT(road.picture(kListFirstPackMenu).difference(closed), 3) << "a touch on the list left the pack's menu open";
     steps::expectNoUnavailableBuiltScreens(road);
 }
+
+namespace {
+
+// After the strip scrolled to a frame, the frame stands first in view, 6 points after the strip's
+// left edge; the frames after it follow 74 points apart. Over each, the band where a selected
+// frame's check mark shows.
+constexpr Region kStripFirstPlaceMarkBand{64, 428, 65, 9};
+constexpr Region kStripSecondPlaceMarkBand{139, 428, 65, 9};
+constexpr Region kStripThirdPlaceMarkBand{213, 428, 65, 9};
+// The top of the first place's thumbnail: the frame's border.
+constexpr Region kStripFirstPlaceBorder{66, 440, 60, 2};
+// The left border of the first frame of the next pack, after a pack of three and its fold button.
+constexpr Region kStripNextPackBorder{313, 464, 3, 18};
+// The photo's left edge under a frame: the frame's own border colour.
+constexpr Region kEditorPhotoFrameEdge{2, 120, 8, 150};
+
+// The pixels of the check mark's light blue (the strip's background is white, frames are other colours).
+int checkMarkPixels(const Picture& picture) {
+    int count = 0;
+    for (const auto pixel : picture.pixels) {
+        const int r = (pixel >> 16) & 0xff, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
+        if (b > 180 && b - r > 60 && g > r + 40) ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+// A frame applied from the list right after its packs were reordered there is the strip's
+// selection: the strip stands at it with its check mark, and its pack, moved first, is followed by
+// the pack that used to lead. The strip is drawn on to the sponsor frames first: the category
+// reordered in the list is then not the one the strip shows when the list hands the frame back,
+// and a reload would rebuild the showing category's packs alone.
+TEST(FrameRoads, AFrameAppliedFromTheListAfterAReorderIsMarkedOnTheStrip) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    openEditorFrameTool(road);
+    road.drag(300, 464, 40, 464, 16, 0.3);
+    road.waitForIdle();
+    road.waitForStill(kStripFrames);
+    road.step("strip-on-sponsor");
+
+    // SIMPLE's last pack (green frames) moved first, before the pack of teal frames.
+    steps::tap(road, kSwitcherSelectedIcon);
+    road.waitForIdle();
+    road.waitForStill(kListFirstPackThumbnail);
+    steps::tap(road, kListSimpleTab);
+    road.waitForIdle();
+    road.waitForStill(kListFirstPackThumbnail);
+    const Picture firstPack = road.picture(kListFirstPackThumbnail);
+    steps::tap(road, kListEditButton);
+    road.waitForIdle();
+    road.drag(kEditorThirdRowGrip.x, kEditorThirdRowGrip.y, kEditorFirstRowGrip.x, kEditorFirstRowGrip.y, 16, 0.3);
+    road.waitForIdle();
+    steps::tap(road, kEditorDoneButton);
+    road.waitForIdle();
+    road.waitForStill(kListFirstPackThumbnail);
+    road.step("list-reordered");
+    ASSERT_GT(road.picture(kListFirstPackThumbnail).difference(firstPack), 5) << "the order editor moved nothing";
+
+    // The moved pack's first frame, applied from the list.
+    const Picture plain = road.picture(kEditorPhotoLeftEdge);
+    steps::tap(road, kListFirstThumbnail);
+    road.waitForIdle();
+    steps::tap(road, kPreviewApply);
+    road.waitForIdle();
+    ASSERT_TRUE(road.waitForChange(kEditorPhotoLeftEdge, plain, 5)) << "no frame came over the photo after Apply";
+    road.waitForIdle();
+    road.waitForStill(steps::kCameraBottomBar);
+    road.step("applied");
+
+    EXPECT_GT(checkMarkPixels(road.picture(kStripFirstPlaceMarkBand)), 8) << "no check mark over the frame the strip stands at";
+    EXPECT_EQ(checkMarkPixels(road.picture(kStripSecondPlaceMarkBand)), 0) << "a check mark over the next frame";
+    EXPECT_EQ(checkMarkPixels(road.picture(kStripThirdPlaceMarkBand)), 0) << "a check mark over the third frame";
+    // The marked frame is the applied one: its border has the colour of the border on the photo.
+    const auto applied = road.picture(kEditorPhotoFrameEdge).meanColour();
+    const auto marked = road.picture(kStripFirstPlaceBorder).meanColour();
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(marked[channel], applied[channel], 25) << "the strip stands at another frame, channel " << channel;
+    // The pack after it is the one that led SIMPLE before: teal frames, not the green of the
+    // applied pack nor of the next category.
+    const auto next = road.picture(kStripNextPackBorder).meanColour();
+    EXPECT_GT(next[2], 120) << "the strip does not show SIMPLE's packs in the new order";
+    EXPECT_GT(next[2], applied[2] + 80) << "the strip does not show SIMPLE's packs in the new order";
+    steps::expectNoUnavailableBuiltScreens(road);
+}

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "roads/driver/AppSteps.h"
 #include "roads/driver/Road.h"
@@ -302,5 +303,97 @@ TEST(TextRoad, AHistoryFontHeldDownIsDeletedFromThePicker) {
     const auto after = savedHistory();
     EXPECT_EQ(after.find("ArialMT"), std::string::npos) << "the held font is still in the saved history";
     EXPECT_NE(after.find(newer), std::string::npos) << "the other font left the history too";
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+namespace {
+
+constexpr steps::Place kFontListTab{160, 66};
+// The stamp at the centre of its band: back from the share page it is not selected, and the
+// menu's Font button waits for a selected stamp.
+constexpr steps::Place kPlacedStamp{160, 205};
+
+// The placed stamp held down past the long press selects it. A tap would not: with nothing
+// selected, a tap on the canvas stamps the staged text image there once more, and the font change
+// would then replace that copy and leave the stamp itself, in its old font, under it.
+void selectPlacedStamp(Road& road) {
+    road.drag(kPlacedStamp.x, kPlacedStamp.y, kPlacedStamp.x, kPlacedStamp.y, 2, 0.8);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+}
+
+// Next saves the photo; back from the share page the editor shows again. The band of the saved
+// photo where the stamp stands, at the canvas's size; nothing when no photo was saved.
+std::optional<Picture> saveAndComeBack(Road& road) {
+    const auto before = road.libraryPhotos();
+    steps::tap(road, steps::kEditorNextButton);
+    fs::path saved;
+    const auto start = std::chrono::steady_clock::now();
+    while (saved.empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kSaveLimit) {
+        road.waitForIdle(1);
+        for (const auto& file : road.libraryPhotos())
+            if (std::find(before.begin(), before.end(), file) == before.end()) saved = file;
+    }
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    if (saved.empty()) return std::nullopt;
+    const auto file = Picture::loadImageFile(saved);
+    steps::tap(road, steps::kShareBackButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    if (!file) return std::nullopt;
+    const double top = (kStampBand.y - 97) / 213.0, bottom = (kStampBand.y + kStampBand.height - 97) / 213.0;
+    return band(*file, top, bottom).scaled(kStampBand.width, kStampBand.height);
+}
+
+}  // namespace
+
+// A downloaded font chosen again from the picker's History: the text is typed, drawn in the font
+// downloaded from the store and saved; then drawn in "ArialMT", which this system does not have
+// (its fallback font draws it), and saved; then the downloaded font is chosen from the History
+// tab and the photo saved once more. That last photo shows the text as the first did, and not as
+// the fallback font drew it.
+TEST(TextRoad, AFontChosenFromHistoryWritesTheSavedTextInThatFont) {
+    Road::Options options;
+    options.typedCharacters = "Snapora";
+    Road road(options);
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_NO_FATAL_FAILURE(openFontListFor(road, "Snapora"));
+    tapAndSettle(road, kFontListDownloadTab);
+    tapAndSettle(road, kDownloadTabSecondRow);
+    steps::tap(road, kFontPageDownloadButton);
+    road.waitUntil([&] { return savedFontStates(road).find("<true/>") != std::string::npos; });
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    tapAndSettle(road, kDownloadCompleteOK);
+    tapAndSettle(road, kDownloadTabFirstRow);
+    tapAndSettle(road, kColourPanelClose);
+    road.step("downloaded-font");
+    const auto downloaded = saveAndComeBack(road);
+    ASSERT_TRUE(downloaded) << "the first Next saved no photo";
+
+    selectPlacedStamp(road);
+    tapAndSettle(road, kMenuFontButton);
+    tapAndSettle(road, kFontListTab);
+    tapAndSettle(road, kFontListSecondRow);
+    road.step("fallback-font");
+    const auto fallback = saveAndComeBack(road);
+    ASSERT_TRUE(fallback) << "the second Next saved no photo";
+
+    selectPlacedStamp(road);
+    tapAndSettle(road, kMenuFontButton);
+    tapAndSettle(road, kFontListHistoryTab);
+    road.step("history-tab");
+    tapAndSettle(road, kHistorySecondRow);  // newest first: "ArialMT", then the downloaded font
+    road.step("history-font");
+    const auto fromHistory = saveAndComeBack(road);
+    ASSERT_TRUE(fromHistory) << "the third Next saved no photo";
+
+    const double fontsApart = fallback->difference(*downloaded);
+    ASSERT_GT(fontsApart, 0.5) << "the downloaded font and the fallback font draw the text alike";
+    EXPECT_LT(fromHistory->difference(*downloaded), fontsApart / 4)
+        << "the font chosen from History did not draw the saved text";
+    EXPECT_GT(fromHistory->difference(*fallback), fontsApart / 2) << "the saved text is in the fallback font";
+    EXPECT_EQ(road.log().find("font regist fail"), std::string::npos);
     steps::expectNoUnavailableBuiltScreens(road);
 }

@@ -59,6 +59,11 @@ std::string SPXFontEditTableViewController::localizedName(const FontPtr& font, c
     return found->second->name.value_or("");
 }
 
+void SPXFontEditTableViewController::viewDidDisappear(bool animated) {
+    SPXBaseViewController::viewDidDisappear(animated);
+    rowFonts_.releaseAll();
+}
+
 void SPXFontEditTableViewController::viewDidLoad() {
     SPXBaseViewController::viewDidLoad();
     SPXSkinManager::setCommonTableViewBackground(view());
@@ -152,12 +157,12 @@ std::shared_ptr<platform::ui::TableViewCell> SPXFontEditTableViewController::tab
     if (row + 1 == fontList_.size()) extra += 10;
     cell->cellBackgroundView()->setFrame(
         platform::graphics::Rect(background.origin.x, top, background.size.width, height + extra));
-    // The row's text is drawn in the font itself, registered only while the row is filled; a
-    // font registered before the row stays registered.
-    const bool registeredHere = SPXFontManager::loadFont(font);
+    // The row's text is drawn in the font itself, registered for the row until the screen
+    // leaves (the label draws later, when the screen is drawn); a font registered before the row
+    // is not the row's to give back.
+    rowFonts_.registerFont(font);
     cell->updateViewWithOriginalFontName_localizedFontName_textInput(SPXFontManager::getFontPostscriptNameFromFontState(font),
                                                                      localizedName(font, lanugageCode_), textInput_);
-    if (registeredHere) SPXFontManager::unregistFont(font);
     // The delete button shows on this screen only; it asks before the font goes.
     cell->deleteButton()->setHidden(false);
     cell->deleteButton()->setTag(static_cast<std::int64_t>(row));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "decorations/text/SPXRowFontRegistrations.h"
 #include "ui/SPXBaseViewController.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
@@ -53,6 +54,8 @@ public:
     static std::string localizedName(const FontPtr& font, const std::string& languageCode);
 
     void viewDidLoad() override;
+    // Off the screen, the fonts the rows registered for their samples are given back.
+    void viewDidDisappear(bool animated) override;
     // The delete button of a row: asks for confirmation.
     void tapDeleteButton(std::size_t row);
     void tapBackButton();
@@ -83,4 +86,5 @@ private:
     std::weak_ptr<SPXFontEditTableViewControllerDelegate> delegate_;
     std::shared_ptr<platform::ui::TableView> tableView_;
     std::shared_ptr<SPXCustomAlertView> lastAlert_;
+    SPXRowFontRegistrations rowFonts_;
 };

@@ -419,12 +419,11 @@ std::shared_ptr<platform::ui::TableViewCell> SPXPostTextManualTableView::tableVi
         row->cellBackgroundView()->setBackgroundColor(
             recent ? SPXSkinManager::colorFromColorKey(70).value_or(platform::graphics::Color::clear())
                    : platform::graphics::Color::clear());
-        // The sample is drawn in the font itself, registered only while the row is filled; a font
-        // registered before the row (the stamp's font) stays registered.
-        const bool registeredHere = SPXFontManager::loadFont(font);
+        // The sample is drawn in the font itself, registered for the row while the list shows; a
+        // font registered before the row (the stamp's font) is not the row's to give back.
+        rowFonts_.registerFont(font);
         row->updateViewWithOriginalFontName_localizedFontName_textInput(SPXFontManager::getFontPostscriptNameFromFontState(font),
                                                                         displayName(font, code), textInput_);
-        if (registeredHere) SPXFontManager::unregistFont(font);
         showFold(row->coverButton(), row->fadeImageView(), indexPath.section(), height);
         // Over a folded section the fade takes the row's highlight too.
         if (recent)

@@ -21,6 +21,7 @@
 #include "decorations/text/SPXFontEditTableViewController.h"
 #include "decorations/text/SPXPostManualFontCell.h"
 #include "decorations/text/SPXPostTableView.h"
+#include "decorations/text/SPXRowFontRegistrations.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewDataSource.h"
@@ -76,6 +77,11 @@ public:
     void setFontList(std::shared_ptr<SPXCamFontList> list) { fontList_ = std::move(list); }
     const std::shared_ptr<SPXCamFontList>& fontList() const { return fontList_; }
     void setTextInput(std::string text) { textInput_ = std::move(text); }
+    // The downloaded fonts the rows registered for their samples stay registered while the list
+    // shows (a label draws later, when the screen is drawn); the picker gives them back when it
+    // leaves the screen, and a chosen one passes to the choice (YES when the rows held it).
+    void releaseRowFonts() { rowFonts_.releaseAll(); }
+    bool handOverRowFont(const std::string& fontName) { return rowFonts_.handOver(fontName); }
 
     void updateSectionFontList_device(const std::string& userLanguageCode, const std::string& deviceLanguageCode);
     void addNewDownloadList(std::int64_t fontId);
@@ -159,4 +165,5 @@ private:
     std::vector<std::int64_t> recentDownloadedList_;
     std::shared_ptr<SPXCustomAlertView> lastAlert_;
     std::shared_ptr<SPXFontEditTableViewController> editScreen_;
+    SPXRowFontRegistrations rowFonts_;
 };

@@ -350,6 +350,13 @@ void SPXPostTextTableViewController::viewWillDisappear(bool animated) {
     rememberPosition();
 }
 
+void SPXPostTextTableViewController::viewDidDisappear(bool animated) {
+    SPXBaseViewController::viewDidDisappear(animated);
+    // The rows register their fonts again when they are filled again.
+    rowFonts_.releaseAll();
+    if (fontManualTableView_) fontManualTableView_->releaseRowFonts();
+}
+
 std::size_t SPXPostTextTableViewController::historySectionCount() const {
     return !sections_.empty() && sections_.front().isHistory ? 1 : 0;
 }
@@ -424,17 +431,15 @@ std::shared_ptr<platform::ui::TableViewCell> SPXPostTextTableViewController::tab
     cell->coverButton()->setFrame(Rect(0, 0, width, height));
     const std::string fontName = fontNameOfRow(section, row);
     const std::string& shown = sections_[section].displayNames[row];
-    // A downloaded font of the history is registered while its row is filled. Only a registration
-    // made here is undone: a font registered before (the stamp's font, a fresh choice) stays.
-    std::optional<platform::foundation::URL> url;
+    // A downloaded font of the history is registered for its row. The label draws the sample only
+    // when the screen is next drawn, so a registration made here lasts until the picker leaves
+    // the screen; a font registered before (the stamp's font, a fresh choice) is not the rows'.
     if (sections_[section].isHistory) {
         const auto map = SPXPostTextHistory::sharedHistory()->fontMapList();
         if (auto found = map.find(fontName + "_fontURL"); found != map.end() && found->second.isString())
-            url = platform::foundation::URL::URLWithString(found->second.stringValue());
+            rowFonts_.registerFontWithURL(fontName, found->second.stringValue());
     }
-    const bool registeredHere = url && !SPXFontManager::checkFontRegisted(fontName) && SPXFontManager::loadFontWithURL(url);
     cell->updateViewWithOriginalFontName_localizedFontName_textInput(fontName, shown, textInput_);
-    if (registeredHere) SPXFontManager::unregistFontWithURL(url);
     // The line shows except under the last row of a section that is not the last.
     const bool lastRow = row + 1 == sections_[section].displayNames.size();
     const bool lastSection = static_cast<std::int64_t>(indexPath.section()) + 1 ==
@@ -844,9 +849,12 @@ void SPXPostTextTableViewController::finishWithFont_fontDisplayName_fontId_fontU
     history->addFont_englishFont_fontId_fontURL(displayName, fontName, fontId, fontURL);
     // A downloaded font is registered for the delegate, which draws the text in it. The text input
     // screen renders again later and keeps it; for any other delegate it is unregistered again.
+    // Registered for a row of either list, it passes from the rows to the choice as it is.
     std::optional<platform::foundation::URL> url;
     if (fontURL) url = platform::foundation::URL::URLWithString(*fontURL);
-    if (url) SPXFontManager::loadFontWithURL(url);
+    bool heldByRow = rowFonts_.handOver(fontName);
+    if (fontManualTableView_ && fontManualTableView_->handOverRowFont(fontName)) heldByRow = true;
+    if (url && !(heldByRow && SPXFontManager::checkFontRegisted(fontName))) SPXFontManager::loadFontWithURL(url);
     auto delegate = delegate_.lock();
     if (delegate) delegate->postTextTableViewController_fontId_fontURL(fontName, fontId, fontURL);
     if (url && !dynamic_cast<SPXTextInputViewController*>(delegate.get()) && SPXFontManager::checkFontRegisted(fontName))

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "decorations/text/SPXPostTextManualTableView.h"
+#include "decorations/text/SPXRowFontRegistrations.h"
 #include "net/SPXClientDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TableViewDataSource.h"
@@ -172,6 +173,8 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
+    // Off the screen, the downloaded fonts that the rows of both lists registered are given back.
+    void viewDidDisappear(bool animated) override;
     // The table of the list tab shown last (history or font list).
     const std::shared_ptr<platform::ui::TableView>& tableView() const { return tableView_; }
     const std::shared_ptr<platform::ui::TableView>& historyTableView() const { return historyTableView_; }
@@ -217,6 +220,8 @@ private:
     std::map<std::string, std::string> fontNameMapping_;
     std::map<std::string, std::vector<std::string>> localizedFontMapping_;
     std::vector<Section> sections_;
+    // The downloaded fonts the history rows registered for their samples.
+    SPXRowFontRegistrations rowFonts_;
     std::shared_ptr<platform::ui::TableView> tableView_, historyTableView_, fontTableView_;
     std::shared_ptr<SPXSegmentedControl> tabMenu_;
     int tabIndex_ = 1;

@@ -341,9 +341,11 @@ TEST_F(PostTextManualTableViewTest, DeletingFontsReturnsThemToTheDownloadableSec
 
 // The deletion screen: a title button that scrolls the list to its top, the skin's section header
 // titled with the language, and the grouped look of the rows' backgrounds.
-// A downloaded font's row registers the font only while its sample is drawn: a font registered
-// before the row (the stamp's font) stays registered, on the tab and on the deletion screen.
-TEST_F(PostTextManualTableViewTest, FontRowsLeaveAFontRegisteredBeforeThemRegistered) {
+// A downloaded font's row registers the font for its sample, which the label draws when the
+// screen is drawn: it stays registered while the list shows and is given back when the list
+// leaves the screen. A font registered before the row (the stamp's font) stays registered, on the
+// tab and on the deletion screen.
+TEST_F(PostTextManualTableViewTest, FontRowsKeepTheirFontWhileShownAndGiveBackOnlyWhatTheyRegistered) {
     auto font = makeFont(1, true, {"ja"});
     font->fileName = "Lobster";
     font->fontFormatType = "OTF";
@@ -363,10 +365,13 @@ TEST_F(PostTextManualTableViewTest, FontRowsLeaveAFontRegisteredBeforeThemRegist
     struct Filler {
         const char* where;
         std::function<std::shared_ptr<platform::ui::TableViewCell>()> fill;
+        std::function<void()> leave;
     };
     const Filler fillers[] = {
-        {"download tab", [&] { return table->tableView_cellForRowAtIndexPath(*table, IndexPath(0, 0)); }},
-        {"deletion screen", [&] { return screen->tableView_cellForRowAtIndexPath(*screen->tableView(), IndexPath(0, 0)); }},
+        {"download tab", [&] { return table->tableView_cellForRowAtIndexPath(*table, IndexPath(0, 0)); },
+         [&] { table->releaseRowFonts(); }},
+        {"deletion screen", [&] { return screen->tableView_cellForRowAtIndexPath(*screen->tableView(), IndexPath(0, 0)); },
+         [&] { screen->viewDidDisappear(false); }},
     };
     const auto sampleFont = [](const std::shared_ptr<platform::ui::TableViewCell>& cell) {
         auto row = std::dynamic_pointer_cast<SPXPostFontCell>(cell);
@@ -374,15 +379,19 @@ TEST_F(PostTextManualTableViewTest, FontRowsLeaveAFontRegisteredBeforeThemRegist
     };
     for (const auto& filler : fillers) {
         SCOPED_TRACE(filler.where);
-        // Not registered: the row registers it for the sample and gives it back.
+        // Not registered: the row registers it for the sample, until the list leaves the screen.
         EXPECT_EQ(sampleFont(filler.fill()), name);
-        EXPECT_FALSE(SPXFontManager::checkFontRegisted(name)) << "the row kept the font it registered";
-        // Registered before: it stays so, fill after fill.
+        EXPECT_TRUE(SPXFontManager::checkFontRegisted(name)) << "the font went before the sample was drawn";
+        filler.leave();
+        EXPECT_FALSE(SPXFontManager::checkFontRegisted(name)) << "the list kept the font its row registered";
+        // Registered before: it stays so, fill after fill and after leaving.
         ASSERT_TRUE(SPXFontManager::loadFont(font));
         for (int fill = 0; fill < 2; ++fill) {
             EXPECT_EQ(sampleFont(filler.fill()), name) << "fill " << fill << " drew the sample in the fallback font";
             EXPECT_TRUE(SPXFontManager::checkFontRegisted(name)) << "fill " << fill << " unregistered a font it did not register";
         }
+        filler.leave();
+        EXPECT_TRUE(SPXFontManager::checkFontRegisted(name)) << "the list unregistered a font it did not register";
         SPXFontManager::unregistFont(font);
     }
     SPXDiskData::resetForTesting();

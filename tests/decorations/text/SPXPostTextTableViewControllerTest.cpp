@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "catalogue/SPXCamFontList.h"
 #include "catalogue/SPXFontManager.h"
 #include "catalogue/SPXPostTextHistory.h"
 #include "decorations/text/SPXPostFontCell.h"
+#include "decorations/text/SPXTextInputViewController.h"
 #include "decorations/text/SPXTextSectionStateManager.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
@@ -16,11 +19,14 @@
 #include "net/SPXReachability.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BitmapContext.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/TableView.h"
 #include "store/SPXFontDownloadViewController.h"
@@ -179,41 +185,129 @@ TEST_F(PostTextPickerTest, ADownloadedFontFromTheHistoryIsRegisteredForItsChoice
     SPXDiskData::resetForTesting();
 }
 
-// A history row registers its downloaded font only while its sample is drawn. A font registered
-// before (the stamp's font, a fresh choice) is not the row's to give back: it stays registered
-// through any number of fills, and every fill draws the sample in it.
-TEST_F(PostTextPickerTest, AHistoryRowLeavesAFontRegisteredBeforeItRegistered) {
+// A history font whose row registered it, chosen: the choice takes the registration over. The
+// text menu's font change gives it back after drawing; the text input screen keeps it, also after
+// the picker has left the screen.
+TEST_F(PostTextPickerTest, AHistoryFontRegisteredByItsRowPassesToTheChoice) {
     const std::string url = "http://f/9.otf", name = "LobsterTwo-BoldItalic";
+    const auto fileURL = platform::foundation::URL::URLWithString(url);
     auto disk = SPXDiskData::sharedDiskData();
     disk->addScope(std::string("fonts"));
     const std::string bytes = snapora::testing::readFile(snapora::testing::fixturePath("fonts/Lobster.otf"));
-    ASSERT_TRUE(disk->setData_forRemoteURL_scope(platform::foundation::Data(bytes.begin(), bytes.end()),
-                                                 platform::foundation::URL::URLWithString(url), std::string("fonts")));
+    ASSERT_TRUE(disk->setData_forRemoteURL_scope(platform::foundation::Data(bytes.begin(), bytes.end()), fileURL,
+                                                 std::string("fonts")));
+    SPXSettings::setUserLanguage_isSync(std::string("en"), false);
+    auto chosen = std::make_shared<RegisteredAtChoice>();
+    auto input = SPXTextInputViewController::create();
+    struct Case {
+        const char* delegate;
+        std::shared_ptr<SPXPostTextTableViewControllerDelegate> receiver;
+        bool keptAfterLeaving;
+    };
+    for (const Case& c : {Case{"the text menu", chosen, false}, Case{"the text input screen", input, true}}) {
+        SCOPED_TRACE(c.delegate);
+        auto history = SPXPostTextHistory::sharedHistory();
+        history->setUserHash("snapora");
+        history->addFont_englishFont_fontId_fontURL("Lobster", name, 9, url);
+        ASSERT_FALSE(SPXFontManager::checkFontRegisted(name));
+        auto picker = SPXPostTextTableViewController::create();
+        picker->setDelegate(c.receiver);
+        picker->loadViewIfNeeded();
+        auto& table = *picker->historyTableView();
+        table.dataSource()->tableView_cellForRowAtIndexPath(table, platform::ui::IndexPath(0, 0));
+        EXPECT_TRUE(SPXFontManager::checkFontRegisted(name)) << "the row did not register its font";
+        picker->tableView_didSelectRowAtIndexPath(table, platform::ui::IndexPath(0, 0));
+        picker->viewDidDisappear(false);
+        picker.reset();
+        EXPECT_EQ(SPXFontManager::checkFontRegisted(name), c.keptAfterLeaving);
+        if (SPXFontManager::checkFontRegisted(name)) SPXFontManager::unregistFontWithURL(fileURL);
+        SPXPostTextHistory::resetSharedHistoryForTesting();
+    }
+    ASSERT_EQ(chosen->registered.size(), 1u);
+    EXPECT_TRUE(chosen->registered[0]) << "the font was not registered when the text menu drew with it";
+    SPXDiskData::resetForTesting();
+}
+
+// A history row registers its downloaded font for its sample. The label draws the sample when the
+// screen is drawn, after the row was filled, so the font stays registered while the picker shows
+// and is given back when the picker leaves the screen. A font registered before (the stamp's font,
+// a fresh choice) is not the row's to give back: it stays registered through fills and leaving.
+TEST_F(PostTextPickerTest, AHistoryRowDrawsItsSampleInItsDownloadedFontAndGivesBackOnlyWhatItRegistered) {
+    const std::string url = "http://f/9.otf", name = "LobsterTwo-BoldItalic";
+    const auto fileURL = platform::foundation::URL::URLWithString(url);
+    auto disk = SPXDiskData::sharedDiskData();
+    disk->addScope(std::string("fonts"));
+    const std::string bytes = snapora::testing::readFile(snapora::testing::fixturePath("fonts/Lobster.otf"));
+    ASSERT_TRUE(disk->setData_forRemoteURL_scope(platform::foundation::Data(bytes.begin(), bytes.end()), fileURL,
+                                                 std::string("fonts")));
     auto history = SPXPostTextHistory::sharedHistory();
     history->setUserHash("snapora");
     history->addFont_englishFont_fontId_fontURL("Lobster", name, 9, url);
     SPXSettings::setUserLanguage_isSync(std::string("en"), false);
-    auto picker = SPXPostTextTableViewController::create();
-    picker->loadViewIfNeeded();
-    auto& table = *picker->historyTableView();
-    const auto sampleFontOfRow = [&] {
+    const auto open = [] {
+        auto picker = SPXPostTextTableViewController::create();
+        picker->setTextInput("Snapora");
+        picker->loadViewIfNeeded();
+        return picker;
+    };
+    const auto sampleOfRow = [](SPXPostTextTableViewController& picker) {
+        auto& table = *picker.historyTableView();
         auto cell = std::dynamic_pointer_cast<SPXPostFontCell>(
             table.dataSource()->tableView_cellForRowAtIndexPath(table, platform::ui::IndexPath(0, 0)));
-        return cell && cell->textInputLabel()->font() ? cell->textInputLabel()->font()->fontName() : std::string();
+        return cell ? cell->textInputLabel() : nullptr;
+    };
+    const auto draw = [](platform::ui::Label& label) {
+        auto context = platform::graphics::BitmapContext::createImageContext(label.bounds().size, false, 1);
+        label.layer()->renderInContext(*context);
+        return context->makeImage();
+    };
+    const auto same = [](const platform::graphics::Bitmap& a, const platform::graphics::Bitmap& b) {
+        return a.dataSize() == b.dataSize() && std::memcmp(a.data(), b.data(), a.dataSize()) == 0;
     };
     ASSERT_FALSE(SPXFontManager::checkFontRegisted(name));
 
-    // Not registered: the row registers it for its sample and gives it back.
-    EXPECT_EQ(sampleFontOfRow(), name);
-    EXPECT_FALSE(SPXFontManager::checkFontRegisted(name)) << "the row kept the font it registered";
+    {
+        // Not registered: the row registers it, and the sample, drawn after the fill, is in it.
+        auto picker = open();
+        auto label = sampleOfRow(*picker);
+        ASSERT_TRUE(label);
+        ASSERT_TRUE(label->font());
+        EXPECT_EQ(label->font()->fontName(), name);
+        const auto drawn = draw(*label);
+        EXPECT_TRUE(SPXFontManager::checkFontRegisted(name)) << "the font went before the sample was drawn";
+        const bool held = SPXFontManager::checkFontRegisted(name) || SPXFontManager::loadFontWithURL(fileURL);
+        ASSERT_TRUE(held);
+        label->setNeedsDisplay();
+        const auto inFont = draw(*label);
+        SPXFontManager::unregistFontWithURL(fileURL);
+        label->setNeedsDisplay();
+        const auto fallback = draw(*label);
+        ASSERT_FALSE(same(*inFont, *fallback)) << "the fixture font draws like the fallback font";
+        EXPECT_TRUE(same(*drawn, *inFont)) << "the sample was drawn in the fallback font";
 
-    // Registered before: it stays so, fill after fill.
-    ASSERT_TRUE(SPXFontManager::loadFontWithURL(platform::foundation::URL::URLWithString(url)));
-    for (int fill = 0; fill < 2; ++fill) {
-        EXPECT_EQ(sampleFontOfRow(), name) << "fill " << fill << " drew the sample in the fallback font";
-        EXPECT_TRUE(SPXFontManager::checkFontRegisted(name)) << "fill " << fill << " unregistered a font it did not register";
+        // Filled again and off the screen: what the row registered is given back.
+        label = sampleOfRow(*picker);
+        ASSERT_TRUE(SPXFontManager::checkFontRegisted(name));
+        picker->viewDidDisappear(false);
+        EXPECT_FALSE(SPXFontManager::checkFontRegisted(name)) << "the picker kept the font its row registered";
+        sampleOfRow(*picker);
     }
-    SPXFontManager::unregistFontWithURL(platform::foundation::URL::URLWithString(url));
+    EXPECT_FALSE(SPXFontManager::checkFontRegisted(name)) << "a picker that went kept the font its row registered";
+
+    {
+        // Registered before: it stays so, fill after fill and after the picker left.
+        ASSERT_TRUE(SPXFontManager::loadFontWithURL(fileURL));
+        auto picker = open();
+        for (int fill = 0; fill < 2; ++fill) {
+            auto label = sampleOfRow(*picker);
+            ASSERT_TRUE(label && label->font());
+            EXPECT_EQ(label->font()->fontName(), name) << "fill " << fill << " drew the sample in the fallback font";
+        }
+        picker->viewDidDisappear(false);
+        EXPECT_TRUE(SPXFontManager::checkFontRegisted(name)) << "the picker unregistered a font it did not register";
+    }
+    EXPECT_TRUE(SPXFontManager::checkFontRegisted(name)) << "a picker that went unregistered a font it did not register";
+    SPXFontManager::unregistFontWithURL(fileURL);
     SPXDiskData::resetForTesting();
 }
 
@@ -293,6 +387,45 @@ TEST_F(PostTextPickerDownloadTabTest, TheServerCatalogueFillsTheTabAndAFinishedD
     picker->tabChanged(1);
     EXPECT_FALSE(picker->tableView()->isHidden());
     EXPECT_TRUE(table->recentDownloadedList().empty());
+}
+
+// A downloaded font whose row on the download tab registered it, chosen for the text input
+// screen: the choice takes the registration over, so the picker leaving the screen does not take
+// the font from the screen that renders the stamp later.
+TEST_F(PostTextPickerDownloadTabTest, AFontRegisteredByItsRowStaysRegisteredForTheTextInputScreen) {
+    server_->setContent("/font/v2/overview", R"({"result":{"fonts":[
+        {"id":3,"fileName":"Lobster","fontFormatType":"OTF","systemFontName":"LobsterTwo-BoldItalic",
+         "downloadableDate":"2099-01-01T00:00:00+0900","details":[{"language":"ja","name":"Lobster"}]}]}})");
+    const std::string name = "LobsterTwo-BoldItalic";  // the fixture file's PostScript name
+    auto input = SPXTextInputViewController::create();
+    auto picker = SPXPostTextTableViewController::create();
+    picker->setDelegate(input);
+    picker->loadViewIfNeeded();
+    picker->tabChanged(SPXPostTextTableViewController::kDownloadTab);
+    auto table = picker->fontManualTableView();
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !table->sectionFontList().empty(); }, 5));
+    auto font = table->sectionFontList()[0].front();
+    auto disk = SPXDiskData::sharedDiskData();
+    disk->addScope(std::string("fonts"));
+    const std::string bytes = snapora::testing::readFile(snapora::testing::fixturePath("fonts/Lobster.otf"));
+    ASSERT_TRUE(disk->setData_forRemoteURL_scope(platform::foundation::Data(bytes.begin(), bytes.end()), font->fontURL(),
+                                                 std::string("fonts")));
+    platform::foundation::NotificationCenter::defaultCenter().post(
+        FontDownloadStatusChangedNotification, nullptr,
+        platform::foundation::Dictionary{{"resId", platform::foundation::Value(std::int64_t{3})},
+                                         {"status", platform::foundation::Value(std::int64_t{2})}});
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return table->sectionFontList()[0].front()->isDownloaded; }, 2));
+    ASSERT_FALSE(SPXFontManager::checkFontRegisted(name));
+
+    table->tableView_cellForRowAtIndexPath(*table, platform::ui::IndexPath(0, 0));
+    EXPECT_TRUE(SPXFontManager::checkFontRegisted(name)) << "the row did not register its font";
+    table->tableView_didSelectRowAtIndexPath(*table, platform::ui::IndexPath(0, 0));
+    picker->viewDidDisappear(false);
+    picker.reset();
+    EXPECT_TRUE(SPXFontManager::checkFontRegisted(name)) << "the picker took the chosen font from the text input screen";
+    SPXFontManager::unregistFont(font);
+    SPXDiskData::resetForTesting();
 }
 
 TEST_F(PostTextPickerDownloadTabTest, AFailedRequestWithoutACacheShowsTheErrorView) {
