@@ -46,6 +46,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/ImageMetadata.h"
+#include "platform/graphics/PixelMemory.h"
 #include "platform/photos/Asset.h"
 #include "platform/photos/AssetsLibrary.h"
 #include "platform/photos/FetchResult.h"
@@ -203,6 +204,20 @@ protected:
 };
 
 }  // namespace
+
+// The camera lets go of the memory kept for the next still when it goes.
+TEST_F(SPXCameraViewControllerTest, AClosedCameraLetsGoOfThePicturesMemory) {
+    openCamera();
+    auto& pool = platform::graphics::PixelMemoryPool::shared();
+    { auto block = pool.acquire(platform::graphics::PixelMemoryPool::kMinimumPooledBytes); }
+    ASSERT_GE(pool.statistics().idleBytes, platform::graphics::PixelMemoryPool::kMinimumPooledBytes);
+    camera->viewWillDisappear(false);
+    camera->viewDidDisappear(false);
+    std::weak_ptr<SPXCameraViewController> gone = camera;
+    camera.reset();
+    ASSERT_TRUE(gone.expired()) << "something still holds the closed camera";
+    EXPECT_EQ(pool.statistics().idleBytes, 0u);
+}
 
 TEST_F(SPXCameraViewControllerTest, StartsAfterAPauseAndCompletesTheFirstStartOnce) {
     openCamera();
