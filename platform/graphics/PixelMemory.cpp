@@ -249,6 +249,11 @@ void PixelMemoryPool::trimToCapacityLocked(std::vector<std::uint8_t*>& toFree) {
     }
 }
 
+void PixelMemoryPool::releaseKeptMemory() {
+    shared().releaseIdleMemory();
+    dispatch::DispatchQueue::main()->async([] { giveFreedMemoryBack(); });
+}
+
 void PixelMemoryPool::releaseIdleMemory() {
     std::multimap<std::size_t, std::uint8_t*> idle;
     {

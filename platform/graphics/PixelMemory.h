@@ -84,6 +84,12 @@ public:
     // Frees every idle block, and every block in use when it comes back (the memory warning's
     // answer).
     void releaseIdleMemory();
+    // For a screen that made large pictures (the camera, the editor), from its destructor: lets go
+    // of the memory kept for more of them instead of after 30 s idle. The shared pool's idle
+    // blocks are freed at once and its blocks in use as they come back; at the main run loop's
+    // next turn (once the closing screen's own pictures have gone with it) the allocator gives
+    // its freed pages back to the system, as on the memory warning. Any thread.
+    static void releaseKeptMemory();
 
     std::size_t capacityBytes() const;
     // A smaller capacity frees idle blocks beyond it at once.

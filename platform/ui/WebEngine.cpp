@@ -13,6 +13,8 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
+// Last: WebKit's calls go through the table of the libraries opened on the first page.
+#include "platform/ui/WebKitCalls.h"
 
 namespace platform::ui {
 
@@ -39,6 +41,11 @@ WebEngine* sharedEngine = nullptr;
 }  // namespace
 
 WebEngine::WebEngine() : impl_(std::make_unique<Impl>()) {
+    // WebKit's libraries are opened here, by the first web page, not at the process's start.
+    if (!WebKitLibraries::load()) {
+        foundation::log("WebEngine: WebKit cannot be opened, so no web page can show");
+        std::abort();
+    }
     // No accessibility bus is wanted in a headless process.
     setenv("NO_AT_BRIDGE", "1", 0);
     prepareEnvironment();
@@ -72,6 +79,8 @@ WebEngine& WebEngine::shared() {
     }();
     return *engine;
 }
+
+bool WebEngine::librariesLoaded() { return WebKitLibraries::loaded(); }
 
 void WebEngine::invoke(std::function<void()> task) {
     g_main_context_invoke_full(impl_->context, G_PRIORITY_DEFAULT, runTask, new std::function<void()>(std::move(task)),

@@ -8,6 +8,7 @@
 // The web processes inherit XDG_CACHE_HOME and MESA_SHADER_CACHE_DIR pointing into the sandbox's
 // Library/Caches, so nothing they write lands outside the sandbox.
 // At exit the thread's loop is stopped and joined; the web processes end with their connection.
+// WebKit's libraries are opened with the engine (WebKitLibraries), not linked.
 // Tests: tests/platform/web/WebViewTest.cpp
 #pragma once
 
@@ -20,8 +21,10 @@ namespace platform::ui {
 
 class WebEngine {
 public:
-    // Started on first use (from the main thread).
+    // Started on first use (from the main thread); opens WebKit's libraries first.
     static WebEngine& shared();
+    // True once WebKit's libraries are open: the first web page opens them, not the start.
+    static bool librariesLoaded();
 
     // Runs task on the WebKit thread, after the tasks posted before it. Thread-safe.
     void invoke(std::function<void()> task);

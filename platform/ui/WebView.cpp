@@ -31,6 +31,8 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/WebEngine.h"
+// Last: WebKit's calls go through the table of the libraries opened on the first page.
+#include "platform/ui/WebKitCalls.h"
 
 namespace platform::ui {
 

@@ -548,8 +548,14 @@ void SPXCameraBottomMenuView::startRecentPhotoAnimation() {
 void SPXCameraBottomMenuView::loadRecentPhotoThumbnailFromRecentAsset() {
     if (!recentAsset_) return;
     std::weak_ptr<SPXCameraBottomMenuView> weak = std::static_pointer_cast<SPXCameraBottomMenuView>(shared_from_this());
-    recentAsset_->getThumbnail([weak](std::shared_ptr<platform::graphics::Image> image) {
-        if (auto bar = weak.lock(); bar && image) bar->updateAssetThumbnail(image);
+    // The thumbnail may come later (decoded off the main thread): one that arrives after a newer
+    // photo took the button is dropped, so an old photo never covers the newest one.
+    std::weak_ptr<SPXGalleryRecentAsset> asked = recentAsset_;
+    recentAsset_->getThumbnail([weak, asked](std::shared_ptr<platform::graphics::Image> image) {
+        auto bar = weak.lock();
+        if (!bar || !image) return;
+        if (auto asset = asked.lock(); !asset || asset != bar->recentAsset_) return;
+        bar->updateAssetThumbnail(image);
     });
 }
 

@@ -39,6 +39,7 @@
 #include "platform/foundation/UUID.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/PixelMemory.h"
 #include "platform/system/CallCenter.h"
 #include "platform/system/MotionManager.h"
 #include "platform/system/VolumeButtonWatcher.h"
@@ -105,6 +106,9 @@ SPXCameraViewController::~SPXCameraViewController() {
         camManager_->removeObservers();
         camManager_->stopCameraCapture();
     }
+    // The memory kept for the next still (tens of megabytes a shot) goes with the camera, not
+    // half a minute later on the screen that follows.
+    platform::graphics::PixelMemoryPool::releaseKeptMemory();
 }
 
 std::shared_ptr<SPXCameraViewController> SPXCameraViewController::make() {

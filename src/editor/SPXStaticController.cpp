@@ -24,6 +24,7 @@
 #include "frames/SPXPostFrameCell.h"
 #include "frames/SPXStaticFrameController.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/graphics/PixelMemory.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -76,6 +77,9 @@ SPXStaticController::~SPXStaticController() {
                              std::static_pointer_cast<SPXStaticControllerProtocol>(brushController_),
                              std::static_pointer_cast<SPXStaticControllerProtocol>(textController_)})
         if (tool) tool->setControlDelegate(nullptr);
+    // The memory kept for more full-size pictures (looks, composition, the save) goes with the
+    // editor, not half a minute later on the screen that follows.
+    platform::graphics::PixelMemoryPool::releaseKeptMemory();
 }
 
 void SPXStaticController::init(const std::shared_ptr<SPXImageEditContext>& context) {

@@ -31,16 +31,23 @@ void SPXGalleryRecentAsset::getThumbnail(const std::function<void(ImagePtr)>& bl
         block(nullptr);
         return;
     }
+    // The photo is decoded on a background queue and the answer comes back on the main queue:
+    // a huge newest photo never holds the main thread (the camera asks at every launch). Calls
+    // made while a request is out wait for its answer instead of decoding again.
+    waiting_->push_back(block);
+    if (waiting_->size() > 1) return;
     ++requests_;
     const float side = kThumbnailSide * platform::ui::Screen::mainScreen()->scale();
     platform::photos::ImageRequestOptions options;
-    options.synchronous = true;
+    options.deliveryMode = platform::photos::ImageRequestOptionsDeliveryMode::HighQualityFormat;
     std::weak_ptr<SPXGalleryRecentAsset> weakSelf = std::static_pointer_cast<SPXGalleryRecentAsset>(shared_from_this());
     platform::photos::ImageManager::defaultManager().requestImageForAsset_targetSize_contentMode_options_resultHandler(
         *phAsset_, {side, side}, platform::photos::ImageContentMode::AspectFill, options,
-        [weakSelf, &block](ImagePtr image, const platform::foundation::Dictionary&) {
+        [weakSelf, waiting = waiting_](ImagePtr image, const platform::foundation::Dictionary&) {
             if (auto self = weakSelf.lock()) self->thumbnail_ = image;
-            block(image);
+            const auto blocks = std::move(*waiting);
+            waiting->clear();
+            for (const auto& each : blocks) each(image);
         });
 }
 

@@ -3,7 +3,7 @@
 // it is made (a loader gone before then reports nothing) and on each loadRecentAssets.
 // SPXGalleryPHAssetLoader looks on its own serial queue: the last photo of the last moment; a
 // library without moments reports an empty list. SPXGalleryRecentAsset: one such photo, with its
-// identifier and a 56-point square thumbnail loaded once.
+// identifier and a 56-point square thumbnail loaded once, off the main thread.
 // The older assets-library loader of systems below iOS 8 is left out: assetLoaderWithDelegate
 // answers the photo-framework loader there too.
 // Tests: tests/gallery/SPXGalleryAssetLoaderTest.cpp
@@ -31,7 +31,9 @@ public:
 
     // The photo's local identifier, else the URL's text, else nullopt.
     std::optional<std::string> identifier() const;
-    // The stored thumbnail at once; else a synchronous request (stored for next time); else nil.
+    // The stored thumbnail at once; else nil at once without a photo; else the block runs later
+    // on the main queue with the photo decoded on a background queue (stored for next time,
+    // nil when it cannot be read). Called on the main thread.
     void getThumbnail(const std::function<void(ImagePtr)>& block);
     std::optional<platform::foundation::URL> ALAssetURL() const;
     void setALAssetURL(std::optional<platform::foundation::URL> url) { url_ = std::move(url); }
@@ -47,6 +49,10 @@ private:
     ImagePtr thumbnail_;
     std::shared_ptr<platform::photos::Asset> phAsset_;
     int requests_ = 0;
+    // The blocks waiting for the request that is out; held by the request's answer too, so a
+    // block runs even when the recent asset is gone by then.
+    std::shared_ptr<std::vector<std::function<void(ImagePtr)>>> waiting_ =
+        std::make_shared<std::vector<std::function<void(ImagePtr)>>>();
 };
 
 class SPXGalleryAssetLoader;

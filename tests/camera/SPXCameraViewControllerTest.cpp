@@ -46,6 +46,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/ImageMetadata.h"
+#include "platform/graphics/PixelMemory.h"
 #include "platform/photos/Asset.h"
 #include "platform/photos/AssetsLibrary.h"
 #include "platform/photos/FetchResult.h"
@@ -203,6 +204,20 @@ protected:
 };
 
 }  // namespace
+
+// The camera lets go of the memory kept for the next still when it goes.
+TEST_F(SPXCameraViewControllerTest, AClosedCameraLetsGoOfThePicturesMemory) {
+    openCamera();
+    auto& pool = platform::graphics::PixelMemoryPool::shared();
+    { auto block = pool.acquire(platform::graphics::PixelMemoryPool::kMinimumPooledBytes); }
+    ASSERT_GE(pool.statistics().idleBytes, platform::graphics::PixelMemoryPool::kMinimumPooledBytes);
+    camera->viewWillDisappear(false);
+    camera->viewDidDisappear(false);
+    std::weak_ptr<SPXCameraViewController> gone = camera;
+    camera.reset();
+    ASSERT_TRUE(gone.expired()) << "something still holds the closed camera";
+    EXPECT_EQ(pool.statistics().idleBytes, 0u);
+}
 
 TEST_F(SPXCameraViewControllerTest, StartsAfterAPauseAndCompletesTheFirstStartOnce) {
     openCamera();
@@ -1085,6 +1100,28 @@ TEST_F(SPXCameraViewControllerTest, TheGalleryFillsTheRecentPhotoButtonThePullUp
     ASSERT_TRUE(newer);
     EXPECT_EQ(newest, newer);
     EXPECT_EQ(SPXCameraStatusManager::sharedInstance()->lastSavedPhotoIdentifier(), newest);
+
+    // Thumbnails are decoded off the main thread: one that comes after a newer photo took the
+    // button is dropped rather than covering it.
+    std::shared_ptr<platform::photos::Asset> olderPhoto;
+    for (const auto& photo : *platform::photos::Asset::fetchAssetsWithOptions(nullptr))
+        if (photo->record().relativePath == "older.jpg") olderPhoto = photo;
+    ASSERT_TRUE(olderPhoto);
+    auto late = std::make_shared<SPXGalleryRecentAsset>();
+    late->setPhAsset(olderPhoto);
+    bar->updateRecentAsset(late);
+    bar->loadRecentPhotoThumbnailFromRecentAsset();
+    auto kept = std::make_shared<SPXGalleryRecentAsset>();
+    kept->setALAssetURL(platform::foundation::URL::fileURLWithPath("/photos/kept.jpg"));
+    kept->setThumbnail(platform::graphics::Image::imageWithCGImage(Bitmap::createFilled(4, 4, 0xFF204080)));
+    bar->updateRecentAsset(kept);
+    bar->loadRecentPhotoThumbnailFromRecentAsset();
+    EXPECT_EQ(bar->recentPhotoImageView()->image(), kept->thumbnail());
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return late->thumbnail() != nullptr; }, 10));
+    EXPECT_EQ(bar->recentPhotoImageView()->image(), kept->thumbnail()) << "the older photo's late thumbnail took the button";
+    bar->updateRecentAsset(late);
+    bar->loadRecentPhotoThumbnailFromRecentAsset();
+    EXPECT_EQ(bar->recentPhotoImageView()->image(), late->thumbnail());
 
     // The pull-up gesture works on the camera's own view; its selection opens the real picker.
     auto gesture = std::dynamic_pointer_cast<KXGestureController>(camera->galleryGestureController());

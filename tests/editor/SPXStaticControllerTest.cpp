@@ -18,6 +18,7 @@
 #include "editor/SPXStaticController.h"
 #include "editor/SPXStaticStageController.h"
 #include "foundation/SPXSettings.h"
+#include "platform/graphics/PixelMemory.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventInjector.h"
@@ -370,4 +371,14 @@ TEST_F(SPXStaticControllerTest, TextSegmentShowsTheRealTextMenu) {
     run(0.4);
     EXPECT_EQ(hub->currentSegment(), 3);
     EXPECT_NE(hub->currentView(), menu);
+}
+
+// The editor lets go of the memory kept for more full-size pictures when it goes.
+TEST(SPXStaticControllerMemoryTest, AClosedEditorLetsGoOfThePicturesMemory) {
+    auto& pool = platform::graphics::PixelMemoryPool::shared();
+    auto editor = std::make_shared<SPXStaticController>(0);
+    { auto block = pool.acquire(platform::graphics::PixelMemoryPool::kMinimumPooledBytes); }
+    ASSERT_GE(pool.statistics().idleBytes, platform::graphics::PixelMemoryPool::kMinimumPooledBytes);
+    editor.reset();
+    EXPECT_EQ(pool.statistics().idleBytes, 0u);
 }

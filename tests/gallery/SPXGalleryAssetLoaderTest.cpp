@@ -6,6 +6,7 @@
 #include "gallery/SPXGalleryAssetLoader.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/photos/PhotoStore.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ViewTestSupport.h"
 
 namespace {
@@ -60,13 +61,48 @@ TEST_F(SPXGalleryAssetLoaderTest, ReportsTheNewestPhotoByItselfAndOnEachLoad) {
     loader->loadRecentAssets();
     ASSERT_TRUE(waitForReports(2));
     EXPECT_NE(delegate->reports[1][0], recent);  // a fresh recent asset each time
+}
 
-    // The thumbnail is requested once, then kept.
+// The thumbnail is decoded off the main thread: getThumbnail returns before its block runs, the
+// block runs later on the main thread, calls made meanwhile share the one request, and the kept
+// thumbnail answers at once afterwards.
+TEST_F(SPXGalleryAssetLoaderTest, TheThumbnailComesLaterOnTheMainThreadAndIsRequestedOnce) {
+    writeBytes(platform::photos::PhotoStore::defaultRoot() / "a.jpg", makeJpeg(600, 400));
+    auto loader = SPXGalleryAssetLoader::assetLoaderWithDelegate(delegate);
+    loader->loadRecentAssets();
+    ASSERT_TRUE(waitForReports(1));
+    ASSERT_EQ(delegate->reports[0].size(), 1u);
+    auto recent = delegate->reports[0][0];
+
     std::shared_ptr<platform::graphics::Image> first, second;
-    recent->getThumbnail([&](auto image) { first = image; });
-    recent->getThumbnail([&](auto image) { second = image; });
+    int calls = 0;
+    bool onMain = true;
+    recent->getThumbnail([&](auto image) {
+        first = image;
+        ++calls;
+        onMain = onMain && platform::dispatch::isMainThread();
+    });
+    recent->getThumbnail([&](auto image) {
+        second = image;
+        ++calls;
+        onMain = onMain && platform::dispatch::isMainThread();
+    });
+    EXPECT_EQ(calls, 0) << "the thumbnail was decoded before getThumbnail returned";
+    EXPECT_EQ(recent->thumbnail(), nullptr);
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return calls == 2; }, 10));
+    EXPECT_TRUE(onMain);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, second);
+    EXPECT_EQ(recent->thumbnail(), first);
+    EXPECT_EQ(recent->thumbnailRequestCount(), 1);
+    // Aspect fill of a 56-point square: the short side reaches the square's pixels.
+    const int side = static_cast<int>(SPXGalleryRecentAsset::kThumbnailSide * platform::ui::Screen::mainScreen()->scale());
+    EXPECT_EQ(std::min(first->CGImage()->width(), first->CGImage()->height()), side);
+
+    // Once kept, the thumbnail answers at once, without a new request.
+    std::shared_ptr<platform::graphics::Image> third;
+    recent->getThumbnail([&](auto image) { third = image; });
+    EXPECT_EQ(third, first);
     EXPECT_EQ(recent->thumbnailRequestCount(), 1);
 }
 

@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "platform/dispatch/Clock.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Bitmap.h"
 
@@ -145,6 +147,33 @@ TEST(PixelMemoryTest, TheAllocatorKeepsAFreedLargeBlockUntilTheMemoryWarning) {
 
     platform::foundation::NotificationCenter::defaultCenter().post("UIApplicationDidReceiveMemoryWarningNotification");
     EXPECT_GT(faultsToFill(kStillOutput), kPages / 2);
+}
+
+// A closing screen lets go of the kept memory at once: the pool's idle blocks, the blocks in use
+// as they come back, and at the main run loop's next turn the allocator's freed pages.
+TEST(PixelMemoryTest, AClosingScreenLetsGoOfTheKeptMemory) {
+    auto& pool = PixelMemoryPool::shared();
+    pool.releaseIdleMemory();
+    PixelMemory held = pool.acquire(kLarge);
+    { PixelMemory idle = pool.acquire(kLarge); }
+    ASSERT_GE(pool.statistics().idleBytes, kLarge);
+    constexpr std::size_t kStillOutput = std::size_t{4000} * 2250 * 4;
+    constexpr long kPages = static_cast<long>(kStillOutput / 4096);
+    const bool jemalloc = dlsym(RTLD_DEFAULT, "mallctl") != nullptr;
+    if (jemalloc) {
+        ASSERT_GE(faultsToFill(kStillOutput), 0);
+        EXPECT_LT(faultsToFill(kStillOutput), kPages / 20) << "the allocator keeps a freed block";
+    }
+
+    PixelMemoryPool::releaseKeptMemory();
+    EXPECT_EQ(pool.statistics().idleBytes, 0u);
+    held.reset();
+    EXPECT_EQ(pool.statistics().idleBytes, 0u) << "a block in use when the screen closed was kept";
+
+    bool turned = false;
+    platform::dispatch::DispatchQueue::main()->async([&] { turned = true; });
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return turned; }, 10));
+    if (jemalloc) EXPECT_GT(faultsToFill(kStillOutput), kPages / 2) << "the allocator kept its freed pages";
 }
 
 // A large block freed by one thread is reused by the next large request of another thread that

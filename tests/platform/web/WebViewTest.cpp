@@ -31,6 +31,8 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/WebViewDelegate.h"
+#include "platform/ui/WebEngine.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/ViewTestSupport.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
@@ -143,6 +145,34 @@ const char* kBlocksPage = R"(<!DOCTYPE html><html><head><title>Blocks</title>
 </body></html>)";
 
 }  // namespace
+
+// WebKit's libraries are not linked: a process maps them only once its first web page opens,
+// so a window without web pages never waits for them. (First in this file: when the whole
+// executable runs in one process, no view has opened before it.)
+TEST(WebKitLibrariesTest, WebKitIsMappedOnlyOnceAWebPageOpens) {
+    const auto mapsWebKit = [] {
+        std::ifstream maps("/proc/self/maps");
+        std::string line;
+        while (std::getline(maps, line))
+            if (line.find("libWPEWebKit-") != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_FALSE(mapsWebKit());
+    EXPECT_FALSE(WebEngine::librariesLoaded());
+
+    auto window = std::make_shared<Window>(Rect(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    auto webView = std::make_shared<WebView>(Rect(0, 0, 320, 480));
+    auto delegate = std::make_shared<RecordingDelegate>();
+    webView->setDelegate(delegate);
+    window->addSubview(webView);
+    webView->loadHTMLString_baseURL(kBlocksPage, std::nullopt);
+    ASSERT_TRUE(poll([&] { return delegate->finished + delegate->failed > 0; }, kPageTimeout));
+    EXPECT_EQ(delegate->finished, 1);
+    EXPECT_TRUE(WebEngine::librariesLoaded());
+    EXPECT_TRUE(mapsWebKit());
+    webView.reset();
+}
 
 TEST_F(WebViewTest, PagePaintsIntoTheLayerAndAnswersScripts) {
     webView->loadHTMLString_baseURL(kBlocksPage, std::nullopt);

@@ -2,7 +2,8 @@
 // gallery, a photo in the editor with a look and a catalogue stamp, saved, the share page's return
 // to home, the camera again). The resident memory of the last rounds stays within 50 MB of the
 // rounds up to round 10 (medians of five rounds), the open file descriptors and threads do not
-// grow, and every round's shot and saved photo reach the library. Each round prints its figures.
+// grow, and every round's shot and saved photo reach the library. Each round prints its figures, with
+// the memory on home after the camera and after the editor have closed.
 // SNAPORA_SOAK_ROUNDS sets the number of rounds (default 100). Run by scripts/soak.
 #include <gtest/gtest.h>
 #include <dirent.h>
@@ -117,6 +118,8 @@ TEST(SoakRoad, HundredRoundsInOneProcessLevelOff) {
         // Home, the gallery, the newest photo in the editor with a look, saved.
         ASSERT_TRUE(steps::cameraToHome(road)) << "home did not show";
         road.step("home");
+        // Home once the camera has closed, and again once the editor and the share page have.
+        const Usage afterCamera = usageOf(road.pid());
         steps::tap(road, steps::kHomeAlbumButton);
         settle(road);
         road.step("gallery");
@@ -165,12 +168,16 @@ TEST(SoakRoad, HundredRoundsInOneProcessLevelOff) {
         road.step("returned");
         // The camera again, by home's direct camera button, once home has come back.
         ASSERT_TRUE(steps::homeShows(road)) << "the share page's return button did not lead back to home";
+        settle(road);
+        const Usage afterEditor = usageOf(road.pid());
         steps::tap(road, steps::kHomeDirectCameraButton);
         road.waitForIdle();
         ASSERT_TRUE(steps::cameraShows(road)) << "the camera did not show again";
         const Usage last = usages.emplace_back(usageOf(road.pid()));
-        std::printf("round %d: %ld kB resident (%ld anonymous, %ld files, %ld lazily freed), %d descriptors, %d threads\n",
-                    round, last.residentKB, last.anonymousKB, last.fileKB, last.lazyFreeKB, last.descriptors, last.threads);
+        std::printf("round %d: %ld kB resident (%ld anonymous, %ld files, %ld lazily freed), %d descriptors, %d threads; "
+                    "home after the camera %ld kB (%ld anonymous), after the editor %ld kB (%ld anonymous)\n",
+                    round, last.residentKB, last.anonymousKB, last.fileKB, last.lazyFreeKB, last.descriptors, last.threads,
+                    afterCamera.residentKB, afterCamera.anonymousKB, afterEditor.residentKB, afterEditor.anonymousKB);
         std::fflush(stdout);
     }
     EXPECT_EQ(road.libraryPhotos().size(), photos);
