@@ -1,8 +1,5 @@
 #include "frames/SPXStaticFrameController.h"
 
-#include "decorations/SPXPostShopViewController.h"
-#include "decorations/SPXStaticStampMenuView.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -939,20 +936,15 @@ void SPXStaticFrameController::presentFrameList(const SPXFrameTableState& state)
     if (frameTableView_) frameTableView_->hideFastScroll();
     auto context = editContext();
     auto owner = context ? context->viewController() : nullptr;
-    if (!owner) return;
+    if (!owner || !framePickerMaker_) return;
     auto self = std::static_pointer_cast<SPXStaticFrameController>(shared_from_this());
-    // The list opens inside the decoration picker, whose title switches to the stamp list: that
-    // side is answered by the stamp tool's menu and opens where the menu's list was left.
-    auto stampMenu = stampDelegate_.lock();
-    const SPXStampTableState stampState = stampMenu ? stampMenu->tableState() : SPXStampTableState{};
-    auto container = std::make_shared<SPXPostShopViewController>(
-        std::weak_ptr<SPXPostStampTableViewControllerDelegate>(std::static_pointer_cast<SPXPostStampTableViewControllerDelegate>(stampMenu)),
-        stampState, std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self), state);
-    container->setIsFrameMode(true);
-    const auto& frames = container->frameTableViewController();
+    // The list opens inside the decoration picker, whose title switches to the stamp list.
+    const auto built = framePickerMaker_(std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self), state);
+    if (!built.picker || !built.frameList) return;
+    const auto& frames = built.frameList;
     frames->frameRatio = SPXStateManager::sharedInstance()->imageEditMode();
     frames->stagePhotoView = context->stagePhotoView;
-    owner->presentViewController_animated_completion(container, true, nullptr);
+    owner->presentViewController_animated_completion(built.picker, true, nullptr);
 }
 
 void SPXStaticFrameController::postFrameTableViewController_didFinishWithFrame_positionInfo(
