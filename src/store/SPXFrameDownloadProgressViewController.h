@@ -51,6 +51,7 @@ protected:
     void cancelDownload() override;
     std::optional<std::string> completionMessage() const override;
     std::function<void()> completionAction() const override;
+    void didTapCloseButton() override { handleCloseButton(); }
     void didTapDownloadCancelButton() override { handleDownloadCancelButton(); }
 
 private:

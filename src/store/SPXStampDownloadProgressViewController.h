@@ -60,6 +60,7 @@ protected:
     void cancelDownload() override;
     std::optional<std::string> completionMessage() const override;
     std::function<void()> completionAction() const override;
+    void didTapCloseButton() override { closeButtonAction(); }
     void didTapDownloadCancelButton() override { tapDownloadCancelButton(); }
 
 private:
