@@ -42,10 +42,6 @@ SPXFrameDownloadProgressViewController::SPXFrameDownloadProgressViewController(
 
 SPXFrameDownloadProgressViewController::~SPXFrameDownloadProgressViewController() = default;
 
-std::shared_ptr<SPXFrameDownloadProgressViewController> SPXFrameDownloadProgressViewController::self() {
-    return std::static_pointer_cast<SPXFrameDownloadProgressViewController>(shared_from_this());
-}
-
 std::int64_t SPXFrameDownloadProgressViewController::sectionId() const {
     return frameDetailInfo_ ? frameDetailInfo_->sectionId : 0;
 }

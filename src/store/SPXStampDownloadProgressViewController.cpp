@@ -50,10 +50,6 @@ SPXStampDownloadProgressViewController::SPXStampDownloadProgressViewController(
 
 SPXStampDownloadProgressViewController::~SPXStampDownloadProgressViewController() = default;
 
-std::shared_ptr<SPXStampDownloadProgressViewController> SPXStampDownloadProgressViewController::self() {
-    return std::static_pointer_cast<SPXStampDownloadProgressViewController>(shared_from_this());
-}
-
 std::int64_t SPXStampDownloadProgressViewController::sectionId() const {
     return stampDetailInfo_ ? stampDetailInfo_->sectionId : 0;
 }
