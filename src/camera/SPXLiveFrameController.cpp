@@ -21,6 +21,7 @@
 #include "foundation/SPXUtility.h"
 #include "foundation/UIImageSPXAdditions.h"
 #include "frames/SPXFrameEffectManager.h"
+#include "frames/SPXFrameStripSteps.h"
 #include "frames/SPXImageFrameHelper.h"
 #include "frames/SPXPostFrameCell.h"
 #include "frames/SPXPostFrameTableViewController.h"
@@ -99,20 +100,8 @@ void SPXLiveFrameController::init() {
     currentOrientation_ = 1;
     isFrameMode_ = false;
     isFrameEdited_ = cameraState()->selectedFrameName().has_value();
-    auto weak = std::weak_ptr<SPXLiveFrameController>(std::static_pointer_cast<SPXLiveFrameController>(shared_from_this()));
-    auto& center = platform::foundation::NotificationCenter::defaultCenter();
-    // Download notifications may be posted from the download's own thread: handled on main.
-    downloadObserver_ = center.addObserver("ZipChangeDownloadStatusNotification", nullptr,
-                                           [weak](const platform::foundation::Notification& note) {
-                                               auto userInfo = note.userInfo;
-                                               DispatchQueue::main()->async([weak, userInfo] {
-                                                   if (auto controller = weak.lock()) controller->downloadCompleteNotification(userInfo);
-                                               });
-                                           });
-    reachabilityObserver_ = center.addObserver(kSPXReachabilityChangedNotification, nullptr,
-                                               [weak](const platform::foundation::Notification&) {
-                                                   if (auto controller = weak.lock()) controller->SPXReachabilityChanged();
-                                               });
+    SPXFrameStripSteps::observeCatalogue(std::static_pointer_cast<SPXLiveFrameController>(shared_from_this()), downloadObserver_,
+                                         reachabilityObserver_, kSPXReachabilityChangedNotification);
 }
 
 SPXLiveFrameController::~SPXLiveFrameController() {
@@ -330,11 +319,7 @@ void SPXLiveFrameController::restoreFrameStatus(const SPXCameraStatusManager& st
 void SPXLiveFrameController::resetToBasic() {
     if (auto strip = frameTableView()) {
         strip->setContentOffset_animated({0, 0}, true);
-        strip->setSelectedFrameName(std::nullopt);
-        strip->setSelectedFrameCategory(-1);
-        strip->setSelectedFrameSection(0);
-        strip->setSelectedFrameIndex(-1);
-        strip->setSelectedIndexPathOnScreen(std::nullopt);
+        SPXFrameStripSteps::forgetSelection(*strip);
         strip->remakeFrameCategoryArray();
         remakeFrameScrollMenu();
         if (frameSectionScrollMenuView_) {
@@ -476,9 +461,7 @@ void SPXLiveFrameController::changeFrameEffect_withFrameName_animated_orienation
     float t = 0;
     if (n) {
         const auto v = frameEffectManager_->effectAtName(n);
-        adjusted = frameManualHelper_->applyBrightness_hue_saturation_image(
-            static_cast<std::int32_t>(v[SPXFrameEffectManager::kBrightness]), static_cast<std::int32_t>(v[SPXFrameEffectManager::kHue]),
-            static_cast<std::int32_t>(v[SPXFrameEffectManager::kSaturation]), image);
+        adjusted = SPXFrameStripSteps::imageInLook(v, *frameManualHelper_, image);
         t = v[SPXFrameEffectManager::kTransparency];
     }
     if (const float angle = turnFor(currentOrientation_); angle != 0 && orientation != 1) {
@@ -501,13 +484,7 @@ void SPXLiveFrameController::handleOriginalButton(bool fromUser) {
         strip->setContentOffset_animated({0, 0}, true);
     }
     isFrameEdited_ = false;
-    if (strip) {
-        strip->setSelectedFrameName(std::nullopt);
-        strip->setSelectedFrameCategory(-1);
-        strip->setSelectedFrameSection(0);
-        strip->setSelectedFrameIndex(-1);
-        strip->setSelectedIndexPathOnScreen(std::nullopt);
-    }
+    if (strip) SPXFrameStripSteps::forgetSelection(*strip);
     cameraState()->setIsFrameApplied(false);
     if (auto delegate = delegate_.lock()) delegate->liveFrameControllerDidChangeStatus();
     showTopArea(false);
@@ -515,24 +492,9 @@ void SPXLiveFrameController::handleOriginalButton(bool fromUser) {
 }
 
 void SPXLiveFrameController::confirmExpiredFrameSection(std::int64_t sectionId) {
-    SPXCustomAlertView::init()->showMessage_animated(SPXLocalizedString("Frame section is expired"), true);
-    SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(sectionId)->isExpiredConfirmed = true;
-    SPXPostDecoList::sharedObject()->removeExpiredFrameSection();
-    auto strip = frameTableView();
-    if (strip) {
-        strip->setSelectedFrameCategory(-1);
-        strip->setSelectedIndexPathOnScreen(std::nullopt);
-        strip->resetCategoryOffsets(7);
-    }
-    handleOriginalButton(false);
-    if (!strip) return;
-    strip->remakeFrameCategoryArray();
-    remakeFrameScrollMenu();
-    // The showing category's packs are rebuilt and the strip goes back to its start.
-    strip->setTableUpdate(strip->getFrameTabIndexWithCategoryIndex(strip->showingFrameCategory()));
-    strip->reloadData();
-    strip->reloadCheckMark();
-    strip->moveToSavedCategoryOffset(false);
+    const auto strip = frameTableView();
+    SPXFrameStripSteps::confirmExpiredPack(
+        sectionId, strip.get(), [this] { handleOriginalButton(false); }, [this] { remakeFrameScrollMenu(); });
 }
 
 void SPXLiveFrameController::tableView_didTapOriginalThumbnailView(SPXFrameTableView&, platform::ui::GestureRecognizer*) {
@@ -541,42 +503,21 @@ void SPXLiveFrameController::tableView_didTapOriginalThumbnailView(SPXFrameTable
 
 void SPXLiveFrameController::tableView_didSelectCategory_section_sectionId(SPXFrameTableView&, std::int32_t tab, std::int32_t section,
                                                                           std::int64_t sectionId) {
-    if (section == -3) TapsyTracker::didClickWithAreaId_action_documentId("cmr_frm", "add", std::to_string(tab));
-    if (tab >= 0 && tab <= 6) {
-        // An empty history's explanation opens nothing.
-        if (section == -2) return;
-        if (auto state = SPXFrameTableView::tableStateForCategoryButton(tab, section, sectionId)) tableState_ = *state;
-    }
+    if (!SPXFrameStripSteps::takeCategoryTap(tab, section, sectionId, tableState_)) return;
     presentFrameList_tableState(true, tableState_);
 }
 
 void SPXLiveFrameController::openFrameListAtTab(std::int32_t tab, const char* action) {
-    TapsyTracker::didClickWithAreaId_action("cmr_frl", action);
-    tableState_ = SPXFrameTableView::freshTableState(tab);
+    tableState_ = SPXFrameStripSteps::stateForTabIcon(tab, action);
     presentFrameList_tableState(true, tableState_);
 }
 
 void SPXLiveFrameController::tableView_didScrollCategory(SPXFrameTableView& strip, std::int32_t position) {
-    if (frameSectionScrollMenuView_) {
-        frameSectionScrollMenuView_->setSelectedIndex(position);
-        frameSectionScrollMenuView_->setSelectButtonUI_withScroll(position, true);
-    }
-    strip.setShowingFrameCategory(position);
+    SPXFrameStripSteps::followStripScroll(frameSectionScrollMenuView_.get(), strip, position);
 }
 
 void SPXLiveFrameController::tableView_didChangeFrameCategory_withInit(SPXFrameTableView& strip, std::int32_t position, bool init) {
-    strip.reloadData();
-    if (!init) {
-        strip.reloadCheckMark();
-        strip.selectRowAtIndexPath_animated_scrollPosition(
-            strip.getIndexPathWithCategory_section_row(strip.showingFrameCategory(), strip.selectedFrameSection(), strip.selectedFrameIndex()),
-            false, platform::ui::TableViewScrollPosition::None);
-        remakeFrameScrollMenu();
-        return;
-    }
-    // The strip opens where the switcher points.
-    remakeFrameScrollMenu();
-    strip.moveToScrollForCategory_animated(position, false);
+    SPXFrameStripSteps::changeStripCategory(strip, position, init, [this] { remakeFrameScrollMenu(); });
 }
 
 void SPXLiveFrameController::presentFrameList_tableState(bool animated, const SPXFrameTableState& state) {
@@ -923,11 +864,7 @@ void SPXLiveFrameController::resetFrameData() {
 void SPXLiveFrameController::resetFrame() {
     auto strip = frameTableView();
     if (strip) {
-        strip->setSelectedFrameName(std::nullopt);
-        strip->setSelectedFrameCategory(-1);
-        strip->setSelectedFrameSection(0);
-        strip->setSelectedFrameIndex(-1);
-        strip->setSelectedIndexPathOnScreen(std::nullopt);
+        SPXFrameStripSteps::forgetSelection(*strip);
         strip->remakeFrameCategoryArray();
     }
     remakeFrameScrollMenu();

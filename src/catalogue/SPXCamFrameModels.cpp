@@ -313,19 +313,12 @@ std::optional<URL> SPXCamFrameBannerImage::bannerImageURL() const {
 }
 
 std::string SPXCamFrameBannerImage::description() const {
-    const auto section = frameSection.lock();
-    char rateText[32];
-    std::snprintf(rateText, sizeof rateText, "%g", static_cast<double>(rate));
-    return SPXModel::description() + ", bannerImage:" + bannerImageName.value_or("(null)") + ", ratio:" + rateText +
-           ", sectionId:" + (section ? std::to_string(section->sectionId) : std::string("(null)"));
+    return bannerDescription(SPXModel::description(), bannerImageName, rate, frameSection.lock());
 }
 
 std::string SPXCamFrameSection::description() const { return SPXModel::description() + " - " + std::to_string(sectionId); }
 
-void SPXCamFrameBannerImage::encodeWithCoder(Coder& coder) const {
-    encodeText(coder, bannerImageName, "bannerImage");
-    coder.encodeFloat_forKey(rate, "rate");
-}
+void SPXCamFrameBannerImage::encodeWithCoder(Coder& coder) const { encodeBanner(*this, coder); }
 
 // ---- SPXCamFrameSection ----
 
@@ -347,13 +340,7 @@ std::shared_ptr<SPXCamFrameSection> SPXCamFrameSection::make(const Value& dictio
     pack->backgroundColor = colorOr(dictionary["backgroundColor"], 0xF1F2F2);
     pack->endBackgroundColor = colorOr(dictionary["endBackgroundColor"], 0xE1E3E5);
     pack->homeIconImage = textFrom(dictionary["homeIconImage"]);
-    if (const auto* banners = dictionary["bannerImages"].asArray())
-        for (const auto& entry : *banners)
-            if (entry.isDictionary()) {
-                auto banner = std::make_shared<SPXCamFrameBannerImage>(entry);
-                banner->frameSection = pack;
-                pack->bannerImages.push_back(banner);
-            }
+    readBanners(dictionary, pack, &SPXCamFrameBannerImage::frameSection);
     pack->sampleImageName1 = textFrom(dictionary["smallSampleImage1"]);
     pack->sampleImageName2 = textFrom(dictionary["smallSampleImage2"]);
     pack->sponsorLink = textFrom(dictionary["link"]);
@@ -403,13 +390,7 @@ void SPXCamFrameSection::encodeWithCoder(Coder& coder) const {
     if (representativeFrame) coder.encodeObject_forKey(std::static_pointer_cast<const Codable>(representativeFrame), "representativeFrame");
     if (representativeFrameList) coder.encodeObjects_forKey(*representativeFrameList, "representativeFrameNames");
     if (representativeFrameListForShop) coder.encodeObjects_forKey(*representativeFrameListForShop, "representativeFramesForShop");
-    encodeDate(coder, downloadableDate, "downloadableDate");
-    encodeDate(coder, newmarkDate, "newMarkDate");
-    coder.encodeObjects_forKey(bannerImages, "bannerImages");
-    encodeText(coder, sampleImageName1, "smallSampleImage1");
-    encodeText(coder, sampleImageName2, "smallSampleImage2");
-    encodeText(coder, sponsorLink, "link");
-    encodeText(coder, saleType, "saleType");
+    encodePackSummary(*this, coder);
     coder.encodeBool_forKey(isDetailControlEnabled, "detailControlEnabled");
     coder.encodeInt_forKey(downloadType, "downloadType");
     coder.encodeInt64_forKey(backgroundColor, "backgroundColor");
@@ -438,15 +419,10 @@ void SPXCamFrameListV4::setCategoryList(std::vector<std::shared_ptr<SPXCamFrameC
 }
 
 std::shared_ptr<SPXCamFrameCategory> SPXCamFrameCategory::withID(const std::string& categoryId) {
-    auto category = std::make_shared<SPXCamFrameCategory>();
-    category->categroyId = categoryId;
-    return category;
+    return categoryWithID<SPXCamFrameCategory>(categoryId);
 }
 
-void SPXCamFrameCategory::encodeWithCoder(Coder& coder) const {
-    encodeText(coder, categroyId, "id");
-    coder.encodeObjects_forKey(sectionList, "sectionSummaries");
-}
+void SPXCamFrameCategory::encodeWithCoder(Coder& coder) const { encodeCategory(*this, coder); }
 
 // ---- SPXCamFrameListV4 ----
 
@@ -478,24 +454,10 @@ int SPXCamFrameListV4::categoryIndexFromId(std::string_view categoryId) {
 }
 
 bool SPXCamFrameListV4::updateCategory(const SPXCamFrameListV4& other) {
-    bool replaced = false;
-    for (const auto& incoming : other.categoryList_) {
-        if (!incoming || incoming->sectionList.empty() || !incoming->categroyId) continue;
-        const int slot = categoryIndexFromId(*incoming->categroyId);
-        for (auto& held : categoryList_)
-            if (held && held->categroyId == incoming->categroyId) {
-                held = incoming;
-                if (slot >= 0) slots_[static_cast<std::size_t>(slot)] = incoming;
-                replaced = true;
-            }
-    }
-    return replaced;
+    return replaceCategories(categoryList_, slots_, other.categoryList_, [](std::string_view id) { return categoryIndexFromId(id); });
 }
 
-std::shared_ptr<SPXCamFrameCategory> SPXCamFrameListV4::categoryInSlot(int slot) const {
-    if (slot < 0 || slot >= kSlotCount) return nullptr;
-    return slots_[static_cast<std::size_t>(slot)];
-}
+std::shared_ptr<SPXCamFrameCategory> SPXCamFrameListV4::categoryInSlot(int slot) const { return categoryInSlotOf(slots_, slot); }
 
 void SPXCamFrameListV4::encodeWithCoder(Coder& coder) const { coder.encodeObjects_forKey(categoryList_, "categories"); }
 
@@ -530,13 +492,7 @@ SPXCamFrameSectionDetail::SPXCamFrameSectionDetail(const Value& dictionary) : SP
                 frameList.push_back(frame);
             }
     fileSize = static_cast<std::int32_t>(dictionary["packageSize"].integerValue());
-    saleType = textFrom(dictionary["saleType"]);
-    if (saleType == "APP_ADVERTISEMENT") {
-        appAdvertisementInfo = std::make_shared<SPXAppADInfo>(dictionary["advertisedApp"]);
-    } else if (saleType == "MUST_SEE" || saleType == "MUST_REVIEW") {
-        appDescription = textFrom(dictionary["appDescription"]);
-        mustURL = textFrom(dictionary["mustUrl"]);
-    }
+    readSaleTerms<SPXAppADInfo>(*this, dictionary, &textFrom);
     sponsorLink = textFrom(dictionary["link"]);
     sampleImageType = textFrom(dictionary["sampleImageType"]);
     if (const auto* samples = dictionary["sampleImageList"].asArray()) sampleImageList = *samples;
@@ -623,10 +579,7 @@ void SPXCamFrameModels::registerClasses() {
             return frame;
         });
         CodableRegistry::registerClass("SPXCamFrameBannerImage", [](Decoder& decoder) -> std::shared_ptr<Codable> {
-            auto banner = std::make_shared<SPXCamFrameBannerImage>();
-            banner->bannerImageName = decoder.decodeStringForKey("bannerImage");
-            banner->rate = decoder.decodeFloatForKey("rate");
-            return banner;
+            return decodedBanner<SPXCamFrameBannerImage>(decoder);
         });
         CodableRegistry::registerClass("SPXCamFrameSection", [](Decoder& decoder) -> std::shared_ptr<Codable> {
             auto pack = std::make_shared<SPXCamFrameSection>();
@@ -638,14 +591,7 @@ void SPXCamFrameModels::registerClasses() {
                 pack->representativeFrameList = decodedArray<SPXCamFrameV4>(decoder, "representativeFrameNames");
             if (decoder.containsValueForKey("representativeFramesForShop"))
                 pack->representativeFrameListForShop = decodedArray<SPXCamFrameV4>(decoder, "representativeFramesForShop");
-            pack->downloadableDate = decoder.decodeDateForKey("downloadableDate");
-            pack->newmarkDate = decoder.decodeDateForKey("newMarkDate");
-            pack->bannerImages = decodedArray<SPXCamFrameBannerImage>(decoder, "bannerImages");
-            for (auto& banner : pack->bannerImages) banner->frameSection = pack;
-            pack->sampleImageName1 = decoder.decodeStringForKey("smallSampleImage1");
-            pack->sampleImageName2 = decoder.decodeStringForKey("smallSampleImage2");
-            pack->sponsorLink = decoder.decodeStringForKey("link");
-            pack->saleType = decoder.decodeStringForKey("saleType");
+            decodePackSummary(decoder, pack, &SPXCamFrameBannerImage::frameSection);
             pack->isDetailControlEnabled = decoder.decodeBoolForKey("detailControlEnabled");
             pack->downloadType = decoder.decodeInt32ForKey("downloadType");
             pack->backgroundColor = static_cast<std::uint32_t>(decoder.decodeInt64ForKey("backgroundColor"));
@@ -655,10 +601,7 @@ void SPXCamFrameModels::registerClasses() {
             return pack;
         });
         CodableRegistry::registerClass("SPXCamFrameCategory", [](Decoder& decoder) -> std::shared_ptr<Codable> {
-            auto category = std::make_shared<SPXCamFrameCategory>();
-            category->categroyId = decoder.decodeStringForKey("id");
-            category->sectionList = decodedArray<SPXCamFrameSection>(decoder, "sectionSummaries");
-            return category;
+            return decodedCategory<SPXCamFrameCategory, SPXCamFrameSection>(decoder);
         });
         CodableRegistry::registerClass("SPXCamFrameListV4", [](Decoder& decoder) -> std::shared_ptr<Codable> {
             auto list = SPXCamFrameModelsAccess::emptyList();

@@ -230,17 +230,10 @@ std::optional<URL> SPXCamStampBannerImage::bannerImageURL() const {
 }
 
 std::string SPXCamStampBannerImage::description() const {
-    const auto section = stampSection.lock();
-    char rateText[32];
-    std::snprintf(rateText, sizeof rateText, "%g", static_cast<double>(rate));
-    return SPXModel::description() + ", bannerImage:" + bannerImageName.value_or("(null)") + ", ratio:" + rateText +
-           ", sectionId:" + (section ? std::to_string(section->sectionId) : std::string("(null)"));
+    return bannerDescription(SPXModel::description(), bannerImageName, rate, stampSection.lock());
 }
 
-void SPXCamStampBannerImage::encodeWithCoder(Coder& coder) const {
-    encodeText(coder, bannerImageName, "bannerImage");
-    coder.encodeFloat_forKey(rate, "rate");
-}
+void SPXCamStampBannerImage::encodeWithCoder(Coder& coder) const { encodeBanner(*this, coder); }
 
 // ---- SPXCamStampSection ----
 
@@ -266,12 +259,7 @@ std::shared_ptr<SPXCamStampSection> SPXCamStampSection::make(const Value& dictio
     pack->backgroundColor = SPXCamStampModels::colorFromValue(dictionary["backgroundColor"]).value_or(0xFFFFFF);
     pack->backgroundColorInHome =
         SPXCamStampModels::colorFromValue(dictionary["backgroundColorInHome"]).value_or(pack->backgroundColor);
-    for (const auto& entry : arrayOrEmpty(dictionary["bannerImages"])) {
-        if (!entry.isDictionary()) continue;
-        auto banner = std::make_shared<SPXCamStampBannerImage>(entry);
-        banner->stampSection = pack;
-        pack->bannerImages.push_back(std::move(banner));
-    }
+    readBanners(dictionary, pack, &SPXCamStampBannerImage::stampSection);
     pack->sampleImageName1 = text(dictionary["smallSampleImage1"]);
     pack->sampleImageName2 = text(dictionary["smallSampleImage2"]);
     pack->sponsorLink = text(dictionary["link"]);
@@ -331,13 +319,7 @@ void SPXCamStampSection::encodeWithCoder(Coder& coder) const {
     if (representativeStampList) coder.encodeObjects_forKey(*representativeStampList, "representativeStamps");
     if (representativeStampListForShop)
         coder.encodeObjects_forKey(*representativeStampListForShop, "representativeStampsForShop");
-    encodeDate(coder, downloadableDate, "downloadableDate");
-    encodeDate(coder, newmarkDate, "newMarkDate");
-    coder.encodeObjects_forKey(bannerImages, "bannerImages");
-    encodeText(coder, sampleImageName1, "smallSampleImage1");
-    encodeText(coder, sampleImageName2, "smallSampleImage2");
-    encodeText(coder, sponsorLink, "link");
-    encodeText(coder, saleType, "saleType");
+    encodePackSummary(*this, coder);
     coder.encodeInt_forKey(isDetailControlEnabled ? 1 : 0, "detailControlEnabled");
     coder.encodeBool_forKey(hideOnList, "hideOnList");
 }
@@ -357,9 +339,7 @@ SPXCamStampCategory::SPXCamStampCategory(const Value& dictionary, const SPXCamSt
 }
 
 std::shared_ptr<SPXCamStampCategory> SPXCamStampCategory::withID(const std::string& categoryId) {
-    auto category = std::make_shared<SPXCamStampCategory>();
-    category->categroyId = categoryId;
-    return category;
+    return categoryWithID<SPXCamStampCategory>(categoryId);
 }
 
 std::shared_ptr<SPXCamStampSection> SPXCamStampCategory::stampSectionWithSectionIndex(int index) const {
@@ -367,10 +347,7 @@ std::shared_ptr<SPXCamStampSection> SPXCamStampCategory::stampSectionWithSection
     return sectionList[static_cast<std::size_t>(index)];
 }
 
-void SPXCamStampCategory::encodeWithCoder(Coder& coder) const {
-    encodeText(coder, categroyId, "id");
-    coder.encodeObjects_forKey(sectionList, "sectionSummaries");
-}
+void SPXCamStampCategory::encodeWithCoder(Coder& coder) const { encodeCategory(*this, coder); }
 
 // ---- SPXCamStampListV2 ----
 
@@ -410,25 +387,10 @@ void SPXCamStampListV2::rebuildListFromSlots() {
         if (category) list_.push_back(category);
 }
 
-std::shared_ptr<SPXCamStampCategory> SPXCamStampListV2::categoryInSlot(int slot) const {
-    if (slot < 0 || slot >= kSlotCount) return nullptr;
-    return slots_[static_cast<std::size_t>(slot)];
-}
+std::shared_ptr<SPXCamStampCategory> SPXCamStampListV2::categoryInSlot(int slot) const { return categoryInSlotOf(slots_, slot); }
 
 bool SPXCamStampListV2::updateCategory(const SPXCamStampListV2& other) {
-    bool replaced = false;
-    for (const auto& incoming : other.list()) {
-        if (!incoming || incoming->sectionList.empty() || !incoming->categroyId) continue;
-        const int slot = categoryIndexFromId(*incoming->categroyId);
-        for (std::size_t i = 0; i < list_.size(); ++i) {
-            if (list_[i] && list_[i]->categroyId == incoming->categroyId) {
-                list_[i] = incoming;
-                if (slot >= 0) slots_[static_cast<std::size_t>(slot)] = incoming;
-                replaced = true;
-            }
-        }
-    }
-    return replaced;
+    return replaceCategories(list_, slots_, other.list(), [](std::string_view id) { return categoryIndexFromId(id); });
 }
 
 void SPXCamStampListV2::encodeWithCoder(Coder& coder) const { coder.encodeObjects_forKey(list_, "categories"); }
@@ -463,13 +425,7 @@ SPXCamStampSectionDetail::SPXCamStampSectionDetail(const Value& dictionary) : SP
         stampList.push_back(std::move(stamp));
     }
     fileSize = static_cast<int>(dictionary["packageSize"].integerValue());
-    saleType = text(dictionary["saleType"]);
-    if (saleType == "APP_ADVERTISEMENT") {
-        appAdvertisementInfo = std::make_shared<SPXAppADInfo>(dictionary["advertisedApp"]);
-    } else if (saleType == "MUST_SEE" || saleType == "MUST_REVIEW") {
-        appDescription = text(dictionary["appDescription"]);
-        mustURL = text(dictionary["mustUrl"]);
-    }
+    readSaleTerms<SPXAppADInfo>(*this, dictionary, &text);
     sponsorLink = text(dictionary["link"]);
     sampleImageType = text(dictionary["sampleImageType"]);
     sampleImageList = arrayOrEmpty(dictionary["sampleImageList"]);
@@ -564,10 +520,7 @@ void SPXCamStampModels::registerClasses() {
         });
 
         CodableRegistry::registerClass("SPXCamStampBannerImage", [asCodable](Decoder& decoder) {
-            auto banner = std::make_shared<SPXCamStampBannerImage>();
-            banner->bannerImageName = decoder.decodeStringForKey("bannerImage");
-            banner->rate = decoder.decodeFloatForKey("rate");
-            return asCodable(banner);
+            return asCodable(decodedBanner<SPXCamStampBannerImage>(decoder));
         });
 
         CodableRegistry::registerClass("SPXCamStampSection", [asCodable](Decoder& decoder) {
@@ -582,24 +535,14 @@ void SPXCamStampModels::registerClasses() {
                 pack->representativeStampList = decodedArray<SPXCamStampV2>(decoder, "representativeStamps");
             if (decoder.containsValueForKey("representativeStampsForShop"))
                 pack->representativeStampListForShop = decodedArray<SPXCamStampV2>(decoder, "representativeStampsForShop");
-            pack->downloadableDate = decoder.decodeDateForKey("downloadableDate");
-            pack->newmarkDate = decoder.decodeDateForKey("newMarkDate");
-            pack->bannerImages = decodedArray<SPXCamStampBannerImage>(decoder, "bannerImages");
-            for (auto& banner : pack->bannerImages) banner->stampSection = pack;
-            pack->sampleImageName1 = decoder.decodeStringForKey("smallSampleImage1");
-            pack->sampleImageName2 = decoder.decodeStringForKey("smallSampleImage2");
-            pack->sponsorLink = decoder.decodeStringForKey("link");
-            pack->saleType = decoder.decodeStringForKey("saleType");
+            decodePackSummary(decoder, pack, &SPXCamStampBannerImage::stampSection);
             pack->isDetailControlEnabled = decoder.decodeIntegerForKey("detailControlEnabled") != 0;
             pack->hideOnList = decoder.decodeBoolForKey("hideOnList");
             return asCodable(pack);
         });
 
         CodableRegistry::registerClass("SPXCamStampCategory", [asCodable](Decoder& decoder) {
-            auto category = std::make_shared<SPXCamStampCategory>();
-            category->categroyId = decoder.decodeStringForKey("id");
-            category->sectionList = decodedArray<SPXCamStampSection>(decoder, "sectionSummaries");
-            return asCodable(category);
+            return asCodable(decodedCategory<SPXCamStampCategory, SPXCamStampSection>(decoder));
         });
 
         CodableRegistry::registerClass("SPXCamStampListV2", [asCodable](Decoder& decoder) {

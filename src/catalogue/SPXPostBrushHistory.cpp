@@ -3,23 +3,18 @@
 #include <algorithm>
 
 #include "catalogue/SPXCamBrush.h"
-#include "foundation/UIImageSPXAdditions.h"
+#include "catalogue/SPXHistoryFiles.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/PathUtilities.h"
-#include "platform/foundation/Sandbox.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Image.h"
 
 using platform::foundation::Array;
 using platform::foundation::FileManager;
 using platform::foundation::KeyedArchiver;
-using platform::foundation::KeyedUnarchiver;
-using platform::foundation::UserDefaults;
 using platform::foundation::Value;
+using namespace SPXHistoryFiles;
 
 namespace {
 
@@ -28,56 +23,25 @@ constexpr const char* kStampArchive = "brush_stamp_history.dat";
 constexpr const char* kLastBrushStampIDKey = "kLastBrushStampIDKey";
 constexpr std::size_t kMaxStyles = 20;
 constexpr std::size_t kMaxStamps = 100;
-constexpr float kThumbnailSide = 110;
 
-std::mutex& postBrushHistoryLock() {
-    static std::mutex mutex;
-    return mutex;
-}
-std::shared_ptr<SPXPostBrushHistory>& postBrushHistorySlot() {
-    static std::shared_ptr<SPXPostBrushHistory> history;
-    return history;
-}
-
-std::string join(const std::string& folder, const std::string& name) {
-    return platform::foundation::stringByAppendingPathComponent(folder, name);
-}
-
-Value readArchive(const std::string& path) {
-    if (!FileManager::defaultManager().fileExistsAtPath(path)) return Value();
-    auto value = KeyedUnarchiver::unarchiveValueWithFile(path);
-    if (!value) {
-        platform::foundation::log("SPXPostBrushHistory: unreadable " + path + " read as empty");
-        return Value();
-    }
-    return *value;
-}
+constexpr const char* kOwner = "SPXPostBrushHistory";
 
 }  // namespace
 
-std::shared_ptr<SPXPostBrushHistory> SPXPostBrushHistory::sharedHistory() {
-    std::lock_guard<std::mutex> guard(postBrushHistoryLock());
-    if (!postBrushHistorySlot()) postBrushHistorySlot() = std::make_shared<SPXPostBrushHistory>();
-    return postBrushHistorySlot();
-}
+std::shared_ptr<SPXPostBrushHistory> SPXPostBrushHistory::sharedHistory() { return SharedHistory<SPXPostBrushHistory>::get(); }
 
-void SPXPostBrushHistory::resetSharedHistoryForTesting() {
-    std::lock_guard<std::mutex> guard(postBrushHistoryLock());
-    postBrushHistorySlot().reset();
-}
+void SPXPostBrushHistory::resetSharedHistoryForTesting() { SharedHistory<SPXPostBrushHistory>::reset(); }
 
 void SPXPostBrushHistory::setUserHash(const std::string& userHash) {
     SPXCamBrush::registerClass();
-    const std::string folder =
-        join(platform::foundation::Sandbox::current().applicationSupport(), "snapora/brush_history/" + userHash);
-    FileManager::defaultManager().createDirectoryAtPath(folder, true);
+    const std::string folder = userFolder("brush_history", userHash);
     std::lock_guard<std::mutex> guard(lock_);
     historyDirectory_ = folder;
     styleList_.clear();
     stampList_.clear();
     // The archives are kept in locals: the lists point into them.
-    const Value styles = readArchive(join(folder, kStyleArchive));
-    const Value stamps = readArchive(join(folder, kStampArchive));
+    const Value styles = readArchive(join(folder, kStyleArchive), kOwner);
+    const Value stamps = readArchive(join(folder, kStampArchive), kOwner);
     if (const auto* brushes = styles.asArray()) {
         for (const auto& entry : *brushes) {
             if (auto brush = std::dynamic_pointer_cast<SPXCamBrush>(entry.asObject())) styleList_.push_back(brush);
@@ -141,41 +105,25 @@ std::vector<SPXPostBrushHistory::BrushPtr> SPXPostBrushHistory::styleList() cons
 
 void SPXPostBrushHistory::writeStampArchive() const {
     if (!loaded_) return;
-    Array ids;
-    for (auto id : stampList_) ids.emplace_back(static_cast<long long>(id));
-    KeyedArchiver::archiveRootObject_toFile(Value(std::move(ids)), join(historyDirectory_, kStampArchive));
+    writeIdArchive(stampList_, join(historyDirectory_, kStampArchive));
 }
 
 std::optional<std::int64_t> SPXPostBrushHistory::addStampImage(const std::shared_ptr<platform::graphics::Image>& image) {
     // The id is taken and stored first: it is used up whatever follows.
-    auto& defaults = UserDefaults::standardUserDefaults();
-    if (!defaults.objectForKey(kLastBrushStampIDKey)) {
-        defaults.setInteger(400000, kLastBrushStampIDKey);
-        defaults.synchronize();
-    }
-    const std::int64_t stampId = static_cast<std::int32_t>(defaults.integerForKey(kLastBrushStampIDKey)) + 1;
-    defaults.setInteger(stampId, kLastBrushStampIDKey);
-    defaults.synchronize();
+    const std::int64_t stampId = takeNextStampId<std::int32_t>(kLastBrushStampIDKey, 400000);
 
     std::lock_guard<std::mutex> guard(lock_);
     if (!loaded_ || !image) return std::nullopt;
     auto& files = FileManager::defaultManager();
     const auto png = platform::graphics::imagePNGRepresentation(*image);
-    auto thumbnail = UIImageSPXAdditions::resizedImageWithContentMode_bounds_interpolationQuality(
-        image, UIImageSPXAdditions::ContentModeScaleAspectFill, {kThumbnailSide, kThumbnailSide},
-        platform::graphics::InterpolationQuality::High);
-    const auto thumbnailPng = thumbnail ? platform::graphics::imagePNGRepresentation(*thumbnail) : std::nullopt;
+    const auto thumbnailPng = thumbnailPNG(image);
     const std::string name = std::to_string(stampId);
     if (!png || !files.writeDataAtomically(join(historyDirectory_, name), *png) || !thumbnailPng ||
         !files.writeDataAtomically(join(historyDirectory_, name + "_s"), *thumbnailPng)) {
         platform::foundation::log("SPXPostBrushHistory: brush stamp " + name + " could not be written");
         return std::nullopt;
     }
-    if (stampList_.size() >= kMaxStamps) {
-        oldStampList_.push_back(stampList_.back());
-        stampList_.pop_back();
-    }
-    stampList_.insert(stampList_.begin(), stampId);
+    pushFront(stampList_, stampId, kMaxStamps, oldStampList_);
     writeStampArchive();
     return stampId;
 }
@@ -195,12 +143,8 @@ void SPXPostBrushHistory::addStampNumber(std::int64_t stampId) {
     if (!loaded_) return;
     auto same = std::find(stampList_.begin(), stampList_.end(), stampId);
     if (same != stampList_.end()) stampList_.erase(same);
-    if (stampList_.size() >= kMaxStamps) {
-        // The dropped id's files wait for deletion like any other pushed out.
-        oldStampList_.push_back(stampList_.back());
-        stampList_.pop_back();
-    }
-    stampList_.insert(stampList_.begin(), stampId);
+    // The dropped id's files wait for deletion like any other pushed out.
+    pushFront(stampList_, stampId, kMaxStamps, oldStampList_);
     writeStampArchive();
 }
 

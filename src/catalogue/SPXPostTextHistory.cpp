@@ -2,23 +2,18 @@
 
 #include <algorithm>
 
-#include "foundation/UIImageSPXAdditions.h"
+#include "catalogue/SPXHistoryFiles.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/PathUtilities.h"
-#include "platform/foundation/Sandbox.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 
 using platform::foundation::Array;
 using platform::foundation::Dictionary;
 using platform::foundation::FileManager;
 using platform::foundation::KeyedArchiver;
-using platform::foundation::KeyedUnarchiver;
-using platform::foundation::UserDefaults;
 using platform::foundation::Value;
+using namespace SPXHistoryFiles;
 
 namespace {
 
@@ -26,51 +21,19 @@ constexpr const char* kFontArchive = "text_history.dat";
 constexpr const char* kFontMapArchive = "text_map_history.dat";
 constexpr const char* kStampArchive = "text_stamp_new_history.dat";
 constexpr const char* kStampMetaArchive = "text_stamp_meta_history.dat";
-constexpr float kThumbnailSide = 110;
-
-std::mutex& postTextHistoryLock() {
-    static std::mutex mutex;
-    return mutex;
-}
-std::shared_ptr<SPXPostTextHistory>& postTextHistorySlot() {
-    static std::shared_ptr<SPXPostTextHistory> history;
-    return history;
-}
-
-std::string join(const std::string& folder, const std::string& name) {
-    return platform::foundation::stringByAppendingPathComponent(folder, name);
-}
-
-Value readArchive(const std::string& path) {
-    if (!FileManager::defaultManager().fileExistsAtPath(path)) return Value();
-    auto value = KeyedUnarchiver::unarchiveValueWithFile(path);
-    if (!value) {
-        platform::foundation::log("SPXPostTextHistory: unreadable " + path + " read as empty");
-        return Value();
-    }
-    return *value;
-}
+constexpr const char* kOwner = "SPXPostTextHistory";
 
 std::string fontIdKey(const std::string& englishName) { return englishName + "_fontId"; }
 std::string fontURLKey(const std::string& englishName) { return englishName + "_fontURL"; }
 
 }  // namespace
 
-std::shared_ptr<SPXPostTextHistory> SPXPostTextHistory::sharedHistory() {
-    std::lock_guard<std::mutex> guard(postTextHistoryLock());
-    if (!postTextHistorySlot()) postTextHistorySlot() = std::make_shared<SPXPostTextHistory>();
-    return postTextHistorySlot();
-}
+std::shared_ptr<SPXPostTextHistory> SPXPostTextHistory::sharedHistory() { return SharedHistory<SPXPostTextHistory>::get(); }
 
-void SPXPostTextHistory::resetSharedHistoryForTesting() {
-    std::lock_guard<std::mutex> guard(postTextHistoryLock());
-    postTextHistorySlot().reset();
-}
+void SPXPostTextHistory::resetSharedHistoryForTesting() { SharedHistory<SPXPostTextHistory>::reset(); }
 
 void SPXPostTextHistory::setUserHash(const std::string& userHash) {
-    const std::string folder =
-        join(platform::foundation::Sandbox::current().applicationSupport(), "snapora/text_history/" + userHash);
-    FileManager::defaultManager().createDirectoryAtPath(folder, true);
+    const std::string folder = userFolder("text_history", userHash);
     std::lock_guard<std::recursive_mutex> guard(lock_);
     historyDirectory_ = folder;
     fontList_.clear();
@@ -78,14 +41,14 @@ void SPXPostTextHistory::setUserHash(const std::string& userHash) {
     stampList_.clear();
     stampMetaList_.clear();
     // The archives' values are kept while their contents are read.
-    const Value fonts = readArchive(join(folder, kFontArchive));
+    const Value fonts = readArchive(join(folder, kFontArchive), kOwner);
     if (const auto* names = fonts.asArray())
         for (const auto& name : *names)
             if (name.isString()) fontList_.push_back(name.stringValue());
-    const Value fontMap = readArchive(join(folder, kFontMapArchive));
+    const Value fontMap = readArchive(join(folder, kFontMapArchive), kOwner);
     if (const auto* map = fontMap.asDictionary()) fontMapList_ = *map;
-    const Value ids = readArchive(join(folder, kStampArchive));
-    const Value metas = readArchive(join(folder, kStampMetaArchive));
+    const Value ids = readArchive(join(folder, kStampArchive), kOwner);
+    const Value metas = readArchive(join(folder, kStampMetaArchive), kOwner);
     // The two stamp lists describe each other entry by entry; a pair that does not match up
     // (one file lost or damaged) keeps only the entries both hold.
     if (ids.asArray() && metas.asArray()) {
@@ -190,9 +153,7 @@ void SPXPostTextHistory::updateFontMapList(const std::function<void(Dictionary&)
 
 void SPXPostTextHistory::writeStampArchives() const {
     if (!loaded_) return;
-    Array ids;
-    for (auto id : stampList_) ids.emplace_back(static_cast<long long>(id));
-    KeyedArchiver::archiveRootObject_toFile(Value(std::move(ids)), join(historyDirectory_, kStampArchive));
+    writeIdArchive(stampList_, join(historyDirectory_, kStampArchive));
     KeyedArchiver::archiveRootObject_toFile(Value(stampMetaList_), join(historyDirectory_, kStampMetaArchive));
 }
 
@@ -204,28 +165,17 @@ std::optional<std::int64_t> SPXPostTextHistory::addStampImage_fontText_fontName_
     const ImagePtr& image, const std::string& text, const std::string& fontName, std::int64_t fontId,
     const std::optional<std::string>& fontURL, float fontSize) {
     // The id is taken (and stored) first, so a failed write never hands it out twice.
-    auto& defaults = UserDefaults::standardUserDefaults();
-    if (!defaults.objectForKey(kLastTextStampIDKey)) defaults.setInteger(600000, kLastTextStampIDKey);
-    const std::int64_t stampId = defaults.integerForKey(kLastTextStampIDKey) + 1;
-    defaults.setInteger(stampId, kLastTextStampIDKey);
-    defaults.synchronize();
+    const std::int64_t stampId = takeNextStampId<std::int64_t>(kLastTextStampIDKey, 600000);
 
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (!loaded_ || !image) return std::nullopt;
-    auto thumbnail = UIImageSPXAdditions::resizedImageWithContentMode_bounds_interpolationQuality(
-        image, UIImageSPXAdditions::ContentModeScaleAspectFill, {kThumbnailSide, kThumbnailSide},
-        platform::graphics::InterpolationQuality::High);
-    auto png = thumbnail ? platform::graphics::imagePNGRepresentation(*thumbnail) : std::nullopt;
+    auto png = thumbnailPNG(image);
     if (!png || !FileManager::defaultManager().writeDataAtomically(thumbnailPath(stampId), *png)) {
         platform::foundation::log("SPXPostTextHistory: the thumbnail of text stamp " + std::to_string(stampId) +
                                   " could not be written");
         return std::nullopt;
     }
-    if (stampList_.size() >= kMaxStampHistory) {
-        oldStampList_.push_back(stampList_.back());
-        stampList_.pop_back();
-    }
-    stampList_.insert(stampList_.begin(), stampId);
+    pushFront(stampList_, stampId, kMaxStampHistory, oldStampList_);
     if (stampMetaList_.size() >= kMaxStampHistory) stampMetaList_.pop_back();
     Dictionary meta{{"FontText", Value(text)}, {"FontName", Value(fontName)}, {"FontSize", Value(fontSize)}};
     if (fontId != -1) meta["FontId"] = Value(static_cast<long long>(fontId));

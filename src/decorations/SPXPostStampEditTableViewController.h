@@ -11,18 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/SPXCamStampModels.h"
 #include "platform/ui/ViewController.h"
-#include "platform/ui/TableViewDataSource.h"
-#include "platform/ui/TableViewDelegate.h"
+#include "ui/SPXPackOrderEditor.h"
 
-namespace platform::ui {
-class Button;
-class Label;
-class TableView;
-}  // namespace platform::ui
-
-class SPXCamStampSection;
-class SPXCustomAlertView;
 class SPXPostStampEditTableViewController;
 
 // Told on Done, after the new order was written to the pack states and saved (spelled so).
@@ -36,16 +28,10 @@ public:
 
 // The picker makes it (plain table style), sets itself as delegate, gives it the current
 // category list's packs and pushes it; the editor pops itself on Done or Back.
-class SPXPostStampEditTableViewController : public platform::ui::ViewController,
-                                            public platform::ui::TableViewDataSource,
-                                            public platform::ui::TableViewDelegate {
+class SPXPostStampEditTableViewController
+    : public SPXPackOrderEditor<platform::ui::ViewController, SPXCamStampSection> {
 public:
-    using SectionList = std::vector<std::shared_ptr<SPXCamStampSection>>;
     static constexpr const char* kCellIdentifier = "__kPostStampEditCellID__";
-    static constexpr std::int64_t kDoneButtonTag = 77;
-    static constexpr std::int64_t kThumbnailTag = 33;
-    static constexpr std::int64_t kNameTag = 44;
-    static constexpr float kRowHeight = 66;
 
     std::string className() const override { return "SPXPostStampEditTableViewController"; }
 
@@ -57,46 +43,22 @@ public:
     void setDelegate(std::weak_ptr<SPXPostStampEditTableViewControllerDelegate> delegate) {
         delegate_ = std::move(delegate);
     }
-    void setStampSectionList(const SectionList& list);
-    const SectionList& stampSectionList() const { return stampSectionList_; }
-    const SectionList& editedSectionList() const { return editedSectionList_; }
+    void setStampSectionList(const SectionList& list) { setSectionList(list); }
+    const SectionList& stampSectionList() const { return openedSectionList(); }
 
-    void loadView() override;
-    void viewDidLoad() override;
-    void setupBarButton();
-    void tapCancelButton();
-    void tapDoneButton();
-    void tapTitleButton();
-    bool isStamListEdited() const;
-    void checkDoneButtonEnabled();
+    void tapDoneButton() override;
+    void tapTitleButton() override;
+    bool isStamListEdited() const { return isOrderEdited(); }
     void updateSectionListToSetionState(const SectionList& list);
 
-    const std::shared_ptr<platform::ui::TableView>& tableView() const { return tableView_; }
-    const std::shared_ptr<platform::ui::Button>& doneButton() const { return doneButton_; }
-    const std::shared_ptr<SPXCustomAlertView>& cancelAlert() const { return cancelAlert_; }
-
-    // ---- Table ----
-    std::int64_t tableView_numberOfRowsInSection(platform::ui::TableView& tableView, std::int64_t section) override;
-    std::shared_ptr<platform::ui::TableViewCell> tableView_cellForRowAtIndexPath(
-        platform::ui::TableView& tableView, const platform::ui::IndexPath& indexPath) override;
-    std::optional<platform::graphics::CGFloat> tableView_heightForRowAtIndexPath(
-        platform::ui::TableView& tableView, const platform::ui::IndexPath& indexPath) override;
-    std::optional<platform::ui::TableViewCellEditingStyle> tableView_editingStyleForRowAtIndexPath(
-        platform::ui::TableView& tableView, const platform::ui::IndexPath& indexPath) override;
-    std::optional<bool> tableView_canMoveRowAtIndexPath(platform::ui::TableView& tableView,
-                                                        const platform::ui::IndexPath& indexPath) override;
-    void tableView_moveRowAtIndexPath_toIndexPath(platform::ui::TableView& tableView,
-                                                  const platform::ui::IndexPath& from,
-                                                  const platform::ui::IndexPath& to) override;
-    bool respondsToSelector(std::string_view selector) const override;
-
 private:
-    void popEditor();
+    const char* cellIdentifier() const override { return kCellIdentifier; }
+    std::string guideText() const override;
+    std::string titleText() const override;
+    std::string cancelMessage() const override;
+    float thumbnailWidth() const override { return 48; }
+    bool shadowsLoadedThumbnail() const override { return false; }
+    void showThumbnail(TQURLImageButton& button, const SPXCamStampSection& pack) override;
 
     std::weak_ptr<SPXPostStampEditTableViewControllerDelegate> delegate_;
-    SectionList stampSectionList_;
-    SectionList editedSectionList_;
-    std::shared_ptr<platform::ui::TableView> tableView_;
-    std::shared_ptr<platform::ui::Button> doneButton_;
-    std::shared_ptr<SPXCustomAlertView> cancelAlert_;
 };

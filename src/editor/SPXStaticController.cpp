@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "collage/SPXCollageController.h"
+#include "decorations/SPXPostShopViewController.h"
 #include "decorations/SPXStaticStampController.h"
 #include "decorations/SPXStaticStampMenuView.h"
 #include "decorations/SPXStickerCanvas.h"
@@ -278,7 +279,20 @@ void SPXStaticController::setupMenuView(const ViewPtr& parent) {
     currentView_ = stageController_->menuView();
     auto stampMenu = stampController_ ? stampController_->stampMenuView() : nullptr;
     if (stampMenu) stampMenu->setFrameDelegate(frameController_);
-    if (frameController_) frameController_->setStampDelegate(std::dynamic_pointer_cast<SPXStaticStampMenuView>(stampMenu));
+    // The frame tool's list opens inside the decoration picker, whose stamp side the stamp tool's
+    // menu answers, opening where the menu's own list was left.
+    std::weak_ptr<SPXStaticStampMenuView> weakStampMenu = std::dynamic_pointer_cast<SPXStaticStampMenuView>(stampMenu);
+    if (frameController_)
+        frameController_->setFramePickerMaker(
+            [weakStampMenu](std::weak_ptr<SPXPostFrameTableViewControllerDelegate> frameDelegate, const SPXFrameTableState& state) {
+                auto menu = weakStampMenu.lock();
+                const SPXStampTableState stampState = menu ? menu->tableState() : SPXStampTableState{};
+                auto picker = std::make_shared<SPXPostShopViewController>(
+                    std::weak_ptr<SPXPostStampTableViewControllerDelegate>(std::static_pointer_cast<SPXPostStampTableViewControllerDelegate>(menu)),
+                    stampState, std::move(frameDelegate), state);
+                picker->setIsFrameMode(true);
+                return SPXFramePicker{picker, picker->frameTableViewController()};
+            });
 }
 
 void SPXStaticController::addShadowBorder() {

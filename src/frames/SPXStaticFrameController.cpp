@@ -1,8 +1,5 @@
 #include "frames/SPXStaticFrameController.h"
 
-#include "decorations/SPXPostShopViewController.h"
-#include "decorations/SPXStaticStampMenuView.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -20,6 +17,7 @@
 #include "foundation/SPXTooltipManager.h"
 #include "foundation/SPXUtility.h"
 #include "frames/SPXFrameEffectManager.h"
+#include "frames/SPXFrameStripSteps.h"
 #include "frames/SPXImageFrameHelper.h"
 #include "frames/SPXPostFrameCell.h"
 #include "frames/SPXPostFrameTableViewController.h"
@@ -101,21 +99,8 @@ void SPXStaticFrameController::init() {
     imageFrameHelper_ = std::make_shared<SPXImageFrameHelper>();
     frameManualHelper_ = std::make_shared<SPXImageManualHelper>();
     isFirstLaunch_ = true;
-    auto weak = std::weak_ptr<SPXStaticFrameController>(std::static_pointer_cast<SPXStaticFrameController>(shared_from_this()));
-    auto& center = platform::foundation::NotificationCenter::defaultCenter();
-    // Download notifications may be posted from the download's own thread: handled on main.
-    downloadObserver_ = center.addObserver(
-        "ZipChangeDownloadStatusNotification", nullptr,
-        [weak](const platform::foundation::Notification& note) {
-            auto userInfo = note.userInfo;
-            DispatchQueue::main()->async([weak, userInfo] {
-                if (auto tool = weak.lock()) tool->downloadCompleteNotification(userInfo);
-            });
-        });
-    reachabilityObserver_ = center.addObserver(kSPXReachabilityChangedNotification, nullptr,
-                                               [weak](const platform::foundation::Notification&) {
-                                                   if (auto tool = weak.lock()) tool->SPXReachabilityChanged();
-                                               });
+    SPXFrameStripSteps::observeCatalogue(std::static_pointer_cast<SPXStaticFrameController>(shared_from_this()), downloadObserver_,
+                                         reachabilityObserver_, kSPXReachabilityChangedNotification);
 }
 
 SPXStaticFrameController::~SPXStaticFrameController() {
@@ -590,10 +575,7 @@ void SPXStaticFrameController::applyOverlayResult(const ImagePtr& image, const F
 
 SPXStaticFrameController::ImagePtr SPXStaticFrameController::getFilteredImage(const ImagePtr& image) {
     const auto name = frameTableView_ ? frameTableView_->selectedFrameName() : std::nullopt;
-    const auto v = frameEffectManager_->effectAtName(name);
-    return frameManualHelper_->applyBrightness_hue_saturation_image(
-        static_cast<std::int32_t>(v[SPXFrameEffectManager::kBrightness]), static_cast<std::int32_t>(v[SPXFrameEffectManager::kHue]),
-        static_cast<std::int32_t>(v[SPXFrameEffectManager::kSaturation]), image);
+    return SPXFrameStripSteps::imageInLook(frameEffectManager_->effectAtName(name), *frameManualHelper_, image);
 }
 
 void SPXStaticFrameController::changeFrameEffect_withFrameName_animated(const ImagePtr& image, const std::optional<std::string>& name,
@@ -603,9 +585,7 @@ void SPXStaticFrameController::changeFrameEffect_withFrameName_animated(const Im
     float t = 0;
     if (n) {
         const auto v = frameEffectManager_->effectAtName(n);
-        filtered = frameManualHelper_->applyBrightness_hue_saturation_image(
-            static_cast<std::int32_t>(v[SPXFrameEffectManager::kBrightness]), static_cast<std::int32_t>(v[SPXFrameEffectManager::kHue]),
-            static_cast<std::int32_t>(v[SPXFrameEffectManager::kSaturation]), image);
+        filtered = SPXFrameStripSteps::imageInLook(v, *frameManualHelper_, image);
         t = v[SPXFrameEffectManager::kTransparency];
     }
     frameOriginalImage_ = image;
@@ -669,36 +649,15 @@ void SPXStaticFrameController::tapFrameOriginalImageButton(bool fromUser) {
     isDetailControlEnabled_ = false;
     if (frameManualButton_) frameManualButton_->setHidden(true);
     if (frameDetailMenuView_) frameDetailMenuView_->setHidden(true);
-    if (frameTableView_) {
-        frameTableView_->setSelectedFrameName(std::nullopt);
-        frameTableView_->setSelectedFrameCategory(-1);
-        frameTableView_->setSelectedFrameSection(0);
-        frameTableView_->setSelectedFrameIndex(-1);
-        frameTableView_->setSelectedIndexPathOnScreen(std::nullopt);
-    }
+    if (frameTableView_) SPXFrameStripSteps::forgetSelection(*frameTableView_);
     isFrameEdited_ = false;
     if (auto edit = editor()) edit->showCoverImageView(true);
     changeFrameEffect_withFrameName_animated(nullptr, std::nullopt, true);
 }
 
 void SPXStaticFrameController::confirmExpiredFrameSection(std::int64_t sectionId) {
-    SPXCustomAlertView::init()->showMessage_animated(SPXLocalizedString("Frame section is expired"), true);
-    SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(sectionId)->isExpiredConfirmed = true;
-    SPXPostDecoList::sharedObject()->removeExpiredFrameSection();
-    if (frameTableView_) {
-        frameTableView_->setSelectedFrameCategory(-1);
-        frameTableView_->setSelectedIndexPathOnScreen(std::nullopt);
-        frameTableView_->resetCategoryOffsets(7);
-    }
-    tapFrameOriginalImageButton(false);
-    if (!frameTableView_) return;
-    frameTableView_->remakeFrameCategoryArray();
-    remakeFrameScrollMenu();
-    // The showing category's packs are rebuilt and the strip goes back to its start.
-    frameTableView_->setTableUpdate(frameTableView_->getFrameTabIndexWithCategoryIndex(frameTableView_->showingFrameCategory()));
-    frameTableView_->reloadData();
-    frameTableView_->reloadCheckMark();
-    frameTableView_->moveToSavedCategoryOffset(false);
+    SPXFrameStripSteps::confirmExpiredPack(
+        sectionId, frameTableView_.get(), [this] { tapFrameOriginalImageButton(false); }, [this] { remakeFrameScrollMenu(); });
 }
 
 void SPXStaticFrameController::tapFrameThumbLongPress(platform::ui::GestureRecognizer& recognizer) {
@@ -758,48 +717,28 @@ void SPXStaticFrameController::tableView_didTapOriginalThumbnailView(SPXFrameTab
 
 void SPXStaticFrameController::tableView_didSelectCategory_section_sectionId(SPXFrameTableView&, std::int32_t tab, std::int32_t section,
                                                                              std::int64_t sectionId) {
-    if (section == -3) TapsyTracker::didClickWithAreaId_action_documentId("cmr_frm", "add", std::to_string(tab));
-    if (tab >= 0 && tab <= 6) {
-        // An empty history's explanation opens nothing.
-        if (section == -2) return;
-        if (auto state = SPXFrameTableView::tableStateForCategoryButton(tab, section, sectionId)) tableState_ = *state;
-    }
+    if (!SPXFrameStripSteps::takeCategoryTap(tab, section, sectionId, tableState_)) return;
     showFrameManualMenu_animated(false, false);
     if (frameSectionScrollMenuView_) frameSectionScrollMenuView_->setHidden(false);
     presentFrameList(tableState_);
 }
 
 void SPXStaticFrameController::openFrameListAtTab(std::int32_t tab, const char* action) {
-    TapsyTracker::didClickWithAreaId_action("cmr_frl", action);
+    const auto state = SPXFrameStripSteps::stateForTabIcon(tab, action);
     showFrameManualMenu_animated(false, false);
-    tableState_ = SPXFrameTableView::freshTableState(tab);
+    tableState_ = state;
     presentFrameList(tableState_);
 }
 
 void SPXStaticFrameController::tableView_didScrollCategory(SPXFrameTableView& strip, std::int32_t position) {
     if (frameDetailMenuView_ && !frameDetailMenuView_->isHidden()) showFrameManualMenu_animated(false, false);
-    if (frameSectionScrollMenuView_) {
-        frameSectionScrollMenuView_->setSelectedIndex(position);
-        frameSectionScrollMenuView_->setSelectButtonUI_withScroll(position, true);
-    }
-    strip.setShowingFrameCategory(position);
+    SPXFrameStripSteps::followStripScroll(frameSectionScrollMenuView_.get(), strip, position);
 }
 
 void SPXStaticFrameController::tableView_didFinishReloadCheckMark(SPXFrameTableView&, bool) { checkNewMark(); }
 
 void SPXStaticFrameController::tableView_didChangeFrameCategory_withInit(SPXFrameTableView& strip, std::int32_t position, bool init) {
-    strip.reloadData();
-    if (!init) {
-        strip.reloadCheckMark();
-        strip.selectRowAtIndexPath_animated_scrollPosition(
-            strip.getIndexPathWithCategory_section_row(strip.showingFrameCategory(), strip.selectedFrameSection(), strip.selectedFrameIndex()),
-            false, platform::ui::TableViewScrollPosition::None);
-        remakeFrameScrollMenu();
-        return;
-    }
-    // The strip opens where the switcher points.
-    remakeFrameScrollMenu();
-    strip.moveToScrollForCategory_animated(position, false);
+    SPXFrameStripSteps::changeStripCategory(strip, position, init, [this] { remakeFrameScrollMenu(); });
 }
 
 // ---- Catalogue ----
@@ -945,20 +884,15 @@ void SPXStaticFrameController::presentFrameList(const SPXFrameTableState& state)
     if (frameTableView_) frameTableView_->hideFastScroll();
     auto context = editContext();
     auto owner = context ? context->viewController() : nullptr;
-    if (!owner) return;
+    if (!owner || !framePickerMaker_) return;
     auto self = std::static_pointer_cast<SPXStaticFrameController>(shared_from_this());
-    // The list opens inside the decoration picker, whose title switches to the stamp list: that
-    // side is answered by the stamp tool's menu and opens where the menu's list was left.
-    auto stampMenu = stampDelegate_.lock();
-    const SPXStampTableState stampState = stampMenu ? stampMenu->tableState() : SPXStampTableState{};
-    auto container = std::make_shared<SPXPostShopViewController>(
-        std::weak_ptr<SPXPostStampTableViewControllerDelegate>(std::static_pointer_cast<SPXPostStampTableViewControllerDelegate>(stampMenu)),
-        stampState, std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self), state);
-    container->setIsFrameMode(true);
-    const auto& frames = container->frameTableViewController();
+    // The list opens inside the decoration picker, whose title switches to the stamp list.
+    const auto built = framePickerMaker_(std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self), state);
+    if (!built.picker || !built.frameList) return;
+    const auto& frames = built.frameList;
     frames->frameRatio = SPXStateManager::sharedInstance()->imageEditMode();
     frames->stagePhotoView = context->stagePhotoView;
-    owner->presentViewController_animated_completion(container, true, nullptr);
+    owner->presentViewController_animated_completion(built.picker, true, nullptr);
 }
 
 void SPXStaticFrameController::postFrameTableViewController_didFinishWithFrame_positionInfo(

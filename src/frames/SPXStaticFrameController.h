@@ -20,6 +20,7 @@
 #include "frames/SPXPostFrameTableViewController.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,7 @@ class OperationQueue;
 namespace platform::ui {
 class Label;
 class ImageView;
+class ViewController;
 }  // namespace platform::ui
 
 class SPXCamFrameV4;
@@ -47,7 +49,18 @@ class SPXImageFrameHelper;
 class SPXImageManualHelper;
 class SPXStaticFrameTableView;
 class SPXImageEditViewDelegate;
-class SPXStaticStampMenuView;
+
+// The decoration picker that holds the frame list, as the frame tool presents it: the picker
+// screen and the frame list inside it.
+struct SPXFramePicker {
+    std::shared_ptr<platform::ui::ViewController> picker;
+    std::shared_ptr<SPXPostFrameTableViewController> frameList;
+};
+// Builds the decoration picker on its frame side, the frame list answered by the given delegate
+// and opened at the given state. The picker's stamp side belongs to the stamp tool, above this
+// area: the tool hub, which makes both tools, makes this block and hands it to the frame tool.
+using SPXFramePickerMaker =
+    std::function<SPXFramePicker(std::weak_ptr<SPXPostFrameTableViewControllerDelegate>, const SPXFrameTableState&)>;
 
 // The editor's frame tool (segment 6), as the hub and the editor drive it. Its overlay shows in
 // the edit record's stage frame view.
@@ -98,9 +111,8 @@ public:
     void setFrameImage();
     void updateEditMode();
     void presentFrameList(const SPXFrameTableState& state);
-    // The stamp tool's menu: it answers the stamp side of the decoration picker this tool opens,
-    // which opens at the menu's own table state.
-    void setStampDelegate(const std::shared_ptr<SPXStaticStampMenuView>& menu) { stampDelegate_ = menu; }
+    // Builds the decoration picker that presentFrameList shows; without one the list is not opened.
+    void setFramePickerMaker(SPXFramePickerMaker maker) { framePickerMaker_ = std::move(maker); }
 
     // ---- Choosing and applying ----
     FramePtr getSelectedCategoryFrame(const IndexPath& indexPath);
@@ -202,7 +214,7 @@ private:
     void takeClosedList();
     void applyOverlayResult(const ImagePtr& image, const FramePtr& frame, std::int64_t row, bool startedWithPath, bool fromServer);
 
-    std::weak_ptr<SPXStaticStampMenuView> stampDelegate_;
+    SPXFramePickerMaker framePickerMaker_;
     std::shared_ptr<SPXImageManualHelper> frameManualHelper_;
     std::shared_ptr<platform::dispatch::OperationQueue> operationQueue_;
     ImagePtr frameOriginalImage_;

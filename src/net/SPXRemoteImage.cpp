@@ -5,13 +5,12 @@
 
 #include "foundation/NSURLSPXAdditions.h"
 #include "net/SPXClient.h"
+#include "net/SPXImageDownload.h"
 #include "net/SPXURLConnectionOperation.h"
 #include "net/TQDiskCache.h"
 #include "platform/dispatch/OperationQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Image.h"
-
-using platform::foundation::log;
 
 namespace {
 
@@ -47,32 +46,12 @@ std::shared_ptr<SPXRemoteImage> SPXRemoteImage::imageFor(const URL& url, std::op
 }
 
 std::shared_ptr<platform::dispatch::OperationQueue> SPXRemoteImage::downloadQueue() {
-    static const auto queue = [] {
-        auto made = std::make_shared<platform::dispatch::OperationQueue>();
-        made->setMaxConcurrentOperationCount(kMaxConcurrentDownloads);
-        made->setName("SPXRemoteImage");
-        return made;
-    }();
+    static const auto queue = SPXImageDownload::makeQueue("SPXRemoteImage", kMaxConcurrentDownloads);
     return queue;
 }
 
 void SPXRemoteImage::startDownload() {
-    auto operation = std::make_shared<SPXURLConnectionOperation>();
-    {
-        platform::net::URLRequest request(mURL_);
-        request.setMaximumResponseBytes(platform::net::URLRequest::kMaximumImageResponseBytes);
-        operation->setRequest(std::move(request));
-    }
-    operation->setDelegate(weak_from_this());
-    operation->setSelector({"operation:data:error:", [](platform::foundation::Object& delegate,
-                                                        SPXURLConnectionOperation& finished,
-                                                        const std::optional<platform::foundation::Value>& result,
-                                                        const std::optional<Error>& error) {
-                                std::optional<Data> data;
-                                if (const auto* bytes = result ? result->asData() : nullptr) data = *bytes;
-                                static_cast<SPXRemoteImage&>(delegate).operation_data_error(&finished, data, error);
-                            }});
-    operation->setQueuePriority(mPriority_);
+    auto operation = SPXImageDownload::makeOperation(*this, mURL_, mPriority_);
     {
         std::lock_guard lock(mutex_);
         mOperation_ = operation;
@@ -120,10 +99,7 @@ void SPXRemoteImage::addObserver(const std::shared_ptr<platform::foundation::Obj
 
 void SPXRemoteImage::removeObserver(const std::shared_ptr<platform::foundation::Object>& observer) {
     std::lock_guard lock(mutex_);
-    std::erase_if(mObservers_, [&](const auto& weak) {
-        const auto held = weak.lock();
-        return !held || held == observer;
-    });
+    SPXImageDownload::removeObserver(mObservers_, observer);
 }
 
 void SPXRemoteImage::keepConnection() {
@@ -154,20 +130,10 @@ SPXRemoteImage::ImagePtr SPXRemoteImage::errorImage() const {
 
 void SPXRemoteImage::operation_data_error(SPXURLConnectionOperation*, const std::optional<Data>& data,
                                           const std::optional<Error>& error) {
-    ImagePtr image;
-    std::optional<Error> failure = error;
-    if (error) {
-        log("SPXRemoteImage operation error (" + error->localizedDescription() + ") for url (" +
-            mURL_.absoluteString() + ")");
-    } else {
-        if (data) image = platform::graphics::Image::imageWithData(*data);
-        if (image) {
-            if (mPostprocessor_) image = mPostprocessor_(image);
-            TQDiskCache::sharedDiskCache()->setData_forRemoteURL_scope(data, mURL_, mScope_);
-        } else {
-            log("No Image Data for url (" + mURL_.absoluteString() + ")");
-            failure = Error(kErrorDomain, kErrorNoImage);
-        }
+    auto [image, failure] = SPXImageDownload::readResult(mURL_, data, error);
+    if (image) {
+        if (mPostprocessor_) image = mPostprocessor_(image);
+        TQDiskCache::sharedDiskCache()->setData_forRemoteURL_scope(data, mURL_, mScope_);
     }
     if (!image) image = errorImage();
     {

@@ -4,13 +4,12 @@
 
 #include "foundation/NSURLSPXAdditions.h"
 #include "net/SPXDiskCache.h"
+#include "net/SPXImageDownload.h"
 #include "net/SPXRemoteImage.h"
 #include "net/SPXURLConnectionOperation.h"
 #include "platform/dispatch/OperationQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Image.h"
-
-using platform::foundation::log;
 
 namespace {
 
@@ -26,12 +25,7 @@ std::string registryKey(const platform::foundation::URL& url) {
 SPXRemoteImageLow::SPXRemoteImageLow(URL url, Priority priority) : mURL_(std::move(url)), mPriority_(priority) {}
 
 std::shared_ptr<platform::dispatch::OperationQueue> SPXRemoteImageLow::preloadQueue() {
-    static const auto queue = [] {
-        auto made = std::make_shared<platform::dispatch::OperationQueue>();
-        made->setMaxConcurrentOperationCount(kMaxConcurrentDownloads);
-        made->setName("SPXRemoteImageLow");
-        return made;
-    }();
+    static const auto queue = SPXImageDownload::makeQueue("SPXRemoteImageLow", kMaxConcurrentDownloads);
     return queue;
 }
 
@@ -52,23 +46,7 @@ std::shared_ptr<SPXRemoteImageLow> SPXRemoteImageLow::setPreloadURL_withPriority
 }
 
 void SPXRemoteImageLow::startDownload() {
-    auto operation = std::make_shared<SPXURLConnectionOperation>();
-    {
-        platform::net::URLRequest request(mURL_);
-        request.setMaximumResponseBytes(platform::net::URLRequest::kMaximumImageResponseBytes);
-        operation->setRequest(std::move(request));
-    }
-    operation->setDelegate(weak_from_this());
-    operation->setSelector({"operation:data:error:", [](platform::foundation::Object& delegate,
-                                                        SPXURLConnectionOperation& finished,
-                                                        const std::optional<platform::foundation::Value>& result,
-                                                        const std::optional<Error>& error) {
-                                std::optional<Data> data;
-                                if (const auto* bytes = result ? result->asData() : nullptr) data = *bytes;
-                                static_cast<SPXRemoteImageLow&>(delegate).operation_data_error(&finished, data, error);
-                            }});
-    operation->setQueuePriority(mPriority_);
-    preloadQueue()->addOperation(operation);
+    preloadQueue()->addOperation(SPXImageDownload::makeOperation(*this, mURL_, mPriority_));
 }
 
 void SPXRemoteImageLow::suspendPreloadQueue(bool suspend) { preloadQueue()->setSuspended(suspend); }
@@ -91,10 +69,7 @@ void SPXRemoteImageLow::addObserver(const std::weak_ptr<SPXRemoteImageLowObservi
 
 void SPXRemoteImageLow::removeObserver(const std::shared_ptr<SPXRemoteImageLowObserving>& observer) {
     std::lock_guard lock(mutex_);
-    std::erase_if(mObservers_, [&](const auto& weak) {
-        const auto held = weak.lock();
-        return !held || held == observer;
-    });
+    SPXImageDownload::removeObserver(mObservers_, observer);
 }
 
 SPXRemoteImageLow::ImagePtr SPXRemoteImageLow::image() const {
@@ -109,21 +84,11 @@ std::optional<SPXRemoteImageLow::Error> SPXRemoteImageLow::error() const {
 
 void SPXRemoteImageLow::operation_data_error(SPXURLConnectionOperation*, const std::optional<Data>& data,
                                              const std::optional<Error>& error) {
-    ImagePtr image;
-    std::optional<Error> failure = error;
-    if (error) {
-        log("SPXRemoteImage operation error (" + error->localizedDescription() + ") for url (" +
-            mURL_.absoluteString() + ")");
-    } else {
-        if (data) image = platform::graphics::Image::imageWithData(*data);
-        if (image) {
-            auto cache = SPXDiskCache::sharedDiskCache();
-            cache->addScope(std::string(kScope));
-            cache->setData_forRemoteURL_scope(data, mURL_, std::string(kScope));
-        } else {
-            log("No Image Data for url (" + mURL_.absoluteString() + ")");
-            failure = Error(SPXRemoteImage::kErrorDomain, SPXRemoteImage::kErrorNoImage);
-        }
+    const auto [image, failure] = SPXImageDownload::readResult(mURL_, data, error);
+    if (image) {
+        auto cache = SPXDiskCache::sharedDiskCache();
+        cache->addScope(std::string(kScope));
+        cache->setData_forRemoteURL_scope(data, mURL_, std::string(kScope));
     }
     {
         std::lock_guard lock(mutex_);

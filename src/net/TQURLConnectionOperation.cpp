@@ -8,22 +8,17 @@
 
 #include "foundation/NSBundleMireloAdditions.h"
 #include "net/TQBackgroundTask.h"
-#include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/URLConnection.h"
 #include "platform/net/URLError.h"
-#include "platform/ui/Application.h"
 
-using platform::dispatch::RunLoop;
 using platform::foundation::Data;
 using platform::foundation::Error;
 using platform::foundation::Notification;
-using platform::foundation::NotificationCenter;
 using platform::net::HTTPURLResponse;
-using platform::net::InputStream;
 using platform::net::URLConnection;
 using platform::net::URLRequest;
 
@@ -31,8 +26,6 @@ namespace {
 
 constexpr const char* kProductToken = "iosapp.velmo";
 constexpr const char* kCountryCodeKey = "telephonyInfoCountryCode";
-// The announced length is a capacity hint only, capped so a wild announcement reserves nothing big.
-constexpr std::int64_t kLargestCapacityHint = 1 << 20;
 
 struct UserAgentCache {
     std::mutex mutex;
@@ -74,7 +67,7 @@ std::string buildUserAgent() {
 
 }  // namespace
 
-TQURLConnectionOperation::TQURLConnectionOperation() = default;
+TQURLConnectionOperation::TQURLConnectionOperation() : SPXConnectionOperationBase(0) {}
 
 TQURLConnectionOperation::~TQURLConnectionOperation() {
     closeTempFile();
@@ -100,11 +93,6 @@ std::string TQURLConnectionOperation::isoCountryCode() {
     return platform::foundation::UserDefaults::standardUserDefaults().stringForKey(kCountryCodeKey).value_or("");
 }
 
-std::optional<HTTPURLResponse> TQURLConnectionOperation::response() const {
-    std::lock_guard lock(mMutex);
-    return mResponse;
-}
-
 std::optional<Data> TQURLConnectionOperation::data() const {
     if (mUsesTempFile) return std::nullopt;
     std::lock_guard lock(mMutex);
@@ -126,75 +114,14 @@ void TQURLConnectionOperation::keepRunningInBackground() {
 
 void TQURLConnectionOperation::main() {
     if (isCancelled()) return;
-    RunLoop& loop = RunLoop::current();
-    {
-        std::lock_guard lock(mMutex);
-        mThread = loop.shared_from_this();
-    }
-
-    if (!mRequest) {
-        // Nothing to send: fails at once, as a connection without URL does.
-        mState.store(2);
-        finishConnectionWithError(Error(platform::foundation::kURLErrorDomain, platform::net::kURLErrorBadURL));
-    } else {
-        startConnection();
-        if (mAutoRetryAfterWakeup && !mBackgroundTask) {
-            auto weak = std::weak_ptr<TQURLConnectionOperation>(
-                std::static_pointer_cast<TQURLConnectionOperation>(shared_from_this()));
-            auto& center = NotificationCenter::defaultCenter();
-            backgroundObserver_ =
-                center.addObserver(platform::ui::kUIApplicationDidEnterBackgroundNotification, nullptr,
-                                   [weak](const Notification& notification) {
-                                       if (auto self = weak.lock()) self->applicationDidEnterBackground(notification);
-                                   });
-            foregroundObserver_ =
-                center.addObserver(platform::ui::kUIApplicationWillEnterForegroundNotification, nullptr,
-                                   [weak](const Notification& notification) {
-                                       if (auto self = weak.lock()) self->applicationWillEnterForeground(notification);
-                                   });
-        }
-        if (mTimeoutInterval > 0) scheduleTimer();
-        mState.store(2);
-        if (!isCancelled()) loop.run();
-    }
-
-    mState.store(0);
-    mInactivity.cancel();
-    if (mConnection) {
-        mConnection->cancel();
-        mConnection.reset();
-    }
-    closeTempFile();
-    {
-        std::lock_guard lock(mMutex);
-        mThread.reset();
-    }
-    backgroundObserver_.reset();
-    foregroundObserver_.reset();
-}
-
-void TQURLConnectionOperation::cancel() {
-    platform::dispatch::Operation::cancel();
-    if (mState.load() != 0) performOnOperationThread([](TQURLConnectionOperation& self) { self.cancelConnection(); });
-}
-
-void TQURLConnectionOperation::startConnection() {
-    auto delegate = std::shared_ptr<platform::net::URLConnectionDelegate>(shared_from_this(), this);
-    mConnection = URLConnection::initWithRequest_delegate_startImmediately(*mRequest, delegate, true);
+    // Nothing to send fails at once, as a connection without URL does.
+    runExchange(Error(platform::foundation::kURLErrorDomain, platform::net::kURLErrorBadURL),
+                mAutoRetryAfterWakeup && !mBackgroundTask);
 }
 
 void TQURLConnectionOperation::performOnOperationThread(std::function<void(TQURLConnectionOperation&)> step) {
-    std::shared_ptr<RunLoop> loop;
-    {
-        std::lock_guard lock(mMutex);
-        loop = mThread.lock();
-    }
-    if (!loop) return;  // the thread is gone: the request is ignored
-    auto weak = std::weak_ptr<TQURLConnectionOperation>(
-        std::static_pointer_cast<TQURLConnectionOperation>(shared_from_this()));
-    loop->post([weak, step = std::move(step)] {
-        if (auto self = weak.lock()) step(*self);
-    });
+    SPXConnectionOperationBase::performOnOperationThread(
+        [step = std::move(step)](SPXConnectionOperationBase& self) { step(static_cast<TQURLConnectionOperation&>(self)); });
 }
 
 // ---- Temporary file --------------------------------------------------------------------------
@@ -220,77 +147,6 @@ void TQURLConnectionOperation::forgetTempFile() {
     mFilePath.reset();
 }
 
-// ---- Steps on the operation's thread ----------------------------------------------------------
-
-void TQURLConnectionOperation::cancelConnection() {
-    if (mState.load() == 0) return;
-    RunLoop::current().stop();
-    mState.store(0);
-}
-
-void TQURLConnectionOperation::finishConnectionWithError(const std::optional<Error>& error) {
-    if (mState.load() != 2) return;
-    closeTempFile();
-    mError = error;
-    const auto connection = mConnection;
-    if (error) didFail();
-    else didFinishLoading();
-    // A subclass that started a new attempt from its step keeps the operation running.
-    if (connection && connection == mConnection) {
-        RunLoop::current().stop();
-        mState.store(0);
-    }
-}
-
-void TQURLConnectionOperation::retry() {
-    willRetryWithAttempt(mRetryIndex);
-    if (mConnection) {
-        mConnection->cancel();
-        mConnection.reset();
-    }
-    // The restart's response opens a new file; the handle of the dropped attempt is closed now.
-    closeTempFile();
-    startConnection();
-    resetTimer();
-}
-
-void TQURLConnectionOperation::suspendConnection() {
-    if (mState.load() != 2) return;
-    if (mConnection) {
-        mConnection->cancel();
-        mConnection.reset();
-    }
-    closeTempFile();
-    mState.store(1);
-}
-
-void TQURLConnectionOperation::resumeConnection() {
-    if (mState.load() != 1) return;
-    startConnection();
-    mState.store(2);
-}
-
-std::function<void()> TQURLConnectionOperation::timerCallback() {
-    auto weak = std::weak_ptr<TQURLConnectionOperation>(std::static_pointer_cast<TQURLConnectionOperation>(shared_from_this()));
-    return [weak] {
-        if (auto self = weak.lock()) self->timerFired();
-    };
-}
-
-void TQURLConnectionOperation::scheduleTimer() { mInactivity.start(mTimeoutInterval, timerCallback()); }
-
-void TQURLConnectionOperation::resetTimer() { mInactivity.restart(mTimeoutInterval, timerCallback()); }
-
-void TQURLConnectionOperation::timerFired() {
-    if (mState.load() != 2) return;
-    if (mRetryIndex < mRetryCount && shouldRetryWithAttempt(mRetryIndex + 1)) {
-        ++mRetryIndex;
-        retry();
-        return;
-    }
-    finishConnectionWithError(Error(platform::foundation::kURLErrorDomain, platform::net::kURLErrorTimedOut));
-}
-
 // ---- Connection calls ------------------------------------------------------------------------
 
 std::optional<URLRequest> TQURLConnectionOperation::connection_willSendRequest_redirectResponse(
@@ -302,12 +158,7 @@ std::optional<URLRequest> TQURLConnectionOperation::connection_willSendRequest_r
 }
 
 void TQURLConnectionOperation::connection_didReceiveResponse(URLConnection&, const HTTPURLResponse& response) {
-    const std::int64_t expected = response.expectedContentLength();
-    {
-        std::lock_guard lock(mMutex);
-        mResponse = response;
-    }
-    mTotalBytesExpectedToRead = expected < 0 ? -1 : static_cast<int>(expected);
+    recordResponse(response);
 
     if (mUsesTempFile && !mFileHandle) {
         // A new file for this attempt; the previous attempt's file goes once this one exists.
@@ -336,8 +187,7 @@ void TQURLConnectionOperation::connection_didReceiveResponse(URLConnection&, con
         if (::ftruncate(::fileno(mFileHandle), 0) == 0) std::rewind(mFileHandle);
     } else {
         std::lock_guard lock(mMutex);
-        mData = Data();
-        if (expected > 0) mData.reserve(static_cast<std::size_t>(std::min(expected, kLargestCapacityHint)));
+        resetBuffer(mData, response.expectedContentLength());
     }
     mTotalBytesRead = 0;
     didReceiveResponse();
@@ -355,30 +205,8 @@ void TQURLConnectionOperation::connection_didReceiveData(URLConnection&, const D
         std::lock_guard lock(mMutex);
         mData.insert(mData.end(), data.begin(), data.end());
     }
-    mTotalBytesRead += static_cast<int>(data.size());
-    didReceiveBodyData_totalBytesRead_totalBytesExpectedToRead(static_cast<int>(data.size()), mTotalBytesRead,
-                                                               mTotalBytesExpectedToRead);
-    resetTimer();
+    countReceivedBytes(static_cast<int>(data.size()));
 }
-
-void TQURLConnectionOperation::connection_didSendBodyData_totalBytesWritten_totalBytesExpectedToWrite(
-    URLConnection&, std::int64_t bytesWritten, std::int64_t totalBytesWritten, std::int64_t totalBytesExpectedToWrite) {
-    didSendBodyData_totalBytesWritten_totalBytesExpectedToWrite(bytesWritten, totalBytesWritten,
-                                                                totalBytesExpectedToWrite);
-    resetTimer();
-}
-
-std::shared_ptr<InputStream> TQURLConnectionOperation::connection_needNewBodyStream(URLConnection&,
-                                                                                  const URLRequest& request) {
-    resetTimer();
-    return needNewBodyStream(request);
-}
-
-void TQURLConnectionOperation::connection_didFailWithError(URLConnection&, const Error& error) {
-    finishConnectionWithError(error);
-}
-
-void TQURLConnectionOperation::connectionDidFinishLoading(URLConnection&) { finishConnectionWithError(std::nullopt); }
 
 // ---- Application state -----------------------------------------------------------------------
 

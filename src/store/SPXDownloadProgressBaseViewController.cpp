@@ -1,8 +1,11 @@
 #include "store/SPXDownloadProgressBaseViewController.h"
 
+#include <algorithm>
+
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIColorSPXAdditions.h"
+#include "foundation/UIInterfaceSPXAdditions.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -10,6 +13,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "skin/SPXSkinManager+Common.h"
+#include "skin/UINavigationItemSPXAdditions.h"
 #include "store/SPXButtonFactory.h"
 #include "store/SPXManualDownloadManager.h"
 #include "store/SPXProgressFactory.h"
@@ -19,6 +23,8 @@
 
 using platform::dispatch::RunLoop;
 using platform::graphics::Rect;
+using platform::graphics::Size;
+using platform::ui::Label;
 
 SPXDownloadProgressBaseViewController::~SPXDownloadProgressBaseViewController() = default;
 
@@ -151,4 +157,87 @@ void SPXDownloadProgressBaseViewController::cancelAndDismissOnMain() {
         page->cancelDownload();
         page->dismissPage();
     });
+}
+
+// ---- The pack pages' card ----
+
+void SPXDownloadProgressBaseViewController::addCloseButton(const char* actionName) {
+    auto weakSelf = weakPage();
+    UINavigationItemSPXAdditions::addLeftCloseXButtonWithTarget_action_tag(
+        *navigationItem(), weakSelf, actionName,
+        [weakSelf](platform::ui::Control&, platform::ui::Event*) {
+            if (auto page = weakSelf.lock()) page->didTapCloseButton();
+        },
+        77);
+}
+
+std::shared_ptr<Label> SPXDownloadProgressBaseViewController::cardRowLabel(std::shared_ptr<const platform::graphics::Font> font,
+                                                                       std::uint32_t colour, int lines) {
+    auto label = std::make_shared<Label>();
+    label->setBackgroundColor(platform::graphics::Color::clear());
+    label->setTextAlignment(platform::graphics::TextAlignment::Center);
+    label->setFont(std::move(font));
+    label->setTextColor(UIColorSPXAdditions::colorWithRGB(colour));
+    label->setNumberOfLines(lines);
+    if (lines > 0) label->setLineBreakMode(platform::graphics::LineBreakMode::TruncatingTail);
+    return label;
+}
+
+float SPXDownloadProgressBaseViewController::placeCardRow(const std::shared_ptr<Label>& label, float x, float y, float width) {
+    const Size fit = label->sizeThatFits(Size(width, 100));
+    label->setFrame(Rect(x, y, width, std::min<float>(fit.height, 100)));
+    return y + label->frame().size.height;
+}
+
+SPXDownloadProgressBaseViewController::FactRows SPXDownloadProgressBaseViewController::addFactRows(
+    const std::string& supplier, const std::string& name, const std::string& availableUntil, const std::string& validFor,
+    const std::string& fileSize) {
+    const float width = downloadProgressView_->frame().size.width - 50;
+    FactRows rows;
+    rows.supplier = cardRowLabel(UIFontSPXAdditions::boldTextFontOfSize(12), 0x313233, 2);
+    rows.supplier->setText(supplier);
+    float y = placeCardRow(rows.supplier, 25, 26, width);
+    rows.name = cardRowLabel(UIFontSPXAdditions::boldTextFontOfSize(20), 0x2F3033, 4);
+    rows.name->setText(name);
+    y = placeCardRow(rows.name, 25, y + 6, width);
+    rows.availableUntil = cardRowLabel(UIFontSPXAdditions::normalTextFontOfSize(12), 0x949699, 1);
+    rows.availableUntil->setText(availableUntil);
+    y = placeCardRow(rows.availableUntil, 25, y + 5, width);
+    rows.validFor = cardRowLabel(UIFontSPXAdditions::normalTextFontOfSize(12), 0x8A9099, 1);
+    rows.validFor->setText(validFor);
+    y = placeCardRow(rows.validFor, 25, y + 5, width);
+    rows.fileSize = cardRowLabel(UIFontSPXAdditions::normalTextFontOfSize(12), 0x8A9099, 1);
+    rows.fileSize->setText(fileSize);
+    rows.bottom = placeCardRow(rows.fileSize, 25, y + 5, width);
+    for (const auto& label : {rows.supplier, rows.name, rows.availableUntil, rows.validFor, rows.fileSize})
+        downloadProgressView_->addSubview(label);
+    return rows;
+}
+
+std::shared_ptr<Label> SPXDownloadProgressBaseViewController::addDownloadingAndDescription(const std::string& description,
+                                                                                            float descriptionMaxHeight) {
+    const float W = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    const Rect track = progressTrackView_->frame();
+    auto downloading = cardRowLabel(UIFontSPXAdditions::normalTextFontOfSize(14), 0x939699, 1);
+    downloading->setText(SPXLocalizedString("Downloading..."));
+    const float downloadingBottom =
+        placeCardRow(downloading, 0, track.origin.y + track.size.height + 10, downloadProgressView_->frame().size.width);
+    downloadProgressView_->addSubview(downloading);
+    Rect box = downloadProgressView_->frame();
+    box.size.height = downloadingBottom + 22;
+    downloadProgressView_->setFrame(box);
+
+    auto label = cardRowLabel(UIFontSPXAdditions::normalTextFontOfSize(13), 0x7E848C, 0);
+    label->setLineBreakMode(platform::graphics::LineBreakMode::WordWrapping);
+    label->setText(description);
+    const Size fit = label->sizeThatFits(Size(W - 38, descriptionMaxHeight));
+    label->setFrame(Rect(19, box.origin.y + box.size.height + 14, W - 38, std::min(fit.height, descriptionMaxHeight)));
+    view()->addSubview(label);
+    return label;
+}
+
+void SPXDownloadProgressBaseViewController::followSetDownload() {
+    observeDownload({ZipChangeDownloadProgressNotification, ZipChangeDownloadStatusNotification,
+                     ZipDownloadCancelNotification, kSPXSectionIdKey});
+    if (const auto recorded = downloadManager()->downloadProgress(downloadId())) updateProgress(*recorded);
 }

@@ -16,6 +16,7 @@
 
 #include "ui/SPXBaseViewController.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/Font.h"
 
 class SPXManualDownloadManager;
 namespace platform::ui {
@@ -65,6 +66,8 @@ protected:
     virtual std::function<void()> completionAction() const = 0;
     // The cancel cross was tapped.
     virtual void didTapDownloadCancelButton() = 0;
+    // The close cross of the bar was tapped (addCloseButton).
+    virtual void didTapCloseButton() {}
 
     // The grey background and the "Download" title.
     void setupPageAndTitle();
@@ -75,6 +78,32 @@ protected:
     void addProgressBar(float y, const char* actionName);
     // Follows the manager's notifications for the item.
     void observeDownload(const DownloadNotifications& names);
+
+    // ---- The pack pages' card (frame and stamp sets) ----
+    // The bar's close cross on the left (tag 77), its target action named `actionName`.
+    void addCloseButton(const char* actionName);
+    // A centred card row in the font and 0xRRGGBB colour, of `lines` lines (0: any number).
+    static std::shared_ptr<platform::ui::Label> cardRowLabel(std::shared_ptr<const platform::graphics::Font> font,
+                                                         std::uint32_t colour, int lines);
+    // Places the label at x, y with the given width and the height of its text (at most 100);
+    // answers the y under it.
+    static float placeCardRow(const std::shared_ptr<platform::ui::Label>& label, float x, float y, float width);
+    // The set's facts on the card from its top, in order: supplier, name, available until, valid
+    // for and file size. Answers the rows and the y under the last.
+    struct FactRows {
+        std::shared_ptr<platform::ui::Label> supplier, name, availableUntil, validFor, fileSize;
+        float bottom = 0;
+    };
+    FactRows addFactRows(const std::string& supplier, const std::string& name, const std::string& availableUntil,
+                         const std::string& validFor, const std::string& fileSize);
+    // Under the progress bar: "Downloading...", the card closing 22 points below it, and under
+    // the card the description (its height that of its text, at most descriptionMaxHeight).
+    // Answers the description label.
+    std::shared_ptr<platform::ui::Label> addDownloadingAndDescription(const std::string& description,
+                                                                      float descriptionMaxHeight);
+    // Follows the set's download (progress, status and cancel by section id) and shows the
+    // progress the manager has recorded for it.
+    void followSetDownload();
 
     void drawBar();
     void showCompletionAlert();

@@ -28,23 +28,6 @@ using platform::ui::Label;
 
 namespace {
 
-std::shared_ptr<Label> rowLabel(std::shared_ptr<const platform::graphics::Font> font, std::uint32_t colour, int lines) {
-    auto label = std::make_shared<Label>();
-    label->setBackgroundColor(platform::graphics::Color::clear());
-    label->setTextAlignment(platform::graphics::TextAlignment::Center);
-    label->setFont(std::move(font));
-    label->setTextColor(UIColorSPXAdditions::colorWithRGB(colour));
-    label->setNumberOfLines(lines);
-    if (lines > 0) label->setLineBreakMode(platform::graphics::LineBreakMode::TruncatingTail);
-    return label;
-}
-
-float placeRow(const std::shared_ptr<Label>& label, float x, float y, float width) {
-    const Size fit = label->sizeThatFits(Size(width, 100));
-    label->setFrame(Rect(x, y, width, std::min<float>(fit.height, 100)));
-    return y + label->frame().size.height;
-}
-
 void setGradientColors(platform::ui::View& button, std::uint32_t start, std::uint32_t end) {
     for (const auto& sublayer : button.layer()->sublayers())
         if (auto gradient = std::dynamic_pointer_cast<platform::ui::GradientLayer>(sublayer))
@@ -59,10 +42,6 @@ SPXFrameDownloadProgressViewController::SPXFrameDownloadProgressViewController(
 
 SPXFrameDownloadProgressViewController::~SPXFrameDownloadProgressViewController() = default;
 
-std::shared_ptr<SPXFrameDownloadProgressViewController> SPXFrameDownloadProgressViewController::self() {
-    return std::static_pointer_cast<SPXFrameDownloadProgressViewController>(shared_from_this());
-}
-
 std::int64_t SPXFrameDownloadProgressViewController::sectionId() const {
     return frameDetailInfo_ ? frameDetailInfo_->sectionId : 0;
 }
@@ -70,40 +49,26 @@ std::int64_t SPXFrameDownloadProgressViewController::sectionId() const {
 void SPXFrameDownloadProgressViewController::viewDidLoad() {
     SPXBaseViewController::viewDidLoad();
     progressPercentage_ = 0;
-    auto root = view();
     setupPageAndTitle();
 
-    std::weak_ptr<SPXFrameDownloadProgressViewController> weakSelf = self();
-    UINavigationItemSPXAdditions::addLeftCloseXButtonWithTarget_action_tag(
-        *navigationItem(), weakSelf, "handleCloseButton:",
-        [weakSelf](platform::ui::Control&, platform::ui::Event*) {
-            if (auto page = weakSelf.lock()) page->handleCloseButton();
-        },
-        77);
+    addCloseButton("handleCloseButton:");
 
     const float W = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
     addDownloadProgressView(300);
     const float B = W - 20;
     const auto& detail = frameDetailInfo_;
-
-    supplierLabel_ = rowLabel(UIFontSPXAdditions::boldTextFontOfSize(12), 0x313233, 2);
-    supplierLabel_->setText(detail ? detail->author.value_or("") : std::string());
-    float y = placeRow(supplierLabel_, 25, 26, B - 50);
-    frameNameLabel_ = rowLabel(UIFontSPXAdditions::boldTextFontOfSize(20), 0x2F3033, 4);
-    frameNameLabel_->setText(detail ? detail->name.value_or("") : std::string());
-    y = placeRow(frameNameLabel_, 25, y + 6, B - 50);
-    availableUntilLabel_ = rowLabel(UIFontSPXAdditions::normalTextFontOfSize(12), 0x949699, 1);
-    availableUntilLabel_->setText(SPXStampDownloadProgressViewController::availableUntilText(
-        detail ? detail->downloadableDate : std::nullopt, "Stamp downloading page Available until"));
-    y = placeRow(availableUntilLabel_, 25, y + 5, B - 50);
-    validForLabel_ = rowLabel(UIFontSPXAdditions::normalTextFontOfSize(12), 0x8A9099, 1);
-    validForLabel_->setText(SPXStampDownloadProgressViewController::validForText(detail ? detail->availableDays : 0));
-    y = placeRow(validForLabel_, 25, y + 5, B - 50);
-    fileSizeLabel_ = rowLabel(UIFontSPXAdditions::normalTextFontOfSize(12), 0x8A9099, 1);
-    fileSizeLabel_->setText(SPXStampDownloadProgressViewController::fileSizeText(detail ? detail->fileSize : 0));
-    y = placeRow(fileSizeLabel_, 25, y + 5, B - 50);
-    for (const auto& label : {supplierLabel_, frameNameLabel_, availableUntilLabel_, validForLabel_, fileSizeLabel_})
-        downloadProgressView_->addSubview(label);
+    const auto rows = addFactRows(
+        detail ? detail->author.value_or("") : std::string(), detail ? detail->name.value_or("") : std::string(),
+        SPXStampDownloadProgressViewController::availableUntilText(detail ? detail->downloadableDate : std::nullopt,
+                                                                   "Stamp downloading page Available until"),
+        SPXStampDownloadProgressViewController::validForText(detail ? detail->availableDays : 0),
+        SPXStampDownloadProgressViewController::fileSizeText(detail ? detail->fileSize : 0));
+    supplierLabel_ = rows.supplier;
+    frameNameLabel_ = rows.name;
+    availableUntilLabel_ = rows.availableUntil;
+    validForLabel_ = rows.validFor;
+    fileSizeLabel_ = rows.fileSize;
+    float y = rows.bottom;
 
     // The sample: the first frame over its gradient.
     logoImageView_ = std::make_shared<TQURLImageButton>(Rect((B - 137) / 2, y + 20, 137, 103));
@@ -134,27 +99,8 @@ void SPXFrameDownloadProgressViewController::viewDidLoad() {
     y = logoImageView_->frame().origin.y + 103;
 
     addProgressBar(y + 24, "handleDownloadCancelButton:");
-    const Rect track = progressTrackView_->frame();
-
-    auto downloading = rowLabel(UIFontSPXAdditions::normalTextFontOfSize(14), 0x939699, 1);
-    downloading->setText(SPXLocalizedString("Downloading..."));
-    const float downloadingBottom = placeRow(downloading, 0, track.origin.y + track.size.height + 10, B);
-    downloadProgressView_->addSubview(downloading);
-    Rect box = downloadProgressView_->frame();
-    box.size.height = downloadingBottom + 22;
-    downloadProgressView_->setFrame(box);
-
-    descriptionLabel_ = rowLabel(UIFontSPXAdditions::normalTextFontOfSize(13), 0x7E848C, 0);
-    descriptionLabel_->setLineBreakMode(platform::graphics::LineBreakMode::WordWrapping);
-    descriptionLabel_->setText(SPXLocalizedString("Frame download description"));
-    const Size fit = descriptionLabel_->sizeThatFits(Size(W - 38, 100));
-    descriptionLabel_->setFrame(Rect(19, box.origin.y + box.size.height + 14, W - 38, std::min<float>(fit.height, 100)));
-    root->addSubview(descriptionLabel_);
-
-    observeDownload({ZipChangeDownloadProgressNotification, ZipChangeDownloadStatusNotification,
-                     ZipDownloadCancelNotification, kSPXSectionIdKey});
-    if (const auto recorded = SPXManualFrameDownloadManager::defaultManager()->downloadProgress(sectionId()))
-        updateProgress(*recorded);
+    descriptionLabel_ = addDownloadingAndDescription(SPXLocalizedString("Frame download description"), 100);
+    followSetDownload();
 }
 
 void SPXFrameDownloadProgressViewController::viewWillAppear(bool animated) {

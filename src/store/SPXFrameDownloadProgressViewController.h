@@ -16,11 +16,8 @@ namespace platform::ui {
 class Label;
 }  // namespace platform::ui
 
-// The bar never runs back while the manager tracks the set; once the manager dropped the set any
-// value is drawn. The completion alert comes again at every appearance after the set was
-// installed, and each OK posts the completion once more. Notifications may arrive on any thread;
-// view work runs on the main queue.
-// Tests: tests/store/SPXFrameDownloadViewControllerTest.cpp
+// The bar, the completion alert (each OK posts the completion once more) and the threads follow
+// SPXDownloadProgressBaseViewController. Tests: tests/store/SPXFrameDownloadViewControllerTest.cpp
 class SPXFrameDownloadProgressViewController : public SPXDownloadProgressBaseViewController {
 public:
     // initWithFrameInfo:
@@ -51,10 +48,10 @@ protected:
     void cancelDownload() override;
     std::optional<std::string> completionMessage() const override;
     std::function<void()> completionAction() const override;
+    void didTapCloseButton() override { handleCloseButton(); }
     void didTapDownloadCancelButton() override { handleDownloadCancelButton(); }
 
 private:
-    std::shared_ptr<SPXFrameDownloadProgressViewController> self();
     std::int64_t sectionId() const;
 
     std::shared_ptr<SPXCamFrameSectionDetail> frameDetailInfo_;

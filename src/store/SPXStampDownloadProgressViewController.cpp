@@ -42,24 +42,6 @@ std::string storeDate(const Date& date) {
     return formatter.stringFromDate(date);
 }
 
-std::shared_ptr<Label> rowLabel(std::shared_ptr<const platform::graphics::Font> font, std::uint32_t colour, int lines) {
-    auto label = std::make_shared<Label>();
-    label->setBackgroundColor(platform::graphics::Color::clear());
-    label->setTextAlignment(platform::graphics::TextAlignment::Center);
-    label->setFont(std::move(font));
-    label->setTextColor(UIColorSPXAdditions::colorWithRGB(colour));
-    label->setNumberOfLines(lines);
-    if (lines > 0) label->setLineBreakMode(platform::graphics::LineBreakMode::TruncatingTail);
-    return label;
-}
-
-// Places the label at x, y with the given width and the height of its text (at most 100).
-float placeRow(const std::shared_ptr<Label>& label, float x, float y, float width) {
-    const Size fit = label->sizeThatFits(Size(width, 100));
-    label->setFrame(Rect(x, y, width, std::min<float>(fit.height, 100)));
-    return y + label->frame().size.height;
-}
-
 }  // namespace
 
 SPXStampDownloadProgressViewController::SPXStampDownloadProgressViewController(
@@ -67,10 +49,6 @@ SPXStampDownloadProgressViewController::SPXStampDownloadProgressViewController(
     : stampDetailInfo_(std::move(detail)) {}
 
 SPXStampDownloadProgressViewController::~SPXStampDownloadProgressViewController() = default;
-
-std::shared_ptr<SPXStampDownloadProgressViewController> SPXStampDownloadProgressViewController::self() {
-    return std::static_pointer_cast<SPXStampDownloadProgressViewController>(shared_from_this());
-}
 
 std::int64_t SPXStampDownloadProgressViewController::sectionId() const {
     return stampDetailInfo_ ? stampDetailInfo_->sectionId : 0;
@@ -111,39 +89,25 @@ std::string SPXStampDownloadProgressViewController::validUntilText(const std::op
 void SPXStampDownloadProgressViewController::viewDidLoad() {
     SPXBaseViewController::viewDidLoad();
     progressPercentage_ = 0;
-    auto root = view();
     setupPageAndTitle();
 
-    std::weak_ptr<SPXStampDownloadProgressViewController> weakSelf = self();
-    UINavigationItemSPXAdditions::addLeftCloseXButtonWithTarget_action_tag(
-        *navigationItem(), weakSelf, "closeButtonAction",
-        [weakSelf](platform::ui::Control&, platform::ui::Event*) {
-            if (auto page = weakSelf.lock()) page->closeButtonAction();
-        },
-        77);
+    addCloseButton("closeButtonAction");
 
     const float W = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
     addDownloadProgressView(300);
     const float B = W - 20;
     const auto& detail = stampDetailInfo_;
-
-    supplierLabel_ = rowLabel(UIFontSPXAdditions::boldTextFontOfSize(12), 0x313233, 2);
-    supplierLabel_->setText(detail && detail->author ? *detail->author : std::string());
-    float y = placeRow(supplierLabel_, 25, 26, B - 50);
-    stampNameLabel_ = rowLabel(UIFontSPXAdditions::boldTextFontOfSize(20), 0x2F3033, 4);
-    stampNameLabel_->setText(detail && detail->name ? *detail->name : std::string());
-    y = placeRow(stampNameLabel_, 25, y + 6, B - 50);
-    availableUntilLabel_ = rowLabel(UIFontSPXAdditions::normalTextFontOfSize(12), 0x949699, 1);
-    availableUntilLabel_->setText(detail ? availableUntilText(*detail) : std::string());
-    y = placeRow(availableUntilLabel_, 25, y + 5, B - 50);
-    validForLabel_ = rowLabel(UIFontSPXAdditions::normalTextFontOfSize(12), 0x8A9099, 1);
-    validForLabel_->setText(validForText(detail ? detail->availableDays : 0));
-    y = placeRow(validForLabel_, 25, y + 5, B - 50);
-    fileSizeLabel_ = rowLabel(UIFontSPXAdditions::normalTextFontOfSize(12), 0x8A9099, 1);
-    fileSizeLabel_->setText(fileSizeText(detail ? detail->fileSize : 0));
-    y = placeRow(fileSizeLabel_, 25, y + 5, B - 50);
-    for (const auto& label : {supplierLabel_, stampNameLabel_, availableUntilLabel_, validForLabel_, fileSizeLabel_})
-        downloadProgressView_->addSubview(label);
+    const auto rows = addFactRows(detail && detail->author ? *detail->author : std::string(),
+                                  detail && detail->name ? *detail->name : std::string(),
+                                  detail ? availableUntilText(*detail) : std::string(),
+                                  validForText(detail ? detail->availableDays : 0),
+                                  fileSizeText(detail ? detail->fileSize : 0));
+    supplierLabel_ = rows.supplier;
+    stampNameLabel_ = rows.name;
+    availableUntilLabel_ = rows.availableUntil;
+    validForLabel_ = rows.validFor;
+    fileSizeLabel_ = rows.fileSize;
+    float y = rows.bottom;
 
     logoImageView_ = std::make_shared<TQURLImageButton>(Rect((B - 120) / 2, y + 20, 120, 120));
     logoImageView_->setBackgroundColor(platform::graphics::Color::clear());
@@ -162,27 +126,8 @@ void SPXStampDownloadProgressViewController::viewDidLoad() {
     y = logoImageView_->frame().origin.y + 120;
 
     addProgressBar(y + 24, "tapDownloadCancelButton");
-    const Rect track = progressTrackView_->frame();
-
-    auto downloading = rowLabel(UIFontSPXAdditions::normalTextFontOfSize(14), 0x939699, 1);
-    downloading->setText(SPXLocalizedString("Downloading..."));
-    const float downloadingBottom = placeRow(downloading, 0, track.origin.y + track.size.height + 10, B);
-    downloadProgressView_->addSubview(downloading);
-    Rect box = downloadProgressView_->frame();
-    box.size.height = downloadingBottom + 22;
-    downloadProgressView_->setFrame(box);
-
-    descriptionLabel_ = rowLabel(UIFontSPXAdditions::normalTextFontOfSize(13), 0x7E848C, 0);
-    descriptionLabel_->setLineBreakMode(platform::graphics::LineBreakMode::WordWrapping);
-    descriptionLabel_->setText(SPXLocalizedString("Download description"));
-    const Size fit = descriptionLabel_->sizeThatFits(Size(W - 38, 10000));
-    descriptionLabel_->setFrame(Rect(19, box.origin.y + box.size.height + 14, W - 38, fit.height));
-    root->addSubview(descriptionLabel_);
-
-    observeDownload({ZipChangeDownloadProgressNotification, ZipChangeDownloadStatusNotification,
-                     ZipDownloadCancelNotification, kSPXSectionIdKey});
-    if (const auto recorded = SPXManualStampDownloadManager::defaultManager()->downloadProgress(sectionId()))
-        updateProgress(*recorded);
+    descriptionLabel_ = addDownloadingAndDescription(SPXLocalizedString("Download description"), 10000);
+    followSetDownload();
 }
 
 void SPXStampDownloadProgressViewController::viewWillAppear(bool animated) {

@@ -18,10 +18,8 @@ namespace platform::ui {
 class Label;
 }  // namespace platform::ui
 
-// The bar never runs back while the manager tracks the set (its progress table holds an entry);
-// after the entry went (cancel, completion) any value is drawn. The completion alert comes again
-// at every appearance once the set was installed. Notifications may arrive on any thread; view
-// work runs on the main queue. Tests: tests/store/SPXStampDownloadProgressViewControllerTest.cpp
+// The bar, the completion alert and the threads follow SPXDownloadProgressBaseViewController.
+// Tests: tests/store/SPXStampDownloadProgressViewControllerTest.cpp
 class SPXStampDownloadProgressViewController : public SPXDownloadProgressBaseViewController {
 public:
     // initWithStampInfo:
@@ -60,10 +58,10 @@ protected:
     void cancelDownload() override;
     std::optional<std::string> completionMessage() const override;
     std::function<void()> completionAction() const override;
+    void didTapCloseButton() override { closeButtonAction(); }
     void didTapDownloadCancelButton() override { tapDownloadCancelButton(); }
 
 private:
-    std::shared_ptr<SPXStampDownloadProgressViewController> self();
     std::int64_t sectionId() const;
 
     std::shared_ptr<SPXCamStampSectionDetail> stampDetailInfo_;
