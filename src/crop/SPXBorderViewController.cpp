@@ -54,9 +54,10 @@ bool isJpegPattern(int n) { return n == 41 || n == 42 || n == 43 || n == 25 || n
 bool isJpegThumbnail(int n) { return n == 25 || n == 24 || n == 31; }
 
 // A classic image by name; a missing ".jpg" (or ".png") is looked for under the other extension.
+// The first name is tried quietly: only an image missing under both names is logged as missing.
 SPXBorderViewController::ImagePtr classicImage(const std::string& name) {
     if (name.empty()) return nullptr;
-    if (auto image = SPXSkinManager::classicImageWithName(name)) return image;
+    if (auto image = UIImageSPXAdditions::imageWithRetinaNamedForCamera("classic.bundle/" + name)) return image;
     const auto dot = name.rfind('.');
     if (dot == std::string::npos) return nullptr;
     const std::string other = name.substr(dot) == ".jpg" ? ".png" : ".jpg";
