@@ -78,15 +78,19 @@ protected:
         // Sends without a length until the client goes (or kEndlessBound bytes, so a client that
         // never stops cannot keep the test running).
         server_.Get("/endless", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider("application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {
-                static const std::string block(64 * 1024, 'x');
-                endlessSent_ = offset;
-                if (offset >= kEndlessBound || stopping_) {
-                    sink.done();
-                    return true;
-                }
-                return sink.write(block.data(), block.size());
-            });
+            ++endlessRunning_;
+            res.set_content_provider(
+                "application/octet-stream",
+                [this](size_t offset, httplib::DataSink& sink) {
+                    static const std::string block(64 * 1024, 'x');
+                    endlessSent_ = offset;
+                    if (offset >= kEndlessBound || stopping_) {
+                        sink.done();
+                        return true;
+                    }
+                    return sink.write(block.data(), block.size());
+                },
+                [this](bool) { --endlessRunning_; });
         });
         // Announces more than the client takes.
         server_.Get("/announced", [](const httplib::Request&, httplib::Response& res) {
@@ -131,6 +135,8 @@ protected:
     static constexpr std::size_t kEndlessBound = 256u << 20;
     static constexpr std::chrono::seconds kTrickleBound{30};
     std::atomic<std::size_t> endlessSent_{0};
+    // Endless answers the server is still sending (it notices a client that went only when a write fails).
+    std::atomic<int> endlessRunning_{0};
     httplib::Server server_;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
@@ -254,7 +260,13 @@ TEST_F(URLConnectionTest, AnswersPastTheRequestsMaximumFailInsteadOfFillingMemor
         EXPECT_FALSE(URLConnection::sendSynchronousRequest(capped, &response, &error));
         EXPECT_EQ(error.code, kURLErrorDataLengthExceedsMaximum);
         EXPECT_NE(error.localizedDescription().find("larger than"), std::string::npos) << error.localizedDescription();
-        // The server stops once the client has gone: far short of what it would send.
+        // The server stops once the client has gone: far short of what it would send. Its
+        // count is read once it has stopped, and before the next row resets it.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (endlessRunning_.load() > 0 && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(endlessRunning_.load(), 0) << "the server still sends after the client went";
         EXPECT_LT(endlessSent_.load(), row.maximum + (32u << 20));
     }
     // Within the maximum the same kind of answer loads whole.
