@@ -1,3 +1,27 @@
+// SPXURLConnectionOperation: the unit of work in which the system's own server requests run.
+// An operation queue runs it on a worker thread; `main` carries out one HTTP exchange
+// synchronously there by running that thread's run loop until the exchange ends, and the
+// result reaches the delegate through the selector, once, on that same thread.
+//
+// Around the platform's URL connection it adds:
+// - an inactivity time-out (30 s unless set; 0 or less: none), re-armed by every sign of life
+//   (a response, body data, body bytes sent, a redirect, a request for a new body stream,
+//   a restart) and not by anything else;
+// - `retryCount` restarts after a time-out (0 unless set), each a fresh connection; then the
+//   URL-loading error -1001;
+// - suspension when the application enters the background and a fresh start of the request
+//   when it returns to the foreground;
+// - the status bar's activity count (SPXNetworkActivity, posted to the main run loop);
+// - overridable steps for subclasses (the hooks below and the base's).
+// The exchange, time-out, retries, suspension and cancelling are SPXConnectionOperationBase's.
+// A 404 answer reaches the delegate as (nothing, nothing); every other HTTP answer as its body
+// (possibly empty) with no error: the status is the delegate's to judge (`response()`).
+// A cancelled operation delivers nothing; one cancelled before the queue starts it does not
+// even count on the activity indicator. Without a delegate or selector the result is dropped.
+// Properties are set before the operation is queued. `cancel` and the application-state
+// notifications come from other threads and hand their work to the operation's thread.
+// Made with std::make_shared (it hands itself to the connection as its delegate).
+// Tests: tests/net/SPXURLConnectionOperationTest.cpp
 #pragma once
 
 #include <cstdint>
@@ -25,30 +49,6 @@ struct SPXOperationSelector {
     explicit operator bool() const { return static_cast<bool>(method); }
 };
 
-// SPXURLConnectionOperation: the unit of work in which the system's own server requests run.
-// An operation queue runs it on a worker thread; `main` carries out one HTTP exchange
-// synchronously there by running that thread's run loop until the exchange ends, and the
-// result reaches the delegate through the selector, once, on that same thread.
-//
-// Around the platform's URL connection it adds:
-// - an inactivity time-out (30 s unless set; 0 or less: none), re-armed by every sign of life
-//   (a response, body data, body bytes sent, a redirect, a request for a new body stream,
-//   a restart) and not by anything else;
-// - `retryCount` restarts after a time-out (0 unless set), each a fresh connection; then the
-//   URL-loading error -1001;
-// - suspension when the application enters the background and a fresh start of the request
-//   when it returns to the foreground;
-// - the status bar's activity count (SPXNetworkActivity, posted to the main run loop);
-// - overridable steps for subclasses (the hooks below and the base's).
-// The exchange, time-out, retries, suspension and cancelling are SPXConnectionOperationBase's.
-// A 404 answer reaches the delegate as (nothing, nothing); every other HTTP answer as its body
-// (possibly empty) with no error: the status is the delegate's to judge (`response()`).
-// A cancelled operation delivers nothing; one cancelled before the queue starts it does not
-// even count on the activity indicator. Without a delegate or selector the result is dropped.
-// Properties are set before the operation is queued. `cancel` and the application-state
-// notifications come from other threads and hand their work to the operation's thread.
-// Made with std::make_shared (it hands itself to the connection as its delegate).
-// Tests: tests/net/SPXURLConnectionOperationTest.cpp
 class SPXURLConnectionOperation : public SPXConnectionOperationBase {
 public:
     static constexpr double kDefaultTimeoutInterval = 30.0;

@@ -1,15 +1,3 @@
-#pragma once
-
-#include <cstdint>
-#include <cstdio>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
-
-#include "net/SPXConnectionOperationBase.h"
-class TQBackgroundTask;
-
 // TQURLConnectionOperation: the download operation of the common library, for bodies that are
 // files rather than server answers (item packages, preloaded decoration images, URL images).
 // An operation queue runs it on a worker thread; `main` carries out one HTTP exchange there by
@@ -29,6 +17,18 @@ class TQBackgroundTask;
 // The exchange, time-out, retries, suspension and cancelling are SPXConnectionOperationBase's.
 // Properties are set before the operation is queued. Made with std::make_shared.
 // Tests: tests/net/TQURLConnectionOperationTest.cpp
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "net/SPXConnectionOperationBase.h"
+class TQBackgroundTask;
+
 class TQURLConnectionOperation : public SPXConnectionOperationBase {
 public:
     TQURLConnectionOperation();
