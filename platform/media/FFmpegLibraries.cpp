@@ -1,12 +1,10 @@
 #include "platform/media/FFmpegLibraries.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/SharedLibraries.h"
 
 namespace platform::media {
 
@@ -25,27 +23,12 @@ const char* const kLibraries[] = {
 };
 
 FFmpegLibraries* opened() {
+    const auto set = foundation::SharedLibraries::open("FFmpegLibraries", kLibraries);
+    if (!set) return nullptr;
     auto* libraries = new FFmpegLibraries();
-    std::vector<void*> handles;
-    for (const char* name : kLibraries) {
-        void* handle = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char* why = ::dlerror();
-            foundation::log(std::string("FFmpegLibraries: ") + name + " cannot be loaded: " + (why ? why : "unknown"));
-            delete libraries;
-            return nullptr;
-        }
-        handles.push_back(handle);
-    }
-    auto find = [&handles](const char* symbol) -> void* {
-        for (void* handle : handles)
-            if (void* found = ::dlsym(handle, symbol)) return found;
-        foundation::log(std::string("FFmpegLibraries: no function ") + symbol);
-        return nullptr;
-    };
     bool complete = true;
 #define SNAPORA_FFMPEG_FIND(name)                                                      \
-    libraries->name = reinterpret_cast<decltype(&::name)>(find(#name));                \
+    libraries->name = reinterpret_cast<decltype(&::name)>(set->find(#name));    \
     complete = complete && libraries->name != nullptr;
     SNAPORA_FFMPEG_FUNCTIONS(SNAPORA_FFMPEG_FIND)
 #undef SNAPORA_FFMPEG_FIND

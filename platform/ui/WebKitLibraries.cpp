@@ -1,13 +1,11 @@
 #include "platform/ui/WebKitLibraries.h"
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/SharedLibraries.h"
 
 namespace platform::ui {
 
@@ -23,27 +21,12 @@ const char* const kLibraries[] = {
 std::atomic<bool> everLoaded{false};
 
 WebKitLibraries* opened() {
+    const auto set = foundation::SharedLibraries::open("WebKitLibraries", kLibraries);
+    if (!set) return nullptr;
     auto* libraries = new WebKitLibraries();
-    std::vector<void*> handles;
-    for (const char* name : kLibraries) {
-        void* handle = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char* why = ::dlerror();
-            foundation::log(std::string("WebKitLibraries: ") + name + " cannot be loaded: " + (why ? why : "unknown"));
-            delete libraries;
-            return nullptr;
-        }
-        handles.push_back(handle);
-    }
-    auto find = [&handles](const char* symbol) -> void* {
-        for (void* handle : handles)
-            if (void* found = ::dlsym(handle, symbol)) return found;
-        foundation::log(std::string("WebKitLibraries: no function ") + symbol);
-        return nullptr;
-    };
     bool complete = true;
-#define SNAPORA_WEBKIT_FIND(name)                                                       \
-    libraries->name = reinterpret_cast<decltype(&::name)>(find(#name));                 \
+#define SNAPORA_WEBKIT_FIND(name)                                                      \
+    libraries->name = reinterpret_cast<decltype(&::name)>(set->find(#name));    \
     complete = complete && libraries->name != nullptr;
     SNAPORA_WEBKIT_FUNCTIONS(SNAPORA_WEBKIT_FIND)
 #undef SNAPORA_WEBKIT_FIND
