@@ -115,6 +115,13 @@ protected:
     std::shared_ptr<SPXStageEditPhotoView> stage;
     std::shared_ptr<RecordingStageDelegate> recorder = std::make_shared<RecordingStageDelegate>();
     std::vector<float> shown;
+
+    // Renders finish on the GPU's queue: wait for the n-th result (the limit bounds a hang only),
+    // then give the main queue a moment in which a superfluous result would still arrive.
+    void waitForResults(int n) {
+        platform::dispatch::RunLoop::main().runUntil([&] { return recorder->count("result") >= n; }, 60);
+        run(0.5);
+    }
 };
 
 TEST_F(SPXStageEditPhotoViewTest, ResetFitsThePhotoIntoTheCanvasAtScaleOne) {
@@ -204,11 +211,11 @@ TEST_F(SPXStageEditPhotoViewTest, PanSnapsACornerToTheBorderFromTheEighthEventAn
 TEST_F(SPXStageEditPhotoViewTest, TapsSwitchTheBackgroundAndRenderOnceEach) {
     open(quadrantImage(300, 400), Rect(60, 104, 200, 200));
     EventInjector::tap({160, 204}, window);
-    run(0.5);
+    waitForResults(1);
     EXPECT_EQ(stage->bgColorView()->backgroundColor(), Color::black());
     EXPECT_EQ(recorder->count("result"), 1);
     EventInjector::tap({160, 204}, window);
-    run(0.5);
+    waitForResults(2);
     EXPECT_EQ(stage->bgColorView()->backgroundColor(), Color::whiteColor());
     EXPECT_EQ(recorder->count("result"), 2);
 
@@ -282,7 +289,7 @@ TEST_F(SPXStageEditPhotoViewTest, OnlyTheNewestRenderReports) {
     stage->preProcessing();  // supersedes the first render
     stage->postProcessing();
     stage->postProcessing();  // already closed: nothing
-    run(1);
+    waitForResults(1);
     EXPECT_EQ(recorder->count("pre"), 2);
     EXPECT_EQ(recorder->count("result"), 1);
 }
@@ -407,13 +414,13 @@ TEST_F(SPXStageEditPhotoViewTest, OverRatioPresentationGrowsToTheBaseSize) {
     EXPECT_TRUE(photoView->isHidden());
     EXPECT_TRUE(stage->bgColorView()->isHidden());
     EXPECT_TRUE(stage->isEditImageLayerDefaultTransform());
-    run(0.5);
+    waitForResults(1);
     EXPECT_FALSE(stage->bgColorView()->isHidden());
     EXPECT_TRUE(stage->editImageLayer()->animationKeys().empty());
     EXPECT_EQ(recorder->count("result"), 1);
 
     stage->updateStagePhotoViewWithInvalidRatio(false);  // a plain new render
-    run(0.5);
+    waitForResults(2);
     EXPECT_EQ(recorder->count("result"), 2);
 }
 
