@@ -411,7 +411,7 @@ TEST_F(WebViewTest, DraggingScrollsThePageAndTheScrollViewFollows) {
     }
     EventInjector::wait(0.3);
     EventInjector::touchUp(touches);
-    ASSERT_TRUE(waitFor([&] { return std::atoi(js("window.pageYOffset").c_str()) >= 220; }, 10)) << js("window.pageYOffset");
+    ASSERT_TRUE(waitFor([&] { return std::atoi(js("window.pageYOffset").c_str()) >= 220; })) << js("window.pageYOffset");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the page has come to rest
     const int offset = std::atoi(js("window.pageYOffset").c_str());
     EXPECT_NEAR(offset, 250, 30);
