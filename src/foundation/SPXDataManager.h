@@ -13,7 +13,7 @@
 // members are defined with the messenger (share/SPXDataManager+Vomo.cpp), which knows their record
 // classes and ETags; this file keeps the archive reading and writing they share.
 // One instance per process; any thread.
-// Tests: tests/foundation/SPXDataManagerTest.cpp
+// Tests: tests/foundation/SPXDataManagerTest.cpp, SPXDataManagerStoreTest.cpp (the older store)
 #pragma once
 
 #include <functional>
