@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editkit/SPXStickerLayerHistory.h"
+#include "foundation/SPXBaseManager.h"
 #include "platform/foundation/Object.h"
 
 class SPXStickerManager;
@@ -22,8 +23,9 @@ public:
     }
 };
 
-// The undo snapshots of the sticker canvas, as the editor and the hub use them.
-class SPXStickerManager : public platform::foundation::Object {
+// The undo snapshots of the sticker canvas, as the editor and the hub use them. Its base hands
+// out the older local store's contexts, which it does not use.
+class SPXStickerManager : public SPXBaseManager {
 public:
     using Layers = SPXStickerLayerHistory::Layers;
     static constexpr std::size_t kMaxHistories = 31;

@@ -2,7 +2,9 @@
 
 #include <mutex>
 
+#include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Locale.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StringFormat.h"
 #include "platform/foundation/TimeZone.h"
 
@@ -18,6 +20,7 @@ namespace {
 constexpr const char* kServerTimeFormat = "yyyy-MM-dd'T'HH:mm:ssZ";
 constexpr const char* kDescriptionFormat = "MMM d, yyyy h:mm:ss a";
 constexpr const char* kDisplayTimeZone = "Asia/Tokyo";
+constexpr const char* kSignificantTimeChangeNotification = "UIApplicationSignificantTimeChangeNotification";
 
 std::shared_ptr<Calendar> newGregorianCalendar() { return std::make_shared<Calendar>("gregorian"); }
 
@@ -28,6 +31,8 @@ struct SharedObjects {
     std::shared_ptr<Calendar> calendar;
     std::shared_ptr<DateFormatter> serverFormatter;
     std::shared_ptr<const DateFormatter> descriptionFormatter;
+    std::optional<Date> todayMidnight;
+    platform::foundation::ObserverToken timeChangeObserver;
 };
 
 SharedObjects& sharedObjects() {
@@ -85,6 +90,8 @@ void resetForTesting() {
     shared.calendar.reset();
     shared.serverFormatter.reset();
     shared.descriptionFormatter.reset();
+    shared.todayMidnight.reset();
+    shared.timeChangeObserver.reset();
 }
 
 Date tomorrowMidnight(Date date) {
@@ -127,5 +134,30 @@ std::optional<Date> dateWithDateString(std::string_view text) {
 }
 
 bool isEqualDayToDate(Date date, Date other) { return sharedCalendar()->isDateInSameDayAsDate(date, other); }
+
+Date todayMidnight() {
+    auto& shared = sharedObjects();
+    std::lock_guard lock(shared.mutex);
+    if (!shared.timeChangeObserver.isActive())
+        shared.timeChangeObserver = platform::foundation::NotificationCenter::defaultCenter().addObserver(
+            kSignificantTimeChangeNotification, nullptr, significantTimeChange);
+    if (!shared.todayMidnight) {
+        // A calendar of the time zone in force now: a zone change is a significant time change.
+        const auto calendar = newGregorianCalendar();
+        calendar->setTimeZone(TimeZone::systemTimeZone());
+        shared.todayMidnight = calendar->startOfDayForDate(Date::now());
+    }
+    return *shared.todayMidnight;
+}
+
+void significantTimeChange(const platform::foundation::Notification&) {
+    {
+        auto& shared = sharedObjects();
+        std::lock_guard lock(shared.mutex);
+        shared.todayMidnight.reset();
+    }
+    platform::dispatch::RunLoop::main().post(
+        [] { platform::foundation::NotificationCenter::defaultCenter().post(kSPXTodayDidChangeNotification); });
+}
 
 }  // namespace NSDateSPXAdditions

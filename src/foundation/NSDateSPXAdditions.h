@@ -9,6 +9,10 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DateFormatter.h"
 
+namespace platform::foundation {
+struct Notification;
+}
+
 // NSDateSPXAdditions: the app's date helpers. One shared Gregorian calendar and one shared
 // formatter for the server's time stamps, dates as text in Japan time, the end-of-day
 // arithmetic behind the expiry of downloaded sections and fonts, and the app's own
@@ -47,5 +51,21 @@ std::string description(Date date);
 std::optional<Date> dateWithDateString(std::string_view text);
 // Whether both dates fall on the same day of the shared calendar.
 bool isEqualDayToDate(Date date, Date other);
+
+// Posted on the main run loop's next turn after a significant time change forgot the kept start
+// of today (midnight passed, the clock or the time zone was changed).
+inline constexpr const char* kSPXTodayDidChangeNotification = "SPXTodayDidChangeNotification";
+// 00:00:00 of today in the Gregorian calendar and the system's time zone. Kept once asked for,
+// until the application announces a significant time change; the first call starts listening.
+Date todayMidnight();
+// Forgets the kept start of today and posts kSPXTodayDidChangeNotification on the main run
+// loop's next turn. Called for the application's significant-time-change notification.
+void significantTimeChange(const platform::foundation::Notification& notification);
+
+// Not built: titleDateString, timeString, dateTimeString, relativeDateString,
+// relativeDateStringNP2, japaneseDateString, japaneseDateExludeYearString and
+// dateTimeStringNPListHeader. Nothing in the app calls them, and nothing says which text each
+// writes (their formats, locales and relative wording are known by name only), so any form
+// given here would be a guess a caller could not rely on.
 
 }  // namespace NSDateSPXAdditions

@@ -1,5 +1,7 @@
 #include "foundation/NSURLSPXAdditions.h"
 
+#include <algorithm>
+
 #include "foundation/NSStringSPXAdditions.h"
 #include "foundation/SPXLocalizedString.h"
 #include "platform/foundation/StringUtilities.h"
@@ -76,6 +78,51 @@ std::optional<URL> URLWithStringIfNotNil(std::optional<std::string_view> text) {
     if (!text || text->empty()) return std::nullopt;
     if (auto url = URL::URLWithString(*text)) return url;
     return URL::URLWithString(NSStringSPXAdditions::stringByAddingPercentEscapes(*text));
+}
+
+namespace {
+
+// RFC 3986's removal of "." and ".." segments from a path, as the phone's standardised URL
+// does it; a ".." above the root is dropped.
+std::string removeDotSegments(std::string_view path) {
+    std::string output;
+    std::string input(path);
+    while (!input.empty()) {
+        if (input.starts_with("../")) input.erase(0, 3);
+        else if (input.starts_with("./")) input.erase(0, 2);
+        else if (input.starts_with("/./")) input.erase(0, 2);
+        else if (input == "/.") input = "/";
+        else if (input.starts_with("/../") || input == "/..") {
+            input = input.size() == 3 ? "/" : input.substr(3);
+            const auto slash = output.rfind('/');
+            output.erase(slash == std::string::npos ? 0 : slash);
+        } else if (input == "." || input == "..") input.clear();
+        else {
+            const auto next = input.find('/', 1);
+            output += input.substr(0, next);
+            input.erase(0, next == std::string::npos ? input.size() : next);
+        }
+    }
+    // A relative path stays relative.
+    if (!path.starts_with('/') && output.starts_with('/')) output.erase(0, 1);
+    return output;
+}
+
+}  // namespace
+
+std::string normalizedString(const URL& url) {
+    const std::string& text = url.absoluteString();
+    // Where the scheme, the authority and the path end.
+    std::size_t start = 0;
+    if (url.scheme()) {
+        start = url.scheme()->size() + 1;
+        if (text.compare(start, 2, "//") == 0) start += 2;
+    }
+    std::size_t pathStart = start;
+    if (url.scheme() && start == url.scheme()->size() + 3) pathStart = std::min(text.find_first_of("/?#", start), text.size());
+    const std::size_t pathEnd = std::min(text.find_first_of("?#", pathStart), text.size());
+    return text.substr(start, pathStart - start) + removeDotSegments(text.substr(pathStart, pathEnd - pathStart)) +
+           text.substr(pathEnd);
 }
 
 std::optional<URL> servedLinkAddress(const std::string& key) {

@@ -54,4 +54,9 @@ std::optional<URL> URLWithUnescapedString(std::string_view text);
 // escaped as NSStringSPXAdditions::stringByAddingPercentEscapes escapes it.
 std::optional<URL> URLWithStringIfNotNil(std::optional<std::string_view> text);
 
+// The standardised URL's text ("." and ".." path segments resolved) without its scheme and
+// the ":" and "//" after it: "http://a.com/x/../y?q" gives "a.com/y?q". A URL without a
+// scheme answers its whole standardised text.
+std::string normalizedString(const URL& url);
+
 }  // namespace NSURLSPXAdditions

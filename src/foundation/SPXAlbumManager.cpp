@@ -13,10 +13,18 @@ std::shared_ptr<SPXAlbumManager> gShared;
 std::shared_ptr<SPXAlbumManager> SPXAlbumManager::getSharedInstance() {
     std::lock_guard lock(gSharedMutex);
     if (!gShared) {
-        gShared = std::make_shared<SPXAlbumManager>();
+        gShared = std::shared_ptr<SPXAlbumManager>(new SPXAlbumManager());
         gShared->observeBackground();
     }
     return gShared;
+}
+
+std::shared_ptr<SPXAlbumManager> SPXAlbumManager::allocWithZone(void*) {
+    return getSharedInstance();
+}
+
+std::shared_ptr<SPXAlbumManager> SPXAlbumManager::copyWithZone(void*) {
+    return std::static_pointer_cast<SPXAlbumManager>(shared_from_this());
 }
 
 void SPXAlbumManager::resetForTesting() {

@@ -53,6 +53,10 @@ public:
     static constexpr const char* kApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
 
     static std::shared_ptr<SPXAlbumManager> getSharedInstance();
+    // Allocation answers the one instance too, and copying answers the receiver: the type has
+    // exactly one instance however it is asked for.
+    static std::shared_ptr<SPXAlbumManager> allocWithZone(void* zone = nullptr);
+    std::shared_ptr<SPXAlbumManager> copyWithZone(void* zone = nullptr);
     // Drops the shared instance; the next getSharedInstance() makes a new one.
     static void resetForTesting();
 
@@ -83,10 +87,13 @@ public:
     // Ends the running background task, if any, and marks none as running.
     void stopBackgroundTask();
 
-    SPXAlbumManager();
     ~SPXAlbumManager() override;
+    SPXAlbumManager(const SPXAlbumManager&) = delete;
+    SPXAlbumManager& operator=(const SPXAlbumManager&) = delete;
 
 private:
+    SPXAlbumManager();
+
     void observeBackground();
 
     mutable std::mutex mutex_;

@@ -5,8 +5,13 @@
 #include <sstream>
 
 #include "foundation/SPXDamagedFile.h"
+#include "foundation/SPXHistory.h"
 #include "foundation/TQJSON.h"
+#include "platform/coredata/ManagedObjectContext.h"
+#include "platform/coredata/ManagedObjectModel.h"
+#include "platform/coredata/PersistentStoreCoordinator.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Codable.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -14,8 +19,13 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathUtilities.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/StringCompare.h"
 #include "platform/foundation/UserDefaults.h"
 
+using platform::coredata::ConcurrencyType;
+using platform::coredata::ManagedObjectContext;
+using platform::coredata::ManagedObjectModel;
+using platform::coredata::PersistentStoreCoordinator;
 using platform::foundation::Bundle;
 using platform::foundation::Codable;
 using platform::foundation::Dictionary;
@@ -47,6 +57,12 @@ std::shared_ptr<SPXDataManager> gShared;
 
 std::string documentsPath(std::string_view fileName) {
     return platform::foundation::stringByAppendingPathComponent(Sandbox::current().documents(), fileName);
+}
+
+// Queue contexts came with system 5.0; below it the contexts are confined to their thread.
+ConcurrencyType contextType(ConcurrencyType wanted) {
+    const auto& version = platform::foundation::DeviceProfile::current().systemVersion;
+    return platform::foundation::compareNumeric(version, "5.0") < 0 ? ConcurrencyType::Confinement : wanted;
 }
 
 std::optional<std::string> readText(const std::string& path) {
@@ -166,6 +182,88 @@ std::shared_ptr<Codable> SPXDataManager::loadArchive(const char* fileName, const
     return nullptr;
 }
 
+// MARK: - Older object store
+
+std::shared_ptr<const ManagedObjectModel> SPXDataManager::managedObjectModel() {
+    std::lock_guard lock(storeMutex_);
+    // The phone's compiled model "Marlo" holds this one entity; here the model is written out.
+    if (!managedObjectModel_)
+        managedObjectModel_ = std::make_shared<const ManagedObjectModel>(
+            std::vector<platform::coredata::EntityDescription>{SPXHistory::entityDescription()});
+    return managedObjectModel_;
+}
+
+std::string SPXDataManager::storePath() {
+    return platform::foundation::stringByAppendingPathComponent(dataDirectory(), kStoreFileName);
+}
+
+std::shared_ptr<PersistentStoreCoordinator> SPXDataManager::persistentStoreCoordinator() {
+    std::lock_guard lock(storeMutex_);
+    if (persistentStoreCoordinator_) return persistentStoreCoordinator_;
+    persistentStoreCoordinator_ = std::make_shared<PersistentStoreCoordinator>(managedObjectModel());
+    const Dictionary options{{platform::coredata::kMigratePersistentStoresAutomaticallyOption, Value(true)},
+                             {platform::coredata::kInferMappingModelAutomaticallyOption, Value(true)}};
+    if (auto error = persistentStoreCoordinator_->addPersistentStore(platform::coredata::kSQLiteStoreType, storePath(), options))
+        platform::foundation::log("SPXDataManager: the local store cannot be opened: " + error->localizedDescription());
+    return persistentStoreCoordinator_;
+}
+
+std::shared_ptr<ManagedObjectContext> SPXDataManager::managedObjectContext() {
+    std::lock_guard lock(storeMutex_);
+    if (!managedObjectContext_) {
+        managedObjectContext_ = ManagedObjectContext::create(contextType(ConcurrencyType::MainQueue));
+        managedObjectContext_->setPersistentStoreCoordinator(persistentStoreCoordinator());
+    }
+    return managedObjectContext_;
+}
+
+std::shared_ptr<PersistentStoreCoordinator> SPXDataManager::memoryPSC() {
+    std::lock_guard lock(storeMutex_);
+    if (!memoryPSC_) {
+        memoryPSC_ = std::make_shared<PersistentStoreCoordinator>(managedObjectModel());
+        if (auto error = memoryPSC_->addPersistentStore(platform::coredata::kInMemoryStoreType, {}))
+            platform::foundation::log("SPXDataManager: the memory store cannot be made: " + error->localizedDescription());
+    }
+    return memoryPSC_;
+}
+
+std::shared_ptr<ManagedObjectContext> SPXDataManager::memoryMOC() {
+    std::lock_guard lock(storeMutex_);
+    if (!memoryMOC_) {
+        memoryMOC_ = ManagedObjectContext::create(contextType(ConcurrencyType::PrivateQueue));
+        memoryMOC_->setPersistentStoreCoordinator(memoryPSC());
+    }
+    return memoryMOC_;
+}
+
+bool SPXDataManager::isMigrationRequired() {
+    const auto metadata =
+        PersistentStoreCoordinator::metadataForPersistentStoreOfType_URL(platform::coredata::kSQLiteStoreType, storePath());
+    return metadata && !managedObjectModel()->isConfigurationCompatibleWithStoreMetadata(*metadata);
+}
+
+// MARK: - Older data folders
+
+std::string SPXDataManager::dataDirectory() {
+    return directoryWithName_parentDirectory(kMarloFolder, Sandbox::current().documents());
+}
+
+std::string SPXDataManager::dataDirectoryWithKind(std::string_view kind) {
+    return directoryWithName_parentDirectory(kind, dataDirectory());
+}
+
+std::string SPXDataManager::thumbnailsDirectoryWithKind(std::string_view kind) {
+    return directoryWithName_parentDirectory("thumbnails", dataDirectoryWithKind(kind));
+}
+
+std::string SPXDataManager::temporaryDirectory() {
+    return directoryWithName_parentDirectory(kMarloFolder, Sandbox::current().tmp());
+}
+
+std::string SPXDataManager::temporaryFiltersDirectory() {
+    return directoryWithName_parentDirectory("Filters", temporaryDirectory());
+}
+
 // MARK: - Older store housekeeping
 
 std::string SPXDataManager::directoryWithName_parentDirectory(std::string_view name, std::string_view parent) {
@@ -189,6 +287,13 @@ void SPXDataManager::install() {
 }
 
 void SPXDataManager::clearAllData() {
+    // The store file goes with the folder: its open coordinator and context would go on reading
+    // and writing a file no longer there, so they go too and the next use opens a new store.
+    {
+        std::lock_guard lock(storeMutex_);
+        managedObjectContext_.reset();
+        persistentStoreCoordinator_.reset();
+    }
     auto& files = FileManager::defaultManager();
     const std::string folder = documentsPath(kMarloFolder);
     for (const auto& name : files.contentsOfDirectoryAtPath(folder).value_or(std::vector<std::string>{}))

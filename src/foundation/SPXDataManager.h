@@ -3,14 +3,17 @@
 //     object whose "data" array holds sticker entries with an "id"; read on first use and kept;
 //   - the keyed archives of the messenger profile ("vomo_profile.ser") and friends list
 //     ("vomo_friends_list.ser") in Documents, replaced on every save;
-//   - the housekeeping of the older local store (its "Marlo" folders and user defaults).
+//   - the older local store, which the current app no longer fills: the "Marlo" data folders in
+//     Documents and in the temporary folder, the SQLite object store "Marlo.sqlite" (one entity,
+//     SPXHistory) with its main-queue context, an in-memory store with its private-queue
+//     context, and their housekeeping (module version, clearing, version checks).
 // An archive that cannot be read answers no object and clears the matching ETag of the
 // messenger network manager, so a stored ETag always has its archive on disk; a damaged archive
 // is also renamed aside with one log line, never overwritten unseen. The messenger's archive
 // members are defined with the messenger (share/SPXDataManager+Vomo.cpp), which knows their record
 // classes and ETags; this file keeps the archive reading and writing they share.
 // One instance per process; any thread.
-// Tests: tests/foundation/SPXDataManagerTest.cpp
+// Tests: tests/foundation/SPXDataManagerTest.cpp, SPXDataManagerStoreTest.cpp (the older store)
 #pragma once
 
 #include <functional>
@@ -23,6 +26,11 @@
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 
+namespace platform::coredata {
+class ManagedObjectContext;
+class ManagedObjectModel;
+class PersistentStoreCoordinator;
+}
 namespace platform::foundation {
 class Codable;
 }
@@ -61,6 +69,36 @@ public:
 
     // Never set: nothing imports into the older store.
     bool isImporting() const { return false; }
+
+    // ---- The older object store (made on first use, kept for the life of the instance) ----
+    static constexpr const char* kStoreFileName = "Marlo.sqlite";
+    // The model "Marlo": the one entity "History" of SPXHistory.
+    std::shared_ptr<const platform::coredata::ManagedObjectModel> managedObjectModel();
+    // The coordinator of "Marlo.sqlite" in the "Marlo" folder of Documents, opened with automatic
+    // migration and an inferred mapping. A store that cannot be opened is logged and left out:
+    // the coordinator then has no store, and the contexts' fetches and saves fail.
+    std::shared_ptr<platform::coredata::PersistentStoreCoordinator> persistentStoreCoordinator();
+    // The main-queue context of that store (a confinement context on a system below 5.0).
+    std::shared_ptr<platform::coredata::ManagedObjectContext> managedObjectContext();
+    // The coordinator of an in-memory store of the same model, and its private-queue context
+    // (a confinement context on a system below 5.0).
+    std::shared_ptr<platform::coredata::PersistentStoreCoordinator> memoryPSC();
+    std::shared_ptr<platform::coredata::ManagedObjectContext> memoryMOC();
+    // YES when "Marlo.sqlite" exists and was written with a model other than managedObjectModel().
+    bool isMigrationRequired();
+    static std::string storePath();
+
+    // ---- The older data folders, each created (with its parents) when asked for ----
+    // "Stickers", "Frames", "Filters" and "Brushes".
+    static constexpr const char* kDataKinds[] = {"Stickers", "Frames", "Filters", "Brushes"};
+    // Documents/Marlo.
+    static std::string dataDirectory();
+    // Documents/Marlo/<kind> and Documents/Marlo/<kind>/thumbnails.
+    static std::string dataDirectoryWithKind(std::string_view kind);
+    static std::string thumbnailsDirectoryWithKind(std::string_view kind);
+    // <tmp>/Marlo and <tmp>/Marlo/Filters.
+    static std::string temporaryDirectory();
+    static std::string temporaryFiltersDirectory();
 
     // Older store housekeeping, which the current app no longer calls.
     // `parent`/`name`, created with intermediate folders when missing (errors ignored).
@@ -101,4 +139,11 @@ private:
     std::optional<platform::foundation::Dictionary> bundleFrameJSON_;
     std::optional<platform::foundation::Dictionary> bundleFilterJSON_;
     std::optional<platform::foundation::Dictionary> bundleBrushJSON_;
+
+    mutable std::recursive_mutex storeMutex_;  // the members make each other on first use
+    std::shared_ptr<const platform::coredata::ManagedObjectModel> managedObjectModel_;
+    std::shared_ptr<platform::coredata::PersistentStoreCoordinator> persistentStoreCoordinator_;
+    std::shared_ptr<platform::coredata::ManagedObjectContext> managedObjectContext_;
+    std::shared_ptr<platform::coredata::PersistentStoreCoordinator> memoryPSC_;
+    std::shared_ptr<platform::coredata::ManagedObjectContext> memoryMOC_;
 };

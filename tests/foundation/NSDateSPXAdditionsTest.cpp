@@ -5,9 +5,12 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "foundation/NSDateSPXAdditions.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/StringFormat.h"
 #include "platform/foundation/TimeZone.h"
@@ -108,4 +111,32 @@ TEST_F(NSDateSPXAdditionsTest, ServerTimeStampsRoundTripWhateverTheUsersLanguage
     const Date date = newYork(2015, 3, 4, 7, 5, 9);
     EXPECT_EQ(formatter->stringFromDate(date), "2015-03-04T07:05:09-0500");
     EXPECT_EQ(formatter->dateFromString("2015-03-04T21:05:09+0900"), date);
+}
+
+TEST_F(NSDateSPXAdditionsTest, TodayMidnightIsKeptUntilASignificantTimeChange) {
+    auto midnightIn = [](const char* zone, Date date) {
+        Calendar calendar("gregorian");
+        calendar.setTimeZone(*TimeZone::timeZoneWithName(zone));
+        return calendar.components(CalendarUnit::Hour | CalendarUnit::Minute | CalendarUnit::Second, date);
+    };
+    const Date newYork = NSDateSPXAdditions::todayMidnight();
+    const auto parts = midnightIn("America/New_York", newYork);
+    EXPECT_EQ(std::tie(parts.hour, parts.minute, parts.second), std::make_tuple(0, 0, 0));
+    EXPECT_LE(newYork, Date::now());
+    EXPECT_GT(newYork.addingTimeInterval(86400), Date::now());
+
+    // The zone changes; the kept value stays until the application announces the change.
+    TimeZone::setSystemTimeZoneForTesting(std::string("Asia/Tokyo"));
+    EXPECT_EQ(NSDateSPXAdditions::todayMidnight(), newYork);
+    bool told = false;
+    auto observer = NotificationCenter::defaultCenter().addObserver(
+        NSDateSPXAdditions::kSPXTodayDidChangeNotification, nullptr, [&](const Notification&) { told = true; });
+    NotificationCenter::defaultCenter().post("UIApplicationSignificantTimeChangeNotification");
+    EXPECT_FALSE(told);  // on the next turn of the run loop
+    EXPECT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return told; }, 10));
+    const Date tokyo = NSDateSPXAdditions::todayMidnight();
+    EXPECT_NE(tokyo, newYork);
+    const auto tokyoParts = midnightIn("Asia/Tokyo", tokyo);
+    EXPECT_EQ(std::tie(tokyoParts.hour, tokyoParts.minute, tokyoParts.second), std::make_tuple(0, 0, 0));
+    TimeZone::setSystemTimeZoneForTesting(std::nullopt);
 }

@@ -54,6 +54,28 @@ TEST(NSURLSPXAdditionsTest, URLsFromOptionalAndUnescapedTexts) {
     EXPECT_FALSE(URLWithStringIfNotNil(""));
 }
 
+TEST(NSURLSPXAdditionsTest, NormalizedStringDropsSchemeAndResolvesDotSegments) {
+    struct Row {
+        const char* note;
+        const char* url;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"scheme and :// dropped", "http://www.example.com/a/b.png", "www.example.com/a/b.png"},
+        {"port, query and fragment kept", "https://h:8080/p?q=1#top", "h:8080/p?q=1#top"},
+        {"dot segments resolved", "http://h/a/./b/../c/", "h/a/c/"},
+        {"a .. above the root dropped", "http://h/../x", "h/x"},
+        {"dots in the query stay", "http://h/a?next=../b", "h/a?next=../b"},
+        {"host only", "http://h", "h"},
+        {"no scheme: the whole text", "a/../b", "b"},
+        {"no //: only the scheme and colon go", "mailto:someone@example.com", "someone@example.com"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.note);
+        EXPECT_EQ(normalizedString(url(row.url)), row.expected);
+    }
+}
+
 namespace {
 
 // Counts the attempts each path receives.

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <thread>
+#include <type_traits>
 
 #include "foundation/SPXImageMetadataHelper.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -18,13 +19,17 @@ using platform::foundation::DeviceProfile;
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
 
+// A second manager can be made neither by construction nor by copy.
+static_assert(!std::is_default_constructible_v<SPXAlbumManager> && !std::is_copy_constructible_v<SPXAlbumManager>);
+
 TEST(SPXAlbumManagerTest, OneManagerAndOneLibraryForEveryThread) {
     std::vector<std::thread> threads;
     std::mutex mutex;
     std::set<const void*> managers, libraries;
     for (int i = 0; i < 8; ++i) {
-        threads.emplace_back([&] {
-            auto manager = SPXAlbumManager::getSharedInstance();
+        threads.emplace_back([&, i] {
+            // Allocation and the shared instance meet in the same object, whichever comes first.
+            auto manager = i % 2 ? SPXAlbumManager::allocWithZone() : SPXAlbumManager::getSharedInstance();
             auto library = manager->assetsLibrary();
             std::lock_guard lock(mutex);
             managers.insert(manager.get());
@@ -35,6 +40,7 @@ TEST(SPXAlbumManagerTest, OneManagerAndOneLibraryForEveryThread) {
     EXPECT_EQ(managers.size(), 1u);
     EXPECT_EQ(libraries.size(), 1u);
     EXPECT_TRUE(SPXAlbumManager::getSharedInstance()->imageMetadataHelper());
+    EXPECT_EQ(SPXAlbumManager::getSharedInstance()->copyWithZone().get(), *managers.begin());
 }
 
 TEST(SPXAlbumManagerTest, PromptAsksOnlyWhileAccessIsUndecided) {

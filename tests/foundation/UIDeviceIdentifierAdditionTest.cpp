@@ -7,7 +7,10 @@
 #include "foundation/SPXSettings.h"
 #include "foundation/UIDeviceIdentifierAddition.h"
 #include "platform/foundation/Keychain.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/system/HardwareAddress.h"
+#include "support/TestSupport.h"
 
 using namespace platform::foundation;
 
@@ -106,4 +109,63 @@ TEST(SPXSettingsUUIDTest, SavingReplacesDataAndSearchesIgnoreAccessibility) {
 
     EXPECT_EQ(SPXSettings::deleteFromKeychainWithQuery(query), errSecSuccess);
     EXPECT_FALSE(SPXSettings::dataFromKeychainForQuery(query));
+}
+
+namespace {
+
+struct FakeInterface {
+    const char* name;
+    const char* address;
+    int type = 1;  // ARPHRD_ETHER; 772 is the loopback
+};
+
+// A kernel network folder holding the given interfaces, read instead of the machine's.
+class InterfaceFolder {
+public:
+    explicit InterfaceFolder(std::initializer_list<FakeInterface> interfaces) {
+        const auto folder = snapora::testing::makeTempDir("net");
+        for (const auto& interface : interfaces) {
+            snapora::testing::writeFile(folder / interface.name / "address", std::string(interface.address) + "\n");
+            snapora::testing::writeFile(folder / interface.name / "type", std::to_string(interface.type) + "\n");
+        }
+        platform::system::setNetworkInterfaceFolderForTesting(folder.string());
+    }
+    ~InterfaceFolder() { platform::system::setNetworkInterfaceFolderForTesting(std::nullopt); }
+};
+
+}  // namespace
+
+TEST(UIDeviceIdentifierAdditionTest, MacAddressOfTheWiFiInterfaceInUpperCaseHex) {
+    struct Case {
+        const char* note;
+        std::initializer_list<FakeInterface> interfaces;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"an en0 is read itself", {{"eth0", "11:22:33:44:55:66"}, {"en0", "0a:1b:2c:3d:4e:5f"}}, "0A:1B:2C:3D:4E:5F"},
+        {"else the first hardware interface by name, past the loopback and empty addresses",
+         {{"lo", "01:02:03:04:05:06", 772}, {"dummy0", "00:00:00:00:00:00"}, {"wlp2s0", "a4:b1:c2:00:0d:ff"}, {"wwan0", "02:00:00:00:00:01"}},
+         "A4:B1:C2:00:0D:FF"},
+        {"an address that is not six bytes is none", {{"eth0", "00:11:22:33:44:55:66:77"}}, std::nullopt},
+        {"only a loopback: none", {{"lo", "00:00:00:00:00:00", 772}}, std::nullopt},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.note);
+        InterfaceFolder folder(row.interfaces);
+        EXPECT_EQ(UIDeviceIdentifierAddition::macaddress(), row.expected);
+    }
+}
+
+TEST(UIDeviceIdentifierAdditionTest, OlderIdentifierDigestsAddressThenBundleIdentifier) {
+    const std::string bundleIdentifier =
+        platform::foundation::Bundle::mainBundle()->objectForInfoDictionaryKey("CFBundleIdentifier").stringValue();
+    ASSERT_FALSE(bundleIdentifier.empty());
+    {
+        InterfaceFolder folder({{"en0", "0a:1b:2c:3d:4e:5f"}});
+        EXPECT_EQ(UIDeviceIdentifierAddition::uniqueDeviceIdentifier(),
+                  NSStringMD5Addition::stringFromMD5("0A:1B:2C:3D:4E:5F" + bundleIdentifier));
+    }
+    // No address: no identifier, rather than one digest shared by every such device.
+    InterfaceFolder none({});
+    EXPECT_FALSE(UIDeviceIdentifierAddition::uniqueDeviceIdentifier());
 }

@@ -2,12 +2,11 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <ctime>
 #include <mutex>
 
 #include "foundation/NSObjectNilObject.h"
 #include "foundation/NSURLSPXAdditions.h"
+#include "foundation/TQISO8601Parser.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/CodableRegistry.h"
 #include "platform/foundation/Coder.h"
@@ -59,34 +58,7 @@ std::string TQMajorMinorVersionString(const std::string& version) {
 
 std::optional<Date> TQDateFromISO8601String(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
-    double second = 0;
-    int consumed = 0;
-    if (std::sscanf(text->c_str(), "%4d-%2d-%2dT%2d:%2d:%lf%n", &year, &month, &day, &hour, &minute, &second, &consumed) < 6) {
-        consumed = 0;
-        if (std::sscanf(text->c_str(), "%4d-%2d-%2d%n", &year, &month, &day, &consumed) < 3) return std::nullopt;
-        hour = minute = 0;
-        second = 0;
-    }
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second >= 61) return std::nullopt;
-    std::string zone = text->substr(static_cast<std::size_t>(consumed));
-    int offset = 0;
-    if (zone == "Z" || zone.empty()) {
-        offset = 0;
-    } else {
-        int zh = 0, zm = 0;
-        char sign = 0;
-        if (std::sscanf(zone.c_str(), "%c%2d:%2d", &sign, &zh, &zm) < 2 || (sign != '+' && sign != '-')) return std::nullopt;
-        offset = (sign == '-' ? -1 : 1) * (zh * 3600 + zm * 60);
-    }
-    std::tm parts{};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    parts.tm_hour = hour;
-    parts.tm_min = minute;
-    const double unix = static_cast<double>(timegm(&parts)) + (second - std::floor(second)) + std::floor(second) - offset;
-    return Date::withTimeIntervalSince1970(unix);
+    return TQISO8601Parser::ISO8601ParseDateString(*text).date;
 }
 
 TQNoticeItem::TQNoticeItem(const Value& d)

@@ -21,8 +21,9 @@
 // "%@.%@" of the first two parts of a version text ("7.1" for "7.1.2"); the text itself when it
 // has one part.
 std::string TQMajorMinorVersionString(const std::string& version);
-// The date of an ISO 8601 date-time text ("2025-12-06T10:00:00Z", "+09:00" offsets, optional
-// fraction); nullopt when it does not parse.
+// The date of an ISO 8601 text read by the common library's parser (calendar, ordinal and week
+// dates, times with a fraction, "Z" or "+09:00" zones; no zone is the system's); nullopt for no
+// text and for a text the parser refuses.
 std::optional<platform::foundation::Date> TQDateFromISO8601String(const std::optional<std::string>& text);
 
 enum TQNoticeType : std::int32_t { TQNoticeTypeNormal = 1, TQNoticeTypeUpdate = 2, TQNoticeTypeEvent = 3,

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// NSUserDefaultsTQAdditions: the common library's user-defaults category. Stateless; any thread.
+namespace NSUserDefaultsTQAdditions {
+
+// The first entry of the standard defaults' "AppleLanguages" list (the user's preferred
+// languages, most preferred first); nullopt when the list is empty or its first entry is no text.
+std::optional<std::string> systemLanguage();
+
+}  // namespace NSUserDefaultsTQAdditions
