@@ -1591,7 +1591,9 @@ TEST_F(SPXImageEditViewControllerTest, BackHidesTheZoomLabel) {
     rotate();  // changed: Back asks first
     editor->setEditMode(SPXEditToolModeStamp);
     editor->handleZoomInOut(true);
-    run(0.1);
+    // The zoom has ended; the label's hide is due a second later.
+    run(0.5);
+    ASSERT_EQ(editor->editContext()->canvasScrollView->zoomScale(), 1.5f);
     ASSERT_FALSE(editor->zoomScaleLabel()->isHidden());
     editor->handleBack();
     run(2.0);
