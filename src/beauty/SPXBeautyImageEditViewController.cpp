@@ -788,14 +788,16 @@ void SPXBeautyImageEditViewController::setBeautyFilteredImage_completion(const I
     if (image) {
         // Done comes back with every preview while there are changes to hand back.
         if (staticController_) staticController_->setDoneButtonEnabled(true);
-        ImagePtr shown = image;
         if (filterController_ && filterController_->isFilterEdited()) {
-            ImagePtr filtered;
-            filterController_->applyFilterWithImage_completion(image, [&filtered](const ImagePtr& out) { filtered = out; });
-            filterController_->waitUntilAllFilterOperationsAreFinished();
-            if (filtered) shown = filtered;
+            // The editor's look is applied on the filter tool's queue and comes back on the main
+            // queue: the preview takes it then (a newer preview's job cancels this one).
+            std::weak_ptr<platform::ui::ImageView> weakPhoto = photoView_;
+            filterController_->applyFilterWithImage_completion(image, [weakPhoto](const ImagePtr& filtered) {
+                if (auto photo = weakPhoto.lock(); photo && filtered) photo->setImage(filtered);
+            });
+        } else {
+            photoView_->setImage(image);
         }
-        photoView_->setImage(shown);
     }
     // The opening ends at the first preview, a nil one too: nothing else would end it.
     if (auto status = status_.lock(); status && status->isFirstBeautyStartAnimation()) {

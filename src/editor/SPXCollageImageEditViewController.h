@@ -51,7 +51,7 @@ public:
     // The stamp tool's backdrop: the collage drawn in the layout's proportions, its long side the
     // height of the editor's image.
     ImagePtr getDisplayImage(bool thumbnail) override;
-    ImagePtr displayStageImage(const ImagePtr& image);
+    ImagePtr displayStageImage(const ImagePtr& image) override;
     void collageController_didChangedRatio(SPXCollageController& controller, float ratio) override;
 
     // The collage's save size in points at the screen scale.

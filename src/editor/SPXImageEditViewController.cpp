@@ -13,9 +13,13 @@
 #include "catalogue/SPXPostDecoList.h"
 #include "catalogue/SPXPostStampHistory.h"
 #include "catalogue/SPXPostTextHistory.h"
+#include "decorations/SPXStaticStampController.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerManager.h"
 #include "decorations/brush/SPXBrushDrawingCanvas.h"
+#include "decorations/brush/SPXStaticBrushController.h"
+#include "decorations/brush/SPXStaticBrushDrawMenuView.h"
+#include "decorations/text/SPXStaticTextController.h"
 #include "decorations/text/SPXPostTextTableViewController.h"
 #include "decorations/text/SPXTextStampMaker.h"
 #include "editkit/SPXImageEditChangeManager.h"
@@ -42,7 +46,9 @@
 #include "foundation/SPXUtility+View.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIImageSPXAdditions.h"
+#include "foundation/UIViewTTCategory.h"
 #include "frames/SPXStaticFrameController.h"
+#include "frames/SPXStaticFrameTableView.h"
 #include "net/SPXDiskCache.h"
 #include "net/SPXRemoteDecoPreLoader.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -65,6 +71,7 @@
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/RenderSnapshot.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "skin/SPXSkinManager+Editor.h"
@@ -98,6 +105,10 @@ namespace {
 constexpr double kSourceFileWait = 3.0;
 constexpr std::uint64_t kLeastFreeMegabytes = 20;
 constexpr double kSavedPause = 0.82;
+// The decoration preload waits until the opening and the first lists have settled.
+constexpr double kDecoPreloadDelay = 6.66;
+// The tools' new marks are checked this long after the tools took the photo.
+constexpr double kNewMarkDelay = 0.2;
 
 Rect canvasBounds() { return {{0, 0}, SPXImageEditUtils::canvasSize()}; }
 
@@ -319,7 +330,7 @@ void SPXImageEditViewController::setupViews() {
     zoomBox_->setTag(99);
     zoomBox_->setUserInteractionEnabled(true);
     zoomBox_->setHidden(true);
-    applyColor(zoomBox_, 30);
+    SPXSkinManager::setEditZoomBox(zoomBox_);
     view()->addSubview(zoomBox_);
     auto makeZoomButton = [&](bool zoomIn) {
         auto button = Button::buttonWithType(platform::ui::ButtonType::Custom);
@@ -577,7 +588,15 @@ void SPXImageEditViewController::viewDidAppear(bool animated) {
 
 void SPXImageEditViewController::viewWillDisappear(bool animated) {
     SPXBaseViewController::viewWillDisappear(animated);
+    // The frame marks and folds are written whenever the editor leaves the screen, not only when
+    // the app goes to the background: a process ended meanwhile keeps them.
+    SPXStateManager::sharedInstance()->saveFrameState();
     becomeActiveObserver_ = {};
+}
+
+void SPXImageEditViewController::didReceiveMemoryWarning() {
+    if (staticController_) staticController_->handleReceiveMemoryWarning();
+    SPXBaseViewController::didReceiveMemoryWarning();
 }
 
 void SPXImageEditViewController::didReceiveBecomeActiveNotification() {
@@ -627,6 +646,18 @@ void SPXImageEditViewController::transitFromInitToNormal() {
     if (isBoardMode()) {
         if (menu) menu->setSelectedSegmentIndex(SPXEditMenuSegmentStamp);
         setEditMode(SPXEditToolModeStamp);
+        std::weak_ptr<SPXImageEditViewController> weak = selfPtr();
+        platform::dispatch::RunLoop::main().performAfterDelay(
+            this, "openingTools",
+            [weak] {
+                auto self = weak.lock();
+                if (!self) return;
+                if (auto filter = self->staticFilterTool()) filter->setCropImage(self->cropImage());
+                if (self->filterHelper_) self->filterHelper_->setThumbnailImage(self->cropImage());
+            },
+            0.2);
+        checkNewMarkLater();
+        finishOpening();
     } else {
         if (menu) menu->setSelectedSegmentIndex(SPXEditMenuSegmentNone);
         isSkipForAnimation_ = true;
@@ -675,6 +706,7 @@ void SPXImageEditViewController::transitFromInitToNormal() {
                     hubMenu->setSelectedSegmentIndex(SPXEditMenuSegmentTransform);
                 if (self->isImageSizeRatioOverLimit_ && self->editContext_->stageEditPhotoView)
                     self->editContext_->stageEditPhotoView->updateStagePhotoViewWithInvalidRatio(true);
+                self->finishOpening();
             });
         platform::dispatch::RunLoop::main().performAfterDelay(
             this, "openingTools",
@@ -682,14 +714,50 @@ void SPXImageEditViewController::transitFromInitToNormal() {
                 auto self = weak.lock();
                 if (!self || !self->staticController_) return;
                 if (auto filter = self->staticFilterTool()) filter->setCropImage(self->cropImage());
+                if (self->filterHelper_) self->filterHelper_->setThumbnailImage(self->cropImage());
                 self->staticController_->reloadFrameTableView();
+                self->checkNewMarkLater();
                 self->staticController_->animateMainMenu();
             },
             0.2);
     }
+}
+
+void SPXImageEditViewController::checkNewMarkLater() {
+    std::weak_ptr<SPXImageEditViewController> weak = selfPtr();
+    platform::dispatch::RunLoop::main().performAfterDelay(
+        this, "checkNewMark",
+        [weak] {
+            if (auto self = weak.lock(); self && self->staticController_) self->staticController_->checkNewMark();
+        },
+        kNewMarkDelay);
+}
+
+void SPXImageEditViewController::finishOpening() {
+    if (canvasView_) UIViewSPXAdditions::removeShadowBorderViewsAtTop_bottom(canvasView_.get(), false, true);
     if (staticController_) staticController_->addShadowBorder();
-    if (backButton_) backButton_->setHidden(false);
+    // A photo with transparent areas is flattened onto the stage's background once, so every tool
+    // and the save work on what the stage shows.
+    if (isTransparentBackground()) {
+        if (auto stage = editContext_->stageEditPhotoView) {
+            if (auto flat = stage->renderInStageEditPhotoView()) {
+                if (editContext_->stagePhotoView) editContext_->stagePhotoView->setImage(flat);
+                setCropImage(flat);
+            }
+        }
+    }
     SPXActivityHUD::dismiss();
+    // The back button stays hidden while the photo settles into the canvas.
+    if (backButton_) backButton_->setHidden(false);
+    if (isStartPreload()) {
+        std::weak_ptr<SPXImageEditViewController> weak = selfPtr();
+        platform::dispatch::RunLoop::main().performAfterDelay(
+            this, "performDecoPreloadThread",
+            [weak] {
+                if (auto self = weak.lock()) self->performDecoPreloadThread();
+            },
+            kDecoPreloadDelay);
+    }
 }
 
 // ---- Working images -----------------------------------------------------------------------------
@@ -826,7 +894,7 @@ void SPXImageEditViewController::beautyImageEditViewController_didFinishBeautify
         if (stage) stage->resetStagePhotoView_animation(crop, false);
         changeManager_->imageLayerTransform = SPXStageEditPhotoView::editImageLayerDefaultTransform();
         updateStageResetButton();
-        (void)turns;
+        if (turns % 2 != 0) markFrameStripTurned();
         if (auto frame = staticFrameTool()) frame->resetFrameImage();
         auto finish = [this](const ImagePtr& shown) {
             checkSaveImageChanged();
@@ -855,6 +923,10 @@ void SPXImageEditViewController::dismissSharePageViewController(platform::ui::Vi
         if (staticController_) staticController_->updateMenuText();
     }
     if (staticController_) staticController_->checkNewMark();
+    if (staticController_ && staticController_->currentSegment() == SPXEditMenuSegmentBrush) {
+        if (auto brush = staticController_->staticBrushController(); brush && brush->staticBrushDrawMenuView())
+            brush->staticBrushDrawMenuView()->showSubmenu();
+    }
     // The share page may have changed what the filter helper holds: re-apply the chosen filter
     // with its stored values to the working image, touches ignored while it runs.
     if (auto filter = staticFilterTool(); filter && filterHelper_) {
@@ -933,6 +1005,7 @@ void SPXImageEditViewController::handleRotateButton() {
     if (editContext_->stagePhotoView) editContext_->stagePhotoView->setHidden(true);
     if (editContext_->stageFrameView) editContext_->stageFrameView->setHidden(true);
     resetZoomScale_animated(true, false);
+    markFrameStripTurned();
     if (auto stage = editContext_->stageEditPhotoView) stage->setIsEditMode(false);
     showCoverImageView(false);
     rotateImage();
@@ -979,6 +1052,8 @@ void SPXImageEditViewController::handleResetButton() {
 void SPXImageEditViewController::updateStageWithIsReset(bool isReset) {
     auto stage = editContext_->stageEditPhotoView;
     auto grid = editContext_->stagePhotoGridView;
+    // A reset undoes an odd number of quarter turns; a transform keeps the turn as it was.
+    const bool stripTurns = !isReset || rotationCount_ % 2 != 0;
     if (isReset) {
         resetZoomScale_animated(true, true);
         rotationCount_ = 0;
@@ -1009,6 +1084,7 @@ void SPXImageEditViewController::updateStageWithIsReset(bool isReset) {
     }
     if (grid) grid->updateGridViewWithAnimation(true);
     updateStageResetButton();
+    if (stripTurns) markFrameStripTurned();
     updateImageMode();
     if (auto frame = staticFrameTool()) frame->resetFrameImage();
     checkSaveImageChanged();
@@ -1465,6 +1541,8 @@ void SPXImageEditViewController::handleBack() {
         staticController_->cancelPreviousAllPerformRequest();
         staticController_->removeBrushMenuSmartTooltip();
     }
+    // Its delayed hide was just cancelled with the rest.
+    if (zoomScaleLabel_ && !zoomScaleLabel_->isHidden()) showZoomScaleLabel_animated(false, false);
     sendTapsyForBackButton();
     if (isSaveImageChanged_) {
         showExitAlertView();
@@ -1731,6 +1809,15 @@ void SPXImageEditViewController::processEditMode(std::int32_t mode) {
                 hideOutFocus();
                 if (auto brush = editContext_->brushDrawingCanvas) stageView_->bringSubviewToFront(brush);
                 if (canvas) stageView_->bringSubviewToFront(canvas);
+                // The covers mask stamps that reach past the photo (not while the hub jumps
+                // between segments, which lays the stage out itself).
+                if (!staticController_ || !staticController_->isTeleport()) {
+                    for (const std::shared_ptr<View>& layer :
+                         {std::static_pointer_cast<View>(leftTopCover_), std::static_pointer_cast<View>(rightBottomCover_),
+                          std::static_pointer_cast<View>(editContext_->stagePhotoGridView)}) {
+                        if (layer) stageView_->bringSubviewToFront(layer);
+                    }
+                }
             } else if (mode == SPXEditToolModeOutFocus) {
                 if (canvas) canvas->setGesturesEnabled(false);
                 if (outFocus) {
@@ -1741,6 +1828,9 @@ void SPXImageEditViewController::processEditMode(std::int32_t mode) {
                 if (canvas) canvas->setGesturesEnabled(false);
                 hideOutFocus();
                 if (auto brush = editContext_->brushDrawingCanvas) brush->setUserInteractionEnabled(true);
+                // A stroke is drawn over the covers, past the photo's edge too, as the finger goes.
+                if (canvas) stageView_->bringSubviewToFront(canvas);
+                if (auto brush = editContext_->brushDrawingCanvas) stageView_->bringSubviewToFront(brush);
             }
             break;
         }
@@ -1811,13 +1901,44 @@ void SPXImageEditViewController::resetZoomScale_animated(bool deselect, bool ani
 }
 
 void SPXImageEditViewController::bringCanvasViewToFront() {
+    // The canvas comes over the menus while a stamp is handled; the floating controls stay above it.
     if (canvasView_) view()->bringSubviewToFront(canvasView_);
+    if (auto text = staticController_ ? staticController_->staticTextController() : nullptr) {
+        if (auto colours = text->textColorMenuView(); colours && colours->superview() == view())
+            view()->bringSubviewToFront(colours);
+    }
+    if (zoomBox_) view()->bringSubviewToFront(zoomBox_);
     if (backButton_) view()->bringSubviewToFront(backButton_);
+    // Unzoomed, a stamp may be drawn past the canvas; a wide bottom-right cover would then hide
+    // what sticks out below the photo.
+    auto scroll = editContext_->canvasScrollView;
+    if (scroll && scroll->zoomScale() == 1.0f) {
+        scroll->setClipsToBounds(false);
+        if (rightBottomCover_ && rightBottomCover_->frame().size.width > rightBottomCover_->frame().size.height)
+            showCoverImageView(false);
+    }
 }
 
 void SPXImageEditViewController::bringEditMenuViewToFront() {
     if (staticController_) staticController_->bringEditMenuViewToFront(view());
+    if (zoomScaleLabel_) view()->bringSubviewToFront(zoomScaleLabel_);
     if (backButton_) view()->bringSubviewToFront(backButton_);
+}
+
+void SPXImageEditViewController::markFrameStripTurned() {
+    if (auto frame = staticFrameTool(); frame && frame->frameTableView()) frame->frameTableView()->setRotateFrame(true);
+}
+
+std::shared_ptr<platform::foundation::Object> SPXImageEditViewController::staticFilterController() {
+    return staticFilterTool();
+}
+
+void SPXImageEditViewController::presentStampList(const SPXStampTableState& state) {
+    if (auto stamp = staticController_ ? staticController_->staticStampController() : nullptr) stamp->presentStampList(state);
+}
+
+void SPXImageEditViewController::presentFrameList(const SPXFrameTableState& state) {
+    if (auto frame = staticFrameTool()) frame->presentFrameList(state);
 }
 
 void SPXImageEditViewController::showDiskAlerView() {
@@ -1927,11 +2048,46 @@ void SPXImageEditViewController::changeStagePhotoView(const ImagePtr& image) {
 }
 
 SPXImageEditViewController::ImagePtr SPXImageEditViewController::getDisplayImage(bool thumbnail) {
-    auto shown = editContext_->stagePhotoView ? editContext_->stagePhotoView->image() : cropImage();
-    if (!shown || !thumbnail) return shown;
-    const float height = 65;
-    const float width = shown->size().height > 0 ? shown->size().width * height / shown->size().height : height;
-    return UIImageSPXAdditions::resizeWithMaxLength(shown, std::max(width, height));
+    ImagePtr image;
+    auto take = [&] {
+        auto stage = editContext_->stageEditPhotoView;
+        image = stage && stage->cropSourceImage() ? stage->cropSourceImage() : cropImage();
+    };
+    if (platform::dispatch::isMainThread()) {
+        take();
+    } else {
+        DispatchQueue::main()->sync(take);
+    }
+    if (!image) return nullptr;
+    if (thumbnail && image->size().height > 0) {
+        const float height = 65;
+        const float width = image->size().width * height / image->size().height;
+        image = UIImageSPXAdditions::resizeWithMaxLength(image, std::max(width, height));
+    }
+    return displayStageImage(image);
+}
+
+SPXImageEditViewController::ImagePtr SPXImageEditViewController::displayStageImage(const ImagePtr& image) {
+    if (!image) return nullptr;
+    // The stage, the filter, the frame and the stamps are read on the main thread; the drawing
+    // runs on the caller's.
+    SPXImageEditComposeInput input;
+    auto take = [&] { input = composeInput(); };
+    if (platform::dispatch::isMainThread()) {
+        take();
+    } else {
+        DispatchQueue::main()->sync(take);
+    }
+    input.sourcePath.clear();
+    input.stageImage = nullptr;
+    input.source = bitmapOf(image);
+    // As many pixels as the screen shows for the image's points; the result keeps those points.
+    const float points = std::max(image->size().width, image->size().height);
+    input.maxLength = static_cast<int>(std::ceil(points * platform::ui::Screen::mainScreen()->scale()));
+    auto composed = SPXImageEditComposer::compose(input);
+    if (!composed || points <= 0) return image;
+    const float scale = std::max(1.0f, static_cast<float>(std::max(composed->width(), composed->height())) / points);
+    return Image::imageWithCGImage(composed, scale, platform::graphics::ImageOrientation::Up);
 }
 
 void SPXImageEditViewController::displayCommonIcon(bool display) {
@@ -1966,6 +2122,8 @@ void SPXImageEditViewController::updateImageMode() {
     if (!grid) return;
     const Size size = grid->cropRect().size;
     imageMode_ = size.width == size.height ? 0 : (size.width < size.height ? 1 : 2);
+    // The frame tool composes its frames for the shape kept here.
+    SPXStateManager::sharedInstance()->setImageEditMode(imageMode_);
     if (staticController_) staticController_->handleImageMode(imageMode_);
 }
 

@@ -139,16 +139,21 @@ public:
     std::int64_t editSaveFromType() const { return editSaveFromType_; }
     void setInitialCanvasRect(const platform::graphics::Rect& rect) { initialCanvasRect_ = rect; }
     const platform::graphics::Rect& initialCanvasRect() const { return initialCanvasRect_; }
-    // staticController().staticFilterController() and beautyHelper(): handed to the beauty screen.
-    virtual std::shared_ptr<platform::foundation::Object> staticFilterController() { return nullptr; }
-    virtual void presentStampList(const SPXStampTableState& state) { (void)state; }
-    virtual void presentFrameList(const SPXFrameTableState& state) { (void)state; }
+    // The hub's filter tool, handed with beautyHelper() to the beauty screen, which shows and
+    // retouches the photo with the filter chosen here.
+    virtual std::shared_ptr<platform::foundation::Object> staticFilterController();
+    // A stamp or frame shop link followed while the editor shows: the stamp or frame tool opens
+    // its list with the router's record as it is.
+    virtual void presentStampList(const SPXStampTableState& state);
+    virtual void presentFrameList(const SPXFrameTableState& state);
 
     // ---- Life cycle ----
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    // The hub's tools drop what they can load again (the frame tool its caches).
+    void didReceiveMemoryWarning() override;
     // Back in the foreground: the decoration images not yet cached are preloaded again and the
     // tools' new marks checked.
     void didReceiveBecomeActiveNotification();
@@ -285,7 +290,11 @@ public:
     Size calculateEditImageSize() override;
     std::int32_t getCurrentImageMode() override { return imageMode_; }
     void changeStagePhotoView(const ImagePtr& image) override;
+    // The transform stage's photo (a thumbnail 65 points high), composed as the stage shows it.
     ImagePtr getDisplayImage(bool thumbnail) override;
+    // The image shaped like the stage and composed with the filter, the frame and the stamps at
+    // the screen's scale; any thread (the stage is read on the main thread).
+    virtual ImagePtr displayStageImage(const ImagePtr& image);
     void displayCommonIcon(bool display) override;
     _SPXImageEditInfo getImageEditInfo() override { return {}; }
     void changeAlphaOfBackButton(float alpha) override;
@@ -380,6 +389,13 @@ protected:
     void syncStickerCanvas(bool withZoom);
     void setupStaticController();
     void transitFromInitToNormal();
+    // The end of the opening: shadow borders, a transparent photo flattened onto the stage's
+    // background, the HUD gone, the back button shown, the decoration preload started later.
+    void finishOpening();
+    // The hub's tools check their new marks a moment after the opening.
+    void checkNewMarkLater();
+    // The frame strip keeps its first visible row when it next lays out its turned thumbnails.
+    void markFrameStripTurned();
     void finishStageImage(const ImagePtr& image);
     bool isStageUntouched() const;
     void handOver(const ImagePtr& editing, const ImagePtr& result, bool isEdited);

@@ -17,7 +17,12 @@
 #include "catalogue/SPXCamFrameModels.h"
 #include "catalogue/SPXPostDecoList.h"
 #include "decorations/SPXStickerCanvas.h"
+#include "decorations/SPXStaticStampController.h"
 #include "decorations/StampHistoryTestSupport.h"
+#include "decorations/brush/SPXStaticBrushController.h"
+#include "decorations/brush/SPXBrushSizeMenuView.h"
+#include "decorations/brush/SPXStaticBrushDrawMenuView.h"
+#include "decorations/text/SPXStaticTextController.h"
 #include "editkit/SPXImageEditChangeManager.h"
 #include "editkit/SPXImageEditContext.h"
 #include "editkit/SPXImageEditUtils.h"
@@ -36,6 +41,7 @@
 #include "foundation/SPXStateManager.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIImageSPXAdditions.h"
+#include "frames/SPXImageFrameHelper.h"
 #include "frames/SPXStaticFrameController.h"
 #include "frames/SPXStaticFrameTableView.h"
 #include "net/SPXDiskCache.h"
@@ -68,6 +74,7 @@
 #include "platform/ui/Window.h"
 #include "stats/TapsyTracker.h"
 #include "support/TestSupport.h"
+#include "skin/SPXSkinManager+Editor.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXPinSlider.h"
 #include "ui/SPXProgressView.h"
@@ -1302,4 +1309,329 @@ TEST_F(SPXImageEditViewControllerTest, LibraryPhotosOfEveryOrientationOpenAndAre
     }
     std::error_code ignored;
     std::filesystem::remove_all(platform::photos::PhotoStore::defaultRoot(), ignored);
+}
+
+namespace {
+
+// Where a view stands among its superview's subviews (-1: not there).
+int stackIndex(const std::shared_ptr<platform::ui::View>& parent, const std::shared_ptr<platform::ui::View>& child) {
+    const auto& subviews = parent->subviews();
+    const auto found = std::find(subviews.begin(), subviews.end(), child);
+    return found == subviews.end() ? -1 : static_cast<int>(found - subviews.begin());
+}
+
+// A stamp tool that counts the new-mark checks the hub sends it.
+class CountingStampTool : public SPXStaticStampController {
+public:
+    using SPXStaticStampController::SPXStaticStampController;
+    int newMarkChecks = 0;
+    void checkNewMark() override {
+        ++newMarkChecks;
+        SPXStaticStampController::checkNewMark();
+    }
+};
+
+class CountingStampHub : public SPXStaticController {
+public:
+    using SPXStaticController::SPXStaticController;
+    std::shared_ptr<CountingStampTool> stampTool;
+
+protected:
+    std::shared_ptr<SPXStaticStampController> newStampController(const std::shared_ptr<SPXImageEditContext>& context) override {
+        stampTool = std::make_shared<CountingStampTool>(context, std::static_pointer_cast<SPXStaticController>(shared_from_this()));
+        stampTool->initStickerController();
+        return stampTool;
+    }
+};
+
+}  // namespace
+
+// Handling a stamp brings the canvas over the menus: the text colours, the zoom box and the back
+// button come back above it in that order, and the zoom label stays above the hub's menus.
+// Unzoomed, the stamp may reach past the canvas, and a wide cover below the photo goes away.
+TEST_F(SPXImageEditViewControllerTest, TheCanvasComingForwardKeepsTheFloatingControlsAboveIt) {
+    open();
+    editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentStamp);
+    settle();
+    auto text = editor->staticController()->staticTextController();
+    ASSERT_TRUE(text);
+    text->handleColorButton(nullptr);
+    settle();
+    editor->setEditMode(SPXEditToolModeStamp);
+    const auto root = editor->view();
+    const auto colours = text->textColorMenuView();
+    ASSERT_TRUE(colours);
+    ASSERT_FALSE(editor->zoomBox()->isHidden());
+    auto scroll = editor->editContext()->canvasScrollView;
+
+    editor->bringCanvasViewToFront();
+    const int canvasAt = stackIndex(root, editor->canvasView());
+    EXPECT_LT(canvasAt, stackIndex(root, colours));
+    EXPECT_LT(stackIndex(root, colours), stackIndex(root, editor->zoomBox()));
+    EXPECT_LT(stackIndex(root, editor->zoomBox()), stackIndex(root, editor->backButton()));
+    EXPECT_EQ(stackIndex(root, editor->backButton()), static_cast<int>(root->subviews().size()) - 1);
+    EXPECT_FALSE(scroll->clipsToBounds());
+    // The 4:3 photo's covers lie above and below it: wider than tall.
+    EXPECT_TRUE(editor->rightBottomCoverImageView()->isHidden());
+
+    // Zoomed in, the canvas clips and the covers stay.
+    editor->setEditMode(SPXEditToolModeStamp);
+    scroll->setZoomScale_animated(2.0f, false);
+    editor->showCoverImageView(true);
+    editor->bringCanvasViewToFront();
+    EXPECT_TRUE(scroll->clipsToBounds());
+    EXPECT_FALSE(editor->rightBottomCoverImageView()->isHidden());
+
+    editor->bringEditMenuViewToFront();
+    EXPECT_GT(stackIndex(root, editor->zoomScaleLabel()), stackIndex(root, editor->staticController()->editMenuView()));
+    EXPECT_GT(stackIndex(root, editor->zoomScaleLabel()), stackIndex(root, colours));
+}
+
+// The router hands a followed shop link to the editor on screen: the stamp tool opens its list,
+// and so does the frame tool.
+TEST_F(SPXImageEditViewControllerTest, AShopLinkWhileTheEditorShowsOpensTheToolsList) {
+    open();
+    SPXStampTableState stamps;
+    stamps.isMaintainPosition = true;
+    editor->presentStampList(stamps);
+    settle();
+    EXPECT_TRUE(editor->presentedViewController()) << "the stamp list did not open";
+    editor->dismissViewControllerAnimated_completion(false);
+    settle();
+    ASSERT_FALSE(editor->presentedViewController());
+
+    SPXFrameTableState frames;
+    frames.isMaintainPosition = true;
+    editor->presentFrameList(frames);
+    settle();
+    EXPECT_TRUE(editor->presentedViewController()) << "the frame list did not open";
+}
+
+// The tools check their new marks as the editor opens, on a photo and on a drawing board; the
+// board's filter tool gets the photo a moment later, as the photo's does.
+TEST_F(SPXImageEditViewControllerTest, TheOpeningChecksTheToolsNewMarks) {
+    std::shared_ptr<CountingStampHub> hub;
+    makeHub = [&hub](const std::shared_ptr<SPXImageEditContext>& context, std::int32_t mode) {
+        hub = std::make_shared<CountingStampHub>(mode);
+        hub->init(context);
+        return hub;
+    };
+    for (const bool board : {false, true}) {
+        editor = newEditor();
+        editor->init();
+        editor->setDelegate(owner);
+        editor->setIsAlbumImage(!board);
+        editor->setIsBoardMode(board);
+        auto image = photo(320, 240);
+        editor->setCropImage(image);
+        window->setRootViewController(editor);
+        editor->loadViewIfNeeded();
+        ASSERT_TRUE(hub && hub->stampTool) << board;
+        settle();
+        EXPECT_GE(hub->stampTool->newMarkChecks, 1) << (board ? "board" : "photo");
+        EXPECT_EQ(hub->staticFilterController()->cropImage(), image) << board;
+        editor.reset();
+        settle();
+    }
+}
+
+// The zoom box wears the close button's rounded plate, stretched by its caps, not a flat colour.
+TEST_F(SPXImageEditViewControllerTest, TheZoomBoxWearsTheCloseButtonsPlate) {
+    open();
+    auto box = editor->zoomBox();
+    ASSERT_TRUE(box->image()) << "the zoom box has no plate";
+    EXPECT_EQ(box->image()->capInsets(), (platform::graphics::EdgeInsets{12, 12, 12, 12}));
+    auto plate = editor->backButton()->backgroundImageForState(platform::ui::kControlStateNormal);
+    ASSERT_TRUE(plate && plate->CGImage() && box->image()->CGImage());
+    EXPECT_EQ(box->image()->CGImage()->pixelAt(box->image()->CGImage()->width() / 2, box->image()->CGImage()->height() / 2),
+              plate->CGImage()->pixelAt(plate->CGImage()->width() / 2, plate->CGImage()->height() / 2));
+    EXPECT_FALSE(box->backgroundColor() && box->backgroundColor()->alpha() > 0) << "the zoom box is still a flat square";
+
+    EXPECT_EQ(SPXSkinManager::getEditOutlineColor(), SPXSkinManager::colorFromColorKey(10));
+    EXPECT_EQ(SPXSkinManager::getEditControlLineColor(), SPXSkinManager::colorFromColorKey(68));
+}
+
+// The beauty screen is handed the hub's filter tool, which re-applies the chosen filter there.
+TEST_F(SPXImageEditViewControllerTest, TheBeautyScreenGetsTheFilterTool) {
+    open();
+    auto tool = editor->staticController()->staticFilterController();
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(std::dynamic_pointer_cast<SPXStaticFilterController>(editor->staticFilterController()), tool);
+}
+
+// The crop's shape is kept where the frame tool reads it: at opening and after a crop change.
+TEST_F(SPXImageEditViewControllerTest, TheImageModeIsKeptForTheFrameTool) {
+    auto state = SPXStateManager::sharedInstance();
+    state->setImageEditMode(0);
+    open();  // 4:3
+    EXPECT_EQ(state->imageEditMode(), 2);
+    state->setImageEditMode(0);
+    auto grid = editor->editContext()->stagePhotoGridView;
+    grid->updateCropRectWithCropMode_isForce(SPXStageCropModePortrait, true);
+    editor->updateImageMode();
+    EXPECT_EQ(state->imageEditMode(), 1);
+}
+
+// The opening's last steps: the back button waits for the photo to settle, a photo with
+// transparent areas is flattened onto the stage's background, and the first editor after the
+// launch preloads the decoration images some seconds later.
+TEST_F(SPXImageEditViewControllerTest, TheOpeningFlattensATransparentPhotoAndPreloadsLater) {
+    SPXPostDecoList::resetSharedObjectForTesting();
+    SPXPostDecoList::setAvailableDiskSpaceMByteForTesting(1000);
+    auto store = SPXPostDecoList::sharedObject();
+    store->setPreloadQueueSuspendedForTesting(true);
+    const auto before = store->preloadOperationCountForTesting();
+
+    editor = newEditor();
+    editor->init();
+    editor->setDelegate(owner);
+    editor->setIsAlbumImage(true);
+    editor->setIsTransparentBackground(true);
+    editor->setIsStartPreload(true);
+    editor->setInitialCanvasRect({{0, 100}, {320, 240}});
+    // A photo whose right half is transparent.
+    std::vector<std::uint8_t> bytes(320 * 240 * 4, 0);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 160; ++x) bytes[(y * 320 + x) * 4 + 2] = 200, bytes[(y * 320 + x) * 4 + 3] = 255;
+    editor->setCropImage(Image::imageWithCGImage(Bitmap::create(320, 240, Bitmap::Format::ARGB32, std::move(bytes))));
+    window->setRootViewController(editor);
+    editor->loadViewIfNeeded();
+    run(0.05);
+    EXPECT_TRUE(editor->backButton()->isHidden()) << "the back button shows while the photo settles";
+    settle();
+    EXPECT_FALSE(editor->backButton()->isHidden());
+
+    auto flat = editor->cropImage() ? editor->cropImage()->CGImage() : nullptr;
+    ASSERT_TRUE(flat);
+    const std::uint32_t right = flat->pixelAt(flat->width() * 3 / 4, flat->height() / 2);
+    EXPECT_EQ(right >> 24, 0xFFu) << "the transparent half stayed transparent";
+
+    EXPECT_EQ(store->preloadOperationCountForTesting(), before) << "the preload starts at once";
+    run(7.0);
+    EXPECT_EQ(store->preloadOperationCountForTesting(), before + 1);
+    editor.reset();
+    SPXPostDecoList::setAvailableDiskSpaceMByteForTesting(std::nullopt);
+    SPXPostDecoList::resetSharedObjectForTesting();
+}
+
+// Stamps are masked by the covers on the stamp segment; a brush stroke is drawn above them.
+TEST_F(SPXImageEditViewControllerTest, CoversMaskStampsButNotAStrokeBeingDrawn) {
+    open();
+    auto stage = editor->stageView();
+    auto brush = editor->editContext()->brushDrawingCanvas;
+    auto cover = editor->rightBottomCoverImageView();
+    editor->setEditMode(SPXEditToolModeStamp);
+    EXPECT_GT(stackIndex(stage, cover), stackIndex(stage, canvas));
+    EXPECT_GT(stackIndex(stage, editor->editContext()->stagePhotoGridView), stackIndex(stage, cover));
+    for (const auto mode : {SPXEditToolModeBrush, SPXEditToolModeBrushNoBack, SPXEditToolModeBrushClosed}) {
+        editor->setEditMode(mode);
+        EXPECT_GT(stackIndex(stage, canvas), stackIndex(stage, cover)) << mode;
+        EXPECT_GT(stackIndex(stage, brush), stackIndex(stage, canvas)) << mode;
+    }
+}
+
+// The thumbnail the drawn-stamp maker shows behind the drawing is the photo as the stage shows
+// it, stamps included, 65 points high.
+TEST_F(SPXImageEditViewControllerTest, TheDisplayImageShowsTheStampsAlreadyPlaced) {
+    open();
+    auto sticker = std::make_shared<platform::ui::Layer>();
+    const auto canvasSize = SPXImageEditUtils::canvasSize();
+    sticker->setFrame({{canvasSize.width / 2 - 30, canvasSize.height / 2 - 30}, {60, 60}});
+    sticker->setBackgroundColor(platform::graphics::Color::rgb(0, 0, 1, 1));
+    canvas->layer()->addSublayer(sticker);
+    canvas->items = {sticker};
+
+    auto thumb = editor->getDisplayImage(true);
+    ASSERT_TRUE(thumb && thumb->CGImage());
+    EXPECT_NEAR(thumb->size().height, 65, 1);
+    EXPECT_NEAR(thumb->size().width, 65 * 4.0 / 3, 1.5);
+    const auto& bitmap = *thumb->CGImage();
+    const std::uint32_t middle = bitmap.pixelAt(bitmap.width() / 2, bitmap.height() / 2);
+    EXPECT_GT(middle & 0xFF, 180u) << std::hex << middle << ": the stamp is not in the picture";
+    EXPECT_LT((middle >> 16) & 0xFF, 60u) << std::hex << middle;
+    // The photo around it is still the photo (red top-left quadrant).
+    const std::uint32_t corner = bitmap.pixelAt(bitmap.width() / 8, bitmap.height() / 8);
+    EXPECT_GT((corner >> 16) & 0xFF, 150u) << std::hex << corner;
+}
+
+// The frame strip keeps its place when it next lays out turned thumbnails: after a quarter turn,
+// a reset that undoes an odd count of turns, and a beauty return that drops an odd count.
+TEST_F(SPXImageEditViewControllerTest, TheFrameStripIsMarkedForTurningWhenThePhotosShapeTurns) {
+    open();
+    auto strip = editor->staticFrameTool() ? editor->staticFrameTool()->frameTableView() : nullptr;
+    ASSERT_TRUE(strip);
+    strip->setRotateFrame(false);
+    editor->handleRotateButton();
+    EXPECT_TRUE(strip->rotateFrame()) << "a quarter turn";
+    settle();
+
+    const struct {
+        int turns;
+        bool byBeauty;
+        bool marked;
+    } rows[] = {{2, false, false}, {3, false, true}, {2, true, false}, {1, true, true}};
+    for (const auto& row : rows) {
+        editor->updateStageWithIsReset(true);
+        settle();
+        for (int i = 0; i < row.turns; ++i) rotate();
+        strip->setRotateFrame(false);
+        if (row.byBeauty) {
+            editor->beautyImageEditViewController_didFinishBeautifyingImage(nullptr, photo(320, 240));
+        } else {
+            editor->updateStageWithIsReset(true);
+        }
+        EXPECT_EQ(strip->rotateFrame(), row.marked) << row.turns << " turns, " << (row.byBeauty ? "beauty" : "reset");
+        settle();
+    }
+}
+
+// Back hides the zoom label whose delayed hide it cancels: after Back then Cancel it is gone.
+TEST_F(SPXImageEditViewControllerTest, BackHidesTheZoomLabel) {
+    open();
+    rotate();  // changed: Back asks first
+    editor->setEditMode(SPXEditToolModeStamp);
+    editor->handleZoomInOut(true);
+    // The zoom has ended; the label's hide is due a second later.
+    run(0.5);
+    ASSERT_EQ(editor->editContext()->canvasScrollView->zoomScale(), 1.5f);
+    ASSERT_FALSE(editor->zoomScaleLabel()->isHidden());
+    editor->handleBack();
+    run(2.0);
+    EXPECT_TRUE(editor->zoomScaleLabel()->isHidden());
+}
+
+// Back from the share page on the brush segment, the brush's size menu that was open shows again.
+TEST_F(SPXImageEditViewControllerTest, TheBrushSubMenuComesBackAfterTheSharePage) {
+    open();
+    editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentBrush);
+    settle();
+    auto brush = editor->staticController()->staticBrushController();
+    auto menu = brush ? brush->staticBrushDrawMenuView() : nullptr;
+    ASSERT_TRUE(menu);
+    menu->showBrushSizeMenuView_animated_keepEraserMode(true, false, false);
+    ASSERT_TRUE(menu->isSubmenuShown());
+    menu->hideSubmenu();
+    settle();
+    ASSERT_TRUE(menu->brushSizeMenuView()->isHidden());
+    editor->dismissSharePageViewController(nullptr);
+    settle();
+    EXPECT_FALSE(menu->brushSizeMenuView()->isHidden());
+}
+
+// Leaving the screen writes the frame marks and folds; a memory warning empties the frame tool's
+// thumbnail cache.
+TEST_F(SPXImageEditViewControllerTest, LeavingWritesTheFrameStateAndAMemoryWarningReachesTheTools) {
+    open();
+    auto frame = editor->staticFrameTool();
+    ASSERT_TRUE(frame && frame->imageFrameHelper());
+    frame->imageFrameHelper()->setFrameThumb("a", photo(8, 8));
+    ASSERT_GT(frame->imageFrameHelper()->frameThumbsCount(), 0u);
+    editor->didReceiveMemoryWarning();
+    EXPECT_EQ(frame->imageFrameHelper()->frameThumbsCount(), 0u);
+
+    SPXStateManager::sharedInstance()->setFrameFoldState_fold("editor-leaves", false);
+    window->setRootViewController(std::make_shared<platform::ui::ViewController>());
+    settle();
+    SPXStateManager::resetForTesting();
+    EXPECT_FALSE(SPXStateManager::sharedInstance()->isFrameFolded("editor-leaves")) << "the fold state was not written";
 }

@@ -110,6 +110,25 @@ TEST_F(SnaporaProcessTest, AScriptRunsTheLifeCycleTracesItAndQuitsCleanly) {
     EXPECT_EQ(bitmap->height(), 1136);
 }
 
+// A script's until-file holds the rest of the script until the file appears: a driver outside
+// the process decides when a link arrives.
+TEST_F(SnaporaProcessTest, UntilFileHoldsTheScriptUntilTheFileAppears) {
+    const auto go = dir / "go", shot = dir / "after.png";
+    start({"--headless", "--trace", (dir / "trace.jsonl").string(), "--script",
+           script("until-file " + go.string() + "\nscreenshot " + shot.string() + "\nquit\n")});
+    // Up and in the script: the first frame is traced.
+    const auto start = std::chrono::steady_clock::now();
+    while (readFile(dir / "trace.jsonl").find("first-frame") == std::string::npos &&
+           std::chrono::steady_clock::now() - start < std::chrono::duration<double>(kRunLimit))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_NE(readFile(dir / "trace.jsonl").find("first-frame"), std::string::npos);
+    EXPECT_FALSE(fs::exists(shot)) << "the script went on without the file";
+    writeFile(go, "");
+    const ChildExit exit = finish();
+    EXPECT_EQ(exit.status, 0) << readFile(dir / "stderr.txt");
+    EXPECT_TRUE(fs::exists(shot));
+}
+
 // Once the screen stands still after a frame, the trace says so once, naming that frame: what a
 // driver outside the process waits for instead of sleeping.
 TEST_F(SnaporaProcessTest, AnIdleLineFollowsTheLastFrameOnceTheScreenStandsStill) {
@@ -198,6 +217,7 @@ TEST_F(SnaporaProcessTest, BadArgumentsAndScriptLinesExitTwoWithOneLine) {
         {{}, "wait -1\n", "line 1: \"-1\" is not a number of seconds"},
         {{}, "push {\"aps\": \n", "line 1: \"push\" needs a JSON object"},
         {{}, "open-url\n", "line 1: \"open-url\" takes a URL"},
+        {{}, "until-file\n", "line 1: \"until-file\" needs a PATH"},
         {{}, "frame now\n", "line 1: \"frame\" takes no arguments"},
         // Commands that cannot be carried out stop the script with their line number.
         {{}, "frame\npasteboard jp.vomo /nonexistent/image.png\nquit\n", "line 2: /nonexistent/image.png: cannot be read"},

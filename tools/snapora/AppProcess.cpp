@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -89,6 +90,7 @@ using platform::ui::ApplicationState;
 namespace LaunchTrace = platform::ui::LaunchTrace;
 
 constexpr double kFrameTimeout = 10;  // seconds a "frame" or "screenshot" may wait for the screen
+constexpr int kUntilFileLimit = 600;  // seconds an "until-file" may wait for its file
 
 constexpr const char* kUsage =
     "usage: snapora [--headless] [--url URL [--source-app ID]] [--push-payload JSON] [--script FILE] "
@@ -286,6 +288,17 @@ void runCommand(const ScriptCommand& command) {
         case Kind::Wait:
             platform::dispatch::RunLoop::main().runFor(command.seconds);
             break;
+        case Kind::UntilFile: {
+            // The file is looked for between short runs of the loop; the limit bounds a hang only.
+            auto& files = platform::foundation::FileManager::defaultManager();
+            const auto start = std::chrono::steady_clock::now();
+            while (!files.fileExistsAtPath(command.words[0])) {
+                if (std::chrono::steady_clock::now() - start > std::chrono::seconds(kUntilFileLimit))
+                    scriptError(command, command.words[0] + " did not appear within " + std::to_string(kUntilFileLimit) + " s");
+                platform::dispatch::RunLoop::main().runFor(0.05);
+            }
+            break;
+        }
         case Kind::Quit:
             requestQuit(0);
             break;

@@ -61,6 +61,12 @@ std::optional<std::string> parseLine(const std::string& line, ScriptCommand& com
         command.words = {rest};
         return std::nullopt;
     }
+    if (name == "until-file") {
+        if (rest.empty()) return "\"until-file\" needs a PATH";
+        command.kind = Kind::UntilFile;
+        command.words = {rest};
+        return std::nullopt;
+    }
     if (name == "open-url") {
         if (args.empty() || args.size() > 2) return "\"open-url\" takes a URL and an optional APP";
         auto url = platform::foundation::URL::URLWithString(args[0]);

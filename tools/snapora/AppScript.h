@@ -11,7 +11,7 @@ namespace snapora::app {
 
 // One command of a --script file.
 struct ScriptCommand {
-    enum class Kind { Frame, Screenshot, OpenURL, Pasteboard, Push, Background, Foreground, Wait, Quit };
+    enum class Kind { Frame, Screenshot, OpenURL, Pasteboard, Push, Background, Foreground, Wait, UntilFile, Quit };
     Kind kind = Kind::Frame;
     int line = 0;                   // 1-based line in the file
     std::vector<std::string> words;  // the arguments as written (a push's JSON is one)
@@ -28,6 +28,8 @@ struct ScriptCommand {
 //   push JSON              a push with that payload (a JSON object) is tapped or arrives
 //   background, foreground the user leaves the app and comes back
 //   wait SECONDS           the main loop runs for that long
+//   until-file PATH        the main loop runs until the file exists (whoever drives the app from
+//                          outside says when: a link that arrives while a screen it chose shows)
 //   quit                   the app is closed
 struct AppScript {
     static constexpr std::size_t kMaxFileBytes = 16u << 20;
