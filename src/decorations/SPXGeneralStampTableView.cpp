@@ -292,3 +292,15 @@ void SPXGeneralStampTableView::primeTableViewCell_didTapButton(SPXPrimeTableView
 void SPXGeneralStampTableView::scrollViewWillBeginDragging(platform::ui::ScrollView&) {
     if (auto target = eventDelegate()) target->scrollViewWillBeginDragging(*this);
 }
+
+void SPXGeneralStampTableView::touchesBegan_withEvent(const platform::ui::TouchSet& touches, platform::ui::Event* event) {
+    SPXGeneralPackTableView::touchesBegan_withEvent(touches, event);
+    if (auto parent = superview()) parent->touchesBegan_withEvent(touches, event);
+}
+
+void SPXGeneralStampTableView::updateSectionListToSetionState(const std::vector<SectionPtr>& list) {
+    auto states = SPXSectionStateManager::sharedObject();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i]) states->sectionStateInfo(list[i]->sectionId)->sectionRow = static_cast<int>(i);
+    states->saveStampSectionState();
+}

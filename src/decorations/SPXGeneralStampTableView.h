@@ -94,6 +94,10 @@ public:
     std::optional<CGFloat> tableView_heightForFooterInSection(platform::ui::TableView& tableView,
                                                               std::int64_t section) override;
     void scrollViewWillBeginDragging(platform::ui::ScrollView& scrollView) override;
+    // Touches on the list also go to its superview (the picker closes open pack menus on them).
+    void touchesBegan_withEvent(const platform::ui::TouchSet& touches, platform::ui::Event* event) override;
+    // Writes each pack's index in the list as its state's row and saves the pack states.
+    static void updateSectionListToSetionState(const std::vector<SectionPtr>& list);
 
     // ---- Rows ----
     void primeTableViewCell_didTapButton(SPXPrimeTableViewCell& cell, platform::ui::Button& button) override;

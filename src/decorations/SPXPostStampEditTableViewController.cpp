@@ -2,6 +2,7 @@
 
 #include "catalogue/SPXCamStampModels.h"
 #include "catalogue/SPXSectionStateManager.h"
+#include "decorations/SPXPostStampCell.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIImageSPXAdditions.h"
@@ -69,8 +70,8 @@ void SPXPostStampEditTableViewController::tapTitleButton() {
 
 void SPXPostStampEditTableViewController::showThumbnail(TQURLImageButton& button, const SPXCamStampSection& pack) {
     const auto stamp = shownStamp(pack);
-    button.setBackgroundImage_forState(stamp ? UIImageSPXAdditions::colorImage(Color::rgbHex(stamp->backgroundColor)) : nullptr,
-                                       platform::ui::kControlStateNormal);
+    // The pack's background colour behind the thumbnail; none for a white-backed pack.
+    button.setBackgroundImage_forState(stamp ? SPXStampBackgroundColorImage(*stamp) : nullptr, platform::ui::kControlStateNormal);
     auto image = stamp ? TQURLImage::imageWithURL_retry_completion_scope(stamp->thumbnailURL(), 0, nullptr,
                                                                          std::string(kStampImageScope))
                        : nullptr;

@@ -8,12 +8,17 @@
 #include "catalogue/SPXSectionStateManager.h"
 #include "decorations/SPXHistoryStampTableView.h"
 #include "decorations/SPXPostStampTableViewController.h"
+#include "catalogue/SPXCamStoreList.h"
 #include "foundation/NSErrorSPXAdditions.h"
+#include "foundation/SPXSettings.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "net/SPXClient.h"
 #include "net/SPXReachability.h"
+#include "net/SPXRemoteDecoPreLoader.h"
+#include "net/TQDiskCache.h"
+#include "net/UIImageSPXAdditions+Remote.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -29,6 +34,10 @@
 using platform::ui::Rect;
 
 namespace {
+constexpr const char* kStampScope = "TQURLImage/Stamp";
+// The preloader's queue of pack thumbnails, cleared so that the covers go first.
+constexpr int kPreloadHighQueue = 2;
+
 bool isReachable() {
     auto reachability = SPXReachability::sharedSPXReachability();
     return reachability && reachability->m_connect();
@@ -176,7 +185,74 @@ void SPXPostStampTableViewController::requestStampData() {
                 picker->showListErrorView(true);
             }
         });
+    requestStoreOverview();
     checkNullCategory();
+}
+
+void SPXPostStampTableViewController::client_didGetStoreOverview_error(const std::shared_ptr<SPXCamStoreList>& list,
+                                                                        const std::optional<platform::foundation::Error>&) {
+    if (!delegate()) return;
+    // The new list may name covers that are not cached yet.
+    SPXSettings::setIsAllStampStoreCoverImageDownloaded_isSync(false, true);
+    downloadCoverImagesForStoreList(list);
+    if (shopController_) {
+        std::weak_ptr<SPXPostStampTableViewController> weakSelf = self();
+        shopController_->tableView()->updateHeaderViewWithStoreList_buttonCallback(
+            list, [weakSelf](const std::shared_ptr<SPXCamStore>& store) {
+                auto picker = weakSelf.lock();
+                if (picker && picker->delegate() && picker->shopDelegate_)
+                    picker->shopDelegate_->didSelectStampStore_fromButton(store, nullptr);
+            });
+    }
+    setupCategoryNewMark();
+}
+
+void SPXPostStampTableViewController::downloadCoverImagesForStoreList(const std::shared_ptr<SPXCamStoreList>& list) {
+    if (SPXSettings::isAllStampStoreCoverImageDownloaded() || !list) return;
+    std::vector<platform::foundation::URL> covers;
+    for (const auto& store : list->storeList)
+        if (store && store->coverImageName)
+            if (auto url = store->coverImageURL()) covers.push_back(*url);
+    platform::dispatch::DispatchQueue::global()->async([covers] {
+        auto cache = TQDiskCache::sharedDiskCache();
+        std::vector<platform::foundation::URL> missing;
+        for (const auto& url : covers) {
+            const auto path = cache->pathForRemoteURL_scope(url, std::string(kStampScope));
+            std::error_code error;
+            if (!path || !std::filesystem::exists(*path, error)) missing.push_back(url);
+        }
+        if (missing.empty()) {
+            SPXSettings::setIsAllStampStoreCoverImageDownloaded_isSync(true, true);
+            return;
+        }
+        if (!isReachable()) return;
+        SPXRemoteDecoPreLoader::sharedPreLoader()->clearQueue(kPreloadHighQueue);
+        // Each fetch stores the cover in the disk cache, where the store page finds it; the
+        // setting stays NO until a later check finds nothing missing.
+        for (const auto& url : missing)
+            UIImageSPXAdditions::imageFromRemoteURL_retryCount_diskCacheScope(url, 2, std::string(kStampScope));
+    });
+}
+
+void SPXPostStampTableViewController::handleDiskCacheWriteFailedNotification(
+    const platform::foundation::Notification& notification) {
+    if (diskAlertView_) return;
+    const auto found = notification.userInfo.find("url");
+    if (found == notification.userInfo.end() || !found->second.isString()) return;
+    const std::string url = found->second.stringValue();
+    auto store = SPXPostDecoList::sharedObject();
+    if (store->stampThumbnailDownloadCompleteCacheFlag() && store->stampOriginalDownloadCompleteCacheFlag()) return;
+    auto catalogue = store->mStampDataV2();
+    if (!catalogue) return;
+    for (const auto& stamp : store->totalStampListV2_includeRepresentative(*catalogue, true)) {
+        if (!stamp) continue;
+        const auto thumbnail = stamp->thumbnailURL();
+        const auto original = stamp->originalURL();
+        if ((thumbnail && thumbnail->absoluteString() == url) || (original && original->absoluteString() == url)) {
+            showStorageAlert();
+            return;
+        }
+    }
 }
 
 void SPXPostStampTableViewController::checkNullCategory() {
@@ -216,8 +292,10 @@ void SPXPostStampTableViewController::tapRefreshButton() {
 }
 
 void SPXPostStampTableViewController::reachabilityChanged() {
-    if (isReachable()) showListErrorView(false);
+    const bool reachable = isReachable();
+    if (reachable) showListErrorView(false);
     requestStampData();
+    if (reachable) updatePromotionBanner();
 }
 
 void SPXPostStampTableViewController::didEnterBackgroundNotification() {

@@ -16,6 +16,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
+#include "store/SPXStampShopController.h"
 #include "ui/SPXOverlyScrollView.h"
 #include "ui/SPXSegmentedControl.h"
 
@@ -23,16 +24,6 @@ using platform::graphics::Point;
 
 namespace {
 float portraitWidth() { return SPXUtility::screenBoundsFixedToPortraitOrientation().size.width; }
-
-// Whether a category holds a pack whose new mark the user has not seen.
-bool hasUpdatedStampCategory(const std::shared_ptr<SPXCamStampCategory>& category) {
-    if (!category) return false;
-    auto states = SPXSectionStateManager::sharedObject();
-    for (const auto& section : category->sectionList)
-        if (section && SPXGeneralStampTableView::isSectionNewMarkShown(*section, *states->sectionStateInfo(section->sectionId)))
-            return true;
-    return false;
-}
 }  // namespace
 
 void SPXPostStampTableViewController::markSectionForNewMark(std::int64_t section) {
@@ -46,6 +37,14 @@ void SPXPostStampTableViewController::hideCheckedSectionNewMark() {
         if (tabIndex_ == SPXStampTabIndexHistory) {
             if (const auto id = SPXHistoryStampTableView::sectionIdFromTableViewSection(n))
                 states->sectionStateInfo(*id)->sectionNewMarkDate = SPXDecoClock::now();
+        } else if (tabIndex_ == SPXStampTabIndexShop) {
+            // The shop front's rows are its own list of the shop's packs.
+            const auto& packs = shopController_ ? shopController_->tableView()->stampSectionList()
+                                                : std::vector<SectionPtr>{};
+            if (n >= 0 && static_cast<std::size_t>(n) < packs.size() && packs[static_cast<std::size_t>(n)]) {
+                const auto& pack = packs[static_cast<std::size_t>(n)];
+                states->sectionStateInfo(pack->sectionId)->sectionNewMarkDate = pack->newmarkDate;
+            }
         } else if (auto pack = getStampSection(n)) {
             states->sectionStateInfo(pack->sectionId)->sectionNewMarkDate = pack->newmarkDate;
         }
@@ -63,7 +62,9 @@ void SPXPostStampTableViewController::updateCategoryNewMarkWithCategory_category
     const std::shared_ptr<SPXCamStampCategory>& category, SPXStampTabIndex tab) {
     const int position = menuPositionOfTab(tab);
     if (position < 0) return;
-    const bool flag = tab != SPXStampTabIndexHistory && hasUpdatedStampCategory(category);
+    // Packs hidden from the list do not mark their tab; new stores mark the shop tab.
+    bool flag = tab != SPXStampTabIndexHistory && category && SPXCamStampListV2::hasUpdatedStampCategory(*category);
+    if (tab == SPXStampTabIndexShop && !flag && shopController_) flag = shopController_->updateStoreNewmark();
     std::weak_ptr<SPXPostStampTableViewController> weakSelf = self();
     platform::dispatch::DispatchQueue::main()->async([weakSelf, tab, position, flag] {
         auto picker = weakSelf.lock();

@@ -23,9 +23,13 @@
 #include "platform/dispatch/DispatchGroup.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Transition.h"
+#include "platform/ui/Window.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "stats/TapsyTracker.h"
 #include "store/SPXStampDownloadViewController.h"
@@ -371,6 +375,34 @@ void SPXPostStampTableViewController::downloadPageViewController_didTapNextButto
 
 // ---- Store pages ----
 
+namespace {
+constexpr const char* kStoreTransitionKey = "storeTransition";
+}  // namespace
+
+bool SPXPostStampTableViewController::addStoreTransition(const std::shared_ptr<platform::ui::View>& view, const char* subtype,
+                                                         double duration) {
+    auto window = view ? view->window() : nullptr;
+    if (!window) return false;
+    // No touches while the pages slide: the transition's end takes them again.
+    platform::ui::Application::sharedApplication().beginIgnoringInteractionEvents();
+    ++storeTransitionsRunning_;
+    auto push = platform::ui::Transition::animation();
+    push->setType(platform::ui::kTransitionPush);
+    push->setSubtype(subtype);
+    push->setDuration(duration);
+    push->setTimingFunction(platform::ui::MediaTimingFunction::functionWithName("easeInEaseOut"));
+    push->setDelegate(std::static_pointer_cast<platform::ui::AnimationDelegate>(self()));
+    window->layer()->addAnimation_forKey(push, kStoreTransitionKey);
+    return true;
+}
+
+void SPXPostStampTableViewController::animationDidStop_finished(const std::shared_ptr<platform::ui::Animation>&, bool) {
+    // Only the store slides have the picker as their delegate; each took the touches once.
+    if (storeTransitionsRunning_ <= 0) return;
+    --storeTransitionsRunning_;
+    platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
+}
+
 void SPXPostStampTableViewController::presentStampStore_forStoreID(const std::shared_ptr<SPXCamStore>& store,
                                                                    std::int64_t storeID) {
     if (auto navigation = navigationController())
@@ -391,6 +423,10 @@ void SPXPostStampTableViewController::presentStampStore_forStoreID(const std::sh
     if (store)
         navigation->setNavigationBarColor_endColor(UIColorSPXAdditions::colorWithRGB_WithAlpha(store->startBGColor(), 1.0f),
                                                    UIColorSPXAdditions::colorWithRGB_WithAlpha(store->endBGColor(), 1.0f));
+    // The page slides in from the right over the whole window. (The window's picture is taken
+    // when the slide is added and the page drawn as it is presented, so the page's view need not
+    // be put into the window beforehand.)
+    addStoreTransition(view(), platform::ui::kTransitionFromRight, 0.35);
     presentViewController_animated_completion(navigation, false);
 }
 
@@ -400,12 +436,14 @@ void SPXPostStampTableViewController::stampStoreTableViewController_didFinishWit
 }
 
 void SPXPostStampTableViewController::stampStoreTableViewController_didFinishWithStamp(
-    SPXStampStoreTableViewController*, const std::shared_ptr<platform::foundation::Object>& stamp) {
+    SPXStampStoreTableViewController* page, const std::shared_ptr<platform::foundation::Object>& stamp) {
     if (auto picked = std::dynamic_pointer_cast<SPXCamStampV2>(stamp)) {
         finishWithStamp(picked);
         return;
     }
     if (shopController_) shopController_->updateStoreButton(SPXPostDecoList::loadStoreListCache());
+    // The page slides out to the right, the picker coming in from the left.
+    addStoreTransition(page ? page->view() : nullptr, platform::ui::kTransitionFromLeft, 0.3);
     dismissViewControllerAnimated_completion(false);
 }
 

@@ -44,15 +44,12 @@ using platform::ui::Rect;
 
 namespace {
 
-// The shop front's taps, handed to the picker, and the store overview's answer (store buttons).
+// The shop front's taps and the store overview's answer, handed to the picker.
 class ShopDelegate : public platform::foundation::Object, public SPXShopControllerDelegate, public SPXClientDelegate {
 public:
     void client_didGetStoreOverview_error(SPXClient&, const std::shared_ptr<SPXCamStoreList>& list,
-                                          const std::optional<platform::foundation::Error>&) override {
-        auto picker = picker_.lock();
-        if (!picker || !list || !picker->shopController()) return;
-        picker->shopController()->updateStoreButton(list);
-        picker->shopController()->updateStoreNewmark();
+                                          const std::optional<platform::foundation::Error>& error) override {
+        if (auto picker = picker_.lock()) picker->client_didGetStoreOverview_error(list, error);
     }
     explicit ShopDelegate(std::weak_ptr<SPXPostStampTableViewController> picker) : picker_(std::move(picker)) {}
     void didSelectStampProduct_fromBanner(const std::shared_ptr<SPXCamStampSection>& section, bool fromBanner) override {
@@ -94,6 +91,11 @@ constexpr TabInfo kTabs[SPXPostStampTableViewController::kTabCount] = {
 float portraitWidth() { return SPXUtility::screenBoundsFixedToPortraitOrientation().size.width; }
 }  // namespace
 
+void SPXPostStampTableViewController::setIsLiveStampMode(bool value) {
+    isLiveStampMode_ = value;
+    if (shopController_) shopController_->setIsLiveStampMode(value);
+}
+
 SPXPostStampTableViewController::~SPXPostStampTableViewController() {
     SPXRemoteDecoPreLoader::sharedPreLoader()->emptyPool();
     saveTableState();
@@ -101,6 +103,10 @@ SPXPostStampTableViewController::~SPXPostStampTableViewController() {
     appearanceObservers_.clear();
     for (auto& [key, table] : stampTableViews_)
         if (auto list = std::dynamic_pointer_cast<SPXGeneralStampTableView>(table)) list->setEventDelegate({});
+    if (shopController_) {
+        shopController_->setDelegate(nullptr);
+        shopController_->setViewController(nullptr);
+    }
     newmarkCheckedSections_.clear();
 }
 
@@ -173,6 +179,39 @@ std::string SPXPostStampTableViewController::sectionTitleWithSection(std::int64_
     return section && section->name ? *section->name : std::string();
 }
 
+std::int64_t SPXPostStampTableViewController::sectionIdWithSection(std::int64_t position) {
+    auto pack = getStampSection(position);
+    return pack ? pack->sectionId : -1;
+}
+
+std::int32_t SPXPostStampTableViewController::checkDownloadTypeOfSection(std::int64_t position) {
+    auto pack = getStampSection(position);
+    return pack ? static_cast<std::int32_t>(pack->downloadType) : -1;
+}
+
+bool SPXPostStampTableViewController::IsSectionDownloadComplete(std::int64_t position) {
+    auto pack = getStampSection(position);
+    return pack && SPXSectionStateManager::sharedObject()->sectionStateInfo(pack->sectionId)->downloadStatus ==
+                       SPXSectionDownloadStatusDownloaded;
+}
+
+void SPXPostStampTableViewController::preloadTabResource(const std::shared_ptr<SPXCamStampCategory>& category) {
+    if (!category) return;
+    auto store = SPXPostDecoList::sharedObject();
+    auto preloader = SPXRemoteDecoPreLoader::sharedPreLoader();
+    constexpr int kMiddleQueue = 1;
+    for (const auto& pack : category->sectionList)
+        if (pack)
+            for (const auto& stamp : store->stampListV2WithSection(*pack))
+                if (stamp) preloader->requestImage_withScope_andQueueType(stamp->originalURL(), "TQURLImage/Stamp", kMiddleQueue);
+}
+
+void SPXPostStampTableViewController::touchesBegan_withEvent(const platform::ui::TouchSet& touches,
+                                                             platform::ui::Event* event) {
+    (void)touches, (void)event;
+    hideSectionMenus();
+}
+
 Rect SPXPostStampTableViewController::tableFrame() {
     const auto b = view()->bounds();
     return Rect(0, kTabMenuHeight, b.size.width, b.size.height - kTabMenuHeight);
@@ -184,8 +223,6 @@ std::shared_ptr<platform::ui::TableView> SPXPostStampTableViewController::getTab
     std::shared_ptr<platform::ui::TableView> table;
     if (tab == SPXStampTabIndexShop) {
         // The shop front: banners, store buttons and the shop category's packs.
-        shopDelegate_ = std::make_shared<ShopDelegate>(self());
-        shopController_ = SPXStampShopController::initWithDelegate_andViewController(shopDelegate_, self());
         table = shopController_->tableView();
         table->setFrame(tableFrame());
     } else {
@@ -208,6 +245,11 @@ void SPXPostStampTableViewController::viewDidLoad() {
     SPXSkinManager::setCommonTableViewBackground(view());
     newmarkCheckedSections_.clear();
     stampTableViews_.clear();
+    // The shop front exists from the start, whichever tab opens: the overviews that arrive while
+    // another tab shows build its header.
+    shopDelegate_ = std::make_shared<ShopDelegate>(self());
+    shopController_ = SPXStampShopController::initWithDelegate_andViewController(shopDelegate_, self());
+    shopController_->setIsLiveStampMode(isLiveStampMode_);
     // Originals and glyph maps fetched for a pick are kept in this scope; without it they would be
     // fetched but not stored, and the stamp could not be placed.
     TQDiskCache::sharedDiskCache()->addScope(std::string("TQURLImage/Stamp"));
@@ -269,13 +311,13 @@ void SPXPostStampTableViewController::setupTabMenu() {
     tabMenu_->updateNewmarkButtons();
 
     // The arrows that point at marked tabs scrolled out of sight.
-    newmarkShowingLeftButton_ = std::make_shared<Button>(Rect(0, 0, 23, kTabMenuHeight));
+    newmarkShowingLeftButton_ = std::make_shared<Button>(Rect(0, 0, 25, kTabMenuHeight));
     SPXSkinManager::setShopButtonNewmarkShowingLeft(newmarkShowingLeftButton_);
-    newmarkShowingRightButton_ = std::make_shared<Button>(Rect(width - 23, 0, 23, kTabMenuHeight));
+    newmarkShowingRightButton_ = std::make_shared<Button>(Rect(width - 25, 0, 25, kTabMenuHeight));
     SPXSkinManager::setShopButtonNewmarkShowingRight(newmarkShowingRightButton_);
     for (const auto& arrow : {newmarkShowingLeftButton_, newmarkShowingRightButton_}) {
         arrow->setHidden(true);
-        auto mark = std::make_shared<platform::ui::ImageView>(Rect(arrow == newmarkShowingLeftButton_ ? 7 : 4, 0, 12, 12));
+        auto mark = std::make_shared<platform::ui::ImageView>(Rect(arrow == newmarkShowingLeftButton_ ? 0 : 4, 0, 12, 12));
         SPXSkinManager::setShopButtonNewmarkShowing(mark);
         arrow->addSubview(mark);
         const bool left = arrow == newmarkShowingLeftButton_;
@@ -503,7 +545,6 @@ void SPXPostStampTableViewController::switchToTable(const std::shared_ptr<platfo
     if (auto current = tableView(); current && current != table) current->setHidden(true);
     tableView_ = table;
     table->setFrame(tableFrame());
-    if (shopController_ && table == shopController_->tableView()) refreshShopFront();
     table->reloadData();
     table->setHidden(false);
     updateNavigationItem();
@@ -614,17 +655,21 @@ void SPXPostStampTableViewController::viewWillAppear(bool animated) {
                                                       [weakSelf](const platform::foundation::Notification&) {
                                                           if (auto picker = weakSelf.lock()) picker->reachabilityChanged();
                                                       }));
+    appearanceObservers_.push_back(center.addObserver("SPXDiskCache_WriteFailed", nullptr,
+                                                      [weakSelf](const platform::foundation::Notification& note) {
+                                                          if (auto picker = weakSelf.lock())
+                                                              picker->handleDiskCacheWriteFailedNotification(note);
+                                                      }));
 }
 
-void SPXPostStampTableViewController::refreshShopFront() {
-    if (!shopController_) return;
-    shopController_->tableView()->setIsTableUpdate(true);
+void SPXPostStampTableViewController::updatePromotionBanner() {
     // The header keeps the banner row it was first built with: draw once the catalogue is there
     // (its arrival draws them otherwise).
-    if (SPXPostDecoList::sharedObject()->isStampDataLoaded())
+    if (shopController_ && SPXPostDecoList::sharedObject()->isStampDataLoaded())
         shopController_->updatePromotionBanner(SPXPostDecoList::sharedObject()->stampCategoryWithCategoryIndex(0));
-    shopController_->updateStoreButton(SPXPostDecoList::loadStoreListCache());
-    shopController_->updateStoreNewmark();
+}
+
+void SPXPostStampTableViewController::requestStoreOverview() {
     SPXClient::sharedClient()->getStoreOverviewWithDelegate(std::static_pointer_cast<ShopDelegate>(shopDelegate_));
 }
 
@@ -633,13 +678,17 @@ void SPXPostStampTableViewController::viewDidAppear(bool animated) {
     if (!isFirstLaunch_ && navigation && navigation->view()->isHidden()) return;
     SPXBaseViewController::viewDidAppear(animated);
     showLoadingCover(false);
-    if (tabIndex_ == SPXStampTabIndexShop && shopController_) {
-        refreshShopFront();
-        shopController_->tableView()->reloadData();
+    if (shopController_) {
+        // Packs may have been downloaded or expired while the picker was away.
+        shopController_->tableView()->setIsTableUpdate(true);
+        updatePromotionBanner();
     }
     if (isFirstLaunch_ && tabIndex_ != SPXStampTabIndexHistory) {
         requestStampData();
         updateNavigationItem();
+        const auto cachedStores = SPXPostDecoList::loadStoreListCache();
+        if (shopController_) shopController_->updateStoreButton(cachedStores);
+        downloadCoverImagesForStoreList(cachedStores);
         isFirstLaunch_ = false;
     }
     // Storage check, tab marks and the category-view log, off the main thread.

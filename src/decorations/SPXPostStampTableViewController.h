@@ -28,6 +28,7 @@
 #include "platform/foundation/Object.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/AnimationDelegate.h"
 #include "platform/ui/ScrollViewDelegate.h"
 #include "store/SPXDownloadPageViewController.h"
 #include "store/SPXStampStoreTableViewController.h"
@@ -107,7 +108,8 @@ class SPXPostStampTableViewController : public SPXBaseViewController,
                                         public platform::ui::ScrollViewDelegate,
                                         public SPXDownloadPageViewControllerDelegate,
                                         public SPXDownloadPageSource,
-                                        public SPXStampStoreTableViewControllerDelegate {
+                                        public SPXStampStoreTableViewControllerDelegate,
+                                        public platform::ui::AnimationDelegate {
 public:
     using StampPtr = std::shared_ptr<SPXCamStampV2>;
     using SectionPtr = std::shared_ptr<SPXCamStampSection>;
@@ -131,7 +133,7 @@ public:
     bool isHomeStampMode() const { return isHomeStampMode_; }
     void setIsShopStampMode(bool value) { isShopStampMode_ = value; }
     bool isShopStampMode() const { return isShopStampMode_; }
-    void setIsLiveStampMode(bool value) { isLiveStampMode_ = value; }
+    void setIsLiveStampMode(bool value);
     bool isLiveStampMode() const { return isLiveStampMode_; }
 
     // ---- Tabs (class operations) ----
@@ -162,11 +164,22 @@ public:
     const std::shared_ptr<SPXStampListErrorView>& stampListErrorView() const { return stampListErrorView_; }
     const std::shared_ptr<SPXCategoryEmptyView>& categoryEmptyView() const { return categoryEmptyView_; }
     const std::shared_ptr<SPXProgressView>& networkErrorView() const { return networkErrorView_; }
+    // The storage alert while it shows.
+    const std::shared_ptr<SPXCustomAlertView>& diskAlertView() const { return diskAlertView_; }
     const std::shared_ptr<SPXDatePickerWrapperView>& datePickerWrapperView() const { return datePickerWrapperView_; }
     const std::shared_ptr<SPXClockPickerWrapperView>& clockPickerWrapperView() const { return clockPickerWrapperView_; }
     const std::shared_ptr<platform::ui::Button>& listEditButton() const { return listEditButton_; }
     const std::shared_ptr<platform::ui::View>& rightBarContainer() const { return rightBarContainer_; }
     bool isStampSelected() const { return isStampSelected_; }
+    // The pack at a position of the current list: its id (-1 without one), its download type
+    // (0 automatic, 1 package; -1 without a pack) and whether it is downloaded.
+    std::int64_t sectionIdWithSection(std::int64_t position);
+    std::int32_t checkDownloadTypeOfSection(std::int64_t position);
+    bool IsSectionDownloadComplete(std::int64_t position);
+    // Queues the full-size images of the category's stamps on the preloader's middle queue.
+    // (No label-width reader is kept beside these: nothing asks for one, and what it would
+    // measure is named nowhere.)
+    void preloadTabResource(const std::shared_ptr<SPXCamStampCategory>& category);
 
     // ---- Screen ----
     void viewDidLoad() override;
@@ -198,6 +211,17 @@ public:
     void reachabilityChanged();
     void didEnterBackgroundNotification();
     void willEnterForegroundNotification();
+    // The store overview's answer: covers checked again and fetched, the shop header's store
+    // buttons rebuilt, the tab marks refreshed. Nothing once the picker has no delegate.
+    void client_didGetStoreOverview_error(const std::shared_ptr<SPXCamStoreList>& list,
+                                          const std::optional<platform::foundation::Error>& error);
+    // Fetches the store covers missing from the disk cache, off the main thread (nothing once
+    // a check found them all, or for no list).
+    void downloadCoverImagesForStoreList(const std::shared_ptr<SPXCamStoreList>& list);
+    // The older image cache could not write a catalogue stamp image: the storage alert.
+    void handleDiskCacheWriteFailedNotification(const platform::foundation::Notification& notification);
+    // A touch on the picker's own view (or passed on by a list) closes open pack menus.
+    void touchesBegan_withEvent(const platform::ui::TouchSet& touches, platform::ui::Event* event) override;
 
     // ---- New marks ----
     void markSectionForNewMark(std::int64_t section) override;
@@ -246,7 +270,9 @@ public:
     void stampStoreTableViewController_didFinishWithStamp(SPXStampStoreTableViewController* page,
                                                           const std::shared_ptr<platform::foundation::Object>& stamp) override;
     const std::map<std::int64_t, SPXStampStoreTableState>& stampStoreTableStates() const { return stampStoreTableStates_; }
-    // The shop front of the shop tab; nullptr until that tab was first shown.
+    // The end of a store page's slide in or out: touches are taken again.
+    void animationDidStop_finished(const std::shared_ptr<platform::ui::Animation>& animation, bool finished) override;
+    // The shop front of the shop tab, made with the view.
     const std::shared_ptr<SPXStampShopController>& shopController() const { return shopController_; }
     void tapEditButton();
     void postStampEditVieControllerDidTapDoneButton_withEditList(SPXPostStampEditTableViewController* editor,
@@ -308,8 +334,12 @@ private:
     void fetchAndPick(const StampPtr& stamp);
     void showListErrorView(bool show);
     void switchToTable(const std::shared_ptr<platform::ui::TableView>& table);
-    // The shop front's packs, banners, store buttons and marks, and a fresh store overview.
-    void refreshShopFront();
+    // The shop front's banners from the shop category, once the catalogue is loaded.
+    void updatePromotionBanner();
+    void requestStoreOverview();
+    // Adds a store page slide to the window of the view, touches off until its end; NO (and
+    // touches left on) when the view is in no window.
+    bool addStoreTransition(const std::shared_ptr<platform::ui::View>& view, const char* subtype, double duration);
     platform::ui::Rect tableFrame();
     void showStampNewMarkOnContainer(bool show);
     // Fetches the missing glyph maps of the stamp, then runs compose on the main queue (or the
@@ -351,6 +381,7 @@ private:
     bool isFirstLaunch_ = false;
     bool isStampSelected_ = false;
     bool loadedOnce_ = false;
+    int storeTransitionsRunning_ = 0;
     // Declared last: ended before the state they touch.
     std::vector<platform::foundation::ObserverToken> loadObservers_;
     std::vector<platform::foundation::ObserverToken> appearanceObservers_;

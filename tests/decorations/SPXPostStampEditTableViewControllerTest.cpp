@@ -147,4 +147,20 @@ TEST_F(SPXPostStampEditTableViewControllerTest, BackLeavesAtOnceWithoutAMoveAndR
     EXPECT_FALSE(onTop());
 }
 
+TEST_F(SPXPostStampEditTableViewControllerTest, ThumbnailsSitOnTheirPacksColourAndOnNothingWhenWhite) {
+    // The first pack keeps the white default; the second is coloured.
+    editor->editedSectionList()[1]->stampList->front()->backgroundColor = 0x336699;
+    const struct {
+        std::int64_t row;
+        bool coloured;
+    } rows[] = {{0, false}, {1, true}};
+    for (const auto& row : rows) {
+        auto cell = editor->tableView_cellForRowAtIndexPath(*editor->tableView(), IndexPath::indexPathForRow_inSection(row.row, 0));
+        auto button = std::dynamic_pointer_cast<TQURLImageButton>(cell->contentView()->viewWithTag(33));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->backgroundImageForState(platform::ui::kControlStateNormal) != nullptr, row.coloured) << "row " << row.row;
+    }
+}
+
 }  // namespace
+

@@ -2,6 +2,9 @@
 // new-mark window, and the history tab's sections and deletions (through a recording history).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "catalogue/SPXCamStampModels.h"
 #include "catalogue/SPXDecoClock.h"
 #include "catalogue/SPXPostDecoList.h"
@@ -115,6 +118,22 @@ TEST_F(SPXStampListsTest, PacksFollowCatalogueOrderThenStoredRowsAndHideUndownlo
     list->setIsTableUpdate(true);
     list->reloadData();
     EXPECT_EQ(ids(*list), (std::vector<std::int64_t>{3, 4, 5, 1, 2}));
+}
+
+TEST_F(SPXStampListsTest, AListOrderWrittenAsRowsIsSavedAndReadBack) {
+    auto list = makeList();
+    auto reversed = list->stampSectionList();
+    std::reverse(reversed.begin(), reversed.end());
+    SPXGeneralStampTableView::updateSectionListToSetionState(reversed);
+    EXPECT_EQ(state(5)->sectionRow, 0);
+    EXPECT_EQ(state(1)->sectionRow, 3);
+    // Saved: a fresh state store reads the rows back from disk.
+    SPXSectionStateManager::resetSharedObjectForTesting();
+    EXPECT_EQ(state(5)->sectionRow, 0);
+    list->setIsTableUpdate(true);
+    list->reloadData();
+    EXPECT_EQ(ids(*list), (std::vector<std::int64_t>{5, 4, 2, 1}));
+    std::filesystem::remove(SPXSectionStateManager::stateFilePath());  // the other tests start without rows
 }
 
 TEST_F(SPXStampListsTest, RowKindsCountsAndFolding) {

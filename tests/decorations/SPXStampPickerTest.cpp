@@ -20,6 +20,7 @@
 #include "decorations/SPXStampIdNumber.h"
 #include "decorations/StampHistoryTestSupport.h"
 #include "foundation/NSDateSPXAdditions.h"
+#include "foundation/SPXSettings.h"
 #include "net/SPXClient.h"
 #include "net/SPXReachability.h"
 #include "net/SPXRemoteDecoPreLoader.h"
@@ -37,15 +38,19 @@
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Transition.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 #include "stats/TapsyTracker.h"
 #include "store/SPXDownloadPageViewController.h"
 #include "store/SPXStampDownloadViewController.h"
 #include "store/SPXStampShopController.h"
+#include "store/SPXStampShopTableView.h"
 #include "store/SPXStampStoreTableViewController.h"
+#include "store/SPXStoreButton.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
 #include "ui/SPXActivityHUD.h"
@@ -139,6 +144,10 @@ protected:
     }
     void TearDown() override {
         container.reset();
+        if (online_) {
+            SPXReachability::resetForTesting();
+            platform::net::Reachability::resetForTesting();
+        }
         window.reset();
         SPXActivityHUD::dismiss();
         RunLoop::main().runFor(0.5);
@@ -191,6 +200,15 @@ protected:
         RunLoop::main().runFor(0.7);  // the thumbnails' fade-in takes no touches while it runs
         return row;
     }
+    // Online, as the phone is: covers and preloads are fetched only with a network.
+    void goOnline() {
+        online_ = true;
+        platform::net::Reachability::resetForTesting();
+        platform::net::Reachability::setOverrideStatus(platform::net::NetworkStatus::ReachableViaWiFi);
+        SPXReachability::sharedSPXReachability()->startReachability();
+        ASSERT_TRUE(RunLoop::main().runUntil([] { return SPXReachability::sharedSPXReachability()->m_connect(); }, 5));
+    }
+    bool online_ = false;
     std::size_t requestsFor(const std::string& suffix) {
         std::size_t count = 0;
         for (const auto& request : server_->requests())
@@ -739,4 +757,212 @@ TEST_F(SPXStampPickerTest, ShopPacksOpenInThePagerAndStorePagesKeepTheirPosition
     ASSERT_TRUE(RunLoop::main().runUntil(
         [&] { return (page = std::dynamic_pointer_cast<SPXStampStoreTableViewController>(presented())) != nullptr; }, kHang));
     EXPECT_FLOAT_EQ(page->tableView()->contentOffset().y, 9) << "reopened where it was left";
+}
+
+namespace {
+
+std::size_t storeButtonCount(const SPXStampShopTableView& shop) {
+    std::size_t count = 0;
+    if (auto area = shop.storeButtonAreaView())
+        for (const auto& sub : area->subviews()) count += std::dynamic_pointer_cast<SPXStoreButton>(sub) ? 1 : 0;
+    return count;
+}
+
+std::optional<std::string> cachedCoverPath(std::int64_t storeId) {
+    SPXCamStore store;
+    store.storeId_ = storeId;
+    store.coverImageName = "cover";
+    return TQDiskCache::sharedDiskCache()->pathForRemoteURL_scope(store.coverImageURL(), std::string("TQURLImage/Stamp"));
+}
+
+bool isCached(const std::optional<std::string>& path) {
+    std::error_code error;
+    return path && std::filesystem::exists(*path, error);
+}
+
+}  // namespace
+
+// Opened on a category tab, the picker still asks for the store overview, builds the shop front's
+// header from it while another tab shows, and fetches the store covers into the disk cache even
+// when an earlier check had found them all; a later check finds nothing missing.
+TEST_F(SPXStampPickerTest, OpenedOnACategoryTabTheShopFrontHasItsHeaderAndTheStoreCoversAreFetched) {
+    goOnline();
+    SPXSettings::setIsAllStampStoreCoverImageDownloaded_isSync(true, true);
+    SPXStampTableState kirakira;
+    kirakira.isMaintainPosition = true;
+    kirakira.selectedTabIndex = SPXStampTabIndexKirakira;
+    auto picker = open(kirakira);
+    ASSERT_TRUE(picker->shopController()) << "the shop front is made with the view";
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return requestsFor("/store/overview") >= 1; }, kHang))
+        << "the stamp request asks for the store overview too";
+
+    tapTab(*picker, 1);
+    auto shop = picker->shopController()->tableView();
+    EXPECT_EQ(picker->tableView(), shop);
+    EXPECT_FALSE(shop->isHidden());
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return storeButtonCount(*shop) == 3; }, kHang)) << "the store buttons";
+    EXPECT_TRUE(shop->leftBannerButton() && shop->rightBannerButton()) << "the promotion banners";
+
+    for (std::int64_t id : {501, 502, 503})
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return isCached(cachedCoverPath(id)); }, kHang)) << "store " << id;
+    EXPECT_FALSE(SPXSettings::isAllStampStoreCoverImageDownloaded()) << "set again by a check only";
+    picker->downloadCoverImagesForStoreList(SPXPostDecoList::loadStoreListCache());
+    EXPECT_TRUE(RunLoop::main().runUntil([] { return SPXSettings::isAllStampStoreCoverImageDownloaded(); }, kHang));
+}
+
+// A tab is marked by its packs shown in the list (a hidden pack's new mark does not count), the
+// shop tab also by a store with new packs; the arrows are 25 points wide.
+TEST_F(SPXStampPickerTest, TabMarksSkipHiddenPacksAndTheShopTabFollowsNewStores) {
+    auto picker = open();
+    auto shop = picker->shopController()->tableView();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return storeButtonCount(*shop) == 3; }, kHang));
+    auto store = SPXPostDecoList::sharedObject();
+    auto states = SPXSectionStateManager::sharedObject();
+    const auto seeAll = [&](int slot, bool hiddenToo) {
+        for (const auto& pack : store->stampCategoryWithCategoryIndex(slot)->sectionList)
+            if (hiddenToo || !pack->hideOnList) states->sectionStateInfo(pack->sectionId)->sectionNewMarkDate = pack->newmarkDate;
+    };
+    const auto marked = [&](int position) {
+        picker->setupCategoryNewMark();
+        RunLoop::main().runFor(0.2);
+        return !picker->tabMenu()->isNewMarkHidden(position);
+    };
+    // CHARACTER lists its own packs and, hidden until installed, the shop's packs (new ones among them).
+    EXPECT_TRUE(marked(4)) << "CHARACTER has new packs of its own";
+    seeAll(4, false);
+    EXPECT_FALSE(marked(4)) << "only hidden packs are new";
+
+    EXPECT_TRUE(marked(1));
+    seeAll(0, true);
+    EXPECT_TRUE(marked(1)) << "the first store has packs new since yesterday";
+
+    EXPECT_EQ(picker->newmarkShowingLeftButton()->frame(), platform::ui::Rect(0, 0, 25, 44));
+    EXPECT_EQ(picker->newmarkShowingRightButton()->frame(), platform::ui::Rect(320 - 25, 0, 25, 44));
+    EXPECT_EQ(picker->newmarkShowingLeftButton()->subviews().back()->frame(), platform::ui::Rect(0, 0, 12, 12)) << "its mark";
+
+    // Seen on the shop tab: the shop front's own rows.
+    picker->markSectionForNewMark(0);
+    picker->markSectionForNewMark(999);  // beyond the list: skipped
+    picker->updateNewMarkStatus();
+    const auto first = shop->stampSectionList().front();
+    EXPECT_EQ(states->sectionStateInfo(first->sectionId)->sectionNewMarkDate, first->newmarkDate);
+    EXPECT_TRUE(picker->newmarkCheckedSections().empty());
+}
+
+// The pack at a position of the current list, its kind and install state; the full-size images of
+// a category queued for download.
+TEST_F(SPXStampPickerTest, PackReadersAndTheTabPreload) {
+    goOnline();
+    SPXStampTableState kirakira;
+    kirakira.isMaintainPosition = true;
+    kirakira.selectedTabIndex = SPXStampTabIndexKirakira;
+    auto picker = open(kirakira);
+    auto list = std::dynamic_pointer_cast<SPXGeneralStampTableView>(picker->tableView());
+    ASSERT_TRUE(list);
+    const auto& packs = list->stampSectionList();
+    ASSERT_GE(packs.size(), 2u);
+    SPXSectionStateManager::sharedObject()->sectionStateInfo(packs[1]->sectionId)->downloadStatus =
+        SPXSectionDownloadStatusDownloaded;
+    const struct {
+        std::int64_t position;
+        std::int64_t id;
+        std::int32_t type;
+        bool downloaded;
+    } rows[] = {{0, packs[0]->sectionId, 0, false}, {1, packs[1]->sectionId, 1, true}, {99, -1, -1, false}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(picker->sectionIdWithSection(row.position), row.id) << row.position;
+        EXPECT_EQ(picker->checkDownloadTypeOfSection(row.position), row.type) << row.position;
+        EXPECT_EQ(picker->IsSectionDownloadComplete(row.position), row.downloaded) << row.position;
+    }
+
+    const auto stamp = packs[0]->stampList->front();
+    const auto original = TQDiskCache::sharedDiskCache()->pathForRemoteURL_scope(stamp->originalURL(), std::string("TQURLImage/Stamp"));
+    ASSERT_FALSE(isCached(original));
+    picker->preloadTabResource(picker->currentStampCategory());
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return isCached(original); }, kHang)) << "the tab's originals are fetched";
+}
+
+// A failed write of the older image cache shows the storage alert for a catalogue stamp's image
+// only, while the catalogue's images are not all downloaded.
+TEST_F(SPXStampPickerTest, AFailedCacheWriteOfACatalogueImageShowsTheStorageAlert) {
+    auto picker = open();
+    ASSERT_FALSE(SPXPostDecoList::sharedObject()->stampThumbnailDownloadCompleteCacheFlag()) << "preloads are held";
+    auto& center = platform::foundation::NotificationCenter::defaultCenter();
+    const auto post = [&](const std::string& url) {
+        platform::foundation::Notification note;
+        note.name = "SPXDiskCache_WriteFailed";
+        note.userInfo["url"] = platform::foundation::Value(url);
+        center.post(note);
+    };
+    post("http://127.0.0.1/elsewhere.png");
+    EXPECT_FALSE(picker->diskAlertView()) << "not a catalogue image";
+    const auto pack = SPXPostDecoList::sharedObject()->stampCategoryWithCategoryIndex(3)->sectionList.front();
+    post(pack->stampList->front()->thumbnailURL()->absoluteString());
+    EXPECT_TRUE(picker->diskAlertView());
+}
+
+// The store page slides in from the right in 0.35 s and out to the left in 0.3 s, touches off
+// while it slides; once its cover is cached it opens with the cover and its message.
+TEST_F(SPXStampPickerTest, TheStorePageSlidesInAndOutAndShowsItsCover) {
+    goOnline();
+    auto picker = open();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return isCached(cachedCoverPath(501)); }, kHang));
+    auto& app = platform::ui::Application::sharedApplication();
+    const auto slide = [&]() -> std::shared_ptr<platform::ui::Transition> {
+        return std::dynamic_pointer_cast<platform::ui::Transition>(window->layer()->animationForKey("storeTransition"));
+    };
+    // The first store of the overview, as its button in the shop header holds it.
+    std::shared_ptr<SPXCamStore> store;
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            auto area = picker->shopController()->tableView()->storeButtonAreaView();
+            for (const auto& sub : area ? area->subviews() : std::vector<std::shared_ptr<platform::ui::View>>{})
+                if (auto button = std::dynamic_pointer_cast<SPXStoreButton>(sub); button && button->store() && button->store()->storeId() == 501)
+                    store = button->store();
+            return store != nullptr;
+        },
+        kHang));
+
+    picker->presentStampStore_forStoreID(store, -1);
+    EXPECT_TRUE(app.isIgnoringInteractionEvents());
+    ASSERT_TRUE(slide());
+    EXPECT_EQ(slide()->type(), platform::ui::kTransitionPush);
+    EXPECT_EQ(slide()->subtype(), platform::ui::kTransitionFromRight);
+    EXPECT_DOUBLE_EQ(slide()->duration(), 0.35);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !app.isIgnoringInteractionEvents(); }, kHang)) << "touches back at the end";
+    auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(container->presentedViewController());
+    ASSERT_TRUE(navigation);
+    auto page = std::dynamic_pointer_cast<SPXStampStoreTableViewController>(navigation->topViewController());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return page->coverImageView() != nullptr; }, kHang)) << "the cached cover";
+    EXPECT_TRUE(page->coverImageView()->image());
+
+    page->tapCloseButton();
+    EXPECT_TRUE(app.isIgnoringInteractionEvents());
+    ASSERT_TRUE(slide());
+    EXPECT_EQ(slide()->subtype(), platform::ui::kTransitionFromLeft);
+    EXPECT_DOUBLE_EQ(slide()->duration(), 0.3);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !app.isIgnoringInteractionEvents() && !container->presentedViewController(); }, kHang));
+}
+
+// A tap on the list away from its buttons closes an open pack menu.
+TEST_F(SPXStampPickerTest, ATapOnTheListClosesAnOpenPackMenu) {
+    SPXStampTableState kirakira;
+    kirakira.isMaintainPosition = true;
+    kirakira.selectedTabIndex = SPXStampTabIndexKirakira;
+    auto picker = open(kirakira);
+    auto list = std::dynamic_pointer_cast<SPXGeneralStampTableView>(picker->tableView());
+    ASSERT_TRUE(list);
+    auto menus = std::dynamic_pointer_cast<SPXStampSectionMenus>(picker->stampSectionMenus());
+    auto header = list->headerViewForSection(0);
+    auto button = header ? header->viewWithTag(SPXGeneralStampTableView::kMenuButtonTag) : nullptr;
+    ASSERT_TRUE(button) << "the first pack is automatic and has a menu";
+    EventInjector::tap(centre(*button), window);
+    ASSERT_TRUE(menus->isAnySectionMenuShown());
+
+    // The left margin of the first pack's second row.
+    const auto row = list->rectForRowAtIndexPath(platform::ui::IndexPath(0, 1));
+    const auto margin = list->convertPoint_toView(Point(2, row.origin.y + row.size.height / 2), window.get());
+    EventInjector::tap(margin, window);
+    EXPECT_FALSE(menus->isAnySectionMenuShown());
 }

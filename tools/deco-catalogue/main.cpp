@@ -264,13 +264,14 @@ bool writePackBanner(const fs::path& path, unsigned color) {
     return ok;
 }
 
-bool writeBanner(const fs::path& path, unsigned color, const std::string& title) {
+// A JPEG of the colour with the title across it, centred at titleX of its 640 points.
+bool writeBanner(const fs::path& path, unsigned color, const std::string& title, double titleX = 320) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 640, 200);
     cairo_t* cr = cairo_create(surface);
     setColor(cr, colorOf(color));
     cairo_paint(cr);
     cairo_set_source_rgb(cr, 1, 1, 1);
-    centredText(cr, title, 320, 100, 48);
+    centredText(cr, title, titleX, 100, 48);
     const bool ok = writeJPEG(surface, path);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
@@ -593,7 +594,10 @@ bool writeShopSide(const fs::path& out, std::time_t now, const json& shopOvervie
                       {"startBgColor", hex(color)},
                       {"endBgColor", hex(color ^ 0x404040u)}};
         for (const char* name : {"banner", "representative", "cover"}) {
-            ok = writeBanner(folder / (std::string(name) + ".jpg"), color, "Store " + std::to_string(s + 1)) && ok;
+            // The cover's title keeps to its left quarter: the store page writes the cover's
+            // message over its right part.
+            const double titleX = std::string(name) == "cover" ? 150 : 320;
+            ok = writeBanner(folder / (std::string(name) + ".jpg"), color, "Store " + std::to_string(s + 1), titleX) && ok;
             ++counts.images;
         }
         // The first store's packs are the shop's first three, new since yesterday.
