@@ -45,9 +45,9 @@ constexpr steps::Place kDownloadCompleteOK{160, 334};
 // the deletion screen's first row and its Back button; the sample of a first row.
 constexpr steps::Place kDownloadedSectionMenuButton{298, 105};
 constexpr steps::Place kSectionMenuEditRow{250, 140};
-constexpr steps::Place kNavigationBackButton{30, 42};
-constexpr Region kDownloadTabFirstRowArea{0, 121, 320, 46};
-constexpr Region kDeletionScreenFirstRowArea{0, 97, 320, 46};
+constexpr steps::Place kNavigationBackButton{27, 22};
+constexpr Region kDownloadTabFirstRowArea{0, 148, 240, 32};
+constexpr Region kDeletionScreenFirstRowArea{0, 106, 240, 28};
 
 // The picker's History tab, its rows (newest first) and the right button of a confirmation.
 constexpr steps::Place kFontListHistoryTab{53, 66};
@@ -426,14 +426,14 @@ TEST(TextRoad, FontSamplesKeepTheirFontAroundTheDeletionScreen) {
     road.step("downloaded-list");
     const Picture before = road.picture(kDownloadTabFirstRowArea);
 
-    // The ink of a row's sample: the dark pixels' horizontal extent right of the row's name.
+    // The ink of a row's sample: the horizontal extent of its grey text on the light row.
     const auto inkWidth = [](const Picture& row) {
         int left = row.width, right = -1;
         for (int y = 0; y < row.height; ++y)
             for (int x = 0; x < row.width; ++x) {
                 const std::uint32_t rgb = row.pixels[static_cast<std::size_t>(y) * row.width + x];
                 const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-                if (r + g + b < 200) left = std::min(left, x), right = std::max(right, x);
+                if (r + g + b < 480) left = std::min(left, x), right = std::max(right, x);
             }
         return right < left ? 0 : right - left + 1;
     };
