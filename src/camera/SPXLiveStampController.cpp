@@ -9,6 +9,7 @@
 #include "foundation/SPXUtility.h"
 #include "net/SPXClient.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/graphics/BitmapContext.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -623,6 +624,17 @@ void SPXLiveStampController::stickerCanvasRenderInContext(platform::graphics::Bi
     for (auto& [layer, hidden] : others) layer->setHidden(true);
     canvas_->layer()->renderInContext(context);
     for (auto& [layer, hidden] : others) layer->setHidden(hidden);
+}
+
+void SPXLiveStampController::applyResolutionStampImage_clear_offsetX_offsetY_scaleX_scaleY(
+    platform::graphics::BitmapContext& context, bool clear, float offsetX, float offsetY, float scaleX, float scaleY) {
+    context.saveGState();
+    context.translateCTM(offsetX, offsetY);
+    context.scaleCTM(scaleX, scaleY);
+    stickerCanvasRenderInContext(context);
+    context.restoreGState();
+    if (!clear) return;
+    for (const auto& layer : canvas_->stickerLayersIncludeBrushDraw()) layer->setContents(nullptr);
 }
 
 void SPXLiveStampController::resetCanvas() {

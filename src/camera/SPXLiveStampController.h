@@ -120,6 +120,13 @@ public:
     }
     std::shared_ptr<platform::ui::Layer> stickerCanvasSelectingLayer() const { return canvas_->selectingLayer(); }
     void stickerCanvasRenderInContext(platform::graphics::BitmapContext& context) const;
+    // Draws the canvas's items into the context, moved by the offset and then scaled; with clear,
+    // the items' contents are emptied afterwards (their pictures are no longer needed).
+    void applyResolutionStampImage_clear_offsetX_offsetY_scaleX_scaleY(platform::graphics::BitmapContext& context,
+                                                                       bool clear, float offsetX, float offsetY,
+                                                                       float scaleX, float scaleY);
+    // Empties the undo history of the canvas.
+    void clearCache() { manager_->clearHistories(); }
     virtual void resetCanvas();
     virtual void cleanResource();
     virtual void updateMenuText();

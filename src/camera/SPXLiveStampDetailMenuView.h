@@ -52,6 +52,7 @@ public:
     void closeStampDetailAdjustment() override;
     void updateStampDetailValue() override;
     void updateStampManualCloseButton() override { updateStampDetailDoneButton(); }
+    bool previewNeedsPanel() const override { return true; }
     void animationDidStop_finished(const std::shared_ptr<platform::ui::Animation>& animation, bool finished) override;
 
     // ---- Pop-up container ----

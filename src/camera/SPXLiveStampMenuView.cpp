@@ -162,7 +162,10 @@ void SPXLiveStampMenuView::presentDecoPicker_animated(bool shop, bool animated) 
     if (frame)
         if (auto frames = std::dynamic_pointer_cast<SPXPostFrameTableViewController>(picker->frameTableViewController()))
             frames->frameRatio = frame->imageMode();
-    if (auto list = picker->stampTableViewController(); list && shop) list->setIsShopStampMode(true);
+    if (auto list = picker->stampTableViewController()) {
+        if (shop) list->setIsShopStampMode(true);
+        list->setIsLiveStampMode(true);
+    }
     if (auto screen = viewController_.lock()) screen->presentViewController_animated_completion(picker, animated, nullptr);
 }
 

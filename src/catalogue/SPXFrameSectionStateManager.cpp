@@ -31,12 +31,12 @@ std::string folderPath() {
 }  // namespace
 
 int SPXFrameSectionState::numberOfItemsInSection() {
-    const int stored = SPXStampSectionState::numberOfItemsInSection();
+    const int stored = storedNumberOfItems();
     if (stored != -1 || downloadStatus != SPXSectionDownloadStatusDownloaded) return stored;
     auto detail = SPXPostDecoList::sharedObject()->frameSectionDetailInfo(sectionId());
     if (!detail) return stored;
     setNumberOfItemsInSection(static_cast<int>(detail->frameList.size()));
-    return SPXStampSectionState::numberOfItemsInSection();
+    return storedNumberOfItems();
 }
 
 std::shared_ptr<SPXFrameSectionStateManager> SPXFrameSectionStateManager::sharedObject() {

@@ -36,6 +36,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Font.h"
 #include "platform/ui/Application.h"
 
 using platform::foundation::FileManager;
@@ -463,9 +464,24 @@ void SPXPostDecoList::removeUselessFontData_newData(const std::shared_ptr<SPXCam
     std::set<std::int64_t> kept;
     for (const auto& font : latest->list) kept.insert(font->fontId);
     std::vector<platform::foundation::URL> urls;
-    for (const auto& font : previous->list)
-        if (!kept.count(font->fontId))
-            if (auto url = font->fontURL()) urls.push_back(*url);
+    std::vector<std::shared_ptr<SPXCamFont>> vanished;
+    for (const auto& font : previous->list) {
+        if (kept.count(font->fontId)) continue;
+        if (auto url = font->fontURL()) urls.push_back(*url);
+        vanished.push_back(font);
+    }
+    // A withdrawn font is no longer drawn: it leaves the text system, and the text history loses
+    // its entries and the stamps made in it (their font file is about to go). Its state stays.
+    for (const auto& font : vanished) {
+        auto state = SPXFontStateManager::sharedObject()->fontState(font->fontId);
+        std::optional<std::string> name = state->fontPostscriptName();
+        if (!name) name = SPXFontManager::getFontPostscriptName(font);
+        if (!name) continue;
+        if (SPXFontManager::checkFontRegisted(name)) SPXFontManager::unregistFont_fontState(font, state);
+        auto history = SPXPostTextHistory::sharedHistory();
+        history->removeFontWithEnglishName(*name);
+        history->removeFontStamp(*name);
+    }
     if (urls.empty()) return;
     cleanUpQueue()->async([urls = std::move(urls)] {
         auto store = SPXDiskData::sharedDiskData();
@@ -665,6 +681,14 @@ void SPXPostDecoList::removeFont_needSave(const SPXCamFont& font, bool needSave)
 }
 
 std::shared_ptr<SPXFontStateManager> SPXPostDecoList::fontStates() const { return SPXFontStateManager::sharedObject(); }
+
+void SPXPostDecoList::unregisterFont(const std::optional<platform::foundation::URL>& url) {
+    const auto path = SPXFontManager::filePathForFontURL(url);
+    if (path && platform::graphics::Font::unregisterFontFile(*path)) return;
+    const std::string what = path ? "the font file " + *path + " is not registered"
+                                  : "no stored font file for " + (url ? url->absoluteString() : std::string("(null)"));
+    platform::foundation::log("Failed to unregist font from postDeco: " + what);
+}
 
 void SPXPostDecoList::removeFonts(const std::vector<std::shared_ptr<SPXCamFont>>& fonts) {
     for (const auto& font : fonts)
@@ -919,7 +943,7 @@ SPXPostDecoList::FrameList SPXPostDecoList::totalFrameListV4_isLoadRepresentativ
 
 void SPXPostDecoList::removeUselessFrameV4(const SPXCamFrameListV4& latest) {
     std::set<std::string> kept;
-    for (const auto& frame : totalFrameListV4_isLoadRepresentative(latest, true))
+    for (const auto& frame : totalFrameListV4(latest))
         if (frame && frame->name) kept.insert(*frame->name);
     std::set<std::string> named;
     for (const auto& category : latest.categoryList())
@@ -1022,6 +1046,13 @@ SPXPostDecoList::FrameList SPXPostDecoList::representativeFrameListV4WithSection
     const auto& all = section.representativeFrameList;
     if (!all) return {};
     return FrameList(all->begin(), all->begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(all->size(), n)));
+}
+
+std::optional<SPXPostDecoList::FrameList> SPXPostDecoList::representativeFrameListV4WithCategory_WithSection_fetchSize(
+    int slot, int index, unsigned n) {
+    const auto pack = sectionV4WithFrameCategory_WithSection(slot, index);
+    if (!pack) return std::nullopt;
+    return representativeFrameListV4WithSection_fetchSize(*pack, n);
 }
 
 void SPXPostDecoList::removeExpiredFrameSection() {

@@ -139,6 +139,8 @@ public:
     // Every automatic pack's frames and, with the flag, packages' representative frames (then
     // the shop ones), in slot and pack order (locked).
     FrameList totalFrameListV4_isLoadRepresentative(const SPXCamFrameListV4& list, bool loadRepresentative);
+    // The same with the packages' representative frames.
+    FrameList totalFrameListV4(const SPXCamFrameListV4& list) { return totalFrameListV4_isLoadRepresentative(list, true); }
     // Images of the frames of the categories the new overview names that it no longer lists,
     // by each frame's type (7, 9 or 11 files), from "TQURLImage/Frame".
     void removeUselessFrameV4(const SPXCamFrameListV4& latest);
@@ -154,6 +156,8 @@ public:
     // the first min(count, n).
     FrameList representativeFrameListV4WithSection(const SPXCamFrameSection& section) const;
     static FrameList representativeFrameListV4WithSection_fetchSize(const SPXCamFrameSection& section, unsigned n);
+    // The same for the pack at `index` of the category in `slot`; nullopt when there is none.
+    std::optional<FrameList> representativeFrameListV4WithCategory_WithSection_fetchSize(int slot, int index, unsigned n);
     // The frame twins of the stamp expiry (slots 0 and 1 skipped, frame pack states, frame
     // history), and the frame pending list. Frame images are deleted at termination only, on a
     // background queue, with the same take-back-safe sweep.
@@ -191,7 +195,8 @@ public:
     // Thumbnails, originals and glyph maps of the stamps that left a store's packs.
     static void removeUselessStoreDetailData_newData(const std::shared_ptr<SPXCamStampCategory>& previous,
                                                      const std::shared_ptr<SPXCamStampCategory>& latest);
-    // Files of the fonts that vanished, from the persistent store's "fonts" scope.
+    // Files of the fonts that vanished, from the persistent store's "fonts" scope; each vanished
+    // font is unregistered first and leaves the text history with its text stamps.
     static void removeUselessFontData_newData(const std::shared_ptr<SPXCamFontList>& previous,
                                               const std::shared_ptr<SPXCamFontList>& latest);
     // Images of the stamps of the categories the new overview names that it no longer lists
@@ -228,6 +233,9 @@ public:
     void removeFont_needSave(const SPXCamFont& font, bool needSave);
     void removeFont(const SPXCamFont& font) { removeFont_needSave(font, false); }
     void removeFonts(const std::vector<std::shared_ptr<SPXCamFont>>& fonts);
+    // Takes the stored font file of the URL out of the text system; a file not registered (or
+    // none stored) is logged.
+    static void unregisterFont(const std::optional<platform::foundation::URL>& url);
     // Takes back a font downloaded again: its file and its previews.
     void restoreFontFromDelete(const std::vector<platform::foundation::URL>& urls);
     // Deletes the queued font files ("fonts" of the persistent store) and previews

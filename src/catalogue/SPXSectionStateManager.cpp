@@ -1,6 +1,7 @@
 #include "catalogue/SPXSectionStateManager.h"
 
 #include "catalogue/SPXDecoClock.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Log.h"
@@ -66,6 +67,14 @@ Dictionary SPXStampSectionState::dictionaryFromObject() const {
     dictionary["isMustSeeDone"] = Value(isMustSeeDone);
     dictionary["isMustReviewDone"] = Value(isMustReviewDone);
     return dictionary;
+}
+
+int SPXStampSectionState::numberOfItemsInSection() {
+    if (numberOfItems_ != -1 || downloadStatus != SPXSectionDownloadStatusDownloaded) return numberOfItems_;
+    auto detail = SPXPostDecoList::sharedObject()->sectionDetailCache().sectionDetailInfo(sectionId_);
+    if (!detail) return 0;
+    numberOfItems_ = static_cast<int>(detail->stampList.size());
+    return numberOfItems_;
 }
 
 bool SPXStampSectionState::isWaitingForConfirmation() const {

@@ -38,8 +38,11 @@ public:
     bool isMustReviewDone = false;
     bool isDownloading = false;  // never stored
 
-    // The stored count (-1 while not determined); the item downloads set it on install.
-    virtual int numberOfItemsInSection() { return numberOfItems_; }
+    // The stored count; the item downloads set it on install. Still -1 for an installed pack, it
+    // is counted from the pack's detail and kept. Without a detail the answer is 0 and nothing is
+    // kept, so that the count is taken once the detail can be read.
+    virtual int numberOfItemsInSection();
+    int storedNumberOfItems() const { return numberOfItems_; }
     void setNumberOfItemsInSection(int count) { numberOfItems_ = count; }
 
     platform::foundation::Dictionary dictionaryFromObject() const;

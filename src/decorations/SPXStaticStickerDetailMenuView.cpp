@@ -147,10 +147,12 @@ void SPXStaticStickerDetailMenuView::applyStampBHST() {
     std::weak_ptr<SPXStickerCanvas> weakCanvas = canvas_;
     std::weak_ptr<SPXStaticStickerDetailMenuView> weakPanel =
         std::static_pointer_cast<SPXStaticStickerDetailMenuView>(shared_from_this());
+    const bool needsPanel = previewNeedsPanel();
     helper_->applyBrightness_hue_saturation_completion(
-        brightness, hue, saturation, [weakCanvas, weakPanel, transparency](const std::shared_ptr<Image>& image) {
+        brightness, hue, saturation, [weakCanvas, weakPanel, transparency, needsPanel](const std::shared_ptr<Image>& image) {
             auto canvas = weakCanvas.lock();
             if (!canvas) return;
+            if (needsPanel && weakPanel.expired()) return;
             if (auto layer = canvas->selectingDetailLayer()) {
                 layer->setOpacity(static_cast<float>(100 - transparency) / 100.0f);
                 if (image) layer->setContents(image->CGImage());

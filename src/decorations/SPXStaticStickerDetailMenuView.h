@@ -83,6 +83,9 @@ protected:
     // The transform the canvas's pending stamp takes from a commit.
     virtual Transform3D pendingTransformForLayer(const LayerPtr& layer) const;
     virtual void notifySaving();
+    // Whether a finished preview is applied only while the panel still exists (the camera's
+    // panel); the editor's applies it to the layer as long as the canvas exists.
+    virtual bool previewNeedsPanel() const { return false; }
 
     std::weak_ptr<SPXStickerCanvas> canvas_;
     std::weak_ptr<SPXStickerManager> manager_;

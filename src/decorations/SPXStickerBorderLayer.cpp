@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "decorations/SPXSkinManager+Decorations.h"
+#include "editkit/SPXStickerLayer.h"
+
 using platform::graphics::Color;
 using platform::graphics::Path;
 using platform::graphics::Rect;
@@ -35,9 +38,10 @@ std::shared_ptr<ShapeLayer> makeShape(const Rect& frame, bool hidden) {
 
 SPXStickerBorderLayer::SPXStickerBorderLayer(const Rect& frame)
     : View(frame),
-      // The skin's stamp border colours replace these when the stamp tool styles the canvas.
-      normalColor_(Color::white(1)),
-      adjustmentColor_(Color::rgbHex(0xff4f8b)),
+      // The design's stamp border colours: the normal one (a common white) and the accent that
+      // marks a snapped angle or size. A skin number without a palette of its own has no accent.
+      normalColor_(SPXSkinManager::colorOfStampSelectBorderNormal().value_or(Color::white(1))),
+      adjustmentColor_(SPXSkinManager::colorOfStampSelectBorderSelected().value_or(Color::rgbHex(0xff4f8b))),
       currentColor_(normalColor_) {
     setOpaque(false);
     setUserInteractionEnabled(false);
@@ -131,7 +135,9 @@ void SPXStickerBorderLayer::drawBorder_zoomScale(const LayerPtr& layer, CGFloat 
     const bool adjusting = type_ == 1 || type_ == 2;
     currentColor_ = adjusting ? adjustmentColor_ : normalColor_;
     currentWidth_ = width / zoomScale_;
-    updatePoints(layer);
+    // A free collage card is outlined around its stroked frame; the touch area below still
+    // measures the item itself.
+    updatePoints(SPXStickerLayer::selectionOutlineLayer(layer));
     borderLayer_->setPath(quadPath());
     borderLayer_->setStrokeColor(currentColor_);
     borderLayer_->setLineWidth(currentWidth_);

@@ -684,8 +684,10 @@ void SPXStickerCanvas::updateHeightResizingView() {
         Transform3D::makeScale(1 / z, 1 / z, 1).concat(Transform3D::makeRotation(rotation_, 0, 0, 1)));
 }
 
-void SPXStickerCanvas::updatePositionAndScaleOfHandlersForLayer(const LayerPtr& target) {
-    if (!target) return;
+void SPXStickerCanvas::updatePositionAndScaleOfHandlersForLayer(const LayerPtr& layer) {
+    if (!layer) return;
+    // A free collage card's handles go around its stroked frame, outside the white border.
+    const LayerPtr target = SPXStickerLayer::selectionOutlineLayer(layer);
     const Point up = calcUpperPos(target);
     if (std::isnan(up.x) || std::isnan(up.y)) return;
     const CGFloat z = zoomScale_ == 0 ? 1.0f : zoomScale_;

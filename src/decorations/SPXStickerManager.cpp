@@ -1,6 +1,10 @@
 #include "decorations/SPXStickerManager.h"
 
+#include <algorithm>
+
 #include "editkit/SPXStickerLayer.h"
+#include "foundation/SPXDataManager.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace A = SPXStickerLayerAttributes;
 
@@ -45,4 +49,22 @@ std::shared_ptr<platform::ui::Layer> SPXStickerManager::getChangedLayer_withNewL
         if (!SPXStickerLayer::isEqualToLayer(*layer, oldLayers[i].get())) return layer;
     }
     return nullptr;
+}
+
+std::size_t SPXStickerManager::numberOfRecentStickers() const {
+    if (isUsingSQLite_) return recentStickers_ ? recentStickers_->size() : 0;
+    const auto recent = platform::foundation::UserDefaults::standardUserDefaults().arrayForKey("_marlo_recent_stickers");
+    return std::min<std::size_t>(recent ? recent->size() : 0, 20);
+}
+
+std::optional<platform::foundation::Dictionary> SPXStickerManager::bundleDictionaryForStickerID(std::uint32_t stickerId) {
+    const auto catalogue = SPXDataManager::sharedManager()->bundleStickerJSON();
+    if (!catalogue) return std::nullopt;
+    const auto found = catalogue->find("data");
+    if (found == catalogue->end() || !found->second.asArray()) return std::nullopt;
+    for (const auto& entry : *found->second.asArray()) {
+        const auto* sticker = entry.asDictionary();
+        if (sticker && entry["id"].integerValue() == static_cast<std::int64_t>(stickerId)) return *sticker;
+    }
+    return std::nullopt;
 }

@@ -11,6 +11,7 @@
 #include "editkit/SPXStickerLayerHistory.h"
 #include "foundation/SPXBaseManager.h"
 #include "platform/foundation/Object.h"
+#include "platform/foundation/Value.h"
 
 class SPXStickerManager;
 
@@ -45,8 +46,25 @@ public:
     void setDelegate(const std::shared_ptr<SPXStickerManagerDelegate>& delegate) { delegate_ = delegate; }
     std::shared_ptr<SPXStickerManagerDelegate> delegate() const { return delegate_.lock(); }
 
+    // ---- The start sticker catalogue ----
+    // The loaded stickers and the recent ones of a database store; the app loads neither, so both
+    // stay none and the recent count comes from the stored list.
+    const std::optional<platform::foundation::Array>& stickers() const { return stickers_; }
+    const std::optional<platform::foundation::Array>& recentStickers() const { return recentStickers_; }
+    bool isUsingSQLite() const { return isUsingSQLite_; }
+    // The database's recent count, else the entries of the stored recent list
+    // ("_marlo_recent_stickers"), at most 20.
+    std::size_t numberOfRecentStickers() const;
+    // The first entry of the bundled start catalogue's "data" whose "id", read as an integer, is
+    // the id; nullopt when none is (or the catalogue cannot be read).
+    static std::optional<platform::foundation::Dictionary> bundleDictionaryForStickerID(std::uint32_t stickerId);
+    void clearStickers() { stickers_.reset(); }
+
 private:
     void report();
     std::vector<std::shared_ptr<SPXStickerLayerHistory>> layerHistories_;
     std::weak_ptr<SPXStickerManagerDelegate> delegate_;
+    std::optional<platform::foundation::Array> stickers_;
+    std::optional<platform::foundation::Array> recentStickers_;
+    bool isUsingSQLite_ = false;
 };

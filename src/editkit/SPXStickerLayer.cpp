@@ -116,6 +116,12 @@ bool equalTexts(const std::optional<std::string>& a, const std::optional<std::st
 
 }  // namespace
 
+SPXStickerLayer::LayerPtr SPXStickerLayer::selectionOutlineLayer(const LayerPtr& layer) {
+    if (auto sticker = std::dynamic_pointer_cast<SPXStickerLayer>(layer))
+        if (auto outline = sticker->getStrokedBoundingPathLayer()) return outline;
+    return layer;
+}
+
 bool SPXStickerLayer::isStatusChanged_compareLayer(const LayerPtr& a, const LayerPtr& b) {
     if (!a || !b) return false;
     if (!equalTexts(a->name(), b->name())) return false;

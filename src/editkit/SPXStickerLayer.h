@@ -96,6 +96,12 @@ public:
         (void)other;
         return false;
     }
+    // The layer that the selection outline and the handles go around in place of this one: the
+    // free collage's photo card answers its outline as stroked, so that they sit outside its
+    // frame; any other layer answers nullptr and is outlined itself.
+    virtual std::shared_ptr<platform::ui::Layer> getStrokedBoundingPathLayer() const { return nullptr; }
+    // The layer to outline for a selected layer: its stroked bounding layer when it has one.
+    static LayerPtr selectionOutlineLayer(const LayerPtr& layer);
     // Whether B is the same item as A (equal names) with another look or placement.
     static bool isStatusChanged_compareLayer(const LayerPtr& a, const LayerPtr& b);
     // Copies the attribute of key only when the source has one.

@@ -5,6 +5,7 @@
 #include "notice/QBNotificationUIManager.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/Path.h"
 #include "platform/net/URLError.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/PopupPresenter.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/WebView.h"
 
 using platform::graphics::Color;
@@ -21,6 +23,14 @@ using platform::graphics::Rect;
 namespace {
 
 Rect contentRect(const Rect& bounds) { return Rect{6, 30, bounds.size.width - 12, bounds.size.height - 60}; }
+
+// The page is not pulled past its ends and shows no scroll bars.
+void fixScrolling(platform::ui::WebView& web) {
+    const auto& scroll = web.scrollView();
+    scroll->setBounces(false);
+    scroll->setShowsHorizontalScrollIndicator(false);
+    scroll->setShowsVerticalScrollIndicator(false);
+}
 
 void roundedFrame(platform::ui::View& view) {
     view.setClipsToBounds(true);
@@ -36,13 +46,21 @@ QBNotificationPageView::QBNotificationPageView(const Rect& frame, std::function<
     : View(frame) {
     const Rect c = contentRect(bounds());
     backgroundView_ = std::make_shared<platform::ui::ImageView>(c);
+    // The page's drop shadow, cast by the card behind the web view.
+    backgroundView_->setClipsToBounds(false);
+    backgroundView_->setOpaque(false);
     backgroundView_->layer()->setCornerRadius(10);
     backgroundView_->setBackgroundColor(Color::clear());
+    backgroundView_->layer()->setShadowRadius(4);
+    backgroundView_->layer()->setShadowOffset(platform::graphics::Size(1.5f, 1.5f));
+    backgroundView_->layer()->setShadowOpacity(0.5f);
+    backgroundView_->layer()->setShadowPath(platform::graphics::Path::withRect(backgroundView_->bounds()));
     webView_ = std::make_shared<platform::ui::WebView>(c);
     webView_->setBackgroundColor(Color::clear());
     webView_->setScalesPageToFit(false);
     webView_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleWidth | platform::ui::kViewAutoresizingFlexibleHeight);
     webView_->setDelegate(std::move(delegate));
+    fixScrolling(*webView_);
     roundedFrame(*webView_);
     indicator_ = std::make_shared<platform::ui::ActivityIndicatorView>(platform::ui::ActivityIndicatorViewStyle::Gray);
     indicator_->setHidesWhenStopped(true);
@@ -105,8 +123,10 @@ void QBNotificationPageView::hideErrorUI() { errorView_->setHidden(true); }
 
 void QBNotificationPageView::layoutSubviews() {
     const Rect c = contentRect(bounds());
+    fixScrolling(*webView_);
     webView_->setFrame(c);
     backgroundView_->setFrame(c);
+    backgroundView_->layer()->setShadowPath(platform::graphics::Path::withRect(backgroundView_->bounds()));
     indicator_->setFrame(Rect{c.origin.x + (c.size.width - 32) / 2, c.origin.y + (c.size.height - 32) / 2, 32, 32});
     indicatorBackgroundView_->setFrame(c);
     closeButton_->setFrame(Rect{bounds().size.width - 40, 16, 40, 40});

@@ -33,6 +33,12 @@ public:
     bool isLessThanOrEqualTo(const QBNotificationVersion* other) const;
     bool isGreaterThan(const QBNotificationVersion* other) const;
     bool isGreaterThanOrEqualTo(const QBNotificationVersion* other) const;
+    // The same against a packed number (major<<16 | minor<<8 | micro).
+    bool isEqualToNumber(std::int32_t packed) const { return number == packed; }
+    bool isLessThanNumber(std::int32_t packed) const { return number < packed; }
+    bool isLessThanOrEqualToNumber(std::int32_t packed) const { return number <= packed; }
+    bool isGreaterThanNumber(std::int32_t packed) const { return number > packed; }
+    bool isGreaterThanOrEqualToNumber(std::int32_t packed) const { return number >= packed; }
 
     // One component ("" reads 0 silently; anything that is no decimal number reads 0 and is logged).
     static std::int32_t parseInt(const std::string& component);

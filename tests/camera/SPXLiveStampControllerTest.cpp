@@ -3,6 +3,7 @@
 // the detail container's show and hide order, and the exact restore of a cancelled adjustment.
 #include "camera/SPXLiveFrameController.h"
 #include "camera/SPXLiveStampController.h"
+#include "camera/SPXLiveStampDetailMenuView.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include "decorations/SPXPostShopViewController.h"
 #include "decorations/SPXPostStampTableViewController.h"
 #include "decorations/SPXStampIdNumber.h"
+#include "decorations/SPXStaticStickerDetailMenuView.h"
+#include "decorations/SPXStickerCanvas.h"
 #include "decorations/StampHistoryTestSupport.h"
 #include "decorations/brush/SPXBrushDrawingCanvas.h"
 #include "decorations/brush/SPXPostBrushStampViewController.h"
@@ -26,8 +29,10 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Locale.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BitmapContext.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventInjector.h"
@@ -425,6 +430,7 @@ TEST_F(SPXLiveStampControllerTest, ShopPickerPlacesAtTheCentreAndSwitchesTheStam
     ASSERT_TRUE(shop && shop->stampList());
     auto list = shop->stampList();
     EXPECT_TRUE(list->isShopStampMode());
+    EXPECT_TRUE(list->isLiveStampMode());
     ASSERT_TRUE(list->tableState());
     EXPECT_EQ(list->tableState()->selectedTabIndex, 1);
     EXPECT_FALSE(list->tableState()->isMaintainPosition);
@@ -444,6 +450,15 @@ TEST_F(SPXLiveStampControllerTest, ShopPickerPlacesAtTheCentreAndSwitchesTheStam
     visited.selectedTabIndex = 5;
     menu->postStampTableViewController_didFinishWithTableState(list.get(), visited);
     EXPECT_NE(menu->tableState().selectedTabIndex, 5);
+
+    // The sticker button's picker is a live one too, not in shop mode.
+    menu->stickerMenuViewDidTapSticker(nullptr);
+    auto plain = std::dynamic_pointer_cast<SPXPostShopViewController>(screen->presentedViewController());
+    ASSERT_TRUE(plain && plain->stampList());
+    EXPECT_FALSE(plain->stampList()->isShopStampMode());
+    EXPECT_TRUE(plain->stampList()->isLiveStampMode());
+    screen->dismissViewControllerAnimated_completion(false);
+    run(0.6);
     SPXPostStampHistory::resetSharedHistoryForTesting();
 }
 
@@ -685,4 +700,71 @@ TEST_F(SPXLiveStampControllerTest, ThePickersFrameListReportsToTheFrameModeAndOp
     second.reset();
     run(0.6);
     for (const auto& list : lists) EXPECT_TRUE(list.expired()) << "a picker's list outlived it";
+}
+
+// The items drawn into a given context at an offset and scale (the border and handles left out),
+// their pictures emptied on request; the history emptied by clearCache.
+TEST_F(SPXLiveStampControllerTest, ItemsDrawAtAnOffsetAndScaleAndTheHistoryClears) {
+    controller = make();
+    auto layer = place(*controller, Point(100, 100));  // 60 x 40: red, green / blue, yellow
+    controller->canvas()->selectLayer(layer);
+    const auto draw = [&](bool clear) {
+        auto context = platform::graphics::BitmapContext::createImageContext({200, 200}, false, 1);
+        controller->applyResolutionStampImage_clear_offsetX_offsetY_scaleX_scaleY(*context, clear, 10, 20, 0.5f, 0.5f);
+        return context->makeImage();
+    };
+    const auto picture = draw(false);
+    // Moved by (10, 20), then halved: the item's centre at (60, 70), 30 x 20.
+    EXPECT_EQ(picture->pixelAt(53, 65), 0xffff0000u);  // red quarter
+    EXPECT_EQ(picture->pixelAt(67, 75), 0xffffff00u);  // yellow quarter
+    // Nothing outside the item: not drawn in place, and neither the selection border, its
+    // dotted touch area nor the handles.
+    int outside = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            if ((x < 44 || x > 75 || y < 59 || y > 80) && (picture->pixelAt(x, y) >> 24) != 0) ++outside;
+    EXPECT_EQ(outside, 0);
+    EXPECT_TRUE(layer->contents());
+    draw(true);
+    EXPECT_FALSE(layer->contents()) << "the item's picture was kept";
+
+    controller->stickerManager()->pushLayers(controller->canvas()->stickerLayers());
+    ASSERT_GE(controller->stickerManager()->layerHistoryCount(), 2u);
+    controller->clearCache();
+    EXPECT_EQ(controller->stickerManager()->layerHistoryCount(), 1u);
+}
+
+// A colour preview that finishes after its panel went: the camera's panel leaves the stamp and
+// the reset buttons alone; the editor's applies it as long as the canvas is there.
+TEST_F(SPXLiveStampControllerTest, APreviewFinishingAfterTheCamerasPanelWentChangesNothing) {
+    for (const bool live : {true, false}) {
+        SCOPED_TRACE(live ? "camera panel" : "editor panel");
+        auto canvas = SPXStickerCanvas::create(Rect(0, 0, 320, 408));
+        screen->view()->addSubview(canvas);
+        canvas->setOriginalStickerScale(1);
+        canvas->createNewLayerWithImage_atPoint_animation(editorstage::quadrantImage(40, 20), Point(160, 200), false);
+        auto layer = canvas->stickerLayers().back();
+        A::setString(*layer, A::kType, std::string(A::kTypeStamp));
+        canvas->selectLayer(layer);
+        std::shared_ptr<SPXStaticStickerDetailMenuView> panel;
+        if (live) panel = SPXLiveStampDetailMenuView::create(Rect(0, 428, 320, 140), canvas, nullptr);
+        else panel = SPXStaticStickerDetailMenuView::create(Rect(0, 428, 320, 140), canvas, nullptr);
+        panel->openStampDetailAdjustment();
+        ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return panel->isResetButtonEnabled(); }, 20));
+        ASSERT_FLOAT_EQ(layer->opacity(), 1);
+
+        int enabled = 0;
+        auto observer = platform::foundation::NotificationCenter::defaultCenter().addObserver(
+            "resetButtonEnabled", nullptr, [&](const platform::foundation::Notification&) { ++enabled; });
+        panel->transparencySlider()->setValue(40);
+        panel->changeStampBHST();
+        // The preview is computed; its result waits on the main queue while the panel goes.
+        auto helper = panel->stampManualHelper();
+        helper->waitAllOperationFinished();
+        panel.reset();
+        run(0.2);
+        EXPECT_FLOAT_EQ(layer->opacity(), live ? 1.0f : 0.6f);
+        EXPECT_EQ(enabled, live ? 0 : 1);
+        canvas->removeFromSuperview();
+    }
 }

@@ -321,3 +321,35 @@ TEST_F(SPXCollageFreeCanvasTest, DeletingTheLastCardReportsBoth) {
     EXPECT_EQ(disabled, 1);
     EXPECT_TRUE(canvas->collageLayers().empty());
 }
+
+// A selected card is outlined, and its handles placed, around its frame as stroked ((border
+// width + 6) / 2 outside the card's edge), not along the card's edge across its white frame.
+TEST_F(SPXCollageFreeCanvasTest, SelectionOutlineAndHandlesSitOutsideTheCardsFrame) {
+    canvas->addImageModel_layerIndex_animated(photo(3000, 2000), SPXCollageFreeCanvas::kAppendIndex, false);
+    const auto card = canvas->collageLayers().at(0);
+    card->removeAllAnimations();
+    card->setCardTransform(Transform3D::identity());
+    card->setPosition({150, 200});
+    ASSERT_EQ(card->bounds().size, (Size{150, 100}));
+    canvas->selectLayer(card);
+    const float out = (4 + 6) / 2.0f;  // border width 4 at scale 1
+    const float halfW = 75 + out, halfH = 50 + out;
+    const auto& corners = canvas->borderView()->corners();
+    const Point expected[] = {{150 - halfW, 200 - halfH}, {150 + halfW, 200 - halfH}, {150 - halfW, 200 + halfH},
+                              {150 + halfW, 200 + halfH}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(corners[i].x, expected[i].x, 0.01) << "corner " << i;
+        EXPECT_NEAR(corners[i].y, expected[i].y, 0.01) << "corner " << i;
+    }
+    const auto near = [](Point a, Point b) { return std::fabs(a.x - b.x) < 0.01f && std::fabs(a.y - b.y) < 0.01f; };
+    EXPECT_TRUE(near(canvas->handlerImageView()->layer()->position(), {150 + halfW, 200 - halfH}));
+    EXPECT_TRUE(near(canvas->widthResizingView()->layer()->position(), {150 - halfW, 200}));
+    EXPECT_TRUE(near(canvas->heightResizingView()->layer()->position(), {150, 200 + halfH}));
+
+    // Turned a quarter: the handle follows the stroked frame's turned corner.
+    card->setCardTransform(Transform3D::makeRotation(3.14159265f / 2, 0, 0, 1));
+    canvas->refreshSelectLayer();
+    const Point turned = canvas->handlerImageView()->layer()->position();
+    EXPECT_NEAR(turned.x, 150 + halfH, 0.05);
+    EXPECT_NEAR(turned.y, 200 + halfW, 0.05);
+}

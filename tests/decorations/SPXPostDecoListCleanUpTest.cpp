@@ -5,13 +5,18 @@
 #include "catalogue/SPXCamFontList.h"
 #include "catalogue/SPXCamStampModels.h"
 #include "catalogue/SPXCamStoreList.h"
+#include "catalogue/SPXFontManager.h"
+#include "catalogue/SPXFontStateManager.h"
 #include "catalogue/SPXPostDecoList.h"
+#include "catalogue/SPXPostTextHistory.h"
 #include "net/SPXClient.h"
 #include "net/SPXDiskData.h"
 #include "net/TQDiskCache.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/PropertyListSerialization.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
 #include "platform/net/ServerConfiguration.h"
 #include "support/TestSupport.h"
 
@@ -151,4 +156,66 @@ TEST(SPXPostDecoListCleanUpTest, AnOlderFontListIsConvertedToItsArchive) {
     auto again = SPXPostDecoList::loadFontListCache();
     ASSERT_TRUE(again);
     EXPECT_EQ(again->list.size(), 1u);
+}
+
+// A font the server withdraws leaves the text system, the text history and the text stamps made
+// in it before its file goes; a kept font keeps all three. Its name is read from its file when
+// its state has none.
+TEST(SPXPostDecoListCleanUpTest, AWithdrawnFontIsUnregisteredAndLeavesTheTextHistory) {
+    SPXDiskData::resetForTesting();
+    SPXFontStateManager::resetSharedObjectForTesting();
+    SPXPostTextHistory::resetSharedHistoryForTesting();
+    auto fontStore = SPXDiskData::sharedDiskData();
+    fontStore->addScope("fonts");
+    auto oldFonts = std::make_shared<SPXCamFontList>(json(R"({"fonts":[
+        {"id":3,"fileName":"Lobster","fontFormatType":"OTF"},{"id":4,"fileName":"Square","fontFormatType":"TTF"}]})"));
+    auto newFonts = std::make_shared<SPXCamFontList>(json(R"({"fonts":[{"id":4,"fileName":"Square","fontFormatType":"TTF"}]})"));
+    const auto withdrawn = oldFonts->list[0];
+    const std::string name = "LobsterTwo-BoldItalic";  // the fixture file's PostScript name
+    const std::string bytes = snapora::testing::readFile(snapora::testing::fixturePath("fonts/Lobster.otf"));
+    ASSERT_TRUE(fontStore->setData_forRemoteURL_scope(platform::foundation::Data(bytes.begin(), bytes.end()),
+                                                      *withdrawn->fontURL(), "fonts"));
+    ASSERT_TRUE(SPXFontManager::loadFontWithURL(withdrawn->fontURL()));
+    auto history = SPXPostTextHistory::sharedHistory();
+    history->setUserHash("snapora");
+    history->addFont_englishFont_fontId_fontURL("Kept", "Square-Regular", 4, std::nullopt);
+    history->addFont_englishFont_fontId_fontURL("Lobster", name, 3, withdrawn->fontURL()->absoluteString());
+    auto image = platform::graphics::Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(8, 8, 0xff000000u));
+    const auto inWithdrawn = history->addStampImage_fontText_fontName_fontId_fontURL_fontSize(image, "a", name, 3, std::nullopt, 20);
+    const auto inKept = history->addStampImage_fontText_fontName_fontId_fontURL_fontSize(image, "b", "Square-Regular", 4, std::nullopt, 20);
+    ASSERT_TRUE(inWithdrawn && inKept);
+
+    SPXPostDecoList::removeUselessFontData_newData(oldFonts, newFonts);
+    EXPECT_FALSE(SPXFontManager::checkFontRegisted(name)) << "the withdrawn font stays registered";
+    EXPECT_EQ(history->fontList(), std::vector<std::string>{"Kept"});
+    EXPECT_EQ(history->stampList(), std::vector<std::int64_t>{*inKept});
+    SPXPostDecoList::waitForCleanUpForTesting();
+    EXPECT_FALSE(fontStore->isCachedForRemoteURL_scope(*withdrawn->fontURL(), "fonts"));
+    SPXPostTextHistory::resetSharedHistoryForTesting();
+    SPXFontStateManager::resetSharedObjectForTesting();
+    SPXDiskData::resetForTesting();
+}
+
+// A stored font file is taken out of the text system; one not registered, or a URL with no
+// stored file, is logged.
+TEST(SPXPostDecoListCleanUpTest, UnregisteringAFontByItsURL) {
+    SPXDiskData::resetForTesting();
+    auto fontStore = SPXDiskData::sharedDiskData();
+    fontStore->addScope("fonts");
+    const auto url = *platform::foundation::URL::URLWithString("http://f/3.otf");
+    const std::string bytes = snapora::testing::readFile(snapora::testing::fixturePath("fonts/Lobster.otf"));
+    ASSERT_TRUE(fontStore->setData_forRemoteURL_scope(platform::foundation::Data(bytes.begin(), bytes.end()), url, "fonts"));
+    ASSERT_TRUE(SPXFontManager::loadFontWithURL(url));
+    {
+        snapora::testing::LogCapture log;
+        SPXPostDecoList::unregisterFont(url);
+        EXPECT_FALSE(SPXFontManager::checkFontRegisted("LobsterTwo-BoldItalic"));
+        EXPECT_FALSE(log.contains("Failed to unregist font from postDeco"));
+    }
+    for (const auto& again : {url, *platform::foundation::URL::URLWithString("http://f/none.otf")}) {
+        snapora::testing::LogCapture log;
+        SPXPostDecoList::unregisterFont(again);
+        EXPECT_TRUE(log.contains("Failed to unregist font from postDeco: ")) << again.absoluteString();
+    }
+    SPXDiskData::resetForTesting();
 }

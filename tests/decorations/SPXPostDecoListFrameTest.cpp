@@ -130,3 +130,39 @@ TEST(SPXPostDecoListSectionInfoTest, PacksAndCachedStoresAnswerFromTheStore) {
     EXPECT_EQ(cached[0]->startBGColor(), 0x0000FFu);
     SPXPostDecoList::resetSharedObjectForTesting();
 }
+
+// The one-argument total list includes the packages' representative frames; a pack found by
+// category and index gives its first n representative frames, none when there is no such pack.
+TEST(SPXPostDecoListFrameTest, TotalAndRepresentativeListsByCategoryAndIndex) {
+    auto store = std::make_shared<SPXPostDecoList>();
+    store->setFrameDataV4_preload(frames(R"({"categories":[{"id":"SIMPLE","sectionSummaries":[
+        {"sectionId":3,"downloadType":"AUTO","frames":[{"name":"plain"}]},
+        {"sectionId":5,"downloadType":"PACKAGE","downloadableDate":"2099-01-01T00:00:00+0900",
+         "representativeFrameNames":["a","b","c"]}]}]})"),
+                                  false);
+    const auto names = [](const SPXPostDecoList::FrameList& list) {
+        std::vector<std::string> out;
+        for (const auto& frame : list) out.push_back(frame->name.value_or(""));
+        return out;
+    };
+    EXPECT_EQ(names(store->totalFrameListV4(*store->frameDataV4())), (std::vector<std::string>{"plain", "a", "b", "c"}));
+    constexpr int kSimple = 3;
+    const struct {
+        int index;
+        unsigned n;
+        std::optional<std::vector<std::string>> expected;
+    } cases[] = {
+        {1, 2, std::vector<std::string>{"a", "b"}},
+        {1, 10, std::vector<std::string>{"a", "b", "c"}},
+        {0, 2, std::vector<std::string>{}},  // an automatic pack has no representative list
+        {2, 2, std::nullopt},
+        {-1, 2, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        const auto found = store->representativeFrameListV4WithCategory_WithSection_fetchSize(kSimple, c.index, c.n);
+        ASSERT_EQ(found.has_value(), c.expected.has_value());
+        if (found) EXPECT_EQ(names(*found), *c.expected);
+    }
+    EXPECT_FALSE(store->representativeFrameListV4WithCategory_WithSection_fetchSize(1, 0, 2)) << "an empty slot";
+}

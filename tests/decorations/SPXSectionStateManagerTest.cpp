@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "catalogue/SPXCamStampModels.h"
 #include "catalogue/SPXDecoClock.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/PathUtilities.h"
 #include "platform/foundation/PropertyListSerialization.h"
@@ -98,7 +100,7 @@ TEST_F(SectionStateManagerTest, StoredEntriesMissingKeysAndBadFiles) {
         EXPECT_EQ(state->downloadStatus, 2);
         EXPECT_EQ(state->sectionRow, -1);
         EXPECT_EQ(state->selectedRow, -1);
-        EXPECT_EQ(state->numberOfItemsInSection(), -1);
+        EXPECT_EQ(state->storedNumberOfItems(), -1);
         EXPECT_EQ(store.count(), 1u);
     }
     // A damaged file reads as no records and is rewritten by the next save.
@@ -155,4 +157,31 @@ TEST_F(SectionStateManagerTest, TheSharedStoreMarksAndSavesASection) {
     EXPECT_EQ(savedFile()["sections"].count(), 1u);
     EXPECT_EQ(SPXSectionStateManager::sharedObject()->sectionStateInfo(-3)->sectionNewMarkDate,
               Date::withTimeIntervalSince1970(5));
+}
+
+// An installed pack's undetermined count is taken from its detail and kept; a pack not installed
+// keeps -1, and an installed one without a readable detail answers 0 without keeping it.
+TEST_F(SectionStateManagerTest, AnInstalledPacksItemCountIsCountedFromItsDetail) {
+    auto& details = SPXPostDecoList::sharedObject()->sectionDetailCache();
+    auto detail = std::make_shared<SPXCamStampSectionDetail>();
+    detail->sectionId = 4711;
+    detail->stampList = {std::make_shared<SPXCamStampV2>(), std::make_shared<SPXCamStampV2>(),
+                         std::make_shared<SPXCamStampV2>()};
+    details.setSectionDetailInfo(detail);
+
+    SPXStampSectionState notInstalled(4711);
+    EXPECT_EQ(notInstalled.numberOfItemsInSection(), -1);
+
+    SPXStampSectionState installed(4711);
+    installed.downloadStatus = SPXSectionDownloadStatusDownloaded;
+    EXPECT_EQ(installed.numberOfItemsInSection(), 3);
+    EXPECT_EQ(Value(installed.dictionaryFromObject())["numberOfItems"].integerValue(), 3) << "the count is not kept";
+    detail->stampList.clear();
+    EXPECT_EQ(installed.numberOfItemsInSection(), 3) << "a kept count is counted again";
+
+    SPXStampSectionState noDetail(4712);
+    noDetail.downloadStatus = SPXSectionDownloadStatusDownloaded;
+    EXPECT_EQ(noDetail.numberOfItemsInSection(), 0);
+    EXPECT_EQ(noDetail.storedNumberOfItems(), -1);
+    details.removeAllObjects();
 }

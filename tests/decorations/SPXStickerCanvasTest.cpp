@@ -19,6 +19,7 @@
 #include "platform/ui/MediaTimingFunction.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/Window.h"
+#include "skin/SPXSkinManager.h"
 
 namespace A = SPXStickerLayerAttributes;
 using platform::graphics::Bitmap;
@@ -194,6 +195,33 @@ TEST_F(SPXStickerCanvasTest, DottedAreaGeometry) {
     border->drawBorder_zoomScale(unit, 1);
     EXPECT_TRUE(border->isIntersectInStickerLayer_points(unit, {Point(-10, 50), Point(110, 50)}));
     EXPECT_FALSE(border->isIntersectInStickerLayer_points(unit, {Point(150, 50), Point(300, 50)}));
+}
+
+// The outline of a snapped or adjusted item is in the design's accent colour (and the touch
+// area of a small one keeps the normal colour); a plain selection in the normal colour.
+TEST_F(SPXStickerCanvasTest, SnapBorderTakesTheDesignsAccentColour) {
+    struct Design {
+        std::uint32_t skin;
+        unsigned accent;
+    };
+    const Design designs[] = {{0, 0x5CBADC}, {3, 0xFBB329}};  // FlatWhiteBlue, FlatBlackYellow
+    for (const auto& design : designs) {
+        SCOPED_TRACE(design.skin);
+        SPXSkinManager::changeSkin(design.skin);
+        SPXStickerBorderLayer border(Rect(0, 0, 320, 408));
+        auto small = SPXStickerLayer::layer();
+        small->setPosition(Point(100, 100));
+        small->setBounds(Rect(0, 0, 40, 40));
+        border.setStickerBorderLayerType(2);
+        border.drawBorder_zoomScale(small, 1);
+        EXPECT_EQ(border.borderShape()->strokeColor(), platform::graphics::Color::rgbHex(design.accent));
+        EXPECT_EQ(border.dottedShape()->strokeColor(), platform::graphics::Color::rgbHex(0xFFFFFF));
+        EXPECT_EQ(border.cornerShape()->strokeColor(), platform::graphics::Color::rgbHex(0xFFFFFF));
+        border.setStickerBorderLayerType(0);
+        border.drawBorder_zoomScale(small, 1);
+        EXPECT_EQ(border.borderShape()->strokeColor(), platform::graphics::Color::rgbHex(0xFFFFFF));
+    }
+    SPXSkinManager::resetForTesting();
 }
 
 TEST_F(SPXStickerCanvasTest, AngleSnapTable) {

@@ -5,6 +5,7 @@
 
 #include "decorations/SPXStickerManager.h"
 #include "editkit/SPXStickerLayerHistory.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace A = SPXStickerLayerAttributes;
@@ -140,6 +141,30 @@ TEST(SPXStickerManagerTest, SnapshotComparisonsSkipHandlesAndDrawings) {
     auto b = stamp("b", Point(2, 2));
     EXPECT_EQ(SPXStickerManager::getChangedLayer_withNewLayer({a}, {a, b}), nullptr);
     EXPECT_EQ(SPXStickerManager::getChangedLayer_withNewLayer({a, b}, {moved, b}), moved);
+}
+
+// The start catalogue queries: the recent count from the stored list (capped at 20, none loaded
+// from a database) and a sticker found by its id whether the catalogue holds it as a number or a
+// text.
+TEST(SPXStickerManagerTest, CatalogueQueriesReadTheStoredRecentListAndTheBundledCatalogue) {
+    SPXStickerManager manager;
+    auto& defaults = platform::foundation::UserDefaults::standardUserDefaults();
+    defaults.removeObjectForKey("_marlo_recent_stickers");
+    EXPECT_EQ(manager.numberOfRecentStickers(), 0u);
+    for (const auto& [stored, count] : std::vector<std::pair<std::size_t, std::size_t>>{{3, 3}, {20, 20}, {25, 20}}) {
+        defaults.setObject(platform::foundation::Value(platform::foundation::Array(stored, platform::foundation::Value(1))),
+                           "_marlo_recent_stickers");
+        EXPECT_EQ(manager.numberOfRecentStickers(), count) << stored << " stored";
+    }
+    defaults.removeObjectForKey("_marlo_recent_stickers");
+    EXPECT_FALSE(manager.isUsingSQLite());
+
+    for (const auto& [id, name] : std::vector<std::pair<std::uint32_t, std::string>>{{1002, "star_gold"}, {1003, "speech_hello"}}) {
+        const auto found = SPXStickerManager::bundleDictionaryForStickerID(id);
+        ASSERT_TRUE(found) << id;
+        EXPECT_EQ(platform::foundation::Value(*found)["name"].stringValue(), name);
+    }
+    EXPECT_FALSE(SPXStickerManager::bundleDictionaryForStickerID(7));
 }
 
 }  // namespace

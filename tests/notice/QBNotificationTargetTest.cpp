@@ -40,6 +40,27 @@ TEST_F(NoticeTest, VersionTextsReadAndPackWithoutCarry) {
     }
     EXPECT_TRUE(QBNotificationVersion("1.256").isEqualTo(nullptr) == false);
     EXPECT_TRUE(QBNotificationVersion("0.0").isEqualTo(nullptr));  // a missing version compares as 0
+
+    // Against packed numbers (signed): 8.1 is 524544, and 1.256 packs like 1.0.
+    const QBNotificationVersion v81(std::string("8.1"));
+    const struct {
+        std::int32_t packed;
+        bool eq, lt, le, gt, ge;
+    } packed[] = {
+        {524544, true, false, true, false, true},
+        {524545, false, true, true, false, false},
+        {524543, false, false, false, true, true},
+        {-1, false, false, false, true, true},
+    };
+    for (const auto& p : packed) {
+        SCOPED_TRACE(p.packed);
+        EXPECT_EQ(v81.isEqualToNumber(p.packed), p.eq);
+        EXPECT_EQ(v81.isLessThanNumber(p.packed), p.lt);
+        EXPECT_EQ(v81.isLessThanOrEqualToNumber(p.packed), p.le);
+        EXPECT_EQ(v81.isGreaterThanNumber(p.packed), p.gt);
+        EXPECT_EQ(v81.isGreaterThanOrEqualToNumber(p.packed), p.ge);
+    }
+    EXPECT_TRUE(QBNotificationVersion(std::string("1.256")).isEqualToNumber(65536));
 }
 
 Value target(const char* type, const char* condition, const char* value) {

@@ -3,10 +3,14 @@
 #include "notice/QBBoardViewController.h"
 #include "notice/QBNotificationPageViewController.h"
 #include "notice/QBNotificationUIManager.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BitmapContext.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/PopupPresenter.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
@@ -239,6 +243,34 @@ TEST_F(DisplayTest, APageWithoutAddressLoadsNothingAndClosingStillConfirms) {
     page->pageView()->closeButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
     EXPECT_TRUE(saved(1)->isConfirmed());
     ASSERT_TRUE(runUntil([&] { return delegate->finished == 1; }));
+}
+
+// The page's card casts a soft shadow down and to the right, and the web page is neither pulled
+// past its ends nor shows scroll bars.
+TEST_F(DisplayTest, APageCastsItsShadowAndItsWebPageDoesNotBounce) {
+    presentingScreen();
+    show({notice(1, "page", 0)});
+    auto page = std::dynamic_pointer_cast<QBNotificationPageViewController>(
+        platform::ui::PopupPresenter::popupViewControllerOf(screen.get()));
+    ASSERT_TRUE(page);
+    auto view = page->pageView();
+    view->layoutIfNeeded();
+    const auto& scroll = view->webView()->scrollView();
+    EXPECT_FALSE(scroll->bounces());
+    EXPECT_FALSE(scroll->showsHorizontalScrollIndicator());
+    EXPECT_FALSE(scroll->showsVerticalScrollIndicator());
+
+    const auto size = view->bounds().size;
+    auto context = platform::graphics::BitmapContext::createImageContext(size, false, 1);
+    view->layer()->renderInContext(*context);
+    const auto picture = context->makeImage();
+    const int right = static_cast<int>(size.width - 6), bottom = static_cast<int>(size.height - 30);
+    const int midY = static_cast<int>(size.height / 2), midX = static_cast<int>(size.width / 2);
+    const auto alpha = [&](int x, int y) { return picture->pixelAt(x, y) >> 24; };
+    EXPECT_GT(alpha(right + 1, midY), 0u) << "no shadow right of the page";
+    EXPECT_GT(alpha(midX, bottom + 1), 0u) << "no shadow below the page";
+    EXPECT_GT(alpha(right + 1, midY), alpha(4, midY)) << "the shadow is not offset to the right";
+    EXPECT_EQ(alpha(right + 12, midY), 0u) << "the shadow spreads further than its radius";
 }
 
 }  // namespace

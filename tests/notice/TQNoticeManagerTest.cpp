@@ -18,6 +18,7 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "NoticeTestSupport.h"
+#include "support/TestSupport.h"
 
 using platform::foundation::Array;
 using platform::foundation::Dictionary;
@@ -146,6 +147,23 @@ TEST_F(LegacyTest, OrderingKeepsMaintenanceAloneAndOneUpdate) {
     sorted = *TQNoticeManager::displaySortList(TQNoticeManager::List{item(1, 1), a, c});
     EXPECT_EQ(sorted.front()->seq, 12);  // a forced update goes first
     EXPECT_FALSE(TQNoticeManager::displaySortList(std::nullopt));
+}
+
+// The notice list is logged with each notice's description; no list logs as none.
+TEST_F(LegacyTest, DebugPrintLogsTheNoticeList) {
+    auto manager = TQNoticeManager::sharedNoticeManager();
+    {
+        snapora::testing::LogCapture log;
+        manager->debugPrint();
+        EXPECT_TRUE(log.contains("notice list = (null)"));
+    }
+    const auto first = item(7, 1), second = item(8, 2);
+    manager->setNoticeList(TQNoticeManager::List{first, second});
+    snapora::testing::LogCapture log;
+    manager->debugPrint();
+    EXPECT_TRUE(log.contains("notice list = ("));
+    EXPECT_TRUE(log.contains(first->description()));
+    EXPECT_TRUE(log.contains(second->description()));
 }
 
 TEST_F(LegacyTest, PopupsByTypeAndTheirPresses) {

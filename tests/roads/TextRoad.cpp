@@ -41,6 +41,14 @@ constexpr steps::Place kDownloadTabFirstRow{160, 144};
 constexpr steps::Place kFontPageDownloadButton{160, 218};
 constexpr steps::Place kDownloadCompleteOK{160, 334};
 
+// The downloaded section's header on the download tab: its menu button, the menu's "edit" row;
+// the deletion screen's first row and its Back button; the sample of a first row.
+constexpr steps::Place kDownloadedSectionMenuButton{298, 105};
+constexpr steps::Place kSectionMenuEditRow{250, 140};
+constexpr steps::Place kNavigationBackButton{27, 22};
+constexpr Region kDownloadTabFirstRowArea{0, 148, 240, 32};
+constexpr Region kDeletionScreenFirstRowArea{0, 106, 240, 28};
+
 // The picker's History tab, its rows (newest first) and the right button of a confirmation.
 constexpr steps::Place kFontListHistoryTab{53, 66};
 constexpr steps::Place kHistorySecondRow{160, 221};
@@ -394,6 +402,56 @@ TEST(TextRoad, AFontChosenFromHistoryWritesTheSavedTextInThatFont) {
     EXPECT_LT(fromHistory->difference(*downloaded), fontsApart / 4)
         << "the font chosen from History did not draw the saved text";
     EXPECT_GT(fromHistory->difference(*fallback), fontsApart / 2) << "the saved text is in the fallback font";
+    EXPECT_EQ(road.log().find("font regist fail"), std::string::npos);
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+// The fonts of the download tab's rows draw their samples in themselves before, during and after
+// the font deletion screen: a font downloaded from the font list, the downloaded section's menu,
+// "edit", then Back. The sample on each screen keeps the ink width it has in its own font (the
+// system font's "Snapora" is wider), and the download tab looks as it did before.
+TEST(TextRoad, FontSamplesKeepTheirFontAroundTheDeletionScreen) {
+    Road::Options options;
+    options.typedCharacters = "Snapora";
+    Road road(options);
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_NO_FATAL_FAILURE(openFontListFor(road, "Snapora"));
+    tapAndSettle(road, kFontListDownloadTab);
+    tapAndSettle(road, kDownloadTabSecondRow);
+    steps::tap(road, kFontPageDownloadButton);
+    road.waitUntil([&] { return savedFontStates(road).find("<true/>") != std::string::npos; });
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    tapAndSettle(road, kDownloadCompleteOK);
+    road.step("downloaded-list");
+    const Picture before = road.picture(kDownloadTabFirstRowArea);
+
+    // The ink of a row's sample: the horizontal extent of its grey text on the light row.
+    const auto inkWidth = [](const Picture& row) {
+        int left = row.width, right = -1;
+        for (int y = 0; y < row.height; ++y)
+            for (int x = 0; x < row.width; ++x) {
+                const std::uint32_t rgb = row.pixels[static_cast<std::size_t>(y) * row.width + x];
+                const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+                if (r + g + b < 480) left = std::min(left, x), right = std::max(right, x);
+            }
+        return right < left ? 0 : right - left + 1;
+    };
+    const int inFont = inkWidth(before);
+    ASSERT_GT(inFont, 20) << "no sample in the download tab's first row";
+
+    tapAndSettle(road, kDownloadedSectionMenuButton);
+    road.step("section-menu");
+    tapAndSettle(road, kSectionMenuEditRow);
+    road.step("deletion-screen");
+    EXPECT_NEAR(inkWidth(road.picture(kDeletionScreenFirstRowArea)), inFont, 2)
+        << "the deletion screen draws the sample in another font";
+
+    tapAndSettle(road, kNavigationBackButton);
+    road.step("back");
+    const Picture after = road.picture(kDownloadTabFirstRowArea);
+    EXPECT_NEAR(inkWidth(after), inFont, 2) << "back on the download tab the sample is in another font";
+    EXPECT_LT(after.difference(before), 1.0) << "the download tab's first row changed";
     EXPECT_EQ(road.log().find("font regist fail"), std::string::npos);
     steps::expectNoUnavailableBuiltScreens(road);
 }

@@ -82,7 +82,7 @@ public:
     void changedScale();
     // A plain layer covering the border as drawn (the outline stroked 6 points wider), at this
     // layer's position and transform.
-    std::shared_ptr<platform::ui::Layer> getStrokedBoundingPathLayer() const;
+    std::shared_ptr<platform::ui::Layer> getStrokedBoundingPathLayer() const override;
 
     // ---- Mirror ----
     // Turns the card over (0.3 s) and mirrors the photo; the completion runs when it ends. A

@@ -352,7 +352,15 @@ void SPXPostTextTableViewController::viewWillDisappear(bool animated) {
 
 void SPXPostTextTableViewController::viewDidDisappear(bool animated) {
     SPXBaseViewController::viewDidDisappear(animated);
-    // The rows register their fonts again when they are filled again.
+    // Under a screen pushed from here (the font deletion screen) the rows keep their fonts: nothing
+    // fills them again when that screen goes back, and their samples would fall back to the
+    // system font. Otherwise the rows register their fonts again when they are filled again.
+    if (auto navigation = navigationController()) {
+        const auto& stack = navigation->viewControllers();
+        const bool covered = navigation->topViewController().get() != this &&
+                             std::any_of(stack.begin(), stack.end(), [this](const auto& c) { return c.get() == this; });
+        if (covered) return;
+    }
     rowFonts_.releaseAll();
     if (fontManualTableView_) fontManualTableView_->releaseRowFonts();
 }

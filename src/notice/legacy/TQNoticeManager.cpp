@@ -194,6 +194,19 @@ std::optional<TQNoticeManager::List> TQNoticeManager::noticeList() const {
     return noticeList_;
 }
 
+void TQNoticeManager::debugPrint() const {
+    std::string text = "(null)";
+    if (const auto list = noticeList()) {
+        text = "(";
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            text += i == 0 ? "\n    " : ",\n    ";
+            text += (*list)[i] ? (*list)[i]->description() : std::string("(null)");
+        }
+        text += list->empty() ? ")" : "\n)";
+    }
+    platform::foundation::log("notice list = " + text);
+}
+
 void TQNoticeManager::displayNotice() {
     auto popups = TQNoticeUIManager::sharedNoticeUIManager();
     popups->setNoticeList(noticeList().value_or(List{}));

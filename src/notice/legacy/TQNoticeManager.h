@@ -65,6 +65,8 @@ public:
     void setNoticeList(std::optional<List> list);
     std::optional<List> noticeList() const;
     void displayNotice();
+    // Logs the notice list, one notice a line.
+    void debugPrint() const;
 
 private:
     mutable std::mutex mutex_;

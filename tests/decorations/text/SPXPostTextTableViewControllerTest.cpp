@@ -28,7 +28,9 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
 #include "store/SPXFontDownloadViewController.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
@@ -425,6 +427,95 @@ TEST_F(PostTextPickerDownloadTabTest, AFontRegisteredByItsRowStaysRegisteredForT
     picker.reset();
     EXPECT_TRUE(SPXFontManager::checkFontRegisted(name)) << "the picker took the chosen font from the text input screen";
     SPXFontManager::unregistFont(font);
+    SPXDiskData::resetForTesting();
+}
+
+// The download tab's section menu opens the deletion screen over the picker and Back returns:
+// the rows in view draw their samples in their own font on the tab, on the deletion screen and on
+// the tab again. Each sample as shown is compared with the same label drawn with the font
+// registered and with it not.
+TEST_F(PostTextPickerDownloadTabTest, FontSamplesKeepTheirFontOnTheDeletionScreenAndAfterIt) {
+    server_->setContent("/font/v2/overview", R"({"result":{"fonts":[
+        {"id":3,"fileName":"Lobster","fontFormatType":"OTF","systemFontName":"LobsterTwo-BoldItalic",
+         "downloadableDate":"2099-01-01T00:00:00+0900","details":[{"language":"ja","name":"Lobster"}]}]}})");
+    const std::string name = "LobsterTwo-BoldItalic";  // the fixture file's PostScript name
+    auto picker = SPXPostTextTableViewController::create();
+    picker->setDelegate(chosen_);
+    picker->setTextInput("Snapora");
+    auto navigation = platform::ui::NavigationController::initWithRootViewController(picker);
+    auto window = std::make_shared<platform::ui::Window>();
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    RunLoop::main().runFor(0.1);
+    picker->tabChanged(SPXPostTextTableViewController::kDownloadTab);
+    auto table = picker->fontManualTableView();
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !table->sectionFontList().empty(); }, 5));
+    auto font = table->sectionFontList()[0].front();
+    auto disk = SPXDiskData::sharedDiskData();
+    disk->addScope(std::string("fonts"));
+    const std::string bytes = snapora::testing::readFile(snapora::testing::fixturePath("fonts/Lobster.otf"));
+    ASSERT_TRUE(disk->setData_forRemoteURL_scope(platform::foundation::Data(bytes.begin(), bytes.end()), font->fontURL(),
+                                                 std::string("fonts")));
+    platform::foundation::NotificationCenter::defaultCenter().post(
+        FontDownloadStatusChangedNotification, nullptr,
+        platform::foundation::Dictionary{{"resId", platform::foundation::Value(std::int64_t{3})},
+                                         {"status", platform::foundation::Value(std::int64_t{2})}});
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return table->sectionFontList()[0].front()->isDownloaded; }, 2));
+    table->reloadData();
+    table->layoutIfNeeded();
+
+    const auto draw = [](platform::ui::Label& label) {
+        label.setNeedsDisplay();
+        auto context = platform::graphics::BitmapContext::createImageContext(label.bounds().size, false, 1);
+        label.layer()->renderInContext(*context);
+        return context->makeImage();
+    };
+    const auto same = [](const platform::graphics::Bitmap& a, const platform::graphics::Bitmap& b) {
+        return a.dataSize() == b.dataSize() && std::memcmp(a.data(), b.data(), a.dataSize()) == 0;
+    };
+    // The shown row's sample drawn as it stands; then (restoring the registration) in the font
+    // and in the fallback font, which must differ for the comparison to mean anything.
+    const auto expectDrawnInItsFont = [&](platform::ui::TableView& list, const char* moment) {
+        SCOPED_TRACE(moment);
+        auto row = std::dynamic_pointer_cast<SPXPostFontCell>(list.cellForRowAtIndexPath(platform::ui::IndexPath(0, 0)));
+        ASSERT_TRUE(row) << "no row in view";
+        auto& label = *row->textInputLabel();
+        ASSERT_TRUE(label.font());
+        EXPECT_EQ(label.font()->fontName(), name);
+        const bool registered = SPXFontManager::checkFontRegisted(name);
+        const auto shown = draw(label);
+        if (!registered) ASSERT_TRUE(SPXFontManager::loadFont(font));
+        const auto inFont = draw(label);
+        SPXFontManager::unregistFont(font);
+        const auto fallback = draw(label);
+        if (registered) ASSERT_TRUE(SPXFontManager::loadFont(font));
+        ASSERT_FALSE(same(*inFont, *fallback)) << "the fixture font draws like the fallback font";
+        EXPECT_TRUE(registered) << "the font is not registered while its row is shown";
+        EXPECT_TRUE(same(*shown, *inFont)) << "the sample is drawn in the fallback font";
+    };
+    expectDrawnInItsFont(*table, "the download tab");
+
+    // Edit from the downloaded section's menu pushes the deletion screen over the picker.
+    table->didSelectRow_atIndex_withKey(nullptr, 0, 0);
+    auto screen = table->editScreen();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return navigation->topViewController() == screen && screen->isViewLoaded(); }, 5));
+    RunLoop::main().runFor(0.6);  // the push's slide ends, the picker's disappearance with it
+    screen->tableView()->layoutIfNeeded();
+    expectDrawnInItsFont(*screen->tableView(), "the deletion screen");
+
+    screen->tapBackButton();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return navigation->topViewController() == picker; }, 5));
+    RunLoop::main().runFor(0.6);
+    expectDrawnInItsFont(*table, "the download tab after Back");
+
+    // Leaving for good gives the font back.
+    window->setRootViewController(nullptr);
+    picker->viewDidDisappear(false);
+    EXPECT_FALSE(SPXFontManager::checkFontRegisted(name)) << "the rows kept their font after the picker left";
+    if (SPXFontManager::checkFontRegisted(name)) SPXFontManager::unregistFont(font);
+    SPXPostTextTableViewController::resetTablePosition();  // the next picker opens on its default tab
     SPXDiskData::resetForTesting();
 }
 
