@@ -3,6 +3,8 @@
 #include <sstream>
 
 #include "app/AppDelegate.h"
+#include "app/SPXNavigationController.h"
+#include "camera/SPXCameraViewController.h"
 #include "catalogue/SPXPostBrushHistory.h"
 #include "catalogue/SPXPostStampHistory.h"
 #include "catalogue/SPXSectionStateManager.h"
@@ -13,7 +15,9 @@
 #include "net/SPXDiskData.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/photos/AssetsLibrary.h"
 #include "skin/SPXSkinStyleModel.h"
 
 using platform::foundation::FileManager;
@@ -180,3 +184,25 @@ void AppDelegate::removeDirectoryUnderVersion3_5_0() {
 }
 
 void AppDelegate::defaultSettings() { SPXSettings::applyLaunchDefaults(); }
+
+// The library answers on its own queue: the first group found proves access, so the enumeration
+// stops there, location saving is switched on and the camera's recent-photo button loads; a
+// refusal changes nothing. The camera is reached on the main queue, where its views live.
+void AppDelegate::checkAssetsLibraryAccessable() {
+    auto library = std::make_shared<platform::photos::AssetsLibrary>();
+    std::weak_ptr<AppDelegate> weak = selfPtr();
+    library->enumerateGroupsWithTypes_usingBlock_failureBlock(
+        platform::photos::kAssetsGroupAll,
+        [weak, library](const std::shared_ptr<platform::photos::AssetsGroup>& group, bool* stop) {
+            if (!group) return;
+            *stop = true;
+            SPXSettings::setLocationInfoNotifySaveMode_isSync(1, false);
+            platform::foundation::UserDefaults::standardUserDefaults().synchronize();
+            platform::dispatch::DispatchQueue::main()->async([weak] {
+                auto self = weak.lock();
+                auto router = self ? self->viewController() : nullptr;
+                if (auto camera = router ? router->cameraViewController() : nullptr) camera->loadAssetLibrary();
+            });
+        },
+        nullptr);
+}

@@ -136,6 +136,9 @@ public:
     static void removeDirectoryUnderVersion2_5_0();
     static void removeDirectoryUnderVersion3_5_0();
     void initializeSettings() {}
+    // Checks photo-library access by its album groups: with one found, location saving is
+    // switched on and the camera loads its recent photo. Offered; nothing calls it.
+    void checkAssetsLibraryAccessable();
     // Dot-separated components compared numerically from the left (missing components and
     // non-numeric ones read 0): -1, 0 or 1.
     static int compareVersions(const std::string& a, const std::string& b);

@@ -2,7 +2,13 @@
 // detail pages open modally over what the user sees, after pages of the same kind are cleared.
 #include <algorithm>
 #include <cctype>
-#include <charconv>
+#include <memory>
+
+#include <unicode/fmtable.h>
+#include <unicode/locid.h>
+#include <unicode/numfmt.h>
+#include <unicode/parsepos.h>
+#include <unicode/unistr.h>
 
 #include "app/SPXNavigationController.h"
 #include "catalogue/SPXPostDecoList.h"
@@ -11,6 +17,7 @@
 #include "foundation/SPXSettings.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
+#include "platform/foundation/Locale.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "store/SPXFontDownloadViewController.h"
 #include "ui/SPXBaseNavigationController.h"
@@ -38,20 +45,24 @@ std::optional<std::string> valueAfterMarker(const URL& url, std::string_view mar
     return piece;
 }
 
-// A decimal number with grouping separators accepted; anything else reads 0.
+// The text read as a decimal number of the device's locale, its grouping separators accepted
+// ("1,234" in an English locale, "1.234" in a German one); a fraction is cut to its whole part,
+// and a text that is not wholly a number, or one beyond 64 bits, reads 0.
 std::int64_t decimalValue(const std::string& text) {
-    std::string digits;
-    for (char c : text) {
-        if (c == ',') continue;
-        digits.push_back(c);
-    }
-    std::int64_t value = 0;
-    const char* begin = digits.data();
-    const char* end = digits.data() + digits.size();
-    if (begin != end && *begin == '+') ++begin;
-    auto [ptr, error] = std::from_chars(begin, end, value);
-    if (error != std::errc() || ptr != end || begin == end) return 0;
-    return value;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::string identifier = platform::foundation::Locale::currentLocale().localeIdentifier();
+    const icu::Locale locale(identifier.c_str());
+    std::unique_ptr<icu::NumberFormat> formatter(icu::NumberFormat::createInstance(locale, UNUM_DECIMAL, status));
+    if (U_FAILURE(status) || !formatter) return 0;
+    formatter->setGroupingUsed(true);
+    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+    icu::Formattable number;
+    icu::ParsePosition position(0);
+    formatter->parse(unicode, number, position);
+    if (position.getErrorIndex() >= 0 || position.getIndex() == 0 || position.getIndex() != unicode.length()) return 0;
+    UErrorCode valueStatus = U_ZERO_ERROR;
+    const std::int64_t value = number.getInt64(valueStatus);
+    return U_FAILURE(valueStatus) ? 0 : value;
 }
 
 std::int64_t idAfterMarker(const URL& url, std::string_view marker) {

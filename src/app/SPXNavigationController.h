@@ -145,6 +145,11 @@ public:
                                                                          const ViewControllerPtr& picker);
     void setupMetadataInMetadataHelper(const std::shared_ptr<SPXImageMetadataHelper>& helper);
     void launchWithEditImage_needCrop_adjustImageToSquare(const ImagePtr& image, bool needCrop, bool adjustToSquare);
+    // The same with need crop and square on, and with square on; offered, nothing calls them.
+    void launchWithEditImage(const ImagePtr& image) { launchWithEditImage_needCrop_adjustImageToSquare(image, true, true); }
+    void launchWithEditImage_needCrop(const ImagePtr& image, bool needCrop) {
+        launchWithEditImage_needCrop_adjustImageToSquare(image, needCrop, true);
+    }
     static ImagePtr makeValidEditImage(const ImagePtr& image);
     static ImagePtr makeValidSourceImage(const ImagePtr& image);
     // The initial canvas of a picked photo: the largest rectangle of the image's ratio centred on

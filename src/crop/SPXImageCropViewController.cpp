@@ -188,13 +188,16 @@ void SPXImageCropViewController::startFullResolutionLoad() {
         }
         // The photo is cut at its full resolution, so a small cut of a large photo keeps its
         // pixels; only a photo with saved edits comes capped (at the device's crop limit).
+        // Either way it is turned upright first: the rectangle is framed on the upright photo,
+        // and a phone stores a photo taken upright turned on its side (EXIF orientation 6).
         std::shared_ptr<Image> image;
         if (auto adjusted = asset ? SPXUtility::imageFromAssetWithAdjustmentXMP(asset) : nullptr) {
             image = UIImageSPXAdditions::fixOrientation(UIImageSPXAdditions::resizeWithMaxLength(
                 adjusted, SPXUtility::isAvailableCropImage2560Size() ? 2560 : 1280));
         } else if (auto representation = asset ? asset->defaultRepresentation() : nullptr) {
             if (auto bitmap = representation->fullResolutionImage())
-                image = Image::imageWithCGImage(bitmap, 1, representation->orientation());
+                image = UIImageSPXAdditions::fixOrientation(
+                    Image::imageWithCGImage(bitmap, 1, representation->orientation()));
         }
         std::lock_guard lock(state->mutex);
         state->imageFromAsset = image;

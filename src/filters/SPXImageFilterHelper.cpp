@@ -88,6 +88,9 @@ public:
         values.brightness = read(record->brightnessDic());
         values.contrast = read(record->contrastDic());
         values.saturation = read(record->saturationDic());
+        // A filter without an opacity entry reads full strength, not 0: at 0 a chosen filter
+        // would render as no filter at all. The record gives every filter its default when it
+        // loads, so only a record that never loaded lacks entries.
         values.opacity = record->opacityForFilterID(filterId).value_or(100);
         return values;
     }

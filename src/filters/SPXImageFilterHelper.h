@@ -90,7 +90,8 @@ public:
     void setFilterEffects(std::shared_ptr<SPXImageFilterEffect> effects);
 
     // ---- Values and records ----
-    // [brightness, contrast, saturation, opacity] of the row's filter (0 when missing).
+    // [brightness, contrast, saturation, opacity] of the row's filter: a missing brightness,
+    // contrast or saturation reads 0, a missing opacity 100 (full strength); a missing row all 0.
     std::vector<float> getFilterDetailsForSelectedRow(int row) const;
     // The record of one job.
     _tFiterFioroParam filterParamFor(int patternId, int brightness, int contrast, int saturation, int opacity,

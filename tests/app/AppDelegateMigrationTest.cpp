@@ -3,6 +3,7 @@
 #include "AppDelegateTestSupport.h"
 #include "filters/SPXFilterManager.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/photos/PhotoStore.h"
 
 #include <filesystem>
 #include <fstream>
@@ -119,6 +120,43 @@ TEST_F(MigrationTest, TheSameVersionAgainChangesNothing) {
     EXPECT_TRUE(delegate->reports.empty());
     EXPECT_EQ(SPXSettings::appVersion(), current);
     EXPECT_EQ(SPXSettings::previousAppVersion(), std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+bool notedLast(const apptest::Journal& journal, const std::string& tail) {
+    for (const auto& line : *journal)
+        if (line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0) return true;
+    return false;
+}
+
+// The library check: a library that answers with a group switches location saving on and has the
+// camera load its recent photo; a refused library changes neither.
+TEST_F(MigrationTest, ALibraryThatAnswersSwitchesLocationSavingOnAndLoadsTheCamerasRecentPhoto) {
+    SPXSettings::setWelcomeSkinSelectDisable();
+    SPXSettings::setCameraStartType_isSync(10, true);
+    platform::ui::Application::sharedApplication().launchWithOptions({});
+    run(0.5);
+    ASSERT_NE(delegate->viewController()->cameraViewController(), nullptr);
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "allowed" : "denied");
+        platform::foundation::DeviceProfile::update(
+            [allowed](auto& profile) { profile.photoLibraryAuthorizationStatus = allowed ? 3 : 2; });
+        SPXSettings::setLocationInfoNotifySaveMode_isSync(2, true);
+        journal->clear();
+        delegate->checkAssetsLibraryAccessable();
+        if (allowed) {
+            EXPECT_TRUE(apptest::waitReally([&] { return notedLast(journal, "loadAssetLibrary"); }, 10));
+        } else {
+            // The library answers on its serial queue: once that is through, so is the refusal.
+            platform::photos::PhotoStore::shared()->queue()->sync([] {});
+            run(0.2);
+            EXPECT_FALSE(notedLast(journal, "loadAssetLibrary"));
+        }
+        EXPECT_EQ(SPXSettings::getLocationInfoNotifySaveMode(), allowed ? 1 : 2);
+    }
 }
 
 }  // namespace

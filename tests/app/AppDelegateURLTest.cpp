@@ -7,6 +7,7 @@
 #include "app/SPXRemoteNotificationManager.h"
 #include "crop/SPXImageCropViewController.h"
 #include "foundation/SPXLocalizedString.h"
+#include "platform/graphics/JpegCodec.h"
 #include "platform/system/Pasteboard.h"
 #include "platform/ui/Application.h"
 #include "support/TestSupport.h"
@@ -44,42 +45,76 @@ protected:
     void settle() { apptest::waitReally([] { return false; }, 0.3); }
 };
 
+// Every entry mode's way: with no caller, a caller's callback, or a callback and a named
+// pasteboard; which screen opens, the entry kind, the callback kept, whether the photo took the
+// crop road (the picked-photo editor, canvas by the image's ratio) or the direct one (whole
+// canvas), and the direct edit mode.
 TEST_F(URLEntryTest, EntryModeCallbackAndPasteboardTable) {
     struct Case {
-        const char* url;
+        std::string url;
         bool general;  // an image on the general pasteboard
         bool named;    // an image on the caller's named pasteboard
         const char* top;
         std::int32_t kind;
         std::optional<std::string> callback;
         bool cropped;  // the editor's working image went through the crop road (not square)
+        bool direct = false;
+        float width = 800;  // of the image handed over (600 high)
     };
+    const std::string back = "callbackURL=caller%3A%2F%2Fback";
+    const std::string named = "pasteboardname=com.caller.board&" + back;
+    const std::string keptNamed = "snapora://x/p?" + back;
+    const auto document = snapora::testing::makeTempDir("document") / "handed.jpg";
+    {
+        const auto jpeg = platform::graphics::JpegCodec::encode(*apptest::solidImage(800, 600)->CGImage(), 0.9f);
+        ASSERT_TRUE(jpeg);
+        snapora::testing::writeFile(document, std::string(jpeg->begin(), jpeg->end()));
+    }
     const std::vector<Case> cases = {
-        {"snapora://x?appEntryMode=0&callbackURL=caller%3A%2F%2Fback", true, false, "SPXImageEditViewController", 2,
-         "caller://back", true},
-        {"snapora://x?appEntryMode=1&callbackURL=caller%3A%2F%2Fback", true, false, "SPXHomeViewController", 0,
-         "caller://back", false},
-        {"snapora://x?appEntryMode=2&callbackURL=caller%3A%2F%2Fback", false, false, "SPXCameraViewController", 1,
-         "caller://back", false},
-        {"snapora://x?callbackURL=caller%3A%2F%2Fback", false, false, "SPXCameraViewController", 1,
-         "snapora://x?callbackURL=caller%3A%2F%2Fback", false},
-        {"snapora://x/p?appEntryMode=2&pasteboardname=com.caller.board&callbackURL=caller%3A%2F%2Fback", false, true,
-         "SPXImageEditViewController", 2, "snapora://x/p?callbackURL=caller%3A%2F%2Fback", false},
-        {"snapora://x?appEntryMode=4", true, false, "SPXImageEditViewController", 4, std::nullopt, false},
+        // Mode 0: the general pasteboard with crop for a caller, its named one with crop; editprofile
+        // edits directly.
+        {"snapora://x?appEntryMode=0&" + back, true, false, "SPXImageEditViewController", 2, "caller://back", true},
+        {"snapora://x?appEntryMode=0&editprofile=1&" + back, true, false, "SPXImageEditViewController", 2,
+         "caller://back", false, true},
+        {"snapora://x/p?appEntryMode=0&" + named, false, true, "SPXImageEditViewController", 2, keptNamed, true},
         {"snapora://x?appEntryMode=0", true, false, "SPXHomeViewController", 0, std::nullopt, false},
+        // Mode 1: only the callback; with a named pasteboard a direct edit.
+        {"snapora://x?appEntryMode=1&" + back, true, false, "SPXHomeViewController", 0, "caller://back", false},
+        {"snapora://x/p?appEntryMode=1&" + named, false, true, "SPXImageEditViewController", 2, keptNamed, false, true},
+        // Modes 2 and 3: the camera and the beauty camera; with a named pasteboard an edit without crop.
+        {"snapora://x?appEntryMode=2&" + back, false, false, "SPXCameraViewController", 1, "caller://back", false},
+        {"snapora://x/p?appEntryMode=2&" + named, false, true, "SPXImageEditViewController", 2, keptNamed, false},
+        {"snapora://x?appEntryMode=3&" + back, false, false, "SPXCameraViewController", 1, "caller://back", false},
+        {"snapora://x/p?appEntryMode=3&" + named, false, true, "SPXImageEditViewController", 2, keptNamed, false},
+        // Mode 4: the general pasteboard, cropped only at an extreme ratio, the callback not kept;
+        // a named pasteboard with crop.
+        {"snapora://x?appEntryMode=4", true, false, "SPXImageEditViewController", 4, std::nullopt, false},
+        {"snapora://x?appEntryMode=4", true, false, "SPXImageEditViewController", 4, std::nullopt, true, false, 1600},
+        {"snapora://x?appEntryMode=4&" + back, true, false, "SPXImageEditViewController", 4, std::nullopt, false},
+        {"snapora://x/p?appEntryMode=4&" + named, false, true, "SPXImageEditViewController", 2, keptNamed, true},
+        // Mode 5: the general pasteboard's image becomes an external stamp; no editor opens.
+        {"snapora://x?appEntryMode=5", true, false, "SPXHomeViewController", 3, std::nullopt, false},
+        // No mode: the camera for a caller; a named pasteboard with crop unless editprofile.
+        {"snapora://x?" + back, false, false, "SPXCameraViewController", 1, "snapora://x?" + back, false},
+        {"snapora://x/p?" + named, false, true, "SPXImageEditViewController", 2, keptNamed, true},
+        {"snapora://x/p?editprofile=1&" + named, false, true, "SPXImageEditViewController", 2, keptNamed, false, true},
+        // An image document: the crop road.
+        {"file://" + document.string(), false, false, "SPXImageEditViewController", 4, std::nullopt, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.url);
+        SCOPED_TRACE(c.url + (c.width != 800 ? " (wide)" : ""));
         nav()->popToRootViewControllerAnimated(false);
         nav()->setCameraViewController(nullptr);
         run(0.5);
         delegate->setCallbackURL(std::nullopt);
+        delegate->setPasteboardURL(std::nullopt);
+        SPXSettings::setDirectEditMode(false);
         delegate->applicationDidBecomeActive(platform::ui::Application::sharedApplication());  // entry kind 0
         Pasteboard::resetForTesting();
-        if (c.general) Pasteboard::generalPasteboard()->setImage(apptest::solidImage(800, 600));
+        if (c.general) Pasteboard::generalPasteboard()->setImage(apptest::solidImage(c.width, 600));
         if (c.named) {
             auto board = Pasteboard::pasteboardWithName_create(kNamed, true);
-            board->setImage(apptest::solidImage(800, 600));
+            board->setImage(apptest::solidImage(c.width, 600));
         }
         open(c.url);
         if (std::string(c.top) == "SPXHomeViewController") settle();
@@ -90,6 +125,7 @@ TEST_F(URLEntryTest, EntryModeCallbackAndPasteboardTable) {
         EXPECT_EQ(delegate->callbackURL() ? std::optional<std::string>(delegate->callbackURL()->absoluteString())
                                           : std::nullopt,
                   c.callback);
+        EXPECT_EQ(SPXSettings::isDirectEditMode(), c.direct);
         if (auto editor = std::dynamic_pointer_cast<SPXImageEditViewController>(nav()->topViewController())) {
             // The crop road opens the picked-photo editor (canvas by the image's ratio); the
             // direct road starts on the whole canvas.

@@ -7,6 +7,7 @@
 namespace {
 
 using apptest::RouterTest;
+using platform::graphics::Point;
 using platform::graphics::Rect;
 
 void useScreen(float width, float height, float scale) {
@@ -103,6 +104,26 @@ TEST_F(RouterTest, AnExternalEditWithoutCropGetsTheSquareImagesAndReplacesTheSta
     // A nil image opens nothing.
     router->launchWithEditImage_needCrop_adjustImageToSquare(nullptr, true, false);
     EXPECT_EQ(router->topViewController(), editor);
+}
+
+// The two short entries: the first crops (the picked-photo road: the canvas by the image's
+// ratio), the second fits the photo to a square when it does not crop.
+TEST_F(RouterTest, TheShortExternalEntriesCropOrSquareThePhoto) {
+    SPXSettings::setWelcomeSkinSelectDisable();
+    SPXSettings::setCameraStartType_isSync(10, true);
+    startRouter();
+    const auto image = apptest::solidImage(1000, 500);
+    router->launchWithEditImage(image);
+    auto editor = std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->initialCanvasRect(), Rect(0, 204, 320, 160)) << "not the picked-photo road";
+
+    router->launchWithEditImage_needCrop(image, false);
+    auto squared = std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController());
+    ASSERT_NE(squared, nullptr);
+    ASSERT_NE(squared, editor);
+    EXPECT_EQ(squared->cropImage()->size().width, squared->cropImage()->size().height) << "not fitted to a square";
+    EXPECT_EQ(squared->initialCanvasRect().origin, Point(0, 0));
 }
 
 }  // namespace

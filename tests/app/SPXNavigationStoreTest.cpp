@@ -7,6 +7,7 @@
 #include "net/SPXClient.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/Locale.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
@@ -53,6 +54,31 @@ TEST(SPXDeepLinkGrammar, MarkersAndValues) {
         EXPECT_EQ(SPXNavigationController::handleOpenURLForStampCategory(link), c.stampCategory);
         EXPECT_EQ(SPXNavigationController::handleOpenURLForFrameCategory(link), c.frameCategory);
     }
+}
+
+// Ids are numbers of the device's locale: its grouping separator is skipped, its decimal mark
+// ends the whole part, and text that is not wholly a number reads 0.
+TEST(SPXDeepLinkGrammar, IdsAreReadInTheDevicesLocale) {
+    struct Case {
+        const char* locale;
+        const char* link;
+        std::int64_t store;
+    };
+    const std::vector<Case> cases = {
+        {"en_US", "snapora://stamp/store/1,234", 1234},
+        {"en_US", "snapora://stamp/store/1.5", 1},
+        {"de_DE", "snapora://stamp/store/1.234", 1234},
+        {"de_DE", "snapora://stamp/store/1234", 1234},
+        {"de_DE", "snapora://stamp/store/12x", 0},
+        {"de_DE", "snapora://stamp/store/-8", -8},
+        {"en_US", "snapora://stamp/store/99999999999999999999", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.link);
+        platform::foundation::Locale::setCurrentLocaleForTesting(c.locale);
+        EXPECT_EQ(SPXNavigationController::handleOpenURLForStampStoreID(url(c.link)), c.store);
+    }
+    platform::foundation::Locale::setCurrentLocaleForTesting(std::nullopt);
 }
 
 class StoreTest : public RouterTest {

@@ -1,11 +1,13 @@
 // The crop page on 320 x 568 (image area 320 x 471 below the 44-point title bar): starting
 // ratios and rectangles, handle places, fixed and free resizing with their limits and alert,
 // moving, the cut in pixels, result sizes and the result flows with a recording delegate, a
-// library photo cut at full resolution (also by a Share before its load ends), one the library
-// does not know, and the beauty entry's edit mode.
+// library photo cut at full resolution (also by a Share before its load ends) and from the part
+// framed whichever way the phone stored it, one the library does not know, and the beauty entry's
+// edit mode.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 #include "crop/SPXImageCropViewController.h"
@@ -17,6 +19,8 @@
 #include "foundation/UINavigationSPXAdditions.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/ImageMetadata.h"
+#include "platform/graphics/JpegCodec.h"
 #include "platform/photos/Asset.h"
 #include "platform/photos/PhotoFixtures.h"
 #include "platform/photos/PhotoStore.h"
@@ -441,6 +445,102 @@ TEST_F(SPXImageCropViewControllerTest, ASmallCutOfALargeLibraryPhotoKeepsItsPixe
     ASSERT_EQ(recorder->sends, (std::vector<std::string>{"finish", "resolution"}));
     EXPECT_NEAR(recorder->resolution->size().width, cutWidth, 3);
     EXPECT_NEAR(recorder->resolution->size().height, cutWidth * 3 / 4, 3);
+}
+
+// The photo a phone stores for an upright photo held in one of its eight EXIF orientations: the
+// stored pixels are the upright ones turned or mirrored so that a reader applying the tag shows
+// them upright again.
+platform::foundation::Data storedJpeg(const Bitmap& upright, int orientation) {
+    const int w = upright.width(), h = upright.height();
+    const bool sideways = orientation >= 5;
+    const int width = sideways ? h : w, height = sideways ? w : h;
+    const std::size_t stride = Bitmap::strideForWidth(width, Bitmap::Format::ARGB32);
+    std::vector<std::uint8_t> bytes(stride * height);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            // Where the upright pixel (x, y) is stored.
+            const int places[9][2] = {{0, 0},         {x, y},         {w - 1 - x, y},
+                                      {w - 1 - x, h - 1 - y}, {x, h - 1 - y}, {y, x},
+                                      {y, w - 1 - x}, {h - 1 - y, w - 1 - x}, {h - 1 - y, x}};
+            const auto [sx, sy] = places[orientation];
+            const std::uint32_t argb = upright.pixelAt(x, y);
+            std::memcpy(&bytes[sy * stride + sx * 4], &argb, 4);
+        }
+    auto stored = Bitmap::create(width, height, Bitmap::Format::ARGB32, std::move(bytes));
+    const auto jpeg = platform::graphics::JpegCodec::encode(*stored, 0.95f);
+    return *platform::graphics::ImageMetadata::write(
+        *jpeg, {{platform::graphics::kImagePropertyOrientation, platform::foundation::Value(orientation)}});
+}
+
+bool nearColour(std::uint32_t argb, std::uint32_t rgb) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(int((argb >> shift) & 0xff) - int((rgb >> shift) & 0xff)) > 40) return false;
+    return true;
+}
+
+// A library photo taken in each of the eight orientations, shown upright as four coloured
+// quadrants: a rectangle framed on one quadrant cuts that quadrant's colour, in the preview and in
+// the full-resolution photo. Two corners are cut because each orientation but the first leaves one
+// corner where it was (a transposed photo its top-left, a transversed one its bottom-left).
+TEST_F(SPXImageCropViewControllerTest, EveryOrientationCutsTheCornerThatWasFramed) {
+    snapora::testing::photos::EmptyPhotoLibrary library;
+    const auto upright = quadrantImage(1200, 900);
+    struct Corner {
+        const char* name;
+        float left, top;  // in halves of the photo
+        std::uint32_t colour;
+    };
+    const Corner corners[] = {{"top-left", 0, 0, 0xff0000}, {"bottom-left", 0, 1, 0x0000ff}};
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE("orientation " + std::to_string(orientation));
+        const auto folder = platform::photos::PhotoStore::defaultRoot();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        platform::photos::PhotoLibrary::resetForTesting();
+        platform::photos::PhotoStore::resetForTesting();
+        snapora::testing::photos::writeBytes(folder / ("turned-" + std::to_string(orientation) + ".jpg"),
+                                             storedJpeg(*upright->CGImage(), orientation));
+        auto assets = platform::photos::Asset::fetchAssetsWithOptions(nullptr);
+        ASSERT_EQ(assets->count(), 1u);
+        for (const Corner& corner : corners) {
+            SCOPED_TRACE(corner.name);
+            {
+                std::lock_guard lock(recorder->mutex);
+                recorder->sends.clear();
+            }
+            page = Crop::create();
+            page->setDelegate(recorder);
+            page->setAsset(assets->objectAtIndex(0));
+            page->setFullScreenImage(quadrantImage(640, 480));
+            navigation = std::make_shared<platform::ui::NavigationController>();
+            navigation->pushViewController_animated(std::make_shared<platform::ui::ViewController>(), false);
+            window->setRootViewController(navigation);
+            navigation->pushViewController_animated(page, false);
+            run(0.5);
+            ASSERT_EQ(page->originalImageSize(), Size(1200, 900));
+            // A free rectangle well inside the quadrant.
+            page->tapCropRatioPopupRow(3);
+            const Size fit = page->fitImageFrame().size;
+            page->setCropFrame(Rect(fit.width * (corner.left / 2 + 0.05f), fit.height * (corner.top / 2 + 0.05f),
+                                    fit.width * 0.4f, fit.height * 0.4f));
+            page->tapDesignButton();
+            platform::dispatch::RunLoop::main().runUntil([&] {
+                std::lock_guard lock(recorder->mutex);
+                return recorder->sends.size() >= 2;
+            }, 10);
+            std::lock_guard lock(recorder->mutex);
+            ASSERT_EQ(recorder->sends, (std::vector<std::string>{"finish", "resolution"}));
+            for (const ImagePtr& result : {recorder->first, recorder->resolution}) {
+                ASSERT_TRUE(result && result->CGImage());
+                const auto& pixels = *result->CGImage();
+                const int width = pixels.width(), height = pixels.height();
+                EXPECT_GT(width, height) << "the cut is not the upright photo's shape";
+                for (const auto [fx, fy] : {std::pair{0.1f, 0.1f}, {0.9f, 0.1f}, {0.5f, 0.5f}, {0.1f, 0.9f}, {0.9f, 0.9f}})
+                    EXPECT_TRUE(nearColour(pixels.pixelAt(int(fx * width), int(fy * height)), corner.colour))
+                        << std::hex << pixels.pixelAt(int(fx * width), int(fy * height)) << " at " << fx << ", " << fy;
+            }
+        }
+    }
 }
 
 // Each appearance takes the bar texts from the string tables again; Cancel takes the

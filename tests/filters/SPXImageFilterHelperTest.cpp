@@ -386,6 +386,8 @@ TEST(SPXImageFilterHelperCatalogueTest, RowsAndManualValuesComeFromTheFilterCata
     EXPECT_FLOAT_EQ(values.contrast, 0);
     EXPECT_FLOAT_EQ(values.saturation, -10);
     EXPECT_EQ(values.opacity, record->opacityForFilterID(id).value_or(100));
+    ASSERT_EQ(record->opacityForFilterID(id), std::nullopt) << "the record was never loaded";
+    EXPECT_EQ(values.opacity, 100) << "a filter without an opacity entry reads full strength";
     manager.reset();
     EXPECT_EQ(catalogue->numberOfFilters(), 0) << "the catalogue is held weakly";
 }

@@ -4,11 +4,14 @@
 // with the heart-shaped stamp on it. The saved photo differs from the source under the stamp and
 // matches it away from it; no spinner is left turning and no crop screen is reported missing.
 // Then the stamp trashed, and chosen again in the photo-stamp history that the gallery offers.
+// And a library photo stored on its side chosen as the home background in Home Design: moved to
+// the left on the crop page, home shows the photo's left side, upright.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
 
 #include "roads/driver/AppSteps.h"
 #include "roads/driver/Road.h"
@@ -209,5 +212,102 @@ TEST(CropRoads, APhotoStampChosenInTheGallerysHistoryIsPlacedAgain) {
     road.waitForStill(steps::kWholeScreen);
     road.step("stamp-from-history");
     EXPECT_LT(road.picture(kStampPlace).difference(withStamp), 8) << "the placed stamp is not the heart";
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+namespace {
+
+// Home design: its button at home's bottom right; the menu's background row, and in the
+// background panel the album cell (second of the grid's first row).
+constexpr steps::Place kHomeDesignButton{238, 540};
+constexpr steps::Place kHomeDesignBackgroundRow{160, 400};
+constexpr steps::Place kBackgroundAlbumCell{92, 368};
+// The crop page in its single-Done mode: Done at the right of the bottom bar.
+constexpr steps::Place kCropDoneButton{277, 542};
+// The home design panels' back button, at the left of their title row.
+constexpr steps::Place kHomeDesignBackButton{27, 294};
+// A home background cut at the home ratio (320 x 548) from a 3:2 photo takes this much of its width.
+constexpr double kCutWidth = 320.0 / 548 * 400 / 600;
+// Where home's background shows between its buttons: the margins beside the button panel.
+constexpr Region kHomeMargins[] = {{0, 100, 45, 360}, {275, 100, 45, 360}};
+
+Picture part(const Picture& picture, const Region& region) {
+    return part(picture, double(region.x) / picture.width, double(region.y) / picture.height,
+                double(region.x + region.width) / picture.width, double(region.y + region.height) / picture.height);
+}
+
+}  // namespace
+
+// A phone photo taken upright is stored on its side (EXIF orientation 6). Chosen as the home
+// background and cropped at its left side, the background is the photo's left side, upright.
+TEST(CropRoads, ASidewaysPhotoCroppedAtItsLeftIsTheHomeBackground) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    const Picture photo = steps::roadPhoto();
+    ASSERT_FALSE(photo.empty());
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 6));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+
+    const Picture home = road.screen();
+    steps::tap(road, kHomeDesignButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, home, 5)) << "Home design opened nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("home-design");
+    steps::tap(road, kHomeDesignBackgroundRow);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("backgrounds");
+    const Picture backgrounds = road.screen();
+    steps::tap(road, kBackgroundAlbumCell);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, backgrounds, 5)) << "the album cell opened nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("gallery");
+    steps::tap(road, steps::kGalleryFirstThumbnail);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("picked");
+    const Picture viewer = road.screen();
+    steps::tap(road, steps::kViewerDesignButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, viewer, 5)) << "Select opened nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("crop");
+    road.drag(160, 280, 20, 280, 20);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("crop-moved");
+    const Picture crop = road.screen();
+    steps::tap(road, kCropDoneButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, crop, 5)) << "Done left nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("design-with-photo");
+    // Back twice: the design menu, then home.
+    for (const char* name : {"design-menu", "home-with-photo"}) {
+        const Picture before = road.screen();
+        steps::tap(road, kHomeDesignBackButton);
+        ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, before, 5)) << "Back did nothing";
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
+        road.step(name);
+    }
+    const Picture shown = road.screen();
+    const auto differenceFrom = [&](const Picture& background) {
+        const Picture expected = background.scaled(320, 568);
+        double sum = 0;
+        for (const Region& margin : kHomeMargins)
+            sum += part(shown, margin).difference(part(expected, margin));
+        return sum / std::size(kHomeMargins);
+    };
+    const double left = differenceFrom(part(photo, 0, 0, kCutWidth, 1));
+    const double middle = differenceFrom(part(photo, 0.5 - kCutWidth / 2, 0, 0.5 + kCutWidth / 2, 1));
+    const double right = differenceFrom(part(photo, 1 - kCutWidth, 0, 1, 1));
+    // Home dims its background a little: the left cut is near, the middle and the right far.
+    EXPECT_LT(left, 45) << "home's background is not the photo's left side, upright";
+    EXPECT_LT(left + 20, std::min(middle, right))
+        << "the background is as near another part of the photo: left " << left << ", middle " << middle
+        << ", right " << right;
     steps::expectNoUnavailableBuiltScreens(road);
 }
