@@ -204,10 +204,6 @@ TEST_F(HomeTilesTest, ANewCampaignCrossFadesOverTheOldOne) {
 
     home()->updateCampaignButton(2);
     ASSERT_EQ(home()->currentCampainIndex(), 2);
-    auto fade = std::dynamic_pointer_cast<platform::ui::Transition>(tile->layer()->animationForKey("transition"));
-    ASSERT_TRUE(fade) << "the tile does not cross-fade";
-    EXPECT_EQ(fade->type(), platform::ui::kTransitionFade);
-    EXPECT_DOUBLE_EQ(fade->duration(), 0.5);
     // What the person sees of the tile meanwhile: no see-through middle, and red, blue or a mix.
     platform::ui::Screenshot::Options options;
     options.scale = 1;
@@ -216,6 +212,10 @@ TEST_F(HomeTilesTest, ANewCampaignCrossFadesOverTheOldOne) {
     const std::uint32_t pixel = shot->CGImage()->pixelAt(50, 50);
     EXPECT_GE(pixel >> 24, 250u) << "the tile shows through while it changes";
     EXPECT_LE((pixel >> 8) & 0xFF, 10u) << "neither the old picture nor the new one";
+    auto fade = std::dynamic_pointer_cast<platform::ui::Transition>(tile->layer()->animationForKey("transition"));
+    ASSERT_TRUE(fade) << "the tile does not cross-fade";
+    EXPECT_EQ(fade->type(), platform::ui::kTransitionFade);
+    EXPECT_DOUBLE_EQ(fade->duration(), 0.5);
 }
 
 TEST_F(HomeTilesTest, TapOpensTheCampaignByLinkType) {
