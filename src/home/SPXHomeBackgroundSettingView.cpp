@@ -13,10 +13,9 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/ScrollView.h"
+#include "settings/SPXSkinManager+Settings.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
-#include "skin/SPXSkinModel.h"
-#include "skin/UIView+Skin.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXPinSlider.h"
 #include "ui/SPXSkinManager+PinSlider.h"
@@ -33,12 +32,6 @@ namespace {
 constexpr CGFloat kCellWidth = 45;
 constexpr CGFloat kCellHeight = 43;
 constexpr CGFloat kFoldedGridHeight = 118;
-
-void applyBox(const std::shared_ptr<platform::ui::View>& view, const char* name) {
-    UIViewSkin::applySkin(view, SPXSkinModel::skinModelWithImageName(std::string(name))
-                                    ->destination(SPXSkinImageDestinationBackground)
-                                    ->state(platform::ui::kControlStateNormal));
-}
 
 void sendBackgroundStatistics(std::int64_t id) {
     TapsyTracker::didClickWithAreaId_action_documentId("set_hom", "background", std::to_string(id));
@@ -142,7 +135,7 @@ void SPXHomeBackgroundSettingView::setupBGSelectionView() {
 
     bgSelectionView_ = std::make_shared<ImageView>(
         Rect{9, 15, SW - 18, isFolded_ ? kFoldedGridHeight : static_cast<CGFloat>(maxThumbRowCount_) * kCellHeight + 32});
-    applyBox(bgSelectionView_, "setting_box01");
+    SPXSkinManager::setCellBGImage_withImageName(bgSelectionView_, "setting_box01");
     bgSelectionView_->setUserInteractionEnabled(true);
     bgSelectionView_->setExclusiveTouch(true);
     scrollView_->addSubview(bgSelectionView_);
@@ -191,7 +184,7 @@ std::shared_ptr<ImageView> SPXHomeBackgroundSettingView::setupSliderRow(const ch
                                                                         std::shared_ptr<SPXPinSlider>& slider) {
     const CGFloat SW = screenSize_.width;
     auto row = std::make_shared<ImageView>(Rect{9, 0, SW - 18, height});
-    applyBox(row, box);
+    SPXSkinManager::setCellBGImage_withImageName(row, box);
     row->setUserInteractionEnabled(true);
     scrollView_->addSubview(row);
     label = std::make_shared<platform::ui::Label>(Rect{13, 0, 75, height});

@@ -11,7 +11,7 @@
 #include "net/TQURLImage.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/BasicAnimation.h"
+#include "platform/ui/Transition.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/OutlinedLabel.h"
 #include "stats/TapsyTracker.h"
@@ -149,9 +149,9 @@ void SPXHomeViewController::updateCampaignButton(int index) {
     if (!campaign || !campaignURLImage_ || !campaignURLImage_->image()) return;
 
     campaignButton_->setHidden(false);
-    auto fade = platform::ui::BasicAnimation::animationWithKeyPath("opacity");
-    fade->setFromValue(0.0);
-    fade->setToValue(1.0);
+    // A cross-fade: the tile as it was (a previous campaign, or nothing) fades out over the new one.
+    auto fade = platform::ui::Transition::animation();
+    fade->setType(platform::ui::kTransitionFade);
     fade->setDuration(0.5);
     campaignButton_->layer()->addAnimation_forKey(fade, "transition");
     campaignButton_->setImage_forState(campaignURLImage_->image(), platform::ui::kControlStateNormal);

@@ -94,39 +94,48 @@ void SPXHomeViewController::client_didGetStoreOverview_error(SPXClient&, const s
     if (list && !error) updateShopNewmark();
 }
 
+bool SPXHomeViewController::ShopNewmarkResults::storeStamp(int result) {
+    stamp = result;
+    stampGoods = true;
+    return result == 1;
+}
+
+bool SPXHomeViewController::ShopNewmarkResults::storeFrame(int result) {
+    frame = result;
+    if (result == 1) {
+        stampGoods = false;
+        return true;
+    }
+    if (result == 2) {
+        if (stamp == 0) stampGoods = false;
+        return true;
+    }
+    return stamp == 2;
+}
+
 void SPXHomeViewController::updateShopNewmark() {
     std::weak_ptr<SPXHomeViewController> weak = std::dynamic_pointer_cast<SPXHomeViewController>(shared_from_this());
-    platform::dispatch::DispatchQueue::global()->async([weak] {
-        int stampResult = 0;
-        int frameResult = 0;
-        stampResult = SPXCamStampListV2::hasUpdatedStampWithDelegate(weak);
-        if (stampResult != 1) {
+    // The block holds the results, not the screen: a screen must not end its life off the main thread.
+    platform::dispatch::DispatchQueue::global()->async([weak, results = shopResults_] {
+        bool due = results->storeStamp(SPXCamStampListV2::hasUpdatedStampWithDelegate(weak));
+        if (!due) {
             // The frame catalogue is loaded first when needed.
             SPXPostDecoList::sharedObject()->loadFrameJSONV4();
-            frameResult = SPXCamFrameListV4::hasUpdatedFrameWithDelegate_checkAll(weak, false);
+            due = results->storeFrame(SPXCamFrameListV4::hasUpdatedFrameWithDelegate_checkAll(weak, false));
         }
-        platform::dispatch::DispatchQueue::main()->async([weak, stampResult, frameResult] {
-            if (auto self = weak.lock()) self->applyShopNewmarkResults(stampResult, frameResult);
+        platform::dispatch::DispatchQueue::main()->async([weak, due] {
+            if (auto self = weak.lock()) self->showShopNewmark(due);
         });
     });
 }
 
 void SPXHomeViewController::applyShopNewmarkResults(int stampResult, int frameResult) {
-    stampNewmarkResult_ = stampResult;
-    isShopStampGoods_ = true;
-    bool due = stampResult == 1;
-    if (!due) {
-        frameNewmarkResult_ = frameResult;
-        if (frameResult == 1) {
-            isShopStampGoods_ = false;
-            due = true;
-        } else if (frameResult == 2) {
-            due = true;
-            if (stampResult == 0) isShopStampGoods_ = false;
-        } else {
-            due = stampResult == 2;
-        }
-    }
+    bool due = shopResults_->storeStamp(stampResult);
+    if (!due) due = shopResults_->storeFrame(frameResult);
+    showShopNewmark(due);
+}
+
+void SPXHomeViewController::showShopNewmark(bool due) {
     if (!delegate()) return;
     if (due) {
         shopNewmarkImageView_->setHidden(false);
@@ -142,7 +151,7 @@ void SPXHomeViewController::updateNewmarkStamp_backgroundColor(const std::option
     auto apply = [weak, url, color] {
         auto self = weak.lock();
         if (!self) return;
-        const int s = self->stampNewmarkResult_, f = self->frameNewmarkResult_;
+        const int s = self->shopResults_->stamp, f = self->shopResults_->frame;
         if ((s == 2 && f == 1) || (s == 0 && f != 0)) return;  // the frame goods have priority
         if (!url && self->currentStampUrl_) {
             self->shopImage_.reset();
@@ -170,7 +179,7 @@ void SPXHomeViewController::updateNewmarkFrame_backgroundColor_endBackgroundColo
     auto apply = [weak, url, color, endColor] {
         auto self = weak.lock();
         if (!self) return;
-        const int s = self->stampNewmarkResult_, f = self->frameNewmarkResult_;
+        const int s = self->shopResults_->stamp, f = self->shopResults_->frame;
         if (s == 1 || (s == 2 && f != 1)) return;  // the stamp goods have priority
         if (!url && self->currentStampUrl_) {
             self->shopImage_.reset();
@@ -198,7 +207,7 @@ void SPXHomeViewController::updateShopButton() {
         updateShopStampButton();
         return;
     }
-    const int s = stampNewmarkResult_, f = frameNewmarkResult_;
+    const int s = shopResults_->stamp, f = shopResults_->frame;
     if (s == 0 && f == 0) updateShopDefaultButton(false);
     else if (s != 1 && f == 1) updateShopFrameButton();
     else if (s != 0) updateShopStampButton();

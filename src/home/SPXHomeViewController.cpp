@@ -91,7 +91,7 @@ void SPXHomeViewController::viewDidLoad() {
     marginBetweenButton_ = (screen.size.width - 200) / 4 - 10;
     UIApplicationSPXAdditions::setStatusBarHidden(false);
     if (auto navigation = navigationController()) navigation->setNavigationBarHidden_animated(true, false);
-    isShopStampGoods_ = true;
+    shopResults_->stampGoods = true;
     statusBarDummyGap_ = -1;
 
     setupBaseView();
@@ -501,8 +501,9 @@ void SPXHomeViewController::handleCollageButton() {
 }
 
 void SPXHomeViewController::handleShopButton() {
-    if (auto d = leaveHome("shop", std::string(isShopStampGoods_ ? "stamp" : "frame")))
-        d->homeViewControllerDidTapShop_animated_stampGoods(this, true, isShopStampGoods_);
+    const bool stampGoods = shopResults_->stampGoods;
+    if (auto d = leaveHome("shop", std::string(stampGoods ? "stamp" : "frame")))
+        d->homeViewControllerDidTapShop_animated_stampGoods(this, true, stampGoods);
 }
 
 void SPXHomeViewController::handleSettingsButton() {

@@ -2,6 +2,7 @@
 // small buttons, the home background, new marks, sparkle, album icon alternation and tooltip.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -181,11 +182,12 @@ public:
     void updateNewmarkStamp_backgroundColor(const std::optional<std::string>& url, std::uint32_t color) override;
     void updateNewmarkFrame_backgroundColor_endBackgroundColor(const std::optional<std::string>& url,
                                                                std::uint32_t color, std::uint32_t endColor) override;
-    // Applies the two check results as the check does (exposed for the priority rules).
+    // Stores the two check results as the check does and shows or hides the mark (exposed for
+    // the priority rules).
     void applyShopNewmarkResults(int stampResult, int frameResult);
-    int stampNewmarkResult() const { return stampNewmarkResult_; }
-    int frameNewmarkResult() const { return frameNewmarkResult_; }
-    bool isShopStampGoods() const { return isShopStampGoods_; }
+    int stampNewmarkResult() const { return shopResults_->stamp; }
+    int frameNewmarkResult() const { return shopResults_->frame; }
+    bool isShopStampGoods() const { return shopResults_->stampGoods; }
     const std::optional<std::string>& currentStampUrl() const { return currentStampUrl_; }
     const ImagePtr& shopImage() const { return shopImage_; }
 
@@ -265,7 +267,6 @@ private:
     CGFloat marginBetweenButton_ = 20;
     CGFloat statusBarDummyGap_ = -1;
     bool isAlbumButtonBeauty_ = false;
-    bool isShopStampGoods_ = true;
 
     std::shared_ptr<platform::ui::ImageView> backgroundImageView_;
     std::shared_ptr<platform::ui::View> pannelView_;
@@ -286,8 +287,20 @@ private:
     std::optional<std::string> currentStampUrl_;
     std::uint32_t backgroundColor_ = 0xFFFFFF;
     std::uint32_t endBackgroundColor_ = 0;
-    int stampNewmarkResult_ = 0;
-    int frameNewmarkResult_ = 0;
+    // The new-goods check's results and the shop a tap opens. The check writes them from its
+    // global queue as each catalogue answers, so that the goods reports it queued on the main
+    // queue are judged against the results of the check that sent them.
+    struct ShopNewmarkResults {
+        std::atomic<int> stamp{0};  // 0 nothing new, 1 new in the shop category, 2 new elsewhere
+        std::atomic<int> frame{0};
+        std::atomic<bool> stampGoods{true};
+        // The stamp check's result; true when it alone makes a mark due (1).
+        bool storeStamp(int result);
+        // The frame check's result after a stamp result other than 1; whether a mark is due.
+        bool storeFrame(int result);
+    };
+    std::shared_ptr<ShopNewmarkResults> shopResults_ = std::make_shared<ShopNewmarkResults>();
+    void showShopNewmark(bool due);
 
     // Campaign state.
     std::shared_ptr<SPXCampaignList> campaignList_;

@@ -18,12 +18,6 @@ using platform::ui::View;
 
 namespace {
 
-// The camera's take button: 60 points on screens whose bottom menu has its full size, else 44.
-CGFloat takeButtonWidth() { return SPXCameraViewLayout::bottomMenuHeight() >= 80 ? 60 : 44; }
-
-// The centre of the camera top menu's home button, in screen points.
-platform::graphics::Point topHomeButtonCenter() { return {25, 26.5f}; }
-
 std::shared_ptr<Button> sampleButton(const Rect& frame) {
     auto button = std::make_shared<Button>(frame);
     button->setUserInteractionEnabled(false);
@@ -59,7 +53,7 @@ void SPXSkinSampleCameraView::initViewWithBackgroundImage(const ImagePtr& image)
     auto topBar = std::make_shared<ImageView>(Rect{0, 0, W, 53});
     addSubview(topBar);
     auto home = sampleButton({0, 0, 40, 35});
-    home->setCenter(topHomeButtonCenter());
+    home->setCenter(SPXCameraViewLayout::topMainHomeButtonCenter());
     auto flip = sampleButton({0, 0, 40, 35});
     flip->setCenter({topBar->frame().maxX() - 60, home->center().y});
     auto more = sampleButton({0, 0, 40, 35});
@@ -71,7 +65,7 @@ void SPXSkinSampleCameraView::initViewWithBackgroundImage(const ImagePtr& image)
 
     auto bottomBar = std::make_shared<ImageView>(Rect{0, H - B, W, B});
     addSubview(bottomBar);
-    const CGFloat U = takeButtonWidth();
+    const CGFloat U = SPXCameraViewLayout::bottomTakeButtonWidth();
     auto take = std::make_shared<ImageView>(Rect{(W - U) / 2, (B - U) / 2, U, U});
     take->layer()->setCornerRadius(U / 2);
     bottomBar->addSubview(take);

@@ -11,6 +11,7 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
+#include "settings/SPXSkinManager+Settings.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
@@ -63,12 +64,10 @@ void SPXHomeDesignBaseMenuView::initWithFrame(const Rect& frame) {
 std::shared_ptr<Button> SPXSkinSettingMenuView::buttonWithFrame_backgroundImageName(const Rect& frame, const char* name) {
     auto button = std::make_shared<Button>(frame);
     button->setExclusiveTouch(true);
-    UIViewSkin::applySkin(button, SPXSkinModel::skinModelWithImageName(std::string(name))
-                                      ->destination(SPXSkinImageDestinationBackground)
-                                      ->state(platform::ui::kControlStateNormal));
+    SPXSkinManager::setCellBGImage_withImageName(button, name);
     addSubview(button);
     auto arrow = std::make_shared<ImageView>(Rect{frame.size.width - 18, (frame.size.height - 14) / 2, 9, 14});
-    UIViewSkin::applySkin(arrow, SPXSkinModel::skinModelWithImageName(std::string("list_shop_arrow"))->color(71));
+    SPXSkinManager::setArrowImage(arrow);
     button->addSubview(arrow);
     return button;
 }

@@ -7,10 +7,10 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
+#include "settings/SPXSkinManager+Settings.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
 #include "skin/SPXSkinStyleModel.h"
-#include "skin/UIView+Skin.h"
 #include "stats/TapsyTracker.h"
 
 using platform::graphics::CGFloat;
@@ -83,9 +83,7 @@ std::shared_ptr<platform::ui::TableViewCell> SPXSkinSettingSkinSelectView::table
     cell->initView();
 
     const char* box = path.row() == 0 ? "setting_box01" : path.row() == kSkinCount - 1 ? "setting_box03" : "setting_box02";
-    UIViewSkin::applySkin(cell->menuButton, SPXSkinModel::skinModelWithImageName(std::string(box))
-                                                ->destination(SPXSkinImageDestinationBackground)
-                                                ->state(platform::ui::kControlStateNormal));
+    SPXSkinManager::setCellBGImage_withImageName(cell->menuButton, box);
     cell->menuButton->setFrame({9, 0, W - 18, h});
 
     const std::uint32_t type = skinTypeAtRow(path.row());

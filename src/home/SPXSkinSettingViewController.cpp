@@ -174,11 +174,21 @@ void SPXSkinSettingViewController::viewDidLoad() {
     }
     SPXTooltipManager::setDisableSmartTooltipHomeSetting();
 
+    // The previews are built on the next turn of the main queue, so that the screen comes in
+    // without waiting for them.
+    platform::dispatch::DispatchQueue::main()->async([weak] {
+        if (auto self = weak.lock()) {
+            self->setSkinSampleView();
+            self->updateSkinSampleView();
+            self->reloadSubMenuData();
+        }
+    });
+}
+
+void SPXSkinSettingViewController::setSkinSampleView() {
     skinSampleHomeView_->initView();
     skinSampleCameraView_->initViewWithBackgroundImage(
         SPXSkinManager::noCacheClassicImageWithName(std::string("home_setting_skincolor_img.jpg")));
-    updateSkinSampleView();
-    reloadSubMenuData();
 }
 
 bool SPXSkinSettingViewController::isCreatorSettingsPage() const {

@@ -157,6 +157,8 @@ protected:
 
 private:
     void layoutMenu();
+    // Builds the two previews' views (the home preview's, and the camera preview's on its sample photo).
+    void setSkinSampleView();
     // Lays the menu container out again before the status bar changes its frame.
     void statusBarFrameWillChange();
     // Behind each preview, the skin's shadow picture (colour 56) a little larger than the preview.

@@ -24,6 +24,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
@@ -50,6 +51,9 @@ constexpr std::int64_t kPanelTag = 1;
 constexpr std::int64_t kDotTag = 1;
 
 Rect screenBounds() { return SPXUtility::screenBoundsFixedToPortraitOrientation(); }
+
+// A pad takes its own fixed sizes; every other device (one that gives no idiom too) the phone's.
+bool isPad() { return platform::ui::Screen::userInterfaceIdiom() == platform::ui::UserInterfaceIdiom::Pad; }
 
 std::uint32_t skinAt(std::size_t index) {
     return SPXSkinStyleModel::skinTypeWithOrderIndex(static_cast<std::int64_t>(index));
@@ -203,8 +207,9 @@ void SPXWelcomeSkinViewController::viewDidLoad() {
 
 Rect SPXWelcomeSkinViewController::skinSelectLogoFrame() const {
     const Rect screen = screenBounds();
-    const CGFloat height = 28, width = height * 303 / 56;
-    return {(screen.size.width - width) / 2, screen.size.height * 36 / 568, width, height};
+    const CGFloat height = isPad() ? 56 : 28, width = height * 303 / 56;
+    const CGFloat top = isPad() ? 60 : screen.size.height * 36 / 568;
+    return {(screen.size.width - width) / 2, top, width, height};
 }
 
 Rect SPXWelcomeSkinViewController::skinSelectButtonFrame() const {
@@ -212,7 +217,8 @@ Rect SPXWelcomeSkinViewController::skinSelectButtonFrame() const {
     const CGFloat W = screen.size.width, H = screen.size.height;
     const CGFloat width = std::min(W * 205 / 320, 246.0f);
     const CGFloat height = std::clamp(H * 36 / 568, 36.0f, 46.0f);
-    return {(W - width) / 2, H - H * 28 / 568 - height, width, height};
+    const CGFloat bottomGap = isPad() ? 73 : H * 28 / 568;
+    return {(W - width) / 2, H - bottomGap - height, width, height};
 }
 
 void SPXWelcomeSkinViewController::setupSelectButton() {
@@ -245,7 +251,7 @@ void SPXWelcomeSkinViewController::setupSelectButton() {
 void SPXWelcomeSkinViewController::setupPhoneBody(CGFloat top) {
     const CGFloat W = screenBounds().size.width;
     phoneBodyHeight_ = pageIndicator_->frame().origin.y - screenBounds().size.height * 15 / 568 - top;
-    phoneBodyWidth_ = phoneBodyHeight_ * 0.53125f;
+    phoneBodyWidth_ = phoneBodyHeight_ * (isPad() ? 0.6755407f : 0.53125f);
     phoneBodyImageView_ = std::make_shared<ImageView>(Rect{(W - phoneBodyWidth_) / 2, top, phoneBodyWidth_, phoneBodyHeight_});
     if (auto body = classic("welcome_phone_body")) phoneBodyImageView_->setImage(body->resizableImageWithCapInsets({20, 20, 20, 20}));
     view()->addSubview(phoneBodyImageView_);
@@ -427,22 +433,26 @@ void animate(double duration, double delay, std::function<void()> animations, st
 platform::graphics::Point SPXWelcomeSkinViewController::welcomeStartButtonCenter() const {
     const Rect screen = screenBounds();
     const CGFloat height = welcomeStartButton_ ? welcomeStartButton_->frame().size.height : 50;
-    return {screen.size.width / 2, screen.size.height - 60 - height / 2};
+    return {screen.size.width / 2, screen.size.height - (isPad() ? 150 : 60) - height / 2};
 }
 
 void SPXWelcomeSkinViewController::setupWelcomeView() {
     const Rect screen = screenBounds();
     const CGFloat W = screen.size.width, H = screen.size.height;
-    const CGFloat icon = 121.44f;
-    welcomeAppIconImageView_ = std::make_shared<ImageView>(Rect{(W - icon) / 2, H * 0.16f, icon, icon});
+    // The phone's sizes are two thirds (0.66) of the pad's.
+    const bool pad = isPad();
+    const CGFloat icon = pad ? 184 : 121.44f;
+    welcomeAppIconImageView_ = std::make_shared<ImageView>(Rect{(W - icon) / 2, H * (pad ? 0.19f : 0.16f), icon, icon});
     welcomeAppIconImageView_->setImage(bundlePicture("welcome_img_logo01@2x"));
     view()->addSubview(welcomeAppIconImageView_);
 
-    const Size logo{199.98f, 36.96f}, desc{197.34f, 17.16f};
-    logoImageView_->setFrame({(W - logo.width) / 2, H * 0.84f - desc.height - 25 - logo.height, logo.width, logo.height});
+    const Size logo = pad ? Size{303, 56} : Size{199.98f, 36.96f};
+    const Size desc = pad ? Size{299, 26} : Size{197.34f, 17.16f};
+    const CGFloat descTop = H * (pad ? 0.81f : 0.84f) - desc.height;
+    logoImageView_->setFrame({(W - logo.width) / 2, descTop - (pad ? 40 : 25) - logo.height, logo.width, logo.height});
     if (auto picture = bundlePicture("welcome_img_logo02@2x")) logoImageView_->setImage(picture);
     view()->bringSubviewToFront(logoImageView_);
-    welcomeLogDescImageView_ = std::make_shared<ImageView>(Rect{(W - desc.width) / 2, H * 0.84f - desc.height, desc.width, desc.height});
+    welcomeLogDescImageView_ = std::make_shared<ImageView>(Rect{(W - desc.width) / 2, descTop, desc.width, desc.height});
     welcomeLogDescImageView_->setImage(bundlePicture("welcome_img_logo03@2x"));
     view()->addSubview(welcomeLogDescImageView_);
 
@@ -476,7 +486,7 @@ void SPXWelcomeSkinViewController::setupWelcomeView() {
     view()->addSubview(welcomeStartButton_);
 
     setupTermsAndPrivacyView();
-    termsAndPrivacyBackgroundView_->setCenter({W / 2, H + 50 + 30});
+    termsAndPrivacyBackgroundView_->setCenter({W / 2, H + 50 + (pad ? 44 : 30)});
     view()->addSubview(termsAndPrivacyBackgroundView_);
 
     welcomeTapGesture_ = std::make_shared<platform::ui::TapGestureRecognizer>(
@@ -570,7 +580,8 @@ void SPXWelcomeSkinViewController::startWelcomeViewStartAnimation() {
     auto desc = welcomeLogDescImageView_;
     auto start = welcomeStartButton_;
     auto links = termsAndPrivacyBackgroundView_;
-    const CGFloat c = logo->frame().size.height + desc->frame().size.height + 25;
+    const bool pad = isPad();
+    const CGFloat c = logo->frame().size.height + desc->frame().size.height + (pad ? 40 : 25);
     const Point startCentre = welcomeStartButtonCenter();
     animate(0.7, 0, [icon] {
         Rect frame = icon->frame();
@@ -589,7 +600,8 @@ void SPXWelcomeSkinViewController::startWelcomeViewStartAnimation() {
         desc->setFrame(frame);
     });
     animate(0.5, 0.1, [start, startCentre] { start->setCenter(startCentre); });
-    animate(0.5, 0.2, [links, W, H] { links->setCenter({W / 2, H - 34}); });
+    const CGFloat linksY = H - (pad ? 124 : 34);
+    animate(0.5, 0.2, [links, W, linksY] { links->setCenter({W / 2, linksY}); });
     std::weak_ptr<SPXWelcomeSkinViewController> weak =
         std::dynamic_pointer_cast<SPXWelcomeSkinViewController>(shared_from_this());
     if (photoCycleStartTimer_) photoCycleStartTimer_->invalidate();

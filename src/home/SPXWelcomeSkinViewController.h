@@ -106,6 +106,9 @@ public:
     const std::shared_ptr<platform::ui::ImageView>& backgroundImageView() const { return backgroundImageView_; }
     const std::shared_ptr<platform::ui::View>& termsAndPrivacyBackgroundView() const { return termsAndPrivacyBackgroundView_; }
     const std::shared_ptr<platform::ui::Button>& welcomeStartButton() const { return welcomeStartButton_; }
+    const std::shared_ptr<platform::ui::ImageView>& welcomeAppIconImageView() const { return welcomeAppIconImageView_; }
+    const std::shared_ptr<platform::ui::ImageView>& logoImageView() const { return logoImageView_; }
+    const std::shared_ptr<platform::ui::ImageView>& welcomeLogDescImageView() const { return welcomeLogDescImageView_; }
     platform::graphics::CGFloat linkFontSize() const { return linkFontSize_; }
     void setBackgroundImageArrayForTesting(std::vector<std::shared_ptr<platform::graphics::Image>> photos) {
         backgroundImageArray_ = std::move(photos);

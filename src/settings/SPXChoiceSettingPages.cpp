@@ -65,7 +65,7 @@ std::shared_ptr<platform::ui::TableViewCell> SPXChoiceSettingPage::tableView_cel
     const Row& row = rows_[rowIndex];
     const double W = screenWidth();
     std::weak_ptr<SPXChoiceSettingPage> weak = std::dynamic_pointer_cast<SPXChoiceSettingPage>(shared_from_this());
-    auto button = makeBoxButton(Rect(9, row.boxY, W - 18, 45), rowIndex, row.boxImage, true,
+    auto button = makeBoxButton(Rect(9, row.boxY, W - 18, row.boxHeight), rowIndex, row.boxImage, true,
                                 [weak](platform::ui::Button& sender) {
                                     if (auto page = weak.lock()) page->actionButton(sender);
                                 });
@@ -203,8 +203,9 @@ std::vector<SPXChoiceSettingPage::Row> SPXLanguageSettingViewController::makeRow
     for (std::size_t n = 0; n < list.size(); ++n) {
         const bool first = n == 0;
         const bool last = n + 1 == list.size();
+        // The first box is 45 points high under a 15-point gap; every other box fills 44 points.
         rows.push_back({list[n].name, first ? "setting_box01" : last ? "setting_box03" : "setting_box02",
-                        first || last ? 60.0 : 44.0, first ? 15.0 : 0.0, 12, 12.5, list[n].action});
+                        first || last ? 60.0 : 44.0, first ? 15.0 : 0.0, 12, 12.5, list[n].action, first ? 45.0 : 44.0});
     }
     return rows;
 }

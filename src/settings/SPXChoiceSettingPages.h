@@ -38,6 +38,7 @@ public:
         double labelY;          // top of the label in the box
         double checkY;          // top of the check mark in the box
         std::string action;     // statistics action of choosing the row
+        double boxHeight = 45;  // height of the box
     };
 
     void loadView() override;

@@ -43,6 +43,12 @@ void setCellBGImage_withImageName_shouldSetHighlighted(const std::shared_ptr<pla
                                           ->state(platform::ui::kControlStateHighlighted));
 }
 
+void setCellBGImage_withImageName(const std::shared_ptr<platform::ui::ImageView>& imageView, const std::string& imageName) {
+    if (!imageView) return;
+    imageView->setImage(settingsBoxImage(imageName));
+    imageView->setHighlightedImage(settingsBoxImage(imageName, 0.5f));
+}
+
 ImagePtr settingsBoxImage(const std::string& imageName, float firstLayerAlpha) {
     return getImageWithSkinModel(boxModel(imageName, firstLayerAlpha));
 }

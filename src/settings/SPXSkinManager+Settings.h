@@ -27,6 +27,9 @@ void setSettingsBackgroundColor(const std::shared_ptr<platform::ui::View>& view)
 void setCellBGImage_withImageName(const std::shared_ptr<platform::ui::Button>& button, const std::string& imageName);
 void setCellBGImage_withImageName_shouldSetHighlighted(const std::shared_ptr<platform::ui::Button>& button,
                                                        const std::string& imageName, bool highlighted);
+// The same box on an image view (a box that is no button, such as a panel's grid box): its image,
+// and the alpha-0.5 form as its highlighted image.
+void setCellBGImage_withImageName(const std::shared_ptr<platform::ui::ImageView>& imageView, const std::string& imageName);
 // The same box image, finished, for an image view or a custom highlight (alpha of layer 0).
 ImagePtr settingsBoxImage(const std::string& imageName, float firstLayerAlpha = 1.0f);
 // Font key 22 in colour key 71, or in the given colour key.

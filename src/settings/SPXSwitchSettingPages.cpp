@@ -9,6 +9,7 @@
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXTooltipManager.h"
 #include "foundation/SPXUtility.h"
+#include "foundation/UIInterfaceSPXAdditions.h"
 #include "net/SPXReachability.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StringFormat.h"
@@ -25,6 +26,7 @@
 #include "settings/SPXSettingsFrame.h"
 #include "settings/SPXSkinManager+Settings.h"
 #include "share/ProgressView.h"
+#include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXProgressView.h"
@@ -38,6 +40,9 @@ using platform::system::LocationManager;
 using namespace SPXSettingsFrame;
 
 namespace {
+
+// The background box of a row that dims while pressed.
+constexpr std::int64_t kRowBackgroundTag = 99;
 
 bool isAuthorised(AuthorizationStatus status) {
     return status == platform::system::kCLAuthorizationStatusAuthorizedAlways ||
@@ -64,8 +69,18 @@ public:
     void locationManager_didChangeAuthorizationStatus(LocationManager&, AuthorizationStatus status) override {
         if (onStatus) onStatus(*this, status);
     }
+    // A row with a tag-99 background box (the photo settings' resolution rows) dims the box's
+    // first layer to alpha 0.5 while pressed, when `useSelectionColor` is set.
+    void setHighlighted_animated(bool highlighted, bool animated) override {
+        platform::ui::TableViewCell::setHighlighted_animated(highlighted, animated);
+        auto box = std::dynamic_pointer_cast<platform::ui::ImageView>(contentView()->viewWithTag(kRowBackgroundTag));
+        if (!box || box.get() == contentView().get()) return;
+        box->setImage(SPXSkinManager::settingsBoxImage(boxImageName, highlighted && useSelectionColor ? 0.5f : 1.0f));
+    }
     std::function<void(SPXLocationAwareCell&, AuthorizationStatus)> onStatus;
     bool isInitialAuthorization = false;
+    bool useSelectionColor = false;
+    std::string boxImageName;  // of the tag-99 box
 
 private:
     std::shared_ptr<LocationManager> locationManager_;
@@ -173,6 +188,13 @@ Size shareDescriptionSize() {
 }  // namespace
 
 std::string SPXSettingsEditingViewController::titleText() const { return SPXLocalizedString("Settings > Editing"); }
+
+void SPXSettingsEditingViewController::viewWillAppear(bool animated) {
+    SPXSettingsTablePage::viewWillAppear(animated);
+    // The status bar in the title bar's style, whichever screen was shown before this page.
+    UIApplicationSPXAdditions::setStatusBarHidden_baseBackgroundColor(
+        false, SPXSkinManager::getCommonNavigationTitleBarBackgroundColor().value_or(platform::graphics::Color::white(1)));
+}
 
 std::int64_t SPXSettingsEditingViewController::tableView_numberOfRowsInSection(platform::ui::TableView&,
                                                                               std::int64_t section) {
@@ -478,7 +500,6 @@ namespace {
 // The shot switch and the clear wrapper over it share one tag.
 constexpr std::int64_t kShotLocationTag = 700;
 constexpr std::int64_t kDecoLocationTag = 900;
-constexpr std::int64_t kRowBackgroundTag = 99;
 
 std::int64_t takenLocationChoice() {
     return platform::foundation::UserDefaults::standardUserDefaults().integerForKey(
@@ -556,7 +577,8 @@ std::shared_ptr<platform::ui::TableViewCell> SPXPhotoSettingViewController::tabl
     if (indexPath.row() == 0) {  // resolution rows
         auto background = std::make_shared<platform::ui::ImageView>(Rect(9, 0, W - 18, 45));
         background->setTag(kRowBackgroundTag);
-        background->setImage(SPXSkinManager::settingsBoxImage("setting_box01"));
+        cell->boxImageName = "setting_box01";
+        background->setImage(SPXSkinManager::settingsBoxImage(cell->boxImageName));
         content->addSubview(background);
         content->addSubview(makeCellLabel(Rect(22, 11, 150, 30), SPXLocalizedString("Resolution"), true));
         const std::int64_t mode = indexPath.section() == 0 ? SPXSettings::getTakenResolutionSaveMode()
@@ -567,6 +589,7 @@ std::shared_ptr<platform::ui::TableViewCell> SPXPhotoSettingViewController::tabl
         value->setFrame(frame);
         content->addSubview(value);
         content->addSubview(makeArrow(Rect(W - 29, 14, 9, 16)));
+        cell->useSelectionColor = true;
         return cell;
     }
     auto background = std::make_shared<platform::ui::ImageView>(Rect(9, 0, W - 18, 45));

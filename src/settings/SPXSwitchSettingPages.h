@@ -63,6 +63,7 @@ protected:
 class SPXSettingsEditingViewController : public SPXSettingsTablePage {
 public:
     std::string className() const override { return "SPXSettingsEditingViewController"; }
+    void viewWillAppear(bool animated) override;
     void setDelegate(std::weak_ptr<SPXSettingsEditingViewControllerDelegate> delegate) { delegate_ = std::move(delegate); }
 
     void actionSwitch(platform::ui::Switch& sender);

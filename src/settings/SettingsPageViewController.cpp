@@ -88,6 +88,17 @@ void SettingsPageViewController::viewDidLoad() {
     tableView_->setDataSource(std::weak_ptr<platform::ui::TableViewDataSource>(self));
     tableView_->setDelegate(std::weak_ptr<platform::ui::TableViewDelegate>(self));
     view()->addSubview(tableView_);
+    // Settings are portrait only: opened while the interface lies on its side (the device was
+    // turned on a screen that turns with it), a screen presented and dismissed at once brings
+    // the interface back upright for this page.
+    const auto orientation = platform::ui::Application::sharedApplication().statusBarOrientation();
+    if (orientation != platform::ui::InterfaceOrientation::Portrait &&
+        orientation != platform::ui::InterfaceOrientation::PortraitUpsideDown) {
+        auto weak = std::weak_ptr<SettingsPageViewController>(self);
+        presentViewController_animated_completion(std::make_shared<platform::ui::ViewController>(), false, [weak] {
+            if (auto page = weak.lock()) page->dismissViewControllerAnimated_completion(SPXUtility::isOSVersionOverIOS7());
+        });
+    }
 }
 
 void SettingsPageViewController::viewWillAppear(bool animated) {

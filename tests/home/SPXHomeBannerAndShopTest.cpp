@@ -2,22 +2,31 @@
 // its shop tile (which catalogue's goods win, and which goods reports are taken).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <random>
+#include <thread>
 
 #include "app/AppTestSupport.h"
+#include "catalogue/SPXCamStampModels.h"
+#include "catalogue/SPXPostDecoList.h"
 #include "foundation/SPXSettings.h"
 #include "home/SPXHomeViewController.h"
 #include "net/SPXClient.h"
 #include "net/SPXReachability.h"
 #include "net/TQURLImage.h"
+#include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageContext.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/OutlinedLabel.h"
+#include "platform/ui/Screenshot.h"
+#include "platform/ui/Transition.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
 #include "ui/SPXAlphaHighlightedButton.h"
@@ -68,6 +77,14 @@ protected:
 
     static std::string png() {
         auto bytes = platform::graphics::imagePNGRepresentation(*apptest::solidImage(100, 100, 2));
+        return std::string(bytes->begin(), bytes->end());
+    }
+    // A 100 x 100 picture of one colour, as PNG bytes.
+    static std::string png(const platform::graphics::Color& colour) {
+        platform::graphics::ImageContextScope scope({100, 100}, true, 2);
+        scope.context()->setFillColor(colour);
+        scope.context()->fillRect({0, 0, 100, 100});
+        auto bytes = platform::graphics::imagePNGRepresentation(*scope.image());
         return std::string(bytes->begin(), bytes->end());
     }
 };
@@ -161,6 +178,46 @@ TEST_F(HomeTilesTest, OfflineTheBannerIsDrawnOnlyAmongCachedPictures) {
     EXPECT_EQ(home()->campaignButtonLabel()->text(), "");
 }
 
+// When one campaign replaces another the tile cross-fades: the old picture lies over the new one
+// and fades out, so the tile stays opaque while it changes instead of blinking out and fading in.
+TEST_F(HomeTilesTest, ANewCampaignCrossFadesOverTheOldOne) {
+    snapora::testing::TestContentServer server;
+    server->setContent("/campaign/overview",
+                       snapora::testing::readFile(snapora::testing::fixturePath("home/campaign_overview.json")));
+    server->setContent("/res/campaign/101/spring.png", png(platform::graphics::Color::rgb(1, 0, 0)), "image/png");
+    server->setContent("/res/campaign/103/news.png", png(platform::graphics::Color::rgb(0, 0, 1)), "image/png");
+    setReachability("wifi");
+    SPXCampaignList::setRandomSource([] { return 0u; });
+    startRouter();
+    auto tile = home()->campaignButton();
+    ASSERT_TRUE(apptest::waitReally([&] { return !tile->isHidden(); }, 10));
+    ASSERT_EQ(home()->currentCampainIndex(), 0);
+    // The third campaign's picture is at hand too.
+    auto list = SPXCampaignList::initWithDictionary(
+        (*platform::foundation::JSONSerialization::JSONObjectWithData(
+            snapora::testing::readFile(snapora::testing::fixturePath("home/campaign_overview.json"))))["result"]);
+    auto next = TQURLImage::imageWithURL_scope(list->list()[2].imageURL(), std::string("campaigns"));
+    auto observer = std::make_shared<Watcher>();
+    next->addObserver(observer);
+    ASSERT_TRUE(apptest::waitReally([&] { return next->image() != nullptr; }, 5));
+    run(1);  // the first picture's fade is over
+
+    home()->updateCampaignButton(2);
+    ASSERT_EQ(home()->currentCampainIndex(), 2);
+    // What the person sees of the tile meanwhile: no see-through middle, and red, blue or a mix.
+    platform::ui::Screenshot::Options options;
+    options.scale = 1;
+    auto shot = platform::ui::Screenshot::imageOfLayer(*tile->layer(), options);
+    ASSERT_TRUE(shot && shot->CGImage());
+    const std::uint32_t pixel = shot->CGImage()->pixelAt(50, 50);
+    EXPECT_GE(pixel >> 24, 250u) << "the tile shows through while it changes";
+    EXPECT_LE((pixel >> 8) & 0xFF, 10u) << "neither the old picture nor the new one";
+    auto fade = std::dynamic_pointer_cast<platform::ui::Transition>(tile->layer()->animationForKey("transition"));
+    ASSERT_TRUE(fade) << "the tile does not cross-fade";
+    EXPECT_EQ(fade->type(), platform::ui::kTransitionFade);
+    EXPECT_DOUBLE_EQ(fade->duration(), 0.5);
+}
+
 TEST_F(HomeTilesTest, TapOpensTheCampaignByLinkType) {
     setReachability("none");
     startRouter();
@@ -228,6 +285,43 @@ TEST_F(HomeTilesTest, HomeAsksForTheStampAndStoreCataloguesAfterLoadingAndEachRe
     platform::foundation::NotificationCenter::defaultCenter().post(platform::ui::kUIApplicationWillEnterForegroundNotification);
     ASSERT_TRUE(apptest::waitReally([&] { return server->requestsForPath("/store/overview").size() >= 2; }, 10));
     EXPECT_EQ(server->requestsForPath("/v2/stamp/store/shop").size(), 2u);
+}
+
+// The new-goods check stores each catalogue's result as it answers, before the goods reports
+// that it queued on the main queue are judged. Frame goods are shown; then a new stamp set comes
+// to the shop: its report is taken, although the main queue was busy until the check had ended.
+TEST_F(HomeTilesTest, AGoodsReportIsJudgedAgainstTheCheckThatSentIt) {
+    startRouter();
+    run(1);  // home's own check at its appearance
+    const std::string frameUrl = "http://127.0.0.1:9/frame-pack";
+    home()->applyShopNewmarkResults(0, 1);
+    home()->updateNewmarkFrame_backgroundColor_endBackgroundColor(frameUrl, 0x00FF00, 0x0000FF);
+    ASSERT_EQ(home()->currentStampUrl(), frameUrl);
+    ASSERT_FALSE(home()->isShopStampGoods());
+
+    const std::string yesterday = SPXCamStampModels::makeServerDateFormatter()->stringFromDate(
+        platform::foundation::Date::now().addingTimeInterval(-24 * 3600));
+    auto catalogue = platform::foundation::JSONSerialization::JSONObjectWithData(
+        R"({"categories":[{"id":"SHOP","sectionSummaries":[{"id":71,"downloadType":"MANUAL","newMarkDate":")" + yesterday +
+        R"(","backgroundColorInHome":"#112233","representativeStampsForShop":["face"]}]}]})");
+    ASSERT_TRUE(catalogue);
+    SPXPostDecoList::sharedObject()->setStampDataV2_preload(std::make_shared<SPXCamStampListV2>(*catalogue), false);
+
+    home()->updateShopNewmark();
+    // The main queue is not served until the check has stored the stamp result.
+    bool stored = false;
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         !stored && std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(std::chrono::milliseconds(2)))
+        stored = home()->stampNewmarkResult() == 1;
+    ASSERT_TRUE(stored) << "the check stores its results only on the main queue";
+    ASSERT_TRUE(apptest::waitReally([&] { return home()->currentStampUrl() != frameUrl; }, 5))
+        << "the new stamp set's report was judged against the frame goods";
+    ASSERT_TRUE(home()->currentStampUrl());
+    EXPECT_TRUE(home()->currentStampUrl()->ends_with("/stamp/71/face_i.png")) << *home()->currentStampUrl();
+    EXPECT_TRUE(home()->isShopStampGoods());
+    EXPECT_FALSE(home()->shopNewmarkImageView()->isHidden());
+    SPXPostDecoList::resetSharedObjectForTesting();
 }
 
 TEST_F(HomeTilesTest, ShopShowsTheGoodsThatHavePriority) {

@@ -13,15 +13,18 @@
 #include "foundation/SPXUtility.h"
 #include "home/SPXHomeBackgroundSettingView.h"
 #include "home/SPXHomeViewController.h"
+#include "home/SPXSkinSettingMenuView.h"
 #include "home/SPXSkinSettingSkinSelectView.h"
 #include "home/SPXSkinSettingViewController.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
+#include "settings/SPXSkinManager+Settings.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinStyleModel.h"
 #include "stats/TapsyTracker.h"
@@ -274,6 +277,62 @@ TEST_F(HomeDesignPanelsTest, PickingAndLeavingTheSkinList) {
     empty->handleBackButton();
     ASSERT_TRUE(SPXSettings::newlyAddedSkinArray());
     EXPECT_TRUE(SPXSettings::newlyAddedSkinArray()->empty());
+}
+
+// ---- Boxes and arrows of the three panels --------------------------------------------------
+
+// Every box of the panels is the box of the settings pages (two layers tinted 50 and 52,
+// stretched from cap insets of 10, with the first layer at half alpha for the pressed look), and
+// the first menu's arrows are the settings arrow; the plain box picture stretched to a row is a
+// white lens without an outline.
+TEST_F(HomeDesignPanelsTest, PanelBoxesAndArrowsAreThoseOfTheSettingsPages) {
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+    const auto same = [](const ImagePtr& shown, const ImagePtr& wanted) {
+        if (!shown || !wanted) return ::testing::AssertionFailure() << "no picture";
+        if (shown->capInsets() != wanted->capInsets()) return ::testing::AssertionFailure() << "other cap insets";
+        if (platform::graphics::imagePNGRepresentation(*shown) != platform::graphics::imagePNGRepresentation(*wanted))
+            return ::testing::AssertionFailure() << "other pixels";
+        return ::testing::AssertionSuccess();
+    };
+    const auto button = [&](const std::shared_ptr<platform::ui::Button>& box, const char* name) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(same(box->backgroundImageForState(platform::ui::kControlStateNormal), SPXSkinManager::settingsBoxImage(name)));
+        EXPECT_TRUE(same(box->backgroundImageForState(platform::ui::kControlStateHighlighted),
+                         SPXSkinManager::settingsBoxImage(name, 0.5f)));
+    };
+    const auto imageView = [&](const std::shared_ptr<platform::ui::View>& view, const char* name) {
+        SCOPED_TRACE(name);
+        auto box = std::dynamic_pointer_cast<platform::ui::ImageView>(view);
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(same(box->image(), SPXSkinManager::settingsBoxImage(name)));
+        EXPECT_TRUE(same(box->highlightedImage(), SPXSkinManager::settingsBoxImage(name, 0.5f)));
+    };
+
+    auto list = skinList();
+    button(row(list, SPXSkinStyleModel::skinTypeWithOrderIndex(0))->menuButton, "setting_box01");
+    button(row(list, SPXSkinStyleModel::skinTypeWithOrderIndex(1))->menuButton, "setting_box02");
+    button(row(list, SPXSkinStyleModel::skinTypeWithOrderIndex(36))->menuButton, "setting_box03");
+
+    auto panel = backgroundPanel(-3);
+    imageView(panel->bgSelectionView(), "setting_box01");
+    imageView(panel->blurSlider()->superview(), "setting_box02");
+    imageView(panel->brightnessSlider()->superview(), "setting_box03");
+
+    auto menu = std::make_shared<SPXSkinSettingMenuView>();
+    menu->initWithFrame({0, 0, 320, 295});
+    menu->initView();
+    button(menu->skinSelectButton(), "setting_box01");
+    button(menu->homeBackgroundSettingButton(), "setting_box03");
+    auto settingsArrow = std::make_shared<platform::ui::ImageView>();
+    SPXSkinManager::setArrowImage(settingsArrow);
+    for (const auto& rowButton : {menu->skinSelectButton(), menu->homeBackgroundSettingButton()}) {
+        std::shared_ptr<platform::ui::ImageView> arrow;
+        for (const auto& view : rowButton->subviews())
+            if (view->frame().size == platform::graphics::Size{9, 14}) arrow = std::dynamic_pointer_cast<platform::ui::ImageView>(view);
+        ASSERT_TRUE(arrow) << "no 9 x 14 arrow in the row";
+        EXPECT_TRUE(same(arrow->image(), settingsArrow->image()));
+    }
 }
 
 // ---- The panels in the screen --------------------------------------------------------------

@@ -13,7 +13,9 @@
 #include "home/SPXHomeViewController.h"
 #include "home/SPXSkinSampleCameraView.h"
 #include "home/SPXSkinSampleHomeView.h"
+#include "home/SPXSkinSettingMenuView.h"
 #include "home/SPXSkinSettingViewController.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
@@ -83,6 +85,21 @@ TEST_F(HomeDesignTest, PreviewsAndMenuFitTheScreen) {
     screen->settingMenuView()->setFrame({0, 0, 1, 1});
     platform::foundation::NotificationCenter::defaultCenter().post(platform::ui::kUIApplicationWillChangeStatusBarFrameNotification);
     EXPECT_EQ(screen->settingMenuView()->frame(), (platform::graphics::Rect{0, 568 - 295, 320, 295}));
+}
+
+// The screen comes in first: the two previews and the first menu's row pictures are made on the
+// next turn of the main queue, not while the screen loads.
+TEST_F(HomeDesignTest, PreviewsAreBuiltOnTheNextTurnOfTheMainQueue) {
+    auto screen = std::make_shared<SPXSkinSettingViewController>();
+    screen->loadViewIfNeeded();
+    EXPECT_FALSE(screen->skinSampleHomeView()->backgroundImageView());
+    EXPECT_TRUE(screen->skinSampleCameraView()->viewList().empty());
+    EXPECT_FALSE(screen->skinSettingMenuView()->skinSelectImageView(0)->image());
+    platform::dispatch::RunLoop::main().runFor(0);
+    ASSERT_TRUE(screen->skinSampleHomeView()->backgroundImageView());
+    EXPECT_EQ(screen->skinSampleCameraView()->viewList().size(), 8u);
+    EXPECT_TRUE(screen->skinSettingMenuView()->skinSelectImageView(0)->image());
+    EXPECT_TRUE(screen->skinSettingMenuView()->homeBackgroundSettingSubImageView()->image());
 }
 
 // A skin picked on the screen changes the home preview inside one 0.3 s animation, not at once.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "foundation/NSURLSPXAdditions.h"
@@ -259,6 +260,85 @@ TEST_F(WelcomeIntroTest, LinksShrinkToFitNarrowScreensButNotBelowNinePoints) {
         if (chooser->linkFontSize() > SPXWelcomeSkinViewController::kSmallestLinkFontSize)
             EXPECT_LE(chooser->termsAndPrivacyBackgroundView()->frame().size.width, row.width * 0.9f + 3);
     }
+}
+
+// A pad takes the fixed pad sizes of the chooser and of the intro page; a phone (320 x 568) the
+// sizes drawn from its screen.
+TEST_F(WelcomeIntroTest, APadTakesItsOwnSizes) {
+    using platform::graphics::Rect;
+    struct Row {
+        const char* model;
+        float width, height;
+        float logoHeight, logoTop, selectBottomGap, bodyRatio;  // the chooser
+        Rect icon, introLogo, description;                        // the intro page
+        float linksY, startY, linksOpenY, logoOpenY;
+    } rows[] = {
+        {"iPhone7,2", 320, 568, 28, 36, 28, 0.53125f, {99.28f, 90.88f, 121.44f, 121.44f},
+         {60.01f, 398.0f, 199.98f, 36.96f}, {61.33f, 459.96f, 197.34f, 17.16f}, 568 + 50 + 30, 568 - 60 - 25, 568 - 34,
+         (568 - (36.96f + 17.16f + 25)) / 2},
+        {"iPad4,1", 768, 1024, 56, 60, 73, 0.6755407f, {292, 194.56f, 184, 184}, {232.5f, 707.44f, 303, 56},
+         {234.5f, 803.44f, 299, 26}, 1024 + 50 + 44, 1024 - 150 - 25, 1024 - 124, (1024 - (56 + 26 + 40)) / 2.0f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.model);
+        auto profile = platform::foundation::DeviceProfile::current();
+        profile.hardwareModel = row.model;
+        profile.screenWidth = row.width;
+        profile.screenHeight = row.height;
+        platform::foundation::DeviceProfile::overrideForTesting(profile);
+        auto chooser = std::make_shared<SPXWelcomeSkinViewController>();
+        chooser->init();
+        chooser->loadViewIfNeeded();
+
+        const Rect logo = chooser->skinSelectLogoFrame();
+        EXPECT_FLOAT_EQ(logo.size.height, row.logoHeight);
+        EXPECT_FLOAT_EQ(logo.origin.y, row.logoTop);
+        EXPECT_FLOAT_EQ(row.height - chooser->skinSelectButtonFrame().maxY(), row.selectBottomGap);
+        const auto body = chooser->phoneBodyImageView()->frame().size;
+        EXPECT_NEAR(body.width / body.height, row.bodyRatio, 1e-5);
+
+        const auto near = [](const Rect& shown, const Rect& wanted) {
+            return std::abs(shown.origin.x - wanted.origin.x) < 0.01f && std::abs(shown.origin.y - wanted.origin.y) < 0.01f &&
+                   std::abs(shown.size.width - wanted.size.width) < 0.01f &&
+                   std::abs(shown.size.height - wanted.size.height) < 0.01f;
+        };
+        EXPECT_TRUE(near(chooser->welcomeAppIconImageView()->frame(), row.icon));
+        EXPECT_TRUE(near(chooser->logoImageView()->frame(), row.introLogo));
+        EXPECT_TRUE(near(chooser->welcomeLogDescImageView()->frame(), row.description));
+        EXPECT_FLOAT_EQ(chooser->termsAndPrivacyBackgroundView()->center().y, row.linksY);
+        EXPECT_FLOAT_EQ(chooser->welcomeStartButtonCenter().y, row.startY);
+
+        chooser->startWelcomeViewStartAnimation();
+        run(1);
+        EXPECT_FLOAT_EQ(chooser->termsAndPrivacyBackgroundView()->center().y, row.linksOpenY);
+        EXPECT_NEAR(chooser->logoImageView()->frame().origin.y, row.logoOpenY, 0.01f);
+    }
+    platform::foundation::DeviceProfile::resetForTesting();
+}
+
+// The preview's top home button and take button stand where the camera's own layout puts them:
+// the take button grows with the camera's full-size bottom menu.
+TEST(SPXSkinSampleCameraViewTest, HomeAndTakeButtonsFollowTheCamerasLayout) {
+    struct Row {
+        float width, height;
+        bool largerTakeButton;
+    } rows[] = {{320, 568, false}, {414, 736, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.width);
+        auto profile = platform::foundation::DeviceProfile::current();
+        profile.screenWidth = row.width;
+        profile.screenHeight = row.height;
+        platform::foundation::DeviceProfile::overrideForTesting(profile);
+        auto preview = std::make_shared<SPXSkinSampleCameraView>();
+        preview->initViewWithFrame_onImage({0, 0, row.width, row.height}, apptest::solidImage(10, 10));
+        ASSERT_EQ(preview->viewList().size(), 8u);
+        EXPECT_EQ(preview->viewList()[0]->center(), (platform::graphics::Point{27, 27.5f}));
+        const float take = preview->viewList()[4]->frame().size.width;
+        EXPECT_FLOAT_EQ(take, SPXCameraViewLayout::bottomTakeButtonWidth());
+        if (row.largerTakeButton) EXPECT_GT(take, 60);
+    }
+    platform::foundation::DeviceProfile::resetForTesting();
+    SPXSkinManager::resetForTesting();
 }
 
 TEST(SPXSkinSampleCameraViewTest, BottomBarKeepsTheCamerasShareAndRestylingSkipsTheThumbnail) {

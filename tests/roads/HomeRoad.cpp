@@ -1,7 +1,7 @@
 // Home as a person uses it: Settings opened and closed leaves home as it was; the home button
 // (F1) twice comes back to the same screen; Launcher Mode set to Home makes the next launch start
 // on home; the campaign tile opens its page and is still there after a relaunch; a skin chosen
-// in Home Design carries the only check of the skin list.
+// in Home Design carries the only check of the skin list; Home Design's boxes are outlined.
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
 
@@ -169,4 +169,41 @@ TEST(HomeRoad, AChosenSkinIsTheOnlyOneChecked) {
     road.step("skin-chosen");
     EXPECT_GT(road.picture(checks[1]).difference(unchecked), 2.5) << "the chosen skin shows no check";
     EXPECT_LT(road.picture(checks[0]).difference(unchecked), 1) << "the skin left keeps its check";
+}
+
+// Home Design's panels draw their rows as the boxes of the settings pages, outlined, not as
+// stretched white lenses: along a box's left edge a line of another colour than its inside. The
+// first menu's skin row, then the background panel's grid box and its blur row.
+TEST(HomeRoad, TheHomeDesignPanelsShowOutlinedBoxes) {
+    constexpr steps::Place kHomeDesignButton{238, 540}, kBackgroundRow{160, 400};
+    // How far the colours of two pixels lie apart (the sum of the channels' differences).
+    const auto apart = [](std::uint32_t a, std::uint32_t b) {
+        int sum = 0;
+        for (int shift : {0, 8, 16}) sum += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+        return sum;
+    };
+    // The strongest line among the box's first columns (the box starts at x 9), against the
+    // box's inside: the outline is a line of its own colour around the filled box.
+    const auto outline = [&](const Picture& screen, int y, int insideX) {
+        int strongest = 0;
+        for (int x = 9; x <= 11; ++x) strongest = std::max(strongest, apart(screen.at(x, y), screen.at(insideX, y)));
+        return strongest;
+    };
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    steps::tap(road, kHomeDesignButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("home-design");
+    const Picture menu = road.screen();
+    EXPECT_GT(outline(menu, 355, 60), 12) << "the skin row has no outline";
+
+    steps::tap(road, kBackgroundRow);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("background-panel");
+    const Picture panel = road.screen();
+    EXPECT_GT(outline(panel, 440, 60), 12) << "the grid box has no outline";
+    EXPECT_GT(outline(panel, 458, 80), 12) << "the blur row has no outline";
 }

@@ -99,6 +99,20 @@ TEST_F(SettingsPageTest, RowsAndBoxesFollowTheLanguage) {
     EXPECT_EQ(SettingsViewCell::languageDisplayName("nl"), "English");
 }
 
+// Settings stand upright only: opened while the interface lies on its side, the root brings it
+// back to portrait and leaves nothing presented.
+TEST_F(SettingsPageTest, OpenedOnItsSideTheRootTurnsTheInterfaceUpright) {
+    auto& application = platform::ui::Application::sharedApplication();
+    ASSERT_TRUE(platform::ui::ViewController::turnDeviceToInterfaceOrientation(platform::ui::InterfaceOrientation::LandscapeLeft, 0));
+    ASSERT_EQ(application.statusBarOrientation(), platform::ui::InterfaceOrientation::LandscapeLeft);
+    showRoot();
+    run(1);
+    EXPECT_EQ(application.statusBarOrientation(), platform::ui::InterfaceOrientation::Portrait);
+    EXPECT_FALSE(page->presentedViewController());
+    EXPECT_FALSE(navigation->presentedViewController());
+    EXPECT_EQ(topClassName(), "SettingsPageViewController");
+}
+
 TEST_F(SettingsPageTest, LauncherRowReadsTheStartType) {
     SPXSettings::setUserLanguage_isSync(std::string("en"), true);
     for (const auto& [type, text] : std::vector<std::pair<int, std::string>>{{10, "Camera"}, {9, "Home"}, {2, "Home"}}) {

@@ -9,6 +9,7 @@
 #include "app/AppDelegate.h"
 #include "app/SPXRemoteNotificationManager.h"
 #include "foundation/SPXUtility.h"
+#include "foundation/UIInterfaceSPXAdditions.h"
 #include "foundation/UIDeviceIdentifierAddition.h"
 #include "gallery/SPXGalleryLocaleManager.h"
 #include "net/SPXReachability.h"
@@ -25,10 +26,14 @@
 #include "platform/ui/TableView.h"
 #include "platform/graphics/StringDrawing.h"
 #include "platform/ui/TextView.h"
+#include "platform/graphics/Image.h"
 #include "settings/SPXChoiceSettingPages.h"
+#include "settings/SPXSettingsFrame.h"
+#include "settings/SPXSkinManager+Settings.h"
 #include "settings/SPXSwitchSettingPages.h"
 #include "settings/SPXTextPages.h"
 #include "share/SPXVomoClient.h"
+#include "skin/SPXSkinManager+Common.h"
 #include "support/TestSupport.h"
 
 using settingstest::labelTexts;
@@ -151,6 +156,17 @@ TEST_F(SettingsPagesTest, LanguageListShowsEveryLanguageInItsOwnScript) {
     EXPECT_EQ(page->rows().front().boxImage, "setting_box01");
     EXPECT_EQ(page->rows()[16].boxImage, "setting_box03");
     EXPECT_EQ(page->rows()[5].boxImage, "setting_box02");
+    // The first box is 45 points high under a 15-point gap; every other box fills its 44 points.
+    const float W = SPXSettingsFrame::screenWidth();
+    for (const auto& [row, box] : std::vector<std::pair<std::int64_t, platform::graphics::Rect>>{
+             {0, {9, 15, W - 18, 45}}, {1, {9, 0, W - 18, 44}}, {15, {9, 0, W - 18, 44}}, {16, {9, 0, W - 18, 44}}}) {
+        auto cell = page->tableView_cellForRowAtIndexPath(*page->tableView(), platform::ui::IndexPath(0, row));
+        std::shared_ptr<platform::ui::Button> button;
+        for (const auto& candidate : viewsOf<platform::ui::Button>(cell))
+            if (candidate->tag() == row) button = candidate;
+        ASSERT_TRUE(button) << row;
+        EXPECT_EQ(button->frame(), box) << row;
+    }
 }
 
 TEST_F(SettingsPagesTest, SwitchesStoreOneOrTwoAtOnce) {
@@ -222,6 +238,54 @@ TEST_F(SettingsPagesTest, LeavingTheEditingPageClearsOnlyTheNewMark) {
     EXPECT_FALSE(SPXSettings::isSharePageEnablerNewMarkEnabled());
     EXPECT_TRUE(takeClicks().empty());
     EXPECT_NE(topClassName(), "SPXSettingsEditingViewController");
+}
+
+// Whatever screen was shown before, the editing page shows the status bar in the style for the
+// title bar's colour.
+TEST_F(SettingsPagesTest, TheEditingPageShowsTheStatusBarInTheTitleBarStyle) {
+    auto& application = platform::ui::Application::sharedApplication();
+    const auto titleBar = SPXSkinManager::getCommonNavigationTitleBarBackgroundColor();
+    ASSERT_TRUE(titleBar);
+    UIApplicationSPXAdditions::setStatusBarHidden_baseBackgroundColor(false, *titleBar);
+    const auto wanted = application.statusBarStyle();
+    UIApplicationSPXAdditions::setStatusBarHidden_baseBackgroundColor(
+        true, wanted == platform::ui::StatusBarStyle::Default ? platform::graphics::Color::black()
+                                                              : platform::graphics::Color::whiteColor());
+    ASSERT_NE(application.statusBarStyle(), wanted);
+    show(std::make_shared<SPXSettingsEditingViewController>());
+    EXPECT_FALSE(application.isStatusBarHidden());
+    EXPECT_EQ(application.statusBarStyle(), wanted);
+}
+
+// The photo settings' resolution rows dim their box's first layer while pressed; the location
+// rows keep their box.
+TEST_F(SettingsPagesTest, ResolutionRowsDimWhilePressed) {
+    auto page = show(std::make_shared<SPXPhotoSettingViewController>());
+    const auto pixels = [](const std::shared_ptr<platform::graphics::Image>& image) {
+        return image ? platform::graphics::imagePNGRepresentation(*image) : std::nullopt;
+    };
+    for (std::int64_t section : {0, 1}) {
+        SCOPED_TRACE(section);
+        auto cell = page->tableView()->cellForRowAtIndexPath(platform::ui::IndexPath(section, 0));
+        ASSERT_TRUE(cell);
+        auto box = std::dynamic_pointer_cast<platform::ui::ImageView>(cell->contentView()->viewWithTag(99));
+        ASSERT_TRUE(box);
+        const auto normal = pixels(SPXSkinManager::settingsBoxImage("setting_box01"));
+        EXPECT_EQ(pixels(box->image()), normal);
+        cell->setHighlighted_animated(true, false);
+        EXPECT_EQ(pixels(box->image()), pixels(SPXSkinManager::settingsBoxImage("setting_box01", 0.5f)));
+        EXPECT_NE(pixels(box->image()), normal);
+        cell->setHighlighted_animated(false, false);
+        EXPECT_EQ(pixels(box->image()), normal);
+    }
+    auto location = page->tableView()->cellForRowAtIndexPath(platform::ui::IndexPath(0, 1));
+    ASSERT_TRUE(location);
+    std::vector<std::shared_ptr<platform::graphics::Image>> before;
+    for (const auto& view : viewsOf<platform::ui::ImageView>(location)) before.push_back(view->image());
+    location->setHighlighted_animated(true, false);
+    std::vector<std::shared_ptr<platform::graphics::Image>> after;
+    for (const auto& view : viewsOf<platform::ui::ImageView>(location)) after.push_back(view->image());
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(SettingsPagesTest, CameraPageOnALowEndDeviceHasNoExposureRow) {
