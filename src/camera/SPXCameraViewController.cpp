@@ -172,6 +172,7 @@ void SPXCameraViewController::viewDidLoad() {
     showOneTouchFocusIfNeeded();
     showTimerCountIfNeeded();
     showGridIfNeededWithAnimation(true);
+    turnOnOffFlash();
     if (!SPXUtility::isAvaiableCamera() && isFirstLanuch_) processAfterSessionStart();
 }
 

@@ -638,6 +638,20 @@ TEST_F(SPXCameraViewControllerTest, RatioCycleFollowsThePreviousRatio) {
     }
 }
 
+// The stored flash choice is applied while the screen is set up, before the session first starts.
+TEST_F(SPXCameraViewControllerTest, SetUpAppliesTheStoredFlashBeforeTheSessionStarts) {
+    SPXSettings::setFlashMode_isSync(3, true);  // the torch
+    SPXSettings::saveFirstCameraIntroViewShowed();
+    camera = SPXCameraViewController::make();
+    camera->setDelegate(owner);
+    camera->loadViewIfNeeded();
+    ASSERT_TRUE(camera->camManager());
+    EXPECT_FALSE(camera->camManager()->isRunning());
+    auto back = platform::capture::CaptureDevice::defaultDeviceWithMediaType(platform::capture::kAVMediaTypeVideo);
+    EXPECT_EQ(back->torchMode(), platform::capture::CaptureTorchMode::On);
+    SPXSettings::setFlashMode_isSync(0, true);
+}
+
 TEST_F(SPXCameraViewControllerTest, TopBarOptionCycles) {
     openCamera();
     ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
