@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/SPXUtility.h"
+#include "gpu/RastelContext.h"
 #include "platform/capture/CaptureDeviceInput.h"
 #include "platform/capture/CaptureSession.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -267,14 +268,64 @@ void SPXCamManager::removeInputsAndOutputs() {
     RastelStillCamera::removeInputsAndOutputs();
 }
 
+std::shared_ptr<SPXCamManagerDelegate> SPXCamManager::cameraManagerDelegate() const {
+    std::lock_guard lock(deliveryMutex_);
+    return cameraManagerDelegate_.lock();
+}
+
+void SPXCamManager::setCameraManagerDelegate(const std::shared_ptr<SPXCamManagerDelegate>& d) {
+    std::lock_guard lock(deliveryMutex_);
+    cameraManagerDelegate_ = d;
+}
+
+void SPXCamManager::closeFrameDelivery() {
+    {
+        std::unique_lock lock(deliveryMutex_);
+        deliveryClosed_ = true;
+        // A callback that passed the check before the close hands its frame on; then the
+        // processing queue's turn below finds it queued ahead.
+        deliveryDone_.wait(lock, [this] { return framesBeingHandedOn_ == 0; });
+    }
+    // Frames run on the processing queue one at a time and in order: once this empty block has
+    // run, the frame that was being processed and reported, and every one queued before, is done.
+    RastelRunOnProcessingQueueSync([] {});
+}
+
+bool SPXCamManager::isFrameDeliveryClosed() const {
+    std::lock_guard lock(deliveryMutex_);
+    return deliveryClosed_;
+}
+
 void SPXCamManager::willOutputSampleBuffer(const std::shared_ptr<SampleBuffer>& sampleBuffer) {
     if (enterBackgroundMode_) return;
-    if (auto d = cameraManagerDelegate()) d->cameraManager_didOutputSampleBuffer(this, sampleBuffer);
+    std::shared_ptr<SPXCamManagerDelegate> d;
+    {
+        std::lock_guard lock(deliveryMutex_);
+        if (deliveryClosed_) return;
+        d = cameraManagerDelegate_.lock();
+    }
+    // Reported outside the lock: a close waits for this report through the processing queue.
+    if (d) d->cameraManager_didOutputSampleBuffer(this, sampleBuffer);
 }
 
 void SPXCamManager::captureOutput_didOutputSampleBuffer_fromConnection(
     const std::shared_ptr<CaptureOutput>& captureOutput, const std::shared_ptr<SampleBuffer>& sampleBuffer,
     const std::shared_ptr<CaptureConnection>& connection) {
+    {
+        std::lock_guard lock(deliveryMutex_);
+        if (deliveryClosed_) return;  // a photo dropped here fails its capture ("did not reach the chain")
+        ++framesBeingHandedOn_;
+    }
+    struct HandedOn {
+        SPXCamManager& manager;
+        ~HandedOn() {
+            {
+                std::lock_guard lock(manager.deliveryMutex_);
+                --manager.framesBeingHandedOn_;
+            }
+            manager.deliveryDone_.notify_all();
+        }
+    } handedOn{*this};
     // Stills always go through: only live frames are dropped.
     if (captureOutput == videoOutput) {
         if (enterBackgroundMode_) return;

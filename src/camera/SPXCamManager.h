@@ -4,8 +4,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,7 +75,9 @@ public:
 // Made in two steps like its base (make with std::make_shared, then init(); or use the factory,
 // which answers nullptr when the camera cannot open). Control calls come from the main thread;
 // the delayed start (0.15 s) and camera switch (0.3 s) run on the main queue on the dispatch
-// clock. enterBackgroundMode and skipFrameCount are atomics read on the capture queues.
+// clock. enterBackgroundMode and skipFrameCount are atomics read on the capture queues; the
+// delegate is read on the processing queue and set on the main thread under one lock.
+// Closing: the owner that goes calls closeFrameDelivery() first (see there).
 // Tests: tests/camera/SPXCamManagerTest.cpp
 class SPXCamManager : public RastelStillCamera, public RastelVideoCameraDelegate {
 public:
@@ -124,14 +128,23 @@ public:
     // The face detection; nullptr where the device has none or the session took no face output.
     const std::shared_ptr<SPXCamManagerFaceDetection>& faceDetection() const { return faceDetection_; }
 
+    // Closes the frame path for good: frames and photos that arrive afterwards are dropped and
+    // nothing more is reported to the delegate; a frame already on its way (handed to the
+    // processing queue, or being reported) has finished when this returns. The camera screen
+    // calls it before it lets go of what the frames reach. Any thread, the processing queue
+    // included. The wait is for the processing queue, on which the main thread already waits
+    // elsewhere (orientation, targets): work there never waits for the main thread.
+    void closeFrameDelivery();
+    bool isFrameDeliveryClosed() const;
+
     // The manager's own video-camera delegate: reports each processed frame.
     void willOutputSampleBuffer(const std::shared_ptr<SampleBuffer>& sampleBuffer) override;
     void captureOutput_didOutputSampleBuffer_fromConnection(const std::shared_ptr<CaptureOutput>& captureOutput,
                                                             const std::shared_ptr<SampleBuffer>& sampleBuffer,
                                                             const std::shared_ptr<CaptureConnection>& connection) override;
 
-    std::shared_ptr<SPXCamManagerDelegate> cameraManagerDelegate() const { return cameraManagerDelegate_.lock(); }
-    void setCameraManagerDelegate(const std::shared_ptr<SPXCamManagerDelegate>& d) { cameraManagerDelegate_ = d; }
+    std::shared_ptr<SPXCamManagerDelegate> cameraManagerDelegate() const;
+    void setCameraManagerDelegate(const std::shared_ptr<SPXCamManagerDelegate>& d);
     std::shared_ptr<platform::ui::View> cameraBackgroundView() const { return cameraBackgroundView_.lock(); }
     void setCameraBackgroundView(const std::shared_ptr<platform::ui::View>& v) { cameraBackgroundView_ = v; }
     bool enterBackgroundMode() const { return enterBackgroundMode_.load(); }
@@ -150,7 +163,11 @@ private:
     void notify(const platform::foundation::Notification& n,
                 void (SPXCamManagerDelegate::*method)(SPXCamManager*, const platform::foundation::Notification&));
 
+    mutable std::mutex deliveryMutex_;  // the delegate, the closed flag and the count below
+    std::condition_variable deliveryDone_;
     std::weak_ptr<SPXCamManagerDelegate> cameraManagerDelegate_;
+    bool deliveryClosed_ = false;
+    int framesBeingHandedOn_ = 0;  // frame callbacks between the closed check and their hand-off
     std::weak_ptr<platform::ui::View> cameraBackgroundView_;
     std::atomic<bool> enterBackgroundMode_{false};
     std::atomic<int> skipFrameCount_{0};

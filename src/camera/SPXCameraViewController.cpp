@@ -92,6 +92,9 @@ SPXCameraViewController::SPXCameraViewController() {
 }
 
 SPXCameraViewController::~SPXCameraViewController() {
+    // Frames may still be flowing: none is reported or processed once this returns, so nothing
+    // below goes while a frame reaches it.
+    if (camManager_) camManager_->closeFrameDelivery();
     cancelPendingRequests();
     if (guideView_) guideView_->stopFilterNameAnimation();
     if (liveController_) liveController_->cleanResource();
@@ -169,6 +172,7 @@ void SPXCameraViewController::viewDidLoad() {
     showOneTouchFocusIfNeeded();
     showTimerCountIfNeeded();
     showGridIfNeededWithAnimation(true);
+    turnOnOffFlash();
     if (!SPXUtility::isAvaiableCamera() && isFirstLanuch_) processAfterSessionStart();
 }
 

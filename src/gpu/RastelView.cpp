@@ -2,7 +2,9 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "gpu/GLProgram.h"
 #include "gpu/RastelContext.h"
@@ -10,6 +12,9 @@
 #include "gpu/RastelFramebuffer.h"
 #include "platform/capture/RectFitting.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/CodableRegistry.h"
+#include "platform/foundation/Coder.h"
+#include "platform/foundation/Decoder.h"
 #include "platform/foundation/Log.h"
 #include "platform/gl/GLContext.h"
 #include "platform/ui/Layer.h"
@@ -53,6 +58,42 @@ RastelView::~RastelView() {
 }
 
 void RastelView::init() { commonInit(); }
+
+std::shared_ptr<RastelView> RastelView::initWithCoder(platform::foundation::Decoder& decoder) {
+    Rect frame;
+    if (decoder.containsValueForKey("frame")) {
+        const auto numbers = decoder.decodeArrayForKey("frame");
+        const bool fourNumbers = numbers && numbers->size() == 4 &&
+                                 std::all_of(numbers->begin(), numbers->end(), [](const auto& n) { return n.isNumber(); });
+        if (!fourNumbers) {
+            decoder.failWithReason("\"frame\" is not four numbers");
+            return nullptr;
+        }
+        frame = Rect((*numbers)[0].floatValue(), (*numbers)[1].floatValue(), (*numbers)[2].floatValue(),
+                     (*numbers)[3].floatValue());
+    }
+    return RastelMake<RastelView>(frame);
+}
+
+void RastelView::encodeWithCoder(platform::foundation::Coder& coder) const {
+    using platform::foundation::Value;
+    const Rect box = frame();
+    coder.encodeObject_forKey(Value(platform::foundation::Array{Value(static_cast<double>(box.origin.x)),
+                                                                Value(static_cast<double>(box.origin.y)),
+                                                                Value(static_cast<double>(box.size.width)),
+                                                                Value(static_cast<double>(box.size.height))}),
+                              "frame");
+}
+
+void RastelView::registerCodableClass() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        platform::foundation::CodableRegistry::registerClass(
+            "RastelView", [](platform::foundation::Decoder& decoder) -> std::shared_ptr<platform::foundation::Codable> {
+                return initWithCoder(decoder);
+            });
+    });
+}
 
 void RastelView::commonInit() {
     setContentScaleFactor(platform::ui::Screen::mainScreen()->scale());

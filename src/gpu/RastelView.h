@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "gpu/RastelInput.h"
+#include "platform/foundation/Codable.h"
 #include "platform/gl/GLTypes.h"
 #include "platform/ui/View.h"
 
@@ -34,7 +35,7 @@ enum RastelFillModeType {
 // framebuffer). Threads: the view belongs to the main thread (layout, destruction, the layer's
 // contents, set there after each present); all GL work runs synchronously on the processing
 // queue, where producers call the consumer side. The view never consults enabled itself.
-class RastelView : public platform::ui::View, public RastelInput {
+class RastelView : public platform::ui::View, public RastelInput, public platform::foundation::Codable {
 public:
     using CGSize = platform::graphics::Size;
     using Rect = platform::graphics::Rect;
@@ -46,6 +47,14 @@ public:
     // commonInit.
     void init();
     void commonInit();
+    // initWithCoder: a keyed archive (class "RastelView") holds the view's frame under "frame",
+    // four numbers (x, y, width, height); the view is made with it and commonInit runs. No
+    // "frame": the zero frame. nullptr when "frame" is of another form (the archive fails).
+    static std::shared_ptr<RastelView> initWithCoder(platform::foundation::Decoder& decoder);
+    std::string archiveClassName() const override { return "RastelView"; }
+    void encodeWithCoder(platform::foundation::Coder& coder) const override;
+    // Makes the class known to keyed unarchiving (idempotent, thread-safe).
+    static void registerCodableClass();
 
     // ---- View ----
     void layoutSubviews() override;

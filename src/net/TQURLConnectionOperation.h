@@ -89,6 +89,11 @@ protected:
 
 private:
     // Runs `step` on the operation's thread without waiting; nothing when that thread is gone.
+    // The background suspend and the foreground resume come this way from the main thread, which
+    // must not wait for them: the operation's thread may itself be waiting for the main queue
+    // (the server operation delivers its result through a synchronous hop there), and the two
+    // would wait for each other. Unwaited, the step still runs on the operation's thread, after
+    // the callback it is handling and before anything posted later.
     void performOnOperationThread(std::function<void(TQURLConnectionOperation&)> step);
     void closeTempFile();
     void removeTempFile();

@@ -4,6 +4,8 @@
 
 #include "net/TQURLImage.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Layer.h"
 
 using platform::ui::ContentMode;
 
@@ -65,4 +67,11 @@ void TQURLImageButton::setIndicatorVisible(bool visible) { mIndicator.setVisible
 void TQURLImageButton::layoutSubviews() {
     platform::ui::Button::layoutSubviews();
     mIndicator.layout(*this);
+}
+
+void TQURLImageButton::animationDidStop_finished(const std::shared_ptr<platform::ui::Animation>& animation, bool) {
+    const auto& own = layer();
+    if (!animation || !own || own->animationForKey(kOpacityAnimationKey) != animation) return;
+    own->setOpacity(1);
+    own->removeAnimationForKey(kOpacityAnimationKey);
 }

@@ -7,6 +7,7 @@
 #include "net/TQURLImageIndicator.h"
 #include "net/TQURLImageObserving.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/AnimationDelegate.h"
 #include "platform/ui/Button.h"
 
 class TQURLImage;
@@ -17,10 +18,17 @@ class TQURLImage;
 // A failed image is shown on `errorBackgroundColor`, centred; otherwise scaled to fill with no
 // background. Setting another image directly detaches the button from its URL image (call
 // setImage_forState on the TQURLImageButton itself: the base's method is not virtual).
+// As an animation delegate: when the layer's animation under kOpacityAnimationKey stops, the
+// layer is made fully opaque and that animation removed (nothing here adds one under that key;
+// a subclass that fades its layer in may).
 // Main thread only. The store and banner buttons derive from it.
 // Tests: tests/net/TQURLImageTest.cpp
-class TQURLImageButton : public platform::ui::Button, public TQURLImageObserving {
+class TQURLImageButton : public platform::ui::Button,
+                         public TQURLImageObserving,
+                         public platform::ui::AnimationDelegate {
 public:
+    static constexpr const char* kOpacityAnimationKey = "animateOpacity";
+
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     // Answers whether to show the newly loaded image.
     using UpdateCallback = std::function<bool(TQURLImageButton& button, const ImagePtr& image)>;
@@ -44,6 +52,7 @@ public:
     void URLImage_didLoadImage_error(const std::shared_ptr<TQURLImage>& urlImage, const ImagePtr& image,
                                      const std::optional<platform::foundation::Error>& error) override;
     void layoutSubviews() override;
+    void animationDidStop_finished(const std::shared_ptr<platform::ui::Animation>& animation, bool finished) override;
 
 private:
     void detach();

@@ -663,9 +663,18 @@ void QuorLog::reachabilityChanged(const Notification& notification) {
         log(std::string(kWarn) + "Can't get the network change notification.");
         return;
     }
-    std::lock_guard lock(global_resource_lock());
-    shared().networkText = getNetworkString(monitor);
-    setReachable(monitor->currentReachabilityStatus() != platform::net::NetworkStatus::NotReachable);
+    reachabilityChangedWithStatus([&] { return monitor->currentReachabilityStatus(); });
+}
+
+void QuorLog::reachabilityChangedWithStatus(const std::function<platform::net::NetworkStatus()>& read) {
+    try {
+        std::lock_guard lock(global_resource_lock());
+        const platform::net::NetworkStatus status = read();
+        shared().networkText = QuorLogInstance::networkStringOfStatus([status] { return status; }, "");
+        setReachable(status != platform::net::NetworkStatus::NotReachable);
+    } catch (...) {
+        log(std::string(kWarn) + "get the network notification is failed:" + QuorLogInstance::currentExceptionText());
+    }
 }
 
 void QuorLog::applicationWillEnterForeground(const Notification&) {
@@ -709,7 +718,9 @@ std::string QuorLog::getHost() { return QuorLogInstance().getHost(); }
 std::string QuorLog::getIPAddress() { return QuorLogInstance().getIPAddress(); }
 
 std::string QuorLog::getNetworkString(const std::shared_ptr<Reachability>& reachability) {
-    return QuorLogInstance().getNetworkString(reachability);
+    if (!reachability) return "NONE";
+    return QuorLogInstance::networkStringOfStatus([&] { return reachability->currentReachabilityStatus(); },
+                                                  std::string(kWarn) + "get network type is failed:");
 }
 
 bool QuorLog::isStringEmpty(const Text& text) { return !text || text->empty(); }

@@ -17,6 +17,7 @@ struct Notification;
 }
 namespace platform::net {
 class Reachability;
+enum class NetworkStatus;
 class URLConnection;
 class URLConnectionDelegate;
 }  // namespace platform::net
@@ -168,6 +169,11 @@ public:
 
     // Notification handlers (registered by the start).
     static void reachabilityChanged(const platform::foundation::Notification& notification);
+    // What a change does once it has its monitor, with the status `read` answers: under the
+    // global lock the network text and the reachable flag, then waiting senders woken when
+    // reachable. An exception raised meanwhile is caught and written as "[WARN][QUOR2-init] get
+    // the network notification is failed:" with its text; the flag stays as far as it was set.
+    static void reachabilityChangedWithStatus(const std::function<platform::net::NetworkStatus()>& read);
     static void applicationWillEnterForeground(const platform::foundation::Notification& notification);
     static void applicationDidEnterBackground(const platform::foundation::Notification& notification);
 
@@ -175,6 +181,7 @@ public:
     static void copyCommonFields(QuorFieldMap& fields);
     static std::string getHost();
     static std::string getIPAddress();
+    // As the instance's, with "[WARN][QUOR2-init] get network type is failed:" for a failure.
     static std::string getNetworkString(const std::shared_ptr<platform::net::Reachability>& reachability);
     static bool isStringEmpty(const Text& text);
     static bool isValidField(const Text& text);

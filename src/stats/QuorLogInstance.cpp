@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <exception>
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -404,12 +405,32 @@ std::string QuorLogInstance::getIPAddress() const {
 
 std::string QuorLogInstance::getNetworkString(const std::shared_ptr<platform::net::Reachability>& reachability) const {
     if (!reachability) return "NONE";
-    switch (reachability->currentReachabilityStatus()) {
-        case platform::net::NetworkStatus::NotReachable: return "NONE";
-        case platform::net::NetworkStatus::ReachableViaWiFi: return "Wi-Fi";
-        case platform::net::NetworkStatus::ReachableViaWWAN: return "Cellular";
+    return networkStringOfStatus([&] { return reachability->currentReachabilityStatus(); },
+                                 "[WARN][QUOR2-instance-init] get network type is failed:");
+}
+
+std::string QuorLogInstance::networkStringOfStatus(const std::function<platform::net::NetworkStatus()>& read,
+                                                   std::string_view failurePrefix) {
+    try {
+        switch (read()) {
+            case platform::net::NetworkStatus::NotReachable: return "NONE";
+            case platform::net::NetworkStatus::ReachableViaWiFi: return "Wi-Fi";
+            case platform::net::NetworkStatus::ReachableViaWWAN: return "Cellular";
+        }
+    } catch (...) {
+        platform::foundation::log(std::string(failurePrefix) + currentExceptionText());
     }
     return "NONE";
+}
+
+std::string QuorLogInstance::currentExceptionText() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
 }
 
 bool QuorLogInstance::ls_isInit() const {

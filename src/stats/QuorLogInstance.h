@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,7 @@
 
 namespace platform::net {
 class Reachability;
+enum class NetworkStatus;
 }
 
 // QuorLogInstance: one logging target of the log client: the settings under which events of one
@@ -129,8 +131,15 @@ public:
     // getIPAddress, or "localhost" when that is empty or "0.0.0.0".
     std::string getHost() const;
     std::string getIPAddress() const;
-    // "NONE" (no monitor, or not reachable), "Wi-Fi" or "Cellular".
+    // "NONE" (no monitor, or not reachable), "Wi-Fi" or "Cellular". An exception raised while the
+    // monitor is asked is caught: "[WARN][QUOR2-instance-init] get network type is failed:" and
+    // its text are written, and the answer is "NONE".
     std::string getNetworkString(const std::shared_ptr<platform::net::Reachability>& reachability) const;
+    // The same text for the status `read` answers; a failure is written after `failurePrefix`.
+    static std::string networkStringOfStatus(const std::function<platform::net::NetworkStatus()>& read,
+                                             std::string_view failurePrefix);
+    // The text of the exception being handled: its what(), or "unknown exception".
+    static std::string currentExceptionText();
     bool isStringEmpty(const Text& text) const { return !text || text->empty(); }
 
     bool ls_isInit() const;

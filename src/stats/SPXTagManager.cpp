@@ -18,10 +18,16 @@ std::shared_ptr<SPXTagManager> gShared;
 std::shared_ptr<SPXTagManager> SPXTagManager::sharedManager() {
     std::lock_guard<std::mutex> guard(gSharedMutex);
     if (!gShared) {
-        gShared = std::make_shared<SPXTagManager>();
+        gShared.reset(new SPXTagManager());
         gShared->init();
     }
     return gShared;
+}
+
+std::shared_ptr<SPXTagManager> SPXTagManager::allocWithZone(void*) { return sharedManager(); }
+
+std::shared_ptr<SPXTagManager> SPXTagManager::copyWithZone(void*) {
+    return std::static_pointer_cast<SPXTagManager>(shared_from_this());
 }
 
 void SPXTagManager::resetForTesting() {

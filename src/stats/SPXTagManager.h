@@ -24,6 +24,9 @@ public:
     static constexpr int kLogLevel = 4;
 
     static std::shared_ptr<SPXTagManager> sharedManager();
+    // Allocating anew answers the shared manager, and a copy is the manager itself.
+    static std::shared_ptr<SPXTagManager> allocWithZone(void* zone = nullptr);
+    std::shared_ptr<SPXTagManager> copyWithZone(void* zone = nullptr);
 
     void pushScreenViewWithName(const std::string& screenName);
     void sendHitsInBackground();
@@ -38,9 +41,8 @@ public:
 
     void containerAvailable(std::shared_ptr<platform::system::TagContainer> container) override;
 
-    SPXTagManager();
-
 private:
+    SPXTagManager();
     void init();
     void endBackgroundTask();
 

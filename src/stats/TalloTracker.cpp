@@ -63,8 +63,14 @@ bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' ||
 
 std::shared_ptr<TalloTracker> TalloTracker::sharedTracker() {
     std::lock_guard<std::mutex> guard(gSharedMutex);
-    if (!gShared) gShared = std::make_shared<TalloTracker>();
+    if (!gShared) gShared.reset(new TalloTracker());
     return gShared;
+}
+
+std::shared_ptr<TalloTracker> TalloTracker::allocWithZone(void*) { return sharedTracker(); }
+
+std::shared_ptr<TalloTracker> TalloTracker::copyWithZone(void*) {
+    return std::static_pointer_cast<TalloTracker>(shared_from_this());
 }
 
 void TalloTracker::resetForTesting() {
@@ -133,6 +139,13 @@ void TalloTracker::trackEvent_area_action_document(const std::string& event, con
                                                    const std::string& action,
                                                    const std::shared_ptr<TalloDocument>& document) {
     trackEvent(event, area, action, document ? document->documentID() : std::nullopt);
+}
+
+void TalloTracker::trackEvent_area_action_touch_view(const std::string& event, const std::string& area,
+                                                     const std::string& action,
+                                                     const std::shared_ptr<platform::ui::Touch>&,
+                                                     const std::shared_ptr<platform::ui::View>&) {
+    trackEvent(event, area, action, std::nullopt);
 }
 
 void TalloTracker::trackEvent(const std::string& event, const std::string& area, const std::string& action,

@@ -19,6 +19,10 @@ class Timer;
 namespace platform::net {
 class URLRequest;
 }  // namespace platform::net
+namespace platform::ui {
+class Touch;
+class View;
+}  // namespace platform::ui
 class TalloDocument;
 
 // The tracker's delegate: stored only, never called.
@@ -45,7 +49,11 @@ public:
     static constexpr const char* kFileName = "TalloEvents.data";
     static constexpr const char* kDefaultVersionKey = "appVersion";
 
+    // The one tracker of the process; it is never freed. Allocating anew answers it too, and a
+    // copy is the tracker itself: no second tracker can exist.
     static std::shared_ptr<TalloTracker> sharedTracker();
+    static std::shared_ptr<TalloTracker> allocWithZone(void* zone = nullptr);
+    std::shared_ptr<TalloTracker> copyWithZone(void* zone = nullptr);
 
     void startTrackerWithAppID_dispatchPeriod_delegate(const std::string& appId, int dispatchPeriod,
                                                        std::weak_ptr<TalloTrackerDelegate> delegate);
@@ -58,6 +66,10 @@ public:
                                            const std::string& documentID);
     void trackEvent_area_action_document(const std::string& event, const std::string& area, const std::string& action,
                                          const std::shared_ptr<TalloDocument>& document);
+    // The touch and the view are not used: the event is tracked as trackEvent_area_action's.
+    void trackEvent_area_action_touch_view(const std::string& event, const std::string& area, const std::string& action,
+                                           const std::shared_ptr<platform::ui::Touch>& touch,
+                                           const std::shared_ptr<platform::ui::View>& view);
     void commonLaunchEvent_area_action(const std::string& event, const std::string& area, const std::string& action);
     void commonInitializedEvent_area_initAction_updateAction(const std::string& event, const std::string& area,
                                                              const std::string& initAction,
@@ -108,10 +120,10 @@ public:
     bool waitUntilIdleForTesting(double seconds);
     static void resetForTesting();
 
-    TalloTracker();
     ~TalloTracker() override;
 
 private:
+    TalloTracker();
     void trackEvent(const std::string& event, const std::string& area, const std::string& action,
                     const std::optional<std::string>& documentID);
     bool isAlpha() const;

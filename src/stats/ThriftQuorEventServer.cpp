@@ -1,8 +1,13 @@
 #include "stats/ThriftQuorEventServer.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include <thrift/protocol/TProtocol.h>
+
+#include "platform/foundation/CodableRegistry.h"
+#include "platform/foundation/Coder.h"
+#include "platform/foundation/Decoder.h"
 
 using apache::thrift::protocol::TType;
 
@@ -122,4 +127,57 @@ std::uint32_t ThriftQuorEventResult::write(apache::thrift::protocol::TProtocol& 
 
 std::string ThriftQuorEventResult::description() const {
     return std::string(recordName_) + "(success:" + std::to_string(success_) + ")";
+}
+
+// ---- Keyed coding ----
+
+void ThriftQuorEventArgument::encodeWithCoder(platform::foundation::Coder& coder) const {
+    if (evtIsSet_ && evt_) coder.encodeObject_forKey(std::shared_ptr<const platform::foundation::Codable>(evt_), "evt");
+}
+
+void ThriftQuorEventArgument::decodeFromCoder(platform::foundation::Decoder& decoder) {
+    if (decoder.containsValueForKey("evt")) setEvt(decoder.decodeObjectOfClass_forKey<ThriftQuorEvent>("evt"));
+}
+
+void ThriftQuorEventListArgument::encodeWithCoder(platform::foundation::Coder& coder) const {
+    if (evtIsSet_ && evt_) coder.encodeObjects_forKey(*evt_, "evt");
+}
+
+void ThriftQuorEventListArgument::decodeFromCoder(platform::foundation::Decoder& decoder) {
+    if (decoder.containsValueForKey("evt")) setEvt(decoder.decodeArrayOfClass_forKey<ThriftQuorEvent>("evt"));
+}
+
+void ThriftQuorEventResult::encodeWithCoder(platform::foundation::Coder& coder) const {
+    if (successIsSet_) coder.encodeInt32_forKey(success_, "success");
+}
+
+void ThriftQuorEventResult::decodeFromCoder(platform::foundation::Decoder& decoder) {
+    if (decoder.containsValueForKey("success")) setSuccess(decoder.decodeInt32ForKey("success"));
+}
+
+namespace {
+
+template <class Record>
+void registerRecord(const char* name) {
+    platform::foundation::CodableRegistry::registerClass(
+        name, [](platform::foundation::Decoder& decoder) -> std::shared_ptr<platform::foundation::Codable> {
+            auto record = std::make_shared<Record>();
+            record->decodeFromCoder(decoder);
+            return record;
+        });
+}
+
+}  // namespace
+
+void registerThriftQuorEventServerCodableClasses() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ThriftQuorEvent::registerCodableClass();
+        registerRecord<append_args>("append_args");
+        registerRecord<appendList_args>("appendList_args");
+        registerRecord<ackedAppend_args>("ackedAppend_args");
+        registerRecord<ackedAppendList_args>("ackedAppendList_args");
+        registerRecord<AckedAppend_result>("AckedAppend_result");
+        registerRecord<AckedAppendList_result>("AckedAppendList_result");
+    });
 }

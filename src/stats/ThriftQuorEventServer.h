@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Codable.h"
 #include "stats/ThriftQuorEvent.h"
 
 namespace apache::thrift::protocol {
@@ -31,9 +32,13 @@ public:
 // `evt` (id 1, a struct or a list of structs) or `success` (id 0, i32). write() writes the
 // field only when it is set and present; read() takes the field from its id and wire type and
 // skips everything else. description() gives "ackedAppend_args(evt:…)" and the like.
+// Keyed coding, as the event has it: archive class the record's name ("ackedAppend_args",
+// "AckedAppend_result"...), the field under "evt" (the event, or the array of events) or
+// "success" (32-bit integer), present only when its flag is set (and, for "evt", the value is
+// present). Reading sets the field, and its flag, only when the key is there.
 
 // An argument record of one event.
-class ThriftQuorEventArgument {
+class ThriftQuorEventArgument : public platform::foundation::Codable {
 public:
     const std::shared_ptr<ThriftQuorEvent>& evt() const { return evt_; }
     void setEvt(std::shared_ptr<ThriftQuorEvent> evt) { evt_ = std::move(evt), evtIsSet_ = true; }
@@ -43,6 +48,11 @@ public:
     std::uint32_t read(apache::thrift::protocol::TProtocol& protocol);
     std::uint32_t write(apache::thrift::protocol::TProtocol& protocol) const;
     std::string description() const;
+
+    std::string archiveClassName() const override { return recordName_; }
+    void encodeWithCoder(platform::foundation::Coder& coder) const override;
+    // Reads the field's key into this record (see the comment above the records).
+    void decodeFromCoder(platform::foundation::Decoder& decoder);
 
 protected:
     explicit ThriftQuorEventArgument(const char* recordName) : recordName_(recordName) {}
@@ -57,7 +67,7 @@ private:
 };
 
 // An argument record of a list of events.
-class ThriftQuorEventListArgument {
+class ThriftQuorEventListArgument : public platform::foundation::Codable {
 public:
     const std::optional<ThriftQuorEventList>& evt() const { return evt_; }
     void setEvt(std::optional<ThriftQuorEventList> evt) { evt_ = std::move(evt), evtIsSet_ = true; }
@@ -67,6 +77,11 @@ public:
     std::uint32_t read(apache::thrift::protocol::TProtocol& protocol);
     std::uint32_t write(apache::thrift::protocol::TProtocol& protocol) const;
     std::string description() const;
+
+    std::string archiveClassName() const override { return recordName_; }
+    void encodeWithCoder(platform::foundation::Coder& coder) const override;
+    // Reads the field's key into this record (see the comment above the records).
+    void decodeFromCoder(platform::foundation::Decoder& decoder);
 
 protected:
     explicit ThriftQuorEventListArgument(const char* recordName) : recordName_(recordName) {}
@@ -82,7 +97,7 @@ private:
 };
 
 // A result record of an acked call.
-class ThriftQuorEventResult {
+class ThriftQuorEventResult : public platform::foundation::Codable {
 public:
     std::int32_t success() const { return success_; }
     void setSuccess(std::int32_t success) { success_ = success, successIsSet_ = true; }
@@ -92,6 +107,11 @@ public:
     std::uint32_t read(apache::thrift::protocol::TProtocol& protocol);
     std::uint32_t write(apache::thrift::protocol::TProtocol& protocol) const;
     std::string description() const;
+
+    std::string archiveClassName() const override { return recordName_; }
+    void encodeWithCoder(platform::foundation::Coder& coder) const override;
+    // Reads the field's key into this record (see the comment above the records).
+    void decodeFromCoder(platform::foundation::Decoder& decoder);
 
 protected:
     explicit ThriftQuorEventResult(const char* recordName) : recordName_(recordName) {}
@@ -143,3 +163,13 @@ public:
     AckedAppendList_result() : ThriftQuorEventResult("AckedAppendList_result") {}
     explicit AckedAppendList_result(std::int32_t success) : ThriftQuorEventResult("AckedAppendList_result", success) {}
 };
+
+// The constants holder of the service definition: the definition declares no constants, so the
+// holder has none and making it does nothing.
+class quor2Constants {
+public:
+    quor2Constants() = default;
+};
+
+// Makes the six records (and the event) known to keyed unarchiving (idempotent, thread-safe).
+void registerThriftQuorEventServerCodableClasses();

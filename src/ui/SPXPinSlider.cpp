@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/CodableRegistry.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
+#include "ui/SPXArchivedView.h"
 
 using platform::dispatch::RunLoop;
 using platform::ui::Event;
@@ -61,6 +64,24 @@ std::shared_ptr<SPXPinSlider> SPXPinSlider::create(const Rect& frame) {
     auto slider = std::make_shared<SPXPinSlider>(frame);
     slider->init();
     return slider;
+}
+
+std::shared_ptr<SPXPinSlider> SPXPinSlider::initWithCoder(platform::foundation::Decoder& decoder) {
+    const Rect frame = SPXArchivedViewFrame(decoder);
+    if (decoder.failed()) return nullptr;
+    return create(frame);
+}
+
+void SPXPinSlider::encodeWithCoder(platform::foundation::Coder& coder) const { SPXArchiveViewFrame(coder, frame()); }
+
+void SPXPinSlider::registerCodableClass() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        platform::foundation::CodableRegistry::registerClass(
+            "SPXPinSlider", [](platform::foundation::Decoder& decoder) -> std::shared_ptr<platform::foundation::Codable> {
+                return initWithCoder(decoder);
+            });
+    });
 }
 
 void SPXPinSlider::init() {

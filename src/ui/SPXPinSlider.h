@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/graphics/Color.h"
+#include "platform/foundation/Codable.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Slider.h"
@@ -34,7 +35,7 @@ class TapGestureRecognizer;
 // Made with create() (or std::make_shared and then init()). The slider owns its popup; delegate
 // and data source are held weakly. Delayed fades run on the main run loop and are cancelled
 // when the slider goes away. Main thread only.
-class SPXPinSlider : public platform::ui::Slider {
+class SPXPinSlider : public platform::ui::Slider, public platform::foundation::Codable {
 public:
     using Rect = platform::graphics::Rect;
     using Point = platform::graphics::Point;
@@ -52,6 +53,15 @@ public:
     static std::shared_ptr<SPXPinSlider> create(const Rect& frame = Rect());
     // Adds the hidden popup behind everything else and the tap recogniser of the track. Once.
     void init();
+
+    // ---- Keyed archive (class "SPXPinSlider"; the form of ui/SPXArchivedView.h) ----
+    // A finished slider with the archived frame (its auto-dismiss delay stays 0); nullptr when
+    // the archive's frame is unusable.
+    static std::shared_ptr<SPXPinSlider> initWithCoder(platform::foundation::Decoder& decoder);
+    std::string archiveClassName() const override { return "SPXPinSlider"; }
+    void encodeWithCoder(platform::foundation::Coder& coder) const override;
+    // Makes the class known to keyed unarchiving (idempotent, thread-safe).
+    static void registerCodableClass();
 
     // ---- Pin and its sources ----
     const std::shared_ptr<SPXPinPopupView>& valuePopupView() const { return valuePopupView_; }

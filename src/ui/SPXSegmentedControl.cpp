@@ -1,14 +1,17 @@
 #include "ui/SPXSegmentedControl.h"
 
 #include <cmath>
+#include <mutex>
 
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/CodableRegistry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "skin/SPXSkinManager+Editor.h"
 #include "stats/TapsyTracker.h"
+#include "ui/SPXArchivedView.h"
 #include "ui/SPXOverlyScrollView.h"
 
 using platform::ui::Button;
@@ -35,6 +38,27 @@ SPXSegmentedControl::~SPXSegmentedControl() = default;
 
 std::shared_ptr<SPXSegmentedControl> SPXSegmentedControl::create(const Rect& frame) {
     return std::make_shared<SPXSegmentedControl>(frame);
+}
+
+std::shared_ptr<SPXSegmentedControl> SPXSegmentedControl::initWithCoder(platform::foundation::Decoder& decoder) {
+    const Rect frame = SPXArchivedViewFrame(decoder);
+    if (decoder.failed()) return nullptr;
+    return create(frame);
+}
+
+void SPXSegmentedControl::encodeWithCoder(platform::foundation::Coder& coder) const {
+    SPXArchiveViewFrame(coder, frame());
+}
+
+void SPXSegmentedControl::registerCodableClass() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        platform::foundation::CodableRegistry::registerClass(
+            "SPXSegmentedControl",
+            [](platform::foundation::Decoder& decoder) -> std::shared_ptr<platform::foundation::Codable> {
+                return initWithCoder(decoder);
+            });
+    });
 }
 
 // ---- Segments ----

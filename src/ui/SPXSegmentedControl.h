@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Codable.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/Control.h"
 #include "ui/SPXSegmentedControlDelegate.h"
@@ -31,7 +32,7 @@ class SPXOverlyScrollView;
 // Owners call setNumberOfSegments once right after creating the control with its final frame.
 // Indexes outside the segments make the new-mark, warning and beauty calls do nothing.
 // Main thread only; the delegate is held weakly.
-class SPXSegmentedControl : public platform::ui::Control {
+class SPXSegmentedControl : public platform::ui::Control, public platform::foundation::Codable {
 public:
     using Rect = platform::graphics::Rect;
     using ButtonPtr = std::shared_ptr<platform::ui::Button>;
@@ -40,6 +41,14 @@ public:
     ~SPXSegmentedControl() override;
     std::string className() const override { return "SPXSegmentedControl"; }
     static std::shared_ptr<SPXSegmentedControl> create(const Rect& frame = Rect());
+    // Keyed archive (class "SPXSegmentedControl"; the form of ui/SPXArchivedView.h): a control
+    // with the archived frame and, as create() makes it, no segments, nothing selected (-1);
+    // nullptr when the archive's frame is unusable.
+    static std::shared_ptr<SPXSegmentedControl> initWithCoder(platform::foundation::Decoder& decoder);
+    std::string archiveClassName() const override { return "SPXSegmentedControl"; }
+    void encodeWithCoder(platform::foundation::Coder& coder) const override;
+    // Makes the class known to keyed unarchiving (idempotent, thread-safe).
+    static void registerCodableClass();
 
     std::weak_ptr<SPXSegmentedControlDelegate> delegate() const { return delegate_; }
     void setDelegate(std::weak_ptr<SPXSegmentedControlDelegate> delegate) { delegate_ = std::move(delegate); }

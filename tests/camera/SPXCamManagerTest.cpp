@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "camera/SPXCamManager.h"
 #include "foundation/SPXUtility.h"
+#include "gpu/RastelContext.h"
 #include "platform/capture/CaptureDevice.h"
 #include "platform/capture/CaptureSession.h"
 #include "platform/capture/StepFrameSource.h"
@@ -209,4 +212,61 @@ TEST_F(SPXCamManagerTest, ToggleSwitchesAfterADelayEachTime) {
     EXPECT_EQ(recorder->backSwitches, 1);
     EXPECT_EQ(manager->cameraPosition(), CaptureDevicePosition::Back);
     EXPECT_EQ(manager->cameraPositionType(), 1);
+}
+
+namespace {
+
+// Reports that take a moment, as a screen's work on a frame would, and notice any report made
+// after the close has returned.
+class ClosingRecorder : public SPXCamManagerDelegate {
+public:
+    std::atomic<int> frames{0}, afterClose{0};
+    std::atomic<bool> inside{false}, closed{false};
+    void cameraManager_didOutputSampleBuffer(SPXCamManager*, const std::shared_ptr<platform::capture::SampleBuffer>&) override {
+        inside = true;
+        if (closed) ++afterClose;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ++frames;
+        inside = false;
+    }
+};
+
+}  // namespace
+
+TEST_F(SPXCamManagerTest, AClosedFramePathReportsNothingMoreAndWaitsForTheFrameOnItsWay) {
+    auto source = std::make_shared<platform::capture::StepFrameSource>();
+    CaptureDevice::defaultDeviceWithMediaType(platform::capture::kAVMediaTypeVideo)->setFrameSource(source);
+    auto frame = platform::graphics::Bitmap::createFilled(160, 120, 0xFF336699);
+    for (int round = 0; round < 20; ++round) {
+        auto closing = std::make_shared<ClosingRecorder>();
+        manager = SPXCamManager::initWithSessionPreset_cameraPosition(kSmallPreset, CaptureDevicePosition::Back);
+        ASSERT_TRUE(manager);
+        manager->setCameraManagerDelegate(closing);
+        manager->setEnterBackgroundMode(true);  // starts at once
+        manager->startCameraCapture();
+        manager->setEnterBackgroundMode(false);
+        ASSERT_TRUE(manager->isRunning());
+
+        std::atomic<bool> feeding{true};
+        std::atomic<std::int64_t> handedAfterClose{0};
+        std::thread feeder([&] {
+            while (feeding) {
+                source->deliverFrame(frame);
+                if (closing->closed) ++handedAfterClose;
+            }
+        });
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return closing->frames >= 2 + round % 3; }, 20));
+        manager->closeFrameDelivery();
+        EXPECT_FALSE(closing->inside) << "round " << round << ": a report was still running after the close";
+        closing->closed = true;
+        EXPECT_TRUE(manager->isFrameDeliveryClosed());
+        // Frames keep coming for a while; none of them is reported.
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return handedAfterClose >= 5; }, 20));
+        feeding = false;
+        feeder.join();
+        RastelRunOnProcessingQueueSync([] {});
+        EXPECT_EQ(closing->afterClose, 0) << "round " << round;
+        manager->stopCameraCapture();
+        manager.reset();
+    }
 }

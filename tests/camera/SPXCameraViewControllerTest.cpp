@@ -8,6 +8,7 @@
 #include <utility>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "camera/SPXCameraFocusView.h"
 #include "camera/SPXCameraGridView.h"
@@ -637,6 +638,20 @@ TEST_F(SPXCameraViewControllerTest, RatioCycleFollowsThePreviousRatio) {
     }
 }
 
+// The stored flash choice is applied while the screen is set up, before the session first starts.
+TEST_F(SPXCameraViewControllerTest, SetUpAppliesTheStoredFlashBeforeTheSessionStarts) {
+    SPXSettings::setFlashMode_isSync(3, true);  // the torch
+    SPXSettings::saveFirstCameraIntroViewShowed();
+    camera = SPXCameraViewController::make();
+    camera->setDelegate(owner);
+    camera->loadViewIfNeeded();
+    ASSERT_TRUE(camera->camManager());
+    EXPECT_FALSE(camera->camManager()->isRunning());
+    auto back = platform::capture::CaptureDevice::defaultDeviceWithMediaType(platform::capture::kAVMediaTypeVideo);
+    EXPECT_EQ(back->torchMode(), platform::capture::CaptureTorchMode::On);
+    SPXSettings::setFlashMode_isSync(0, true);
+}
+
 TEST_F(SPXCameraViewControllerTest, TopBarOptionCycles) {
     openCamera();
     ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
@@ -1104,7 +1119,11 @@ TEST_F(SPXCameraViewControllerTest, TheGalleryFillsTheRecentPhotoButtonThePullUp
     // Thumbnails are decoded off the main thread: one that comes after a newer photo took the
     // button is dropped rather than covering it.
     std::shared_ptr<platform::photos::Asset> olderPhoto;
-    for (const auto& photo : *platform::photos::Asset::fetchAssetsWithOptions(nullptr))
+    // The fetch result is held for the loop: a range over the dereferenced temporary would walk
+    // a result already released.
+    const auto fetched = platform::photos::Asset::fetchAssetsWithOptions(nullptr);
+    ASSERT_TRUE(fetched);
+    for (const auto& photo : *fetched)
         if (photo->record().relativePath == "older.jpg") olderPhoto = photo;
     ASSERT_TRUE(olderPhoto);
     auto late = std::make_shared<SPXGalleryRecentAsset>();
@@ -1981,4 +2000,57 @@ TEST_F(SPXCameraViewControllerTest, ARefusedPermissionIsToldWithThePrivacyText) 
     ASSERT_TRUE(camera->notAvailableCameraAlertView());
     EXPECT_TRUE(has(texts(camera->notAvailableCameraAlertView()), SPXLocalizedString("privacy_camera_off_alert")));
     SPXCustomAlertView::hideAllCustomAlertView();
+}
+
+namespace {
+
+// What a camera screen's frame reports saw, kept outside the screen so it outlives it.
+struct FrameTally {
+    std::atomic<int> frames{0}, afterClose{0};
+    std::atomic<bool> closed{false};
+};
+
+class TallyingCamera : public SPXCameraViewController {
+public:
+    explicit TallyingCamera(std::shared_ptr<FrameTally> tally) : tally_(std::move(tally)) {}
+    void cameraManager_didOutputSampleBuffer(SPXCamManager*, const std::shared_ptr<platform::capture::SampleBuffer>&) override {
+        if (tally_->closed) ++tally_->afterClose;
+        ++tally_->frames;
+    }
+
+private:
+    std::shared_ptr<FrameTally> tally_;
+};
+
+}  // namespace
+
+// A camera closed while frames keep coming: once it has gone, no frame reaches it, however the
+// close falls among the frames.
+TEST_F(SPXCameraViewControllerTest, ACameraClosedWhileFramesFlowHearsOfNoFrameAfterwards) {
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto tally = std::make_shared<FrameTally>();
+        openCamera(true, std::make_shared<TallyingCamera>(tally));
+        ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
+        std::atomic<bool> feeding{true};
+        std::atomic<int> handedAfterClose{0};
+        std::thread feeder([&] {
+            while (feeding) {
+                source->deliverFrame(scene);
+                if (tally->closed) ++handedAfterClose;
+            }
+        });
+        const int seen = tally->frames;
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return tally->frames > seen + round % 3; }, 20));
+        std::weak_ptr<SPXCameraViewController> gone = camera;
+        camera.reset();  // the session still runs and the feeder goes on
+        // A frame being reported when the screen let go keeps it for that report only.
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return gone.expired(); }, 20)) << "something still holds the closed camera";
+        tally->closed = true;
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return handedAfterClose >= 5; }, 20));
+        feeding = false;
+        feeder.join();
+        RastelRunOnProcessingQueueSync([] {});
+        EXPECT_EQ(tally->afterClose, 0);
+    }
 }

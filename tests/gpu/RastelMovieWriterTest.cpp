@@ -28,6 +28,7 @@
 #include "platform/media/MediaSettings.h"
 #include "platform/media/AssetReaderTrackOutput.h"
 #include "platform/media/URLAsset.h"
+#include "platform/system/AudioSession.h"
 
 using namespace gputest;
 using platform::graphics::Size;
@@ -397,14 +398,22 @@ TEST_F(RastelMovieWriterTest, TheCameraWithItsMicrophoneRecordsSound) {
     camera->setAudioEncodingTarget(writer);
     EXPECT_TRUE(writer->hasAudioTrack());
     camera->addTarget(writer);
+    // The sound comes on threads of its own and may trail the pictures on a busy machine: the
+    // samples the writer takes are counted, so the wait below is for both.
+    auto samples = std::make_shared<std::atomic<long>>(0);
+    writer->setAudioProcessingCallback([samples](void*, long count) { *samples += count; });
+    const double rate = platform::system::AudioSession::sharedInstance().sampleRate();
+    ASSERT_GT(rate, 0);
     writer->startRecording();
     camera->startCameraCapture();
-    // Record 1.5 s of the movie's own time, however slowly the first frames come on a busy
+    // Record 1.5 s of the movie's own time and of sound, however slowly they come on a busy
     // machine; the minute only bounds a hang.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (writer->recordedSeconds() < 1.5f && std::chrono::steady_clock::now() < giveUp) {
+    while ((writer->recordedSeconds() < 1.5f || static_cast<double>(samples->load()) < 1.5 * rate) &&
+           std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    ASSERT_GE(static_cast<double>(samples->load()), 1.5 * rate) << "the microphone's sound never reached the writer";
     camera->stopCameraCapture();
     finish(*writer);
     camera->setAudioEncodingTarget(nullptr);

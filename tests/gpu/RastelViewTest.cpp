@@ -6,6 +6,9 @@
 #include "gpu/RastelContext.h"
 #include "gpu/RastelFramebufferCache.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/Coder.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/ui/Layer.h"
 
 using namespace gputest;
@@ -154,4 +157,29 @@ TEST_F(RastelViewTest, APresentedFrameBecomesTheLayersContents) {
     ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return view->layer()->contents() != nullptr; }, 5));
     EXPECT_EQ(view->layer()->contents(), view->presentedImage());
     EXPECT_EQ(pixelOf(*view->layer()->contents(), 1, 1).g, 200);
+}
+
+// A view read from a keyed archive has its frame and is set up as one made from a frame; a frame
+// of another form fails the archive.
+TEST_F(RastelViewTest, AnArchivedViewComesBackWithItsFrameAndSetUp) {
+    RastelView::registerCodableClass();
+    auto original = RastelMake<RastelView>(Rect(5, 6, 64, 48));
+    original->setFillMode(kRastelFillModeFill);
+    const auto data = platform::foundation::KeyedArchiver::archivedDataWithRootObject(*original);
+    auto view = std::dynamic_pointer_cast<RastelView>(platform::foundation::KeyedUnarchiver::unarchiveObjectWithData(data));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->frame(), Rect(5, 6, 64, 48));
+    EXPECT_TRUE(view->isOpaque());
+    EXPECT_TRUE(view->layer()->isOpaque());
+    EXPECT_EQ(view->fillMode(), kRastelFillModeFit);  // set up anew, not the original's setting
+
+    class Forged : public platform::foundation::Codable {
+    public:
+        std::string archiveClassName() const override { return "RastelView"; }
+        void encodeWithCoder(platform::foundation::Coder& coder) const override {
+            coder.encodeObject_forKey(platform::foundation::Value("wide"), "frame");
+        }
+    };
+    const auto forged = platform::foundation::KeyedArchiver::archivedDataWithRootObject(Forged());
+    EXPECT_FALSE(platform::foundation::KeyedUnarchiver::unarchiveObjectWithData(forged));
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -210,13 +212,36 @@ TEST_F(SPXURLConnectionOperationTest, CancelledWhileWaitingEndsAtOnceWithoutResu
     EXPECT_TRUE(recorder_->results().empty());
 }
 
+namespace {
+
+// An operation whose thread the test can reach: a step run there and waited for.
+class ReachableOperation : public SPXURLConnectionOperation {
+public:
+    bool passOnItsThread(double seconds = 5) {
+        auto passed = std::make_shared<std::promise<void>>();
+        auto future = passed->get_future();
+        performOnOperationThread([passed](SPXURLConnectionOperation&) { passed->set_value(); });
+        return future.wait_for(std::chrono::duration<double>(seconds)) == std::future_status::ready;
+    }
+};
+
+}  // namespace
+
 TEST_F(SPXURLConnectionOperationTest, BackgroundSuspendsAndForegroundSendsAgainFromTheStart) {
+    // The time-out runs on the dispatch clock. A manual one moves only when the test moves it, so
+    // however slowly a busy machine runs the steps below, the request cannot time out before the
+    // test has suspended it.
+    auto clock = std::make_shared<ManualClock>();
+    Clock::setClock(clock);
+    struct ClockBack {
+        ~ClockBack() { Clock::resetForTesting(); }
+    } clockBack;
     ModeSettings firstSilent;
     firstSilent.mode = ResponseMode::Delay;
     firstSilent.delayMs = 20000;
     firstSilent.times = 1;
     server_->setMode("/ok", firstSilent);
-    auto operation = makeOperation("/ok");
+    auto operation = makeOperation<ReachableOperation>("/ok");
     operation->setTimeoutInterval(1.0);  // a suspended request must not time out
     queue_->addOperation(operation);
     ASSERT_TRUE(server_->waitForRequestCount(1, 5));
@@ -225,7 +250,12 @@ TEST_F(SPXURLConnectionOperationTest, BackgroundSuspendsAndForegroundSendsAgainF
     auto& center = platform::foundation::NotificationCenter::defaultCenter();
     center.post(platform::ui::kUIApplicationDidEnterBackgroundNotification);
     ASSERT_TRUE(eventually([&] { return operation->state() == 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    // The time-out comes due while suspended. The operation's thread serves posted steps before
+    // due timers: once a second step has run there, the timer has fired, and changed nothing.
+    clock->advance(1.3);
+    ASSERT_TRUE(operation->passOnItsThread());
+    ASSERT_TRUE(operation->passOnItsThread());
+    EXPECT_EQ(operation->state(), 1);
     EXPECT_TRUE(recorder_->results().empty());
 
     center.post(platform::ui::kUIApplicationWillEnterForegroundNotification);

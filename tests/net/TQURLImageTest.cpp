@@ -13,6 +13,8 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/BasicAnimation.h"
+#include "platform/ui/Layer.h"
 #include "support/ContentServer.h"
 
 using platform::dispatch::RunLoop;
@@ -320,4 +322,27 @@ TEST_F(TQURLImageTest, FailedLoadWaitsForTheRetryTimerBeforeReporting) {
     EXPECT_TRUE(observer->lastImage);
     EXPECT_FALSE(image->error());
     image->removeObserver(observer);
+}
+
+// The button's own fade: when its layer's "animateOpacity" animation stops, the layer ends fully
+// opaque and the animation is gone; any other animation is left alone.
+TEST(TQURLImageButtonTest, TheOpacityAnimationEndsOpaqueAndIsRemoved) {
+    auto button = std::make_shared<TQURLImageButton>(platform::ui::Rect{0, 0, 40, 40});
+    const auto& layer = button->layer();
+    layer->setOpacity(0.25f);
+    auto fade = platform::ui::BasicAnimation::animationWithKeyPath("opacity");
+    fade->setDuration(10);
+    auto other = platform::ui::BasicAnimation::animationWithKeyPath("opacity");
+    other->setDuration(10);
+    layer->addAnimation_forKey(fade, TQURLImageButton::kOpacityAnimationKey);
+    layer->addAnimation_forKey(other, "blink");
+
+    button->animationDidStop_finished(other, true);
+    EXPECT_FLOAT_EQ(layer->opacity(), 0.25f);
+    EXPECT_EQ(layer->animationForKey(TQURLImageButton::kOpacityAnimationKey), fade);
+
+    button->animationDidStop_finished(fade, true);
+    EXPECT_FLOAT_EQ(layer->opacity(), 1.0f);
+    EXPECT_EQ(layer->animationForKey(TQURLImageButton::kOpacityAnimationKey), nullptr);
+    EXPECT_EQ(layer->animationForKey("blink"), other);
 }

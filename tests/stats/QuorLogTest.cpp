@@ -1,4 +1,6 @@
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "platform/foundation/JSONSerialization.h"
@@ -177,4 +179,38 @@ TEST_F(QuorLogTest, HttpsRoadPostsTheEventAsJsonToATrustedServerOnly) {
     EXPECT_EQ((*json)["sendTime"].stringValue().find_first_not_of("0123456789"), std::string::npos);
     EXPECT_EQ((*json)["errorCode"].stringValue(), "E9");
     EXPECT_EQ((*json)["projectName"].stringValue(), quor_test::kProject);
+}
+
+// A monitor that raises while it is asked: the network text is "NONE" with the asker's message,
+// and a change keeps the flag as it was and writes its own message.
+TEST_F(QuorLogTest, AMonitorThatFailsWhileAskedIsCaughtWithItsMessage) {
+    using platform::net::NetworkStatus;
+    snapora::testing::LogCapture log;
+    const auto failing = []() -> NetworkStatus { throw std::runtime_error("monitor gone"); };
+    const auto strange = []() -> NetworkStatus { throw 7; };
+    struct Row {
+        std::function<NetworkStatus()> read;
+        const char* text;
+        const char* written;  // the message written, if any
+    } rows[] = {
+        {[] { return NetworkStatus::ReachableViaWiFi; }, "Wi-Fi", nullptr},
+        {[] { return NetworkStatus::ReachableViaWWAN; }, "Cellular", nullptr},
+        {[] { return NetworkStatus::NotReachable; }, "NONE", nullptr},
+        {failing, "NONE", "[WARN][QUOR2-instance-init] get network type is failed:monitor gone"},
+        {strange, "NONE", "[WARN][QUOR2-instance-init] get network type is failed:unknown exception"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(QuorLogInstance::networkStringOfStatus(row.read, "[WARN][QUOR2-instance-init] get network type is failed:"),
+                  row.text);
+        if (row.written) EXPECT_TRUE(log.contains(row.written));
+    }
+
+    QuorLog::reachabilityChangedWithStatus([] { return NetworkStatus::ReachableViaWiFi; });
+    EXPECT_TRUE(QuorLog::isReachable());
+    QuorLog::reachabilityChangedWithStatus(failing);
+    EXPECT_TRUE(log.contains("[WARN][QUOR2-init] get the network notification is failed:monitor gone"));
+    EXPECT_TRUE(QuorLog::isReachable());
+    QuorLog::reachabilityChangedWithStatus([] { return NetworkStatus::NotReachable; });
+    EXPECT_FALSE(QuorLog::isReachable());
 }

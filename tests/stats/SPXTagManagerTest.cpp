@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "platform/dispatch/RunLoop.h"
 #include "platform/system/TagManager.h"
 #include "platform/ui/Application.h"
@@ -23,6 +25,10 @@ protected:
 TEST_F(SPXTagManagerTest, OpensTheContainerAndPushesScreenViewsAtOnce) {
     auto manager = SPXTagManager::sharedManager();
     EXPECT_EQ(SPXTagManager::sharedManager(), manager);
+    // Allocating anew or copying gives the shared manager: no second one opens a container.
+    EXPECT_FALSE(std::is_default_constructible_v<SPXTagManager>);
+    EXPECT_EQ(SPXTagManager::allocWithZone(), manager);
+    EXPECT_EQ(manager->copyWithZone(), manager);
     EXPECT_EQ(TagManager::instance().logLevel(), 4);
     // The push does not wait for the container.
     manager->pushScreenViewWithName("first_launch");

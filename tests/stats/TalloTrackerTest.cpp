@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -45,6 +46,17 @@ TEST_F(TalloTrackerTest, EventsPileUpInTheirOwnFileUntilTheTrackerIsStarted) {
     tracker->trackEvent_area_action("iphoneapp.snapora", "set_lan", "en");
     const std::string file = eventFile();
     EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 1);
+}
+
+// One tracker per process: a new allocation and a copy are the shared tracker; the form with a
+// touch and a view tracks the plain event.
+TEST_F(TalloTrackerTest, EveryAllocationIsTheSharedTrackerAndTheTouchFormTracksThePlainEvent) {
+    EXPECT_FALSE(std::is_default_constructible_v<TalloTracker>);
+    auto tracker = TalloTracker::sharedTracker();
+    EXPECT_EQ(TalloTracker::allocWithZone(), tracker);
+    EXPECT_EQ(tracker->copyWithZone(), tracker);
+    tracker->trackEvent_area_action_touch_view("iphoneapp.snapora", "cmr_tap", "shutterbutton", nullptr, nullptr);
+    EXPECT_EQ(eventFile(), "a=cmr_tap.shutterbutton&m=0&nsc=iphoneapp.snapora&u=about%3Ablank");
 }
 
 TEST_F(TalloTrackerTest, StartedWithoutPeriodSendsEachEventAndPutsBackWhatFailed) {

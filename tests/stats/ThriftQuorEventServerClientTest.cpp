@@ -2,11 +2,15 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include <thrift/TApplicationException.h>
 #include <thrift/protocol/TBinaryProtocol.h>
 #include <thrift/transport/TBufferTransports.h>
 
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "stats/ThriftQuorEventServer.h"
 #include "stats/ThriftQuorEventServerClient.h"
 #include "stats/ThriftQuorEventServerProcessor.h"
 
@@ -197,4 +201,50 @@ TEST(ThriftQuorEventServerProcessorTest, ClientAndProcessorAgreeOnEveryMethod) {
     for (int i = 0; i < 3; ++i) processor.processOnInputProtocol_outputProtocol(strictProtocol(wire), strictProtocol(replies));
     EXPECT_EQ(service->calls, (std::vector<std::string>{"append", "appendList", "ackedAppendList"}));
     EXPECT_EQ(client.recv_ackedAppendList(), 3);
+}
+
+namespace {
+
+template <class Record>
+std::shared_ptr<Record> archivedAndRead(const Record& record) {
+    registerThriftQuorEventServerCodableClasses();
+    platform::foundation::Error error;
+    const auto archive = platform::foundation::KeyedArchiver::archivedDataWithRootObject(record, &error);
+    EXPECT_FALSE(archive.empty()) << error.localizedDescription();
+    return std::dynamic_pointer_cast<Record>(platform::foundation::KeyedUnarchiver::unarchiveObjectWithData(archive));
+}
+
+}  // namespace
+
+// The argument and result records come back from a keyed archive as the class they were, their
+// field set only when it was set; the constants holder holds nothing.
+TEST(ThriftQuorEventServerRecordsTest, KeyedCodingKeepsTheClassAndTheSetField) {
+    auto one = archivedAndRead(ackedAppend_args(sampleEvent()));
+    ASSERT_TRUE(one);
+    ASSERT_TRUE(one->evtIsSet() && one->evt());
+    EXPECT_EQ(*one->evt(), *sampleEvent());
+    EXPECT_EQ(one->archiveClassName(), "ackedAppend_args");
+    auto unset = archivedAndRead(append_args());
+    ASSERT_TRUE(unset);
+    EXPECT_FALSE(unset->evtIsSet());
+
+    auto second = sampleEvent();
+    second->setSendTime(42);
+    auto list = archivedAndRead(appendList_args(ThriftQuorEventList{sampleEvent(), second}));
+    ASSERT_TRUE(list && list->evtIsSet() && list->evt());
+    ASSERT_EQ(list->evt()->size(), 2u);
+    EXPECT_EQ(*(*list->evt())[1], *second);
+    EXPECT_FALSE(archivedAndRead(ackedAppendList_args())->evtIsSet());
+
+    auto result = archivedAndRead(AckedAppend_result(7));
+    ASSERT_TRUE(result && result->successIsSet());
+    EXPECT_EQ(result->success(), 7);
+    AckedAppendList_result unsetResult(3);
+    unsetResult.unsetSuccess();
+    auto none = archivedAndRead(unsetResult);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->successIsSet());
+
+    EXPECT_TRUE(std::is_empty_v<quor2Constants>);
+    [[maybe_unused]] quor2Constants holder;
 }

@@ -116,6 +116,10 @@ protected:
                 return sink.write("x", 1);
             });
         });
+        // A client the machine keeps from reading for a while must not see its answer cut short
+        // (an answer without a length would then end as if complete): the server's write wait
+        // only bounds a client that hangs.
+        server_.set_write_timeout(120);
         port_ = server_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port_, 0);
         thread_ = std::thread([this] { server_.listen_after_bind(); });
