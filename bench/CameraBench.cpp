@@ -19,6 +19,7 @@
 #include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXImageMetadataHelper.h"
 #include "foundation/SPXSettings.h"
+#include "gpu/RastelContext.h"
 #include "gpu/RastelView.h"
 #include "platform/capture/CaptureDevice.h"
 #include "platform/capture/StepFrameSource.h"
@@ -89,10 +90,15 @@ struct Screen {
                                            },
                                            kWait);
     }
-    // Hands one frame over and waits until the view has shown a new one.
+    // Hands one frame over and waits until the view has shown a new one. The view shows a frame
+    // before the camera lets it go on its processing queue, and the camera drops a frame handed
+    // over while the previous one is still there (on a busy machine, often): so the frame is
+    // handed over only once that queue has finished the previous one, the end of that frame's
+    // own work.
     bool oneFrame(const std::shared_ptr<Bitmap>& frame) {
+        RastelRunOnProcessingQueueSync([] {});
         auto before = camera->liveFilterView()->presentedImage();
-        source->deliverFrame(frame);
+        if (source->deliverFrame(frame) != platform::capture::FrameDelivery::Delivered) return false;
         return RunLoop::main().runUntil([&] { return camera->liveFilterView()->presentedImage() != before; }, kWait);
     }
 };
@@ -176,7 +182,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.iterations > 0) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            // A run that stopped on an error has no time worth a ratio.
+            if (run.iterations > 0 && !run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
         }
     }
     std::map<std::string, double> times;
@@ -203,7 +210,12 @@ int main(int argc, char** argv) {
     const double look = timeOf("BM_PreviewThroughLook"), plain = timeOf("BM_PreviewPassThrough");
     const double shot = timeOf("BM_ShotToSaved"), write = timeOf("BM_PlainWrite");
     // Frames per second is the inverse of the time per frame.
-    std::printf("preview frames per second, look chain / pass-through: %.2f\n", look > 0 ? plain / look : 0.0);
+    if (look > 0 && plain > 0) {
+        std::printf("preview frames per second, look chain / pass-through: %.2f (%.1f ms against %.1f ms a frame)\n",
+                    plain / look, look, plain);
+    } else {
+        std::printf("preview frames per second: no ratio (a side did not run)\n");
+    }
     if (write > 0 && shot > 0) {
         std::printf("shot-to-saved time / plain write time: %.2f (%.0f ms against %.0f ms); goal within 1.5x: %s\n",
                     shot / write, shot, write, shot / write <= 1.5 ? "met" : "not met");

@@ -19,6 +19,13 @@ namespace platform::graphics {
 
 namespace {
 
+// The phone's sans serif faces (its system font, Helvetica Neue, Helvetica, Arial) are drawn with
+// Liberation Sans: its advance widths are Helvetica's (and Arial's), so texts laid out for the
+// phone's widths fit here as they fit there, and it covers Latin with Vietnamese, Greek and
+// Cyrillic. A wider face (DejaVu Sans is about a fifth wider) breaks fixed-width labels inside
+// words and cuts one-line ones.
+constexpr const char* kSansStandIn = "Liberation Sans";
+
 struct Alias {
     const char* name;        // the phone's PostScript name
     const char* family;      // the phone's family name
@@ -28,20 +35,20 @@ struct Alias {
 };
 
 constexpr Alias kAliases[] = {
-    {"HelveticaNeue", "Helvetica Neue", "DejaVu Sans", 400, false},
-    {"HelveticaNeue-Bold", "Helvetica Neue", "DejaVu Sans", 700, false},
-    {"HelveticaNeue-Medium", "Helvetica Neue", "DejaVu Sans", 700, false},
-    {"HelveticaNeue-Light", "Helvetica Neue", "DejaVu Sans", 200, false},
-    {"HelveticaNeue-Thin", "Helvetica Neue", "DejaVu Sans", 200, false},
-    {"HelveticaNeue-UltraLight", "Helvetica Neue", "DejaVu Sans", 200, false},
-    {"HelveticaNeue-Italic", "Helvetica Neue", "DejaVu Sans", 400, true},
-    {"HelveticaNeue-BoldItalic", "Helvetica Neue", "DejaVu Sans", 700, true},
-    {"Helvetica", "Helvetica", "DejaVu Sans", 400, false},
-    {"Helvetica-Bold", "Helvetica", "DejaVu Sans", 700, false},
-    {"Helvetica-Oblique", "Helvetica", "DejaVu Sans", 400, true},
-    {"Helvetica-BoldOblique", "Helvetica", "DejaVu Sans", 700, true},
-    {"ArialMT", "Arial", "DejaVu Sans", 400, false},
-    {"Arial-BoldMT", "Arial", "DejaVu Sans", 700, false},
+    {"HelveticaNeue", "Helvetica Neue", kSansStandIn, 400, false},
+    {"HelveticaNeue-Bold", "Helvetica Neue", kSansStandIn, 700, false},
+    {"HelveticaNeue-Medium", "Helvetica Neue", kSansStandIn, 700, false},
+    {"HelveticaNeue-Light", "Helvetica Neue", kSansStandIn, 200, false},
+    {"HelveticaNeue-Thin", "Helvetica Neue", kSansStandIn, 200, false},
+    {"HelveticaNeue-UltraLight", "Helvetica Neue", kSansStandIn, 200, false},
+    {"HelveticaNeue-Italic", "Helvetica Neue", kSansStandIn, 400, true},
+    {"HelveticaNeue-BoldItalic", "Helvetica Neue", kSansStandIn, 700, true},
+    {"Helvetica", "Helvetica", kSansStandIn, 400, false},
+    {"Helvetica-Bold", "Helvetica", kSansStandIn, 700, false},
+    {"Helvetica-Oblique", "Helvetica", kSansStandIn, 400, true},
+    {"Helvetica-BoldOblique", "Helvetica", kSansStandIn, 700, true},
+    {"ArialMT", "Arial", kSansStandIn, 400, false},
+    {"Arial-BoldMT", "Arial", kSansStandIn, 700, false},
     {"Courier", "Courier", "DejaVu Sans Mono", 400, false},
     {"Courier-Bold", "Courier", "DejaVu Sans Mono", 700, false},
     {"CourierNewPSMT", "Courier New", "DejaVu Sans Mono", 400, false},
@@ -191,11 +198,11 @@ CGFloat Font::lineHeight() const {
 }
 
 std::shared_ptr<Font> Font::systemFontOfSize(CGFloat size) {
-    return std::make_shared<Font>(Face{".HelveticaNeueInterface-Regular", kSystemFamily, "DejaVu Sans", 400, false}, size);
+    return std::make_shared<Font>(Face{".HelveticaNeueInterface-Regular", kSystemFamily, kSansStandIn, 400, false}, size);
 }
 
 std::shared_ptr<Font> Font::boldSystemFontOfSize(CGFloat size) {
-    return std::make_shared<Font>(Face{".HelveticaNeueInterface-MediumP4", kSystemFamily, "DejaVu Sans", 700, false},
+    return std::make_shared<Font>(Face{".HelveticaNeueInterface-MediumP4", kSystemFamily, kSansStandIn, 700, false},
                                   size);
 }
 

@@ -2,12 +2,12 @@
 // drawn and measured through Pango on the installed fonts.
 // Reproduced: the system font and the bold system font at any size; fonts by PostScript name
 //   or family name, the phone's names mapped to installed families ("HelveticaNeue",
-//   "HelveticaNeue-Bold", "HelveticaNeue-Light", "Helvetica", "Arial" and their kinds are
-//   DejaVu Sans; "Courier" is DejaVu Sans Mono; "Times" and "Georgia" DejaVu Serif), nullptr for
-//   a name nothing matches (callers fall back to the system font); the same font at another
-//   size; ascender, descender (negative, as on the phone), leading, line height, cap and x
-//   heights; the installed family names and the font names of a family; font files
-//   registered and unregistered while the process runs, and the PostScript name in a file;
+//   "HelveticaNeue-Bold", "HelveticaNeue-Light", "Helvetica", "Arial" and their kinds, and the
+//   system fonts, are Liberation Sans, of Helvetica's widths; "Courier" is DejaVu Sans Mono; "Times"
+//   and "Georgia" DejaVu Serif), nullptr for a name nothing matches (callers fall back to the system
+//   font); the same font at another size; ascender, descender (negative, as on the phone), leading,
+//   line height, cap and x heights; the installed family names and the font names of a family; font
+//   files registered and unregistered while the process runs, and the PostScript name in a file;
 //   the glyph bounding box; "Zapfino", the phone's script font, is Dancing Script here.
 // Metrics differ from the phone's fonts by design: compare relative sizes, not absolute ones.
 // A font measures itself (through Pango, its costliest work) on the first question about its

@@ -72,6 +72,10 @@ _PangoContext* FontRegistry::createContext() {
     pango_cairo_context_set_font_options(context, options);
     cairo_font_options_destroy(options);
     pango_cairo_context_set_resolution(context, 72);
+    // Glyphs stand at their fractional advances, as the phone lays text out: rounded to whole
+    // points, each glyph of a small text gains up to half a point, and a label laid out for the
+    // phone's widths breaks or cuts its words.
+    pango_context_set_round_glyph_positions(context, FALSE);
     // Han characters take the forms of the user's first language (Japanese, Korean or Chinese
     // fonts draw them differently); other scripts are unaffected.
     const auto languages = foundation::Locale::preferredLanguages();

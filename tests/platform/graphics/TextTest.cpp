@@ -113,6 +113,31 @@ TEST(TextTest, FontsByNameMapToInstalledFamilies) {
     EXPECT_NE(std::find(names.begin(), names.end(), "HelveticaNeue-Bold"), names.end());
 }
 
+// The phone's labels were laid out for Helvetica's widths: the system fonts and the phone's
+// sans serif names lay texts out at those widths (the sums of Helvetica's advance widths, in
+// thousandths of the size), so a label that fits there fits here.
+TEST(TextTest, SansSerifFontsTakeHelveticaWidths) {
+    struct Row {
+        const char* what;
+        std::shared_ptr<Font> font;
+        const char* text;
+        CGFloat width;
+    };
+    const Row rows[] = {
+        {"system 14", Font::systemFontOfSize(14), "Appareil photo", 6448 * 14 / 1000.0f},
+        {"bold system 10", Font::boldSystemFontOfSize(10), "Vignette", 3945 * 10 / 1000.0f},
+        {"bold system 10", Font::boldSystemFontOfSize(10), "Supprimer", 5001 * 10 / 1000.0f},
+        {"HelveticaNeue", Font::fontWithName("HelveticaNeue", 20), "Camera", 3556 * 20 / 1000.0f},
+        {"Helvetica-Bold", Font::fontWithName("Helvetica-Bold", 20), "Camera", 3668 * 20 / 1000.0f},
+        {"ArialMT", Font::fontWithName("ArialMT", 20), "Camera", 3556 * 20 / 1000.0f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.what) + " " + row.text);
+        ASSERT_NE(row.font, nullptr);
+        EXPECT_NEAR(StringDrawing::sizeWithAttributes(row.text, withFont(row.font)).width, row.width, 0.5f);
+    }
+}
+
 TEST(TextTest, FontFilesRegisterOnceAndUnregister) {
     const std::string file = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
     ASSERT_TRUE(std::filesystem::exists(file));

@@ -200,8 +200,8 @@ TEST(OutlinedLabelTest, SettingWhatItShowsAgainKeepsTheDrawing) {
     };
     const Case cases[] = {
         {"text", [](OutlinedLabel& l) { l.setText("Camera"); }, [](OutlinedLabel& l) { l.setText("Album"); }},
-        {"font", [](OutlinedLabel& l) { l.setFont(Font::boldSystemFontOfSize(18)); },
-         [](OutlinedLabel& l) { l.setFont(Font::boldSystemFontOfSize(14)); }},
+        {"font", [](OutlinedLabel& l) { l.setFont(Font::boldSystemFontOfSize(40)); },
+         [](OutlinedLabel& l) { l.setFont(Font::boldSystemFontOfSize(32)); }},
         {"text colour", [](OutlinedLabel& l) { l.setTextColor(Color::rgb(0.2f, 0.4f, 0.9f)); },
          [](OutlinedLabel& l) { l.setTextColor(Color::rgb(0.9f, 0.4f, 0.2f)); }},
         {"outline colour", [](OutlinedLabel& l) { l.setOutlineColor(Color::rgb(1, 1, 1)); },
@@ -218,7 +218,8 @@ TEST(OutlinedLabelTest, SettingWhatItShowsAgainKeepsTheDrawing) {
         SCOPED_TRACE(c.what);
         auto label = std::make_shared<OutlinedLabel>(Rect(0, 0, kWidth, kHeight));
         label->setText("Camera");
-        label->setFont(Font::boldSystemFontOfSize(18));
+        // Stems wider than the 3-point outline, half of which lies over the fill: the fill shows.
+        label->setFont(Font::boldSystemFontOfSize(40));
         label->setTextColor(Color::rgb(0.2f, 0.4f, 0.9f));
         label->setOutlineColor(Color::rgb(1, 1, 1));
         label->setOutlineWidth(3);
