@@ -808,6 +808,13 @@ TEST_F(SPXStampPickerTest, OpenedOnACategoryTabTheShopFrontHasItsHeaderAndTheSto
     EXPECT_FALSE(SPXSettings::isAllStampStoreCoverImageDownloaded()) << "set again by a check only";
     picker->downloadCoverImagesForStoreList(SPXPostDecoList::loadStoreListCache());
     EXPECT_TRUE(RunLoop::main().runUntil([] { return SPXSettings::isAllStampStoreCoverImageDownloaded(); }, kHang));
+
+    // A change of the network draws the promotion banners again at once (a banner tap's
+    // keep-once flag is used up by it).
+    auto front = picker->shopController();
+    front->setIsSkipUpdatingPromotionBanner(true);
+    platform::foundation::NotificationCenter::defaultCenter().post(kSPXReachabilityChangedNotification);
+    EXPECT_FALSE(front->isSkipUpdatingPromotionBanner());
 }
 
 // A tab is marked by its packs shown in the list (a hidden pack's new mark does not count), the
