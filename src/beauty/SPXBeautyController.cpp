@@ -386,11 +386,20 @@ void SPXBeautyController::handleEditMenuChanged(int mode) {
 // ---- The visit ----
 
 void SPXBeautyController::setCropImage(const ImagePtr& image) {
-    auto status = status_.lock();
-    if (!isUsable(image) || !helper_ || !status) return;
+    if (!isUsable(image) || !helper_ || !status_.lock()) return;
     cropImage_ = image;
     helper_->setImage(cropImage_);
     helper_->setBeautyAppliedImage(cropImage_);
+    // The rest reads the status and works the panels: on the main queue.
+    std::weak_ptr<SPXBeautyController> weak = selfPtr();
+    platform::dispatch::DispatchQueue::main()->async([weak] {
+        if (auto self = weak.lock()) self->startVisitWithCropImage();
+    });
+}
+
+void SPXBeautyController::startVisitWithCropImage() {
+    auto status = status_.lock();
+    if (!isUsable(cropImage_) || !helper_ || !status) return;
     bool detectedNow = false;
     if (!status->isFaceRecognized() && status->faceCenterPoint() == Point{}) {
         status->setFaceRecognized(helper_->faceRecognize());

@@ -13,7 +13,8 @@
 // undoable by redo until the next change.
 //
 // The screen, the canvases and the zoom canvas are reached through the edit context, so a
-// completion after the screen has gone does no interface work. Main thread only.
+// completion after the screen has gone does no interface work. Main thread, except the bridge's
+// part of setCropImage.
 // Tests: tests/beauty/SPXBeautyControllerTest.cpp, tests/beauty/SPXBeautyImageEditViewControllerTest.cpp
 #pragma once
 
@@ -91,8 +92,9 @@ public:
     // The panels' menu views go into container (the hub's panel area); the floating controls
     // into the screen's root view, on the row at rowY.
     void setupSubMenuViews(const ViewPtr& container, float rowY);
-    // Starts the visit on the working photo: the bridge takes it, the face is detected unless the
-    // status knows it, and a photo not yet beautified gets the automatic levels (whitening by its
+    // Starts the visit on the working photo, called by the hub on a global queue: the bridge
+    // takes the photo there; then, on the main queue, the face is detected unless the status
+    // knows it, and a photo not yet beautified gets the automatic levels (whitening by its
     // dominant luma, smoothing 40) as the history's second entry.
     void setCropImage(const ImagePtr& image);
     const ImagePtr& cropImage() const { return cropImage_; }
@@ -248,6 +250,8 @@ public:
 private:
     void init();
     std::shared_ptr<SPXBeautyController> selfPtr();
+    // The main-queue part of setCropImage.
+    void startVisitWithCropImage();
     std::shared_ptr<SPXBeautyImageEditViewDelegate> screen() const;
     ViewPtr rootView() const;
     std::shared_ptr<SPXCanvasScrollView> scrollView() const;

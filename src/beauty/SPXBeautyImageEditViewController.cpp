@@ -195,28 +195,19 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
     closeButton_ = staticController_->closeButton();
     doneButton_ = staticController_->doneButton();
     tabButtons_ = mainMenu_->buttons();
-    // The beauty controller builds the panels and the floating controls, on one 32-point row 7
-    // points above the 160-point menu area.
-    beautyController_ = SPXBeautyController::create(editContext_, staticController_);
-    beautyController_->setDelegate(std::weak_ptr<SPXBeautyControllerDelegate>(staticController_));
-    beautyController_->setBeautyHelper(helper_);
-    touchCanvas_->setDelegate(std::weak_ptr<SPXBeautyTouchCanvasDelegate>(beautyController_->touchCorrectionController()));
-    const float rowY = view()->bounds().size.height - 160 - 7 - 32;
-    beautyController_->setupSubMenuViews(menuView_, rowY);
-    staticController_->setFloatingButtons(beautyController_->moveAreaButton(), beautyController_->showOriginalButton());
-    panels_ = {beautyController_->skinController()->skinMenuView(), beautyController_->faceController()->faceMenuView(),
-               beautyController_->eyesController()->eyesMenuView()};
+    // The hub makes the beauty controller: its panels, and its floating controls on one 32-point
+    // row 7 points above the 160-point menu area; the first tab opens and the working image goes
+    // to the controller off the main thread.
+    staticController_->setCropImage(cropImage_);
+    staticController_->setBeautyHelper(helper_);
+    staticController_->setupBeautyController(view()->bounds().size.height - 160 - 7 - 32);
+    beautyController_ = staticController_->beautyController();
+    for (int mode = 0; mode < kTabCount; ++mode) panels_.push_back(staticController_->subMenuViewForMode(mode));
     const auto& touchMenu = beautyController_->touchPanelController()->touchCorrectionMenuView();
     const auto& skinCareMenu = beautyController_->skinCareController()->skinCareMenuView();
-    panels_.push_back(touchMenu);
-    panels_.push_back(skinCareMenu);
-    panels_.push_back(beautyController_->toneController()->toneMenuView());
-    for (int mode = 0; mode < kTabCount; ++mode) staticController_->setSubMenuView_forMode(panels_[mode], mode);
     touchToolButtons_.assign(touchMenu->buttons().begin(), touchMenu->buttons().end());
     touchToolButtons_.insert(touchToolButtons_.end(), skinCareMenu->buttons().begin(), skinCareMenu->buttons().end());
     setupZoomControls();
-    // The skin panel slides in with the first tab.
-    staticController_->selectFirstTab();
     view()->bringSubviewToFront(menuView_);
 }
 
@@ -618,18 +609,20 @@ void SPXBeautyImageEditViewController::selectTab(int tab) {
     if (mainMenu_ && tab != mainMenu_->selectedIndex()) mainMenu_->setSelectedSegmentIndex(tab);
 }
 
-bool SPXBeautyImageEditViewController::beautyStaticController_canChangeMode(SPXBeautyStaticController&, int mode) {
-    return mode >= 0 && mode < static_cast<int>(panels_.size()) && !isBeautyTouchMode();
+// The hub asks these while it sets the beauty controller up (its first tab opens there), before
+// the screen has taken the controller: both are read from the hub.
+bool SPXBeautyImageEditViewController::beautyStaticController_canChangeMode(SPXBeautyStaticController& hub, int mode) {
+    return hub.subMenuViewForMode(mode) != nullptr && !isBeautyTouchMode();
 }
 
-void SPXBeautyImageEditViewController::beautyStaticController_handleEditMenuPreprocessing(SPXBeautyStaticController&,
+void SPXBeautyImageEditViewController::beautyStaticController_handleEditMenuPreprocessing(SPXBeautyStaticController& hub,
                                                                                          int mode) {
-    beautyController_->handleEditMenuPreprocessing(mode);
+    if (const auto& controller = hub.beautyController()) controller->handleEditMenuPreprocessing(mode);
 }
 
-void SPXBeautyImageEditViewController::beautyStaticController_handleEditMenuChanged(SPXBeautyStaticController&,
+void SPXBeautyImageEditViewController::beautyStaticController_handleEditMenuChanged(SPXBeautyStaticController& hub,
                                                                                    int tab) {
-    beautyController_->handleEditMenuChanged(tab);
+    if (const auto& controller = hub.beautyController()) controller->handleEditMenuChanged(tab);
 }
 
 void SPXBeautyImageEditViewController::beautyController_didSelectBeautyControllerMode(SPXBeautyController&, int mode) {
@@ -767,6 +760,7 @@ std::optional<std::shared_ptr<View>> SPXBeautyImageEditViewController::viewForZo
     return std::optional<std::shared_ptr<View>>(stageView_);
 }
 
+// The hub has handed the working image over; a screen without one closes at once.
 void SPXBeautyImageEditViewController::startVisit() {
     if (!isUsable(cropImage_) || !helper_ || !status_.lock()) {
         platform::foundation::log("SPXBeautyImageEditViewController: no working image, bridge or status; closing");
@@ -775,9 +769,7 @@ void SPXBeautyImageEditViewController::startVisit() {
         beautyController_->setIsClosing(true);
         Application::sharedApplication().beginIgnoringInteractionEvents();
         handBack(nullptr);
-        return;
     }
-    beautyController_->setCropImage(cropImage_);
 }
 
 void SPXBeautyImageEditViewController::setWarningIcon_isShow(unsigned index, bool show) {

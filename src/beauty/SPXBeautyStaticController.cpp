@@ -2,9 +2,22 @@
 
 #include <algorithm>
 
+#include "beauty/SPXBeautyController.h"
 #include "beauty/SPXBeautyEditContext.h"
+#include "beauty/SPXBeautyEyesController.h"
+#include "beauty/SPXBeautyEyesMenuView.h"
+#include "beauty/SPXBeautyFaceController.h"
+#include "beauty/SPXBeautyFaceMenuView.h"
 #include "beauty/SPXBeautyFaceCanvas.h"
 #include "beauty/SPXBeautyMenu.h"
+#include "beauty/SPXBeautySkinCareController.h"
+#include "beauty/SPXBeautySkinCareMenuView.h"
+#include "beauty/SPXBeautySkinController.h"
+#include "beauty/SPXBeautySkinMenuView.h"
+#include "beauty/SPXBeautyToneController.h"
+#include "beauty/SPXBeautyToneMenuView.h"
+#include "beauty/SPXBeautyTouchCorrectionController.h"
+#include "beauty/SPXBeautyTouchCorrectionMenuView.h"
 #include "beauty/SPXBeautyStatusManager.h"
 #include "beauty/SPXBeautyTouchCanvas.h"
 #include "beauty/SPXSkinManager+Beauty.h"
@@ -13,6 +26,7 @@
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -158,6 +172,38 @@ void SPXBeautyStaticController::setSubMenuView_forMode(const ViewPtr& panel, int
 SPXBeautyStaticController::ViewPtr SPXBeautyStaticController::subMenuViewForMode(int mode) const {
     if (mode < 0 || mode >= kModeCount) return nullptr;
     return panels_[mode].lock();
+}
+
+void SPXBeautyStaticController::setupBeautyController(float rowY) {
+    if (beautyController_ || !editMenuView_) return;
+    const auto self = selfPtr();
+    const auto context = editContext_.lock();
+    beautyController_ = SPXBeautyController::create(editContext_, self);
+    beautyController_->setBeautyHelper(beautyHelper_);
+    if (context && context->beautyTouchCanvas())
+        context->beautyTouchCanvas()->setDelegate(
+            std::weak_ptr<SPXBeautyTouchCanvasDelegate>(beautyController_->touchCorrectionController()));
+    beautyController_->setDelegate(std::weak_ptr<SPXBeautyControllerDelegate>(self));
+    beautyController_->setupSubMenuViews(editMenuView_, rowY);
+    setFloatingButtons(beautyController_->moveAreaButton(), beautyController_->showOriginalButton());
+    const ViewPtr panels[kModeCount] = {beautyController_->skinController()->skinMenuView(),
+                                        beautyController_->faceController()->faceMenuView(),
+                                        beautyController_->eyesController()->eyesMenuView(),
+                                        beautyController_->touchPanelController()->touchCorrectionMenuView(),
+                                        beautyController_->skinCareController()->skinCareMenuView(),
+                                        beautyController_->toneController()->toneMenuView()};
+    for (int mode = 0; mode < kModeCount; ++mode) setSubMenuView_forMode(panels[mode], mode);
+    selectFirstTab();
+    if (context && context->canvasScrollView()) context->canvasScrollView()->setZoomScale_animated(1.0f, true);
+    // The bridge copies the photo's pixels on this queue; the controller's interface work comes
+    // back to the main queue, and so does the last hold on the controller, which owns views.
+    std::weak_ptr<SPXBeautyController> weakController = beautyController_;
+    platform::dispatch::DispatchQueue::global()->async([weakController, image = cropImage_.lock()] {
+        auto controller = weakController.lock();
+        if (!controller) return;
+        controller->setCropImage(image);
+        platform::dispatch::DispatchQueue::main()->async([controller = std::move(controller)] {});
+    });
 }
 
 void SPXBeautyStaticController::selectFirstTab() {

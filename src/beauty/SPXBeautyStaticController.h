@@ -2,9 +2,12 @@
 // active tab's 107-point panel on top, a hairline at 106.5, and the 53-point row of Close, the
 // tab strip (SPXBeautyMenu, six tabs) and Done. Tab taps become panel switches (the new panel
 // rises from behind the row in 0.3 s while touches are ignored); Done is enabled only while the
-// photo has changes; Close is disabled while a render runs. The panels themselves and what a tab
-// change means belong to the delegate, which also answers Done and Close.
-// Main thread. Tests: tests/beauty/SPXBeautyStaticControllerTest.cpp
+// photo has changes; Close is disabled while a render runs. It makes the beauty controller, puts
+// its panels in the menu and hands it the working image. What a tab change means and whether it
+// may happen belong to the delegate, which also answers Done and Close.
+// Main thread, except the hand-over of the working image, which runs on a global queue so the
+// bridge copies the photo's pixels off the main thread.
+// Tests: tests/beauty/SPXBeautyStaticControllerTest.cpp
 #pragma once
 
 #include <array>
@@ -15,14 +18,20 @@
 #include "beauty/SPXBeautyStaticControlDelegate.h"
 #include "platform/foundation/Object.h"
 
+namespace platform::graphics {
+class Image;
+}  // namespace platform::graphics
+
 namespace platform::ui {
 class Button;
 class ImageView;
 class View;
 }  // namespace platform::ui
 
+class SPXBeautyController;
 class SPXBeautyEditContext;
 class SPXBeautyMenu;
+class SPXImageBeautyHelper;
 class SPXBeautyStaticController;
 class SPXBeautyStatusManager;
 
@@ -66,6 +75,16 @@ public:
     // Builds the bottom menu at the foot of view; the strip opens at its far end on a photo's
     // first beauty visit (the first-use hint slides it back).
     void setupMenuInView(const ViewPtr& view);
+    // The working image (held weakly: the screen keeps it) and the bridge the beauty controller
+    // gets; both set before setupBeautyController.
+    void setCropImage(std::weak_ptr<platform::graphics::Image> image) { cropImage_ = std::move(image); }
+    void setBeautyHelper(std::shared_ptr<SPXImageBeautyHelper> helper) { beautyHelper_ = std::move(helper); }
+    // Makes the beauty controller with the bridge, as the touch canvas's owner (through its touch
+    // tool) and with the hub as its delegate; its panels go into the menu, its floating controls
+    // on the row at rowY of the screen. Then the first tab opens, the canvas returns to zoom 1
+    // and, on a global queue, the controller gets the working image.
+    void setupBeautyController(float rowY);
+    const std::shared_ptr<SPXBeautyController>& beautyController() const { return beautyController_; }
     // The panel of a mode (0 skin, 1 face, 2 eyes, 3 touch correction, 4 skin care, 5 tone): put
     // into the panel area, hidden, below the row until its tab opens.
     void setSubMenuView_forMode(const ViewPtr& panel, int mode);
@@ -134,6 +153,9 @@ private:
     std::shared_ptr<platform::ui::Button> doneButton_;
     std::array<std::weak_ptr<platform::ui::View>, kModeCount> panels_;
     std::weak_ptr<platform::ui::View> currentSubMenuView_;
+    std::weak_ptr<platform::graphics::Image> cropImage_;
+    std::shared_ptr<SPXImageBeautyHelper> beautyHelper_;
+    std::shared_ptr<SPXBeautyController> beautyController_;
     std::weak_ptr<platform::ui::Button> moveAreaButton_;
     std::weak_ptr<platform::ui::Button> showOriginalButton_;
     int currentEditMode_ = -1;

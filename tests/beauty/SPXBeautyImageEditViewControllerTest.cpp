@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "BeautyTestSupport.h"
 #include "app/AppDelegate.h"
 #include "app/SPXNavigationController.h"
@@ -200,6 +203,30 @@ TEST_F(SPXBeautyImageEditViewControllerTest, OpeningRetouchesThenSliderAndDoneHa
     EXPECT_EQ(result->size(), working->size());
     EXPECT_TRUE(samePixels(result, lastRender)) << "the last render, neutral tone, no filter";
     EXPECT_EQ(ignoreCount(), ignoreBefore);
+}
+
+// The hub makes the beauty controller as the screen loads and hands it the working photo on a
+// global queue: the bridge holds the photo while the main loop has not turned once since, and the
+// visit then goes on as usual.
+TEST_F(SPXBeautyImageEditViewControllerTest, TheHubHandsTheWorkingPhotoToTheBridgeOffTheMainThread) {
+    auto photo = portrait();
+    ASSERT_TRUE(photo);
+    openEditor(photo);
+    const auto working = editor->cropImageForBeauty();
+    const auto helper = editor->imageBeautyHelper();
+    helper->setBeautyAppliedImage(nullptr);
+    beauty = std::make_shared<SPXBeautyImageEditViewController>(working, nullptr);
+    beauty->setDelegate(std::dynamic_pointer_cast<SPXBeautyImageEditViewControllerDelegate>(editor));
+    beauty->setDataSource(std::dynamic_pointer_cast<SPXBeautyImageEditViewControllerDataSource>(editor));
+    beauty->setBeautyHelper(editor->beautyHelper());
+    beauty->loadViewIfNeeded();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (helper->beautyAppliedImage() != working && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(helper->beautyAppliedImage(), working) << "the photo waits for the main loop";
+    editor->presentViewController_animated_completion(beauty, false);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return beauty->isOpeningFinished(); }, 60));
+    EXPECT_TRUE(waitForRenders(1)) << "no retouch followed the hand-over";
 }
 
 TEST_F(SPXBeautyImageEditViewControllerTest, UndoAndRedoWalkTheVisitsHistory) {
