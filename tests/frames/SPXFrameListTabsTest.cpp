@@ -249,13 +249,14 @@ TEST_F(SPXFrameListTabsTest, OrderEditorEnablesDoneOnlyWhileChangedAndStoresRows
     navigation->pushViewController_animated(editor, false);
     ASSERT_TRUE(editor->view());
     EXPECT_FALSE(editor->doneButton()->isEnabled());
-    // The title fits its 120 points whole: "Frame Order" is wider at the bar's font and shrinks.
+    // The title fits its 120 points whole, shrinking down to its smallest scale where it must
+    // (longer translations); "Frame Order" fits at full size.
     auto titleView = editor->navigationItem()->titleView();
     ASSERT_TRUE(titleView && !titleView->subviews().empty());
     auto title = std::dynamic_pointer_cast<platform::ui::Label>(titleView->subviews().front());
     ASSERT_TRUE(title);
     const float full = NSStringSPXAdditions::compatibleSizeWithFont(title->text(), title->font()).width;
-    ASSERT_GT(full, 120) << "the title fits without shrinking";
+    EXPECT_TRUE(title->adjustsFontSizeToFitWidth());
     EXPECT_GT(title->minimumScaleFactor(), 0);
     EXPECT_LE(full * title->minimumScaleFactor(), 120) << "the title loses its end";
 

@@ -31,10 +31,10 @@ constexpr steps::Place kMakerDoneButton{272, 541};
 // The zoom-in half of the maker's zoom control (top right).
 constexpr steps::Place kMakerZoomInButton{294, 23};
 // The maker's Background button (top left), the photo's choice in its opened menu, and the inside
-// of the swatch the closed button shows.
+// of the swatch the closed button shows (after the title's text, so it moves with the font's widths).
 constexpr steps::Place kMakerBackgroundButton{40, 23};
 constexpr steps::Place kMakerPhotoChoice{213, 23};
-constexpr snapora::roads::Region kMakerSwatch{103, 13, 22, 20};
+constexpr snapora::roads::Region kMakerSwatch{92, 13, 22, 20};
 
 bool openEditor(Road& road) {
     if (!steps::addLibraryPhoto(road, 1) || !steps::firstLaunchToHome(road)) return false;

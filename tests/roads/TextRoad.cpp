@@ -307,7 +307,9 @@ TEST(TextRoad, AHistoryFontHeldDownIsDeletedFromThePicker) {
     road.step("delete-asked");
     tapAndSettle(road, kAlertRightButton);
     road.step("deleted");
-    EXPECT_GT(road.picture(kHistoryRows).difference(twoRows), 3) << "the history list did not change";
+    // The row's sample text is gone (an unchanged row differs by nothing; the narrow sample text
+    // of the system's sans serif covers little of the row).
+    EXPECT_GT(road.picture(kHistoryRows).difference(twoRows), 1.5) << "the history list did not change";
     const auto after = savedHistory();
     EXPECT_EQ(after.find("ArialMT"), std::string::npos) << "the held font is still in the saved history";
     EXPECT_NE(after.find(newer), std::string::npos) << "the other font left the history too";

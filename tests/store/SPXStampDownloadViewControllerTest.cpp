@@ -3,6 +3,8 @@
 // fetched, unpacked and installed, "Download Complete" broadcasts the finished set.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -384,7 +386,8 @@ TEST_F(SPXStampDownloadViewControllerTest, TheSponsorsButtonStandsBesideTheSuppl
     const auto size = page->fileSizeLabel();
     EXPECT_EQ(size->text(), SPXLocalizedString("Download file size is less than 0.1MB"));
     const auto needed = size->sizeThatFits({size->frame().size.width, 1000});
-    EXPECT_LE(needed.height, size->frame().size.height + 0.5f) << "the size line is cut";
+    // sizeThatFits rounds up to whole points; a line more would need a line's height more.
+    EXPECT_LE(needed.height, std::ceil(size->frame().size.height)) << "the size line is cut";
     // It wraps between words: "0.1MB" is never split.
     EXPECT_EQ(size->lineBreakMode(), platform::graphics::LineBreakMode::WordWrapping);
 }

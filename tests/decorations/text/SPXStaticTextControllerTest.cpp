@@ -338,8 +338,8 @@ TEST_F(SPXStaticTextControllerTest, InputKeepsTenLinesAndSizesWithinBounds) {
     EXPECT_EQ(field.text().rfind("line 0", 0), 0u);
 
     // Two words that do not fit one line become two lines on OK.
-    const std::string wide = "Supercalifragilistic expialidociousness";
-    EXPECT_EQ(input->wrappedText(wide), "Supercalifragilistic\nexpialidociousness");
+    const std::string wide = "Supercalifragilistically expialidociousnesses";
+    EXPECT_EQ(input->wrappedText(wide), "Supercalifragilistically\nexpialidociousnesses");
     EXPECT_EQ(input->wrappedText("a\nb"), "a\nb");
 }
 
