@@ -704,15 +704,18 @@ TEST_F(SPXStaticFrameControllerTest, AnUnchangedOrFailedOverviewRebuildsTheSwitc
     EXPECT_TRUE(waitFor([&] { return !switcher->frameScrollMenuArray().empty(); }, 200)) << "failed";
 }
 
-// A first launch: no stored catalogue, so the tool asks the server once it is entered and the
-// catalogue comes after the strip was built and first shown. The strip then stands where the
-// switcher points, at SIMPLE's start, as it does when the catalogue is there from the start.
+// A first launch: no stored catalogue, and the request the editor makes as it opens finds no
+// catalogue, so it comes only with a later request, after the strip was built and first shown.
+// The strip then stands where the switcher points, at SIMPLE's start, as it does when the
+// catalogue is there from the start.
 TEST_F(SPXStaticFrameControllerTest, ACatalogueThatComesAfterTheToolOpenedPutsTheStripWhereTheSwitcherPoints) {
-    TestContentServer catalogue(snapora::testing::binaryDir() / "deco-catalogue");
     SPXPostDecoList::resetSharedObjectForTesting();
     ASSERT_FALSE(SPXPostDecoList::sharedObject()->isFrameDataLoaded());
     auto tool = openFrameTool();
     ASSERT_TRUE(tool);
+    ASSERT_FALSE(SPXPostDecoList::sharedObject()->isFrameDataLoaded());
+    TestContentServer catalogue(snapora::testing::binaryDir() / "deco-catalogue");
+    tool->requestFrameData();
     auto strip = tool->frameTableView();
     ASSERT_TRUE(waitFor([&] { return strip->isDisplayFrameCategory(SPXFrameTabIndexSponsor); }, 200));
     settle();
