@@ -475,12 +475,13 @@ TEST_F(SPXStampRoadTest, TheStampNewMarkFollowsEveryAnswerOfTheBackgroundCheck) 
 }
 
 // The hub's new-mark round refreshes the stamp catalogue first: each stamp overview and the store
-// overview that arrive ask the catalogue again.
+// overview that arrive ask the catalogue again. The catalogue is served only once the editor has
+// opened (its own opening round would otherwise have fetched the overviews already).
 TEST_F(SPXStampRoadTest, TheHubsNewMarkRoundChecksAgainAfterEachOverviewThatArrives) {
-    snapora::testing::TestContentServer server(snapora::testing::binaryDir() / "deco-catalogue");
     auto answering = std::make_shared<AnsweringEditor>();
     auto tool = std::dynamic_pointer_cast<AnsweredStampTool>(openStampTool(answering));
     ASSERT_TRUE(tool);
+    snapora::testing::TestContentServer server(snapora::testing::binaryDir() / "deco-catalogue");
     auto& loop = platform::dispatch::RunLoop::main();
     loop.runFor(0.5);
     *tool->asked = 0;
