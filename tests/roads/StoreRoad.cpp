@@ -22,8 +22,8 @@ namespace {
 // The picker's first pack tab lists package packs with a download button on their row.
 // The second pack of the first pack tab is a package pack: its row's download button.
 constexpr steps::Place kPickerDownloadRow{267, 515};
-// The page's Download button, under the size line (whole, on two lines at this width).
-constexpr steps::Place kDetailDownloadButton{160, 276};
+// The page's Download button, under the size line (whole, on one line at Helvetica's widths).
+constexpr steps::Place kDetailDownloadButton{160, 232};
 // The sponsor mission's button in the panel over the page, and the in-app browser's close button.
 constexpr steps::Place kMissionButton{160, 104};
 constexpr steps::Place kBrowserClose{303, 36};
