@@ -3,7 +3,8 @@
 // trash-open look; the decoration picker (normal or shop mode) and its six results created at the
 // centre of the preview; the photo-stamp road (gallery, 200-pixel rule, shape crop, border step
 // with its remembered border); taps, long presses and pans on the menu handed to the canvas. The
-// drawing road is not built here.
+// drawing road is not built here. There is no member styling one button's title by itself: the
+// base's updateMenuText styles every title, and nothing would ask for a single one.
 #pragma once
 
 #include <cstdint>

@@ -24,7 +24,9 @@ namespace {
 
 Rect contentRect(const Rect& bounds) { return Rect{6, 30, bounds.size.width - 12, bounds.size.height - 60}; }
 
-// The page is not pulled past its ends and shows no scroll bars.
+// The page is not pulled past its ends and shows no scroll bars. The web engine scrolls the page
+// itself and stops at its ends; the page's scroll view, which follows it, keeps these settings
+// for anyone who scrolls it.
 void fixScrolling(platform::ui::WebView& web) {
     const auto& scroll = web.scrollView();
     scroll->setBounces(false);
