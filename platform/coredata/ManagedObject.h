@@ -1,3 +1,9 @@
+// platform::coredata::ManagedObject: stands in for the phone's managed object (NSManagedObject).
+// Reproduced: one row of an entity, made by its context; values read and set by attribute name
+//   (an unset attribute reads null; a name the entity does not have is refused with a log line);
+//   the inserted, updated and deleted states until the context saves; the store's identifier of
+//   a saved row (0 while the object was never saved).
+// Used on its context's queue only, as on the phone. Tests: tests/platform/coredata/ManagedObjectContextTest.cpp
 #pragma once
 
 #include <cstdint>
@@ -14,12 +20,6 @@ namespace platform::coredata {
 
 class ManagedObjectContext;
 
-// platform::coredata::ManagedObject: stands in for the phone's managed object (NSManagedObject).
-// Reproduced: one row of an entity, made by its context; values read and set by attribute name
-//   (an unset attribute reads null; a name the entity does not have is refused with a log line);
-//   the inserted, updated and deleted states until the context saves; the store's identifier of
-//   a saved row (0 while the object was never saved).
-// Used on its context's queue only, as on the phone. Tests: tests/platform/coredata/ManagedObjectContextTest.cpp
 class ManagedObject : public foundation::Object {
 public:
     explicit ManagedObject(std::shared_ptr<const EntityDescription> entity);

@@ -1,3 +1,14 @@
+// platform::coredata::ManagedObjectContext: stands in for the phone's object context
+// (NSManagedObjectContext).
+// Reproduced: the three concurrency types: a main-queue context runs its blocks on the main
+//   queue, a private-queue context on a serial queue of its own, and a confinement context has
+//   no queue (performBlock raises, as on the phone); inserting objects, fetching (pending
+//   inserts, changes and deletes included, one object per row of the store), counting,
+//   deleting, saving all changes in one transaction, `hasChanges`.
+// Left out: undo, merging other contexts' saves, parent contexts, faults (objects are read
+//   whole).
+// An object and its context are used on the context's queue; the coordinator may be shared.
+// Tests: tests/platform/coredata/ManagedObjectContextTest.cpp
 #pragma once
 
 #include <cstddef>
@@ -41,17 +52,6 @@ struct FetchRequest {
 
 enum class ConcurrencyType { Confinement, PrivateQueue, MainQueue };
 
-// platform::coredata::ManagedObjectContext: stands in for the phone's object context
-// (NSManagedObjectContext).
-// Reproduced: the three concurrency types: a main-queue context runs its blocks on the main
-//   queue, a private-queue context on a serial queue of its own, and a confinement context has
-//   no queue (performBlock raises, as on the phone); inserting objects, fetching (pending
-//   inserts, changes and deletes included, one object per row of the store), counting,
-//   deleting, saving all changes in one transaction, `hasChanges`.
-// Left out: undo, merging other contexts' saves, parent contexts, faults (objects are read
-//   whole).
-// An object and its context are used on the context's queue; the coordinator may be shared.
-// Tests: tests/platform/coredata/ManagedObjectContextTest.cpp
 class ManagedObjectContext : public foundation::Object {
 public:
     using Block = std::function<void()>;

@@ -1,3 +1,11 @@
+// platform::coredata::ManagedObjectModel: stands in for the phone's object model
+// (NSManagedObjectModel, NSEntityDescription, NSAttributeDescription).
+// Reproduced: entities with a name, the name of the class their objects are made of, and typed
+//   attributes; the model's version hash, which a store keeps in its metadata, and the test of a
+//   store's metadata against the model (`isConfigurationCompatibleWithStoreMetadata`).
+// Left out: relationships, fetched properties, configurations and compiled model files: a model
+//   is described in code by whoever owns it.
+// Immutable once made; any thread. Tests: tests/platform/coredata/ManagedObjectContextTest.cpp
 #pragma once
 
 #include <functional>
@@ -13,14 +21,6 @@ namespace platform::coredata {
 
 class ManagedObject;
 
-// platform::coredata::ManagedObjectModel: stands in for the phone's object model
-// (NSManagedObjectModel, NSEntityDescription, NSAttributeDescription).
-// Reproduced: entities with a name, the name of the class their objects are made of, and typed
-//   attributes; the model's version hash, which a store keeps in its metadata, and the test of a
-//   store's metadata against the model (`isConfigurationCompatibleWithStoreMetadata`).
-// Left out: relationships, fetched properties, configurations and compiled model files: a model
-//   is described in code by whoever owns it.
-// Immutable once made; any thread. Tests: tests/platform/coredata/ManagedObjectContextTest.cpp
 enum class AttributeType { String, Integer, Double, Date };
 
 struct AttributeDescription {

@@ -1,3 +1,14 @@
+// platform::coredata::PersistentStoreCoordinator: stands in for the phone's store coordinator
+// (NSPersistentStoreCoordinator) with its SQLite and in-memory stores.
+// Reproduced: one store per coordinator, a SQLite file or memory; each entity a table of its
+//   attributes (texts, integers, reals, dates as seconds since 2001) keyed by the row's
+//   identifier; the store's metadata (type, identifier, the model's version hash), read also
+//   without opening (`metadataForPersistentStoreOfType_URL`); a store written with another model
+//   is refused, unless automatic migration with an inferred mapping is asked for, which adds the
+//   model's new entities and attributes to the store (attributes the model dropped stay unread).
+// Left out: several stores per coordinator, binary and XML stores, mapping models, relationships.
+// Thread-safe: every store access holds the coordinator's lock, so contexts on different queues
+//   may share it. Tests: tests/platform/coredata/ManagedObjectContextTest.cpp
 #pragma once
 
 #include <cstdint>
@@ -27,17 +38,6 @@ inline constexpr const char* kInMemoryStoreType = "InMemory";
 inline constexpr const char* kMigratePersistentStoresAutomaticallyOption = "NSMigratePersistentStoresAutomaticallyOption";
 inline constexpr const char* kInferMappingModelAutomaticallyOption = "NSInferMappingModelAutomaticallyOption";
 
-// platform::coredata::PersistentStoreCoordinator: stands in for the phone's store coordinator
-// (NSPersistentStoreCoordinator) with its SQLite and in-memory stores.
-// Reproduced: one store per coordinator, a SQLite file or memory; each entity a table of its
-//   attributes (texts, integers, reals, dates as seconds since 2001) keyed by the row's
-//   identifier; the store's metadata (type, identifier, the model's version hash), read also
-//   without opening (`metadataForPersistentStoreOfType_URL`); a store written with another model
-//   is refused, unless automatic migration with an inferred mapping is asked for, which adds the
-//   model's new entities and attributes to the store (attributes the model dropped stay unread).
-// Left out: several stores per coordinator, binary and XML stores, mapping models, relationships.
-// Thread-safe: every store access holds the coordinator's lock, so contexts on different queues
-//   may share it. Tests: tests/platform/coredata/ManagedObjectContextTest.cpp
 class PersistentStoreCoordinator {
 public:
     explicit PersistentStoreCoordinator(std::shared_ptr<const ManagedObjectModel> model);

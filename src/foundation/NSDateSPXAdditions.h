@@ -1,3 +1,10 @@
+// NSDateSPXAdditions: the app's date helpers. One shared Gregorian calendar and one shared
+// formatter for the server's time stamps, dates as text in Japan time, the end-of-day
+// arithmetic behind the expiry of downloaded sections and fonts, and the app's own
+// description of every date ("MMM d, yyyy h:mm:ss a" in the user's language), which "%@"
+// prints once this file is linked in.
+// The shared objects are made once, under a guard, on whichever thread asks first, with the
+// time zone and locale in force then.
 #pragma once
 
 #include <memory>
@@ -13,13 +20,6 @@ namespace platform::foundation {
 struct Notification;
 }
 
-// NSDateSPXAdditions: the app's date helpers. One shared Gregorian calendar and one shared
-// formatter for the server's time stamps, dates as text in Japan time, the end-of-day
-// arithmetic behind the expiry of downloaded sections and fonts, and the app's own
-// description of every date ("MMM d, yyyy h:mm:ss a" in the user's language), which "%@"
-// prints once this file is linked in.
-// The shared objects are made once, under a guard, on whichever thread asks first, with the
-// time zone and locale in force then.
 namespace NSDateSPXAdditions {
 
 using platform::foundation::Calendar;

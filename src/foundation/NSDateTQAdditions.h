@@ -1,3 +1,6 @@
+// NSDateTQAdditions: the common library's date category: dates from and to ISO 8601 texts
+// (through TQISO8601Parser and TQISO8601Formatter). Stateless; any thread.
+// Tests: tests/foundation/TQISO8601Test.cpp
 #pragma once
 
 #include <optional>
@@ -6,9 +9,6 @@
 
 #include "platform/foundation/Date.h"
 
-// NSDateTQAdditions: the common library's date category: dates from and to ISO 8601 texts
-// (through TQISO8601Parser and TQISO8601Formatter). Stateless; any thread.
-// Tests: tests/foundation/TQISO8601Test.cpp
 namespace NSDateTQAdditions {
 
 // The date of an ISO 8601 text; nullopt for no text and for any text the parser refuses.

@@ -1,12 +1,12 @@
+// NSManagedObjectContextSPXAdditions: runs work on an object context's own queue when it has
+// one, and at once on the caller's thread when it has none (a confinement context, whose
+// performBlock would raise). Serves only the older local store of SPXDataManager.
 #pragma once
 
 #include <functional>
 
 #include "platform/coredata/ManagedObjectContext.h"
 
-// NSManagedObjectContextSPXAdditions: runs work on an object context's own queue when it has
-// one, and at once on the caller's thread when it has none (a confinement context, whose
-// performBlock would raise). Serves only the older local store of SPXDataManager.
 namespace NSManagedObjectContextSPXAdditions {
 
 // performBlock on a queue context; the block at once on a confinement one.
