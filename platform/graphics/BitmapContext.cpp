@@ -342,6 +342,39 @@ struct BitmapContext::Impl {
     std::vector<GState> stack;
     Path path;  // the current path, in device space
 
+    // True when the shape is a filled axis-aligned rectangle (as a rectangle path is made: a
+    // move and three or four lines, closed) that covers every pixel of the surface.
+    bool fillsWholeSurface(const Shape& shape) const {
+        if (shape.kind != Shape::Kind::Fill) return false;
+        const auto& elements = shape.path.elements();
+        if (elements.size() < 4 || elements.size() > 6 || elements.front().type != PathElement::Type::MoveTo) return false;
+        CGFloat x0 = elements.front().points[0].x, x1 = x0, y0 = elements.front().points[0].y, y1 = y0;
+        std::size_t corners = 1;
+        for (std::size_t i = 1; i < elements.size(); ++i) {
+            const PathElement& element = elements[i];
+            if (element.type == PathElement::Type::Close) continue;
+            if (element.type != PathElement::Type::LineTo) return false;
+            const Point from = elements[i - 1].type == PathElement::Type::Close ? elements.front().points[0]
+                                                                                : elements[i - 1].points[0];
+            const Point to = element.points[0];
+            if (from.x != to.x && from.y != to.y) return false;  // a slanted edge
+            x0 = std::min(x0, to.x), x1 = std::max(x1, to.x), y0 = std::min(y0, to.y), y1 = std::max(y1, to.y);
+            ++corners;
+        }
+        return corners >= 4 && x0 <= 0 && y0 <= 0 && x1 >= static_cast<CGFloat>(width) && y1 >= static_cast<CGFloat>(height);
+    }
+
+    // The first drawing is an opaque colour over every pixel (a view's background, say): it
+    // replaces whatever the fresh memory holds, so clearing it first would touch every pixel twice.
+    void skipClearUnderOpaqueCover(const Shape& shape, const Source& source) {
+        if (!uncleared || !source.solid || source.solid->alpha() < 1 || state.alpha < 1) return;
+        if (state.blend != BlendMode::Normal && state.blend != BlendMode::Copy) return;
+        if (state.shadow || state.clipMask || !state.clips.empty()) return;
+        if (!fillsWholeSurface(shape)) return;
+        uncleared = false;
+        cairo_surface_mark_dirty(surface.get());
+    }
+
     void clearIfNeeded() {
         if (!uncleared) return;
         uncleared = false;
@@ -447,6 +480,7 @@ void BitmapContext::Impl::render(const Shape& shape, const Source& source) {
     }
     if (region.empty()) return;
     touched = true;
+    skipClearUnderOpaqueCover(shape, source);
     clearIfNeeded();
 
     bool solid = source.solid.has_value();

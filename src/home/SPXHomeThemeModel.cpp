@@ -19,7 +19,7 @@ ImagePtr smallButton(const char* name, float alpha, const std::optional<platform
     if (alpha < 1.0f) model = model->alpha(alpha);
     auto image = SPXSkinManager::getImageWithSkinModel(model);
     if (!image) return nullptr;
-    return UIImageSPXAdditions::imageWithOverlayColor(image, color);
+    return SPXSkinManager::tintedImage(image, color);
 }
 
 }  // namespace

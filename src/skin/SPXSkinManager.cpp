@@ -46,30 +46,22 @@ std::shared_ptr<Instance>& instanceSlot() {
     return slot;
 }
 
-// Skin artwork recoloured once per image and colour: home and its design preview ask for the same
-// tinted icons on every build and restyle (a tenth of home's first render went to tinting them
-// again). The artwork itself is kept by the named-image cache, so the same picture comes back as
-// the same object; an entry whose artwork has gone is dropped, and the whole cache is emptied
-// when it passes kMaxTinted entries or when the skin changes.
+// Skin artwork recoloured, or made translucent, once per image and colour or alpha: home and its
+// design preview ask for the same tinted icons on every build and restyle (a tenth of home's first
+// render went to tinting them again). The artwork itself is kept by the named-image cache, so the
+// same picture comes back as the same object; an entry whose artwork has gone is dropped, and the
+// whole cache is emptied when it passes kMaxTinted entries or when the skin changes.
 class TintCache {
 public:
     ImagePtr tinted(const ImagePtr& image, const Color& color) {
         if (!image) return UIImageSPXAdditions::imageWithOverlayColor(image, color);
-        const Key key{image.get(), color.red(), color.green(), color.blue(), color.alpha()};
-        {
-            std::lock_guard lock(mutex_);
-            auto found = entries_.find(key);
-            if (found != entries_.end()) {
-                if (found->second.source.lock() == image) return found->second.result;
-                entries_.erase(found);
-            }
-        }
-        ImagePtr result = UIImageSPXAdditions::imageWithOverlayColor(image, color);
-        if (!result) return result;
-        std::lock_guard lock(mutex_);
-        if (entries_.size() >= kMaxTinted) entries_.clear();
-        entries_[key] = Entry{image, result};
-        return result;
+        return lookUp(Key{image.get(), false, color.red(), color.green(), color.blue(), color.alpha()}, image,
+                      [&] { return UIImageSPXAdditions::imageWithOverlayColor(image, color); });
+    }
+    ImagePtr withAlpha(const ImagePtr& image, float alpha) {
+        if (!image) return UIImageSPXAdditions::imageByApplyingAlpha(image, alpha);
+        return lookUp(Key{image.get(), true, 0, 0, 0, alpha}, image,
+                      [&] { return UIImageSPXAdditions::imageByApplyingAlpha(image, alpha); });
     }
     void clear() {
         std::lock_guard lock(mutex_);
@@ -80,16 +72,36 @@ private:
     static constexpr std::size_t kMaxTinted = 256;
     struct Key {
         const void* image;
+        bool alphaOnly;
         float red, green, blue, alpha;
         bool operator<(const Key& other) const {
-            return std::tie(image, red, green, blue, alpha) <
-                   std::tie(other.image, other.red, other.green, other.blue, other.alpha);
+            return std::tie(image, alphaOnly, red, green, blue, alpha) <
+                   std::tie(other.image, other.alphaOnly, other.red, other.green, other.blue, other.alpha);
         }
     };
     struct Entry {
         std::weak_ptr<platform::graphics::Image> source;
         ImagePtr result;
     };
+
+    template <class Make>
+    ImagePtr lookUp(const Key& key, const ImagePtr& image, Make make) {
+        {
+            std::lock_guard lock(mutex_);
+            auto found = entries_.find(key);
+            if (found != entries_.end()) {
+                if (found->second.source.lock() == image) return found->second.result;
+                entries_.erase(found);
+            }
+        }
+        ImagePtr result = make();
+        if (!result) return result;
+        std::lock_guard lock(mutex_);
+        if (entries_.size() >= kMaxTinted) entries_.clear();
+        entries_[key] = Entry{image, result};
+        return result;
+    }
+
     std::mutex mutex_;
     std::map<Key, Entry> entries_;
 };
@@ -121,10 +133,41 @@ Instance& instance() {
 
 bool isZero(Size size) { return size.width == 0 && size.height == 0; }
 
-bool hasResource(const std::string& name, const std::string& type) {
-    auto bundle = platform::foundation::Bundle::mainBundle();
-    return bundle && bundle->pathForResource(name, type).has_value();
+// The skin art ships with the app and does not change while it runs, and each screen that is
+// skinned asks for the same few dozen names again: the answers are kept, by the bundle's folder
+// (resources moved elsewhere get their own), so asking costs no file look-up after the first.
+// They are forgotten with the tints when the skin changes.
+class ResourceCheck {
+public:
+    bool has(const std::string& name, const std::string& type) {
+        auto bundle = platform::foundation::Bundle::mainBundle();
+        if (!bundle) return false;
+        const std::string key = bundle->bundlePath() + '\n' + name + '.' + type;
+        {
+            std::lock_guard lock(mutex_);
+            if (auto found = known_.find(key); found != known_.end()) return found->second;
+        }
+        const bool present = bundle->pathForResource(name, type).has_value();
+        std::lock_guard lock(mutex_);
+        known_.emplace(key, present);
+        return present;
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        known_.clear();
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, bool, std::less<>> known_;
+};
+
+ResourceCheck& resourceCheck() {
+    static ResourceCheck check;
+    return check;
 }
+
+bool hasResource(const std::string& name, const std::string& type) { return resourceCheck().has(name, type); }
 
 std::string skinName(const std::string& base, const std::string& postfix) {
     return "skin.bundle/" + base + "_skin_" + postfix;
@@ -146,6 +189,7 @@ bool isWide375Screen() { return SPXUtility::screenBoundsFixedToPortraitOrientati
 void changeSkin(std::uint32_t type) {
     applySkinType(instance(), type);
     tintCache().clear();
+    resourceCheck().clear();
 }
 std::shared_ptr<SPXSkinStyleModel> skinStyleModel() { return instance().styleModel; }
 std::uint32_t skinType() { return instance().styleModel->skinType(); }
@@ -158,6 +202,7 @@ void setIsUseCache(bool useCache) { instance().useCache = useCache; }
 
 void resetForTesting() {
     tintCache().clear();
+    resourceCheck().clear();
     std::lock_guard lock(instanceMutex());
     instanceSlot().reset();
 }
@@ -245,7 +290,12 @@ ImagePtr alphaAppliedColorImage_skinModel(const ImagePtr& image, const SPXSkinMo
         return tintCache().tinted(image, *color);
     }
     if (model->imageAlpha() == 1.0f) return image;
-    return UIImageSPXAdditions::imageByApplyingAlpha(image, model->imageAlpha());
+    return tintCache().withAlpha(image, model->imageAlpha());
+}
+
+ImagePtr tintedImage(const ImagePtr& image, const std::optional<Color>& color) {
+    if (!color) return UIImageSPXAdditions::imageWithOverlayColor(image, color);
+    return tintCache().tinted(image, *color);
 }
 
 ImagePtr getImageWithLayerSkinModel(const SPXSkinModelPtr& model) {

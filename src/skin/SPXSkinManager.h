@@ -85,6 +85,9 @@ ImagePtr getImageWithLayerSkinModel(const SPXSkinModelPtr& model);
 // The image tinted with the request's colour key (its shape filled, the image's colours
 // replaced) at the request's alpha, or faded by the alpha when there is no colour key.
 ImagePtr alphaAppliedColorImage_skinModel(const ImagePtr& image, const SPXSkinModelPtr& model);
+// The image recoloured with the colour (UIImageSPXAdditions::imageWithOverlayColor), kept with the
+// skin's other tinted artwork so that the same image and colour are tinted once.
+ImagePtr tintedImage(const ImagePtr& image, const std::optional<platform::graphics::Color>& color);
 // The finished image: a ready image unchanged; else layered/plain, tinted, made resizable
 // with non-zero cap insets and redrawn into imageDrawRect of a non-zero imageResize.
 ImagePtr getImageWithSkinModel(const SPXSkinModelPtr& model);

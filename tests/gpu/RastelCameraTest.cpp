@@ -212,7 +212,12 @@ TEST_F(RastelCameraTest, PortraitFramesComeOutUprightAndTheMirroredFrontCameraMi
         camera->addTarget(target);
         auto scene = makeScene(16, 24);
         filter->useNextFrameForImageCapture();
+        const auto framesBefore = counter.times().size();
         deliver(platform::capture::FrameSource::sensorFrameFromScene(*scene), 1);
+        // The camera hands the frame to the processing queue and returns; the capture waits only
+        // a bounded time, so the frame is let through the filter first (on a busy machine the
+        // first frame's shader builds alone can take longer than that bound).
+        ASSERT_TRUE(counter.waitFor(framesBefore + 1));
         auto image = filter->newCGImageFromCurrentlyProcessedOutput();
         ASSERT_TRUE(image);
         expectQuadrants(*image, *scene, front);

@@ -168,6 +168,18 @@ TEST_F(SPXSkinManagerTest, TintFillsTheOpaqueShapeWithTheKeyColourAndKeepsTheOut
     // The same artwork in the same colour is tinted once; new artwork under the same name (its
     // old picture gone) is tinted afresh, never answered with the old tint.
     EXPECT_EQ(SPXSkinManager::getImageWithSkinModel(SPXSkinModel::skinModelWithImageName("shape")->color(kRedKey)), tinted);
+    // So is a faded one without a colour, and a picture recoloured by a given colour.
+    auto translucent = SPXSkinManager::getImageWithSkinModel(SPXSkinModel::skinModelWithImageName("shape")->alpha(0.5f));
+    ASSERT_TRUE(translucent);
+    EXPECT_NEAR(static_cast<int>(pixel(translucent, 3, 3) >> 24), 128, 2);
+    EXPECT_EQ(SPXSkinManager::getImageWithSkinModel(SPXSkinModel::skinModelWithImageName("shape")->alpha(0.5f)), translucent);
+    auto recoloured = SPXSkinManager::tintedImage(translucent, Color::rgb(0, 0, 1));
+    ASSERT_TRUE(recoloured);
+    EXPECT_EQ(pixel(recoloured, 3, 3) & 0xFFu, pixel(recoloured, 3, 3) >> 24);  // blue, at the faded alpha
+    EXPECT_EQ(SPXSkinManager::tintedImage(translucent, Color::rgb(0, 0, 1)), recoloured);
+    EXPECT_NE(SPXSkinManager::tintedImage(translucent, Color::rgb(0, 1, 0)), recoloured);
+    translucent.reset();
+    recoloured.reset();
     tinted.reset();
     faded.reset();
     ready.reset();

@@ -219,6 +219,62 @@ TEST(BitmapContextTest, NewContextsStartClearOnReusedMemory) {
     }
 }
 
+// A first drawing that is an opaque colour over every pixel replaces the fresh memory without a
+// clear first; anything less (a rectangle short of an edge, a slanted one over the whole
+// bounds, a translucent colour, a clip) must still find the rest of the memory cleared.
+TEST(BitmapContextTest, AnOpaqueFirstFillOverEverythingLeavesNoOldBytes) {
+    constexpr int kSide = 40;
+    const Color blue = Color::rgb(0, 0, 1, 1);
+    struct Case {
+        const char* what;
+        std::function<void(BitmapContext&)> draw;
+        std::uint32_t corner;  // the pixel at (0, 0) afterwards
+    };
+    const Case cases[] = {
+        {"the whole rectangle", [&](BitmapContext& c) { c.setFillColor(blue); c.fillRect(Rect(0, 0, kSide, kSide)); },
+         0xFF0000FFu},
+        {"past every edge", [&](BitmapContext& c) { c.setFillColor(blue); c.fillRect(Rect(-5, -5, 60, 60)); },
+         0xFF0000FFu},
+        {"one column short", [&](BitmapContext& c) { c.setFillColor(blue); c.fillRect(Rect(1, 0, kSide, kSide)); }, 0},
+        {"slanted over the bounds",
+         [&](BitmapContext& c) {
+             Path diamond;
+             diamond.moveTo({20, -10});
+             diamond.lineTo({50, 20});
+             diamond.lineTo({20, 50});
+             diamond.lineTo({-10, 20});
+             diamond.closePath();
+             c.setFillColor(blue);
+             c.fillPath(diamond);
+         },
+         0},
+        {"translucent", [&](BitmapContext& c) { c.setFillColor(Color::rgb(0, 0, 1, 0.5f)); c.fillRect(Rect(0, 0, kSide, kSide)); },
+         0x80000080u},
+        {"clipped",
+         [&](BitmapContext& c) {
+             c.clipToRect(Rect(10, 10, 10, 10));
+             c.setFillColor(blue);
+             c.fillRect(Rect(0, 0, kSide, kSide));
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            // Paint left in a block of the same size for the next context to reuse.
+            auto dirty = BitmapContext::create(kSide, kSide);
+            dirty->setFillColor(Color::rgb(1, 0, 0, 1));
+            dirty->fillRect(Rect(0, 0, kSide, kSide));
+        }
+        auto context = BitmapContext::create(kSide, kSide);
+        ASSERT_NE(context, nullptr);
+        c.draw(*context);
+        auto image = context->makeImage();
+        EXPECT_EQ(image->pixelAt(0, 0), c.corner);
+        EXPECT_EQ(image->pixelAt(kSide - 1, kSide - 1) & 0x00FF0000u, 0u) << "old red shows through";
+    }
+}
+
 // A context drawn for the last time hands its own pixels over: the bitmap must be what
 // makeImage answers, also for a context never drawn into (its memory is cleared only when paint
 // first reaches it, so old bytes would show) and for an opaque one (alpha set on the way). A

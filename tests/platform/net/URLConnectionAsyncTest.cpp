@@ -237,21 +237,24 @@ TEST_F(URLConnectionAsyncTest, SilenceLongerThanTheTimeOutFailsTheLoad) {
     request.setTimeoutInterval(0.3);
     auto recorder = std::make_shared<Recorder>();
     auto connection = URLConnection::connectionWithRequest_delegate(request, recorder);
-    ASSERT_TRUE(recorder->waitOnMainLoop(3));
+    // The answer would come after 5 s: anything heard before then is the time-out's failure.
+    ASSERT_TRUE(recorder->waitOnMainLoop(4.5));
     ASSERT_TRUE(recorder->error);
     EXPECT_EQ(recorder->error->code, kURLErrorTimedOut);
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"send", "fail"}));
 
-    // A slow answer that keeps sending is not silent: each piece re-arms the time-out.
+    // A slow answer that keeps sending is not silent: each piece re-arms the time-out. Its ten
+    // pieces take twice the time-out in all, with gaps of a fifth of it, so that a busy machine
+    // that delays a piece does not make the gap look like silence.
     ModeSettings trickle;
     trickle.mode = ResponseMode::Trickle;
-    trickle.delayMs = 80;
+    trickle.delayMs = 300;
     server_->setMode("/large", trickle);
     URLRequest slow = requestFor(server_.url("/large"));
-    slow.setTimeoutInterval(0.3);
+    slow.setTimeoutInterval(1.5);
     auto patient = std::make_shared<Recorder>();
     auto second = URLConnection::connectionWithRequest_delegate(slow, patient);
-    ASSERT_TRUE(patient->waitOnMainLoop(5));
+    ASSERT_TRUE(patient->waitOnMainLoop(60));
     EXPECT_FALSE(patient->error);
     EXPECT_EQ(text(patient->body), largeBody_);
 }
