@@ -1,6 +1,7 @@
 #include "platform/photos/ThumbnailCache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <vector>
@@ -18,6 +19,9 @@ namespace platform::photos {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The ending of a thumbnail file still being written.
+constexpr const char* kPartSuffix = ".part";
 
 std::mutex gSharedMutex;
 std::shared_ptr<ThumbnailCache> gShared;
@@ -130,7 +134,10 @@ void ThumbnailCache::store(const ThumbnailKey& key, const std::shared_ptr<graphi
     std::error_code ec;
     fs::create_directories(folder_, ec);
     const fs::path file = folder_ / key.fileName();
-    const fs::path temporary = folder_ / (key.fileName() + ".part");
+    // Each write has its own temporary file: two workers that make the same thumbnail at once
+    // would otherwise write into one, and the second rename find it gone.
+    static std::atomic<unsigned long> writes{0};
+    const fs::path temporary = folder_ / (key.fileName() + "." + std::to_string(++writes) + kPartSuffix);
     bool written = false;
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -178,6 +185,8 @@ void ThumbnailCache::trimDiskLocked() {
     std::error_code ec;
     for (fs::directory_iterator it(folder_, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code e1, e2;
+        // A file still being written belongs to its writer, which renames it when done.
+        if (it->path().extension() == kPartSuffix) continue;
         File f{it->path(), it->last_write_time(e1), it->file_size(e2)};
         if (!e1 && !e2) files.push_back(std::move(f));
     }

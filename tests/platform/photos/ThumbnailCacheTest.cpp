@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "PhotoFixtures.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/photos/Asset.h"
@@ -86,6 +88,38 @@ TEST(ThumbnailCacheTest, MemoryAndDiskStayWithinTheirBounds) {
     writeBytes(folder / key(39).fileName(), Data{1, 2, 3});
     EXPECT_FALSE(cache.bitmapForKey(key(39)));
     EXPECT_FALSE(fs::exists(folder / key(39).fileName()));
+}
+
+// The two workers can make the same thumbnail at once, and a store that passes the disk bound
+// trims while others write: every write lands, none is reported as failed, and no temporary
+// file is left behind.
+TEST(ThumbnailCacheTest, ConcurrentWritesOfOneThumbnailAllLand) {
+    const fs::path folder = snapora::testing::makeTempDir("thumbs-race");
+    ThumbnailCache cache(folder, 1u << 20, 40000);
+    ThumbnailKey same;
+    same.localIdentifier = "P";
+    same.pixelWidth = 32;
+    same.pixelHeight = 32;
+    snapora::testing::LogCapture log;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t) {
+        workers.emplace_back([&cache, &same, t] {
+            for (int round = 0; round < 40; ++round) {
+                cache.store(same, flat(32, 32, 60));
+                ThumbnailKey other = same;  // others fill the disk, so that stores trim
+                other.localIdentifier = "Q" + std::to_string(t) + "-" + std::to_string(round);
+                cache.store(other, flat(32, 32, static_cast<std::uint8_t>(round)));
+            }
+        });
+    }
+    for (auto& worker : workers) worker.join();
+    EXPECT_FALSE(log.contains("cannot write"));
+    for (const auto& entry : fs::directory_iterator(folder)) EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+    cache.removeAllFromMemory();
+    auto kept = cache.bitmapForKey(same);
+    if (kept) {
+        EXPECT_NEAR(kept->data()[0], 60, 3);  // a trim may have taken it, never spoilt it
+    }
 }
 
 class CachingImageManagerTest : public ::testing::Test {
