@@ -1,3 +1,8 @@
+// NSManagedObjectSPXAdditions: the shortcuts by which a managed-object class of the older local
+// store inserts and fetches its own objects: the entity is the one of the context's model whose
+// objects are of that class. Each runs on the caller's thread, which must be the context's.
+// A store that cannot be read counts as holding nothing (with a log line). Serves only the
+// older local store of SPXDataManager.
 #pragma once
 
 #include <cstddef>
@@ -9,11 +14,6 @@
 
 #include "platform/coredata/ManagedObjectContext.h"
 
-// NSManagedObjectSPXAdditions: the shortcuts by which a managed-object class of the older local
-// store inserts and fetches its own objects: the entity is the one of the context's model whose
-// objects are of that class. Each runs on the caller's thread, which must be the context's.
-// A store that cannot be read counts as holding nothing (with a log line). Serves only the
-// older local store of SPXDataManager.
 namespace NSManagedObjectSPXAdditions {
 
 using platform::coredata::ManagedObject;

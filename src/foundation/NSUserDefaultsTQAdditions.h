@@ -1,9 +1,9 @@
+// NSUserDefaultsTQAdditions: the common library's user-defaults category. Stateless; any thread.
 #pragma once
 
 #include <optional>
 #include <string>
 
-// NSUserDefaultsTQAdditions: the common library's user-defaults category. Stateless; any thread.
 namespace NSUserDefaultsTQAdditions {
 
 // The first entry of the standard defaults' "AppleLanguages" list (the user's preferred

@@ -1,3 +1,18 @@
+// SPXAlbumManager: the process-wide service of the older assets-library interface. It owns the
+// one assets library the whole system shares (the older photo writer and the gallery's older
+// loader take it), asks for photo-library access at the first launch, keeps the metadata of
+// the photo being prepared for editing (through its SPXImageMetadataHelper), and holds a weak
+// delegate for save notices.
+//
+// getSharedInstance() is safe from any thread; the library is made lazily under the manager's
+// own lock. The background-task bookkeeping runs on the main thread: on the application's
+// did-enter-background notification, while isSaving is YES and no task runs, the manager would
+// begin a background task of the application object; the platform offers none yet, and nothing
+// in use sets isSaving, so no task is ever begun.
+// Left out: the older save road, its resize helpers and the category's save operations (no
+// screen calls them; they need the decoration preloader), the never-set camera-manager delegate
+// and picker controller.
+// Tests: tests/foundation/SPXAlbumManagerTest.cpp
 #pragma once
 
 #include <memory>
@@ -29,21 +44,6 @@ public:
     virtual void albumManager_didFinishEditedImageSaved(SPXAlbumManager&, const platform::foundation::Dictionary&) {}
 };
 
-// SPXAlbumManager: the process-wide service of the older assets-library interface. It owns the
-// one assets library the whole system shares (the older photo writer and the gallery's older
-// loader take it), asks for photo-library access at the first launch, keeps the metadata of
-// the photo being prepared for editing (through its SPXImageMetadataHelper), and holds a weak
-// delegate for save notices.
-//
-// getSharedInstance() is safe from any thread; the library is made lazily under the manager's
-// own lock. The background-task bookkeeping runs on the main thread: on the application's
-// did-enter-background notification, while isSaving is YES and no task runs, the manager would
-// begin a background task of the application object; the platform offers none yet, and nothing
-// in use sets isSaving, so no task is ever begun.
-// Left out: the older save road, its resize helpers and the category's save operations (no
-// screen calls them; they need the decoration preloader), the never-set camera-manager delegate
-// and picker controller.
-// Tests: tests/foundation/SPXAlbumManagerTest.cpp
 class SPXAlbumManager : public platform::foundation::Object {
 public:
     using Dictionary = platform::foundation::Dictionary;

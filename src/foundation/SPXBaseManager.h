@@ -1,3 +1,7 @@
+// SPXBaseManager: the base of the managers that could keep their records in the older local
+// store (the sticker canvas's manager). It has no state of its own: its two contexts are the
+// shared SPXDataManager's, made there on first use. Nothing the managers do touches them.
+// Tests: tests/foundation/SPXDataManagerStoreTest.cpp
 #pragma once
 
 #include <memory>
@@ -8,10 +12,6 @@ namespace platform::coredata {
 class ManagedObjectContext;
 }
 
-// SPXBaseManager: the base of the managers that could keep their records in the older local
-// store (the sticker canvas's manager). It has no state of its own: its two contexts are the
-// shared SPXDataManager's, made there on first use. Nothing the managers do touches them.
-// Tests: tests/foundation/SPXDataManagerStoreTest.cpp
 class SPXBaseManager : public platform::foundation::Object {
 public:
     // The main-queue context of the store on disk.

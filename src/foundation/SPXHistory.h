@@ -1,3 +1,7 @@
+// SPXHistory: the one entity ("History") of the older local store: which version of a kind of
+// downloaded data (`type`) came from which address (`url`), and when (`timestamp`). Nothing in
+// the current app records or reads it. Objects live in their context and are used on its queue.
+// Tests: tests/foundation/SPXDataManagerStoreTest.cpp
 #pragma once
 
 #include <memory>
@@ -12,10 +16,6 @@ namespace platform::coredata {
 class ManagedObjectContext;
 }
 
-// SPXHistory: the one entity ("History") of the older local store: which version of a kind of
-// downloaded data (`type`) came from which address (`url`), and when (`timestamp`). Nothing in
-// the current app records or reads it. Objects live in their context and are used on its queue.
-// Tests: tests/foundation/SPXDataManagerStoreTest.cpp
 class SPXHistory : public platform::coredata::ManagedObject {
 public:
     static constexpr const char* kClassName = "SPXHistory";

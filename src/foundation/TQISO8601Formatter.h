@@ -1,12 +1,3 @@
-#pragma once
-
-#include <optional>
-#include <string>
-#include <string_view>
-
-#include "platform/foundation/Date.h"
-#include "platform/foundation/TimeZone.h"
-
 // TQISO8601Formatter: the common library's writer (and reader) of ISO 8601 texts.
 // A date is written in its calendar ("2025-12-01"), ordinal ("2025-335") or week form
 // ("2025-W49-1", in the week-numbering year, which may differ from the calendar year at its
@@ -16,6 +7,15 @@
 // and ":" between the parts. The date is written as the wall clock of the formatter's zone.
 // Reading goes through TQISO8601Parser with the formatter's zone for texts that name none.
 // A value type; any thread. Tests: tests/foundation/TQISO8601Test.cpp
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/TimeZone.h"
+
 class TQISO8601Formatter {
 public:
     enum class Format { Calendar, Ordinal, Week };

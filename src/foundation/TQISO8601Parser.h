@@ -1,12 +1,3 @@
-#pragma once
-
-#include <optional>
-#include <string>
-#include <string_view>
-
-#include "platform/foundation/Date.h"
-#include "platform/foundation/TimeZone.h"
-
 // TQISO8601Parser: the common library's reader of ISO 8601 date and time texts.
 //
 // Read: a date in calendar ("2025-12-01", "20251201", "2025-12", "2025"), ordinal ("2025-335",
@@ -25,6 +16,15 @@
 // ("R5/...") are ISO 8601 forms that are not dates: they are refused as not supported
 // ("Unsupported form."). Stateless; any thread.
 // Tests: tests/foundation/TQISO8601Test.cpp
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/TimeZone.h"
+
 namespace TQISO8601Parser {
 
 inline constexpr const char* kNullStringError = "Null string.";
