@@ -370,9 +370,7 @@ struct BitmapContext::Impl {
         if (!uncleared || !source.solid || source.solid->alpha() < 1 || state.alpha < 1) return;
         if (state.blend != BlendMode::Normal && state.blend != BlendMode::Copy) return;
         if (state.shadow || state.clipMask || !state.clips.empty()) return;
-        if (!fillsWholeSurface(shape)) return;
-        uncleared = false;
-        cairo_surface_mark_dirty(surface.get());
+        if (fillsWholeSurface(shape)) uncleared = false;
     }
 
     void clearIfNeeded() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <vector>
@@ -20,8 +21,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The ending of a thumbnail file still being written.
+// The ending of a thumbnail file still being written, and the age after which such a file is
+// taken for one whose write never finished.
 constexpr const char* kPartSuffix = ".part";
+constexpr std::chrono::minutes kUnfinishedWriteAge{1};
 
 std::mutex gSharedMutex;
 std::shared_ptr<ThumbnailCache> gShared;
@@ -185,10 +188,12 @@ void ThumbnailCache::trimDiskLocked() {
     std::error_code ec;
     for (fs::directory_iterator it(folder_, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code e1, e2;
-        // A file still being written belongs to its writer, which renames it when done.
-        if (it->path().extension() == kPartSuffix) continue;
         File f{it->path(), it->last_write_time(e1), it->file_size(e2)};
-        if (!e1 && !e2) files.push_back(std::move(f));
+        if (e1 || e2) continue;
+        // A file still being written belongs to its writer, which renames it when done; one left
+        // by a write that never finished (the app ended meanwhile) goes like any old file.
+        if (it->path().extension() == kPartSuffix && fs::file_time_type::clock::now() - f.time < kUnfinishedWriteAge) continue;
+        files.push_back(std::move(f));
     }
     std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.time < b.time; });
     diskUsed_ = 0;

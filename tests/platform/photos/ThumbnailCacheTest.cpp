@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "PhotoFixtures.h"
@@ -120,6 +121,26 @@ TEST(ThumbnailCacheTest, ConcurrentWritesOfOneThumbnailAllLand) {
     if (kept) {
         EXPECT_NEAR(kept->data()[0], 60, 3);  // a trim may have taken it, never spoilt it
     }
+}
+
+// A trim leaves a file being written alone, but one left by a write that never finished (older
+// than a minute) goes like any old file, so it cannot hold the disk bound for ever.
+TEST(ThumbnailCacheTest, ATrimTakesLeftoverPartialFilesOnly) {
+    const fs::path folder = snapora::testing::makeTempDir("thumbs-parts");
+    const fs::path leftover = folder / "old.1.part", writing = folder / "new.2.part";
+    writeBytes(leftover, Data(3000, 1));
+    writeBytes(writing, Data(3000, 2));
+    fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+    ThumbnailCache cache(folder, 1u << 20, 8000);
+    for (int i = 0; i < 8; ++i) {
+        ThumbnailKey key;
+        key.localIdentifier = "P" + std::to_string(i);
+        key.pixelWidth = 32;
+        key.pixelHeight = 32;
+        cache.store(key, flat(32, 32, static_cast<std::uint8_t>(i)));
+    }
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_TRUE(fs::exists(writing));
 }
 
 class CachingImageManagerTest : public ::testing::Test {
