@@ -137,9 +137,12 @@ TEST(ManagedObjectContextTest, ErrorsOfUnknownEntitiesMissingStoresAndForeignFil
     PersistentStoreCoordinator coordinator(noteModel());
     const auto opened = coordinator.addPersistentStore(kSQLiteStoreType, foreign);
     ASSERT_TRUE(opened);
-    EXPECT_EQ(opened->code, kPersistentStoreOpenError);
+    EXPECT_EQ(opened->code, kFileReadCorruptFileError) << "reported as damaged, for the owner to move aside";
     EXPECT_FALSE(coordinator.hasStore());
-    EXPECT_FALSE(PersistentStoreCoordinator::metadataForPersistentStoreOfType_URL(kSQLiteStoreType, foreign));
+    EXPECT_EQ(snapora::testing::readFile(foreign), std::string(4096, 'x')) << "left as it is";
+    platform::foundation::Error unread;
+    EXPECT_FALSE(PersistentStoreCoordinator::metadataForPersistentStoreOfType_URL(kSQLiteStoreType, foreign, &unread));
+    EXPECT_EQ(unread.code, kFileReadCorruptFileError);
 }
 
 TEST(ManagedObjectContextTest, AnotherModelIsRefusedUnlessMigrationIsInferred) {
