@@ -16,7 +16,8 @@
 //   opened again at the next fetch or save; no value of a row may exceed kMaxRowBytes.
 // Left out: several stores per coordinator, binary and XML stores, mapping models, relationships.
 // Thread-safe: every store access holds the coordinator's lock, so contexts on different queues
-//   may share it. Tests: tests/platform/coredata/ManagedObjectContextTest.cpp
+//   may share it. Tests: tests/platform/coredata/ManagedObjectContextTest.cpp; the hostile files
+//   through the older local store: tests/foundation/SPXDataManagerStoreTest.cpp
 #pragma once
 
 #include <cstdint>

@@ -116,6 +116,16 @@ TEST(ManagedObjectContextTest, FetchesSeePendingChangesSortAndLimit) {
     context->deleteObject(unset);
     ASSERT_FALSE(context->save());
     EXPECT_EQ(titles(*context, {"Note", {}, {{"title", true}}, 0}), (std::vector<std::string>{"a", "b"}));
+
+    // The store matches the saved values; a saved object changed here is judged by its new ones.
+    const auto b = context->executeFetchRequest({"Note", {{"title", Value("b")}}, {}, 0});
+    ASSERT_TRUE(b && b->size() == 1);
+    b->front()->setValueForKey(Value(5), "count");
+    EXPECT_EQ(titles(*context, {"Note", {{"count", Value(2)}}, {}, 0}), std::vector<std::string>{"a"});
+    EXPECT_EQ(titles(*context, {"Note", {{"count", Value(5)}}, {}, 0}), std::vector<std::string>{"b"});
+    EXPECT_EQ(context->countForFetchRequest({"Note", {{"count", Value(2)}}, {}, 0}), 1u);
+    EXPECT_EQ(context->countForFetchRequest({"Note", {{"count", Value(5)}}, {}, 0}), 1u);
+    EXPECT_EQ(context->countForFetchRequest({"Note", {{"count", Value()}}, {}, 0}), 0u);
 }
 
 TEST(ManagedObjectContextTest, ErrorsOfUnknownEntitiesMissingStoresAndForeignFiles) {
