@@ -95,7 +95,9 @@ std::optional<std::vector<std::shared_ptr<ManagedObject>>> ManagedObjectContext:
     const FetchRequest& request, Error* error) {
     const auto entity = entityNamed(request.entityName, error);
     if (!entity) return std::nullopt;
-    const auto rows = coordinator_->rowsOfEntity(*entity, error);
+    // Where the store can match the predicate, rows that cannot match are left unread.
+    const bool inStore = PersistentStoreCoordinator::matchesInStore(*entity, request.predicate);
+    const auto rows = coordinator_->rowsOfEntity(*entity, error, inStore ? request.predicate : FetchRequest{}.predicate);
     if (!rows) return std::nullopt;
 
     // The store's rows as this context's objects; an object changed here keeps its changes.
@@ -108,6 +110,18 @@ std::optional<std::vector<std::shared_ptr<ManagedObject>>> ManagedObjectContext:
         }
         if (object->state_ == ManagedObject::State::Saved) object->values_ = {row.values.begin(), row.values.end()};
         if (!object->deleted_) candidates.push_back(object);
+    }
+    if (inStore) {
+        // An object changed here may match by its new values where its saved row did not.
+        const std::size_t fromStore = candidates.size();
+        for (const auto& [key, object] : registered_)
+            if (object->entity_ == entity && object->isUpdated() && !object->deleted_ &&
+                std::find(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(fromStore), object) ==
+                    candidates.begin() + static_cast<std::ptrdiff_t>(fromStore))
+                candidates.push_back(object);
+        // In the store's order, as without a predicate.
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const auto& a, const auto& b) { return a->objectID_ < b->objectID_; });
     }
     for (const auto& object : inserted_)
         if (object->entity_ == entity) candidates.push_back(object);
@@ -127,6 +141,24 @@ std::optional<std::vector<std::shared_ptr<ManagedObject>>> ManagedObjectContext:
 }
 
 std::optional<std::size_t> ManagedObjectContext::countForFetchRequest(const FetchRequest& request, Error* error) {
+    const auto entity = entityNamed(request.entityName, error);
+    if (!entity) return std::nullopt;
+    if (PersistentStoreCoordinator::matchesInStore(*entity, request.predicate)) {
+        // The store matches the saved rows by their keys alone, so no row is read to count it;
+        // this context's own changes are then counted on its objects.
+        const auto identifiers = coordinator_->objectIDsOfEntity(*entity, request.predicate, error);
+        if (!identifiers) return std::nullopt;
+        std::size_t count = 0;
+        for (const auto identifier : *identifiers) {
+            const auto known = registered_.find({entity->name, identifier});
+            if (known == registered_.end() || (!known->second->deleted_ && !known->second->isUpdated())) ++count;
+        }
+        for (const auto& [key, object] : registered_)
+            if (object->entity_ == entity && object->isUpdated() && !object->deleted_ && matches(*object, request)) ++count;
+        for (const auto& object : inserted_)
+            if (object->entity_ == entity && matches(*object, request)) ++count;
+        return count;
+    }
     FetchRequest all = request;
     all.sortDescriptors.clear();
     const auto objects = executeFetchRequest(all, error);

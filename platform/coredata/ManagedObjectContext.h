@@ -76,6 +76,8 @@ public:
     // nullopt with the error when the entity is unknown or the store cannot be read.
     std::optional<std::vector<std::shared_ptr<ManagedObject>>> executeFetchRequest(const FetchRequest& request,
                                                                                    foundation::Error* error = nullptr);
+    // The number of objects a fetch would answer. When the store can match the predicate, only
+    // the matching rows' keys are read, never their values.
     std::optional<std::size_t> countForFetchRequest(const FetchRequest& request, foundation::Error* error = nullptr);
     // Marks the object deleted; an object never saved is simply forgotten.
     void deleteObject(const std::shared_ptr<ManagedObject>& object);

@@ -1,8 +1,12 @@
 #include "platform/coredata/PersistentStoreCoordinator.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cstring>
 #include <set>
 
 #include "platform/foundation/Log.h"
@@ -93,6 +97,95 @@ Value columnValue(sqlite3_stmt* row, int column, AttributeType type) {
     return Value();
 }
 
+// The error of a failed SQLite call, by what went wrong: another process's lock, a damaged file
+// and a row over the cap each have their own code; anything else gets `code`.
+Error sqliteError(sqlite3* db, std::int64_t code, const std::string& what) {
+    const int rc = sqlite3_errcode(db);
+    const std::string reason = what + ": " + sqlite3_errmsg(db);
+    switch (rc) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return storeError(kPersistentStoreTimeoutError,
+                              reason + " (the store stayed locked by another process for " +
+                                  std::to_string(kBusyTimeoutMilliseconds) + " ms)");
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT: return storeError(kFileReadCorruptFileError, reason + " (the file is damaged)");
+        case SQLITE_TOOBIG:
+            return storeError(code, reason + " (a row may hold at most " + std::to_string(kMaxRowBytes) + " bytes)");
+        default: return storeError(code, reason);
+    }
+}
+
+// Looks at what is at a store's path before SQLite opens it. Opened without blocking and checked
+// with fstat, so a FIFO or a device there is refused instead of waited on; the header of a
+// regular file is checked so that a file cut short is found damaged at once, not at some later
+// read.
+enum class StoreFile { Missing, Regular, Damaged, Refused };
+StoreFile probeStoreFile(const std::string& path, std::string& reason) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT) return StoreFile::Missing;
+        reason = "cannot open the store " + path + ": " + std::strerror(errno);
+        return StoreFile::Refused;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        reason = "the store " + path + " is not a regular file";
+        return StoreFile::Refused;
+    }
+    unsigned char header[100];
+    const ssize_t got = st.st_size ? ::pread(fd, header, sizeof header, 0) : 0;
+    ::close(fd);
+    if (st.st_size == 0) return StoreFile::Regular;  // SQLite makes a new store in an empty file
+    static const char kMagic[] = "SQLite format 3";   // with its NUL: 16 bytes
+    if (got != static_cast<ssize_t>(sizeof header) || std::memcmp(header, kMagic, sizeof kMagic) != 0) {
+        reason = "the store " + path + " is no SQLite database (the file is damaged)";
+        return StoreFile::Damaged;
+    }
+    auto be32 = [&header](int at) {
+        return (std::uint32_t{header[at]} << 24) | (std::uint32_t{header[at + 1]} << 16) |
+               (std::uint32_t{header[at + 2]} << 8) | std::uint32_t{header[at + 3]};
+    };
+    const std::uint32_t pageSize = header[16] == 0 && header[17] == 1 ? 65536u : (std::uint32_t{header[16]} << 8) | header[17];
+    // The page count in the header is kept only while the change counter matches its copy. A
+    // journal beside the file may still restore it: then SQLite judges.
+    const std::uint32_t pages = be32(24) == be32(92) ? be32(28) : 0;
+    struct stat journal{};
+    const bool journalled = ::stat((path + "-journal").c_str(), &journal) == 0 || ::stat((path + "-wal").c_str(), &journal) == 0;
+    if (!journalled && pages && static_cast<std::uint64_t>(st.st_size) < std::uint64_t{pageSize} * pages) {
+        reason = "the store " + path + " holds " + std::to_string(st.st_size) + " bytes of the " +
+                 std::to_string(std::uint64_t{pageSize} * pages) + " its header counts (the file is damaged)";
+        return StoreFile::Damaged;
+    }
+    return StoreFile::Regular;
+}
+
+// Whether this process may write the file and the folder it is in (the journal is made there).
+bool isWritable(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    return ::access(path.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK) == 0;
+}
+
+// A store's file is outside bytes: its schema is trusted with nothing (no functions with side
+// effects from views or triggers), and no value may exceed the row cap.
+void guardConnection(sqlite3* db) {
+    sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kMaxRowBytes);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+}
+
+// The predicate's equalities, each value bound in order; IS matches an unset value as the
+// contexts do.
+std::string whereClause(const std::vector<std::pair<std::string, Value>>& predicate) {
+    std::string sql;
+    for (std::size_t i = 0; i < predicate.size(); ++i)
+        sql += (i ? " AND " : " WHERE ") + columnName(predicate[i].first) + " IS ?";
+    return sql;
+}
+
 bool hasMetadataTable(sqlite3* db) {
     Statement query(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Z_METADATA'");
     return query && sqlite3_step(query.get()) == SQLITE_ROW;
@@ -143,55 +236,128 @@ bool PersistentStoreCoordinator::hasStore() const {
     return db_ != nullptr;
 }
 
+bool PersistentStoreCoordinator::isReadOnly() const {
+    std::lock_guard lock(mutex_);
+    return db_ && readOnly_;
+}
+
 std::optional<Error> PersistentStoreCoordinator::addPersistentStore(std::string_view type, const std::string& path,
                                                                      const Dictionary& options) {
     std::lock_guard lock(mutex_);
     if (db_) return storeError(kPersistentStoreOpenError, "the coordinator already has a store");
-    const bool inMemory = type == kInMemoryStoreType;
-    if (!inMemory && type != kSQLiteStoreType)
+    if (type != kInMemoryStoreType && type != kSQLiteStoreType)
         return storeError(kPersistentStoreOpenError, "unknown store type " + std::string(type));
-
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(inMemory ? ":memory:" : path.c_str(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const std::string reason = db ? sqlite3_errmsg(db) : "out of memory";
-        sqlite3_close(db);
-        return storeError(kPersistentStoreOpenError, "cannot open the store " + path + ": " + reason);
-    }
-    sqlite3_busy_timeout(db, 2000);
-    db_ = db;
-
     auto option = [&options](const char* key) {
         const auto it = options.find(key);
         return it != options.end() && it->second.boolValue();
     };
-    if (auto error = prepareSchema(option(kMigratePersistentStoresAutomaticallyOption) &&
-                                   option(kInferMappingModelAutomaticallyOption))) {
+    StoreRequest request{std::string(type), path,
+                         option(kMigratePersistentStoresAutomaticallyOption) && option(kInferMappingModelAutomaticallyOption)};
+    pending_.reset();
+    openError_ = openLocked(request);
+    // Another process's lock passes: the store is opened again at the next fetch or save.
+    if (openError_ && openError_->code == kPersistentStoreTimeoutError) pending_ = std::move(request);
+    return openError_;
+}
+
+std::optional<Error> PersistentStoreCoordinator::ensureStoreLocked() {
+    if (db_) return std::nullopt;
+    // Every later call answers why the store could not be opened.
+    if (!pending_) return openError_ ? *openError_ : storeError(kPersistentStoreOpenError, "the coordinator has no store");
+    openError_ = openLocked(*pending_);
+    if (!openError_ || openError_->code != kPersistentStoreTimeoutError) pending_.reset();
+    return openError_;
+}
+
+std::optional<Error> PersistentStoreCoordinator::openLocked(const StoreRequest& request) {
+    const bool inMemory = request.type == kInMemoryStoreType;
+    const std::string& path = request.path;
+    bool readOnly = false;
+    if (!inMemory) {
+        std::string reason;
+        switch (probeStoreFile(path, reason)) {
+            case StoreFile::Refused: return storeError(kPersistentStoreOpenError, reason);
+            case StoreFile::Damaged: return storeError(kFileReadCorruptFileError, reason);
+            case StoreFile::Regular: readOnly = !isWritable(path); break;
+            case StoreFile::Missing: break;
+        }
+    }
+    sqlite3* db = nullptr;
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(inMemory ? ":memory:" : path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        const Error error = db ? sqliteError(db, kPersistentStoreOpenError, "cannot open the store " + path)
+                               : storeError(kPersistentStoreOpenError, "cannot open the store " + path + ": out of memory");
+        sqlite3_close(db);
+        return error;
+    }
+    guardConnection(db);
+    db_ = db;
+    readOnly_ = readOnly;
+    if (auto error = prepareSchema(request.mayMigrate)) {
         sqlite3_close(db_);
         db_ = nullptr;
+        readOnly_ = false;
         return error;
     }
     return std::nullopt;
 }
 
 std::optional<Error> PersistentStoreCoordinator::prepareSchema(bool mayMigrate) {
-    // A file that is not a database fails at its first read.
+    // A file that is not a database fails at its first read; so does one locked by another process.
     Statement schema(db_, "SELECT count(*) FROM sqlite_master");
-    if (!schema || sqlite3_step(schema.get()) != SQLITE_ROW)
-        return storeError(kPersistentStoreOpenError, std::string("the file is no store: ") + sqlite3_errmsg(db_));
+    if (!schema || sqlite3_step(schema.get()) != SQLITE_ROW) return sqliteError(db_, kPersistentStoreOpenError, "the file is no store");
     const bool empty = sqlite3_column_int(schema.get(), 0) == 0;
-    if (!empty && !hasMetadataTable(db_)) return storeError(kPersistentStoreOpenError, "the file is a database but no store");
+    if (empty) {
+        if (readOnly_) return storeError(kPersistentStoreOpenError, "the store is empty and cannot be written");
+        return writeSchema({});
+    }
+    if (!hasMetadataTable(db_)) return storeError(kPersistentStoreOpenError, "the file is a database but no store");
 
-    Dictionary metadata = empty ? Dictionary{} : readMetadata(db_);
-    if (!empty && !model_->isConfigurationCompatibleWithStoreMetadata(metadata) && !mayMigrate)
+    // A store of this model is used as it is: opening it writes nothing.
+    Dictionary metadata = readMetadata(db_);
+    if (model_->isConfigurationCompatibleWithStoreMetadata(metadata)) return std::nullopt;
+    if (!mayMigrate)
         return storeError(kPersistentStoreIncompatibleVersionHashError,
                           "the store was written with another model and migration was not asked for");
+    // An inferred migration only adds: a store that holds what this model lacks was written by a
+    // newer or different model, and rewriting it would lose that model's data for good.
+    if (const auto beyond = schemaBeyondModel())
+        return storeError(kMigrationMissingSourceModelError, "the store was written by a newer or different model (it holds " +
+                                                                 *beyond + " that this model lacks); it is left as it is");
+    if (readOnly_) return storeError(kPersistentStoreOpenError, "the store needs migrating and cannot be written");
+    return writeSchema(std::move(metadata));
+}
 
+std::optional<std::string> PersistentStoreCoordinator::schemaBeyondModel() const {
+    auto unquoted = [](const std::string& name) { return name.substr(1, name.size() - 2); };
+    Statement tables(db_, "SELECT name FROM sqlite_master WHERE type = 'table'");
+    while (tables && sqlite3_step(tables.get()) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(tables.get(), 0));
+        const std::string table = text ? text : "";
+        if (table == "Z_METADATA" || table.rfind("sqlite_", 0) == 0) continue;
+        const EntityDescription* entity = nullptr;
+        for (const auto& candidate : model_->entities())
+            if (unquoted(tableName(*candidate)) == table) entity = candidate.get();
+        if (!entity) return "the table " + table;
+        Statement columns(db_, "PRAGMA table_info(" + tableName(*entity) + ")");
+        while (columns && sqlite3_step(columns.get()) == SQLITE_ROW) {
+            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 1));
+            const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 2));
+            const std::string column = name ? name : "";
+            if (column == "Z_PK") continue;
+            const AttributeDescription* attribute = nullptr;
+            for (const auto& candidate : entity->attributes)
+                if (unquoted(columnName(candidate.name)) == column) attribute = &candidate;
+            if (!attribute || !type || upper(type) != columnType(attribute->type)) return "the column " + table + "." + column;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Error> PersistentStoreCoordinator::writeSchema(Dictionary metadata) {
     // New entities and attributes become tables and columns: a new store's whole schema, or a
     // migration inferred from the model.
-    if (!execute(db_, "BEGIN IMMEDIATE"))
-        return storeError(kPersistentStoreOpenError, std::string("cannot prepare the store: ") + sqlite3_errmsg(db_));
+    if (!execute(db_, "BEGIN IMMEDIATE")) return sqliteError(db_, kPersistentStoreOpenError, "cannot prepare the store");
     bool done = true;
     for (const auto& entity : model_->entities()) {
         const std::string table = tableName(*entity);
@@ -208,37 +374,93 @@ std::optional<Error> PersistentStoreCoordinator::prepareSchema(bool mayMigrate) 
     metadata[ManagedObjectModel::kVersionHashKey] = Value(model_->versionHash());
     done = done && writeMetadata(db_, metadata) && execute(db_, "COMMIT");
     if (done) return std::nullopt;
-    const Error error = storeError(kPersistentStoreOpenError, std::string("cannot prepare the store: ") + sqlite3_errmsg(db_));
+    const Error error = sqliteError(db_, kPersistentStoreOpenError, "cannot prepare the store");
     execute(db_, "ROLLBACK");
     return error;
 }
 
 std::optional<Dictionary> PersistentStoreCoordinator::metadataForPersistentStoreOfType_URL(std::string_view type,
-                                                                                           const std::string& path) {
+                                                                                           const std::string& path,
+                                                                                           Error* error) {
     if (type != kSQLiteStoreType) return std::nullopt;
+    std::string reason;
+    switch (probeStoreFile(path, reason)) {
+        case StoreFile::Missing: return std::nullopt;
+        case StoreFile::Refused:
+            if (error) *error = storeError(kPersistentStoreOpenError, reason);
+            return std::nullopt;
+        case StoreFile::Damaged:
+            if (error) *error = storeError(kFileReadCorruptFileError, reason);
+            return std::nullopt;
+        case StoreFile::Regular: break;
+    }
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        if (error) *error = db ? sqliteError(db, kPersistentStoreOpenError, "cannot open the store " + path)
+                               : storeError(kPersistentStoreOpenError, "cannot open the store " + path);
         sqlite3_close(db);
         return std::nullopt;
     }
+    guardConnection(db);
     std::optional<Dictionary> metadata;
-    if (hasMetadataTable(db)) metadata = readMetadata(db);
+    {
+        Statement schema(db, "SELECT count(*) FROM sqlite_master");
+        if (!schema || sqlite3_step(schema.get()) != SQLITE_ROW) {
+            if (error) *error = sqliteError(db, kPersistentStoreOpenError, "cannot read the store " + path);
+        } else if (hasMetadataTable(db)) {
+            metadata = readMetadata(db);
+        }
+    }
     sqlite3_close(db);
     return metadata;
 }
 
-std::optional<std::vector<PersistentStoreCoordinator::Row>> PersistentStoreCoordinator::rowsOfEntity(
-    const EntityDescription& entity, Error* error) const {
+bool PersistentStoreCoordinator::matchesInStore(const EntityDescription& entity, const Predicate& predicate) {
+    for (const auto& [key, value] : predicate) {
+        const auto* attribute = entity.attributeNamed(key);
+        if (!attribute) return false;
+        if (value.isNull()) continue;
+        const bool sameKind = attribute->type == AttributeType::String ? value.isString()
+                              : attribute->type == AttributeType::Date ? value.isDate()
+                                                                       : value.isNumber();
+        if (!sameKind) return false;
+    }
+    return true;
+}
+
+std::optional<std::vector<std::int64_t>> PersistentStoreCoordinator::objectIDsOfEntity(const EntityDescription& entity,
+                                                                                       const Predicate& predicate,
+                                                                                       Error* error) {
     std::lock_guard lock(mutex_);
-    auto fail = [error](const std::string& reason) -> std::optional<std::vector<Row>> {
-        if (error) *error = storeError(kPersistentStoreOpenError, reason);
+    auto fail = [error](Error reason) -> std::optional<std::vector<std::int64_t>> {
+        if (error) *error = std::move(reason);
         return std::nullopt;
     };
-    if (!db_) return fail("the coordinator has no store");
+    if (auto opened = ensureStoreLocked()) return fail(*opened);
+    // Only the key: a row's values, however large, stay on the disk.
+    Statement query(db_, "SELECT Z_PK FROM " + tableName(entity) + whereClause(predicate) + " ORDER BY Z_PK");
+    if (!query) return fail(sqliteError(db_, kPersistentStoreOpenError, std::string("cannot read ") + entity.name));
+    for (std::size_t i = 0; i < predicate.size(); ++i) query.bind(static_cast<int>(i) + 1, predicate[i].second);
+    std::vector<std::int64_t> identifiers;
+    int rc;
+    while ((rc = sqlite3_step(query.get())) == SQLITE_ROW) identifiers.push_back(sqlite3_column_int64(query.get(), 0));
+    if (rc != SQLITE_DONE) return fail(sqliteError(db_, kPersistentStoreOpenError, std::string("cannot read ") + entity.name));
+    return identifiers;
+}
+
+std::optional<std::vector<PersistentStoreCoordinator::Row>> PersistentStoreCoordinator::rowsOfEntity(
+    const EntityDescription& entity, Error* error, const Predicate& predicate) {
+    std::lock_guard lock(mutex_);
+    auto fail = [error](Error reason) -> std::optional<std::vector<Row>> {
+        if (error) *error = std::move(reason);
+        return std::nullopt;
+    };
+    if (auto opened = ensureStoreLocked()) return fail(*opened);
     std::string sql = "SELECT Z_PK";
     for (const auto& attribute : entity.attributes) sql += ", " + columnName(attribute.name);
-    Statement query(db_, sql + " FROM " + tableName(entity) + " ORDER BY Z_PK");
-    if (!query) return fail(std::string("cannot read ") + entity.name + ": " + sqlite3_errmsg(db_));
+    Statement query(db_, sql + " FROM " + tableName(entity) + whereClause(predicate) + " ORDER BY Z_PK");
+    if (!query) return fail(sqliteError(db_, kPersistentStoreOpenError, std::string("cannot read ") + entity.name));
+    for (std::size_t i = 0; i < predicate.size(); ++i) query.bind(static_cast<int>(i) + 1, predicate[i].second);
 
     std::vector<Row> rows;
     int rc;
@@ -251,19 +473,30 @@ std::optional<std::vector<PersistentStoreCoordinator::Row>> PersistentStoreCoord
         }
         rows.push_back(std::move(row));
     }
-    if (rc != SQLITE_DONE) return fail(std::string("cannot read ") + entity.name + ": " + sqlite3_errmsg(db_));
+    // A value past the row cap stops the read (SQLITE_TOOBIG) before it is loaded.
+    if (rc != SQLITE_DONE) return fail(sqliteError(db_, kPersistentStoreOpenError, std::string("cannot read ") + entity.name));
     return rows;
 }
 
 std::optional<std::vector<std::int64_t>> PersistentStoreCoordinator::applyChanges(const std::vector<Change>& changes,
                                                                                    Error* error) {
     std::lock_guard lock(mutex_);
-    auto fail = [&](const std::string& reason) -> std::optional<std::vector<std::int64_t>> {
-        if (error) *error = storeError(kPersistentStoreSaveError, reason);
+    auto fail = [&](Error reason) -> std::optional<std::vector<std::int64_t>> {
+        if (error) *error = std::move(reason);
         return std::nullopt;
     };
-    if (!db_) return fail("the coordinator has no store");
-    if (!execute(db_, "BEGIN IMMEDIATE")) return fail(std::string("cannot save: ") + sqlite3_errmsg(db_));
+    if (auto opened = ensureStoreLocked()) return fail(*opened);
+    if (readOnly_) return fail(storeError(kPersistentStoreSaveError, "cannot save: the store is read-only"));
+    // A row past the cap is refused before anything is written.
+    for (const auto& change : changes) {
+        std::size_t bytes = 0;
+        for (const auto& [key, value] : change.values) bytes += value.isString() ? value.stringValue().size() : 8;
+        if (bytes > static_cast<std::size_t>(kMaxRowBytes))
+            return fail(storeError(kPersistentStoreSaveError, "cannot save " + change.entity->name + ": a row of " +
+                                                                  std::to_string(bytes) + " bytes is over the " +
+                                                                  std::to_string(kMaxRowBytes) + " a row may hold"));
+    }
+    if (!execute(db_, "BEGIN IMMEDIATE")) return fail(sqliteError(db_, kPersistentStoreSaveError, "cannot save"));
 
     std::vector<std::int64_t> inserted;
     for (const auto& change : changes) {
@@ -299,14 +532,14 @@ std::optional<std::vector<std::int64_t>> PersistentStoreCoordinator::applyChange
             done = sqlite3_step(statement.get()) == SQLITE_DONE;
         }
         if (!done) {
-            const std::string reason = std::string("cannot save ") + change.entity->name + ": " + sqlite3_errmsg(db_);
+            const Error reason = sqliteError(db_, kPersistentStoreSaveError, "cannot save " + change.entity->name);
             execute(db_, "ROLLBACK");
             return fail(reason);
         }
         if (change.kind == Change::Kind::Insert) inserted.push_back(sqlite3_last_insert_rowid(db_));
     }
     if (!execute(db_, "COMMIT")) {
-        const std::string reason = std::string("cannot save: ") + sqlite3_errmsg(db_);
+        const Error reason = sqliteError(db_, kPersistentStoreSaveError, "cannot save");
         execute(db_, "ROLLBACK");
         return fail(reason);
     }

@@ -5,10 +5,19 @@
 //   identifier; the store's metadata (type, identifier, the model's version hash), read also
 //   without opening (`metadataForPersistentStoreOfType_URL`); a store written with another model
 //   is refused, unless automatic migration with an inferred mapping is asked for, which adds the
-//   model's new entities and attributes to the store (attributes the model dropped stay unread).
+//   model's new entities and attributes to the store. A store that holds tables or columns the
+//   model does not know was written by a newer or different model: it is refused and left as it
+//   is, never relabelled.
+// Hostile files: what is not a regular file (a folder, a FIFO) is refused without waiting on it;
+//   a file that is no SQLite database, or shorter than its header says, is reported as damaged
+//   (kFileReadCorruptFileError) for the owner to move aside; a file or folder that cannot be
+//   written is opened read-only and answers its rows; a lock held by another process is waited
+//   for up to kBusyTimeoutMilliseconds, and a store that could not be opened for that reason is
+//   opened again at the next fetch or save; no value of a row may exceed kMaxRowBytes.
 // Left out: several stores per coordinator, binary and XML stores, mapping models, relationships.
 // Thread-safe: every store access holds the coordinator's lock, so contexts on different queues
-//   may share it. Tests: tests/platform/coredata/ManagedObjectContextTest.cpp
+//   may share it. Tests: tests/platform/coredata/ManagedObjectContextTest.cpp; the hostile files
+//   through the older local store: tests/foundation/SPXDataManagerStoreTest.cpp
 #pragma once
 
 #include <cstdint>
@@ -17,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/coredata/ManagedObjectModel.h"
@@ -32,6 +42,15 @@ inline constexpr const char* kCocoaErrorDomain = "NSCocoaErrorDomain";
 inline constexpr std::int64_t kPersistentStoreOpenError = 134080;
 inline constexpr std::int64_t kPersistentStoreIncompatibleVersionHashError = 134100;
 inline constexpr std::int64_t kPersistentStoreSaveError = 134030;
+inline constexpr std::int64_t kPersistentStoreTimeoutError = 134090;             // locked by another process
+inline constexpr std::int64_t kMigrationMissingSourceModelError = 134130;       // a newer or different model
+inline constexpr std::int64_t kFileReadCorruptFileError = 259;                  // no store, or damaged
+// How long a store access waits for another process's lock before it fails.
+inline constexpr int kBusyTimeoutMilliseconds = 2000;
+// The most bytes a row may hold, written or read. The stores of this app keep short records
+// (the older store's history rows are a type, a version, a URL and a date: well under 10 KB);
+// 1 MiB is a hundred times that, and a row past it is refused instead of read whole into memory.
+inline constexpr int kMaxRowBytes = 1 << 20;
 // Store types and the options of addPersistentStore.
 inline constexpr const char* kSQLiteStoreType = "SQLite";
 inline constexpr const char* kInMemoryStoreType = "InMemory";
@@ -54,19 +73,34 @@ public:
                                                                       const foundation::Dictionary& options = {});
     bool hasStore() const;
 
+    // Whether the store was opened read-only (its file or folder cannot be written).
+    bool isReadOnly() const;
+
     // The metadata of the SQLite store at the path, without opening it for use; nullopt when
-    // there is no such file or it holds no store.
-    static std::optional<foundation::Dictionary> metadataForPersistentStoreOfType_URL(std::string_view type,
-                                                                                       const std::string& path);
+    // there is no such file or it holds no store. What is there but cannot be read (not a
+    // regular file, damaged, locked) also answers nullopt, with the reason in `error`.
+    static std::optional<foundation::Dictionary> metadataForPersistentStoreOfType_URL(
+        std::string_view type, const std::string& path, foundation::Error* error = nullptr);
 
     // ---- Used by the contexts ----
     struct Row {
         std::int64_t objectID = 0;
         foundation::Dictionary values;
     };
-    // Every saved row of the entity.
+    // Every saved row of the entity; with a predicate (one matchesInStore accepts), only the
+    // rows whose saved values equal it, the others left unread.
+    using Predicate = std::vector<std::pair<std::string, foundation::Value>>;
     [[nodiscard]] std::optional<std::vector<Row>> rowsOfEntity(const EntityDescription& entity,
-                                                               foundation::Error* error) const;
+                                                               foundation::Error* error,
+                                                               const Predicate& predicate = {});
+    // The identifiers of the saved rows of the entity whose attributes equal the predicate's
+    // values, read without the rows' other values. Only for a predicate matchesInStore accepts.
+    [[nodiscard]] std::optional<std::vector<std::int64_t>> objectIDsOfEntity(const EntityDescription& entity,
+                                                                             const Predicate& predicate,
+                                                                             foundation::Error* error);
+    // Whether the store compares the predicate as a context does: every key an attribute, every
+    // value unset or of the attribute's kind.
+    static bool matchesInStore(const EntityDescription& entity, const Predicate& predicate);
     struct Change {
         enum class Kind { Insert, Update, Delete } kind;
         std::shared_ptr<const EntityDescription> entity;
@@ -79,11 +113,27 @@ public:
                                                                         foundation::Error* error);
 
 private:
+    struct StoreRequest {
+        std::string type;
+        std::string path;
+        bool mayMigrate = false;
+    };
+    std::optional<foundation::Error> openLocked(const StoreRequest& request);
+    // Opens the store again when an earlier open found it locked; the error when it still cannot.
+    std::optional<foundation::Error> ensureStoreLocked();
     std::optional<foundation::Error> prepareSchema(bool mayMigrate);
+    // What the store holds beyond the model ("the table X", "the column X.Y"), or nullopt.
+    std::optional<std::string> schemaBeyondModel() const;
+    std::optional<foundation::Error> writeSchema(foundation::Dictionary metadata);
 
     std::shared_ptr<const ManagedObjectModel> model_;
     mutable std::mutex mutex_;
     sqlite3* db_ = nullptr;
+    bool readOnly_ = false;
+    // The store to open again at the next access, after an open that met another process's lock.
+    std::optional<StoreRequest> pending_;
+    // Why the last open failed, answered by the fetches and saves without a store.
+    std::optional<foundation::Error> openError_;
 };
 
 }  // namespace platform::coredata

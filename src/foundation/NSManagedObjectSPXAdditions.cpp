@@ -44,7 +44,13 @@ std::shared_ptr<ManagedObject> insertInManagedObjectContext(std::string_view cla
 std::size_t countInManagedObjectContext(std::string_view className, const Predicate& predicate,
                                         ManagedObjectContext& context) {
     const auto request = requestForClass(className, predicate, {}, 0, context);
-    return request ? fetchOrNothing(*request, context).size() : 0;
+    if (!request) return 0;
+    // Counted by the store: the rows themselves are not read.
+    platform::foundation::Error error;
+    const auto count = context.countForFetchRequest(*request, &error);
+    if (count) return *count;
+    platform::foundation::log("count of " + request->entityName + " failed: " + error.localizedDescription());
+    return 0;
 }
 
 std::shared_ptr<ManagedObject> singleObjectInManagedObjectContext(std::string_view className, const Predicate& predicate,

@@ -1,5 +1,10 @@
 #include "foundation/SPXDataManager.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <sstream>
@@ -203,8 +208,23 @@ std::shared_ptr<PersistentStoreCoordinator> SPXDataManager::persistentStoreCoord
     persistentStoreCoordinator_ = std::make_shared<PersistentStoreCoordinator>(managedObjectModel());
     const Dictionary options{{platform::coredata::kMigratePersistentStoresAutomaticallyOption, Value(true)},
                              {platform::coredata::kInferMappingModelAutomaticallyOption, Value(true)}};
-    if (auto error = persistentStoreCoordinator_->addPersistentStore(platform::coredata::kSQLiteStoreType, storePath(), options))
-        platform::foundation::log("SPXDataManager: the local store cannot be opened: " + error->localizedDescription());
+    const std::string path = storePath();
+    auto error = persistentStoreCoordinator_->addPersistentStore(platform::coredata::kSQLiteStoreType, path, options);
+    if (error && error->code == platform::coredata::kFileReadCorruptFileError) {
+        // A damaged store is kept aside, as the other stores of the app keep theirs, and a fresh
+        // one made. Its journal goes with it: replayed into the new file it would damage that too.
+        const auto keptAs = SPXDamagedFile::keepAside(path);
+        if (keptAs && FileManager::defaultManager().fileExistsAtPath(path + "-journal"))
+            (void)FileManager::defaultManager().moveItemAtPath_toPath(path + "-journal", *keptAs + "-journal");
+        platform::foundation::log("SPXDataManager: the local store is damaged (" + error->localizedDescription() + "); " +
+                                  (keptAs ? "moved aside as " + platform::foundation::lastPathComponent(*keptAs) +
+                                                ", starting a fresh store"
+                                          : std::string("it cannot be moved aside and is left in place")));
+        if (keptAs) error = persistentStoreCoordinator_->addPersistentStore(platform::coredata::kSQLiteStoreType, path, options);
+    }
+    // Another process's lock is waited out at the next fetch or save: the coordinator opens the
+    // store then.
+    if (error) platform::foundation::log("SPXDataManager: the local store cannot be opened: " + error->localizedDescription());
     return persistentStoreCoordinator_;
 }
 
@@ -237,8 +257,11 @@ std::shared_ptr<ManagedObjectContext> SPXDataManager::memoryMOC() {
 }
 
 bool SPXDataManager::isMigrationRequired() {
-    const auto metadata =
-        PersistentStoreCoordinator::metadataForPersistentStoreOfType_URL(platform::coredata::kSQLiteStoreType, storePath());
+    Error error;
+    const auto metadata = PersistentStoreCoordinator::metadataForPersistentStoreOfType_URL(
+        platform::coredata::kSQLiteStoreType, storePath(), &error);
+    if (!metadata && !error.domain.empty())
+        platform::foundation::log("SPXDataManager: the local store's version cannot be read: " + error.localizedDescription());
     return metadata && !managedObjectModel()->isConfigurationCompatibleWithStoreMetadata(*metadata);
 }
 
@@ -296,8 +319,17 @@ void SPXDataManager::clearAllData() {
     }
     auto& files = FileManager::defaultManager();
     const std::string folder = documentsPath(kMarloFolder);
-    for (const auto& name : files.contentsOfDirectoryAtPath(folder).value_or(std::vector<std::string>{}))
-        (void)files.removeItemAtPath(platform::foundation::stringByAppendingPathComponent(folder, name));
+    // Only a folder of our own is emptied. A symbolic link in its place is removed, never followed:
+    // what it points at is not the app's to delete. (Removing an entry removes links inside the
+    // folder the same way.)
+    struct stat st{};
+    if (::lstat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        if (::unlink(folder.c_str()) != 0)
+            platform::foundation::log("SPXDataManager: cannot remove " + folder + ": " + std::strerror(errno));
+    } else {
+        for (const auto& name : files.contentsOfDirectoryAtPath(folder).value_or(std::vector<std::string>{}))
+            (void)files.removeItemAtPath(platform::foundation::stringByAppendingPathComponent(folder, name));
+    }
 
     auto& defaults = UserDefaults::standardUserDefaults();
     for (const char* key : kOlderStoreKeys) defaults.removeObjectForKey(key);

@@ -75,8 +75,11 @@ public:
     // The model "Marlo": the one entity "History" of SPXHistory.
     std::shared_ptr<const platform::coredata::ManagedObjectModel> managedObjectModel();
     // The coordinator of "Marlo.sqlite" in the "Marlo" folder of Documents, opened with automatic
-    // migration and an inferred mapping. A store that cannot be opened is logged and left out:
-    // the coordinator then has no store, and the contexts' fetches and saves fail.
+    // migration and an inferred mapping. A damaged file is moved aside (SPXDamagedFile, one log
+    // line) and a fresh store made; a store locked by another process is opened again at the
+    // next fetch or save; any other store that cannot be opened (one of a newer model, a folder
+    // or FIFO in its place) is logged and left as it is: the coordinator then has no store, and
+    // the contexts' fetches and saves fail.
     std::shared_ptr<platform::coredata::PersistentStoreCoordinator> persistentStoreCoordinator();
     // The main-queue context of that store (a confinement context on a system below 5.0).
     std::shared_ptr<platform::coredata::ManagedObjectContext> managedObjectContext();
@@ -85,6 +88,7 @@ public:
     std::shared_ptr<platform::coredata::PersistentStoreCoordinator> memoryPSC();
     std::shared_ptr<platform::coredata::ManagedObjectContext> memoryMOC();
     // YES when "Marlo.sqlite" exists and was written with a model other than managedObjectModel().
+    // What cannot be read there (a folder, a FIFO, a damaged file) answers NO with a log line.
     bool isMigrationRequired();
     static std::string storePath();
 
@@ -107,7 +111,8 @@ public:
     static std::optional<std::string> bundleImagePathWithFilename(std::string_view filename);
     // Writes the module version "4" to the user defaults when none is stored.
     void install();
-    // Empties the "Marlo" folder in Documents and removes the older store's user defaults.
+    // Empties the "Marlo" folder in Documents and removes the older store's user defaults. A
+    // symbolic link in the folder's place is removed, not followed.
     void clearAllData();
     bool isInstallRequired() const { return false; }
     bool isUpgradeRequired() const { return false; }

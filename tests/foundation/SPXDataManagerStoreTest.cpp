@@ -1,7 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <thread>
 
 #include "decorations/SPXStickerManager.h"
 #include "foundation/NSManagedObjectContextSPXAdditions.h"
@@ -14,6 +24,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
+#include "support/TestSupport.h"
 
 using namespace platform::coredata;
 using platform::foundation::Date;
@@ -170,6 +181,337 @@ TEST_F(SPXDataManagerStoreTest, ClearingAllDataEmptiesTheFoldersAndStartsANewSto
         "frame", std::nullopt, *SPXDataManager::sharedManager()->managedObjectContext()));
     EXPECT_FALSE(manager->isInstallRequired());
     EXPECT_FALSE(manager->isUpgradeRequired());
+}
+
+// ---- Hostile files at the store's path ----
+
+namespace fs = std::filesystem;
+
+// Runs the call on a thread of its own; one that has not returned within the bound hangs for good
+// (nothing can unwind it), so the test process stops there with the reason.
+void withinDeadline(const std::string& what, const std::function<void()>& call) {
+    std::packaged_task<void()> task(call);
+    auto finished = task.get_future();
+    std::thread worker(std::move(task));
+    if (finished.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        std::fprintf(stderr, "%s did not return within 30 s\n", what.c_str());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    worker.join();
+    finished.get();
+}
+
+struct FileState {
+    std::string bytes;
+    fs::file_time_type modified;
+    bool operator==(const FileState&) const = default;
+};
+FileState stateOf(const fs::path& path) {
+    return {snapora::testing::readFile(path), fs::last_write_time(path)};
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The history the store's own calls answer for `type`, or nullptr.
+std::shared_ptr<SPXHistory> latest(const char* type) {
+    return SPXHistory::historyAtType_version_inManagedObjectContext(
+        type, std::nullopt, *SPXDataManager::sharedManager()->managedObjectContext());
+}
+
+// Saves one history row through the store's own calls; the save's error, if any.
+std::optional<platform::foundation::Error> saveHistory(const char* type, const std::string& url = "http://cdn/1") {
+    auto context = SPXDataManager::sharedManager()->managedObjectContext();
+    auto history = SPXHistory::insertNewHistoryWithJSONDictionary_url_inManagedObjectContext(
+        {{"type", Value(type)}, {"version", Value("1")}}, url, *context);
+    auto error = context->save();
+    if (error) context->deleteObject(history);  // so that the next save does not carry it
+    return error;
+}
+
+TEST_F(SPXDataManagerStoreTest, AFolderOrFifoAtTheStorePathIsRefusedWithoutWaiting) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        std::function<bool(const fs::path&)> stillThere;
+    } cases[] = {
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         [](const fs::path& path) { return fs::is_fifo(path); }},
+        {"folder",
+         [](const std::string& path) {
+             fs::create_directory(path);
+             snapora::testing::writeFile(fs::path(path) / "keep.txt", "mine");
+         },
+         [](const fs::path& path) { return snapora::testing::readFile(path / "keep.txt") == "mine"; }},
+    };
+    for (const auto& hostile : cases) {
+        SCOPED_TRACE(hostile.name);
+        SetUp();
+        const std::string path = SPXDataManager::storePath();
+        hostile.make(path);
+        snapora::testing::LogCapture log;
+        withinDeadline(std::string("the store's calls on a ") + hostile.name, [&] {
+            auto manager = SPXDataManager::sharedManager();
+            EXPECT_FALSE(manager->isMigrationRequired());
+            EXPECT_FALSE(latest("stamp"));
+            const auto error = saveHistory("stamp");
+            ASSERT_TRUE(error);
+            EXPECT_NE(error->localizedDescription().find("not a regular file"), std::string::npos)
+                << error->localizedDescription();
+        });
+        EXPECT_TRUE(log.contains("is not a regular file"));
+        EXPECT_TRUE(hostile.stillThere(path)) << "what is not the store's stays as it was";
+        EXPECT_EQ(namesIn(SPXDataManager::dataDirectory()), std::vector<std::string>{"Marlo.sqlite"});
+    }
+}
+
+TEST_F(SPXDataManagerStoreTest, AStoreOfANewerModelIsRefusedAndLeftByteForByte) {
+    {
+        // A later model with one more attribute wrote the store.
+        EntityDescription newer = SPXHistory::entityDescription();
+        newer.attributes.push_back({"checksum", AttributeType::String});
+        auto coordinator = std::make_shared<PersistentStoreCoordinator>(
+            std::make_shared<const ManagedObjectModel>(std::vector<EntityDescription>{newer}));
+        ASSERT_FALSE(coordinator->addPersistentStore(kSQLiteStoreType, SPXDataManager::storePath()));
+        auto context = ManagedObjectContext::create(ConcurrencyType::Confinement);
+        context->setPersistentStoreCoordinator(coordinator);
+        auto row = context->insertNewObjectForEntityForName("History");
+        row->setValueForKey(Value("stamp"), "type");
+        row->setValueForKey(Value("abc"), "checksum");
+        ASSERT_FALSE(context->save());
+    }
+    const fs::path path = SPXDataManager::storePath();
+    const FileState before = stateOf(path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // so that any rewrite shows in the time too
+
+    snapora::testing::LogCapture log;
+    withinDeadline("the store's calls on a newer store", [&] {
+        auto manager = SPXDataManager::sharedManager();
+        EXPECT_TRUE(manager->isMigrationRequired());
+        EXPECT_FALSE(latest("stamp"));
+        const auto error = saveHistory("frame");
+        ASSERT_TRUE(error);
+    });
+    EXPECT_TRUE(log.contains("newer or different model")) << "the refusal says why";
+    EXPECT_FALSE(log.contains("damaged"));
+    EXPECT_EQ(stateOf(path), before) << "the newer store is neither migrated nor relabelled";
+    EXPECT_EQ(namesIn(SPXDataManager::dataDirectory()), std::vector<std::string>{"Marlo.sqlite"});
+}
+
+TEST_F(SPXDataManagerStoreTest, ClearingAllDataRemovesLinksAndNeverWhatTheyPointAt) {
+    const fs::path documents = Sandbox::current().documents();
+    const fs::path marlo = documents / "Marlo";
+    const struct {
+        const char* name;
+        fs::path link;  // where the link to the outside folder stands
+    } cases[] = {{"the Marlo folder itself", marlo}, {"a folder inside Marlo", marlo / "Stickers"}};
+    for (const auto& hostile : cases) {
+        SCOPED_TRACE(hostile.name);
+        SetUp();
+        const fs::path outside = snapora::testing::makeTempDir("outside");
+        snapora::testing::writeFile(outside / "photo.jpg", "not the app's");
+        fs::create_directory(outside / "album");
+        snapora::testing::writeFile(outside / "album" / "a.txt", "nor this");
+        fs::create_directories(hostile.link.parent_path());
+        fs::create_directory_symlink(outside, hostile.link);
+        const FileState photo = stateOf(outside / "photo.jpg");
+
+        withinDeadline("clearAllData", [] { SPXDataManager::sharedManager()->clearAllData(); });
+        EXPECT_FALSE(fs::is_symlink(hostile.link)) << "the link goes";
+        EXPECT_EQ(stateOf(outside / "photo.jpg"), photo);
+        EXPECT_EQ(snapora::testing::readFile(outside / "album" / "a.txt"), "nor this");
+        EXPECT_FALSE(fs::exists(marlo) && !fs::is_directory(fs::symlink_status(marlo)));
+        // The store works again in a folder of its own.
+        ASSERT_FALSE(saveHistory("stamp"));
+        EXPECT_TRUE(fs::is_regular_file(marlo / "Marlo.sqlite"));
+        EXPECT_FALSE(fs::exists(outside / "Marlo.sqlite"));
+    }
+}
+
+// Makes the store read-only: by its mode and its folder's where this process is bound by them,
+// else (as root) by a read-only file system mounted over the Marlo folder.
+TEST_F(SPXDataManagerStoreTest, AReadOnlyStoreOpensReadOnlyAndAnswersItsRows) {
+    const fs::path marlo = Sandbox::current().documents() + "/Marlo";
+    const bool root = ::geteuid() == 0;
+    std::vector<std::string> kinds = root ? std::vector<std::string>{"read-only file system"}
+                                          : std::vector<std::string>{"read-only file", "read-only folder"};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind);
+        SetUp();
+        struct Undo {
+            std::function<void()> undo;
+            ~Undo() {
+                if (undo) undo();
+            }
+        } undo;
+        if (root) {
+            fs::create_directories(marlo);
+            if (snapora::testing::runCommand("mount -t tmpfs -o size=4m tmpfs '" + marlo.string() + "' 2>&1").status != 0)
+                GTEST_SKIP() << "no file system can be mounted here to be made read-only";
+            undo.undo = [marlo] {
+                SPXDataManager::resetForTesting();  // closes the store, so that the mount can go
+                snapora::testing::runCommand("umount '" + marlo.string() + "' || umount -l '" + marlo.string() + "'");
+            };
+        }
+        ASSERT_FALSE(saveHistory("stamp"));
+        SPXDataManager::resetForTesting();  // as a new run
+        const fs::path store = marlo / "Marlo.sqlite";
+        if (root) {
+            ASSERT_EQ(snapora::testing::runCommand("mount -o remount,ro '" + marlo.string() + "' 2>&1").status, 0);
+        } else if (kind == "read-only file") {
+            fs::permissions(store, fs::perms::owner_read);
+            undo.undo = [store] { fs::permissions(store, fs::perms::owner_read | fs::perms::owner_write); };
+        } else {
+            fs::permissions(marlo, fs::perms::owner_read | fs::perms::owner_exec);
+            undo.undo = [marlo] { fs::permissions(marlo, fs::perms::owner_all); };
+        }
+        const FileState before = stateOf(store);
+
+        withinDeadline("the store's calls on a read-only store", [&] {
+            auto found = latest("stamp");
+            ASSERT_TRUE(found) << "the rows are answered";
+            EXPECT_EQ(found->url(), "http://cdn/1");
+            EXPECT_TRUE(SPXDataManager::sharedManager()->persistentStoreCoordinator()->isReadOnly());
+            EXPECT_EQ(NSManagedObjectSPXAdditions::countInManagedObjectContext(
+                          "SPXHistory", {}, *SPXDataManager::sharedManager()->managedObjectContext()),
+                      1u);
+            const auto error = saveHistory("frame");
+            ASSERT_TRUE(error);
+            EXPECT_NE(error->localizedDescription().find("read-only"), std::string::npos) << error->localizedDescription();
+        });
+        EXPECT_EQ(stateOf(store), before);
+    }
+}
+
+TEST_F(SPXDataManagerStoreTest, AStoreLockedByAnotherProcessIsWaitedForAndOpenedAtTheNextCall) {
+    ASSERT_FALSE(saveHistory("stamp"));
+    SPXDataManager::resetForTesting();  // as a new run
+
+    // A second process holds the store's write lock, which keeps readers out too, until told.
+    int locked[2], release[2];
+    ASSERT_EQ(::pipe(locked), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const std::string path = SPXDataManager::storePath();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        const bool held = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+                          sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        const char report = held ? 'y' : 'n';
+        (void)!::write(locked[1], &report, 1);
+        char go;
+        (void)!::read(release[0], &go, 1);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        ::_exit(held ? 0 : 1);
+    }
+    ::close(locked[1]);
+    ::close(release[0]);
+    char report = 0;
+    ASSERT_EQ(::read(locked[0], &report, 1), 1);
+    ASSERT_EQ(report, 'y') << "the child could not lock the store";
+
+    snapora::testing::LogCapture log;
+    withinDeadline("a fetch of a locked store", [] { EXPECT_FALSE(latest("stamp")) << "the lock outlasts the wait"; });
+    EXPECT_TRUE(log.contains("locked by another process"));
+
+    ASSERT_EQ(::write(release[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(locked[0]);
+    ::close(release[1]);
+
+    // The next call opens the store: the lock did not leave it unusable.
+    withinDeadline("a fetch once the lock is gone", [] {
+        auto found = latest("stamp");
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->url(), "http://cdn/1");
+        EXPECT_FALSE(saveHistory("frame"));
+    });
+}
+
+TEST_F(SPXDataManagerStoreTest, ADamagedStoreIsMovedAsideOnceAndAFreshOneMade) {
+    // A sound store to cut short: its header counts more pages than the file keeps.
+    ASSERT_FALSE(saveHistory("stamp"));
+    SPXDataManager::resetForTesting();
+    const std::string whole = snapora::testing::readFile(SPXDataManager::storePath());
+    ASSERT_GT(whole.size(), 4096u * 2);
+    std::string random(8192, '\0');
+    unsigned state = 12345;
+    for (char& c : random) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 16);
+
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"truncated", whole.substr(0, 4096 + 100)},
+        {"random bytes", random},
+        {"no database", "{\"history\": []}\n"},
+    };
+    for (const auto& hostile : cases) {
+        SCOPED_TRACE(hostile.name);
+        SetUp();
+        SPXDataManager::dataDirectory();
+        snapora::testing::writeFile(SPXDataManager::storePath(), hostile.bytes);
+
+        snapora::testing::LogCapture log;
+        withinDeadline("the store's calls on a damaged store", [] {
+            EXPECT_FALSE(latest("stamp"));
+            EXPECT_FALSE(saveHistory("frame")) << "a fresh store takes the save";
+        });
+        ASSERT_TRUE(latest("frame"));
+        std::size_t told = 0;
+        for (const auto& line : log.lines()) told += line.find("SPXDataManager") != std::string::npos;
+        EXPECT_EQ(told, 1u) << "one log line";
+        EXPECT_TRUE(log.contains("moved aside"));
+        const auto names = namesIn(SPXDataManager::dataDirectory());
+        ASSERT_EQ(names.size(), 2u);
+        EXPECT_EQ(names[0], "Marlo.sqlite");
+        EXPECT_EQ(names[1].rfind("Marlo.sqlite.damaged-", 0), 0u) << names[1];
+        EXPECT_EQ(snapora::testing::readFile(fs::path(SPXDataManager::dataDirectory()) / names[1]), hostile.bytes)
+            << "the damaged bytes are kept as they were";
+    }
+}
+
+TEST_F(SPXDataManagerStoreTest, RowsOverTheCapAreRefusedAndCountsDoNotReadThem) {
+    // Written through the store: refused before anything is written.
+    ASSERT_FALSE(saveHistory("stamp"));
+    const auto refused = saveHistory("stamp", std::string(kMaxRowBytes + 1, 'u'));
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->localizedDescription().find("a row may hold"), std::string::npos) << refused->localizedDescription();
+    auto context = SPXDataManager::sharedManager()->managedObjectContext();
+    EXPECT_EQ(NSManagedObjectSPXAdditions::countInManagedObjectContext("SPXHistory", {}, *context), 1u);
+
+    // Written by someone else: an 8 MB row of its own type.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(SPXDataManager::storePath().c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "INSERT INTO ZHISTORY (ZTYPE, ZVERSION, ZURL) VALUES ('brush', '1', hex(zeroblob(4194304)))",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    SPXDataManager::resetForTesting();
+    context = SPXDataManager::sharedManager()->managedObjectContext();
+    withinDeadline("the store's calls beside a huge row", [&] {
+        using NSManagedObjectSPXAdditions::countInManagedObjectContext;
+        // Counting and finding other rows leave the huge one unread.
+        EXPECT_EQ(countInManagedObjectContext("SPXHistory", {}, *context), 2u);
+        EXPECT_EQ(countInManagedObjectContext("SPXHistory", {{"type", Value("brush")}}, *context), 1u);
+        ASSERT_TRUE(latest("stamp"));
+        // Reading it is refused, with the reason.
+        platform::foundation::Error error;
+        EXPECT_FALSE(context->executeFetchRequest({"History", {{"type", Value("brush")}}, {}, 0}, &error));
+        EXPECT_NE(error.localizedDescription().find("a row may hold at most"), std::string::npos)
+            << error.localizedDescription();
+    });
 }
 
 TEST_F(SPXDataManagerStoreTest, BaseManagersHandOutTheDataManagersContexts) {

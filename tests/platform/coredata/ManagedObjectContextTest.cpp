@@ -116,6 +116,16 @@ TEST(ManagedObjectContextTest, FetchesSeePendingChangesSortAndLimit) {
     context->deleteObject(unset);
     ASSERT_FALSE(context->save());
     EXPECT_EQ(titles(*context, {"Note", {}, {{"title", true}}, 0}), (std::vector<std::string>{"a", "b"}));
+
+    // The store matches the saved values; a saved object changed here is judged by its new ones.
+    const auto b = context->executeFetchRequest({"Note", {{"title", Value("b")}}, {}, 0});
+    ASSERT_TRUE(b && b->size() == 1);
+    b->front()->setValueForKey(Value(5), "count");
+    EXPECT_EQ(titles(*context, {"Note", {{"count", Value(2)}}, {}, 0}), std::vector<std::string>{"a"});
+    EXPECT_EQ(titles(*context, {"Note", {{"count", Value(5)}}, {}, 0}), std::vector<std::string>{"b"});
+    EXPECT_EQ(context->countForFetchRequest({"Note", {{"count", Value(2)}}, {}, 0}), 1u);
+    EXPECT_EQ(context->countForFetchRequest({"Note", {{"count", Value(5)}}, {}, 0}), 1u);
+    EXPECT_EQ(context->countForFetchRequest({"Note", {{"count", Value()}}, {}, 0}), 0u);
 }
 
 TEST(ManagedObjectContextTest, ErrorsOfUnknownEntitiesMissingStoresAndForeignFiles) {
@@ -137,9 +147,12 @@ TEST(ManagedObjectContextTest, ErrorsOfUnknownEntitiesMissingStoresAndForeignFil
     PersistentStoreCoordinator coordinator(noteModel());
     const auto opened = coordinator.addPersistentStore(kSQLiteStoreType, foreign);
     ASSERT_TRUE(opened);
-    EXPECT_EQ(opened->code, kPersistentStoreOpenError);
+    EXPECT_EQ(opened->code, kFileReadCorruptFileError) << "reported as damaged, for the owner to move aside";
     EXPECT_FALSE(coordinator.hasStore());
-    EXPECT_FALSE(PersistentStoreCoordinator::metadataForPersistentStoreOfType_URL(kSQLiteStoreType, foreign));
+    EXPECT_EQ(snapora::testing::readFile(foreign), std::string(4096, 'x')) << "left as it is";
+    platform::foundation::Error unread;
+    EXPECT_FALSE(PersistentStoreCoordinator::metadataForPersistentStoreOfType_URL(kSQLiteStoreType, foreign, &unread));
+    EXPECT_EQ(unread.code, kFileReadCorruptFileError);
 }
 
 TEST(ManagedObjectContextTest, AnotherModelIsRefusedUnlessMigrationIsInferred) {
