@@ -1628,3 +1628,33 @@ TEST_F(SPXCollageImageEditViewControllerTest, TheDisplayImageIsTheCollageInItsLa
     EXPECT_LT(thumb->size().height, full->size().height);
     EXPECT_NEAR(thumb->size().width / thumb->size().height, 0.75, 0.05);
 }
+
+// The free layout chosen is the collage's layout: after a trip to another segment the layout strip
+// marks it, not the grid layout chosen before it.
+TEST_F(SPXCollageImageEditViewControllerTest, TheFreeLayoutKeepsTheStripsMarkAfterAnotherSegment) {
+    pickFour();
+    const auto list = controller->collageLayoutController();
+    const auto table = list->tableView();
+    const platform::ui::IndexPath grid4{3, 1}, free{0, 0};
+    list->tableView_didSelectRowAtIndexPath(*table, grid4);
+    settle();
+    ASSERT_EQ(controller->propertyManager()->currLayoutIndex(), grid4);
+    list->tableView_didSelectRowAtIndexPath(*table, free);
+    settle();
+    ASSERT_EQ(controller->imageEditMode(), SPXCollageEditModeFree);
+    EXPECT_EQ(controller->propertyManager()->currLayoutIndex(), free);
+
+    screen->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentStamp);
+    settle();
+    screen->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentCollageLayout);
+    settle();
+    EXPECT_EQ(table->indexPathForSelectedRow(), std::optional<platform::ui::IndexPath>(free));
+    // Scrolled back to the strip's start, the free layout's thumbnail wears the mark.
+    table->scrollToRowAtIndexPath_atScrollPosition_animated(free, platform::ui::TableViewScrollPosition::Middle, false);
+    settle();
+    const auto freeCell = std::dynamic_pointer_cast<SPXCollageLayoutThumbnailCell>(table->cellForRowAtIndexPath(free));
+    ASSERT_TRUE(freeCell);
+    EXPECT_FALSE(freeCell->selectionMark()->isHidden()) << "the free layout shows no mark";
+    if (const auto gridCell = std::dynamic_pointer_cast<SPXCollageLayoutThumbnailCell>(table->cellForRowAtIndexPath(grid4)))
+        EXPECT_TRUE(gridCell->selectionMark()->isHidden()) << "the grid layout left keeps its mark";
+}

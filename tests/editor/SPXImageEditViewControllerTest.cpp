@@ -1635,3 +1635,55 @@ TEST_F(SPXImageEditViewControllerTest, LeavingWritesTheFrameStateAndAMemoryWarni
     SPXStateManager::resetForTesting();
     EXPECT_FALSE(SPXStateManager::sharedInstance()->isFrameFolded("editor-leaves")) << "the fold state was not written";
 }
+
+// Each canvas mode shows or hides the back button and the zoom box: the box only where the stage
+// scrolls for stamps and strokes, the back button everywhere but the full-screen panels and the
+// brush without back.
+TEST_F(SPXImageEditViewControllerTest, EachCanvasModeShowsItsOwnFloatingControls) {
+    open();
+    auto overlay = std::dynamic_pointer_cast<SPXOutFocusView>(editor->editContext()->outFocusView);
+    auto effects = editor->filterHelper() ? editor->filterHelper()->filterEffects() : nullptr;
+    ASSERT_TRUE(overlay && effects);
+    struct Row {
+        std::int32_t mode;
+        bool overlayOnTheEffectsVignette;  // only mode 4 reads it
+        bool backShown, zoomShown;
+    };
+    const Row rows[] = {
+        {SPXEditToolModeNone, true, true, false},         {SPXEditToolModeTransform, true, true, false},
+        {SPXEditToolModeFilter, true, true, false},       {SPXEditToolModeFilterManual, true, false, false},
+        {SPXEditToolModeOutFocus, true, true, false},     {SPXEditToolModeOutFocus, false, true, false},
+        {SPXEditToolModeFrame, true, true, false},        {SPXEditToolModeFrameDetail, true, false, false},
+        {SPXEditToolModeStamp, true, true, true},         {SPXEditToolModeDetailPanel, true, false, false},
+        {SPXEditToolModeBrush, true, true, true},         {SPXEditToolModeBrushNoBack, true, false, false},
+        {SPXEditToolModeBrushClosed, true, true, true},   {12, true, true, false},
+    };
+    for (const auto& row : rows) {
+        // Each row starts from the opposite of what it expects, so the mode alone decides.
+        editor->backButton()->setHidden(row.backShown);
+        editor->zoomBox()->setHidden(row.zoomShown);
+        overlay->setVignettingType(row.overlayOnTheEffectsVignette ? effects->vignettingType : effects->vignettingType + 1);
+        editor->setEditMode(row.mode);
+        EXPECT_EQ(!editor->backButton()->isHidden(), row.backShown) << "mode " << row.mode;
+        EXPECT_EQ(!editor->zoomBox()->isHidden(), row.zoomShown) << "mode " << row.mode;
+    }
+
+    // A tool hiding the common icons takes the zoom box along only on the stamp, brush and text
+    // segments.
+    for (const std::int32_t segment : {SPXEditMenuSegmentTransform, SPXEditMenuSegmentFilter, SPXEditMenuSegmentStamp,
+                                       SPXEditMenuSegmentBrush, SPXEditMenuSegmentText}) {
+        editor->staticController()->updateSelectedMainMenuIndexWithIndex(segment);
+        settle();
+        ASSERT_EQ(editor->staticController()->currentSegment(), segment);
+        const bool follows = segment >= SPXEditMenuSegmentStamp;
+        editor->backButton()->setHidden(false);
+        editor->zoomBox()->setHidden(false);
+        editor->displayCommonIcon(false);
+        EXPECT_TRUE(editor->backButton()->isHidden()) << "segment " << segment;
+        EXPECT_EQ(editor->zoomBox()->isHidden(), follows) << "segment " << segment;
+        editor->zoomBox()->setHidden(true);
+        editor->displayCommonIcon(true);
+        EXPECT_FALSE(editor->backButton()->isHidden()) << "segment " << segment;
+        EXPECT_EQ(!editor->zoomBox()->isHidden(), follows) << "segment " << segment;
+    }
+}

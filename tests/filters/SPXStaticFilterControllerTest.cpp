@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -419,6 +421,56 @@ TEST_F(SPXStaticFilterControllerTest, ManualValuesAreKeptWholeAndShownTruncated)
     tool->saveChangeManagerStatus(snapshot);
     menu->contrastSlider()->setValue(-4);
     EXPECT_TRUE(tool->isImageChanged(snapshot));
+}
+
+// The largest difference of one channel between two pictures of the same size (256 when the sizes
+// differ or one is missing).
+namespace {
+int largestDifference(const ImagePtr& a, const ImagePtr& b) {
+    const auto x = a ? a->CGImage() : nullptr, y = b ? b->CGImage() : nullptr;
+    if (!x || !y || x->width() != y->width() || x->height() != y->height()) return 256;
+    int largest = 0;
+    for (int row = 0; row < x->height(); ++row)
+        for (int column = 0; column < x->width(); ++column)
+            for (int shift = 0; shift < 32; shift += 8)
+                largest = std::max(largest, std::abs(static_cast<int>((x->pixelAt(column, row) >> shift) & 0xff) -
+                                                     static_cast<int>((y->pixelAt(column, row) >> shift) & 0xff)));
+    return largest;
+}
+}  // namespace
+
+// Reset keeps 0, 0, 0 for the look: the photo shows the look alone again at once, and so does the
+// look chosen again after another.
+TEST_F(SPXStaticFilterControllerTest, ManualResetKeepsZerosThatTheLookComesBackWith) {
+    const std::int64_t index = indexOfFilterId(12);
+    choose(index);
+    const ImagePtr lookAlone = context->stagePhotoView->image();
+    auto menu = tool->filterDetailMenuView();
+    tool->showManualMenu_animated(true, false);
+    menu->brightnessSlider()->setValue(30);
+    menu->contrastSlider()->setValue(-20);
+    menu->saturationSlider()->setValue(15);
+    menu->changeBCS();
+    settle();
+    menu->endUpdateBCS();
+    ASSERT_GT(largestDifference(context->stagePhotoView->image(), lookAlone), 8) << "the adjustment does not show";
+
+    menu->tapManualResetButton();
+    settle();
+    const auto record = menu->manualRecord();
+    EXPECT_EQ(record->brightnessDic().at(12), 0);
+    EXPECT_EQ(record->contrastDic().at(12), 0);
+    EXPECT_EQ(record->saturationDic().at(12), 0);
+    EXPECT_FALSE(menu->isBcsChanged());
+    EXPECT_LE(largestDifference(context->stagePhotoView->image(), lookAlone), 1);
+    tool->showManualMenu_animated(false, false);
+
+    choose(indexOfFilterId(1));
+    choose(index);
+    EXPECT_EQ(menu->brightnessSlider()->value(), 0);
+    EXPECT_EQ(menu->contrastSlider()->value(), 0);
+    EXPECT_EQ(menu->saturationSlider()->value(), 0);
+    EXPECT_LE(largestDifference(context->stagePhotoView->image(), lookAlone), 1);
 }
 
 TEST_F(SPXStaticFilterControllerTest, ARenderWithoutImageKeepsThePhotoAndGivesNextBack) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
 
 #include "decorations/text/SPXTextSectionStateManager.h"
 #include "stats/TapsyTracker.h"
@@ -18,6 +21,7 @@
 #include "decorations/text/SPXStaticTextColorMenuView.h"
 #include "decorations/text/SPXStaticTextColorSelView.h"
 #include "decorations/text/SPXStaticTextController.h"
+#include "decorations/text/SPXTextInputViewController.h"
 #include "decorations/text/SPXTextStampMaker.h"
 #include "editkit/SPXImageEditContext.h"
 #include "editkit/SPXStickerLayer.h"
@@ -956,4 +960,59 @@ TEST_F(SPXStaticTextControllerTest, AnEditingSettingsPageOverTheEditorIsClosedBy
     EXPECT_EQ(navigation->topViewController(), below);
     EXPECT_TRUE(navigation->isNavigationBarHidden());
     EXPECT_TRUE(platform::ui::Application::sharedApplication().isStatusBarHidden());
+}
+
+// The History plate is drawn with its outline in the bar's colour 31 around a body of 40, and the
+// date panel's pointer the other way round: outline 40, body 31.
+TEST_F(SPXStaticTextControllerTest, TheHistoryPlateAndTheDatePointerWearTheBarsColoursInTheirOrder) {
+    auto input = SPXTextInputViewController::create();
+    window->setRootViewController(input);
+    input->loadViewIfNeeded();
+    auto rgbOf = [](std::uint32_t key) {
+        const auto colour = SPXSkinManager::colorFromColorKey(key);
+        EXPECT_TRUE(colour) << key;
+        platform::graphics::CGFloat r = 0, g = 0, b = 0;
+        if (colour) colour->getRed_green_blue_alpha(&r, &g, &b, nullptr);
+        return std::array<int, 3>{int(std::lround(r * 255)), int(std::lround(g * 255)), int(std::lround(b * 255))};
+    };
+    const auto bar = rgbOf(31), line = rgbOf(40);
+    auto distance = [](std::uint32_t argb, const std::array<int, 3>& rgb) {
+        return std::abs(int((argb >> 16) & 0xff) - rgb[0]) + std::abs(int((argb >> 8) & 0xff) - rgb[1]) +
+               std::abs(int(argb & 0xff) - rgb[2]);
+    };
+    ASSERT_GT(distance(0xff000000u | (bar[0] << 16) | (bar[1] << 8) | bar[2], line), 30) << "the skin's 31 and 40 look alike";
+    // Every opaque pixel of the fill layer shows fillKey's colour; every opaque pixel of the outline
+    // that the fill leaves bare shows outlineKey's.
+    auto expectLayers = [&](const std::shared_ptr<Image>& drawn, const std::string& name, std::uint32_t outlineKey,
+                            std::uint32_t fillKey) {
+        const auto outline = SPXSkinManager::imgWithName(name + "_layer00");
+        const auto fill = SPXSkinManager::imgWithName(name + "_layer01");
+        ASSERT_TRUE(drawn && outline && fill) << name;
+        const auto picture = drawn->CGImage(), under = outline->CGImage(), over = fill->CGImage();
+        ASSERT_EQ(picture->width(), over->width()) << name;
+        ASSERT_EQ(picture->height(), over->height()) << name;
+        const auto outlineRgb = rgbOf(outlineKey), fillRgb = rgbOf(fillKey);
+        int body = 0, rim = 0, wrong = 0;
+        for (int y = 0; y < picture->height(); ++y) {
+            for (int x = 0; x < picture->width(); ++x) {
+                const std::uint32_t shown = picture->pixelAt(x, y);
+                if ((over->pixelAt(x, y) >> 24) == 0xff) {
+                    ++body;
+                    wrong += distance(shown, fillRgb) >= distance(shown, outlineRgb);
+                } else if ((over->pixelAt(x, y) >> 24) == 0 && (under->pixelAt(x, y) >> 24) == 0xff) {
+                    ++rim;
+                    wrong += distance(shown, outlineRgb) >= distance(shown, fillRgb);
+                }
+            }
+        }
+        EXPECT_GT(body, 0) << name;
+        EXPECT_GT(rim, 0) << name;
+        EXPECT_EQ(wrong, 0) << name << ": pixels in the other layer's colour";
+    };
+    expectLayers(input->historyButton()->backgroundImageForState(platform::ui::kControlStateNormal), "text_typing_btn", 31, 40);
+    std::shared_ptr<platform::ui::ImageView> pointer;
+    for (const auto& view : input->dateMenuView()->subviews())
+        if (auto image = std::dynamic_pointer_cast<platform::ui::ImageView>(view)) pointer = image;
+    ASSERT_TRUE(pointer);
+    expectLayers(pointer->image(), "text_typing_select", 40, 31);
 }
