@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -357,9 +358,10 @@ bool FileManager::writeDataAtomically(const std::string& path, const Data& data,
         ::unlink(temporary.c_str());
         return failErrno(error, errnoValue, path, Access::Write);
     };
-    // A new file gets the usual permissions (mkstemp makes it owner-only); a replaced file keeps its own.
+    // A new file gets the permissions the umask gives (mkstemp makes it owner-only); a replaced
+    // file keeps its own.
     struct stat old{};
-    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : modeForNewFiles();
     if (::fchmod(fd, mode) != 0) return abandon(errno);
     if (!writeAll(fd, data)) return abandon(errno);
     if (synced && ::fsync(fd) != 0) return abandon(errno);
@@ -443,6 +445,22 @@ bool FileManager::syncFileSystemAtPath(const std::string& path, Error* error) co
     ::close(fd);
     if (!flushed) return failErrno(error, saved, path, Access::Write);
     return true;
+}
+
+mode_t FileManager::modeForNewFiles() {
+    mode_t mask = 022;
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            if (std::strncmp(line, "Umask:", 6) != 0) continue;
+            char* end = nullptr;
+            const unsigned long value = std::strtoul(line + 6, &end, 8);
+            if (end != line + 6) mask = static_cast<mode_t>(value & 0777);
+            break;
+        }
+        std::fclose(status);
+    }
+    return 0666 & ~mask;
 }
 
 std::optional<std::string> FileManager::createUniqueTemporaryFile(const std::string& folder,

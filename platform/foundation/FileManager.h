@@ -2,6 +2,8 @@
 // attribute dictionaries (the free size honours the device profile's override).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -141,6 +143,12 @@ public:
     std::optional<std::string> createUniqueTemporaryFile(const std::string& folder, const std::string& prefix,
                                                          const std::string& suffix = {},
                                                          Error* error = nullptr) const;
+
+    // The permissions the user's umask gives any new file (0666 less the mask): for files a
+    // person keeps that are made owner-only first, as mkstemp makes them. The mask is read from
+    // the process status each time (reading it with umask() would set it meanwhile, under other
+    // threads' feet); 022 is assumed when the status cannot be read.
+    static mode_t modeForNewFiles();
 
     // The Cocoa error for a failed POSIX call on the path (used by the other file helpers).
     enum class Access { Read, Write };

@@ -1,6 +1,7 @@
 #include "platform/graphics/BitmapContext.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -342,26 +343,40 @@ struct BitmapContext::Impl {
     std::vector<GState> stack;
     Path path;  // the current path, in device space
 
-    // True when the shape is a filled axis-aligned rectangle (as a rectangle path is made: a
-    // move and three or four lines, closed) that covers every pixel of the surface.
+    // True when the shape is a filled axis-aligned rectangle that covers every pixel of the
+    // surface: one sub-path of straight lines (as a rectangle path is made: a move and three or
+    // four lines, closed or not) whose corners, the closing edge included, go round a rectangle.
+    // Anything else (a slanted closing edge, an L, a zero-area back and forth, a second
+    // sub-path, a curve) may leave pixels uncovered and is not trusted.
     bool fillsWholeSurface(const Shape& shape) const {
         if (shape.kind != Shape::Kind::Fill) return false;
         const auto& elements = shape.path.elements();
-        if (elements.size() < 4 || elements.size() > 6 || elements.front().type != PathElement::Type::MoveTo) return false;
-        CGFloat x0 = elements.front().points[0].x, x1 = x0, y0 = elements.front().points[0].y, y1 = y0;
-        std::size_t corners = 1;
+        if (elements.empty() || elements.front().type != PathElement::Type::MoveTo) return false;
+        std::array<Point, 5> corners{elements.front().points[0]};
+        std::size_t count = 1;
         for (std::size_t i = 1; i < elements.size(); ++i) {
             const PathElement& element = elements[i];
-            if (element.type == PathElement::Type::Close) continue;
+            if (element.type == PathElement::Type::Close) {
+                if (i + 1 != elements.size()) return false;  // something after the close starts another sub-path
+                break;
+            }
             if (element.type != PathElement::Type::LineTo) return false;
-            const Point from = elements[i - 1].type == PathElement::Type::Close ? elements.front().points[0]
-                                                                                : elements[i - 1].points[0];
-            const Point to = element.points[0];
-            if (from.x != to.x && from.y != to.y) return false;  // a slanted edge
-            x0 = std::min(x0, to.x), x1 = std::max(x1, to.x), y0 = std::min(y0, to.y), y1 = std::max(y1, to.y);
-            ++corners;
+            if (element.points[0] == corners[count - 1]) continue;
+            if (count == corners.size()) return false;
+            corners[count++] = element.points[0];
         }
-        return corners >= 4 && x0 <= 0 && y0 <= 0 && x1 >= static_cast<CGFloat>(width) && y1 >= static_cast<CGFloat>(height);
+        // A last line back to the start is the close drawn out.
+        if (count == 5 && corners[4] == corners[0]) count = 4;
+        if (count != 4) return false;
+        const Point& a = corners[0];
+        const Point& b = corners[1];
+        const Point& c = corners[2];
+        const Point& d = corners[3];
+        const bool aroundRectangle = (a.y == b.y && b.x == c.x && c.y == d.y && d.x == a.x) ||
+                                     (a.x == b.x && b.y == c.y && c.x == d.x && d.y == a.y);
+        if (!aroundRectangle) return false;
+        return std::min(a.x, c.x) <= 0 && std::min(a.y, c.y) <= 0 && std::max(a.x, c.x) >= static_cast<CGFloat>(width) &&
+               std::max(a.y, c.y) >= static_cast<CGFloat>(height);
     }
 
     // The first drawing is an opaque colour over every pixel (a view's background, say): it

@@ -177,10 +177,18 @@ AssetRecord decodeRecord(const std::string& path, const Value& v) {
     return r;
 }
 
-// Writes a file and flushes it to the disk; the error of the failing call otherwise.
+// Writes a staged file and flushes it to the disk; the error of the failing call otherwise. The
+// staged file was made owner-only; the photo it becomes gets the permissions the user's umask
+// gives any new file, so other programs of the person and copies elsewhere can read it.
 std::optional<Error> writeFlushed(const fs::path& path, const Data& data) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const mode_t mode = FileManager::modeForNewFiles();
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) return FileManager::errorForErrno(errno, path.string(), FileManager::Access::Write);
+    if (::fchmod(fd, mode) != 0) {
+        int failure = errno;
+        ::close(fd);
+        return FileManager::errorForErrno(failure, path.string(), FileManager::Access::Write);
+    }
     std::size_t done = 0;
     while (done < data.size()) {
         ssize_t n = ::write(fd, data.data() + done, data.size() - done);

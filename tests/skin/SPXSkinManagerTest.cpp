@@ -192,6 +192,31 @@ TEST_F(SPXSkinManagerTest, TintFillsTheOpaqueShapeWithTheKeyColourAndKeepsTheOut
     EXPECT_EQ(pixel(redrawn, 7, 7), 0xFFFF0000u);
 }
 
+// The kept faded and tinted artwork is kept per alpha: the same artwork asked for at several
+// alphas answers each with a picture at its own alpha, and asking again for the first alpha
+// still answers the first picture.
+TEST_F(SPXSkinManagerTest, KeptArtworkAnswersEachAlphaWithItsOwnPicture) {
+    useFixtureBundle([](const std::filesystem::path& root) { writePng(root / "skin.bundle" / "shape_skin_flat@2x.png", 6, 6); });
+    for (const std::uint32_t colorKey : {0u, kRedKey}) {
+        SCOPED_TRACE(colorKey ? "tinted" : "faded");
+        const auto request = [&](float alpha) {
+            auto model = SPXSkinModel::skinModelWithImageName("shape")->alpha(alpha);
+            return SPXSkinManager::getImageWithSkinModel(colorKey ? model->color(colorKey) : model);
+        };
+        std::vector<std::shared_ptr<Image>> answers;
+        for (const float alpha : {0.25f, 0.5f, 0.75f}) {
+            SCOPED_TRACE(alpha);
+            answers.push_back(request(alpha));
+            ASSERT_TRUE(answers.back());
+            EXPECT_NEAR(static_cast<int>(pixel(answers.back(), 2, 2) >> 24), static_cast<int>(alpha * 255), 2);
+        }
+        auto again = request(0.25f);
+        ASSERT_TRUE(again);
+        EXPECT_NEAR(static_cast<int>(pixel(again, 2, 2) >> 24), 64, 2);
+        EXPECT_EQ(again, answers.front()) << "kept, not faded anew";
+    }
+}
+
 TEST_F(SPXSkinManagerTest, LayersAreComposedInOrderAtTheSizeOfTheFirstLayer) {
     useFixtureBundle([](const std::filesystem::path& root) {
         writePng(root / "skin.bundle" / "stack_layer00_skin_flat@2x.png", 12, 12);

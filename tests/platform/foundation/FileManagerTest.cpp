@@ -319,6 +319,36 @@ TEST(FileManagerTest, AtomicWriteReplacesTheFileAndLeavesNothingBehind) {
     }
 }
 
+// The temporary file of an atomic write is made owner-only; a new file ends with the permissions
+// the umask gives any new file (a saved picture others of the person's programs open), a
+// replaced one keeps its own.
+TEST(FileManagerTest, AtomicWritesGiveNewFilesThePermissionsTheUmaskGives) {
+    const fs::path root = makeTempDir("modes");
+    const auto modeOf = [](const fs::path& path) {
+        struct stat st{};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+    };
+    const mode_t before = ::umask(022);
+    const std::pair<mode_t, mode_t> cases[] = {{022, 0644}, {077, 0600}, {002, 0664}};  // umask, mode
+    for (const auto& [mask, mode] : cases) {
+        SCOPED_TRACE(::testing::Message() << "umask 0" << std::oct << mask);
+        ::umask(mask);
+        EXPECT_EQ(FileManager::modeForNewFiles(), mode);
+        const fs::path path = root / ("new-" + std::to_string(mask) + ".jpg");
+        const bool written = files().writeDataAtomically(path.string(), bytes("picture"));
+        ::umask(022);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(modeOf(path), mode);
+    }
+    ::umask(before);
+
+    const fs::path kept = root / "kept.jpg";
+    ASSERT_TRUE(files().writeDataAtomically(kept.string(), bytes("first")));
+    ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
+    ASSERT_TRUE(files().writeDataAtomically(kept.string(), bytes("second")));
+    EXPECT_EQ(modeOf(kept), 0640u);
+}
+
 TEST(FileManagerTest, DeferredWritesReplaceAtomicallyAndOneFlushMakesThemDurable) {
     const fs::path root = makeTempDir("deferred");
     const std::string path = (root / "entry.png").string();

@@ -221,7 +221,8 @@ TEST(BitmapContextTest, NewContextsStartClearOnReusedMemory) {
 
 // A first drawing that is an opaque colour over every pixel replaces the fresh memory without a
 // clear first; anything less (a rectangle short of an edge, a slanted one over the whole
-// bounds, a translucent colour, a clip) must still find the rest of the memory cleared.
+// bounds, a shape whose edges span the bounds without filling them, a translucent colour, a
+// clip) must still find the rest of the memory cleared.
 TEST(BitmapContextTest, AnOpaqueFirstFillOverEverythingLeavesNoOldBytes) {
     constexpr int kSide = 40;
     const Color blue = Color::rgb(0, 0, 1, 1);
@@ -248,6 +249,82 @@ TEST(BitmapContextTest, AnOpaqueFirstFillOverEverythingLeavesNoOldBytes) {
              c.fillPath(diamond);
          },
          0},
+        // Straight drawn edges over the bounds, but the implicit close cuts off the top left
+        // corner (the context's y axis points up: pixel row 0 is the top).
+        {"slanted closing edge",
+         [&](BitmapContext& c) {
+             Path cut;
+             cut.moveTo({10, 40});
+             cut.lineTo({40, 40});
+             cut.lineTo({40, 0});
+             cut.lineTo({0, 0});
+             cut.lineTo({0, 30});
+             cut.closePath();
+             c.setFillColor(blue);
+             c.fillPath(cut);
+         },
+         0},
+        // Every edge axis-aligned, the close too, but the shape is an L missing the lower left.
+        {"an L over the bounds",
+         [&](BitmapContext& c) {
+             Path ell;
+             ell.moveTo({0, 40});
+             ell.lineTo({40, 40});
+             ell.lineTo({40, 0});
+             ell.lineTo({20, 0});
+             ell.lineTo({20, 20});
+             ell.lineTo({0, 20});
+             c.setFillColor(blue);
+             c.fillPath(ell);
+         },
+         0xFF0000FFu},
+        // A closed triangle and a line from its start: two sub-paths, half the square covered.
+        {"a second sub-path after the close",
+         [&](BitmapContext& c) {
+             Path two;
+             two.moveTo({40, 40});
+             two.lineTo({40, 0});
+             two.lineTo({0, 0});
+             two.closePath();
+             two.lineTo({0, 40});
+             c.setFillColor(blue);
+             c.fillPath(two);
+         },
+         0},
+        // Out along the top, down and back up the right edge: the bounds spanned, no area.
+        {"back and forth with no area",
+         [&](BitmapContext& c) {
+             Path line;
+             line.moveTo({0, 0});
+             line.lineTo({40, 0});
+             line.lineTo({40, 40});
+             line.lineTo({40, 0});
+             line.closePath();
+             c.setFillColor(blue);
+             c.fillPath(line);
+         },
+         0},
+        {"a curved side",
+         [&](BitmapContext& c) {
+             Path bulge;
+             bulge.moveTo({0, 40});
+             bulge.lineTo({40, 40});
+             bulge.lineTo({40, 0});
+             bulge.quadCurveTo({0, 0}, {20, 30});
+             bulge.closePath();
+             c.setFillColor(blue);
+             c.fillPath(bulge);
+         },
+         0xFF0000FFu},
+        {"the whole rectangle turned",
+         [&](BitmapContext& c) {
+             c.translateCTM(20, 20);
+             c.rotateCTM(static_cast<CGFloat>(M_PI / 4));
+             c.translateCTM(-20, -20);
+             c.setFillColor(blue);
+             c.fillRect(Rect(0, 0, kSide, kSide));
+         },
+         0},
         {"translucent", [&](BitmapContext& c) { c.setFillColor(Color::rgb(0, 0, 1, 0.5f)); c.fillRect(Rect(0, 0, kSide, kSide)); },
          0x80000080u},
         {"clipped",
@@ -271,7 +348,10 @@ TEST(BitmapContextTest, AnOpaqueFirstFillOverEverythingLeavesNoOldBytes) {
         c.draw(*context);
         auto image = context->makeImage();
         EXPECT_EQ(image->pixelAt(0, 0), c.corner);
-        EXPECT_EQ(image->pixelAt(kSide - 1, kSide - 1) & 0x00FF0000u, 0u) << "old red shows through";
+        int reddened = 0;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) reddened += (image->pixelAt(x, y) & 0x00FF0000u) != 0;
+        EXPECT_EQ(reddened, 0) << "pixels where old red shows through";
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -111,6 +112,29 @@ TEST_F(PhotoStoreTest, ImportsNeverReplaceAFileOfTheSameName) {
     EXPECT_EQ(visibleFiles(), (std::vector<std::string>{"IMG_0001.JPG", "a-2.JPG", "a-3.JPG", "a.JPG", "b.txt.JPG"}));
     EXPECT_EQ(snapora::testing::readFile(root / "a.JPG"), std::string(existing.begin(), existing.end()));
     EXPECT_EQ(store->assets().size(), 5u);
+}
+
+// A photo is staged in a file only its owner may read (as mkstemp makes it); the placed photo
+// must have the permissions any new file of the person gets, as their umask says.
+TEST_F(PhotoStoreTest, ImportedPhotosTakeThePermissionsTheUmaskGives) {
+    struct Case {
+        mode_t umask;
+        mode_t mode;
+    };
+    const mode_t before = ::umask(022);
+    for (const Case& c : {Case{022, 0644}, Case{077, 0600}, Case{002, 0664}}) {
+        SCOPED_TRACE(::testing::Message() << "umask 0" << std::oct << c.umask);
+        ::umask(c.umask);
+        std::vector<AssetRecord> added;
+        const auto failure = store->importItems({ImportItem{"", makeJpeg(10, 10), ""}}, &added);
+        ::umask(022);
+        ASSERT_FALSE(failure);
+        ASSERT_EQ(added.size(), 1u);
+        struct stat st{};
+        ASSERT_EQ(::stat((root / added[0].relativePath).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << (st.st_mode & 07777);
+    }
+    ::umask(before);
 }
 
 TEST_F(PhotoStoreTest, FailedImportsLeaveTheLibraryAsItWas) {
