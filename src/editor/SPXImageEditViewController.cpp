@@ -907,6 +907,12 @@ void SPXImageEditViewController::beautyImageEditViewController_didFinishBeautify
         } else {
             finish(image);
         }
+    } else if (auto filter = staticFilterTool(); filter && filterHelper_ && filter->isFilterEdited()) {
+        // The beauty screen showed its previews through the filter tool, which made each preview
+        // the filter helper's source. Cancelled, the photo is the working image again: the effect
+        // and manual renders that follow start from it, not from the retouch left behind.
+        filter->waitUntilAllFilterOperationsAreFinished();
+        filterHelper_->setOriginalImage(cropImage());
     }
     if (staticController_) staticController_->setBeautyButtonSelected(false);
     if (beauty) {

@@ -23,7 +23,17 @@
 #include "beauty/SPXImageEditStatusManager.h"
 #include "editkit/SPXCanvasScrollView.h"
 #include "editkit/SPXOperationModel.h"
+#include "editkit/SPXImageEditContext.h"
+#include "editkit/SPXImageFilterEffect.h"
 #include "editor/SPXImageEditViewController.h"
+#include "editor/SPXStaticController.h"
+#include "filters/SPXFilterManager.h"
+#include "filters/SPXFilterModel.h"
+#include "filters/SPXFilterOpacityMenuView.h"
+#include "filters/SPXImageFilterHelper.h"
+#include "filters/SPXStaticFXMenuView.h"
+#include "filters/SPXStaticFilterController.h"
+#include "filters/SPXStaticFilterTableView.h"
 #include "foundation/SPXTooltipManager.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIImageSPXAdditions.h"
@@ -127,6 +137,27 @@ protected:
         ASSERT_TRUE(RunLoop::main().runUntil([&] { return beauty->isOpeningFinished(); }, 60));
         run(1.0);
     }
+    // The editor's filter segment, a look from its strip (the beam look), and the look on the
+    // stage; the filter tool is returned.
+    std::shared_ptr<SPXStaticFilterController> chooseLook() {
+        auto hub = editor->staticController();
+        auto tool = hub ? hub->staticFilterController() : nullptr;
+        if (!tool || !tool->filterManager()) return nullptr;
+        hub->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentFilter);
+        run(1.0);
+        lookIndex = tool->filterManager()->filterIndexForFilterID(kBeamLook);
+        tool->filterStrip()->selectFilterForIndex_animated(lookIndex, false);
+        waitForFilter();
+        return tool;
+    }
+    // The filter helper's renders, and their results on the main queue.
+    void waitForFilter() {
+        for (int i = 0; i < 3; ++i) {
+            (void)editor->filterHelper()->waitUntilAllOperationsAreFinished(30);
+            run(0.2);
+        }
+    }
+    std::shared_ptr<Image> stageImage() { return editor->editContext()->stagePhotoView->image(); }
     bool waitForRenders(int count) {
         return RunLoop::main().runUntil([&] { return beauty->renderCount() >= count; }, 60);
     }
@@ -153,6 +184,8 @@ protected:
     std::shared_ptr<SPXImageEditViewController> editor;
     std::shared_ptr<SPXBeautyImageEditViewController> beauty;
     int ignoreBefore = 0;
+    static constexpr int kBeamLook = 46;
+    int lookIndex = -1;
 };
 
 std::shared_ptr<Image> portrait() {
@@ -1558,4 +1591,82 @@ TEST_F(SPXBeautyImageEditViewControllerTest, ATouchCommitPastFiveChangesMakesOri
     EXPECT_GT(ignoreCount(), ignoreBefore) << "touches wait for the committed photo";
     platform::dispatch::RunLoop::main().runUntil([&] { return ignoreCount() == ignoreBefore; }, 30);
     EXPECT_EQ(ignoreCount(), ignoreBefore);
+}
+
+// With a look chosen, the beauty screen shows its previews through it; closed without Done, the
+// effects that follow render from the editor's photo, not from the retouch that was cancelled.
+TEST_F(SPXBeautyImageEditViewControllerTest, AfterACancelledVisitTheEffectsRenderTheEditorsPhoto) {
+    openEditor(portrait());
+    auto tool = chooseLook();
+    ASSERT_TRUE(tool);
+    editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentOutFocus);
+    run(1.0);
+    waitForFilter();
+    const auto looked = stageImage();
+    ASSERT_TRUE(looked);
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    run(0.5);
+    waitForFilter();
+    const auto preview = beauty->photoView()->image();
+    ASSERT_GT(meanDifference(preview, looked), 1.0) << "the preview carries the automatic retouch";
+    beauty->closeButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(waitForHandBack());
+    run(0.5);
+
+    // The vignette on and off again: the stage shows the look on the editor's photo, as before.
+    auto menu = tool->fxMenuView();
+    ASSERT_TRUE(menu);
+    menu->handleVignettingButton();
+    waitForFilter();
+    menu->handleVignettingButton();
+    waitForFilter();
+    EXPECT_LT(meanDifference(stageImage(), looked), 0.5) << "the stage shows the cancelled retouch";
+}
+
+// Done hands the retouched photo back: the editor's look lies on it, as the engine renders the
+// look on that photo.
+TEST_F(SPXBeautyImageEditViewControllerTest, DoneHandsBackAPhotoThatKeepsTheEditorsLook) {
+    openEditor(portrait());
+    auto tool = chooseLook();
+    ASSERT_TRUE(tool);
+    const int opacity = tool->opacityMenu()->opacitySlider()->adjustValue();
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    beauty->doneButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(waitForHandBack());
+    run(0.5);
+    waitForFilter();
+    const auto retouched = editor->cropImage();
+    ASSERT_TRUE(retouched);
+    const int pattern = tool->filterManager()->filterModelAtIndex(lookIndex)->patternId();
+    SPXImageFilterHelper engine;
+    const auto expected = engine.applyFilterWithFilterID_patternID_sourceImage(
+        kBeamLook, pattern, retouched, 0, 0, 0, opacity, std::make_shared<SPXImageFilterEffect>());
+    ASSERT_TRUE(expected);
+    ASSERT_GT(meanDifference(expected, retouched), 2.0) << "the look changes the photo";
+    EXPECT_LT(meanDifference(stageImage(), expected), 1.0) << "the stage lost the look";
+}
+
+// A photo retouched and handed back with Done opens a second visit as it is: no automatic
+// whitening or smoothing again, the sliders at rest.
+TEST_F(SPXBeautyImageEditViewControllerTest, ASecondVisitAfterDoneStartsFromTheRetouchedPhotoWithoutNewLevels) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    beauty->doneButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(waitForHandBack());
+    run(0.5);
+    beauty.reset();
+    const auto working = editor->cropImageForBeauty();
+
+    openBeauty();
+    run(1.0);
+    ASSERT_TRUE(editor->imageBeautyHelper()->waitUntilAllOperationsAreFinished());
+    run(0.5);
+    EXPECT_LT(meanDifference(beauty->photoView()->image(), working), 0.01) << "the photo was retouched again";
+    EXPECT_EQ(beauty->operationModel()->getRightLevelForOperationType(SPXBeautyOperationTypeWhitening), 0);
+    EXPECT_EQ(beauty->operationModel()->getRightLevelForOperationType(SPXBeautyOperationTypeSmoothing), 0);
+    EXPECT_EQ(beauty->smoothingSlider()->value(), 0);
+    EXPECT_EQ(beauty->whiteningSlider()->value(), 0);
 }

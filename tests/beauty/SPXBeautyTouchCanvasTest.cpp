@@ -186,6 +186,47 @@ TEST_F(SPXBeautyTouchCanvasTest, TheSlimmingTargetSitsBehindTheStartUntilFifteen
     EXPECT_EQ(canvas->targetCircleView()->center(), (Point{160, 204}));
 }
 
+// Slimming's magnifier keeps the finger in its middle and shows the target on its photo copy where
+// the press began: on the start as the press begins, behind the start while the finger is within
+// 15 units of it, back on the start further on. Its ring and icon copies sit where the stage's own
+// target sits, on the photo the magnifier shows.
+TEST_F(SPXBeautyTouchCanvasTest, SlimmingsMagnifierShowsTheTargetWhereThePressBegan) {
+    canvas->setBeautyTouchMode(0);
+    canvas->setZoomScale(1);
+    const Point start{100, 150};
+    auto touches = EventInjector::touchDown({start}, window);
+    run(0.4);
+    ASSERT_EQ(recorder->kinds(), "bm");
+    struct Step {
+        Point finger, target;
+    };
+    for (const Step& step : {Step{start, start}, Step{{105, 150}, {90, 150}}, Step{{108, 150}, {93, 150}},
+                             Step{{130, 150}, start}}) {
+        SCOPED_TRACE(std::to_string(step.finger.x) + ", " + std::to_string(step.finger.y));
+        if (!(step.finger == start)) {
+            EventInjector::touchMove(touches, {step.finger});
+            run(0.02);
+        }
+        ASSERT_TRUE(canvas->scaleView() && canvas->scaleRingView() && canvas->scaleIconView());
+        const auto magnifier = canvas->scaleView();
+        const auto copy = magnifier->subviews().front();
+        // Where the magnifier shows a point of the photo (the copy takes the canvas's units).
+        auto shown = [&](Point p) { return copy->convertPoint_toView(p, magnifier.get()); };
+        const float middle = magnifier->bounds().size.width / 2;
+        EXPECT_NEAR(shown(step.finger).x, middle, 0.01);
+        EXPECT_NEAR(shown(step.finger).y, middle, 0.01);
+        EXPECT_NEAR(canvas->targetCircleView()->center().x, step.target.x, 0.01);
+        EXPECT_NEAR(canvas->targetCircleView()->center().y, step.target.y, 0.01);
+        for (const auto& mark : {canvas->scaleRingView(), std::shared_ptr<platform::ui::View>(canvas->scaleIconView())}) {
+            const Point at = mark->superview()->convertPoint_toView(mark->center(), magnifier.get());
+            EXPECT_NEAR(at.x, shown(step.target).x, 0.01);
+            EXPECT_NEAR(at.y, shown(step.target).y, 0.01);
+        }
+    }
+    EventInjector::touchUp(touches);
+    run(0.05);
+}
+
 TEST_F(SPXBeautyTouchCanvasTest, TheTapToolsKeepTheTargetCopyInTheMagnifiersMiddle) {
     canvas->setBeautyTouchMode(2);
     EventInjector::tap({100, 120}, window);

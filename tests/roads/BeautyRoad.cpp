@@ -7,7 +7,8 @@
 // smoothing and slimming then change the marked area of the saved photo. The face found on the
 // first visit is slimmed as much on a second visit, and as much once its marks are set by hand; a
 // finger held still on the photo with a touch tool starts a press; the magnifier shows the
-// dark-circle stroke being drawn as the photo shows it.
+// dark-circle stroke being drawn as the photo shows it. A retouch closed without Done stays off
+// the editor's photo when an effect is tapped afterwards.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -227,8 +228,8 @@ TEST(BeautyRoad, APhotoWithoutAFaceIsMarkedByHandAndRetouchedWhereTheMarksAre) {
 
 namespace {
 
-// The portrait from the library in the editor, then the beauty screen.
-bool openPortraitInBeauty(Road& road) {
+// The portrait from the library in the editor.
+bool openPortraitInEditor(Road& road) {
     const fs::path portrait = snapora::testing::buildResourcesPath() / "tour" / "portrait-astronaut.png";
     fs::create_directories(road.photoLibrary());
     const auto source = Picture::loadImageFile(portrait);
@@ -237,6 +238,12 @@ bool openPortraitInBeauty(Road& road) {
     tapAndSettle(road, steps::kHomeAlbumButton);
     tapAndSettle(road, steps::kGalleryFirstThumbnail);
     tapAndSettle(road, steps::kViewerDesignButton);
+    return true;
+}
+
+// The portrait from the library in the editor, then the beauty screen.
+bool openPortraitInBeauty(Road& road) {
+    if (!openPortraitInEditor(road)) return false;
     tapAndSettle(road, kEditorBeautyButton);
     return true;
 }
@@ -250,6 +257,41 @@ double slimmingChange(Road& road, const std::string& name) {
 }
 
 }  // namespace
+
+// A look chosen in the editor, the effect segment, the beauty screen opened and closed without
+// Done: the vignette switched on and off again leaves the editor's photo as it was before the
+// visit, without the beauty screen's automatic whitening and smoothing.
+TEST(BeautyRoad, ARetouchClosedWithoutDoneStaysOffThePhotoWhenAnEffectIsTapped) {
+    // The effect segment of the editor's menu, and its vignette button in the panel above.
+    constexpr steps::Place kEffectSegment{175, 541}, kVignetteButton{53, 461};
+    // The square portrait on the editor's stage, inside its edges.
+    constexpr Region kEditorPortrait{40, 64, 240, 280};
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(openPortraitInEditor(road));
+    tapAndSettle(road, steps::kEditorLooksSegment);
+    const Picture plain = road.picture(kEditorPortrait);
+    tapAndSettle(road, steps::kEditorSecondLook);
+    ASSERT_TRUE(road.waitForChange(kEditorPortrait, plain, 0.5)) << "the look changed nothing";
+    road.waitForStill(steps::kWholeScreen);
+    tapAndSettle(road, kEffectSegment);
+    road.step("effects");
+    const Picture looked = road.picture(kEditorPortrait);
+
+    tapAndSettle(road, kEditorBeautyButton);
+    road.step("beauty");
+    tapAndSettle(road, kBeautyClose);
+    road.step("closed");
+    EXPECT_LT(road.picture(kEditorPortrait).difference(looked), 1.0) << "closing changed the editor's photo";
+    tapAndSettle(road, kVignetteButton);
+    road.step("vignette-on");
+    EXPECT_GT(road.picture(kEditorPortrait).difference(looked), 0.3) << "the vignette changed nothing";
+    tapAndSettle(road, kVignetteButton);
+    road.step("vignette-off");
+    EXPECT_LT(road.picture(kEditorPortrait).difference(looked), 1.0)
+        << "the stage shows the retouch that was closed without Done";
+    steps::expectNoUnavailableBuiltScreens(road);
+}
 
 TEST(BeautyRoad, FaceSlimmingChangesTheFaceAsMuchOnASecondVisit) {
     Road road;
