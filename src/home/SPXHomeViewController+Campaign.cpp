@@ -11,6 +11,7 @@
 #include "net/TQURLImage.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/BasicAnimation.h"
 #include "platform/ui/Transition.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/OutlinedLabel.h"
@@ -148,12 +149,23 @@ void SPXHomeViewController::updateCampaignButton(int index) {
     }
     if (!campaign || !campaignURLImage_ || !campaignURLImage_->image()) return;
 
-    campaignButton_->setHidden(false);
-    // A cross-fade: the tile as it was (a previous campaign, or nothing) fades out over the new one.
-    auto fade = platform::ui::Transition::animation();
-    fade->setType(platform::ui::kTransitionFade);
-    fade->setDuration(0.5);
-    campaignButton_->layer()->addAnimation_forKey(fade, "transition");
+    if (campaignButton_->isHidden()) {
+        // The first campaign: the tile comes up from nothing. A transition fades an old picture
+        // out over the new content, and a hidden tile has none: the campaign would stand fully
+        // shown from the first frame. So the tile fades in as a whole.
+        auto fade = platform::ui::BasicAnimation::animationWithKeyPath("opacity");
+        fade->setFromValue(0.0);
+        fade->setToValue(1.0);
+        fade->setDuration(0.5);
+        campaignButton_->layer()->addAnimation_forKey(fade, "transition");
+        campaignButton_->setHidden(false);
+    } else {
+        // A cross-fade: the previous campaign, taken before the change, fades out over the new one.
+        auto fade = platform::ui::Transition::animation();
+        fade->setType(platform::ui::kTransitionFade);
+        fade->setDuration(0.5);
+        campaignButton_->layer()->addAnimation_forKey(fade, "transition");
+    }
     campaignButton_->setImage_forState(campaignURLImage_->image(), platform::ui::kControlStateNormal);
     updateCampaignText(*campaign);
     SPXClient::sharedClient()->sendCampaignShowEvent(idText(campaign->campaignId));

@@ -57,6 +57,8 @@ void SPXHomeDesignBaseMenuView::initWithFrame(const Rect& frame) {
 
     tableView_ = std::make_shared<platform::ui::TableView>(Rect{0, 44, SW, frame.size.height - 44});
     UIViewSkin::applySkin(tableView_, SPXSkinModel::skinModelWithColorKey(51));
+    // The rows are boxes of their own: the table's lines would show as ticks beside them.
+    tableView_->setSeparatorStyle(platform::ui::TableViewCellSeparatorStyle::None);
     tableView_->setScrollEnabled(false);
     addSubview(tableView_);
 }

@@ -2,7 +2,9 @@
 // its shop tile (which catalogue's goods win, and which goods reports are taken).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <random>
 #include <thread>
@@ -26,6 +28,7 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/OutlinedLabel.h"
 #include "platform/ui/Screenshot.h"
+#include "platform/ui/Transaction.h"
 #include "platform/ui/Transition.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
@@ -216,6 +219,67 @@ TEST_F(HomeTilesTest, ANewCampaignCrossFadesOverTheOldOne) {
     ASSERT_TRUE(fade) << "the tile does not cross-fade";
     EXPECT_EQ(fade->type(), platform::ui::kTransitionFade);
     EXPECT_DOUBLE_EQ(fade->duration(), 0.5);
+}
+
+// The first campaign fades in: at the moment the tile comes out of hiding, what the person sees
+// there is still (nearly) the page behind it, and only when the fade is over the campaign's
+// picture stands fully shown.
+TEST_F(HomeTilesTest, TheFirstCampaignFadesIn) {
+    snapora::testing::TestContentServer server;
+    server->setContent("/campaign/overview", R"({"result":{"campaigns":[]}})");
+    server->setContent("/res/campaign/101/spring.png", png(platform::graphics::Color::rgb(1, 0, 0)), "image/png");
+    setReachability("wifi");
+    SPXCampaignList::setRandomSource([] { return 0u; });
+    startRouter();
+    auto tile = home()->campaignButton();
+    ASSERT_TRUE(apptest::waitReally([&] { return !server->requestsForPath("/campaign/overview").empty(); }, 5));
+    run(0.5);
+    ASSERT_TRUE(tile->isHidden()) << "a campaign shows from an empty list";
+    // The list gets its campaigns; home asks again (as on its next return to the foreground).
+    server->setContent("/campaign/overview",
+                       snapora::testing::readFile(snapora::testing::fixturePath("home/campaign_overview.json")));
+    home()->requestCampaignData();
+    // The panel under the tile, one pixel per point, at the instant it is looked at.
+    auto panel = [&] {
+        platform::ui::Screenshot::Options options;
+        options.scale = 1;
+        return platform::ui::Screenshot::imageOfLayer(*tile->superview()->layer(), options);
+    };
+    std::shared_ptr<platform::graphics::Image> appearing;
+    ASSERT_TRUE(apptest::waitReally([&] {
+        if (tile->isHidden()) return false;
+        if (!appearing) {
+            // The first frame after the tile came out of hiding: laid out and committed, then looked at.
+            tile->superview()->layoutIfNeeded();
+            platform::ui::Transaction::flush();
+            appearing = panel();
+        }
+        return true;
+    }, 10));
+    run(1);  // the fade is over
+    auto shown = panel();
+    tile->setHidden(true);
+    auto behind = panel();
+    tile->setHidden(false);
+    ASSERT_TRUE(appearing && shown && behind);
+
+    // The mean channel difference over the tile between two looks.
+    const auto frame = tile->frame();
+    const auto difference = [&](const platform::graphics::Image& a, const platform::graphics::Image& b) {
+        double sum = 0;
+        int count = 0;
+        for (int y = static_cast<int>(frame.minY()); y < static_cast<int>(frame.maxY()); ++y)
+            for (int x = static_cast<int>(frame.minX()); x < static_cast<int>(frame.maxX()); ++x, ++count)
+                for (int shift : {0, 8, 16}) {
+                    const int p = static_cast<int>((a.CGImage()->pixelAt(x, y) >> shift) & 0xFF);
+                    const int q = static_cast<int>((b.CGImage()->pixelAt(x, y) >> shift) & 0xFF);
+                    sum += std::abs(p - q) / 3.0;
+                }
+        return sum / std::max(count, 1);
+    };
+    const double full = difference(*shown, *behind);
+    ASSERT_GT(full, 20) << "the campaign's picture does not stand out from the page";
+    EXPECT_LT(difference(*appearing, *behind), 0.9 * full) << "the campaign stood fully shown at once";
 }
 
 TEST_F(HomeTilesTest, TapOpensTheCampaignByLinkType) {

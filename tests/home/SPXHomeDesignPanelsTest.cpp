@@ -22,6 +22,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Screenshot.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "settings/SPXSkinManager+Settings.h"
@@ -279,6 +280,29 @@ TEST_F(HomeDesignPanelsTest, PickingAndLeavingTheSkinList) {
     EXPECT_TRUE(SPXSettings::newlyAddedSkinArray()->empty());
 }
 
+// The rows are boxes of their own with a margin of the panel's colour on each side: the table
+// draws no line between them, so the right margin at a row boundary is as plain as beside a row.
+TEST_F(HomeDesignPanelsTest, TheSkinListDrawsNoLinesBetweenItsRows) {
+    auto list = std::make_shared<SPXSkinSettingSkinSelectView>();
+    list->initWithFrame({0, 0, 320, 295});
+    list->layoutIfNeeded();
+    platform::ui::Screenshot::Options options;
+    options.scale = 2;
+    auto shot = platform::ui::Screenshot::imageOfLayer(*list->layer(), options);
+    ASSERT_TRUE(shot && shot->CGImage());
+    const auto& pixels = *shot->CGImage();
+    auto table = list->tableView();
+    constexpr int kMarginX = 315 * 2;  // right of the boxes, which end at x 311
+    for (int row = 0; row < 4; ++row) {
+        const auto rect = table->rectForRowAtIndexPath(IndexPath(0, row));
+        const int boundary = static_cast<int>((44 + rect.maxY() - table->contentOffset().y) * 2);
+        const int middle = static_cast<int>((44 + rect.midY() - table->contentOffset().y) * 2);
+        const std::uint32_t plain = pixels.pixelAt(kMarginX, middle);
+        for (int y = boundary - 2; y <= boundary + 1; ++y)
+            EXPECT_EQ(pixels.pixelAt(kMarginX, y), plain) << "a line below row " << row << " at pixel row " << y;
+    }
+}
+
 // ---- Boxes and arrows of the three panels --------------------------------------------------
 
 // Every box of the panels is the box of the settings pages (two layers tinted 50 and 52,
@@ -429,6 +453,35 @@ TEST_F(HomeDesignScreenPanelsTest, NewSkinsOpenTheSkinListFirst) {
     EXPECT_TRUE(screen->skinSettingMenuView()->isHidden());
     // Scrolled so that the new skin's row (position 29) is near the top.
     EXPECT_GT(screen->skinSelectView()->tableView()->contentOffset().y, 28 * 44);
+}
+
+// A new skin whose row the list showed loses its mark once the person leaves the list with its
+// back button: the stored list of new skins no longer names it and the next visit shows its row
+// without the mark; a new skin whose row never came on screen keeps it.
+TEST_F(HomeDesignScreenPanelsTest, NewSkinsSeenOnTheListLoseTheirMarks) {
+    // The list opens scrolled to skin 36 (position 1); skin 24 (position 29) stays off screen.
+    SPXSettings::setNewlyAddedSkinArray_isSync(platform::foundation::Array{std::int64_t{36}, std::int64_t{24}}, true);
+    auto screen = open();
+    ASSERT_TRUE(screen);
+    auto list = screen->skinSelectView();
+    ASSERT_FALSE(list->isHidden()) << "new skins open the skin list first";
+    ASSERT_TRUE(row(list, 36));
+    ASSERT_FALSE(row(list, 36)->skinNewMarkImageView->isHidden()) << "the new skin shows no new mark";
+    ASSERT_FALSE(row(list, 24)) << "the row of skin 24 is on screen";
+
+    const auto back = list->backButton();
+    platform::ui::EventInjector::tap(back->convertPoint_toView({back->bounds().midX(), back->bounds().midY()}, nullptr));
+    run(0.5);
+    ASSERT_TRUE(list->isHidden()) << "the back button did not leave the list";
+    auto stored = SPXSettings::newlyAddedSkinArray();
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), 1u);
+    EXPECT_EQ((*stored)[0].integerValue(), 24);
+    // The next visit to the list.
+    auto next = skinList();
+    ASSERT_TRUE(row(next, 36) && row(next, 24));
+    EXPECT_TRUE(row(next, 36)->skinNewMarkImageView->isHidden()) << "the skin seen keeps its new mark";
+    EXPECT_FALSE(row(next, 24)->skinNewMarkImageView->isHidden()) << "the skin never seen lost its new mark";
 }
 
 class PickedMedia : public SPXGalleryMediaInfo {

@@ -1,7 +1,8 @@
 // Home as a person uses it: Settings opened and closed leaves home as it was; the home button
 // (F1) twice comes back to the same screen; Launcher Mode set to Home makes the next launch start
 // on home; the campaign tile opens its page and is still there after a relaunch; a skin chosen
-// in Home Design carries the only check of the skin list; Home Design's boxes are outlined.
+// in Home Design carries the only check of the skin list; Home Design's boxes are outlined; the
+// skin list draws no lines between its rows; the first campaign fades in.
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
 
@@ -9,10 +10,12 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "roads/driver/AppSteps.h"
 #include "roads/driver/Road.h"
+#include "support/TestSupport.h"
 
 using snapora::roads::Picture;
 using snapora::roads::Road;
@@ -206,4 +209,122 @@ TEST(HomeRoad, TheHomeDesignPanelsShowOutlinedBoxes) {
     const Picture panel = road.screen();
     EXPECT_GT(outline(panel, 440, 60), 12) << "the grid box has no outline";
     EXPECT_GT(outline(panel, 458, 80), 12) << "the blur row has no outline";
+}
+
+// Home Design -> Skin: the rows are boxes with a margin of the panel's colour on each side and no
+// line between them. A table's default row lines would show as grey ticks in the right margin at
+// every row boundary; the left margin, which they never reach, is the panel's plain colour.
+TEST(HomeRoad, TheSkinListShowsNoLinesBetweenItsRows) {
+    constexpr steps::Place kHomeDesignButton{238, 540}, kSkinRow{160, 355};
+    // The list's first five rows (from 45 to 44 points apart) lie between these lines.
+    constexpr int kTop = 340, kBottom = 556;
+    const auto apart = [](std::uint32_t a, std::uint32_t b) {
+        int sum = 0;
+        for (int shift : {0, 8, 16}) sum += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+        return sum;
+    };
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    steps::tap(road, kHomeDesignButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    steps::tap(road, kSkinRow);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("skin-list");
+    const Picture screen = road.screen();
+    // The rows are there: the boxes stand out from the margins.
+    ASSERT_GT(apart(screen.at(160, 400), screen.at(4, 400)), 12) << "no skin list on screen";
+    int lines = 0;
+    std::string where;
+    for (int y = kTop; y <= kBottom; ++y) {
+        // Right of the boxes (which end at x 311) against the plain left margin.
+        const int strongest = std::max(apart(screen.at(314, y), screen.at(4, y)), apart(screen.at(317, y), screen.at(4, y)));
+        if (strongest > 6) {
+            ++lines;
+            where += " " + std::to_string(y);
+        }
+    }
+    EXPECT_EQ(lines, 0) << "lines in the right margin at y" << where;
+}
+
+// The first campaign a person sees on home fades in rather than standing there at once. The
+// server's list is empty at first (the tile stays hidden); then it gets the fixture's campaigns,
+// and the return to the foreground asks for them. The road looks at the tile as fast as it can
+// until the campaign stands shown and still: among the looks while the rest of home stood as
+// before, one at least shows the page and the campaign blended, partly each.
+TEST(HomeRoad, TheFirstCampaignFadesIn) {
+    // In home's panel (50, 97): the campaign tile and the draw and collage row, which stands still.
+    const snapora::roads::Region panel = steps::kHomePanel;
+    const snapora::roads::Region tile{120, 0, 100, 100}, steadyRow{0, 250, 220, 114};
+    const auto part = [](const Picture& whole, const snapora::roads::Region& r) {
+        Picture cut;
+        cut.width = r.width;
+        cut.height = r.height;
+        for (int y = r.y; y < r.y + r.height; ++y)
+            for (int x = r.x; x < r.x + r.width; ++x) cut.pixels.push_back(whole.at(x, y));
+        return cut;
+    };
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    road.setContent("/campaign/overview", R"({"result":{"campaigns":[]}})");
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    road.waitForStill(panel, 30, 1);
+    road.step("home-without-campaign");
+    const Picture home = road.picture(panel);
+    const Picture behind = part(home, tile), steady = part(home, steadyRow);
+
+    road.setContent("/campaign/overview",
+                    snapora::testing::readFile(snapora::testing::binaryDir() / "deco-catalogue" / "campaign" / "overview.json"));
+    road.key(XK_F1);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, road.screen(), 5)) << "the app did not go to the background";
+    road.key(XK_F1);
+    // Each new look of the tile, with the steady row as it stood at the same moment.
+    std::vector<std::pair<Picture, Picture>> looks;
+    const auto start = std::chrono::steady_clock::now();
+    auto changed = start;
+    bool shown = false;
+    while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(Road::kHangLimit)) {
+        const Picture look = road.picture(panel);
+        if (look.empty()) continue;
+        Picture now = part(look, tile);
+        if (looks.empty() || now.difference(looks.back().first) > 0) {
+            looks.emplace_back(std::move(now), part(look, steadyRow));
+            changed = std::chrono::steady_clock::now();
+        } else if (now.difference(behind) > 10 && std::chrono::steady_clock::now() - changed > std::chrono::seconds(1)) {
+            shown = true;  // the campaign stands shown and still
+            break;
+        }
+    }
+    road.step("home-with-campaign");
+    ASSERT_TRUE(shown) << "no campaign showed";
+    const Picture after = looks.back().first;
+    ASSERT_GT(after.difference(behind), 10);
+
+    // How far each look of the tile lies from the page towards the campaign (0 the page, 1 the
+    // campaign), fitted over every pixel, and how far it strays from such a blend.
+    int blended = 0;
+    std::string seen;
+    for (const auto& [now, row] : looks) {
+        if (row.difference(steady) > 1.5) continue;  // home did not stand as before
+        double along = 0, length = 0;
+        for (std::size_t i = 0; i < now.pixels.size(); ++i)
+            for (int shift : {0, 8, 16}) {
+                const double b = (behind.pixels[i] >> shift) & 0xFF, a = (after.pixels[i] >> shift) & 0xFF;
+                along += (((now.pixels[i] >> shift) & 0xFF) - b) * (a - b);
+                length += (a - b) * (a - b);
+            }
+        const double share = along / length;
+        double stray = 0;
+        for (std::size_t i = 0; i < now.pixels.size(); ++i)
+            for (int shift : {0, 8, 16}) {
+                const double b = (behind.pixels[i] >> shift) & 0xFF, a = (after.pixels[i] >> shift) & 0xFF;
+                stray += std::abs(((now.pixels[i] >> shift) & 0xFF) - (b + share * (a - b)));
+            }
+        stray /= 3.0 * now.pixels.size();
+        seen += " " + std::to_string(share).substr(0, 4) + "/" + std::to_string(stray).substr(0, 4);
+        if (share > 0.1 && share < 0.9 && stray < 6) ++blended;
+    }
+    EXPECT_GT(blended, 0) << "the campaign stood there at once; the looks (share/stray):" << seen;
 }
