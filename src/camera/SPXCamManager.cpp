@@ -304,8 +304,13 @@ void SPXCamManager::willOutputSampleBuffer(const std::shared_ptr<SampleBuffer>& 
         if (deliveryClosed_) return;
         d = cameraManagerDelegate_.lock();
     }
+    if (!d) return;
     // Reported outside the lock: a close waits for this report through the processing queue.
-    if (d) d->cameraManager_didOutputSampleBuffer(this, sampleBuffer);
+    d->cameraManager_didOutputSampleBuffer(this, sampleBuffer);
+    // The report's hold on the delegate is let go on the main queue: when the owner let go of
+    // the camera screen during the report, this hold is the last one, and the screen's teardown
+    // (views, the live chain, observers) must run on the main thread, never here.
+    DispatchQueue::main()->async([d = std::move(d)] {});
 }
 
 void SPXCamManager::captureOutput_didOutputSampleBuffer_fromConnection(

@@ -76,7 +76,9 @@ public:
 // which answers nullptr when the camera cannot open). Control calls come from the main thread;
 // the delayed start (0.15 s) and camera switch (0.3 s) run on the main queue on the dispatch
 // clock. enterBackgroundMode and skipFrameCount are atomics read on the capture queues; the
-// delegate is read on the processing queue and set on the main thread under one lock.
+// delegate is read on the processing queue and set on the main thread under one lock, and a
+// frame's report lets go of it on the main queue (so the delegate never ends on the processing
+// queue).
 // Closing: the owner that goes calls closeFrameDelivery() first (see there).
 // Tests: tests/camera/SPXCamManagerTest.cpp
 class SPXCamManager : public RastelStillCamera, public RastelVideoCameraDelegate {

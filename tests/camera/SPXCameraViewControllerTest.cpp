@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <set>
 #include <sstream>
@@ -794,6 +797,42 @@ TEST_F(SPXCameraViewControllerTest, CameraSwitchHappensBehindTheCurtain) {
     EXPECT_EQ(SPXSettings::getCommonCameraStartType(), 1);
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, 5));
     ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
+}
+
+// Whenever the curtain closes over the preview - for a switch of camera, a return to the camera
+// from another screen, a return of the app to the foreground - the exposure slider is not left
+// standing on it, even when it showed (or, on the return, is shown again for a kept exposure).
+TEST_F(SPXCameraViewControllerTest, TheExposureSliderIsHiddenWhileTheCurtainIsClosed) {
+    openCamera();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
+    const struct {
+        const char* event;
+        std::function<void()> close;   // closes the curtain as the event does
+        std::function<void()> reopen;  // what opens it again afterwards
+    } events[] = {
+        {"a switch of camera", [&] { camera->cameraTopMenuView_didTapCameraToggleButton(nullptr); }, [] {}},
+        {"a return to the camera",
+         [&] {
+             camera->viewWillDisappear(false);
+             camera->viewDidDisappear(false);
+             camera->viewWillAppear(false);
+         },
+         [&] { camera->viewDidAppear(false); }},
+        {"a resume", [&] { camera->willEnterForegroundNotification(); }, [&] { camera->didReceiveBecomeActiveNotification(); }},
+    };
+    for (const auto& e : events) {
+        SCOPED_TRACE(e.event);
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, 10));
+        // An exposure set by hand: the slider shows, and a return to the camera shows it again.
+        auto slider = camera->exposureSlider();
+        camera->exposureSlider_didValueChanged(*slider, 1.0f);
+        slider->activate();
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return slider->alpha() > 0.5f; }, 10));
+        e.close();
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return camera->isShowingShutter(); }, 10)) << "the curtain did not close";
+        EXPECT_EQ(slider->alpha(), 0) << "the exposure slider stands on the closed curtain";
+        e.reopen();
+    }
 }
 
 TEST_F(SPXCameraViewControllerTest, LowStorageSavesNothingAndAFailedShotResetsTheSeries) {
@@ -2053,4 +2092,86 @@ TEST_F(SPXCameraViewControllerTest, ACameraClosedWhileFramesFlowHearsOfNoFrameAf
         RastelRunOnProcessingQueueSync([] {});
         EXPECT_EQ(tally->afterClose, 0);
     }
+}
+
+namespace {
+
+// A frame report the test holds open, and the thread the screen's teardown ran on; kept outside
+// the screen so it outlives it.
+struct HeldReport {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holdNext = false, holding = false, letGo = false;
+    std::optional<std::thread::id> tornDownOn;
+};
+
+class HeldReportCamera : public SPXCameraViewController {
+public:
+    explicit HeldReportCamera(std::shared_ptr<HeldReport> report) : report_(std::move(report)) {}
+    ~HeldReportCamera() override {
+        {
+            std::lock_guard lock(report_->mutex);
+            report_->tornDownOn = std::this_thread::get_id();
+        }
+        wakeTheTest();
+    }
+    void cameraManager_didOutputSampleBuffer(SPXCamManager*, const std::shared_ptr<platform::capture::SampleBuffer>&) override {
+        std::unique_lock lock(report_->mutex);
+        if (!report_->holdNext) return;
+        report_->holdNext = false;
+        report_->holding = true;
+        report_->changed.notify_all();
+        wakeTheTest();
+        // The limit only bounds a hang of the test.
+        report_->changed.wait_for(lock, std::chrono::seconds(60), [&] { return report_->letGo; });
+        report_->holding = false;
+    }
+
+private:
+    // The test waits in the main run loop, which sleeps until work is posted to it.
+    static void wakeTheTest() { platform::dispatch::DispatchQueue::main()->async([] {}); }
+
+    std::shared_ptr<HeldReport> report_;
+};
+
+}  // namespace
+
+// The screen let go while a frame is being reported: the report's hold is the last one, and the
+// teardown it leads to still runs on the main thread.
+TEST_F(SPXCameraViewControllerTest, AScreenLetGoDuringAFrameReportIsTornDownOnTheMainThread) {
+    auto report = std::make_shared<HeldReport>();
+    openCamera(true, std::make_shared<HeldReportCamera>(report));
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
+    {
+        std::lock_guard lock(report->mutex);
+        report->holdNext = true;
+    }
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            bool holding = false;
+            {
+                std::lock_guard lock(report->mutex);
+                holding = report->holding;
+            }
+            if (!holding) source->deliverFrame(scene);
+            return holding;
+        },
+        20));
+    std::weak_ptr<SPXCameraViewController> gone = camera;
+    camera.reset();
+    // Whatever else held the screen lets go; the report in flight keeps it.
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return gone.use_count() == 1; }, 20)) << gone.use_count();
+    {
+        std::lock_guard lock(report->mutex);
+        report->letGo = true;
+    }
+    report->changed.notify_all();
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            std::lock_guard lock(report->mutex);
+            return report->tornDownOn.has_value();
+        },
+        20));
+    EXPECT_EQ(*report->tornDownOn, std::this_thread::get_id()) << "the screen was torn down off the main thread";
+    EXPECT_TRUE(gone.expired());
 }

@@ -874,3 +874,46 @@ TEST(FrameRoads, AFrameAppliedFromTheListAfterAReorderIsMarkedOnTheStrip) {
     EXPECT_GT(next[2], applied[2] + 80) << "the strip does not show SIMPLE's packs in the new order";
     steps::expectNoUnavailableBuiltScreens(road);
 }
+
+namespace {
+
+// The SIMPLE tab's second pack (a package pack, not downloaded): its first thumbnail.
+constexpr steps::Place kListSecondPackFirstThumbnail{47, 305};
+// The pack's page: its Download button in the info box, and where the error panel's red mark is.
+constexpr Region kPackPageDownloadButton{30, 232, 260, 26};
+constexpr Region kErrorMark{120, 235, 80, 80};
+
+double redShare(const Picture& picture) {
+    if (picture.pixels.empty()) return 0;
+    return static_cast<double>(std::count_if(picture.pixels.begin(), picture.pixels.end(), [](std::uint32_t p) {
+               return (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) < 110 && (p & 0xFF) < 110;
+           })) / picture.pixels.size();
+}
+
+}  // namespace
+
+// A frame of a pack that is not downloaded yet, tapped in the frame list: the pack's page opens
+// on the pack (its picture, facts and Download button), not on "This item is not available."
+TEST(FrameRoads, AFrameOfAPackNotDownloadedOpensThePacksPage) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    openEditorFrameTool(road);
+    steps::tap(road, kStripSponsorHead);
+    road.waitForIdle();
+    steps::tap(road, kListSimpleTab);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("frame-list-simple");
+    const Picture list = road.screen();
+    steps::tap(road, kListSecondPackFirstThumbnail);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("frame-pack-page");
+    EXPECT_GT(road.screen().difference(list), 10) << "the frame opened no page";
+    EXPECT_LT(redShare(road.picture(kErrorMark)), 0.2) << "the pack's page shows the error panel";
+    const auto button = road.picture(kPackPageDownloadButton).meanColour();
+    EXPECT_GT(button[2] - button[0], 60) << "the pack's page shows no Download button";
+    steps::expectNoUnavailableBuiltScreens(road);
+}

@@ -17,7 +17,7 @@
 //   v2/stamp/section/<id>.json          pack details of the package packs (also under nofilter/)
 //   v2/stamp/series/<id>.json           the series list of the first series pack
 //   store/overview.json                 three stores of the stamp shop, the first with new packs
-//   store/<id>/stamps.json              the first store's packs (a category dictionary)
+//   store/<id>/stamps.json              each store's packs (a category dictionary): three of the shop's
 //   font/v2/overview.json               two fonts
 //   font/v2/section/<id>.json           each font's detail
 //   campaign/overview.json              two campaign banners
@@ -26,12 +26,12 @@
 //   font/specialthanks                  the help site's font credits page
 //   frame/v4/store/shop.json            frame category 0 ("SHOP")
 //   frame/v4/category.json              frame category 1 (SPONSOR, SIMPLE, PATTERN, SHAPE)
-//   frame/v4/section/<id>.json          the detail of the first package frame pack (also nofilter/),
-//                                       which the SPONSOR category lists after its own pack
+//   frame/v4/section/<id>.json          the detail of every package frame pack (also nofilter/); the
+//                                       first, the shop's, is listed by SPONSOR after its own pack
 //   res/frame/<id>/<name>_<part>.png    frame base images, thumbnails and combined samples; each
 //                                       pack's first frame stretches, its second is a nine-patch,
 //                                       its third an attached frame with attach parts and a sticker
-//   res/frame/<id>/<id>_1.zip           the package of the frame pack that has a detail
+//   res/frame/<id>/<id>_1.zip           the package of every package frame pack
 //   res/store/<id>/<name>.jpg           store banners, representative and cover pictures
 //   res/font/<id>/<id>_<file>_<sn|dn|dp>_i_<version>.png   font previews
 //   res/font/<id>/<id>_<file>_<version>.zip   the font's package: "<id>_<file>.<format>" (a
@@ -467,7 +467,7 @@ json writeFrameParts(const fs::path& folder, const std::string& name, int index,
             {"stickerList", json::array({{{"name", "dot"}, {"positions", json::array({"LT", "RB"})}}})}};
 }
 
-// The frame catalogue: both overviews and the detail of the first package pack.
+// The frame catalogue: both overviews and the detail and package of every package pack.
 bool writeFrames(const fs::path& out, std::time_t now, Counts& counts) {
     constexpr std::time_t day = 86400;
     bool ok = true;
@@ -530,7 +530,9 @@ bool writeFrames(const fs::path& out, std::time_t now, Counts& counts) {
                 pack["frames"] = frames;
             } else {
                 pack["representativeFrameNames"] = names;
-                if (!detailWritten) {
+                // Every package pack has its detail and package: a pack the lists offer opens on
+                // its page and can be downloaded.
+                {
                     json detail = {{"sectionId", id},
                                    {"name", pack["name"]},
                                    {"downloadType", "PACKAGE"},
@@ -600,19 +602,20 @@ bool writeShopSide(const fs::path& out, std::time_t now, const json& shopOvervie
             ok = writeBanner(folder / (std::string(name) + ".jpg"), color, "Store " + std::to_string(s + 1), titleX) && ok;
             ++counts.images;
         }
-        // The first store's packs are the shop's first three, new since yesterday.
+        // Each store sells three of the shop's packs, the first store the first three, the next
+        // the three after them and so on; only the first store's were marked new (yesterday).
         json summaries = json::array();
-        if (s == 0)
-            for (int p = 0; p < 3 && p < static_cast<int>(shopPacks.size()); ++p)
-                summaries.push_back({{"id", shopPacks[p]["id"]}, {"newMarkDate", isoDate(now - day)}});
+        json packs = json::array();
+        for (int p = 3 * s; p < 3 * s + 3 && p < static_cast<int>(shopPacks.size()); ++p) {
+            packs.push_back(shopPacks[p]);
+            if (s == 0) summaries.push_back({{"id", shopPacks[p]["id"]}, {"newMarkDate", isoDate(now - day)}});
+        }
         store["newmarkSectionSummaries"] = summaries;
         stores.push_back(store);
-        if (s == 0) {
-            json packs = json::array();
-            for (int p = 0; p < 3 && p < static_cast<int>(shopPacks.size()); ++p) packs.push_back(shopPacks[p]);
-            ok = writeJSON(out / "store" / std::to_string(id) / "stamps.json",
-                           json{{"result", {{"id", "STORE"}, {"sectionSummaries", packs}}}}) && ok;
-        }
+        // Every store the overview lists has its page's list: a store button never leads to an
+        // error.
+        ok = writeJSON(out / "store" / std::to_string(id) / "stamps.json",
+                       json{{"result", {{"id", "STORE"}, {"sectionSummaries", packs}}}}) && ok;
     }
     ok = writeJSON(out / "store" / "overview.json", json{{"result", {{"stores", stores}}}}) && ok;
 
