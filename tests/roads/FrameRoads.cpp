@@ -879,16 +879,8 @@ namespace {
 
 // The SIMPLE tab's second pack (a package pack, not downloaded): its first thumbnail.
 constexpr steps::Place kListSecondPackFirstThumbnail{47, 305};
-// The pack's page: its Download button in the info box, and where the error panel's red mark is.
+// The pack's page: its Download button in the info box.
 constexpr Region kPackPageDownloadButton{30, 232, 260, 26};
-constexpr Region kErrorMark{120, 235, 80, 80};
-
-double redShare(const Picture& picture) {
-    if (picture.pixels.empty()) return 0;
-    return static_cast<double>(std::count_if(picture.pixels.begin(), picture.pixels.end(), [](std::uint32_t p) {
-               return (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) < 110 && (p & 0xFF) < 110;
-           })) / picture.pixels.size();
-}
 
 }  // namespace
 
@@ -912,7 +904,7 @@ TEST(FrameRoads, AFrameOfAPackNotDownloadedOpensThePacksPage) {
     road.waitForStill(steps::kWholeScreen);
     road.step("frame-pack-page");
     EXPECT_GT(road.screen().difference(list), 10) << "the frame opened no page";
-    EXPECT_LT(redShare(road.picture(kErrorMark)), 0.2) << "the pack's page shows the error panel";
+    EXPECT_LT(steps::errorPanelRedShare(road), 0.2) << "the pack's page shows the error panel";
     const auto button = road.picture(kPackPageDownloadButton).meanColour();
     EXPECT_GT(button[2] - button[0], 60) << "the pack's page shows no Download button";
     steps::expectNoUnavailableBuiltScreens(road);

@@ -43,13 +43,8 @@ std::string savedStates(const Road& road) {
     return snapora::testing::runCommand("plistutil -f xml -i '" + file.string() + "' -o - 2>/dev/null").output;
 }
 
-}  // namespace
-
-TEST(StoreRoad, APackIsDownloadedFromThePickerAndItsStampPlaced) {
-    Road road;
-    ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+// From home to the editor's stamp picker, which opens on the shop front.
+void openShopFront(Road& road) {
     steps::tap(road, steps::kHomeAlbumButton);
     road.waitForIdle();
     steps::tap(road, steps::kGalleryFirstThumbnail);
@@ -62,6 +57,17 @@ TEST(StoreRoad, APackIsDownloadedFromThePickerAndItsStampPlaced) {
     road.waitForIdle();
     steps::tap(road, steps::kEditorStampButton);
     road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+}
+
+}  // namespace
+
+TEST(StoreRoad, APackIsDownloadedFromThePickerAndItsStampPlaced) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    openShopFront(road);
     road.step("shop-tab");
     steps::tap(road, steps::kPickerFirstPackTab);
     road.waitForIdle();
@@ -265,36 +271,18 @@ constexpr steps::Place kStorePageBack{27, 22};
 constexpr Region kShopStoreButtonArea{0, 205, 320, 195};
 // Under the store's cover: the list, or the error panel with its red mark in the middle.
 constexpr Region kStorePageList{0, 195, 320, 373};
-constexpr Region kErrorMark{120, 235, 80, 80};
 
 // The share of the region's pixels that are of the colour.
 double shareOf(const Picture& picture, bool (*colour)(std::uint32_t)) {
     if (picture.pixels.empty()) return 0;
     return static_cast<double>(std::count_if(picture.pixels.begin(), picture.pixels.end(), colour)) / picture.pixels.size();
 }
-bool errorRed(std::uint32_t p) { return (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) < 110 && (p & 0xFF) < 110; }
 // The orange of a pack row's "LIMITED" badge.
 bool badgeOrange(std::uint32_t p) {
     const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
     return r > 220 && g > 110 && g < 200 && b < 90;
 }
 
-// From home to the editor's stamp picker, which opens on the shop front.
-void openShopFront(Road& road) {
-    steps::tap(road, steps::kHomeAlbumButton);
-    road.waitForIdle();
-    steps::tap(road, steps::kGalleryFirstThumbnail);
-    road.waitForIdle();
-    steps::tap(road, steps::kViewerDesignButton);
-    road.waitForIdle();
-    road.drag(250, steps::kEditorNextButton.y, 30, steps::kEditorNextButton.y);
-    road.waitForIdle();
-    steps::tap(road, steps::kEditorStampSegmentAfterScroll);
-    road.waitForIdle();
-    steps::tap(road, steps::kEditorStampButton);
-    road.waitForIdle();
-    road.waitForStill(steps::kWholeScreen);
-}
 
 }  // namespace
 
@@ -316,7 +304,7 @@ TEST(StoreRoad, EveryStoreButtonOpensItsStoresPacks) {
         road.waitForStill(steps::kWholeScreen);
         road.step("store-" + std::to_string(store + 1));
         EXPECT_GT(road.screen().difference(shop), 10) << "the store button opened no page";
-        EXPECT_LT(shareOf(road.picture(kErrorMark), errorRed), 0.2) << "the store's page shows the error panel";
+        EXPECT_LT(steps::errorPanelRedShare(road), 0.2) << "the store's page shows the error panel";
         // Its packs' rows, each with its badge at the left.
         EXPECT_GT(shareOf(road.picture(kStorePageList), badgeOrange), 0.002) << "the store's page lists no pack";
         steps::tap(road, kStorePageBack);

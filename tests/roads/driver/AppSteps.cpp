@@ -131,6 +131,15 @@ void expectHomeAsBefore(Road& road, const std::vector<Picture>& before) {
         road.expectPicture(kHomeSteadyParts[i], before[i], kSameScreen);
 }
 
+double errorPanelRedShare(Road& road) {
+    const Picture mark = road.picture(kErrorPanelMark);
+    if (mark.pixels.empty()) return 0;
+    const auto red = std::count_if(mark.pixels.begin(), mark.pixels.end(), [](std::uint32_t p) {
+        return (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) < 110 && (p & 0xFF) < 110;
+    });
+    return static_cast<double>(red) / mark.pixels.size();
+}
+
 void expectNoUnavailableBuiltScreens(Road& road) {
     const std::regex line("([A-Za-z0-9_]+) is not available yet");
     std::istringstream log(road.log());

@@ -71,6 +71,12 @@ inline constexpr Region kEditorLandscapePhoto{0, 97, 320, 213};
 // The screen's centre, about which the Ctrl finger is mirrored in a pinch.
 inline constexpr Place kScreenCentre{160, 284};
 
+// The error panel a store's or pack's page shows when its content cannot be had ("A temporary
+// error occurred...", "This item is not available."): its red mark, under the page's cover, and
+// the share of that region's pixels in the mark's red (near 0 where the page shows its content).
+inline constexpr Region kErrorPanelMark{120, 235, 80, 80};
+double errorPanelRedShare(Road& road);
+
 // The classes whose screens are not built yet: their slots' "is not available yet" lines are
 // expected. Any other class named so is a built screen's fault.
 extern const char* const kNotYetBuilt[];
