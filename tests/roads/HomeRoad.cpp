@@ -21,6 +21,29 @@ using snapora::roads::Picture;
 using snapora::roads::Road;
 namespace steps = snapora::roads::AppSteps;
 
+namespace {
+
+constexpr steps::Place kHomeDesignButton{238, 540}, kSkinRow{160, 355};
+
+// How far the colours of two pixels lie apart (the sum of the channels' differences).
+int apart(std::uint32_t a, std::uint32_t b) {
+    int sum = 0;
+    for (int shift : {0, 8, 16}) sum += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+    return sum;
+}
+
+// Home -> Home Design (the palette button) -> Skin, each screen waited for until it stands still.
+void openSkinList(Road& road) {
+    steps::tap(road, kHomeDesignButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    steps::tap(road, kSkinRow);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+}
+
+}  // namespace
+
 TEST(HomeRoad, SettingsOpenedAndClosedLeavesHomeAsItWas) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
@@ -148,18 +171,13 @@ TEST(HomeRoad, TheCampaignTileIsStillThereAfterARelaunch) {
 // Home Design (the palette button) -> Skin: the list shows the current skin (the first row)
 // checked; a tap on the second row moves the check there, and the first row's check goes.
 TEST(HomeRoad, AChosenSkinIsTheOnlyOneChecked) {
-    constexpr steps::Place kHomeDesignButton{238, 540}, kSkinRow{160, 355}, kSecondSkin{160, 398};
+    constexpr steps::Place kSecondSkin{160, 398};
     // The check places of the first three rows, at the right end of each row.
     const snapora::roads::Region checks[] = {{272, 345, 24, 20}, {272, 388, 24, 20}, {272, 433, 24, 20}};
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::firstLaunchToHome(road));
-    steps::tap(road, kHomeDesignButton);
-    road.waitForIdle();
-    road.waitForStill(steps::kWholeScreen, 30, 1);
-    steps::tap(road, kSkinRow);
-    road.waitForIdle();
-    road.waitForStill(steps::kWholeScreen, 30, 1);
+    openSkinList(road);
     road.step("skin-list");
     // The third row is never checked here: what a row without a check shows.
     const Picture unchecked = road.picture(checks[2]);
@@ -178,13 +196,7 @@ TEST(HomeRoad, AChosenSkinIsTheOnlyOneChecked) {
 // stretched white lenses: along a box's left edge a line of another colour than its inside. The
 // first menu's skin row, then the background panel's grid box and its blur row.
 TEST(HomeRoad, TheHomeDesignPanelsShowOutlinedBoxes) {
-    constexpr steps::Place kHomeDesignButton{238, 540}, kBackgroundRow{160, 400};
-    // How far the colours of two pixels lie apart (the sum of the channels' differences).
-    const auto apart = [](std::uint32_t a, std::uint32_t b) {
-        int sum = 0;
-        for (int shift : {0, 8, 16}) sum += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
-        return sum;
-    };
+    constexpr steps::Place kBackgroundRow{160, 400};
     // The strongest line among the box's first columns (the box starts at x 9), against the
     // box's inside: the outline is a line of its own colour around the filled box.
     const auto outline = [&](const Picture& screen, int y, int insideX) {
@@ -215,23 +227,12 @@ TEST(HomeRoad, TheHomeDesignPanelsShowOutlinedBoxes) {
 // line between them. A table's default row lines would show as grey ticks in the right margin at
 // every row boundary; the left margin, which they never reach, is the panel's plain colour.
 TEST(HomeRoad, TheSkinListShowsNoLinesBetweenItsRows) {
-    constexpr steps::Place kHomeDesignButton{238, 540}, kSkinRow{160, 355};
     // The list's first five rows (from 45 to 44 points apart) lie between these lines.
     constexpr int kTop = 340, kBottom = 556;
-    const auto apart = [](std::uint32_t a, std::uint32_t b) {
-        int sum = 0;
-        for (int shift : {0, 8, 16}) sum += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
-        return sum;
-    };
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::firstLaunchToHome(road));
-    steps::tap(road, kHomeDesignButton);
-    road.waitForIdle();
-    road.waitForStill(steps::kWholeScreen, 30, 1);
-    steps::tap(road, kSkinRow);
-    road.waitForIdle();
-    road.waitForStill(steps::kWholeScreen, 30, 1);
+    openSkinList(road);
     road.step("skin-list");
     const Picture screen = road.screen();
     // The rows are there: the boxes stand out from the margins.
