@@ -347,7 +347,9 @@ struct BitmapContext::Impl {
     // surface: one sub-path of straight lines (as a rectangle path is made: a move and three or
     // four lines, closed or not) whose corners, the closing edge included, go round a rectangle.
     // Anything else (a slanted closing edge, an L, a zero-area back and forth, a second
-    // sub-path, a curve) may leave pixels uncovered and is not trusted.
+    // sub-path, a curve) may leave pixels uncovered and is not trusted. Nor is a corner out of
+    // the range Cairo can draw: its fixed-point coordinates wrap round there (or turn to
+    // nonsense for infinities), and such a rectangle may cover nothing at all.
     bool fillsWholeSurface(const Shape& shape) const {
         if (shape.kind != Shape::Kind::Fill) return false;
         const auto& elements = shape.path.elements();
@@ -375,6 +377,12 @@ struct BitmapContext::Impl {
         const bool aroundRectangle = (a.y == b.y && b.x == c.x && c.y == d.y && d.x == a.x) ||
                                      (a.x == b.x && b.y == c.y && c.x == d.x && d.y == a.y);
         if (!aroundRectangle) return false;
+        // Cairo keeps device coordinates as 24.8 fixed-point numbers: [-2^23, 2^23) holds them.
+        constexpr CGFloat kDrawable = 8388608.0f;
+        const auto drawable = [&](const Point& p) {
+            return std::fabs(p.x) < kDrawable && std::fabs(p.y) < kDrawable;
+        };
+        if (!drawable(a) || !drawable(c)) return false;
         return std::min(a.x, c.x) <= 0 && std::min(a.y, c.y) <= 0 && std::max(a.x, c.x) >= static_cast<CGFloat>(width) &&
                std::max(a.y, c.y) >= static_cast<CGFloat>(height);
     }

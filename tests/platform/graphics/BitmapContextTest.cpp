@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "support/TestSupport.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -222,14 +223,27 @@ TEST(BitmapContextTest, NewContextsStartClearOnReusedMemory) {
 // A first drawing that is an opaque colour over every pixel replaces the fresh memory without a
 // clear first; anything less (a rectangle short of an edge, a slanted one over the whole
 // bounds, a shape whose edges span the bounds without filling them, a translucent colour, a
-// clip) must still find the rest of the memory cleared.
+// clip, a rectangle too far out for the rasterizer to draw) must still find the rest of the
+// memory cleared.
 TEST(BitmapContextTest, AnOpaqueFirstFillOverEverythingLeavesNoOldBytes) {
     constexpr int kSide = 40;
     const Color blue = Color::rgb(0, 0, 1, 1);
     struct Case {
         const char* what;
         std::function<void(BitmapContext&)> draw;
-        std::uint32_t corner;  // the pixel at (0, 0) afterwards
+        // The pixel at (0, 0) afterwards; unset where what gets drawn is not the point, only
+        // that no old byte shows.
+        std::optional<std::uint32_t> corner;
+    };
+    const auto fillAround = [&](BitmapContext& c, Point p0, Point p1, Point p2, Point p3) {
+        Path shape;
+        shape.moveTo(p0);
+        shape.lineTo(p1);
+        shape.lineTo(p2);
+        shape.lineTo(p3);
+        shape.closePath();
+        c.setFillColor(blue);
+        c.fillPath(shape);
     };
     const Case cases[] = {
         {"the whole rectangle", [&](BitmapContext& c) { c.setFillColor(blue); c.fillRect(Rect(0, 0, kSide, kSide)); },
@@ -264,6 +278,22 @@ TEST(BitmapContextTest, AnOpaqueFirstFillOverEverythingLeavesNoOldBytes) {
              c.fillPath(cut);
          },
          0},
+        // Four corners, three straight drawn edges, and a slanted close: one starting along a
+        // row, cutting off the top left, and one starting down a column, cutting off the lower
+        // right.
+        {"four corners, slanted close after a row",
+         [&](BitmapContext& c) { fillAround(c, {0, 0}, {40, 0}, {40, 40}, {20, 40}); }, 0},
+        {"four corners, slanted close after a column",
+         [&](BitmapContext& c) { fillAround(c, {0, 0}, {0, 40}, {40, 40}, {40, 20}); }, 0xFF0000FFu},
+        // Rectangles over the bounds but out where the rasterizer's coordinates no longer hold
+        // them: drawn there, they may cover nothing.
+        {"far past every edge",
+         [&](BitmapContext& c) { c.setFillColor(blue); c.fillRect(Rect(-1e13f, -1e13f, 2e13f, 2e13f)); },
+         std::nullopt},
+        {"the infinite rectangle", [&](BitmapContext& c) { c.setFillColor(blue); c.fillRect(Rect::infinite()); },
+         std::nullopt},
+        {"far past two edges", [&](BitmapContext& c) { c.setFillColor(blue); c.fillRect(Rect(0, 0, 1e7f, 1e7f)); },
+         std::nullopt},
         // Every edge axis-aligned, the close too, but the shape is an L missing the lower left.
         {"an L over the bounds",
          [&](BitmapContext& c) {
@@ -347,7 +377,7 @@ TEST(BitmapContextTest, AnOpaqueFirstFillOverEverythingLeavesNoOldBytes) {
         ASSERT_NE(context, nullptr);
         c.draw(*context);
         auto image = context->makeImage();
-        EXPECT_EQ(image->pixelAt(0, 0), c.corner);
+        if (c.corner) EXPECT_EQ(image->pixelAt(0, 0), *c.corner);
         int reddened = 0;
         for (int y = 0; y < kSide; ++y)
             for (int x = 0; x < kSide; ++x) reddened += (image->pixelAt(x, y) & 0x00FF0000u) != 0;
