@@ -620,11 +620,16 @@ void SPXNavigationController::pushSkinSettingViewController(
 }
 
 void SPXNavigationController::pushSettingsPageViewControllerFromShare(
-    const std::shared_ptr<SPXSettingsPageViewControllerDelegate>& delegate) {
+    const std::shared_ptr<SPXSettingsPageViewControllerDelegate>& delegate,
+    const std::shared_ptr<platform::ui::NavigationController>& navigation) {
     auto settings = newSettingsPageViewController();
     settings->setDelegate(delegate);
     settings->setIsFromeShare(true);
-    pushViewController_animated(settings, true);
+    if (navigation) {
+        navigation->pushViewController_animated(settings, true);
+    } else {
+        pushViewController_animated(settings, true);
+    }
 }
 
 void SPXNavigationController::homeViewControllerDidTapDirectCamera(SPXHomeViewController* sender) {

@@ -506,9 +506,16 @@ void SPXSharePageViewController::moveToCamera(std::int64_t startType) {
 void SPXSharePageViewController::handleSettingButton() {
     prepareButtonAction();
     TapsyTracker::didClickWithAreaId_action(std::string("shr_sns"), std::string("setting"));
-    // The router makes the settings root; this page hears of its closing.
-    if (auto router = std::dynamic_pointer_cast<SPXNavigationController>(navigationController()))
-        router->pushSettingsPageViewControllerFromShare(std::static_pointer_cast<SPXSettingsPageViewControllerDelegate>(selfPtr()));
+    // The router makes the settings root and pushes it on the stack this page stands on; this
+    // page hears of its closing. On another stack (the gallery's picker) the router is the
+    // page's navigation delegate.
+    auto navigation = navigationController();
+    if (!navigation) return;
+    auto router = std::dynamic_pointer_cast<SPXNavigationController>(navigation);
+    if (!router) router = std::dynamic_pointer_cast<SPXNavigationController>(navigationControllerDelegate());
+    if (router)
+        router->pushSettingsPageViewControllerFromShare(std::static_pointer_cast<SPXSettingsPageViewControllerDelegate>(selfPtr()),
+                                                        navigation);
 }
 
 void SPXSharePageViewController::settingsPageViewController_willCloseWithSkinChange(SettingsPageViewController*,

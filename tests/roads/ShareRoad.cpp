@@ -2,6 +2,7 @@
 // opened in the editor, given a look and saved with Next, the share page (on by default) showing
 // the saved photo beside its source, Others handing the JPEG to a desktop application (the fixture viewer, which receives it
 // byte for byte and exiftool reads), and the return button leading back to the camera.
+// The share page the photo viewer opens reaches Settings from its settings button and comes back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -304,5 +305,65 @@ TEST(ShareRoad, AFrameSampleOpensItsFrameSetPage) {
     road.waitForStill(steps::kWholeScreen);
     road.step("closed");
     road.expectPicture(kShareAboveSamples, above, 6);
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+// The share page the photo viewer opens stands on the gallery's own stack, not the router's: its
+// settings button (top right) opens Settings there as it does after an editor save, showing what
+// home's settings button shows, and Settings' back returns to the share page as it was.
+TEST(ShareRoad, TheViewersSharePageOpensSettingsAndItsBackReturns) {
+    // The viewer's bottom bar: info, then share, 42 points each, 3 apart.
+    constexpr steps::Place kViewerShareButton{73, 543};
+    // The share page's settings button: 44 points square, 5 from the bar's right edge.
+    constexpr steps::Place kShareSettingsButton{293, 42};
+    // Without a source photo the after thumbnail is centred; the 3:2 photo fills its middle band.
+    constexpr Region kShareCentredPhotoBand{90, 102, 139, 91};
+    // Settings below the status bar: its title bar and first rows.
+    constexpr Region kSettingsTop{0, 20, 320, 300};
+
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    const Picture photo = steps::roadPhoto();
+    ASSERT_FALSE(photo.empty());
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+
+    // What Settings looks like, opened from home.
+    steps::tap(road, steps::kHomeSettingsButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("settings-from-home");
+    const Picture settings = road.picture(kSettingsTop);
+    steps::tap(road, steps::kSettingsBackButton);
+    road.waitForIdle();
+    ASSERT_TRUE(steps::homeShows(road));
+
+    // The album, the photo's viewer, its share button: the share page with the photo alone.
+    steps::tap(road, steps::kHomeAlbumButton);
+    road.waitForIdle();
+    steps::tap(road, steps::kGalleryFirstThumbnail);
+    road.waitForIdle();
+    ASSERT_TRUE(steps::untilShowsPhoto(road, steps::kViewerLandscapePhoto, photo, 40)) << "the viewer did not open on the photo";
+    steps::tap(road, kViewerShareButton);
+    road.waitForIdle();
+    ASSERT_TRUE(road.waitUntil([&] { return steps::uprightness(road.picture(kShareCentredPhotoBand), photo).isUpright(45); }))
+        << "the viewer's share did not open the share page";
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("share-page");
+    const Picture share = road.screen();
+
+    // The settings button: Settings, as from home.
+    steps::tap(road, kShareSettingsButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("settings-from-share");
+    road.expectPicture(kSettingsTop, settings, 4);
+
+    // Its back: the share page again.
+    steps::tap(road, steps::kSettingsBackButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("share-page-again");
+    road.expectPicture(steps::kWholeScreen, share, 4);
     steps::expectNoUnavailableBuiltScreens(road);
 }

@@ -26,6 +26,8 @@
 #include "platform/ui/Layer.h"
 #include "ui/SPXActivityHUD.h"
 #include "share/SPXShareImageCropViewController.h"
+#include "settings/SettingsPageViewController.h"
+#include "skin/UINavigationItemSPXAdditions.h"
 #include "support/DesktopApplications.h"
 
 using platform::ui::Application;
@@ -492,6 +494,74 @@ TEST_F(SharePageTest, TheGallerysShareOpensThePageOnThePickerAndItsWaysBackLeave
         run(1.0);
         EXPECT_FALSE(router->presentedViewController()) << "the picker is still shown";
         EXPECT_EQ(stack().back(), type == 10 ? "SPXCameraViewController" : "SPXHomeViewController");
+    }
+}
+
+// The settings button opens the settings root on whichever stack the page stands on: the
+// router's after an editor save, the gallery picker's after the viewer's share. The root reports
+// to the page and is marked as opened from it; its plain back returns to the page, its back after
+// a skin change leaves for home (start type 2), closing the picker.
+TEST_F(SharePageTest, TheSettingsButtonOpensSettingsOnThePagesOwnStack) {
+    auto settingsButton = [](SPXSharePageViewController& page) -> std::shared_ptr<platform::ui::Button> {
+        auto item = UINavigationItemSPXAdditions::compatibleRightItem(*page.navigationItem());
+        if (!item) return nullptr;
+        auto buttons = sharetest::viewsOf<platform::ui::Button>(item->customView());
+        return buttons.empty() ? nullptr : buttons.front();
+    };
+    std::shared_ptr<apptest::TestGallery> gallery;
+    const struct {
+        const char* name;
+        std::function<std::shared_ptr<platform::ui::NavigationController>()> open;
+    } stands[] = {
+        {"after the editor, on the router",
+         [&]() -> std::shared_ptr<platform::ui::NavigationController> {
+             return openAfterEditor(apptest::solidImage(300, 200)) ? router : nullptr;
+         }},
+        {"after the viewer's share, on the picker",
+         [&]() -> std::shared_ptr<platform::ui::NavigationController> {
+             gallery = std::make_shared<apptest::TestGallery>(journal);
+             gallery->picker = std::make_shared<platform::ui::NavigationController>();
+             gallery->picker->pushViewController_animated(std::make_shared<platform::ui::ViewController>(), false);
+             router->presentViewController_animated_completion(gallery->picker, false);
+             run(0.5);
+             router->galleryController_shareImage(gallery.get(), apptest::solidImage(300, 200));
+             run(0.5);
+             return gallery->picker;
+         }},
+    };
+    for (const auto& stand : stands) {
+        SCOPED_TRACE(stand.name);
+        auto holder = stand.open();
+        ASSERT_TRUE(holder);
+        auto page = std::dynamic_pointer_cast<SPXSharePageViewController>(holder->topViewController());
+        ASSERT_TRUE(page) << "the share page is not on its stack";
+        const std::size_t depth = holder->viewControllers().size();
+
+        for (const bool skinChanged : {false, true}) {
+            SCOPED_TRACE(skinChanged ? "back after a skin change" : "plain back");
+            takeClicks();
+            tap(settingsButton(*page));
+            run(1.0);
+            EXPECT_EQ(takeClicks(), std::vector<std::string>{"shr_sns.setting"});
+            auto settings = std::dynamic_pointer_cast<SettingsPageViewController>(holder->topViewController());
+            ASSERT_TRUE(settings) << "the settings button opened nothing on the page's stack";
+            EXPECT_EQ(holder->viewControllers().size(), depth + 1);
+            EXPECT_EQ(settings->delegate().get(), static_cast<SPXSettingsPageViewControllerDelegate*>(page.get()));
+            EXPECT_TRUE(settings->isFromeShare());
+
+            if (skinChanged) settings->skinSettingViewController_willCloseMenuView(nullptr, true);
+            settings->dismissCurrentPage();
+            run(1.0);
+            if (!skinChanged) {
+                EXPECT_EQ(holder->topViewController(), page) << "the settings' back did not return to the share page";
+                EXPECT_EQ(holder->viewControllers().size(), depth);
+            } else {
+                EXPECT_FALSE(router->presentedViewController()) << "the picker is still shown";
+                EXPECT_EQ(stack().back(), "SPXHomeViewController");
+            }
+        }
+        router->popToRootViewControllerAnimated(false);
+        run(0.5);
     }
 }
 
