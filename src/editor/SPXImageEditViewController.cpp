@@ -781,15 +781,24 @@ void SPXImageEditViewController::setCropImage_resetFaceRecognition(const ImagePt
 void SPXImageEditViewController::setSaveSourceImage(const ImagePtr& image) {
     if (!image) return;
     setSaveSourceImageValue(nullptr);
-    const std::string path = SPXUtility::createSourceImage(image);
+    // The source file is a JPEG, which holds no transparency: transparent parts are written over
+    // the stage's background, as the stage shows them (over the colour it starts with when the
+    // stage cannot be read here), not over the encoder's black.
+    const platform::graphics::Color under = platform::dispatch::isMainThread() ? stageGeometry().backgroundColor
+                                                                               : SPXImageEditStageGeometry{}.backgroundColor;
+    const std::string path = SPXUtility::createSourceImage(UIImageSPXAdditions::imageFlattenedOntoColor(image, under));
     const Size pixels{image->size().width * image->scale(), image->size().height * image->scale()};
     SPXTextStampMaker::setSourceImageSize(pixels);
+    std::shared_ptr<const Bitmap> transparent = image->CGImage();
+    if (transparent && transparent->isOpaque()) transparent = nullptr;
+    if (transparent) transparent = bitmapOf(image);
     std::weak_ptr<platform::foundation::Object> weak = shared_from_this();
     auto signal = downloadSignal_;
-    auto apply = [weak, path, pixels, signal] {
+    auto apply = [weak, path, pixels, signal, transparent] {
         if (auto self = std::static_pointer_cast<SPXImageEditViewController>(weak.lock())) {
             self->sourceImagePath_ = path;
             self->saveSourceImageSize_ = pixels;
+            self->transparentSaveSource_ = transparent;
         }
         if (signal) signal->signal();
     };
@@ -868,6 +877,7 @@ void SPXImageEditViewController::beautyImageEditViewController_didFinishBeautify
         if (editSourceImagePath_.empty() && stage && stage->cropSourceImage())
             editSourceImagePath_ = SPXUtility::createEditSourceImage(stage->cropSourceImage());
         sourceImagePath_ = SPXUtility::createSourceImage(image);
+        transparentSaveSource_ = nullptr;
         saveSourceImageSize_ = {image->size().width * image->scale(), image->size().height * image->scale()};
         setCropImage_resetFaceRecognition(image, false);
         if (stage) stage->setSourceImageForSaving_restore(image, false);
@@ -1299,6 +1309,13 @@ SPXImageEditComposeInput SPXImageEditViewController::composeInput() {
         input.stageImage = bitmapOf(shown);
     }
     if (sourceImagePath_.empty() && !input.stageImage) input.source = bitmapOf(editSourceImage());
+    // A working image flattened when the editor opened shows the starting white whatever the
+    // stage's background became; the source file holds exactly that. Otherwise the stage shows
+    // the photo's transparent parts over its background of the moment, as compose draws them.
+    if (transparentSaveSource_ && !input.stageImage && !isTransparentBackground()) {
+        input.source = transparentSaveSource_;
+        input.sourcePath.clear();
+    }
 
     if (auto filter = staticFilterTool(); filter && filter->isFilterEdited()) {
         auto effect = filter->filterEffectCopy();
@@ -1409,6 +1426,9 @@ void SPXImageEditViewController::handleNext() {
             }
             if (composed) result = Image::imageWithCGImage(composed);
         }
+        // What the stage shows under the photo shows through its transparent parts in the saved
+        // file and on the share page too: the JPEG would otherwise turn them black.
+        if (result) result = UIImageSPXAdditions::imageFlattenedOntoColor(result, input.stage.backgroundColor);
         DispatchQueue::main()->async([weak, editing, result, unchanged] {
             auto self = weak.lock();
             if (!self || !self->editContext_ || !self->editContext_->viewController()) return;

@@ -445,6 +445,10 @@ private:
     bool isShowZoomScaleLabel_ = true;
 
     std::string sourceImagePath_;
+    // The save source as given, kept only when it has transparent parts: composed from it, the
+    // saved photo shows them over the stage's background as it stands at Next (white, or black
+    // after a tap on the stage), where the source file has them over the starting white.
+    std::shared_ptr<const platform::graphics::Bitmap> transparentSaveSource_;
     std::string editSourceImagePath_;
     std::string userLanguage_;
     Size saveSourceImageSize_{};

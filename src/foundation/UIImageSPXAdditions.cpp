@@ -579,6 +579,19 @@ ImagePtr imageWithAlpha(const ImagePtr& image) {
     });
 }
 
+ImagePtr imageFlattenedOntoColor(const ImagePtr& image, const Color& background) {
+    if (!image || !image->CGImage()) return image;
+    const Bitmap& bitmap = *image->CGImage();
+    if (!bitmap.hasAlpha() || bitmap.isOpaque()) return image;
+    std::shared_ptr<BitmapContext> context = BitmapContext::create(bitmap.width(), bitmap.height());
+    if (!context) return nullptr;
+    // The background without its own alpha: the result must be opaque whatever colour is given.
+    context->setFillColor(background.withAlpha(1));
+    context->fillRect(Rect(0, 0, bitmap.width(), bitmap.height()));
+    context->drawImage(Rect(0, 0, bitmap.width(), bitmap.height()), bitmap);
+    return Image::imageWithCGImage(context->makeImage(), image->scale(), image->imageOrientation());
+}
+
 ImagePtr transparentBorderImage(const ImagePtr& image, unsigned long borderSize) {
     ImagePtr withAlpha = imageWithAlpha(image);
     if (!withAlpha) return nullptr;

@@ -167,6 +167,12 @@ int calculateImageRatio(Size size);
 
 // The bitmap redrawn into a premultiplied RGBA bitmap context; scale 1, orientation dropped.
 ImagePtr imageWithAlpha(const ImagePtr& image);
+// The image laid over a solid background, as the screen shows a photo with transparent or
+// half-transparent parts over the view under it: every pixel becomes opaque (each colour blended
+// over the background by its alpha), so a JPEG of it keeps what was shown instead of the
+// encoder's black. Scale and orientation are kept. An image already opaque is answered as it is;
+// nil for a nil image.
+ImagePtr imageFlattenedOntoColor(const ImagePtr& image, const Color& background);
 // A transparent border of borderSize pixels on every side; scale 1.
 ImagePtr transparentBorderImage(const ImagePtr& image, unsigned long borderSize);
 // A grey mask of size pixels: black, with white inside the rectangle inset by borderSize.

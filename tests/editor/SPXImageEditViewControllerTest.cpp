@@ -1687,3 +1687,107 @@ TEST_F(SPXImageEditViewControllerTest, EachCanvasModeShowsItsOwnFloatingControls
         EXPECT_EQ(!editor->zoomBox()->isHidden(), follows) << "segment " << segment;
     }
 }
+
+namespace {
+
+// A photo whose top half is fully transparent and whose bottom half is green at half alpha, as
+// a PNG with transparency decodes (premultiplied).
+std::shared_ptr<Image> halfTransparentPhoto(int w, int h) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(w) * h * 4, 0);
+    for (int y = h / 2; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = &bytes[(static_cast<std::size_t>(y) * w + x) * 4];
+            p[1] = 128;  // G, premultiplied
+            p[3] = 128;  // A
+        }
+    return Image::imageWithCGImage(Bitmap::create(w, h, Bitmap::Format::ARGB32, std::move(bytes)));
+}
+
+// The mean colour of the saved file's pixels in the rectangle, as {r, g, b}.
+std::vector<double> meanRGB(const Bitmap& bitmap, int x0, int y0, int x1, int y1) {
+    std::vector<double> sum(3, 0);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const std::uint32_t p = bitmap.pixelAt(x, y);
+            sum[0] += (p >> 16) & 0xFF, sum[1] += (p >> 8) & 0xFF, sum[2] += p & 0xFF;
+        }
+    for (double& c : sum) c /= double(x1 - x0) * (y1 - y0);
+    return sum;
+}
+
+}  // namespace
+
+// A photo with transparent and half-transparent parts is saved as the stage showed it, not over
+// the black a JPEG of the raw pixels gives. The stage shows the photo over its background (white
+// until a tap on the stage turns it black); a photo the editor flattened when it opened (the
+// transparent flag of a PNG or GIF picked in the gallery) shows the white it was flattened onto
+// whatever the background became. Half-transparent green blends into light green over white and
+// dark green over black. (A drawing board is saved by the same steps from its board image.)
+TEST_F(SPXImageEditViewControllerTest, TransparentPartsAreSavedAsTheStageShowedThem) {
+    struct Row {
+        const char* name;
+        bool transparentFlag;  // the router's flag for a PNG or GIF picked in the gallery
+        bool blackStage;       // the stage's background tapped to black before Next
+        double clear;          // the grey of the transparent part in the file
+        double halfRedBlue;    // the red and blue, and the green, of the half-transparent part
+        double halfGreen;
+    };
+    const Row rows[] = {
+        {"photo opened without the flag (crop page, another app)", false, false, 255, 127, 255},
+        {"gallery PNG opened with the transparent flag", true, false, 255, 127, 255},
+        {"without the flag, over the stage tapped to black", false, true, 0, 0, 128},
+        {"flattened at opening, over the stage tapped to black", true, true, 255, 127, 255},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(platform::photos::PhotoStore::defaultRoot(), ignored);
+        SetUp();
+        owner = std::make_shared<Owner>();
+        editor = newEditor();
+        editor->init();
+        editor->setDelegate(owner);
+        editor->setIsAlbumImage(true);
+        editor->setIsTransparentBackground(row.transparentFlag);
+        auto source = halfTransparentPhoto(800, 600);
+        editor->setSaveSourceImage(source);
+        editor->setCropImage(UIImageSPXAdditions::resizeImageFitInEditView(source));
+        window->setRootViewController(editor);
+        editor->loadViewIfNeeded();
+        settle();
+        rotate();
+        if (row.blackStage) {
+            auto stage = editor->editContext()->stageEditPhotoView;
+            ASSERT_TRUE(stage);
+            stage->preProcessing();
+            stage->updateBGColorViewColor();
+            stage->postProcessing();
+            settle();
+        }
+        next(0);
+        ASSERT_EQ(owner->handed.size(), 1u);
+        auto assets = platform::photos::Asset::fetchAssetsWithOptions(nullptr);
+        ASSERT_EQ(assets->count(), 1u);
+        const auto file = platform::photos::PhotoLibrary::sharedPhotoLibrary()->store()->fileOfAsset(
+            assets->objectAtIndex(0)->record());
+        auto bytes = platform::foundation::FileManager::defaultManager().contentsAtPath(file.string());
+        ASSERT_TRUE(bytes);
+        auto saved = platform::graphics::JpegCodec::decode(bytes->data(), bytes->size());
+        ASSERT_TRUE(saved);
+        // Turned a quarter counter-clockwise: the transparent top half is now the left half.
+        // Samples stay clear of the seam, where JPEG's blocks mix the halves.
+        const int w = saved->width(), h = saved->height();
+        const auto clear = meanRGB(*saved, w / 16, h / 4, w * 3 / 8, h * 3 / 4);
+        const auto half = meanRGB(*saved, w * 5 / 8, h / 4, w * 15 / 16, h * 3 / 4);
+        // Within JPEG's error.
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(clear[c], row.clear, 6) << "channel " << c << " of the transparent part";
+        EXPECT_NEAR(half[0], row.halfRedBlue, 8);
+        EXPECT_NEAR(half[1], row.halfGreen, 8);
+        EXPECT_NEAR(half[2], row.halfRedBlue, 8);
+        // The share page's photo is the saved one.
+        auto after = owner->handed[0].result ? owner->handed[0].result->CGImage() : nullptr;
+        ASSERT_TRUE(after);
+        EXPECT_TRUE(after->isOpaque()) << "the share page shows the photo over another background than the file";
+    }
+}

@@ -661,3 +661,40 @@ TEST_F(UIImageScaleCopyTest, NamesThatLeaveTheCopyFolderAreRefused) {
     EXPECT_EQ(log.lines().size(), 2u);
     EXPECT_FALSE(fs::exists(copies()));
 }
+
+// ---- Flattening ----
+
+// Each pixel is blended over the background by its alpha, the stored rows as they are: a
+// transparent pixel becomes the background, half-transparent green becomes the green halfway to
+// the background, an opaque one stays; the scale and orientation stay with it.
+TEST(UIImageSPXAdditionsTest, FlatteningBlendsEachPixelOverTheBackground) {
+    constexpr std::uint32_t kHalfGreen = 0x80008000u;  // premultiplied: green 255 at alpha 128
+    const ImagePtr image = makeImage(
+        3, 2, [](int x, int) { return x == 0 ? kClear : x == 1 ? kHalfGreen : kRed; }, 2, ImageOrientation::Right);
+    const struct {
+        const char* name;
+        Color background;
+        std::uint32_t clear, half;
+    } rows[] = {
+        {"white", Color::whiteColor(), 0xFFFFFFFFu, 0xFF7FFF7Fu},
+        {"black", Color::black(), 0xFF000000u, 0xFF008000u},
+        {"half-transparent white counts as white", Color::white(1, 0.5f), 0xFFFFFFFFu, 0xFF7FFF7Fu},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ImagePtr flat = imageFlattenedOntoColor(image, row.background);
+        ASSERT_TRUE(flat && flat->CGImage());
+        EXPECT_TRUE(flat->CGImage()->isOpaque());
+        EXPECT_EQ(flat->scale(), 2);
+        EXPECT_EQ(flat->imageOrientation(), ImageOrientation::Right);
+        for (int y = 0; y < 2; ++y) {
+            EXPECT_TRUE(near(pixel(flat, 0, y), row.clear, 1));
+            EXPECT_TRUE(near(pixel(flat, 1, y), row.half, 1));
+            EXPECT_TRUE(near(pixel(flat, 2, y), kRed, 0));
+        }
+    }
+    // An opaque image needs nothing: the very image comes back.
+    const ImagePtr opaque = halves(4, 2);
+    EXPECT_EQ(imageFlattenedOntoColor(opaque, Color::whiteColor()), opaque);
+    EXPECT_EQ(imageFlattenedOntoColor(nullptr, Color::whiteColor()), nullptr);
+}

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <sstream>
 
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/PngCodec.h"
 #include "roads/driver/AppSteps.h"
 #include "roads/driver/Road.h"
 #include "support/TestSupport.h"
@@ -34,6 +37,11 @@ long exifNumber(const fs::path& file, const std::string& tag) {
 }
 
 class EditorRoad : public ::testing::TestWithParam<int> {};
+
+// The editor on its transform segment: the Turn button, and inside the left half of a 3:2
+// landscape photo fitted to the stage.
+constexpr snapora::roads::AppSteps::Place kEditorTurnButton{98, 460};
+constexpr snapora::roads::Region kEditorTransparentHalf{30, 130, 110, 150};
 
 }  // namespace
 
@@ -211,4 +219,81 @@ TEST(EditorRoads, TheCloseButtonStandsOutOverThePhotoAndTheHandleUnderItStillDra
     EXPECT_LT(road.picture(kInsideNewFrame).difference(inside), 15) << "the drag from the X moved the photo, not the crop frame";
     road.release();
     road.waitForIdle();
+}
+
+// A PNG with transparent parts, picked in the album, shows white where it is transparent in the
+// editor (its stage's background) and is saved that way: Design!, Turn, then the check mark.
+// The saved JPEG is white where the photo is transparent and light green (the half-transparent
+// green over white) where it is half transparent, not black and dark green.
+TEST(EditorRoads, APngWithTransparencyIsSavedAsTheEditorShowedIt) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    // 600 x 400: the left half fully transparent, the right half green at half alpha.
+    constexpr int kWidth = 600, kHeight = 400;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kWidth) * kHeight * 4, 0);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = kWidth / 2; x < kWidth; ++x) {
+            bytes[(static_cast<std::size_t>(y) * kWidth + x) * 4 + 1] = 128;  // G, premultiplied
+            bytes[(static_cast<std::size_t>(y) * kWidth + x) * 4 + 3] = 128;  // A
+        }
+    auto bitmap = platform::graphics::Bitmap::create(kWidth, kHeight, platform::graphics::Bitmap::Format::ARGB32, std::move(bytes));
+    auto png = bitmap ? platform::graphics::PngCodec::encode(*bitmap) : std::nullopt;
+    ASSERT_TRUE(png);
+    fs::create_directories(road.photoLibrary());
+    {
+        std::ofstream out(road.photoLibrary() / "IMG_0001.PNG", std::ios::binary);
+        ASSERT_TRUE(out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size())));
+    }
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+
+    steps::tap(road, steps::kHomeAlbumButton);
+    road.waitForIdle();
+    steps::tap(road, steps::kGalleryFirstThumbnail);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("viewer");
+    steps::tap(road, steps::kViewerDesignButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("editor");
+    // The editor shows the transparent half white.
+    const auto shown = road.picture(kEditorTransparentHalf).meanColour();
+    for (double c : shown) EXPECT_GT(c, 235) << "the editor does not show the transparent half white";
+
+    const Picture unturned = road.screen();
+    steps::tap(road, kEditorTurnButton);
+    EXPECT_TRUE(road.waitForChange(steps::kWholeScreen, unturned, 1)) << "Turn turned nothing";
+    road.waitForIdle();
+    road.step("turned");
+
+    const auto before = road.libraryPhotos();
+    steps::tap(road, steps::kEditorNextButton);
+    fs::path saved;
+    EXPECT_TRUE(road.waitUntil([&] {
+        for (const auto& file : road.libraryPhotos())
+            if (std::find(before.begin(), before.end(), file) == before.end()) saved = file;
+        return !saved.empty();
+    })) << "the check mark saved no photo into the library";
+    road.waitForIdle();
+    road.step("saved");
+    ASSERT_FALSE(saved.empty());
+    const auto pixels = Picture::loadImageFile(saved);
+    ASSERT_TRUE(pixels) << saved << " cannot be read";
+    // Turned a quarter counter-clockwise: the transparent left half is now the bottom half, the
+    // green right half the top. Each sample stays clear of the seam.
+    const auto cut = [&](int top, int bottom) {
+        Picture part{pixels->width / 2, bottom - top, {}};
+        for (int y = top; y < bottom; ++y)
+            for (int x = pixels->width / 4; x < pixels->width / 4 + part.width; ++x) part.pixels.push_back(pixels->at(x, y));
+        return part.meanColour();
+    };
+    const auto green = cut(pixels->height / 8, pixels->height * 3 / 8);
+    const auto clear = cut(pixels->height * 5 / 8, pixels->height * 7 / 8);
+    // Within JPEG's error: white is 255; green at half alpha over white is (127, 255, 127), over
+    // black (0, 128, 0).
+    for (double c : clear) EXPECT_GT(c, 245) << "the transparent part is not saved white";
+    EXPECT_NEAR(green[0], 127, 10) << "the half-transparent part is not saved light green";
+    EXPECT_GT(green[1], 245) << "the half-transparent part is not saved light green";
+    EXPECT_NEAR(green[2], 127, 10) << "the half-transparent part is not saved light green";
+    steps::expectNoUnavailableBuiltScreens(road);
 }
