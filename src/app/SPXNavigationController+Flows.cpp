@@ -109,6 +109,7 @@ void SPXNavigationController::cameraViewControllerDidTapSettingButton(SPXCameraV
     (void)camera;
     auto settings = newSettingsPageViewController();
     settings->setDelegate(selfPtr());
+    settings->setRouter(selfPtr());
     pushViewController_animated(settings, true);
 }
 
@@ -600,6 +601,7 @@ void SPXNavigationController::homeViewControllerDidTapSettings(SPXHomeViewContro
     writeStartType(9);
     auto settings = newSettingsPageViewController();
     settings->setDelegate(selfPtr());
+    settings->setRouter(selfPtr());
     pushViewController_animated(settings, true);
 }
 
@@ -613,10 +615,15 @@ void SPXNavigationController::homeViewControllerDidTapStyleSetting(SPXHomeViewCo
 }
 
 void SPXNavigationController::pushSkinSettingViewController(
-    const std::shared_ptr<SPXSkinSettingViewControllerDelegate>& delegate) {
+    const std::shared_ptr<SPXSkinSettingViewControllerDelegate>& delegate,
+    const std::shared_ptr<platform::ui::NavigationController>& navigation) {
     auto page = newSkinSettingViewController();
     page->setDelegate(delegate);
-    pushViewController_animated(page, true);
+    if (navigation) {
+        navigation->pushViewController_animated(page, true);
+    } else {
+        pushViewController_animated(page, true);
+    }
 }
 
 void SPXNavigationController::pushSettingsPageViewControllerFromShare(
@@ -624,6 +631,7 @@ void SPXNavigationController::pushSettingsPageViewControllerFromShare(
     const std::shared_ptr<platform::ui::NavigationController>& navigation) {
     auto settings = newSettingsPageViewController();
     settings->setDelegate(delegate);
+    settings->setRouter(selfPtr());
     settings->setIsFromeShare(true);
     if (navigation) {
         navigation->pushViewController_animated(settings, true);

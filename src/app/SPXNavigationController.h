@@ -312,10 +312,12 @@ public:
 
     // Screens below the home and settings areas open these through the router: the settings
     // pages push the home design screen, and the share page pushes the settings root. Each pushes
-    // the screen with the asker as its delegate: the home design on this stack, the settings root
-    // on `navigation`, the stack the share page stands on (this one when null), which is the
-    // gallery's picker when the page was opened from the photo viewer.
-    void pushSkinSettingViewController(const std::shared_ptr<SPXSkinSettingViewControllerDelegate>& delegate);
+    // the screen with the asker as its delegate on `navigation`, the stack the asker stands on
+    // (this one when null), which is the gallery's picker when the share page was opened from the
+    // photo viewer. The settings root learns of this router, so its home design row reaches it
+    // from there.
+    void pushSkinSettingViewController(const std::shared_ptr<SPXSkinSettingViewControllerDelegate>& delegate,
+                                       const std::shared_ptr<platform::ui::NavigationController>& navigation = nullptr);
     void pushSettingsPageViewControllerFromShare(const std::shared_ptr<SPXSettingsPageViewControllerDelegate>& delegate,
                                                  const std::shared_ptr<platform::ui::NavigationController>& navigation = nullptr);
 

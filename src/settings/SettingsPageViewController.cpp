@@ -246,9 +246,14 @@ void SettingsPageViewController::actionRow(std::int64_t row) {
     case 2: track("set_gne", "language"); push<SPXLanguageSettingViewController>(); break;
     case 3: {
         track(kArea, "homesetting");
-        // The router makes the home design screen; this page hears of its closing.
-        if (auto router = std::dynamic_pointer_cast<SPXNavigationController>(navigationController()))
-            router->pushSkinSettingViewController(std::static_pointer_cast<SettingsPageViewController>(shared_from_this()));
+        // The router makes the home design screen and pushes it on this page's stack; this page
+        // hears of its closing.
+        auto navigation = navigationController();
+        auto router = std::dynamic_pointer_cast<SPXNavigationController>(navigation);
+        if (!router) router = router_.lock();
+        if (router && navigation)
+            router->pushSkinSettingViewController(std::static_pointer_cast<SettingsPageViewController>(shared_from_this()),
+                                                  navigation);
         break;
     }
     case 4: track(kArea, "takephotosetting"); push<SPXSelfCameraSettingViewController>(); break;

@@ -15,6 +15,7 @@
 #include "ui/SPXSkinSettingViewControllerDelegate.h"
 
 class QBAppInfo;
+class SPXNavigationController;
 class SettingsPageViewController;
 namespace platform::ui {
 class Button;
@@ -44,6 +45,10 @@ public:
 
     void setDelegate(const std::shared_ptr<SPXSettingsPageViewControllerDelegate>& delegate) { delegate_ = delegate; }
     std::shared_ptr<SPXSettingsPageViewControllerDelegate> delegate() const { return delegate_.lock(); }
+    // The router that opened the page (held weakly). The home design row asks it for its screen
+    // when the page stands on another stack than the router's (the gallery picker's, under the
+    // share page opened from the photo viewer); the screen is pushed on the page's own stack.
+    void setRouter(const std::shared_ptr<SPXNavigationController>& router) { router_ = router; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -113,4 +118,5 @@ private:
     bool editingNewMarkHidden_ = false;
     bool skinChanged_ = false;
     std::weak_ptr<SPXSettingsPageViewControllerDelegate> delegate_;
+    std::weak_ptr<SPXNavigationController> router_;
 };

@@ -282,6 +282,33 @@ TEST_F(FlowTest, TheRouterOpensTheHomeDesignForSettingsAndTheSettingsForTheShare
     EXPECT_TRUE(root->isFromeShare());
 }
 
+// Settings opened on another stack than the router's (the gallery picker's, under the share page
+// opened from the photo viewer): its home design row still opens the home design screen, on that
+// stack, and the screen's close returns to Settings there.
+TEST_F(FlowTest, TheHomeDesignRowWorksOnSettingsOnAnotherStack) {
+    auto picker = std::make_shared<platform::ui::NavigationController>();
+    picker->pushViewController_animated(std::make_shared<platform::ui::ViewController>(), false);
+    router->presentViewController_animated_completion(picker, false);
+    run(0.5);
+    auto opener = std::make_shared<SPXSettingsPageViewControllerDelegate>();
+    router->pushSettingsPageViewControllerFromShare(opener, picker);
+    run(1.0);
+    auto settings = std::dynamic_pointer_cast<SettingsPageViewController>(picker->topViewController());
+    ASSERT_TRUE(settings);
+    const Names routerStack = stack();
+    journal->clear();
+    settings->actionRow(3);
+    run(1.0);
+    EXPECT_TRUE(journalHas("make SPXSkinSettingViewController"));
+    auto design = std::dynamic_pointer_cast<SPXSkinSettingViewController>(picker->topViewController());
+    ASSERT_TRUE(design) << "the home design row opened nothing on the picker's stack";
+    EXPECT_EQ(design->delegate().get(), static_cast<SPXSkinSettingViewControllerDelegate*>(settings.get()));
+    EXPECT_EQ(stack(), routerStack) << "the home design screen went on the router's stack";
+    settings->skinSettingViewController_didCloseMenuView(design.get(), false);
+    run(1.0);
+    EXPECT_EQ(picker->topViewController(), settings);
+}
+
 TEST_F(FlowTest, CamerasAskedForByOtherApps) {
     // From home with start type 10: the direct camera.
     SPXSettings::setCameraStartType_isSync(10, true);
