@@ -87,7 +87,11 @@ void SettingsViewCell::initCellViewWithRow(std::int64_t row) {
         const std::string name = languageDisplayName(SPXSettings::getQBLanguageCode());
         const auto size = NSStringSPXAdditions::compatibleSizeWithFont_constrainedToSize(
             name, platform::graphics::Font::systemFontOfSize(16), platform::graphics::Size{220, 46});
-        valueLabel_ = makeCellLabel(Rect(W - 45 - size.width, (46 - size.height) / 2, size.width, size.height), name, false);
+        // The name stands on the title's line: centred on the title, not in a 46-point box, which
+        // set it about 3 points below the title in this 44-point box.
+        const CGFloat titleMiddle = titleLabel_->frame().midY();
+        valueLabel_ = makeCellLabel(Rect(W - 45 - size.width, titleMiddle - size.height / 2, size.width, size.height),
+                                    name, false);
         settingButton_->addSubview(valueLabel_);
         break;
     }

@@ -99,6 +99,23 @@ TEST_F(SettingsPageTest, RowsAndBoxesFollowTheLanguage) {
     EXPECT_EQ(SettingsViewCell::languageDisplayName("nl"), "English");
 }
 
+// The language row's value stands on its title's line, at its measured width 45 points before the
+// edge, whatever the script's line height.
+TEST_F(SettingsPageTest, TheLanguageValueIsCentredOnItsTitle) {
+    for (const char* language : {"en", "ja", "th", "hi"}) {
+        SCOPED_TRACE(language);
+        SPXSettings::setUserLanguage_isSync(std::string(language), true);
+        showRoot();
+        auto row = cell(2);
+        const auto title = row->titleLabel()->frame();
+        const auto value = row->valueLabel()->frame();
+        EXPECT_EQ(title.origin.y, 11);
+        EXPECT_NEAR(value.midY(), title.midY(), 0.01);
+        EXPECT_NEAR(value.maxX(), SPXSettingsFrame::screenWidth() - 45, 0.01);
+        navigation->popToRootViewControllerAnimated(false);
+    }
+}
+
 // Settings stand upright only: opened while the interface lies on its side, the root brings it
 // back to portrait and leaves nothing presented.
 TEST_F(SettingsPageTest, OpenedOnItsSideTheRootTurnsTheInterfaceUpright) {
