@@ -47,8 +47,13 @@ ButtonPtr addBackButton(platform::ui::ViewController& page, std::function<void()
         });
 }
 
+bool SettingsTableView::touchesShouldCancelInContentView(platform::ui::View& view) {
+    if (dynamic_cast<platform::ui::Button*>(&view) != nullptr) return true;
+    return platform::ui::TableView::touchesShouldCancelInContentView(view);
+}
+
 TablePtr makeTable(const Rect& frame, platform::ui::TableViewStyle style, bool scrollEnabled) {
-    auto table = std::make_shared<platform::ui::TableView>(frame, style);
+    auto table = std::make_shared<SettingsTableView>(frame, style);
     table->setSeparatorStyle(platform::ui::TableViewCellSeparatorStyle::None);
     table->setScrollEnabled(scrollEnabled);
     SPXSkinManager::setSettingsBackgroundColor(table);

@@ -48,7 +48,18 @@ void showNavigationBar(platform::ui::ViewController& page, bool animated);
 // The standard back button on the left, running `action` (held weakly through the page).
 ButtonPtr addBackButton(platform::ui::ViewController& page, std::function<void()> action);
 
-// A plain settings table: no separators, the settings background, scrolling as given.
+// The settings list. Its rows are boxed buttons that stand for the rows themselves, so a drag that
+// starts on one scrolls the list however long the press rested first: the button then gets
+// touchesCancelled (its highlight goes, no tap). A switch on a row keeps its touch, as does any
+// other control that is not a button.
+class SettingsTableView : public platform::ui::TableView {
+public:
+    using platform::ui::TableView::TableView;
+    bool touchesShouldCancelInContentView(platform::ui::View& view) override;
+};
+
+// A plain settings table (a SettingsTableView): no separators, the settings background, scrolling
+// as given.
 TablePtr makeTable(const Rect& frame, platform::ui::TableViewStyle style, bool scrollEnabled);
 // A fresh row cell: no selection look, clear background.
 CellPtr makeCell(const std::string& reuseIdentifier = {});

@@ -8,9 +8,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "roads/driver/AppSteps.h"
@@ -94,6 +98,83 @@ bool openSettingsRoot(Road& road) {
 }
 
 }  // namespace
+
+namespace {
+
+// How far a list moved up between two screens: the shift, 0 to `most` points, that best lays the
+// band of `before` around y onto `after`, with how well it fits (mean channel difference).
+std::pair<int, double> settingsListShift(const snapora::roads::Picture& before, const snapora::roads::Picture& after,
+                                         int y, int most) {
+    std::pair<int, double> best{0, 255};
+    for (int shift = 0; shift <= most; ++shift) {
+        double sum = 0;
+        int count = 0;
+        for (int row = y - 30; row < y + 30; ++row) {
+            if (row - shift < 70) continue;  // under the top bar
+            for (int x = 0; x < before.width; x += 2) {
+                const std::uint32_t p = before.at(x, row), q = after.at(x, row - shift);
+                for (int channel : {16, 8, 0}) sum += std::abs(int((p >> channel) & 0xFF) - int((q >> channel) & 0xFF));
+                count += 3;
+            }
+        }
+        if (count > 0 && sum / count < best.second) best = {shift, sum / count};
+    }
+    return best;
+}
+
+}  // namespace
+
+// A person with a mouse presses a row, rests on it past the list's touch delay, then draws the
+// list up: the list follows the pointer, on the Language page and on Settings, and the row opens
+// nothing (the rows stand as they were, unlit, the top bar keeps its title).
+TEST(SettingsRoads, AListDrawnFromARowThatWasRestedOnScrolls) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(openSettingsRoot(road));
+    constexpr snapora::roads::Region kTopBar{60, 20, 200, 44};
+    constexpr steps::Place kLanguageRow{160, 190};
+    const struct {
+        const char* name;
+        int fromY, toY;
+    } lists[] = {
+        {"language", 480, 240},
+        {"settings", 500, 200},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.name);
+        if (std::string(list.name) == "language") {
+            steps::tap(road, kLanguageRow);
+        } else {
+            steps::tap(road, steps::kSettingsBackButton);
+        }
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen, 30, 1);
+        road.step(std::string(list.name) + "-list");
+        const auto before = road.screen();
+        const auto topBar = road.picture(kTopBar);
+
+        road.press(160, list.fromY);
+        road.waitForIdle();
+        // The person's rest on the row, once the app has the press: twice the list's touch delay,
+        // so the row's button has the touch before the pointer moves.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        road.moveTo(160, list.fromY, 160, list.toY);
+        road.waitForIdle();
+        // Still before lifting, so the list does not fling on.
+        road.waitForStill(steps::kWholeScreen, 20, 0.4);
+        road.release();
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen, 30, 1);
+        road.step(std::string(list.name) + "-drawn");
+
+        const int drawn = list.fromY - list.toY;
+        const auto [shift, fit] = settingsListShift(before, road.screen(), list.fromY, drawn);
+        EXPECT_GE(shift, drawn * 8 / 10) << "the list did not follow the pointer";
+        EXPECT_LT(fit, 1.5) << "the drawn rows do not look as they did (lit, or another page)";
+        road.expectPicture(kTopBar, topBar, 1);  // no page opened
+    }
+    EXPECT_TRUE(road.isRunning());
+}
 
 // With a browser (the fixture's link opener stands for it), the rating row opens the store's
 // review page of the app as its web page and the other-app row the campaign link that leads to

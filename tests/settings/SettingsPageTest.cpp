@@ -2,12 +2,16 @@
 // check and how it closes.
 #include "SettingsTestSupport.h"
 
+#include <functional>
+
 #include "foundation/SPXUtility.h"
 #include "notice/QBAppInfo.h"
 #include "platform/foundation/URL.h"
 #include "platform/net/ServerConfiguration.h"
+#include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
+#include "settings/SPXChoiceSettingPages.h"
 #include "settings/SPXSettingsFrame.h"
 #include "settings/SettingsPageViewController.h"
 #include "settings/SettingsViewCell.h"
@@ -170,6 +174,100 @@ TEST_F(SettingsPageTest, RowsOpenTheirPagesAndRecordTheirClicks) {
         run();
     }
     // Row 3 (the home design screen) is opened by the router: the router's flow tests cover it.
+}
+
+// A drag that starts on a row of Settings or of the Language page scrolls the list however long the
+// press rested first: the row's button gives up its highlight and its tap. A tap still runs the
+// row, quick or after a rest.
+TEST_F(SettingsPageTest, ADragFromARowScrollsTheListEvenAfterARest) {
+    using platform::ui::EventInjector;
+    SPXSettings::setUserLanguage_isSync(std::string("en"), true);
+    struct Pressed {
+        double offsetWhileHeld = 0;
+        bool highlightedWhileHeld = false;
+    };
+    // Presses the button's middle, rests, then draws the finger 150 points up (or lifts it there).
+    const auto press = [&](const std::shared_ptr<platform::ui::Button>& button, double rest, bool drag,
+                           const std::shared_ptr<platform::ui::TableView>& table) {
+        const auto frame = button->convertRect_toView(button->bounds(), nullptr);
+        const platform::graphics::Point at{frame.midX(), frame.midY()};
+        auto touches = EventInjector::touchDown({at});
+        if (rest > 0) EventInjector::wait(rest);
+        for (int i = 1; drag && i <= 15; ++i) {
+            EventInjector::wait(EventInjector::kFrameInterval);
+            EventInjector::touchMove(touches, {{at.x, at.y - 10 * i}});
+        }
+        Pressed pressed{table->contentOffset().y, button->isHighlighted()};
+        EventInjector::touchUp(touches);
+        run(2);
+        return pressed;
+    };
+    const struct {
+        const char* name;
+        double rest;
+        bool drag;
+    } cases[] = {
+        {"drag at once", 0, true},
+        {"drag 50 ms after the press", 0.05, true},
+        {"drag after a 200 ms rest", 0.2, true},
+        {"quick tap", 0, false},
+        {"tap after a 200 ms rest", 0.2, false},
+    };
+
+    showRoot();
+    auto language = std::make_shared<SPXLanguageSettingViewController>();
+    const struct {
+        const char* name;
+        std::shared_ptr<platform::ui::TableView> table;
+        std::function<std::shared_ptr<platform::ui::Button>()> row;
+        std::function<bool()> rowRan;  // answers whether the row's tap ran, and undoes it
+    } pages[] = {
+        {"settings", page->tableView(),
+         [&]() -> std::shared_ptr<platform::ui::Button> {
+             auto shown = std::dynamic_pointer_cast<SettingsViewCell>(
+                 page->tableView()->cellForRowAtIndexPath(platform::ui::IndexPath(0, 1)));
+             return shown ? shown->settingButton() : nullptr;
+         },
+         [&] {
+             const bool pushed = topClassName() == "SPXBasicSettingViewController";
+             navigation->popToViewController_animated(page, false);
+             run();
+             return pushed;
+         }},
+        {"language", nullptr,
+         [&]() -> std::shared_ptr<platform::ui::Button> {
+             auto shown = language->tableView()->cellForRowAtIndexPath(platform::ui::IndexPath(0, 2));
+             auto buttons = settingstest::viewsOf<platform::ui::Button>(shown ? shown->contentView() : nullptr);
+             return buttons.empty() ? nullptr : buttons.front();
+         },
+         [&] {
+             const bool chosen = language->selectedRow() == 2;
+             language->chooseRow(0);
+             return chosen;
+         }},
+    };
+    for (const auto& shown : pages) {
+        SCOPED_TRACE(shown.name);
+        if (std::string(shown.name) == "language") show(language);
+        auto table = shown.table ? shown.table : language->tableView();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            table->setContentOffset_animated({0, 0}, false);
+            table->layoutIfNeeded();
+            run();
+            auto button = shown.row();
+            ASSERT_TRUE(button);
+            const Pressed pressed = press(button, c.rest, c.drag, table);
+            if (c.drag) {
+                EXPECT_GT(pressed.offsetWhileHeld, 100) << "the list did not follow the finger";
+                EXPECT_FALSE(pressed.highlightedWhileHeld) << "the row stayed lit while the list moved";
+                EXPECT_FALSE(shown.rowRan()) << "the drag ran the row";
+            } else {
+                EXPECT_EQ(table->contentOffset().y, 0);
+                EXPECT_TRUE(shown.rowRan()) << "the tap did not run the row";
+            }
+        }
+    }
 }
 
 TEST_F(SettingsPageTest, OutsideLinksAndTheBlogBrowser) {
