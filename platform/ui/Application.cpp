@@ -18,6 +18,7 @@
 #include "platform/ui/AlertOverlayWindow.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Display.h"
+#include "platform/ui/ScreenChange.h"
 #include "platform/ui/Event.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Touch.h"
@@ -158,10 +159,10 @@ void Application::sendEvent(Event* event) {
 }
 
 void Application::routeNewTouch(const std::shared_ptr<Touch>& touch, Event* event) {
-    // New touches wait while interaction events are ignored, except for a system dialog on
-    // screen (it is not the app's); sequences under way go on.
+    // New touches wait while interaction events are ignored or a screen change runs, except for
+    // a system dialog on screen (it is not the app's); sequences under way go on.
     auto list = windows();
-    if (isIgnoringInteractionEvents()) {
+    if (isIgnoringInteractionEvents() || ScreenChange::covers(touch->timestamp())) {
         auto overlay = AlertOverlayWindow::current();
         if (!overlay || !overlay->showsSystemDialog()) return;
         list = {overlay};
@@ -197,6 +198,38 @@ void Application::endIgnoringInteractionEvents() {
     }
     --ignoreCount_;
 }
+
+// ---- Screen changes ----
+
+namespace {
+struct ScreenChangeState {
+    double end = 0;  // when the last animated change has run its course
+    std::weak_ptr<dispatch::Clock> clock;
+};
+ScreenChangeState& screenChangeState() {
+    static ScreenChangeState state;
+    return state;
+}
+}  // namespace
+
+void ScreenChange::began(double duration) {
+    auto& state = screenChangeState();
+    auto clock = dispatch::Clock::shared();
+    const double end = clock->seconds() + duration;
+    if (state.clock.lock() == clock && state.end >= end) return;
+    state.clock = clock;
+    state.end = end;
+}
+
+bool ScreenChange::covers(double timestamp) {
+    const auto& state = screenChangeState();
+    auto clock = state.clock.lock();
+    return clock && clock == dispatch::Clock::shared() && timestamp < state.end;
+}
+
+bool ScreenChange::isRunning() { return covers(dispatch::Clock::now()); }
+
+void ScreenChange::resetForTesting() { screenChangeState() = {}; }
 
 // ---- Status bar ----
 
@@ -420,6 +453,7 @@ void Application::resetForTesting() {
     keyWindow_.reset();
     routed_.clear();
     ignoreCount_ = 0;
+    ScreenChange::resetForTesting();
     statusBarStyle_ = StatusBarStyle::Default;
     statusBarHidden_ = false;
     lastStatusBarAnimation_ = StatusBarAnimation::None;

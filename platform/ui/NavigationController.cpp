@@ -7,6 +7,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScreenChange.h"
 
 namespace platform::ui {
 
@@ -179,6 +180,8 @@ void NavigationController::transition(Stack next, bool animated, Direction direc
         finish();
         return;
     }
+    // No touch reaches either screen while they slide.
+    ScreenChange::began(kTransitionDuration);
     const Rect frame = contentFrame();
     const CGFloat width = frame.size.width;
     const CGFloat sign = direction == Direction::Forward ? 1 : -1;

@@ -9,6 +9,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScreenChange.h"
 #include "platform/ui/Window.h"
 
 namespace platform::ui {
@@ -218,6 +219,8 @@ void ViewController::presentViewController_animated_completion(const std::shared
         finish();
         return;
     }
+    // No touch reaches either screen while the presented one comes up.
+    ScreenChange::began(kTransitionDuration);
     if (controller->transitionStyle_ == ModalTransitionStyle::CrossDissolve) {
         view->setAlpha(0);
     } else {
@@ -296,6 +299,8 @@ void ViewController::dismissViewControllerAnimated_completion(bool animated, Com
         finish();
         return;
     }
+    // No touch reaches either screen while the dismissed one goes.
+    ScreenChange::began(kTransitionDuration);
     const Rect frame = topView->frame();
     const bool fade = top->transitionStyle_ == ModalTransitionStyle::CrossDissolve;
     View::animateWithDuration_delay_options_animations_completion(

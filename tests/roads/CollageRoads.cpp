@@ -971,3 +971,67 @@ TEST(CollageRoads, TrashingATextSelectsTheOtherTextNotAPhotoCard) {
         << "after the last text's trash the stage is not the cards as they were, unselected";
     road.expectNoLogLine("SPXCollage.* is not available yet");
 }
+
+// A person double-clicks the album picker's Apply: the first click puts the photos in, and the
+// second, which lands while the picker goes, must not reach the collage's check mark under it:
+// nothing is saved, the grid with its photos shows, and the check mark clicked once afterwards
+// saves the one collage.
+TEST(CollageRoads, AddDoubleClickedPutsThePhotosInAndSavesNothing) {
+    Road::Options options;
+    options.environment["SNAPORA_RANDOM_SEED"] = "7";  // the same layout as the grid road's
+    Road road(options);
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(addColourPhoto(road, i));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+
+    const Picture home = road.screen();
+    steps::tap(road, kHomeCollageButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, home, 5)) << "Collage opened nothing";
+    road.waitForIdle();
+    steps::tap(road, kCollagePlusButton);
+    road.waitForIdle();
+    const Picture menu = road.screen();
+    steps::tap(road, kPlusMenuAlbumRow);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, menu, 5)) << "Album opened nothing";
+    road.waitForIdle();
+    for (int i = 0; i < 4; ++i) {
+        road.tap(kGridPitch * (i + 1) - 14, kGridTop + 14);
+        road.waitForIdle();
+    }
+    road.step("picked");
+    const auto before = road.libraryPhotos();
+    const Picture picked = road.screen();
+    // On Apply's right part, over the spot where the collage's check mark comes up.
+    road.doubleTap(steps::kEditorNextButton.x, steps::kEditorNextButton.y);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, picked, 5)) << "Add left nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("double-clicked");
+
+    EXPECT_EQ(road.libraryPhotos(), before) << "the double click saved a collage";
+    // The collage's grid: two slots of every four-photo layout show two of the photos.
+    const auto slotColour = [&](const Region& region) {
+        const auto mean = road.picture(region).meanColour();
+        for (int c = 0; c < 4; ++c)
+            if (near(0xff000000u | (std::uint32_t(mean[0]) << 16) | (std::uint32_t(mean[1]) << 8) | std::uint32_t(mean[2]), kColours[c]))
+                return c;
+        return -1;
+    };
+    const int first = slotColour({96, 56, 8, 8}), second = slotColour({246, 346, 8, 8});
+    EXPECT_GE(first, 0) << "the collage's grid does not show: no photo in its first slot";
+    EXPECT_GE(second, 0) << "the collage's grid does not show: no photo in its last slot";
+    EXPECT_NE(first, second) << "the collage's grid does not show two photos";
+
+    // The check mark, clicked once, saves the one collage.
+    steps::tap(road, steps::kEditorNextButton);
+    std::vector<fs::path> added;
+    ASSERT_TRUE(road.waitUntil([&] {
+        added.clear();
+        for (const auto& file : road.libraryPhotos())
+            if (std::find(before.begin(), before.end(), file) == before.end()) added.push_back(file);
+        return !added.empty();
+    }, kSaveLimit)) << "the check mark saved no collage";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    EXPECT_EQ(road.libraryPhotos().size(), before.size() + 1) << "more than one collage was saved";
+}

@@ -59,8 +59,9 @@ Picture part(const Picture& picture, double left, double top, double right, doub
 }
 
 // Home's album, the photo, Design: the editor on its stamp segment; Photo, the same photo, Select;
-// the heart in the shape list, Next and Done: the heart-shaped stamp placed in the editor.
-::testing::AssertionResult placeAHeartStamp(Road& road) {
+// the heart in the shape list, Next and Done (double-clicked, as a person with a mouse may): the
+// heart-shaped stamp placed in the editor.
+::testing::AssertionResult placeAHeartStamp(Road& road, bool doubleClickDone = false) {
     // Home's album, the photo, Design: the editor; its segment bar scrolled to the stamp segment.
     steps::tap(road, steps::kHomeAlbumButton);
     road.waitForIdle();
@@ -112,7 +113,8 @@ Picture part(const Picture& picture, double left, double top, double right, doub
     road.waitForIdle();
     road.step("border");
     const Picture border = road.screen();
-    steps::tap(road, kCropBarRightButton);
+    if (doubleClickDone) road.doubleTap(kCropBarRightButton.x, kCropBarRightButton.y);
+    else steps::tap(road, kCropBarRightButton);
     if (!road.waitForChange(steps::kWholeScreen, border, 5))
         return ::testing::AssertionFailure() << "Done did not leave the border step";
     road.waitForIdle();
@@ -122,19 +124,8 @@ Picture part(const Picture& picture, double left, double top, double right, doub
     return ::testing::AssertionSuccess();
 }
 
-}  // namespace
-
-TEST(CropRoads, APhotoStampCutAsAHeartIsPlacedAndSaved) {
-    Road road;
-    ASSERT_TRUE(road.error().empty()) << road.error();
-    const Picture photo = steps::roadPhoto();
-    ASSERT_FALSE(photo.empty());
-    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
-    ASSERT_TRUE(placeAHeartStamp(road));
-
-    // Next saves the photo with the stamp.
-    const auto before = road.libraryPhotos();
+// Next, clicked once in the editor, saves one photo: the source with the stamp at its centre.
+void expectNextSavesTheStampedPhoto(Road& road, const Picture& photo, const std::vector<fs::path>& before) {
     steps::tap(road, steps::kEditorNextButton);
     fs::path saved;
     const auto start = std::chrono::steady_clock::now();
@@ -162,8 +153,40 @@ TEST(CropRoads, APhotoStampCutAsAHeartIsPlacedAndSaved) {
         << "the saved photo shows no stamp: " << underStamp << " under it, " << awayLeft << " and " << awayRight << " away";
 
     EXPECT_TRUE(road.waitForStill(kSpinnerBox, Road::kHangLimit, 1.0)) << "a spinner is still turning after the save";
+    EXPECT_EQ(road.libraryPhotos().size(), before.size() + 1) << "more than one photo was saved";
+}
+
+}  // namespace
+
+TEST(CropRoads, APhotoStampCutAsAHeartIsPlacedAndSaved) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    const Picture photo = steps::roadPhoto();
+    ASSERT_FALSE(photo.empty());
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(placeAHeartStamp(road));
+
+    expectNextSavesTheStampedPhoto(road, photo, road.libraryPhotos());
     road.expectNoLogLine("(SPXImageShapeCropViewController|SPXBorderViewController|SPXImageCropViewController) is not available yet");
     steps::expectNoUnavailableBuiltScreens(road);
+}
+
+// The border step's Done double-clicked: the first click places the stamp, and the second, which
+// lands while the border step goes, must not reach the editor's Next under it: nothing is saved
+// until Next is clicked, and then the one stamped photo.
+TEST(CropRoads, TheBorderStepsDoneDoubleClickedPlacesTheStampAndSavesNothing) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    const Picture photo = steps::roadPhoto();
+    ASSERT_FALSE(photo.empty());
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    const auto before = road.libraryPhotos();
+    ASSERT_TRUE(placeAHeartStamp(road, true));
+    road.waitForStill(steps::kWholeScreen);
+    EXPECT_EQ(road.libraryPhotos(), before) << "the double click on Done saved a photo";
+    expectNextSavesTheStampedPhoto(road, photo, before);
 }
 
 namespace {

@@ -70,6 +70,7 @@
 #include "platform/ui/Display.h"
 #include "platform/ui/LaunchTrace.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScreenChange.h"
 #include "share/SPXSharePageViewController.h"
 #include "share/SPXVomoClient.h"
 #include "store/SPXDownloadPageViewController.h"
@@ -163,7 +164,8 @@ Process& process() {
 }
 
 // In kIdleAfter seconds the screen stands still if no frame came after frame `number` and none
-// is due (a layer written but not yet shown, an animation running on a shown layer): a process
+// is due (a layer written but not yet shown, an animation running on a shown layer) and no screen
+// change still runs (touches would not be taken yet): a process
 // held up by a busy machine may reach this timer before the refresh that was due first. A tap
 // or key already waiting in the window's queue is taken in first, so the line never speaks for
 // a screen that input is about to change.
@@ -174,8 +176,9 @@ void armIdleTimer(std::uint64_t number) {
         snapora::window::takeWindowInput();
         const auto& display = platform::ui::Display::shared();
         if (display.frameCount() != number) return;
-        if (display.isRunning() && (platform::ui::Display::changeCount() != display.shownChangeCount() ||
-                                    platform::ui::Display::hasShownAnimations())) {
+        if ((display.isRunning() && (platform::ui::Display::changeCount() != display.shownChangeCount() ||
+                                     platform::ui::Display::hasShownAnimations())) ||
+            platform::ui::ScreenChange::isRunning()) {
             armIdleTimer(number);
             return;
         }

@@ -338,6 +338,16 @@ void Road::tap(int x, int y) {
     x_->button(false);
 }
 
+void Road::doubleTap(int x, int y, double interval) {
+    beforeAction(4);
+    x_->movePointer(window_, x, y);
+    x_->button(true);
+    x_->button(false);
+    pause(interval);
+    x_->button(true);
+    x_->button(false);
+}
+
 void Road::press(int x, int y) {
     beforeAction(1);
     x_->movePointer(window_, x, y);

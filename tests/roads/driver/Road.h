@@ -113,6 +113,8 @@ public:
 
     // ---- What a person does (points) ----
     void tap(int x, int y);
+    // Two clicks on one spot `interval` seconds apart, as a person double-clicks a mouse.
+    void doubleTap(int x, int y, double interval = 0.14);
     // A finger drawn from one point to another over `steps` moves, one display frame apart, and
     // lifted `hold` seconds after its last move (a finger that stops before lifting flings nothing).
     void drag(int fromX, int fromY, int toX, int toY, int steps = 12, double hold = 0);
