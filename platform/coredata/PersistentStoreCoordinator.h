@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -112,6 +113,13 @@ public:
     [[nodiscard]] std::optional<std::vector<std::int64_t>> applyChanges(const std::vector<Change>& changes,
                                                                         foundation::Error* error);
 
+    // Told when a fetch or save of an opened SQLite store meets damage (the file's pages, not its
+    // header): the store is closed first. A handler that moves the file aside answers true, and
+    // the next call opens a fresh store; otherwise every later call answers the damage. Runs
+    // under the coordinator's lock: it must not call the coordinator.
+    using DamageHandler = std::function<bool(const std::string& path, const foundation::Error& damage)>;
+    void setDamageHandler(DamageHandler handler);
+
 private:
     struct StoreRequest {
         std::string type;
@@ -125,6 +133,12 @@ private:
     // What the store holds beyond the model ("the table X", "the column X.Y"), or nullopt.
     std::optional<std::string> schemaBeyondModel() const;
     std::optional<foundation::Error> writeSchema(foundation::Dictionary metadata);
+    // The key of a row to insert: 0 while SQLite may pick it (`automatic`), else the smallest
+    // free key; nullopt with the reason when there is none.
+    std::optional<std::int64_t> keyForInsertLocked(const EntityDescription& entity, bool& automatic,
+                                                   foundation::Error& error);
+    // Closes the store when the error says its file is damaged; answers the error.
+    foundation::Error closeIfDamagedLocked(foundation::Error error);
 
     std::shared_ptr<const ManagedObjectModel> model_;
     mutable std::mutex mutex_;
@@ -134,6 +148,9 @@ private:
     std::optional<StoreRequest> pending_;
     // Why the last open failed, answered by the fetches and saves without a store.
     std::optional<foundation::Error> openError_;
+    // How the open store was opened.
+    std::optional<StoreRequest> opened_;
+    DamageHandler damageHandler_;
 };
 
 }  // namespace platform::coredata
