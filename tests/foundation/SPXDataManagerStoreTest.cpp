@@ -715,6 +715,8 @@ TEST_F(SPXDataManagerStoreTest, DamageMetAfterOpeningIsMovedAsideOnceAndAFreshSt
 }
 
 TEST_F(SPXDataManagerStoreTest, AnOlderStoreDamagedPastItsHeaderIsMovedAsideUntouched) {
+    SPXDataManager::dataDirectory();
+    runOnStore("PRAGMA page_size = 512; CREATE TABLE t (x); DROP TABLE t");  // small pages: a small cache
     {
         // An earlier model (without the url attribute) wrote the store.
         EntityDescription older = SPXHistory::entityDescription();
@@ -725,9 +727,12 @@ TEST_F(SPXDataManagerStoreTest, AnOlderStoreDamagedPastItsHeaderIsMovedAsideUnto
     }
     runOnStore("INSERT INTO ZHISTORY (ZTYPE, ZVERSION) VALUES ('stamp', '1')");
     // The metadata's key index is damaged, where a migration writes only after it changed the
-    // schema; and the file ends in part of a page, which a rolled-back write would round up.
+    // schema; the header asks for a cache of one page, so that the change reaches the file before
+    // the damage is met; and the file ends in part of a page, which a rolled-back write rounds up.
     zeroRootPage("sqlite_autoindex_Z_METADATA_1");
     std::string bytes = snapora::testing::readFile(SPXDataManager::storePath()) + std::string(100, 'x');
+    bytes[48] = bytes[49] = bytes[50] = 0;
+    bytes[51] = 1;
     snapora::testing::writeFile(SPXDataManager::storePath(), bytes);
     const FileState before = stateOf(SPXDataManager::storePath());
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
