@@ -215,14 +215,19 @@ private:
     void notifyLocked(StoreChange change);
     void startWatchingLocked();
     void loadIndexLocked();
+    // Reads the index's rows into memory; false when damage stopped the reading.
+    bool readIndexLocked();
+    // Closes and removes a damaged index and opens a new, empty one.
+    void startIndexAfreshLocked();
     void migrateLegacyIndexLocked();
     // Brings an index written in an older format up to date (creation dates to the fraction of
     // a second), in one transaction.
     void upgradeIndexLocked();
     void removeAbandonedStagedFilesLocked();
     // Writes the named rows from the in-memory index in one transaction; false (logged once)
-    // when the index cannot be written.
-    bool commitLocked(const IndexWrites& writes);
+    // when the index cannot be written. Damage met on the way starts the index afresh with every
+    // row (`rewritingAfresh` for that one write).
+    bool commitLocked(const IndexWrites& writes, bool rewritingAfresh = false);
 
     std::filesystem::path root_;
     std::shared_ptr<dispatch::DispatchQueue> queue_;
