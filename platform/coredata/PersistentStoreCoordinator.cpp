@@ -642,9 +642,13 @@ std::optional<std::vector<std::int64_t>> PersistentStoreCoordinator::applyChange
                 std::string marks;
                 for (const auto& attribute : attributes) sql += columnName(attribute.name) + ", ", marks += "?, ";
                 sql += "Z_PK) VALUES (" + marks + "?)";
-                auto automatic = automaticKeys.try_emplace(change.entity->name, true).first;
+                // The largest key is looked at once a save; SQLite picks the keys until it is the
+                // largest there is.
+                const auto [automatic, first] = automaticKeys.try_emplace(change.entity->name, true);
                 Error reason;
-                const auto chosen = keyForInsertLocked(*change.entity, automatic->second, reason);
+                const auto chosen = first || !automatic->second
+                                        ? keyForInsertLocked(*change.entity, automatic->second, reason)
+                                        : std::optional<std::int64_t>(0);
                 if (!chosen) failure = reason;
                 key = automatic->second ? Value() : Value(static_cast<long long>(chosen.value_or(0)));
                 break;

@@ -8,12 +8,21 @@
 //   model's new entities and attributes to the store. A store that holds tables or columns the
 //   model does not know was written by a newer or different model: it is refused and left as it
 //   is, never relabelled.
-// Hostile files: what is not a regular file (a folder, a FIFO) is refused without waiting on it;
-//   a file that is no SQLite database, or shorter than its header says, is reported as damaged
-//   (kFileReadCorruptFileError) for the owner to move aside; a file or folder that cannot be
-//   written is opened read-only and answers its rows; a lock held by another process is waited
-//   for up to kBusyTimeoutMilliseconds, and a store that could not be opened for that reason is
-//   opened again at the next fetch or save; no value of a row may exceed kMaxRowBytes.
+// Hostile files: what is not a regular file (a folder, a FIFO) at the store's path or as its
+//   journal, write-ahead log or shared memory is refused without waiting on it; a file that is no
+//   SQLite database, or shorter than its header says, is reported as damaged
+//   (kFileReadCorruptFileError) for the owner to move aside; a store whose schema holds triggers
+//   or views is refused as not this model's and left as it is; before anything writes to an
+//   existing file (a migration, a first schema) the whole file is checked read-only, so damage
+//   is reported with the file untouched; damage met later by a fetch or save closes the store
+//   and is handed to the owner's damage handler (which moves the file aside: the next call opens
+//   a fresh store); a file or folder that cannot be written is opened read-only and answers its
+//   rows; a lock held by another process is waited for up to kBusyTimeoutMilliseconds, and a
+//   store that could not be opened for that reason is opened again at the next fetch or save; no
+//   value of a row may exceed kMaxRowBytes: a row past it is refused on saving and skipped (with
+//   a log line) on reading, the other rows answered; every statement is stopped past
+//   sqliteguard::kStatementTimeLimit; a table whose keys reached the largest 64-bit key takes new
+//   rows at the smallest free key.
 // Left out: several stores per coordinator, binary and XML stores, mapping models, relationships.
 // Thread-safe: every store access holds the coordinator's lock, so contexts on different queues
 //   may share it. Tests: tests/platform/coredata/ManagedObjectContextTest.cpp; the hostile files

@@ -10,7 +10,12 @@
 // once; afterwards only changed rows are written, so an import writes its own rows and nothing
 // else whatever the library's size. An index in the older property-list file
 // (".snapora-library.plist") is moved into the database once and the file removed. A damaged or
-// missing index starts afresh with one log line; files keep their place.
+// missing index starts afresh with one log line, whether the damage is met at its opening, while
+// its rows are read or by a write (then every row in memory is written to the new index); files
+// keep their place. An index beside which a journal or log is not a regular file (a FIFO), or
+// whose schema holds triggers or views, is not used and left as it is: the library then lists
+// its files with identifiers kept in memory only, and says so once. No statement on the index
+// runs past sqliteguard::kStatementTimeLimit (platform/foundation/SQLiteGuard.h).
 //
 // Facts of an asset come from the file: the pixel size and EXIF orientation, the creation date
 // from "{Exif}" DateTimeOriginal with its SubsecTimeOriginal fraction (else "{TIFF}" DateTime) in
