@@ -644,9 +644,8 @@ TEST_F(SPXDataManagerStoreTest, AStoreWithTriggersOrViewsIsRefusedAndLeftAsItIs)
 }
 
 TEST_F(SPXDataManagerStoreTest, AStatementThatRunsWithoutEndIsStoppedWithAClearError) {
-    // A program changes the schema of the open store under it; the limit is shortened so that
-    // the test need not wait out the one a sound store is given.
-    platform::foundation::sqliteguard::setStatementTimeLimitForTesting(std::chrono::milliseconds(300));
+    // A program changes the schema of the open store under it; the limit is shortened, once the
+    // store is set up, so that the test need not wait out the one a sound store is given.
     struct Restore {
         ~Restore() { platform::foundation::sqliteguard::setStatementTimeLimitForTesting({}); }
     } restore;
@@ -667,6 +666,7 @@ TEST_F(SPXDataManagerStoreTest, AStatementThatRunsWithoutEndIsStoppedWithAClearE
         ASSERT_FALSE(saveHistory("stamp"));
         auto context = SPXDataManager::sharedManager()->managedObjectContext();
         runOnStore(hostile.sql);
+        platform::foundation::sqliteguard::setStatementTimeLimitForTesting(std::chrono::milliseconds(1000));
         withinDeadline(hostile.name, [&] {
             platform::foundation::Error countError;
             const auto count = context->countForFetchRequest({"History", {{"type", Value("stamp")}}, {}, 0}, &countError);
@@ -674,8 +674,9 @@ TEST_F(SPXDataManagerStoreTest, AStatementThatRunsWithoutEndIsStoppedWithAClearE
             const std::string reason = count ? (saveError ? saveError->localizedDescription() : "")
                                              : countError.localizedDescription();
             EXPECT_TRUE(!count || saveError) << "one of the calls meets the endless query";
-            EXPECT_NE(reason.find("ran past 300 ms"), std::string::npos) << reason;
+            EXPECT_NE(reason.find("ran past 1000 ms"), std::string::npos) << reason;
         });
+        platform::foundation::sqliteguard::setStatementTimeLimitForTesting({});
     }
 }
 
