@@ -7,9 +7,12 @@
 
 #include <cctype>
 #include <cstring>
+#include <limits>
+#include <map>
 #include <set>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/SQLiteGuard.h"
 #include "platform/foundation/UUID.h"
 
 namespace platform::coredata {
@@ -17,6 +20,7 @@ namespace platform::coredata {
 using foundation::Dictionary;
 using foundation::Error;
 using foundation::Value;
+namespace sqliteguard = foundation::sqliteguard;
 
 namespace {
 
@@ -35,7 +39,8 @@ std::string upper(std::string_view name) {
 
 // Tables and columns are named as the phone's SQLite store names them: "Z" and the name in
 // capitals; quoted, so that no name can break the statement.
-std::string tableName(const EntityDescription& entity) { return "\"Z" + upper(entity.name) + "\""; }
+std::string unquotedTableName(const EntityDescription& entity) { return "Z" + upper(entity.name); }
+std::string tableName(const EntityDescription& entity) { return "\"" + unquotedTableName(entity) + "\""; }
 std::string columnName(std::string_view attribute) { return "\"Z" + upper(attribute) + "\""; }
 
 const char* columnType(AttributeType type) {
@@ -50,7 +55,11 @@ const char* columnType(AttributeType type) {
 
 class Statement {
 public:
-    Statement(sqlite3* db, const std::string& sql) { sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr); }
+    // The statement's time starts here: each is made just before its first step.
+    Statement(sqlite3* db, const std::string& sql) {
+        sqliteguard::startStatementClock(db);
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr);
+    }
     ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -79,6 +88,7 @@ private:
 };
 
 bool execute(sqlite3* db, const std::string& sql) {
+    sqliteguard::startStatementClock(db);
     return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
@@ -110,6 +120,10 @@ Error sqliteError(sqlite3* db, std::int64_t code, const std::string& what) {
                                   std::to_string(kBusyTimeoutMilliseconds) + " ms)");
         case SQLITE_NOTADB:
         case SQLITE_CORRUPT: return storeError(kFileReadCorruptFileError, reason + " (the file is damaged)");
+        case SQLITE_INTERRUPT:
+            return storeError(code, reason + " (a statement ran past " +
+                                        std::to_string(sqliteguard::statementTimeLimit().count()) +
+                                        " ms: the store's schema runs a query without end)");
         case SQLITE_TOOBIG:
             return storeError(code, reason + " (a row may hold at most " + std::to_string(kMaxRowBytes) + " bytes)");
         default: return storeError(code, reason);
@@ -119,9 +133,14 @@ Error sqliteError(sqlite3* db, std::int64_t code, const std::string& what) {
 // Looks at what is at a store's path before SQLite opens it. Opened without blocking and checked
 // with fstat, so a FIFO or a device there is refused instead of waited on; the header of a
 // regular file is checked so that a file cut short is found damaged at once, not at some later
-// read.
+// read. What SQLite would open beside the store (its journal, its write-ahead log) is refused
+// the same way when it is there and not a regular file, even beside a missing store.
 enum class StoreFile { Missing, Regular, Damaged, Refused };
 StoreFile probeStoreFile(const std::string& path, std::string& reason) {
+    if (auto refusal = sqliteguard::sideFileRefusal(path)) {
+        reason = "cannot open the store: " + *refusal;
+        return StoreFile::Refused;
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT) return StoreFile::Missing;
@@ -186,20 +205,42 @@ std::string whereClause(const std::vector<std::pair<std::string, Value>>& predic
     return sql;
 }
 
-bool hasMetadataTable(sqlite3* db) {
-    Statement query(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Z_METADATA'");
-    return query && sqlite3_step(query.get()) == SQLITE_ROW;
+bool hasTable(sqlite3* db, const std::string& name) {
+    Statement query(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    if (!query) return false;
+    query.bind(1, Value(name));
+    return sqlite3_step(query.get()) == SQLITE_ROW;
 }
 
-Dictionary readMetadata(sqlite3* db) {
+bool hasMetadataTable(sqlite3* db) { return hasTable(db, "Z_METADATA"); }
+
+// The store's metadata; nullopt when it cannot be read whole (a damaged page among others), the
+// reason then in SQLite's error of the connection.
+std::optional<Dictionary> readMetadata(sqlite3* db) {
     Dictionary metadata;
     Statement query(db, "SELECT Z_KEY, Z_VALUE FROM Z_METADATA");
-    while (query && sqlite3_step(query.get()) == SQLITE_ROW) {
+    if (!query) return std::nullopt;
+    int rc;
+    while ((rc = sqlite3_step(query.get())) == SQLITE_ROW) {
         const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(query.get(), 0));
         const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(query.get(), 1));
         if (key && value) metadata[key] = Value(std::string(value));
     }
+    if (rc != SQLITE_DONE) return std::nullopt;
     return metadata;
+}
+
+// Reads the whole file without writing: whatever a write would meet later is found now, while
+// the file is still as it came. An empty answer when it is sound.
+std::optional<Error> checkBeforeWriting(sqlite3* db) {
+    Statement check(db, "PRAGMA quick_check(1)");
+    if (!check) return sqliteError(db, kPersistentStoreOpenError, "cannot check the store");
+    const int rc = sqlite3_step(check.get());
+    if (rc != SQLITE_ROW) return sqliteError(db, kPersistentStoreOpenError, "cannot check the store");
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
+    const std::string verdict = text ? text : "";
+    if (verdict == "ok") return std::nullopt;
+    return storeError(kFileReadCorruptFileError, "the store is damaged (" + verdict + ")");
 }
 
 bool writeMetadata(sqlite3* db, const Dictionary& metadata) {
@@ -299,6 +340,7 @@ std::optional<Error> PersistentStoreCoordinator::openLocked(const StoreRequest& 
         readOnly_ = false;
         return error;
     }
+    opened_ = request;
     return std::nullopt;
 }
 
@@ -309,12 +351,22 @@ std::optional<Error> PersistentStoreCoordinator::prepareSchema(bool mayMigrate) 
     const bool empty = sqlite3_column_int(schema.get(), 0) == 0;
     if (empty) {
         if (readOnly_) return storeError(kPersistentStoreOpenError, "the store is empty and cannot be written");
+        if (auto damage = checkBeforeWriting(db_)) return damage;
         return writeSchema({});
     }
     if (!hasMetadataTable(db_)) return storeError(kPersistentStoreOpenError, "the file is a database but no store");
+    // No store of any model has triggers or views: they would run at every fetch or save (a
+    // trigger deleting what a save wrote, a view that never ends), so such a file is not used.
+    int rc = SQLITE_OK;
+    if (const auto foreign = sqliteguard::triggerOrView(db_, rc))
+        return storeError(kPersistentStoreIncompatibleVersionHashError,
+                          "the store holds " + *foreign + ", which no store of this model has; it is left as it is");
+    if (rc != SQLITE_OK) return sqliteError(db_, kPersistentStoreOpenError, "cannot read the store's schema");
 
     // A store of this model is used as it is: opening it writes nothing.
-    Dictionary metadata = readMetadata(db_);
+    auto read = readMetadata(db_);
+    if (!read) return sqliteError(db_, kPersistentStoreOpenError, "cannot read the store's metadata");
+    Dictionary metadata = std::move(*read);
     if (model_->isConfigurationCompatibleWithStoreMetadata(metadata)) return std::nullopt;
     if (!mayMigrate)
         return storeError(kPersistentStoreIncompatibleVersionHashError,
@@ -325,6 +377,9 @@ std::optional<Error> PersistentStoreCoordinator::prepareSchema(bool mayMigrate) 
         return storeError(kMigrationMissingSourceModelError, "the store was written by a newer or different model (it holds " +
                                                                  *beyond + " that this model lacks); it is left as it is");
     if (readOnly_) return storeError(kPersistentStoreOpenError, "the store needs migrating and cannot be written");
+    // Damage met halfway through the migration would be rolled back, yet the file would not be
+    // what it was (SQLite rounds it to whole pages): it is looked for first.
+    if (auto damage = checkBeforeWriting(db_)) return damage;
     return writeSchema(std::move(metadata));
 }
 
@@ -409,6 +464,7 @@ std::optional<Dictionary> PersistentStoreCoordinator::metadataForPersistentStore
             if (error) *error = sqliteError(db, kPersistentStoreOpenError, "cannot read the store " + path);
         } else if (hasMetadataTable(db)) {
             metadata = readMetadata(db);
+            if (!metadata && error) *error = sqliteError(db, kPersistentStoreOpenError, "cannot read the store's metadata " + path);
         }
     }
     sqlite3_close(db);
@@ -432,8 +488,8 @@ std::optional<std::vector<std::int64_t>> PersistentStoreCoordinator::objectIDsOf
                                                                                        const Predicate& predicate,
                                                                                        Error* error) {
     std::lock_guard lock(mutex_);
-    auto fail = [error](Error reason) -> std::optional<std::vector<std::int64_t>> {
-        if (error) *error = std::move(reason);
+    auto fail = [this, error](Error reason) -> std::optional<std::vector<std::int64_t>> {
+        if (error) *error = closeIfDamagedLocked(std::move(reason));
         return std::nullopt;
     };
     if (auto opened = ensureStoreLocked()) return fail(*opened);
@@ -451,38 +507,112 @@ std::optional<std::vector<std::int64_t>> PersistentStoreCoordinator::objectIDsOf
 std::optional<std::vector<PersistentStoreCoordinator::Row>> PersistentStoreCoordinator::rowsOfEntity(
     const EntityDescription& entity, Error* error, const Predicate& predicate) {
     std::lock_guard lock(mutex_);
-    auto fail = [error](Error reason) -> std::optional<std::vector<Row>> {
-        if (error) *error = std::move(reason);
+    auto fail = [this, error](Error reason) -> std::optional<std::vector<Row>> {
+        if (error) *error = closeIfDamagedLocked(std::move(reason));
         return std::nullopt;
     };
     if (auto opened = ensureStoreLocked()) return fail(*opened);
-    std::string sql = "SELECT Z_PK";
-    for (const auto& attribute : entity.attributes) sql += ", " + columnName(attribute.name);
-    Statement query(db_, sql + " FROM " + tableName(entity) + whereClause(predicate) + " ORDER BY Z_PK");
-    if (!query) return fail(sqliteError(db_, kPersistentStoreOpenError, std::string("cannot read ") + entity.name));
-    for (std::size_t i = 0; i < predicate.size(); ++i) query.bind(static_cast<int>(i) + 1, predicate[i].second);
-
-    std::vector<Row> rows;
-    int rc;
-    while ((rc = sqlite3_step(query.get())) == SQLITE_ROW) {
+    std::string columns = "SELECT Z_PK";
+    for (const auto& attribute : entity.attributes) columns += ", " + columnName(attribute.name);
+    columns += " FROM " + tableName(entity);
+    auto readRow = [&entity](sqlite3_stmt* query) {
         Row row;
-        row.objectID = sqlite3_column_int64(query.get(), 0);
+        row.objectID = sqlite3_column_int64(query, 0);
         for (std::size_t i = 0; i < entity.attributes.size(); ++i) {
-            Value value = columnValue(query.get(), static_cast<int>(i) + 1, entity.attributes[i].type);
+            Value value = columnValue(query, static_cast<int>(i) + 1, entity.attributes[i].type);
             if (!value.isNull()) row.values[entity.attributes[i].name] = std::move(value);
         }
-        rows.push_back(std::move(row));
+        return row;
+    };
+    auto cannotRead = [&] { return sqliteError(db_, kPersistentStoreOpenError, std::string("cannot read ") + entity.name); };
+
+    std::vector<Row> rows;
+    {
+        Statement query(db_, columns + whereClause(predicate) + " ORDER BY Z_PK");
+        if (!query) return fail(cannotRead());
+        for (std::size_t i = 0; i < predicate.size(); ++i) query.bind(static_cast<int>(i) + 1, predicate[i].second);
+        int rc;
+        while ((rc = sqlite3_step(query.get())) == SQLITE_ROW) rows.push_back(readRow(query.get()));
+        if (rc == SQLITE_DONE) return rows;
+        // A value past the row cap stops the read (SQLITE_TOOBIG) before it is loaded; the rest
+        // is read below, row by row.
+        if (rc != SQLITE_TOOBIG) return fail(cannotRead());
     }
-    // A value past the row cap stops the read (SQLITE_TOOBIG) before it is loaded.
-    if (rc != SQLITE_DONE) return fail(sqliteError(db_, kPersistentStoreOpenError, std::string("cannot read ") + entity.name));
+    // A row over the cap is skipped, and the sound rows answered: the keys past the last row
+    // read are listed without their values, and each row is read on its own.
+    const std::int64_t last = rows.empty() ? std::numeric_limits<std::int64_t>::min() : rows.back().objectID;
+    const bool fromFirst = rows.empty();
+    Statement keys(db_, "SELECT Z_PK FROM " + tableName(entity) + (fromFirst ? "" : " WHERE Z_PK > ?") + " ORDER BY Z_PK");
+    std::string one = columns + " WHERE Z_PK = ?";
+    for (const auto& [key, value] : predicate) one += " AND " + columnName(key) + " IS ?";
+    Statement row(db_, one);
+    if (!keys || !row) return fail(cannotRead());
+    if (!fromFirst) keys.bind(1, Value(static_cast<long long>(last)));
+    int rc;
+    while ((rc = sqlite3_step(keys.get())) == SQLITE_ROW) {
+        const std::int64_t key = sqlite3_column_int64(keys.get(), 0);
+        sqlite3_reset(row.get());
+        row.bind(1, Value(static_cast<long long>(key)));
+        for (std::size_t i = 0; i < predicate.size(); ++i) row.bind(static_cast<int>(i) + 2, predicate[i].second);
+        sqliteguard::startStatementClock(db_);
+        const int found = sqlite3_step(row.get());
+        if (found == SQLITE_ROW) {
+            rows.push_back(readRow(row.get()));
+        } else if (found == SQLITE_TOOBIG) {
+            foundation::log("PersistentStoreCoordinator: the row " + std::to_string(key) + " of " + entity.name +
+                            " holds more than the " + std::to_string(kMaxRowBytes) +
+                            " bytes a row may hold; it is left unread");
+        } else if (found != SQLITE_DONE) {
+            return fail(cannotRead());
+        }
+    }
+    if (rc != SQLITE_DONE) return fail(cannotRead());
     return rows;
+}
+
+std::optional<std::int64_t> PersistentStoreCoordinator::keyForInsertLocked(const EntityDescription& entity,
+                                                                           bool& automatic, Error& error) {
+    const std::string table = tableName(entity);
+    if (automatic) {
+        // SQLite's next key is one past the largest ever given; past the largest 64-bit key it
+        // fails every insert ("database or disk is full"). Only then is a free key looked for.
+        // The sequence SQLite keeps for the table, when it keeps one (a table of this model's
+        // making does), and the largest key in it.
+        const bool sequenced = hasTable(db_, "sqlite_sequence");
+        Statement largest(db_, "SELECT (SELECT max(Z_PK) FROM " + table + ")" +
+                                   (sequenced ? ", (SELECT seq FROM sqlite_sequence WHERE name = ?)" : ""));
+        if (!largest) {
+            error = sqliteError(db_, kPersistentStoreSaveError, "cannot save " + entity.name);
+            return std::nullopt;
+        }
+        if (sequenced) largest.bind(1, Value(unquotedTableName(entity)));
+        if (sqlite3_step(largest.get()) != SQLITE_ROW) {
+            error = sqliteError(db_, kPersistentStoreSaveError, "cannot save " + entity.name);
+            return std::nullopt;
+        }
+        auto atEnd = [&largest](int column) {
+            return sqlite3_column_type(largest.get(), column) == SQLITE_INTEGER &&
+                   sqlite3_column_int64(largest.get(), column) == std::numeric_limits<std::int64_t>::max();
+        };
+        if (!atEnd(0) && !(sequenced && atEnd(1))) return 0;
+        automatic = false;
+    }
+    // The smallest key from 1 up that no row holds.
+    Statement unused(db_, "SELECT k FROM (SELECT 1 AS k UNION ALL SELECT Z_PK + 1 FROM " + table +
+                              " WHERE Z_PK >= 1 AND Z_PK < 9223372036854775807) WHERE k NOT IN (SELECT Z_PK FROM " +
+                              table + ") ORDER BY k LIMIT 1");
+    const int rc = unused ? sqlite3_step(unused.get()) : SQLITE_ERROR;
+    if (rc == SQLITE_ROW) return sqlite3_column_int64(unused.get(), 0);
+    error = rc == SQLITE_DONE ? storeError(kPersistentStoreSaveError, "cannot save " + entity.name + ": every key is taken")
+                              : sqliteError(db_, kPersistentStoreSaveError, "cannot save " + entity.name);
+    return std::nullopt;
 }
 
 std::optional<std::vector<std::int64_t>> PersistentStoreCoordinator::applyChanges(const std::vector<Change>& changes,
                                                                                    Error* error) {
     std::lock_guard lock(mutex_);
     auto fail = [&](Error reason) -> std::optional<std::vector<std::int64_t>> {
-        if (error) *error = std::move(reason);
+        if (error) *error = closeIfDamagedLocked(std::move(reason));
         return std::nullopt;
     };
     if (auto opened = ensureStoreLocked()) return fail(*opened);
@@ -499,15 +629,28 @@ std::optional<std::vector<std::int64_t>> PersistentStoreCoordinator::applyChange
     if (!execute(db_, "BEGIN IMMEDIATE")) return fail(sqliteError(db_, kPersistentStoreSaveError, "cannot save"));
 
     std::vector<std::int64_t> inserted;
+    // Per entity, whether SQLite may still pick the inserted rows' keys.
+    std::map<std::string, bool> automaticKeys;
     for (const auto& change : changes) {
         const auto& attributes = change.entity->attributes;
         std::string sql;
+        Value key(static_cast<long long>(change.objectID));
+        std::optional<Error> failure;
         switch (change.kind) {
             case Change::Kind::Insert: {
-                sql = "INSERT INTO " + tableName(*change.entity) + " (Z_PK";
-                std::string marks = "NULL";
-                for (const auto& attribute : attributes) sql += ", " + columnName(attribute.name), marks += ", ?";
-                sql += ") VALUES (" + marks + ")";
+                sql = "INSERT INTO " + tableName(*change.entity) + " (";
+                std::string marks;
+                for (const auto& attribute : attributes) sql += columnName(attribute.name) + ", ", marks += "?, ";
+                sql += "Z_PK) VALUES (" + marks + "?)";
+                // The largest key is looked at once a save; SQLite picks the keys until it is the
+                // largest there is.
+                const auto [automatic, first] = automaticKeys.try_emplace(change.entity->name, true);
+                Error reason;
+                const auto chosen = first || !automatic->second
+                                        ? keyForInsertLocked(*change.entity, automatic->second, reason)
+                                        : std::optional<std::int64_t>(0);
+                if (!chosen) failure = reason;
+                key = automatic->second ? Value() : Value(static_cast<long long>(chosen.value_or(0)));
                 break;
             }
             case Change::Kind::Update: {
@@ -518,23 +661,25 @@ std::optional<std::vector<std::int64_t>> PersistentStoreCoordinator::applyChange
             }
             case Change::Kind::Delete: sql = "DELETE FROM " + tableName(*change.entity) + " WHERE Z_PK = ?"; break;
         }
-        Statement statement(db_, sql);
-        bool done = static_cast<bool>(statement);
-        if (done) {
-            int index = 1;
-            if (change.kind != Change::Kind::Delete) {
-                for (const auto& attribute : attributes) {
-                    const auto value = change.values.find(attribute.name);
-                    statement.bind(index++, value == change.values.end() ? Value() : value->second);
+        if (!failure) {
+            Statement statement(db_, sql);
+            bool done = static_cast<bool>(statement);
+            if (done) {
+                int index = 1;
+                if (change.kind != Change::Kind::Delete) {
+                    for (const auto& attribute : attributes) {
+                        const auto value = change.values.find(attribute.name);
+                        statement.bind(index++, value == change.values.end() ? Value() : value->second);
+                    }
                 }
+                statement.bind(index, key);
+                done = sqlite3_step(statement.get()) == SQLITE_DONE;
             }
-            if (change.kind != Change::Kind::Insert) statement.bind(index, Value(static_cast<long long>(change.objectID)));
-            done = sqlite3_step(statement.get()) == SQLITE_DONE;
+            if (!done) failure = sqliteError(db_, kPersistentStoreSaveError, "cannot save " + change.entity->name);
         }
-        if (!done) {
-            const Error reason = sqliteError(db_, kPersistentStoreSaveError, "cannot save " + change.entity->name);
+        if (failure) {
             execute(db_, "ROLLBACK");
-            return fail(reason);
+            return fail(*failure);
         }
         if (change.kind == Change::Kind::Insert) inserted.push_back(sqlite3_last_insert_rowid(db_));
     }
@@ -544,6 +689,24 @@ std::optional<std::vector<std::int64_t>> PersistentStoreCoordinator::applyChange
         return fail(reason);
     }
     return inserted;
+}
+
+Error PersistentStoreCoordinator::closeIfDamagedLocked(Error error) {
+    if (error.code != kFileReadCorruptFileError || !db_ || !opened_ || opened_->type == kInMemoryStoreType) return error;
+    // Statements still open finish with the connection: closed once the last is finalized.
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    readOnly_ = false;
+    const StoreRequest request = std::move(*opened_);
+    opened_.reset();
+    openError_ = error;
+    if (damageHandler_ && damageHandler_(request.path, error)) pending_ = request;
+    return error;
+}
+
+void PersistentStoreCoordinator::setDamageHandler(DamageHandler handler) {
+    std::lock_guard lock(mutex_);
+    damageHandler_ = std::move(handler);
 }
 
 }  // namespace platform::coredata

@@ -8,12 +8,21 @@
 //   model's new entities and attributes to the store. A store that holds tables or columns the
 //   model does not know was written by a newer or different model: it is refused and left as it
 //   is, never relabelled.
-// Hostile files: what is not a regular file (a folder, a FIFO) is refused without waiting on it;
-//   a file that is no SQLite database, or shorter than its header says, is reported as damaged
-//   (kFileReadCorruptFileError) for the owner to move aside; a file or folder that cannot be
-//   written is opened read-only and answers its rows; a lock held by another process is waited
-//   for up to kBusyTimeoutMilliseconds, and a store that could not be opened for that reason is
-//   opened again at the next fetch or save; no value of a row may exceed kMaxRowBytes.
+// Hostile files: what is not a regular file (a folder, a FIFO) at the store's path or as its
+//   journal, write-ahead log or shared memory is refused without waiting on it; a file that is no
+//   SQLite database, or shorter than its header says, is reported as damaged
+//   (kFileReadCorruptFileError) for the owner to move aside; a store whose schema holds triggers
+//   or views is refused as not this model's and left as it is; before anything writes to an
+//   existing file (a migration, a first schema) the whole file is checked read-only, so damage
+//   is reported with the file untouched; damage met later by a fetch or save closes the store
+//   and is handed to the owner's damage handler (which moves the file aside: the next call opens
+//   a fresh store); a file or folder that cannot be written is opened read-only and answers its
+//   rows; a lock held by another process is waited for up to kBusyTimeoutMilliseconds, and a
+//   store that could not be opened for that reason is opened again at the next fetch or save; no
+//   value of a row may exceed kMaxRowBytes: a row past it is refused on saving and skipped (with
+//   a log line) on reading, the other rows answered; every statement is stopped past
+//   sqliteguard::kStatementTimeLimit; a table whose keys reached the largest 64-bit key takes new
+//   rows at the smallest free key.
 // Left out: several stores per coordinator, binary and XML stores, mapping models, relationships.
 // Thread-safe: every store access holds the coordinator's lock, so contexts on different queues
 //   may share it. Tests: tests/platform/coredata/ManagedObjectContextTest.cpp; the hostile files
@@ -21,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -112,6 +122,13 @@ public:
     [[nodiscard]] std::optional<std::vector<std::int64_t>> applyChanges(const std::vector<Change>& changes,
                                                                         foundation::Error* error);
 
+    // Told when a fetch or save of an opened SQLite store meets damage (the file's pages, not its
+    // header): the store is closed first. A handler that moves the file aside answers true, and
+    // the next call opens a fresh store; otherwise every later call answers the damage. Runs
+    // under the coordinator's lock: it must not call the coordinator.
+    using DamageHandler = std::function<bool(const std::string& path, const foundation::Error& damage)>;
+    void setDamageHandler(DamageHandler handler);
+
 private:
     struct StoreRequest {
         std::string type;
@@ -125,6 +142,12 @@ private:
     // What the store holds beyond the model ("the table X", "the column X.Y"), or nullopt.
     std::optional<std::string> schemaBeyondModel() const;
     std::optional<foundation::Error> writeSchema(foundation::Dictionary metadata);
+    // The key of a row to insert: 0 while SQLite may pick it (`automatic`), else the smallest
+    // free key; nullopt with the reason when there is none.
+    std::optional<std::int64_t> keyForInsertLocked(const EntityDescription& entity, bool& automatic,
+                                                   foundation::Error& error);
+    // Closes the store when the error says its file is damaged; answers the error.
+    foundation::Error closeIfDamagedLocked(foundation::Error error);
 
     std::shared_ptr<const ManagedObjectModel> model_;
     mutable std::mutex mutex_;
@@ -134,6 +157,9 @@ private:
     std::optional<StoreRequest> pending_;
     // Why the last open failed, answered by the fetches and saves without a store.
     std::optional<foundation::Error> openError_;
+    // How the open store was opened.
+    std::optional<StoreRequest> opened_;
+    DamageHandler damageHandler_;
 };
 
 }  // namespace platform::coredata

@@ -26,6 +26,7 @@
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyListSerialization.h"
+#include "platform/foundation/SQLiteGuard.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UUID.h"
 #include "platform/graphics/ImageMetadata.h"
@@ -38,6 +39,7 @@
 namespace platform::photos {
 
 namespace fs = std::filesystem;
+namespace sqliteguard = foundation::sqliteguard;
 using foundation::Data;
 using foundation::Date;
 using foundation::Dictionary;
@@ -307,10 +309,14 @@ constexpr const char* kSchema =
 // second. Indexes of either format open; an older one is brought up to date when loaded.
 constexpr int kIndexFormat = 1;
 
-// One prepared statement, finalized on every way out.
+// One prepared statement, finalized on every way out. Its time starts when it is made (it is
+// made just before its first step) and again at every run.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+        sqliteguard::startStatementClock(db);
+        sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+    }
     ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -323,6 +329,7 @@ public:
     void bindNull(int i) { sqlite3_bind_null(stmt_, i); }
     // Runs a statement that returns no rows and makes it ready for the next bindings.
     bool run() {
+        sqliteguard::startStatementClock(db_);
         int rc = sqlite3_step(stmt_);
         sqlite3_reset(stmt_);
         sqlite3_clear_bindings(stmt_);
@@ -335,10 +342,14 @@ public:
     bool isNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
 
 private:
+    sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-bool execute(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool execute(sqlite3* db, const char* sql) {
+    sqliteguard::startStatementClock(db);
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 int indexFormat(sqlite3* db) {
     Statement format(db, "PRAGMA user_version");
@@ -346,18 +357,34 @@ int indexFormat(sqlite3* db) {
 }
 
 // Opens (or makes) the database; a file that is no database of ours is logged and replaced.
-// False when the library folder cannot hold one (missing or read-only).
+// False when the library folder cannot hold one (missing or read-only), and when what is there
+// is not to be trusted: a journal or log beside it that is not a regular file (SQLite would wait
+// on it for good), or an index whose schema holds triggers or views (they would run at every
+// read and write); such an index is left as it is, and the library goes on without one.
 bool openIndexDatabase(const fs::path& root, sqlite3** out, bool& failureLogged) {
     const fs::path file = root / PhotoStore::kIndexFileName;
     std::error_code ec;
     if (!fs::is_directory(root, ec)) return false;
+    auto refuse = [&](const std::string& reason) {
+        if (!failureLogged) foundation::log("Photo library: the index in " + root.string() + " is not used: " + reason);
+        failureLogged = true;
+        return false;
+    };
+    if (auto refusal = sqliteguard::sideFileRefusal(file.string())) return refuse(*refusal);
     for (int attempt = 0; attempt < 2; ++attempt) {
         sqlite3* db = nullptr;
         int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
         if (rc == SQLITE_OK) {
             sqlite3_busy_timeout(db, 2000);
-            rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+            if (auto foreign = sqliteguard::triggerOrView(db, rc)) {
+                sqlite3_close(db);
+                return refuse("it holds " + *foreign + ", which no index of the library has; it is left as it is");
+            }
+            if (rc == SQLITE_OK) {
+                sqliteguard::startStatementClock(db);
+                rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+            }
         }
         if (rc == SQLITE_OK) {
             *out = db;
@@ -399,12 +426,37 @@ void PhotoStore::loadIndexLocked() {
     index_->loaded = true;
     removeAbandonedStagedFilesLocked();
     if (!openIndexDatabase(root_, &index_->db, index_->writeFailureLogged)) return;
+    // Damage met while reading (a page of a table, past the file's header) is treated as damage
+    // met at the opening: the index starts afresh, once, instead of failing at every launch.
+    if (!readIndexLocked()) {
+        foundation::log("Photo library: the index in " + root_.string() + " is damaged (" + sqlite3_errmsg(index_->db) +
+                        "); identifiers start afresh");
+        index_->files.clear();
+        index_->albums.clear();
+        index_->nextNumber = 1;
+        startIndexAfreshLocked();
+    }
+    migrateLegacyIndexLocked();
+    upgradeIndexLocked();
+}
+
+void PhotoStore::startIndexAfreshLocked() {
+    sqlite3_close_v2(index_->db);
+    index_->db = nullptr;
+    std::error_code ec;
+    fs::remove(root_ / kIndexFileName, ec);
+    fs::remove(root_ / (std::string(kIndexFileName) + "-journal"), ec);
+    (void)openIndexDatabase(root_, &index_->db, index_->writeFailureLogged);
+}
+
+bool PhotoStore::readIndexLocked() {
     sqlite3* db = index_->db;
+    int rc = SQLITE_DONE;
     {
         Statement files(db,
                         "SELECT path, id, album, media_type, width, height, orientation, uti, size, stamp, created, "
                         "modified, latitude, longitude, altitude FROM files");
-        while (files && sqlite3_step(files.get()) == SQLITE_ROW) {
+        while (files && (rc = sqlite3_step(files.get())) == SQLITE_ROW) {
             sqlite3_stmt* row = files.get();
             AssetRecord r;
             r.relativePath = files.text(0);
@@ -427,18 +479,19 @@ void PhotoStore::loadIndexLocked() {
             index_->files[path] = Index::Entry{std::move(r), stamp};
         }
     }
+    if (sqliteguard::isDamage(rc)) return false;
     {
         Statement albums(db, "SELECT path, id FROM albums");
-        while (albums && sqlite3_step(albums.get()) == SQLITE_ROW) index_->albums[albums.text(0)] = albums.text(1);
+        while (albums && (rc = sqlite3_step(albums.get())) == SQLITE_ROW) index_->albums[albums.text(0)] = albums.text(1);
     }
+    if (sqliteguard::isDamage(rc)) return false;
     {
         Statement next(db, "SELECT value FROM settings WHERE key = 'nextNumber'");
-        if (next && sqlite3_step(next.get()) == SQLITE_ROW) {
+        if (next && (rc = sqlite3_step(next.get())) == SQLITE_ROW) {
             index_->nextNumber = std::max<std::int64_t>(1, sqlite3_column_int64(next.get(), 0));
         }
     }
-    migrateLegacyIndexLocked();
-    upgradeIndexLocked();
+    return !sqliteguard::isDamage(rc);
 }
 
 // An import stages its files as "import-XXXXXX" and a deletion moves its files aside as
@@ -525,7 +578,7 @@ void PhotoStore::migrateLegacyIndexLocked() {
     if (commitLocked(writes)) fs::remove(file, ec);
 }
 
-bool PhotoStore::commitLocked(const IndexWrites& writes) {
+bool PhotoStore::commitLocked(const IndexWrites& writes, bool rewritingAfresh) {
     if (writes.empty()) return true;
     // The folder may have appeared since the index was first looked for.
     if (!index_->db && !openIndexDatabase(root_, &index_->db, index_->writeFailureLogged)) return false;
@@ -599,7 +652,20 @@ bool PhotoStore::commitLocked(const IndexWrites& writes) {
     if (ok) ok = execute(db, "COMMIT");
     if (!ok) {
         const std::string reason = sqlite3_errmsg(db);
+        const bool damaged = sqliteguard::isDamage(sqlite3_errcode(db));
         execute(db, "ROLLBACK");
+        if (damaged && !rewritingAfresh) {
+            // Damage met by a write: the index starts afresh, with every row the library holds in
+            // memory, so that identifiers stay and the next launch reads a sound index.
+            foundation::log("Photo library: the index in " + root_.string() + " is damaged (" + reason +
+                            "); written afresh");
+            startIndexAfreshLocked();
+            IndexWrites all;
+            for (const auto& [path, entry] : index_->files) all.filesPut.push_back(path);
+            for (const auto& [path, id] : index_->albums) all.albumsPut.push_back(path);
+            all.nextNumber = all.format = true;
+            return commitLocked(all, true);
+        }
         if (!index_->writeFailureLogged) {
             foundation::log("Photo library: cannot write the index in " + root_.string() + ": " + reason);
         }

@@ -10,7 +10,12 @@
 // once; afterwards only changed rows are written, so an import writes its own rows and nothing
 // else whatever the library's size. An index in the older property-list file
 // (".snapora-library.plist") is moved into the database once and the file removed. A damaged or
-// missing index starts afresh with one log line; files keep their place.
+// missing index starts afresh with one log line, whether the damage is met at its opening, while
+// its rows are read or by a write (then every row in memory is written to the new index); files
+// keep their place. An index beside which a journal or log is not a regular file (a FIFO), or
+// whose schema holds triggers or views, is not used and left as it is: the library then lists
+// its files with identifiers kept in memory only, and says so once. No statement on the index
+// runs past sqliteguard::kStatementTimeLimit (platform/foundation/SQLiteGuard.h).
 //
 // Facts of an asset come from the file: the pixel size and EXIF orientation, the creation date
 // from "{Exif}" DateTimeOriginal with its SubsecTimeOriginal fraction (else "{TIFF}" DateTime) in
@@ -215,14 +220,19 @@ private:
     void notifyLocked(StoreChange change);
     void startWatchingLocked();
     void loadIndexLocked();
+    // Reads the index's rows into memory; false when damage stopped the reading.
+    bool readIndexLocked();
+    // Closes and removes a damaged index and opens a new, empty one.
+    void startIndexAfreshLocked();
     void migrateLegacyIndexLocked();
     // Brings an index written in an older format up to date (creation dates to the fraction of
     // a second), in one transaction.
     void upgradeIndexLocked();
     void removeAbandonedStagedFilesLocked();
     // Writes the named rows from the in-memory index in one transaction; false (logged once)
-    // when the index cannot be written.
-    bool commitLocked(const IndexWrites& writes);
+    // when the index cannot be written. Damage met on the way starts the index afresh with every
+    // row (`rewritingAfresh` for that one write).
+    bool commitLocked(const IndexWrites& writes, bool rewritingAfresh = false);
 
     std::filesystem::path root_;
     std::shared_ptr<dispatch::DispatchQueue> queue_;

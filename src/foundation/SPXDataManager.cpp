@@ -79,6 +79,20 @@ std::optional<std::string> readText(const std::string& path) {
     return text.str();
 }
 
+// A damaged store is kept aside, as the other stores of the app keep theirs, so that a fresh one
+// can be made. Its journal goes with it: replayed into the new file it would damage that too.
+// Logs one line; whether the file was moved.
+bool keepDamagedStoreAside(const std::string& path, const Error& damage) {
+    const auto keptAs = SPXDamagedFile::keepAside(path);
+    if (keptAs && FileManager::defaultManager().fileExistsAtPath(path + "-journal"))
+        (void)FileManager::defaultManager().moveItemAtPath_toPath(path + "-journal", *keptAs + "-journal");
+    platform::foundation::log("SPXDataManager: the local store is damaged (" + damage.localizedDescription() + "); " +
+                              (keptAs ? "moved aside as " + platform::foundation::lastPathComponent(*keptAs) +
+                                            ", starting a fresh store"
+                                      : std::string("it cannot be moved aside and is left in place")));
+    return keptAs.has_value();
+}
+
 }  // namespace
 
 // MARK: - One instance
@@ -209,19 +223,12 @@ std::shared_ptr<PersistentStoreCoordinator> SPXDataManager::persistentStoreCoord
     const Dictionary options{{platform::coredata::kMigratePersistentStoresAutomaticallyOption, Value(true)},
                              {platform::coredata::kInferMappingModelAutomaticallyOption, Value(true)}};
     const std::string path = storePath();
+    // Damage found later, by a fetch or a save, is kept aside the same way; the coordinator then
+    // opens a fresh store at its next call, so neither this run nor the next stays on the damage.
+    persistentStoreCoordinator_->setDamageHandler(keepDamagedStoreAside);
     auto error = persistentStoreCoordinator_->addPersistentStore(platform::coredata::kSQLiteStoreType, path, options);
-    if (error && error->code == platform::coredata::kFileReadCorruptFileError) {
-        // A damaged store is kept aside, as the other stores of the app keep theirs, and a fresh
-        // one made. Its journal goes with it: replayed into the new file it would damage that too.
-        const auto keptAs = SPXDamagedFile::keepAside(path);
-        if (keptAs && FileManager::defaultManager().fileExistsAtPath(path + "-journal"))
-            (void)FileManager::defaultManager().moveItemAtPath_toPath(path + "-journal", *keptAs + "-journal");
-        platform::foundation::log("SPXDataManager: the local store is damaged (" + error->localizedDescription() + "); " +
-                                  (keptAs ? "moved aside as " + platform::foundation::lastPathComponent(*keptAs) +
-                                                ", starting a fresh store"
-                                          : std::string("it cannot be moved aside and is left in place")));
-        if (keptAs) error = persistentStoreCoordinator_->addPersistentStore(platform::coredata::kSQLiteStoreType, path, options);
-    }
+    if (error && error->code == platform::coredata::kFileReadCorruptFileError && keepDamagedStoreAside(path, *error))
+        error = persistentStoreCoordinator_->addPersistentStore(platform::coredata::kSQLiteStoreType, path, options);
     // Another process's lock is waited out at the next fetch or save: the coordinator opens the
     // store then.
     if (error) platform::foundation::log("SPXDataManager: the local store cannot be opened: " + error->localizedDescription());
@@ -327,8 +334,14 @@ void SPXDataManager::clearAllData() {
         if (::unlink(folder.c_str()) != 0)
             platform::foundation::log("SPXDataManager: cannot remove " + folder + ": " + std::strerror(errno));
     } else {
-        for (const auto& name : files.contentsOfDirectoryAtPath(folder).value_or(std::vector<std::string>{}))
-            (void)files.removeItemAtPath(platform::foundation::stringByAppendingPathComponent(folder, name));
+        // What cannot be removed (the store among it) is said, each with its reason: the next use
+        // would otherwise meet the old data with no word why.
+        for (const auto& name : files.contentsOfDirectoryAtPath(folder).value_or(std::vector<std::string>{})) {
+            const std::string path = platform::foundation::stringByAppendingPathComponent(folder, name);
+            Error error;
+            if (!files.removeItemAtPath(path, &error))
+                platform::foundation::log("SPXDataManager: cannot remove " + path + ": " + error.localizedDescription());
+        }
     }
 
     auto& defaults = UserDefaults::standardUserDefaults();

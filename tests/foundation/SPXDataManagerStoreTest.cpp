@@ -22,6 +22,7 @@
 #include "platform/coredata/PersistentStoreCoordinator.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/SQLiteGuard.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/TestSupport.h"
@@ -480,7 +481,7 @@ TEST_F(SPXDataManagerStoreTest, ADamagedStoreIsMovedAsideOnceAndAFreshOneMade) {
     }
 }
 
-TEST_F(SPXDataManagerStoreTest, RowsOverTheCapAreRefusedAndCountsDoNotReadThem) {
+TEST_F(SPXDataManagerStoreTest, RowsOverTheCapAreRefusedAndSkippedWhenRead) {
     // Written through the store: refused before anything is written.
     ASSERT_FALSE(saveHistory("stamp"));
     const auto refused = saveHistory("stamp", std::string(kMaxRowBytes + 1, 'u'));
@@ -489,29 +490,313 @@ TEST_F(SPXDataManagerStoreTest, RowsOverTheCapAreRefusedAndCountsDoNotReadThem) 
     auto context = SPXDataManager::sharedManager()->managedObjectContext();
     EXPECT_EQ(NSManagedObjectSPXAdditions::countInManagedObjectContext("SPXHistory", {}, *context), 1u);
 
-    // Written by someone else: an 8 MB row of its own type.
+    // Written by someone else: an 8 MB row of its own type, between two sound rows of that type.
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(SPXDataManager::storePath().c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, "INSERT INTO ZHISTORY (ZTYPE, ZVERSION, ZURL) VALUES ('brush', '1', hex(zeroblob(4194304)))",
+        EXPECT_EQ(sqlite3_exec(db,
+                               "INSERT INTO ZHISTORY (ZTYPE, ZVERSION, ZURL) VALUES ('brush', '1', 'http://cdn/b1');"
+                               "INSERT INTO ZHISTORY (ZTYPE, ZVERSION, ZURL) VALUES ('brush', '2', hex(zeroblob(4194304)));"
+                               "INSERT INTO ZHISTORY (ZTYPE, ZVERSION, ZURL) VALUES ('brush', '3', 'http://cdn/b3');",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
         sqlite3_close(db);
     }
     SPXDataManager::resetForTesting();
     context = SPXDataManager::sharedManager()->managedObjectContext();
+    snapora::testing::LogCapture log;
     withinDeadline("the store's calls beside a huge row", [&] {
         using NSManagedObjectSPXAdditions::countInManagedObjectContext;
-        // Counting and finding other rows leave the huge one unread.
-        EXPECT_EQ(countInManagedObjectContext("SPXHistory", {}, *context), 2u);
-        EXPECT_EQ(countInManagedObjectContext("SPXHistory", {{"type", Value("brush")}}, *context), 1u);
+        // Counting reads keys only: the huge row is counted, never read.
+        EXPECT_EQ(countInManagedObjectContext("SPXHistory", {}, *context), 4u);
+        EXPECT_EQ(countInManagedObjectContext("SPXHistory", {{"type", Value("brush")}}, *context), 3u);
         ASSERT_TRUE(latest("stamp"));
-        // Reading it is refused, with the reason.
-        platform::foundation::Error error;
-        EXPECT_FALSE(context->executeFetchRequest({"History", {{"type", Value("brush")}}, {}, 0}, &error));
-        EXPECT_NE(error.localizedDescription().find("a row may hold at most"), std::string::npos)
-            << error.localizedDescription();
+        // Reading its type skips it, and answers the sound rows around it, with or without a
+        // predicate.
+        for (const auto& predicate :
+             {PersistentStoreCoordinator::Predicate{{"type", Value("brush")}}, PersistentStoreCoordinator::Predicate{}}) {
+            platform::foundation::Error error;
+            const auto rows = context->executeFetchRequest({"History", predicate, {{"version", true}}, 0}, &error);
+            ASSERT_TRUE(rows) << error.localizedDescription();
+            std::vector<std::string> versions;
+            for (const auto& row : *rows)
+                if (row->valueForKey("type") == Value("brush")) versions.push_back(row->valueForKey("version").stringValue());
+            EXPECT_EQ(versions, (std::vector<std::string>{"1", "3"}));
+            EXPECT_EQ(rows->size(), predicate.empty() ? 3u : 2u);
+        }
+        ASSERT_TRUE(latest("brush"));
+        EXPECT_EQ(latest("brush")->url(), "http://cdn/b3");
     });
+    EXPECT_TRUE(log.contains("it is left unread")) << "the skipped row is told";
+}
+
+// Runs SQL on the store's file through a connection of its own, as another program would.
+void runOnStore(const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(SPXDataManager::storePath().c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+// Zeroes the page that holds the root of the named table or index of the store.
+void zeroRootPage(const std::string& name) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(SPXDataManager::storePath().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* query = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master WHERE name = ?",
+                                 -1, &query, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(query, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(query), SQLITE_ROW) << name;
+    const long page = sqlite3_column_int(query, 0), size = sqlite3_column_int(query, 1);
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    ASSERT_GT(page, 1);
+    std::string bytes = snapora::testing::readFile(SPXDataManager::storePath());
+    ASSERT_GE(bytes.size(), static_cast<std::size_t>(page * size));
+    std::fill_n(bytes.begin() + (page - 1) * size, size, '\0');
+    snapora::testing::writeFile(SPXDataManager::storePath(), bytes);
+}
+
+TEST_F(SPXDataManagerStoreTest, WhatIsNotARegularFileBesideTheStoreIsRefusedWithoutWaiting) {
+    const fs::path elsewhere = snapora::testing::makeTempDir("fifo");
+    const struct {
+        const char* name;
+        const char* suffix;
+        bool viaLink;
+    } cases[] = {{"a FIFO as the journal", "-journal", false},
+                 {"a FIFO as the write-ahead log", "-wal", false},
+                 {"a link to a FIFO as the journal", "-journal", true}};
+    for (const auto& hostile : cases) {
+        SCOPED_TRACE(hostile.name);
+        SetUp();
+        ASSERT_FALSE(saveHistory("stamp"));
+        SPXDataManager::resetForTesting();  // as a new run
+        const fs::path store = SPXDataManager::storePath();
+        const fs::path beside = store.string() + hostile.suffix;
+        const fs::path fifo = hostile.viaLink ? elsewhere / "pipe" : beside;
+        fs::remove(fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        if (hostile.viaLink) fs::create_symlink(fifo, beside);
+        const FileState before = stateOf(store);
+
+        snapora::testing::LogCapture log;
+        withinDeadline(std::string("the store's calls beside ") + hostile.name, [&] {
+            auto manager = SPXDataManager::sharedManager();
+            EXPECT_FALSE(manager->isMigrationRequired());
+            EXPECT_FALSE(latest("stamp"));
+            const auto error = saveHistory("frame");
+            ASSERT_TRUE(error);
+            EXPECT_NE(error->localizedDescription().find(beside.string() + " is not a regular file"), std::string::npos)
+                << error->localizedDescription();
+        });
+        EXPECT_TRUE(log.contains("is not a regular file"));
+        EXPECT_FALSE(log.contains("damaged"));
+        EXPECT_EQ(stateOf(store), before);
+        EXPECT_TRUE(fs::is_fifo(fifo)) << "what is not the store's stays as it was";
+        fs::remove(beside);
+        if (hostile.viaLink) fs::remove(fifo);
+    }
+}
+
+TEST_F(SPXDataManagerStoreTest, AStoreWithTriggersOrViewsIsRefusedAndLeftAsItIs) {
+    const char* kEndless = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x FROM n";
+    const struct {
+        const char* name;
+        std::string sql;
+        const char* told;
+    } cases[] = {
+        {"a trigger deleting what a save writes",
+         "CREATE TRIGGER gone AFTER INSERT ON ZHISTORY BEGIN DELETE FROM ZHISTORY; END", "the trigger gone"},
+        {"an endless view in place of the table",
+         std::string("DROP TABLE ZHISTORY; CREATE VIEW ZHISTORY AS SELECT x AS Z_PK, 'stamp' AS ZTYPE, NULL AS ZVERSION, "
+                     "NULL AS ZURL, NULL AS ZTIMESTAMP FROM (") + kEndless + ")",
+         "the view ZHISTORY"},
+        {"a trigger running an endless query",
+         std::string("CREATE VIEW endless AS ") + kEndless +
+             "; CREATE TRIGGER spin BEFORE INSERT ON ZHISTORY BEGIN SELECT count(*) FROM endless; END",
+         "the view endless"},
+    };
+    for (const auto& hostile : cases) {
+        SCOPED_TRACE(hostile.name);
+        SetUp();
+        ASSERT_FALSE(saveHistory("stamp"));
+        SPXDataManager::resetForTesting();
+        runOnStore(hostile.sql);
+        const fs::path store = SPXDataManager::storePath();
+        const FileState before = stateOf(store);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // so that any rewrite shows in the time too
+
+        snapora::testing::LogCapture log;
+        withinDeadline(std::string("the store's calls on ") + hostile.name, [&] {
+            EXPECT_FALSE(SPXDataManager::sharedManager()->isMigrationRequired());
+            EXPECT_FALSE(latest("stamp"));
+            const auto error = saveHistory("frame");
+            ASSERT_TRUE(error) << "no save is reported done on such a store";
+            EXPECT_NE(error->localizedDescription().find(hostile.told), std::string::npos) << error->localizedDescription();
+        });
+        EXPECT_FALSE(log.contains("damaged"));
+        EXPECT_EQ(stateOf(store), before) << "neither rewritten nor deleted";
+        EXPECT_EQ(namesIn(SPXDataManager::dataDirectory()), std::vector<std::string>{"Marlo.sqlite"});
+    }
+}
+
+TEST_F(SPXDataManagerStoreTest, AStatementThatRunsWithoutEndIsStoppedWithAClearError) {
+    // A program changes the schema of the open store under it; the limit is shortened, once the
+    // store is set up, so that the test need not wait out the one a sound store is given.
+    struct Restore {
+        ~Restore() { platform::foundation::sqliteguard::setStatementTimeLimitForTesting({}); }
+    } restore;
+    const std::string endless = "CREATE VIEW endless AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x FROM n;";
+    const struct {
+        const char* name;
+        std::string sql;
+    } cases[] = {
+        {"a count over an endless view",
+         endless + "DROP TABLE ZHISTORY; CREATE VIEW ZHISTORY AS SELECT x AS Z_PK, 'stamp' AS ZTYPE, NULL AS ZVERSION, "
+                   "NULL AS ZURL, NULL AS ZTIMESTAMP FROM endless"},
+        {"a save running an endless trigger",
+         endless + "CREATE TRIGGER spin BEFORE INSERT ON ZHISTORY BEGIN SELECT count(*) FROM endless; END"},
+    };
+    for (const auto& hostile : cases) {
+        SCOPED_TRACE(hostile.name);
+        SetUp();
+        ASSERT_FALSE(saveHistory("stamp"));
+        auto context = SPXDataManager::sharedManager()->managedObjectContext();
+        runOnStore(hostile.sql);
+        platform::foundation::sqliteguard::setStatementTimeLimitForTesting(std::chrono::milliseconds(1000));
+        withinDeadline(hostile.name, [&] {
+            platform::foundation::Error countError;
+            const auto count = context->countForFetchRequest({"History", {{"type", Value("stamp")}}, {}, 0}, &countError);
+            const auto saveError = saveHistory("frame");
+            const std::string reason = count ? (saveError ? saveError->localizedDescription() : "")
+                                             : countError.localizedDescription();
+            EXPECT_TRUE(!count || saveError) << "one of the calls meets the endless query";
+            EXPECT_NE(reason.find("ran past 1000 ms"), std::string::npos) << reason;
+        });
+        platform::foundation::sqliteguard::setStatementTimeLimitForTesting({});
+    }
+}
+
+TEST_F(SPXDataManagerStoreTest, DamageMetAfterOpeningIsMovedAsideOnceAndAFreshStoreTakesOver) {
+    const struct {
+        const char* name;
+        const char* page;
+        bool migrationRequired;  // what a check of the version answers before the damage is met
+    } cases[] = {{"the history table's page", "ZHISTORY", false}, {"the metadata's page", "Z_METADATA", false}};
+    for (const auto& hostile : cases) {
+        SCOPED_TRACE(hostile.name);
+        SetUp();
+        ASSERT_FALSE(saveHistory("stamp"));
+        SPXDataManager::resetForTesting();
+        zeroRootPage(hostile.page);
+        const std::string damaged = snapora::testing::readFile(SPXDataManager::storePath());
+
+        snapora::testing::LogCapture log;
+        withinDeadline("the store's calls on a damaged page", [&] {
+            EXPECT_EQ(SPXDataManager::sharedManager()->isMigrationRequired(), hostile.migrationRequired);
+            EXPECT_FALSE(latest("stamp"));
+            EXPECT_FALSE(saveHistory("frame")) << "a fresh store takes the save";
+            EXPECT_TRUE(latest("frame"));
+        });
+        std::size_t told = 0;
+        for (const auto& line : log.lines()) told += line.find("moved aside") != std::string::npos;
+        EXPECT_EQ(told, 1u);
+        const auto names = namesIn(SPXDataManager::dataDirectory());
+        ASSERT_EQ(names.size(), 2u);
+        EXPECT_EQ(names[1].rfind("Marlo.sqlite.damaged-", 0), 0u) << names[1];
+        EXPECT_EQ(snapora::testing::readFile(fs::path(SPXDataManager::dataDirectory()) / names[1]), damaged);
+        // The next run finds the fresh store.
+        SPXDataManager::resetForTesting();
+        EXPECT_TRUE(latest("frame"));
+        EXPECT_FALSE(saveHistory("brush"));
+    }
+}
+
+TEST_F(SPXDataManagerStoreTest, AnOlderStoreDamagedPastItsHeaderIsMovedAsideUntouched) {
+    SPXDataManager::dataDirectory();
+    runOnStore("PRAGMA page_size = 512; CREATE TABLE t (x); DROP TABLE t");  // small pages: a small cache
+    {
+        // An earlier model (without the url attribute) wrote the store.
+        EntityDescription older = SPXHistory::entityDescription();
+        older.attributes.erase(older.attributes.begin() + 2);
+        PersistentStoreCoordinator coordinator(
+            std::make_shared<const ManagedObjectModel>(std::vector<EntityDescription>{older}));
+        ASSERT_FALSE(coordinator.addPersistentStore(kSQLiteStoreType, SPXDataManager::storePath()));
+    }
+    runOnStore("INSERT INTO ZHISTORY (ZTYPE, ZVERSION) VALUES ('stamp', '1')");
+    // The metadata's key index is damaged, where a migration writes only after it changed the
+    // schema; the header asks for a cache of one page, so that the change reaches the file before
+    // the damage is met; and the file ends in part of a page, which a rolled-back write rounds up.
+    zeroRootPage("sqlite_autoindex_Z_METADATA_1");
+    std::string bytes = snapora::testing::readFile(SPXDataManager::storePath()) + std::string(100, 'x');
+    bytes[48] = bytes[49] = bytes[50] = 0;
+    bytes[51] = 1;
+    snapora::testing::writeFile(SPXDataManager::storePath(), bytes);
+    const FileState before = stateOf(SPXDataManager::storePath());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    snapora::testing::LogCapture log;
+    withinDeadline("the store's calls on a damaged older store", [] {
+        EXPECT_FALSE(latest("stamp"));
+        EXPECT_FALSE(saveHistory("frame")) << "a fresh store takes the save";
+    });
+    EXPECT_TRUE(log.contains("moved aside"));
+    const auto names = namesIn(SPXDataManager::dataDirectory());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(stateOf(fs::path(SPXDataManager::dataDirectory()) / names[1]), before)
+        << "nothing wrote to the damaged store before it was moved aside";
+}
+
+TEST_F(SPXDataManagerStoreTest, ARowAtTheLargestKeyLeavesSavesWorking) {
+    ASSERT_FALSE(saveHistory("stamp"));
+    SPXDataManager::resetForTesting();
+    runOnStore("INSERT INTO ZHISTORY (Z_PK, ZTYPE, ZVERSION) VALUES (9223372036854775807, 'brush', '1')");
+    withinDeadline("saves beside the largest key", [] {
+        ASSERT_FALSE(saveHistory("frame"));
+        ASSERT_FALSE(saveHistory("filter"));
+    });
+    SPXDataManager::resetForTesting();
+    for (const char* type : {"stamp", "brush", "frame", "filter"}) EXPECT_TRUE(latest(type)) << type;
+    EXPECT_EQ(NSManagedObjectSPXAdditions::countInManagedObjectContext(
+                  "SPXHistory", {}, *SPXDataManager::sharedManager()->managedObjectContext()),
+              4u);
+}
+
+// Makes the Marlo folder read-only: by its mode where this process is bound by it, else (as
+// root) by a read-only file system mounted over it.
+TEST_F(SPXDataManagerStoreTest, ClearingAllDataSaysWhatItCannotRemove) {
+    const fs::path marlo = Sandbox::current().documents() + "/Marlo";
+    const bool root = ::geteuid() == 0;
+    struct Undo {
+        std::function<void()> undo;
+        ~Undo() {
+            if (undo) undo();
+        }
+    } undo;
+    if (root) {
+        fs::create_directories(marlo);
+        if (snapora::testing::runCommand("mount -t tmpfs -o size=4m tmpfs '" + marlo.string() + "' 2>&1").status != 0)
+            GTEST_SKIP() << "no file system can be mounted here to be made read-only";
+        undo.undo = [marlo] {
+            SPXDataManager::resetForTesting();
+            snapora::testing::runCommand("umount '" + marlo.string() + "' || umount -l '" + marlo.string() + "'");
+        };
+    }
+    ASSERT_FALSE(saveHistory("stamp"));
+    SPXDataManager::resetForTesting();  // closes the store, so that the file system can turn read-only
+    if (root) {
+        ASSERT_EQ(snapora::testing::runCommand("mount -o remount,ro '" + marlo.string() + "' 2>&1").status, 0);
+    } else {
+        fs::permissions(marlo, fs::perms::owner_read | fs::perms::owner_exec);
+        undo.undo = [marlo] { fs::permissions(marlo, fs::perms::owner_all); };
+    }
+    snapora::testing::LogCapture log;
+    SPXDataManager::sharedManager()->clearAllData();
+    EXPECT_TRUE(fs::exists(marlo / "Marlo.sqlite"));
+    EXPECT_TRUE(log.contains("cannot remove " + (marlo / "Marlo.sqlite").string())) << "the failure is told";
 }
 
 TEST_F(SPXDataManagerStoreTest, BaseManagersHandOutTheDataManagersContexts) {

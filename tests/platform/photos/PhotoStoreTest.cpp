@@ -9,6 +9,8 @@
 #include <csignal>
 #include <future>
 #include <map>
+#include <functional>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -204,6 +206,130 @@ TEST_F(PhotoStoreTest, ADamagedIndexStartsAfreshAndKeepsTheFiles) {
     EXPECT_TRUE(log.contains("damaged"));
     // The rebuilt index is good again.
     EXPECT_EQ(PhotoStore(root).assets().at(0).localIdentifier, assets[0].localIdentifier);
+}
+
+// Runs the call on a thread of its own; one that has not returned within the bound hangs for good
+// (nothing can unwind it), so the test process stops there with the reason.
+void withinDeadline(const std::string& what, const std::function<void()>& call) {
+    std::packaged_task<void()> task(call);
+    auto finished = task.get_future();
+    std::thread worker(std::move(task));
+    if (finished.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        std::fprintf(stderr, "%s did not return within 30 s\n", what.c_str());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    worker.join();
+    finished.get();
+}
+
+void runOnIndex(const fs::path& index, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(index.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+// What is beside the index or inside its schema that a sound index never holds: the library
+// answers its files at once, and the index is left as it is.
+TEST_F(PhotoStoreTest, AnIndexWithAHostileJournalOrSchemaIsLeftAsItIsAndNotWaitedOn) {
+    const fs::path elsewhere = makeTempDir("fifo");
+    const char* kEndless = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x FROM n";
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& index)> make;
+        const char* told;
+    } cases[] = {
+        {"a FIFO as the journal",
+         [](const fs::path& index) { ASSERT_EQ(::mkfifo((index.string() + "-journal").c_str(), 0600), 0); },
+         "-journal is not a regular file"},
+        {"a link to a FIFO as the journal",
+         [&elsewhere](const fs::path& index) {
+             fs::remove(elsewhere / "pipe");
+             ASSERT_EQ(::mkfifo((elsewhere / "pipe").c_str(), 0600), 0);
+             fs::create_symlink(elsewhere / "pipe", index.string() + "-journal");
+         },
+         "-journal is not a regular file"},
+        {"a trigger deleting what a write adds",
+         [](const fs::path& index) {
+             runOnIndex(index, "CREATE TRIGGER gone AFTER INSERT ON files BEGIN DELETE FROM files; END");
+         },
+         "the trigger gone"},
+        {"an endless view in place of the files",
+         [kEndless](const fs::path& index) {
+             runOnIndex(index, std::string("DROP TABLE files; CREATE VIEW files AS SELECT 'x' || x AS path, 'id' AS id, '' AS album, "
+                                           "1 AS media_type, 0 AS width, 0 AS height, 1 AS orientation, '' AS uti, 0 AS size, "
+                                           "0 AS stamp, 0.0 AS created, NULL AS modified, NULL AS latitude, "
+                                           "NULL AS longitude, NULL AS altitude FROM (") + kEndless + ")");
+         },
+         "the view files"},
+    };
+    for (const auto& hostile : cases) {
+        SCOPED_TRACE(hostile.name);
+        const fs::path library = makeTempDir("library");
+        writeBytes(library / "a.jpg", makeJpeg(10, 10));
+        ASSERT_EQ(PhotoStore(library).assets().size(), 1u);
+        const fs::path index = library / PhotoStore::kIndexFileName;
+        hostile.make(index);
+        const std::string before = snapora::testing::readFile(index);
+
+        LogCapture log;
+        withinDeadline(std::string("the library's read beside ") + hostile.name, [&] {
+            PhotoStore reopened(library);
+            EXPECT_EQ(reopened.assets().size(), 1u) << "the files are listed all the same";
+            writeBytes(library / "b.jpg", makeJpeg(10, 10));
+            EXPECT_EQ(reopened.assets().size(), 2u);
+        });
+        EXPECT_TRUE(log.contains(hostile.told));
+        EXPECT_FALSE(log.contains("damaged"));
+        EXPECT_EQ(snapora::testing::readFile(index), before) << "the index is neither rewritten nor removed";
+        std::error_code ec;
+        fs::remove(index.string() + "-journal", ec);
+    }
+}
+
+// Damage past the index's header, met only when its rows are read: the index starts afresh once,
+// and the next launch reads it as a sound one.
+TEST_F(PhotoStoreTest, DamageMetWhileReadingTheIndexStartsItAfreshOnce) {
+    writeBytes(root / "a.jpg", makeJpeg(10, 10));
+    writeBytes(root / "Trip" / "b.jpg", makeJpeg(10, 10));
+    ASSERT_EQ(store->assets().size(), 2u);
+    store.reset();
+    const fs::path index = root / PhotoStore::kIndexFileName;
+    long page = 0, size = 0;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(index.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* query = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
+                                         "WHERE name = 'albums'", -1, &query, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
+        page = sqlite3_column_int(query, 0), size = sqlite3_column_int(query, 1);
+        sqlite3_finalize(query);
+        sqlite3_close(db);
+    }
+    std::string bytes = snapora::testing::readFile(index);
+    ASSERT_GE(bytes.size(), static_cast<std::size_t>(page * size));
+    std::fill_n(bytes.begin() + (page - 1) * size, size, '\0');
+    snapora::testing::writeFile(index, bytes);
+
+    LogCapture log;
+    std::vector<std::string> identifiers;
+    {
+        PhotoStore reopened(root);
+        for (const auto& asset : reopened.assets()) identifiers.push_back(asset.localIdentifier);
+    }
+    EXPECT_EQ(identifiers.size(), 2u);
+    EXPECT_TRUE(log.contains("damaged"));
+    // The next launch reads the new index: the same identifiers, no word of damage.
+    LogCapture next;
+    std::vector<std::string> again;
+    for (const auto& asset : PhotoStore(root).assets()) again.push_back(asset.localIdentifier);
+    EXPECT_EQ(again, identifiers);
+    EXPECT_FALSE(next.contains("damaged"));
 }
 
 // An import or deletion killed midway leaves staged files; the next reading of the library removes
