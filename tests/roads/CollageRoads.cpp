@@ -972,10 +972,12 @@ TEST(CollageRoads, TrashingATextSelectsTheOtherTextNotAPhotoCard) {
     road.expectNoLogLine("SPXCollage.* is not available yet");
 }
 
-// A person double-clicks the album picker's Apply: the first click puts the photos in, and the
-// second, which lands while the picker goes, must not reach the collage's check mark under it:
-// nothing is saved, the grid with its photos shows, and the check mark clicked once afterwards
-// saves the one collage.
+// A person double-clicks the album picker's Apply on a machine that is busy right then: both
+// clicks wait in the window's queue, so the app reads the second just after the first has put
+// the photos in and started the picker's dismissal, when the collage's check mark is under it.
+// That click, made while the picker still stood, must not reach the check mark: nothing is saved,
+// the grid with its photos shows, and the check mark clicked once afterwards saves the one
+// collage.
 TEST(CollageRoads, AddDoubleClickedPutsThePhotosInAndSavesNothing) {
     Road::Options options;
     options.environment["SNAPORA_RANDOM_SEED"] = "7";  // the same layout as the grid road's
@@ -1002,7 +1004,7 @@ TEST(CollageRoads, AddDoubleClickedPutsThePhotosInAndSavesNothing) {
     const auto before = road.libraryPhotos();
     const Picture picked = road.screen();
     // On Apply's right part, over the spot where the collage's check mark comes up.
-    road.doubleTap(steps::kEditorNextButton.x, steps::kEditorNextButton.y);
+    road.whileAppHeld([&] { road.doubleTap(steps::kEditorNextButton.x, steps::kEditorNextButton.y); });
     ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, picked, 5)) << "Add left nothing";
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);

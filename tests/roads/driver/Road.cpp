@@ -348,6 +348,27 @@ void Road::doubleTap(int x, int y, double interval) {
     x_->button(false);
 }
 
+void Road::whileAppHeld(const std::function<void()>& action) {
+    if (!app_ || !app_->isRunning()) {
+        ADD_FAILURE() << "whileAppHeld: the app does not run";
+        return;
+    }
+    app_->sendSignal(SIGSTOP);
+    // The stop is delivered asynchronously: the action starts once the process stands still.
+    const auto stopped = [&] {
+        std::ifstream stat("/proc/" + std::to_string(app_->pid()) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T';
+    };
+    const auto start = std::chrono::steady_clock::now();
+    while (!stopped() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) pause(0.001);
+    if (!stopped()) ADD_FAILURE() << "whileAppHeld: the app did not stop";
+    action();
+    app_->sendSignal(SIGCONT);
+}
+
 void Road::press(int x, int y) {
     beforeAction(1);
     x_->movePointer(window_, x, y);

@@ -115,6 +115,10 @@ public:
     void tap(int x, int y);
     // Two clicks on one spot `interval` seconds apart, as a person double-clicks a mouse.
     void doubleTap(int x, int y, double interval = 0.14);
+    // Runs `action` while the app's process is held still, as a machine too busy to give the app
+    // its turn holds it: what the person does meanwhile waits in the window's queue, and the app
+    // reads it all when it goes on, after the work the first of it starts.
+    void whileAppHeld(const std::function<void()>& action);
     // A finger drawn from one point to another over `steps` moves, one display frame apart, and
     // lifted `hold` seconds after its last move (a finger that stops before lifting flings nothing).
     void drag(int fromX, int fromY, int toX, int toY, int steps = 12, double hold = 0);
