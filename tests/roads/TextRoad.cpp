@@ -446,8 +446,11 @@ TEST(TextRoad, FontSamplesKeepTheirFontAroundTheDeletionScreen) {
     road.step("section-menu");
     tapAndSettle(road, kSectionMenuEditRow);
     road.step("deletion-screen");
-    EXPECT_NEAR(inkWidth(road.picture(kDeletionScreenFirstRowArea)), inFont, 2)
-        << "the deletion screen draws the sample in another font";
+    int inDeletion = 0;
+    EXPECT_TRUE(road.waitForPicture(kDeletionScreenFirstRowArea, [&](const Picture& seen) {
+        inDeletion = inkWidth(seen);
+        return std::abs(inDeletion - inFont) <= 2;
+    })) << "the deletion screen draws the sample in another font: " << inDeletion << " points of ink, not " << inFont;
 
     tapAndSettle(road, kNavigationBackButton);
     road.step("back");
