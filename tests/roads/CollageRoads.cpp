@@ -759,10 +759,12 @@ TEST(CollageRoads, NewAsksFirstAndStartsOverOnAnEmptyThreeByFourGrid) {
     steps::tap(road, kGalleryAddButton);
     ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, picked, 5)) << "Add left nothing";
     road.waitForIdle();
+    // The photos are read off the main thread and drawn as they come.
+    ASSERT_TRUE(road.waitForPicture(kCollageStage, [](const Picture& seen) { return photoPixels(seen, 3) > 10000; }))
+        << "the photos did not reach the stage";
     road.waitForStill(steps::kWholeScreen);
     road.step("filled");
     const Picture filled = road.picture(kCollageStage);
-    ASSERT_GT(photoPixels(filled, 3), 10000) << "the photos did not reach the stage";
     EXPECT_LT(lightAgreement(filled, empty), 0.99);  // the three-photo layout differs from the start's
 
     // New asks; Cancel changes nothing.
