@@ -173,14 +173,18 @@ TEST(BrushRoads, TheMakersPhotoBackgroundShowsOnTheBoardAndInTheSwatch) {
     road.step("maker-backgrounds");
     steps::tap(road, kMakerPhotoChoice);
     road.waitForIdle();
-    EXPECT_GT(road.picture(board).difference(whiteBoard), 30) << "the board does not show the photo";
+    // The photo is read and drawn off the main thread.
+    EXPECT_TRUE(road.waitForPicture(board, [&](const Picture& seen) { return seen.difference(whiteBoard) > 30; }))
+        << "the board does not show the photo";
     // The menu's title closes it: the button's swatch now shows the photo, in its colours.
     steps::tap(road, kMakerBackgroundButton);
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
     road.step("maker-photo-background");
+    EXPECT_TRUE(road.waitForPicture(kMakerSwatch, [&](const Picture& seen) { return seen.difference(whiteSwatch) > 30; }))
+        << "the swatch still shows white";
+    road.waitForStill(kMakerSwatch);
     const Picture swatch = road.picture(kMakerSwatch);
-    EXPECT_GT(swatch.difference(whiteSwatch), 30) << "the swatch still shows white";
     const auto seen = swatch.meanColour(), photo = steps::roadPhoto().meanColour();
     for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(seen[c], photo[c], 40) << "channel " << c;
     steps::expectNoUnavailableBuiltScreens(road);

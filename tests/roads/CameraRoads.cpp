@@ -79,6 +79,8 @@ TEST(CameraRoads, APhotoPickedFromTheCamerasAlbumOpensInTheEditor) {
         road.waitForIdle();
         road.waitForStill(steps::kWholeScreen);
         road.step(fromHome ? "home-camera-album" : "album");
+        // The viewer decodes the photo off the main thread: it is judged once it shows.
+        steps::untilShowsPhoto(road, steps::kViewerLandscapePhoto, photo, kSamePhoto);
         const auto viewer = steps::uprightness(road.picture(steps::kViewerLandscapePhoto), photo);
         EXPECT_TRUE(viewer.isUpright(kSamePhoto)) << "the album does not show the newest photo upright: " << viewer.upright
                                                   << " upright, " << viewer.bestOther << " another way";
@@ -89,6 +91,7 @@ TEST(CameraRoads, APhotoPickedFromTheCamerasAlbumOpensInTheEditor) {
         road.waitForIdle();
         road.waitForStill(steps::kWholeScreen);
         road.step(fromHome ? "home-camera-editor" : "editor");
+        steps::untilShowsPhoto(road, steps::kEditorLandscapePhoto, photo, kSamePhoto);
         const auto editor = steps::uprightness(road.picture(steps::kEditorLandscapePhoto), photo);
         EXPECT_TRUE(editor.isUpright(kSamePhoto)) << "the editor does not show the picked photo: " << editor.upright
                                                   << " upright, " << editor.bestOther << " another way";

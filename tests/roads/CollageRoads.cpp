@@ -55,6 +55,22 @@ bool addColourPhoto(Road& road, int index) {
 
 int channel(std::uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xff); }
 
+// The photos picked into the collage are read off the main thread and drawn as they come: waits
+// until the stage (above the layout strip) shows the first `count` colours over a good part of it.
+bool untilPhotosShow(Road& road, int count) {
+    constexpr long kPhotoPixels = 10000;
+    return road.waitForPicture({0, 0, 320, 420}, [&](const Picture& seen) {
+        long shown = 0;
+        for (std::uint32_t p : seen.pixels)
+            for (int c = 0; c < count; ++c) {
+                bool same = true;
+                for (int shift : {16, 8, 0}) same = same && std::abs(channel(p, shift) - channel(kColours[c], shift)) < 14;
+                shown += same;
+            }
+        return shown > kPhotoPixels;
+    });
+}
+
 }  // namespace
 
 TEST(CollageRoads, FourLibraryPhotosOnAGridAreSwappedAndSavedAtFullSize) {
@@ -92,6 +108,7 @@ TEST(CollageRoads, FourLibraryPhotosOnAGridAreSwappedAndSavedAtFullSize) {
     steps::tap(road, kGalleryAddButton);
     ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, picked, 5)) << "Add left nothing";
     road.waitForIdle();
+    ASSERT_TRUE(untilPhotosShow(road, 4)) << "the photos did not reach the stage";
     road.waitForStill(steps::kWholeScreen);
     road.step("grid");
 
@@ -200,6 +217,7 @@ TEST(CollageRoads, ThreeLibraryPhotosLaidFreelyACardMovedAndSaved) {
     steps::tap(road, kGalleryAddButton);
     ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, picked, 5)) << "Add left nothing";
     road.waitForIdle();
+    ASSERT_TRUE(untilPhotosShow(road, 3)) << "the photos did not reach the stage";
     road.waitForStill(steps::kWholeScreen);
     road.step("grid");
 
@@ -366,6 +384,7 @@ bool pickLibraryPhotos(Road& road, int count) {
     steps::tap(road, kGalleryAddButton);
     if (!road.waitForChange(steps::kWholeScreen, picked, 5)) return false;
     road.waitForIdle();
+    if (!untilPhotosShow(road, count)) return false;
     road.waitForStill(steps::kWholeScreen);
     return true;
 }
@@ -607,6 +626,7 @@ TEST(CollageRoads, TheLayoutStripDrawsEachThumbnailInItsCellAndTheFreeIconGivesF
     steps::tap(road, kGalleryAddButton);
     ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, picked, 5)) << "Add left nothing";
     road.waitForIdle();
+    ASSERT_TRUE(untilPhotosShow(road, 2)) << "the photos did not reach the stage";
     road.waitForStill(steps::kWholeScreen);
     road.step("grid");
     const Picture grid = road.screen();
@@ -759,10 +779,12 @@ TEST(CollageRoads, NewAsksFirstAndStartsOverOnAnEmptyThreeByFourGrid) {
     steps::tap(road, kGalleryAddButton);
     ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, picked, 5)) << "Add left nothing";
     road.waitForIdle();
+    // The photos are read off the main thread and drawn as they come.
+    ASSERT_TRUE(road.waitForPicture(kCollageStage, [](const Picture& seen) { return photoPixels(seen, 3) > 10000; }))
+        << "the photos did not reach the stage";
     road.waitForStill(steps::kWholeScreen);
     road.step("filled");
     const Picture filled = road.picture(kCollageStage);
-    ASSERT_GT(photoPixels(filled, 3), 10000) << "the photos did not reach the stage";
     EXPECT_LT(lightAgreement(filled, empty), 0.99);  // the three-photo layout differs from the start's
 
     // New asks; Cancel changes nothing.

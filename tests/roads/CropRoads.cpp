@@ -316,7 +316,7 @@ TEST(CropRoads, ASidewaysPhotoCroppedAtItsLeftIsTheHomeBackground) {
         road.waitForStill(steps::kWholeScreen);
         road.step(name);
     }
-    const Picture shown = road.screen();
+    Picture shown = road.screen();
     const auto differenceFrom = [&](const Picture& background) {
         const Picture expected = background.scaled(320, 568);
         double sum = 0;
@@ -324,7 +324,14 @@ TEST(CropRoads, ASidewaysPhotoCroppedAtItsLeftIsTheHomeBackground) {
             sum += part(shown, margin).difference(part(expected, margin));
         return sum / std::size(kHomeMargins);
     };
-    const double left = differenceFrom(part(photo, 0, 0, kCutWidth, 1));
+    // Home draws its new background once it has read it: looked at again until it shows the
+    // left side (or the limit passes, and the checks below say what it shows).
+    const Picture leftSide = part(photo, 0, 0, kCutWidth, 1);
+    road.waitUntil([&] {
+        shown = road.screen();
+        return differenceFrom(leftSide) < 45;
+    });
+    const double left = differenceFrom(leftSide);
     const double middle = differenceFrom(part(photo, 0.5 - kCutWidth / 2, 0, 0.5 + kCutWidth / 2, 1));
     const double right = differenceFrom(part(photo, 1 - kCutWidth, 0, 1, 1));
     // Home dims its background a little: the left cut is near, the middle and the right far.

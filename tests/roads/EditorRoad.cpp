@@ -59,6 +59,8 @@ TEST_P(EditorRoad, APickedPhotoIsEditedAndSavedUpright) {
     road.step("gallery");
     steps::tap(road, steps::kGalleryFirstThumbnail);
     road.waitForIdle();
+    // The photo is decoded off the main thread: which way up it shows is judged once it shows.
+    steps::untilShowsPhoto(road, steps::kViewerLandscapePhoto, photo, kSamePhoto);
     road.step("viewer");
     const auto viewer = steps::uprightness(road.picture(steps::kViewerLandscapePhoto), photo);
     EXPECT_TRUE(viewer.isUpright(kSamePhoto)) << "the viewer shows the photo turned or mirrored: " << viewer.upright << " upright, "
@@ -68,6 +70,7 @@ TEST_P(EditorRoad, APickedPhotoIsEditedAndSavedUpright) {
     road.waitForIdle();
     steps::tap(road, steps::kEditorLooksSegment);
     road.waitForIdle();
+    steps::untilShowsPhoto(road, steps::kEditorLandscapePhoto, photo, kSamePhoto);
     road.step("editor");
     const auto editor = steps::uprightness(road.picture(steps::kEditorLandscapePhoto), photo);
     EXPECT_TRUE(editor.isUpright(kSamePhoto)) << "the editor shows the photo turned or mirrored: " << editor.upright << " upright, "
@@ -146,6 +149,7 @@ TEST_P(EditorRoad, APickedPhotoIsEditedAndSavedUpright) {
     road.step("gallery-after-save");
     steps::tap(road, steps::kGallerySecondThumbnail);
     road.waitForIdle();
+    steps::untilShowsPhoto(road, steps::kViewerLandscapePhoto, photo, kSamePhoto);
     road.step("viewer-after-save");
     const auto newest = steps::uprightness(road.picture(steps::kViewerLandscapePhoto), photo);
     EXPECT_TRUE(newest.isUpright(kSamePhoto)) << "the gallery's newest photo is not the saved photo upright: " << newest.upright

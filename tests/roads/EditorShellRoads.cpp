@@ -134,9 +134,13 @@ TEST(EditorShellRoads, TheBeautyScreenShowsThePhotoWithTheChosenLook) {
 
     settle(road, kBeautyButton);
     road.step("beauty-look");
-    const double beautyChange = road.picture(kBeautyStage).difference(beautyPlain);
-    EXPECT_GT(beautyChange, lookChange / 2) << "the beauty screen shows the photo without the look (it changed "
-                                            << beautyChange << ", the editor's picture " << lookChange << ")";
+    // The stage draws the photo once its passes have run, long after the push on a busy machine.
+    double beautyChange = 0;
+    EXPECT_TRUE(road.waitForPicture(kBeautyStage, [&](const Picture& seen) {
+        beautyChange = seen.difference(beautyPlain);
+        return beautyChange > lookChange / 2;
+    })) << "the beauty screen shows the photo without the look (it changed " << beautyChange << ", the editor's picture "
+        << lookChange << ")";
     steps::expectNoUnavailableBuiltScreens(road);
 }
 

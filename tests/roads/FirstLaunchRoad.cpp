@@ -121,13 +121,16 @@ TEST(FirstLaunchRoad, WithoutABrowserTheLinksSaySo) {
         road.waitForIdle();
         road.waitForStill(steps::kWholeScreen, 30, 1);
         road.step("link-message");
-        EXPECT_LT(welcomeBrightness(road.picture(kWelcomeTop)), welcome * 0.9) << "no message dims the page";
+        // The message fades in and out.
+        EXPECT_TRUE(road.waitForPicture(kWelcomeTop, [&](const Picture& seen) { return welcomeBrightness(seen) < welcome * 0.9; }))
+            << "no message dims the page";
         EXPECT_TRUE(road.logHas("welcome: no application opens https://127\\.0\\.0\\.1:"));
+        road.waitForStill(kWelcomeTop);
         const double dimmed = welcomeBrightness(road.picture(kWelcomeTop));
         steps::tap(road, kWelcomeMessageButton);
         road.waitForIdle();
-        road.waitForStill(steps::kWholeScreen, 30, 1);
-        EXPECT_GT(welcomeBrightness(road.picture(kWelcomeTop)), dimmed * 1.1) << "the message did not go";
+        EXPECT_TRUE(road.waitForPicture(kWelcomeTop, [&](const Picture& seen) { return welcomeBrightness(seen) > dimmed * 1.1; }))
+            << "the message did not go";
     }
     EXPECT_FALSE(std::filesystem::exists(inbox / "urls.log"));
     EXPECT_TRUE(road.isRunning());

@@ -39,6 +39,26 @@ Picture crop(const Picture& picture, int x, int y, int w, int h) {
     return part;
 }
 
+// Whether a slot of the frame list shows a thumbnail: the thumbnails come from the content server
+// and are drawn when they arrive, filling the slot in their pack's colours (the fixture's frames
+// are all strongly coloured); before that the slot shows the list's light grey ground.
+bool thumbnailDrawn(const Picture& slot) {
+    if (slot.empty()) return false;
+    const auto ground = [](std::uint32_t p) {
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        return std::min({r, g, b}) > 200 && std::max({r, g, b}) - std::min({r, g, b}) < 16;
+    };
+    return std::count_if(slot.pixels.begin(), slot.pixels.end(), ground) < static_cast<long>(slot.pixels.size() / 2);
+}
+
+// The slot once its thumbnail is drawn and stands still (as a person waits for the picture
+// before comparing it with another).
+Picture drawnThumbnail(Road& road, const Region& slot) {
+    road.waitForPicture(slot, thumbnailDrawn);
+    road.waitForStill(slot);
+    return road.picture(slot);
+}
+
 bool hasFile(const fs::path& folder, const std::string& name) {
     std::error_code error;
     for (fs::recursive_directory_iterator it(folder, error), end; it != end; it.increment(error))
@@ -291,9 +311,8 @@ TEST(FrameRoads, APackMovedInTheOrderEditorKeepsItsPlaceAfterARelaunch) {
     road.waitForIdle();
     steps::tap(road, kListSimpleTab);
     road.waitForIdle();
-    road.waitForStill(kListFirstPackThumbnail);
     road.step("frame-list-simple");
-    const Picture firstBefore = road.picture(kListFirstPackThumbnail);
+    const Picture firstBefore = drawnThumbnail(road, kListFirstPackThumbnail);
 
     steps::tap(road, kListEditButton);
     road.waitForIdle();
@@ -303,10 +322,11 @@ TEST(FrameRoads, APackMovedInTheOrderEditorKeepsItsPlaceAfterARelaunch) {
     road.step("frame-order-moved");
     steps::tap(road, kEditorDoneButton);
     road.waitForIdle();
-    road.waitForStill(kListFirstPackThumbnail);
+    EXPECT_TRUE(road.waitForPicture(kListFirstPackThumbnail,
+                                    [&](const Picture& seen) { return thumbnailDrawn(seen) && seen.difference(firstBefore) > 5; }))
+        << "the list still shows the moved pack first";
     road.step("frame-list-reordered");
-    const Picture firstAfterDone = road.picture(kListFirstPackThumbnail);
-    EXPECT_GT(firstAfterDone.difference(firstBefore), 5) << "the list still shows the moved pack first";
+    const Picture firstAfterDone = drawnThumbnail(road, kListFirstPackThumbnail);
 
     // The order is stored: SIMPLE's three packs hold rows 0 to 2, the first one now last.
     const auto rows = storedRows(road.home());
@@ -327,9 +347,9 @@ TEST(FrameRoads, APackMovedInTheOrderEditorKeepsItsPlaceAfterARelaunch) {
     road.waitForIdle();
     steps::tap(road, kListSimpleTab);
     road.waitForIdle();
-    road.waitForStill(kListFirstPackThumbnail);
+    EXPECT_TRUE(road.waitForPicture(kListFirstPackThumbnail, [&](const Picture& seen) { return seen.difference(firstAfterDone) < 3; }))
+        << "the new order was lost at the relaunch";
     road.step("frame-list-after-relaunch");
-    EXPECT_LT(road.picture(kListFirstPackThumbnail).difference(firstAfterDone), 3) << "the new order was lost at the relaunch";
     steps::expectNoUnavailableBuiltScreens(road);
 }
 
@@ -361,15 +381,14 @@ TEST(FrameRoads, TheHistoryTabShowsTheFrameUsedLast) {
     // The shop tab shows its promotion banners over the shop's packs.
     steps::tap(road, kListShopTab);
     road.waitForIdle();
-    road.waitForStill(kShopLeftBanner);
+    EXPECT_TRUE(road.waitForPicture(kShopLeftBanner, [&](const Picture& seen) { return seen.difference(plainBanner) > 20; }))
+        << "the shop tab shows no banner";
     road.step("shop");
-    EXPECT_GT(road.picture(kShopLeftBanner).difference(plainBanner), 20) << "the shop tab shows no banner";
 
     // A sponsor frame previewed and applied from the list.
     steps::tap(road, kListSponsorTab);
     road.waitForIdle();
-    road.waitForStill(kListFirstPackThumbnail);
-    const Picture sponsorFrame = road.picture(kListFirstPackThumbnail);
+    const Picture sponsorFrame = drawnThumbnail(road, kListFirstPackThumbnail);
     steps::tap(road, kListFirstThumbnail);
     road.waitForIdle();
     steps::tap(road, kPreviewApply);
@@ -382,9 +401,10 @@ TEST(FrameRoads, TheHistoryTabShowsTheFrameUsedLast) {
     road.waitForIdle();
     steps::tap(road, kListHistoryTab);
     road.waitForIdle();
+    EXPECT_TRUE(road.waitForPicture(kHistoryFirstThumbnail, [&](const Picture& seen) { return seen.difference(empty) > 20; }))
+        << "the history tab shows no frame";
     road.waitForStill(kHistoryFirstThumbnail);
     road.step("history-with-frame");
-    EXPECT_GT(road.picture(kHistoryFirstThumbnail).difference(empty), 20) << "the history tab shows no frame";
     EXPECT_LT(road.picture(kHistoryFirstThumbnail).difference(sponsorFrame), 8) << "the history shows another frame";
     EXPECT_LT(road.picture(kHistorySecondThumbnail).difference(empty), 3) << "one frame used, one thumbnail";
     steps::expectNoUnavailableBuiltScreens(road);
@@ -403,20 +423,20 @@ TEST(FrameRoads, AFrameCategoryLinkOpensTheListAtThatTab) {
     road.setArguments({"--url", "snapora://frame/category/SHAPE"});
     ASSERT_TRUE(road.launch()) << road.error();
     road.waitForIdle();
-    road.waitForStill(kListFirstPackThumbnail);
     road.step("frame-list-shape");
-    const Picture shape = road.picture(kListFirstPackThumbnail);
+    const Picture shape = drawnThumbnail(road, kListFirstPackThumbnail);
 
     steps::tap(road, kScrolledSponsorTab);
     road.waitForIdle();
-    road.waitForStill(kListFirstPackThumbnail);
+    EXPECT_TRUE(road.waitForPicture(kListFirstPackThumbnail,
+                                    [&](const Picture& seen) { return thumbnailDrawn(seen) && seen.difference(shape) > 5; }))
+        << "the sponsor tab shows the same pack";
     road.step("frame-list-sponsor");
-    EXPECT_GT(road.picture(kListFirstPackThumbnail).difference(shape), 5) << "the sponsor tab shows the same pack";
 
     steps::tap(road, kScrolledShapeTab);
     road.waitForIdle();
-    road.waitForStill(kListFirstPackThumbnail);
-    EXPECT_LT(road.picture(kListFirstPackThumbnail).difference(shape), 3) << "the link did not open the SHAPE tab";
+    EXPECT_TRUE(road.waitForPicture(kListFirstPackThumbnail, [&](const Picture& seen) { return seen.difference(shape) < 3; }))
+        << "the link did not open the SHAPE tab";
     steps::expectNoUnavailableBuiltScreens(road);
 }
 
@@ -728,9 +748,8 @@ TEST(FrameRoads, APackMovedInTheOrderEditorIsInThatOrderOnTheStripAtOnce) {
 
     steps::tap(road, kSwitcherSelectedIcon);
     road.waitForIdle();
-    road.waitForStill(kListFirstPackThumbnail);
     road.step("list-from-switcher");
-    const Picture firstPack = road.picture(kListFirstPackThumbnail);
+    const Picture firstPack = drawnThumbnail(road, kListFirstPackThumbnail);
     steps::tap(road, kListEditButton);
     road.waitForIdle();
     road.step("order-editor");
@@ -741,9 +760,10 @@ TEST(FrameRoads, APackMovedInTheOrderEditorIsInThatOrderOnTheStripAtOnce) {
     road.step("order-moved");
     steps::tap(road, kEditorDoneButton);
     road.waitForIdle();
-    road.waitForStill(kListFirstPackThumbnail);
+    ASSERT_TRUE(road.waitForPicture(kListFirstPackThumbnail,
+                                    [&](const Picture& seen) { return thumbnailDrawn(seen) && seen.difference(firstPack) > 5; }))
+        << "the order editor moved nothing";
     road.step("list-reordered");
-    ASSERT_GT(road.picture(kListFirstPackThumbnail).difference(firstPack), 5) << "the order editor moved nothing";
     steps::tap(road, kListCloseButton);
     road.waitForIdle();
     road.waitForStill(kStripFrames);
@@ -837,16 +857,17 @@ TEST(FrameRoads, AFrameAppliedFromTheListAfterAReorderIsMarkedOnTheStrip) {
     steps::tap(road, kListSimpleTab);
     road.waitForIdle();
     road.waitForStill(kListFirstPackThumbnail);
-    const Picture firstPack = road.picture(kListFirstPackThumbnail);
+    const Picture firstPack = drawnThumbnail(road, kListFirstPackThumbnail);
     steps::tap(road, kListEditButton);
     road.waitForIdle();
     road.drag(kEditorThirdRowGrip.x, kEditorThirdRowGrip.y, kEditorFirstRowGrip.x, kEditorFirstRowGrip.y, 16, 0.3);
     road.waitForIdle();
     steps::tap(road, kEditorDoneButton);
     road.waitForIdle();
-    road.waitForStill(kListFirstPackThumbnail);
+    ASSERT_TRUE(road.waitForPicture(kListFirstPackThumbnail,
+                                    [&](const Picture& seen) { return thumbnailDrawn(seen) && seen.difference(firstPack) > 5; }))
+        << "the order editor moved nothing";
     road.step("list-reordered");
-    ASSERT_GT(road.picture(kListFirstPackThumbnail).difference(firstPack), 5) << "the order editor moved nothing";
 
     // The moved pack's first frame, applied from the list.
     const Picture plain = road.picture(kEditorPhotoLeftEdge);

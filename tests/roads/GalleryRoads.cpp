@@ -66,8 +66,11 @@ TEST(GalleryRoads, TheViewerPagesByDragAndByFlick) {
     EXPECT_TRUE(road.waitForChange(kGalleryViewerPage, turned, 8)) << "a flick to the right did not turn the page";
     road.waitForStill(steps::kWholeScreen, 30, 1);
     road.step("flicked");
-    const auto back = steps::uprightness(road.picture(steps::kViewerLandscapePhoto), photo);
-    EXPECT_TRUE(back.isUpright(kGallerySamePhoto)) << "the flick did not lead back to the first photo: " << back.upright;
+    steps::Uprightness back{255, 255};
+    EXPECT_TRUE(road.waitForPicture(steps::kViewerLandscapePhoto, [&](const Picture& seen) {
+        back = steps::uprightness(seen, photo);
+        return back.isUpright(kGallerySamePhoto);
+    })) << "the flick did not lead back to the first photo: " << back.upright;
 
     // The phone turned on its side: the viewer stays upright, nothing moves.
     road.waitForStill(steps::kWholeScreen, 30, 1);
@@ -183,8 +186,9 @@ TEST(GalleryRoads, TheViewersXAsksBeforeItDeletesThePhoto) {
         road.step(confirm ? "deleted" : "kept");
         if (!confirm) {
             EXPECT_TRUE(fs::exists(photoFile)) << "Cancel deleted the photo";
-            EXPECT_TRUE(steps::uprightness(road.picture(steps::kViewerLandscapePhoto), photo).isUpright(kGallerySamePhoto))
-                << "the viewer left its photo after Cancel";
+            EXPECT_TRUE(road.waitForPicture(steps::kViewerLandscapePhoto, [&](const Picture& seen) {
+                return steps::uprightness(seen, photo).isUpright(kGallerySamePhoto);
+            })) << "the viewer left its photo after Cancel";
         } else {
             EXPECT_TRUE(road.waitUntil([&] { return !fs::exists(photoFile); })) << "Delete kept the photo";
         }

@@ -123,17 +123,15 @@ TEST(HomeRoad, TheCampaignTileOpensItsPage) {
     steps::tap(road, kCampaignTile);
     ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, home, 5)) << "the campaign tile opened nothing";
     road.waitForIdle();
-    auto mean = road.picture(body).meanColour();
-    const auto page = [](const std::vector<double>& m) {
-        return std::abs(m[0] - 224) <= 12 && std::abs(m[1] - 232) <= 12 && std::abs(m[2] - 255) <= 12;
-    };
-    for (const auto start = std::chrono::steady_clock::now();
-         !page(mean) && std::chrono::steady_clock::now() - start < std::chrono::seconds(30);) {
-        road.waitForStill(body, 2, 0.3);
-        mean = road.picture(body).meanColour();
-    }
+    // The browser loads and draws the page in its own processes, long after the push on a busy
+    // machine.
+    std::vector<double> mean(3, 0);
+    const bool shown = road.waitForPicture(body, [&](const Picture& seen) {
+        mean = seen.meanColour();
+        return std::abs(mean[0] - 224) <= 12 && std::abs(mean[1] - 232) <= 12 && std::abs(mean[2] - 255) <= 12;
+    });
     road.step("campaign-page");
-    EXPECT_TRUE(page(mean)) << "the campaign's page did not show: " << mean[0] << ", " << mean[1] << ", " << mean[2];
+    EXPECT_TRUE(shown) << "the campaign's page did not show: " << mean[0] << ", " << mean[1] << ", " << mean[2];
 }
 
 // The next launch asks for the campaign list with the stored ETag and the server answers that
@@ -163,9 +161,9 @@ TEST(HomeRoad, TheCampaignTileIsStillThereAfterARelaunch) {
         const auto requests = road.contentRequests();
         return std::count(requests.begin(), requests.end(), std::string("GET /campaign/overview")) >= 2;
     }));
-    road.waitForStill(tile, 30, 1);
+    // Its picture comes from the cache, read off the main thread.
+    EXPECT_TRUE(road.waitUntil([&] { return standsOut(road) > 30; })) << "the campaign tile is missing after a relaunch";
     road.step("home-relaunched");
-    EXPECT_GT(standsOut(road), 30) << "the campaign tile is missing after a relaunch";
 }
 
 // Home Design (the palette button) -> Skin: the list shows the current skin (the first row)

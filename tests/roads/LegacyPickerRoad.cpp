@@ -113,7 +113,7 @@ TEST(LegacyPickerRoad, AlbumPhotoPickedThroughTheOlderPickerReachesTheEditorsCro
 
     steps::tap(road, kLegacyViewerSelectButton);
     road.waitForIdle();
-    road.waitForStill(kCropStepPhoto);
+    steps::untilShowsPhoto(road, kCropStepPhoto, photo, kSamePhoto);
     road.step("crop");
     const auto editor = steps::uprightness(road.picture(kCropStepPhoto), photo);
     EXPECT_TRUE(editor.isUpright(kSamePhoto)) << "the crop step shows the photo turned or mirrored: " << editor.upright

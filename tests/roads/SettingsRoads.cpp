@@ -207,8 +207,9 @@ TEST(SettingsRoads, TheRatingAndOtherAppRowsOpenTheirPagesInTheBrowser) {
         EXPECT_EQ(handed.back().rfind(row.start, 0), 0u) << handed.back();
         EXPECT_NE(handed.back().find(row.part), std::string::npos) << handed.back();
         road.waitForIdle();
-        road.waitForStill(steps::kWholeScreen, 30, 1);
-        EXPECT_NEAR(settingsBrightness(road.picture(kSettingsTopRows)), listBrightness, 5) << "a message covers the list";
+        EXPECT_TRUE(road.waitForPicture(kSettingsTopRows,
+                                        [&](const Picture& seen) { return std::abs(settingsBrightness(seen) - listBrightness) <= 5; }))
+            << "a message covers the list";
     }
     road.expectNoLogLine("no application opens");
     EXPECT_TRUE(road.isRunning());
@@ -238,13 +239,15 @@ TEST(SettingsRoads, TheRatingAndOtherAppRowsSayWhenNothingOpensTheirLinks) {
         road.waitForIdle();
         road.waitForStill(steps::kWholeScreen, 30, 1);
         road.step(std::string(row.name) + "-message");
-        // The message dims the whole screen around its box.
-        EXPECT_LT(settingsBrightness(road.picture(kSettingsTopRows)), listBrightness * 0.7) << "no message covers the list";
+        // The message dims the whole screen around its box (fading in, and out again).
+        EXPECT_TRUE(road.waitForPicture(kSettingsTopRows, [&](const Picture& seen) { return settingsBrightness(seen) < listBrightness * 0.7; }))
+            << "no message covers the list";
         EXPECT_TRUE(road.logHas(row.logged));
         steps::tap(road, kMessageButton);
         road.waitForIdle();
-        road.waitForStill(steps::kWholeScreen, 30, 1);
-        EXPECT_NEAR(settingsBrightness(road.picture(kSettingsTopRows)), listBrightness, 5) << "the message did not go";
+        EXPECT_TRUE(road.waitForPicture(kSettingsTopRows,
+                                        [&](const Picture& seen) { return std::abs(settingsBrightness(seen) - listBrightness) <= 5; }))
+            << "the message did not go";
     }
     EXPECT_FALSE(std::filesystem::exists(inbox / "urls.log"));
     EXPECT_TRUE(road.isRunning());

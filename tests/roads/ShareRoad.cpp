@@ -52,6 +52,8 @@ constexpr int kShareScroll = 360;
 constexpr steps::Place kFrameSamplePicture{80, 490};
 // The frame block's band between its top and the carousel (the set's name): no picture reaches it.
 constexpr Region kFrameSampleNameBand{12, 402, 296, 34};
+// The carousel of the block's sample pictures under the name band.
+constexpr Region kFrameSampleCarousel{12, 436, 296, 96};
 constexpr Region kShareAboveSamples{0, 64, 320, 120};
 constexpr steps::Place kPagerCloseButton{22, 42};
 
@@ -70,6 +72,9 @@ std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// The middle band of a share page thumbnail, where the 3:2 photo fitted into the square lies.
+Region photoBand(const Region& thumbnail) { return {thumbnail.x, thumbnail.y + 24, thumbnail.width, thumbnail.height - 48}; }
 
 // From a fresh launch to the share page: a library photo opened from the camera's recent-photo
 // button, given a look in the editor and saved with Next; the page shows it beside its source.
@@ -107,11 +112,14 @@ void reachSharePage(Road& road, const std::function<void()>& beforeSave = nullpt
     road.waitForStill(steps::kWholeScreen);
     road.step("share-page");
     for (const Region& thumbnail : {kShareBeforeThumbnail, kShareAfterThumbnail}) {
-        // The thumbnail fits the 3:2 photo into its square: the middle band holds the picture.
-        const Region band{thumbnail.x, thumbnail.y + 24, thumbnail.width, thumbnail.height - 48};
-        const auto shown = steps::uprightness(road.picture(band), photo);
-        EXPECT_TRUE(shown.isUpright(45)) << "a thumbnail is not the photo: " << shown.upright << " upright, " << shown.bestOther
-                                         << " another way";
+        // The thumbnail fits the 3:2 photo into its square: the middle band holds the picture,
+        // drawn once it is decoded off the main thread.
+        const Region band = photoBand(thumbnail);
+        steps::Uprightness shown{255, 255};
+        EXPECT_TRUE(road.waitForPicture(band, [&](const Picture& seen) {
+            shown = steps::uprightness(seen, photo);
+            return shown.isUpright(45);
+        })) << "a thumbnail is not the photo: " << shown.upright << " upright, " << shown.bestOther << " another way";
     }
 }
 
@@ -199,7 +207,8 @@ TEST(ShareRoad, APhotoIsSentToAFriendFoundByAnAccentFreeSearch) {
     road.waitForStill(steps::kWholeScreen);
     road.step("friends-list");
     // The photo sits at the top of the list.
-    EXPECT_TRUE(steps::uprightness(road.picture(kFriendsPhotoBand), photo).isUpright(45)) << "the list does not show the photo";
+    EXPECT_TRUE(road.waitForPicture(kFriendsPhotoBand, [&](const Picture& seen) { return steps::uprightness(seen, photo).isUpright(45); }))
+        << "the list does not show the photo";
 
     // The search: "angela" finds "Ángela Ruiz" as the first row.
     const Picture rows = road.picture(kFriendsFirstRow);
@@ -245,8 +254,9 @@ TEST(ShareRoad, APhotoIsSentToAFriendFoundByAnAccentFreeSearch) {
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
     road.step("closed");
-    const Region band{kShareAfterThumbnail.x, kShareAfterThumbnail.y + 24, kShareAfterThumbnail.width, kShareAfterThumbnail.height - 48};
-    EXPECT_TRUE(steps::uprightness(road.picture(band), photo).isUpright(45)) << "the close did not lead back to the share page";
+    EXPECT_TRUE(road.waitForPicture(photoBand(kShareAfterThumbnail),
+                                    [&](const Picture& seen) { return steps::uprightness(seen, photo).isUpright(45); }))
+        << "the close did not lead back to the share page";
     steps::expectNoUnavailableBuiltScreens(road);
 }
 
@@ -285,6 +295,11 @@ TEST(ShareRoad, AFrameSampleOpensItsFrameSetPage) {
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
     road.step("samples");
+    // The sample pictures come from the content server and are drawn when they arrive: the band
+    // above them is judged once they are there.
+    EXPECT_TRUE(road.waitForPicture(kFrameSampleCarousel, [](const Picture& seen) { return greenShare(seen) > 0.05; }))
+        << "the frame block shows no sample picture";
+    road.waitForStill(steps::kWholeScreen);
     EXPECT_LT(greenShare(road.picture(kFrameSampleNameBand)), 0.02) << "a sample picture spills out of its place";
     const Picture share = road.screen();
     const Picture above = road.picture(kShareAboveSamples);

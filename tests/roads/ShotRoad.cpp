@@ -66,8 +66,10 @@ TEST(ShotRoad, ShutterAndVolumeKeyShotsReachTheLibraryAndTheRecentPhotoButton) {
         // give the same thumbnail, so from then on only its picture is checked.
         if (expected == 1)
             EXPECT_TRUE(road.waitForChange(kRecentThumbnail, empty, 5, kShotLimit)) << "the recent-photo button kept its picture";
-        const auto mean = road.picture(kRecentThumbnail).meanColour();
-        EXPECT_GT(mean[0], mean[2] + 20) << "the recent-photo button does not show the shot";
+        EXPECT_TRUE(road.waitForPicture(kRecentThumbnail, [](const Picture& seen) {
+            const auto mean = seen.meanColour();
+            return mean[0] > mean[2] + 20;
+        })) << "the recent-photo button does not show the shot";
         road.step(std::string("shot-") + name);
     }
     EXPECT_EQ(road.libraryPhotos().size(), 2u);

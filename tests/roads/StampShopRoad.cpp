@@ -107,13 +107,13 @@ TEST(StampShopRoad, TheCamerasPickerShowsTheShopHeaderAndStorePagesSlideWithThei
     road.step("shop-front");
     EXPECT_GT(road.picture(steps::kWholeScreen).difference(packTab), 10);
     // The banners are two of the shop packs' pictures, drawn by chance: tiles of their own
-    // colours left and right of the header's background.
+    // colours left and right of the header's background, drawn as their pictures come in.
     const auto colourDistance = [&](const Region& a, const Region& b) {
         const auto x = road.picture(a).meanColour(), y = road.picture(b).meanColour();
         return std::abs(x[0] - y[0]) + std::abs(x[1] - y[1]) + std::abs(x[2] - y[2]);
     };
-    EXPECT_GT(colourDistance(kLeftBanner, kBannerGap), 30) << "no left banner";
-    EXPECT_GT(colourDistance(kRightBanner, kBannerGap), 30) << "no right banner";
+    EXPECT_TRUE(road.waitUntil([&] { return colourDistance(kLeftBanner, kBannerGap) > 30; })) << "no left banner";
+    EXPECT_TRUE(road.waitUntil([&] { return colourDistance(kRightBanner, kBannerGap) > 30; })) << "no right banner";
 
     // The first store's page slides in from the right with its cover and message.
     const Picture barLeft = road.picture(kBarLeft), barRight = road.picture(kBarRight);
@@ -121,8 +121,8 @@ TEST(StampShopRoad, TheCamerasPickerShowsTheShopHeaderAndStorePagesSlideWithThei
     EXPECT_TRUE(seenSliding(road, barLeft, barRight, true)) << "the store page did not slide in";
     road.waitForIdle();
     road.step("store-page");
-    EXPECT_TRUE(isStoreBlue(road.picture(kCoverLeft).meanColour())) << "no cover picture";
-    EXPECT_GT(whitePixels(road.picture(kCoverMessage)), 20) << "no cover message";
+    EXPECT_TRUE(road.waitForPicture(kCoverLeft, [](const Picture& seen) { return isStoreBlue(seen.meanColour()); })) << "no cover picture";
+    EXPECT_TRUE(road.waitForPicture(kCoverMessage, [](const Picture& seen) { return whitePixels(seen) > 20; })) << "no cover message";
 
     // Back: the page slides out to the right, the shop front comes back.
     const Picture pageLeft = road.picture(kBarLeft), pageRight = road.picture(kBarRight);
@@ -130,7 +130,8 @@ TEST(StampShopRoad, TheCamerasPickerShowsTheShopHeaderAndStorePagesSlideWithThei
     EXPECT_TRUE(seenSliding(road, pageLeft, pageRight, false)) << "the store page did not slide out";
     road.waitForIdle();
     road.step("shop-front-again");
-    EXPECT_TRUE(isStoreBlue(road.picture(kFirstStoreButton).meanColour()));
+    EXPECT_TRUE(road.waitForPicture(kFirstStoreButton, [](const Picture& seen) { return isStoreBlue(seen.meanColour()); }))
+        << "the shop front did not come back";
 
     // A pack tab: a pack's menu, then a tap on the list beside the thumbnails closes it.
     steps::tap(road, kPickerKirakiraTab);

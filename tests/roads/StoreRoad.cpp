@@ -9,8 +9,14 @@
 #include "support/TestSupport.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
+#include <vector>
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/PngCodec.h"
 
 using snapora::roads::Picture;
 using snapora::roads::Region;
@@ -283,12 +289,88 @@ bool badgeOrange(std::uint32_t p) {
     return r > 220 && g > 110 && g < 200 && b < 90;
 }
 
+// A store page's rows stand under its cover, and under the store's promotion banners when it has
+// any, each with its "LIMITED" badge (up to 68 points wide) at its top left. Below a badge's top
+// lies the row's large thumbnail place, and in its middle the pack's first shop stamp: an
+// 80-pixel picture drawn at 40 points, looked for a few points up and down of where it lies.
+constexpr int kBadgeWidth = 60;
+constexpr int kRightOfBadge = 100;
+constexpr Region kRowThumbnail{35, 36, 40, 40};
+constexpr int kThumbnailSearch = 6;
+
+// The tops of the badges in a picture of the list, top to bottom.
+std::vector<int> badgeTops(const Picture& list) {
+    std::vector<int> tops;
+    bool inBadge = false;
+    for (int y = 0; y < list.height; ++y) {
+        int orange = 0;
+        for (int x = 0; x < kBadgeWidth; ++x) orange += badgeOrange(list.at(x, y));
+        // A banner of an orange pack reaches further right than a badge.
+        const bool badge = orange > kBadgeWidth / 3 && !badgeOrange(list.at(kRightOfBadge, y));
+        if (badge && !inBadge) tops.push_back(y);
+        inBadge = badge;
+    }
+    return tops;
+}
+
+Picture crop(const Picture& picture, const Region& region) {
+    Picture part{region.width, region.height, {}};
+    for (int y = region.y; y < region.y + region.height; ++y)
+        for (int x = region.x; x < region.x + region.width; ++x) part.pixels.push_back(picture.at(x, y));
+    return part;
+}
+// A thumbnail matches a pack's picture when their mean difference (scaled alike) is below this.
+constexpr double kSameThumbnail = 25;
+constexpr int kThumbnailCompareSize = 32;
+
+// The content server's fixture (tools/deco-catalogue).
+std::filesystem::path catalogue() { return snapora::testing::binaryDir() / "deco-catalogue"; }
+
+// The first shop stamp of each pack a catalogue file lists, in its order ("st1004_1", ...).
+std::vector<std::string> firstShopStamps(const std::filesystem::path& file) {
+    const std::string text = snapora::testing::readFile(file);
+    static const std::regex first(R"x("representativeStampsForShop":\s*\[\s*"([^"]+)")x");
+    std::vector<std::string> names;
+    for (std::sregex_iterator it(text.begin(), text.end(), first), end; it != end; ++it) names.push_back((*it)[1]);
+    return names;
+}
+
+// A stamp's thumbnail from the fixture as the page draws it over its ground, scaled for comparing.
+Picture stampThumbnail(const std::string& name, std::uint32_t ground) {
+    const std::string pack = name.substr(2, name.find('_') - 2);
+    const std::string bytes = snapora::testing::readFile(catalogue() / "res" / "stamp" / pack / (name + "_i.png"));
+    auto bitmap = platform::graphics::PngCodec::decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    if (!bitmap || bitmap->format() != platform::graphics::Bitmap::Format::ARGB32) return {};
+    Picture picture{bitmap->width(), bitmap->height(), {}};
+    for (int y = 0; y < picture.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(bitmap->data() + y * bitmap->bytesPerRow());
+        for (int x = 0; x < picture.width; ++x) {
+            // Premultiplied: the ground shows through by what the pixel leaves uncovered.
+            const std::uint32_t p = row[x];
+            const int uncovered = 255 - int(p >> 24);
+            std::uint32_t out = 0;
+            for (int shift : {0, 8, 16})
+                out |= std::uint32_t(std::min(255, int((p >> shift) & 0xFF) + (int((ground >> shift) & 0xFF) * uncovered + 127) / 255)) << shift;
+            picture.pixels.push_back(out);
+        }
+    }
+    return picture.scaled(kThumbnailCompareSize, kThumbnailCompareSize);
+}
+
 
 }  // namespace
 
-// Each of the shop front's store buttons opens its store's page on the store's packs, never on
-// the error panel: the content server the app is started with serves every store it lists.
+// Each of the shop front's store buttons opens its store's page on the store's own packs, never on
+// the error panel nor on another store's packs: the content server the app is started with serves
+// every store it lists, each with its own three of the shop's packs.
 TEST(StoreRoad, EveryStoreButtonOpensItsStoresPacks) {
+    // Every pack the shop sells, by its first shop stamp. The fixture's stores sell three each in
+    // the shop's order (the first store the first three, and so on): what each store's page
+    // should list, whatever a store's own list on the server says.
+    const std::vector<std::string> shopPacks = firstShopStamps(catalogue() / "v2" / "stamp" / "store" / "shop.json");
+    ASSERT_GE(shopPacks.size(), 9u);
+    const auto ownPack = [&](int store, int row) { return shopPacks[static_cast<std::size_t>(3 * store + row)]; };
+
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
@@ -307,6 +389,34 @@ TEST(StoreRoad, EveryStoreButtonOpensItsStoresPacks) {
         EXPECT_LT(steps::errorPanelRedShare(road), 0.2) << "the store's page shows the error panel";
         // Its packs' rows, each with its badge at the left.
         EXPECT_GT(shareOf(road.picture(kStorePageList), badgeOrange), 0.002) << "the store's page lists no pack";
+        // Each row on screen (two at least) shows its own pack's picture, the closest of all the
+        // shop's packs; the pictures come from the content server and fade in when they arrive.
+        std::string seenRows;
+        const bool own = road.waitForPicture(kStorePageList, [&](const Picture& list) {
+            seenRows.clear();
+            int rows = 0;
+            bool all = true;
+            for (const int top : badgeTops(list)) {
+                if (top + kRowThumbnail.y + kRowThumbnail.height + kThumbnailSearch > list.height || rows >= 3) break;
+                std::string closest;
+                double closestDifference = 255;
+                for (int dy = -kThumbnailSearch; dy <= kThumbnailSearch; ++dy) {
+                    const Picture seen = crop(list, {kRowThumbnail.x, top + kRowThumbnail.y + dy, kRowThumbnail.width, kRowThumbnail.height});
+                    // The row's ground, at the picture's corner, which no stamp shape reaches.
+                    const Picture small = seen.scaled(kThumbnailCompareSize, kThumbnailCompareSize);
+                    for (const std::string& pack : shopPacks) {
+                        const double difference = small.difference(stampThumbnail(pack, seen.at(0, 0)));
+                        if (difference < closestDifference) closestDifference = difference, closest = pack;
+                    }
+                }
+                all = all && closest == ownPack(store, rows) && closestDifference < kSameThumbnail;
+                seenRows += " " + closest + " (" + std::to_string(static_cast<int>(closestDifference)) + " apart)";
+                ++rows;
+            }
+            return all && rows >= 2;
+        });
+        EXPECT_TRUE(own) << "the rows do not show the store's own packs " << ownPack(store, 0) << ", " << ownPack(store, 1) << ", "
+                         << ownPack(store, 2) << " but:" << seenRows;
         steps::tap(road, kStorePageBack);
         road.waitForIdle();
         road.waitForStill(steps::kWholeScreen);

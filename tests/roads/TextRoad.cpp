@@ -309,7 +309,10 @@ TEST(TextRoad, AHistoryFontHeldDownIsDeletedFromThePicker) {
     road.step("deleted");
     // The row's sample text is gone (an unchanged row differs by nothing; the narrow sample text
     // of the system's sans serif covers little of the row).
-    EXPECT_GT(road.picture(kHistoryRows).difference(twoRows), 1.5) << "the history list did not change";
+    EXPECT_TRUE(road.waitForPicture(kHistoryRows, [&](const Picture& seen) { return seen.difference(twoRows) > 1.5; }))
+        << "the history list did not change";
+    // The saved history is written after the row goes.
+    road.waitUntil([&] { return savedHistory().find("ArialMT") == std::string::npos; });
     const auto after = savedHistory();
     EXPECT_EQ(after.find("ArialMT"), std::string::npos) << "the held font is still in the saved history";
     EXPECT_NE(after.find(newer), std::string::npos) << "the other font left the history too";
@@ -446,8 +449,11 @@ TEST(TextRoad, FontSamplesKeepTheirFontAroundTheDeletionScreen) {
     road.step("section-menu");
     tapAndSettle(road, kSectionMenuEditRow);
     road.step("deletion-screen");
-    EXPECT_NEAR(inkWidth(road.picture(kDeletionScreenFirstRowArea)), inFont, 2)
-        << "the deletion screen draws the sample in another font";
+    int inDeletion = 0;
+    EXPECT_TRUE(road.waitForPicture(kDeletionScreenFirstRowArea, [&](const Picture& seen) {
+        inDeletion = inkWidth(seen);
+        return std::abs(inDeletion - inFont) <= 2;
+    })) << "the deletion screen draws the sample in another font: " << inDeletion << " points of ink, not " << inFont;
 
     tapAndSettle(road, kNavigationBackButton);
     road.step("back");

@@ -102,11 +102,14 @@ bool untilLooksLike(Road& road, const Region& region, const Picture& enabled) {
 }
 
 bool untilShowsPhoto(Road& road, const Region& region, const Picture& photo, double tolerance) {
-    return untilShown([&] {
-        road.waitForStill(region, 2, 0.3);
-        const auto seen = uprightness(road.picture(region), photo);
-        return std::min(seen.upright, seen.bestOther) <= tolerance;
-    });
+    const auto showsPhoto = [&](const Picture& seen) {
+        const auto shown = uprightness(seen, photo);
+        return std::min(shown.upright, shown.bestOther) <= tolerance;
+    };
+    // Shown, and still shown once the region stands still (a photo fading in is judged whole).
+    return road.waitForPicture(region, [&](const Picture& seen) {
+        return showsPhoto(seen) && road.waitForStill(region, 2, 0.3) && showsPhoto(road.picture(region));
+    }, kShowLimit);
 }
 
 bool firstLaunchToHome(Road& road) { return firstLaunchToCamera(road) && cameraToHome(road); }

@@ -497,6 +497,21 @@ bool Road::waitUntil(const std::function<bool()>& done, double limit) {
     return done();
 }
 
+bool Road::waitForPicture(const Region& region, const std::function<bool(const Picture&)>& holds, double limit) {
+    // Not every frame: the predicate may compare with a large photo, and the app shares the cores.
+    constexpr double kLookSeconds = 0.1;
+    const auto start = Clock::now();
+    const auto look = [&] {
+        const Picture seen = picture(region);
+        return !seen.empty() && holds(seen);
+    };
+    while (secondsSince(start) < limit) {
+        if (look()) return true;
+        pause(kLookSeconds);
+    }
+    return look();
+}
+
 Picture Road::picture(const Region& region) const {
     Picture result{region.width, region.height, {}};
     if (!window_) return result;

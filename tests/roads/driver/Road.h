@@ -151,6 +151,11 @@ public:
     // Until done() answers true, looked at again whenever the app goes idle (at least once a
     // second); false only when it still answers false after `limit` seconds.
     bool waitUntil(const std::function<bool()>& done, double limit = kHangLimit);
+    // Until holds() answers true for a fresh picture of the region, looked at again a few times a
+    // second: for what the app draws once it has it (a thumbnail or an image decoded on a
+    // background queue, a web page, a fade), which may come long after the screen first stood
+    // still on a busy machine. False only when it still answers false after `limit` seconds.
+    bool waitForPicture(const Region& region, const std::function<bool(const Picture&)>& holds, double limit = kHangLimit);
 
     // ---- What a person sees and gets ----
     Picture picture(const Region& region) const;
