@@ -71,6 +71,37 @@ bool untilPhotosShow(Road& road, int count) {
     });
 }
 
+// Opens the collage from Home, its album from the plus menu, and ticks the library's first photos.
+bool openAlbumAndTickPhotos(Road& road, int count) {
+    const Picture home = road.screen();
+    steps::tap(road, kHomeCollageButton);
+    if (!road.waitForChange(steps::kWholeScreen, home, 5)) return false;
+    road.waitForIdle();
+    steps::tap(road, kCollagePlusButton);
+    road.waitForIdle();
+    const Picture menu = road.screen();
+    steps::tap(road, kPlusMenuAlbumRow);
+    if (!road.waitForChange(steps::kWholeScreen, menu, 5)) return false;
+    road.waitForIdle();
+    for (int i = 0; i < count; ++i) {
+        road.tap(kGridPitch * (i + 1) - 14, kGridTop + 14);
+        road.waitForIdle();
+    }
+    return true;
+}
+
+// Picks the photos from a fresh library into the collage and waits for the grid.
+bool pickLibraryPhotos(Road& road, int count) {
+    if (!openAlbumAndTickPhotos(road, count)) return false;
+    const Picture picked = road.screen();
+    steps::tap(road, kGalleryAddButton);
+    if (!road.waitForChange(steps::kWholeScreen, picked, 5)) return false;
+    road.waitForIdle();
+    if (!untilPhotosShow(road, count)) return false;
+    road.waitForStill(steps::kWholeScreen);
+    return true;
+}
+
 }  // namespace
 
 TEST(CollageRoads, FourLibraryPhotosOnAGridAreSwappedAndSavedAtFullSize) {
@@ -199,26 +230,7 @@ TEST(CollageRoads, ThreeLibraryPhotosLaidFreelyACardMovedAndSaved) {
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(addColourPhoto(road, i));
     ASSERT_TRUE(steps::firstLaunchToHome(road));
 
-    const Picture home = road.screen();
-    steps::tap(road, kHomeCollageButton);
-    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, home, 5)) << "Collage opened nothing";
-    road.waitForIdle();
-    steps::tap(road, kCollagePlusButton);
-    road.waitForIdle();
-    const Picture menu = road.screen();
-    steps::tap(road, kPlusMenuAlbumRow);
-    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, menu, 5)) << "Album opened nothing";
-    road.waitForIdle();
-    for (int i = 0; i < 3; ++i) {
-        road.tap(kGridPitch * (i + 1) - 14, kGridTop + 14);
-        road.waitForIdle();
-    }
-    const Picture picked = road.screen();
-    steps::tap(road, kGalleryAddButton);
-    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, picked, 5)) << "Add left nothing";
-    road.waitForIdle();
-    ASSERT_TRUE(untilPhotosShow(road, 3)) << "the photos did not reach the stage";
-    road.waitForStill(steps::kWholeScreen);
+    ASSERT_TRUE(pickLibraryPhotos(road, 3)) << "the photos did not reach the collage";
     road.step("grid");
 
     // The strip scrolled back to its start, where the free layout lies; three cards drop near
@@ -292,25 +304,7 @@ TEST(CollageRoads, AMovedFreeCardIsWhereItWasLeftAfterAGridLayoutAndBack) {
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(addColourPhoto(road, i));
     ASSERT_TRUE(steps::firstLaunchToHome(road));
 
-    const Picture home = road.screen();
-    steps::tap(road, kHomeCollageButton);
-    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, home, 5)) << "Collage opened nothing";
-    road.waitForIdle();
-    steps::tap(road, kCollagePlusButton);
-    road.waitForIdle();
-    const Picture menu = road.screen();
-    steps::tap(road, kPlusMenuAlbumRow);
-    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, menu, 5)) << "Album opened nothing";
-    road.waitForIdle();
-    for (int i = 0; i < 3; ++i) {
-        road.tap(kGridPitch * (i + 1) - 14, kGridTop + 14);
-        road.waitForIdle();
-    }
-    const Picture picked = road.screen();
-    steps::tap(road, kGalleryAddButton);
-    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, picked, 5)) << "Add left nothing";
-    road.waitForIdle();
-    road.waitForStill(steps::kWholeScreen);
+    ASSERT_TRUE(pickLibraryPhotos(road, 3)) << "the photos did not reach the collage";
     road.drag(40, 455, 300, 455, 12);
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
@@ -364,30 +358,6 @@ constexpr steps::Place kPurpleSwatch{243, 484};
 constexpr steps::Place kPanelCloseButton{288, 388};
 constexpr std::uint32_t kPurple = 0x7820B9;
 
-// Picks the photos from a fresh library into the collage and waits for the grid.
-bool pickLibraryPhotos(Road& road, int count) {
-    const Picture home = road.screen();
-    steps::tap(road, kHomeCollageButton);
-    if (!road.waitForChange(steps::kWholeScreen, home, 5)) return false;
-    road.waitForIdle();
-    steps::tap(road, kCollagePlusButton);
-    road.waitForIdle();
-    const Picture menu = road.screen();
-    steps::tap(road, kPlusMenuAlbumRow);
-    if (!road.waitForChange(steps::kWholeScreen, menu, 5)) return false;
-    road.waitForIdle();
-    for (int i = 0; i < count; ++i) {
-        road.tap(kGridPitch * (i + 1) - 14, kGridTop + 14);
-        road.waitForIdle();
-    }
-    const Picture picked = road.screen();
-    steps::tap(road, kGalleryAddButton);
-    if (!road.waitForChange(steps::kWholeScreen, picked, 5)) return false;
-    road.waitForIdle();
-    if (!untilPhotosShow(road, count)) return false;
-    road.waitForStill(steps::kWholeScreen);
-    return true;
-}
 
 // Next, then the new library photo's pixels (nullopt when none came within the limit).
 std::optional<Picture> saveAndLoad(Road& road) {
@@ -1008,20 +978,7 @@ TEST(CollageRoads, AddDoubleClickedPutsThePhotosInAndSavesNothing) {
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(addColourPhoto(road, i));
     ASSERT_TRUE(steps::firstLaunchToHome(road));
 
-    const Picture home = road.screen();
-    steps::tap(road, kHomeCollageButton);
-    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, home, 5)) << "Collage opened nothing";
-    road.waitForIdle();
-    steps::tap(road, kCollagePlusButton);
-    road.waitForIdle();
-    const Picture menu = road.screen();
-    steps::tap(road, kPlusMenuAlbumRow);
-    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, menu, 5)) << "Album opened nothing";
-    road.waitForIdle();
-    for (int i = 0; i < 4; ++i) {
-        road.tap(kGridPitch * (i + 1) - 14, kGridTop + 14);
-        road.waitForIdle();
-    }
+    ASSERT_TRUE(openAlbumAndTickPhotos(road, 4)) << "the album did not open from the collage";
     road.step("picked");
     const auto before = road.libraryPhotos();
     const Picture picked = road.screen();
@@ -1033,6 +990,7 @@ TEST(CollageRoads, AddDoubleClickedPutsThePhotosInAndSavesNothing) {
     road.step("double-clicked");
 
     EXPECT_EQ(road.libraryPhotos(), before) << "the double click saved a collage";
+    ASSERT_TRUE(untilPhotosShow(road, 4)) << "the photos did not reach the stage";
     // The collage's grid: two slots of every four-photo layout show two of the photos.
     const auto slotColour = [&](const Region& region) {
         const auto mean = road.picture(region).meanColour();
