@@ -1,20 +1,3 @@
-#pragma once
-
-#include <cstddef>
-#include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include "platform/foundation/Value.h"
-#include "platform/graphics/Bitmap.h"
-#include "platform/graphics/BitmapContext.h"
-#include "platform/graphics/Color.h"
-#include "platform/graphics/Geometry.h"
-#include "platform/graphics/Image.h"
-#include "platform/graphics/Path.h"
-
 // UIImageSPXAdditions: the image toolkit every photo and every skin image passes through.
 // - Capping, fitting, resizing, orientation fixing, cropping (to rectangles, ratios and square
 //   thumbnails), rotation and flips; the camera, editor, histories, collage and skin engine
@@ -39,6 +22,23 @@
 // thread where image contexts are allowed (each call draws into contexts of its own).
 // Snapshots of views and layers and the gradient-layer badge are left to the layer tree.
 // Tests: tests/foundation/UIImageSPXAdditionsTest.cpp
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/Path.h"
+
 namespace UIImageSPXAdditions {
 
 using platform::graphics::AffineTransform;
