@@ -203,6 +203,51 @@ void withinDeadline(const std::string& what, const std::function<void()>& call) 
     finished.get();
 }
 
+// Makes the Marlo folder, or the store in it, read-only for one test: by their modes where this
+// process is bound by them, else (as root) by a file system mounted over the folder and remounted
+// read-only. Everything is put back when it goes.
+class ReadOnlyMarlo {
+public:
+    ReadOnlyMarlo() : marlo_(Sandbox::current().documents() + "/Marlo"), root_(::geteuid() == 0) {}
+    ReadOnlyMarlo(const ReadOnlyMarlo&) = delete;
+    ReadOnlyMarlo& operator=(const ReadOnlyMarlo&) = delete;
+    ~ReadOnlyMarlo() {
+        if (undo_) undo_();
+        if (mounted_) {
+            SPXDataManager::resetForTesting();  // closes the store, so that the mount can go
+            snapora::testing::runCommand("umount '" + marlo_.string() + "' || umount -l '" + marlo_.string() + "'");
+        }
+    }
+    bool asRoot() const { return root_; }
+    const fs::path& folder() const { return marlo_; }
+    // Before the store is made: as root, mounts the file system that can later turn read-only.
+    bool prepare() {
+        if (!root_) return true;
+        fs::create_directories(marlo_);
+        mounted_ = snapora::testing::runCommand("mount -t tmpfs -o size=4m tmpfs '" + marlo_.string() + "' 2>&1").status == 0;
+        return mounted_;
+    }
+    // The folder read-only (as root the whole file system); the store must be closed first.
+    bool makeFolderReadOnly() {
+        if (root_) return snapora::testing::runCommand("mount -o remount,ro '" + marlo_.string() + "' 2>&1").status == 0;
+        fs::permissions(marlo_, fs::perms::owner_read | fs::perms::owner_exec);
+        undo_ = [marlo = marlo_] { fs::permissions(marlo, fs::perms::owner_all); };
+        return true;
+    }
+    // Only the store file read-only (where modes bind this process).
+    void makeStoreReadOnly() {
+        const fs::path store = marlo_ / "Marlo.sqlite";
+        fs::permissions(store, fs::perms::owner_read);
+        undo_ = [store] { fs::permissions(store, fs::perms::owner_read | fs::perms::owner_write); };
+    }
+
+private:
+    fs::path marlo_;
+    bool root_;
+    bool mounted_ = false;
+    std::function<void()> undo_;
+};
+
 struct FileState {
     std::string bytes;
     fs::file_time_type modified;
@@ -334,43 +379,24 @@ TEST_F(SPXDataManagerStoreTest, ClearingAllDataRemovesLinksAndNeverWhatTheyPoint
     }
 }
 
-// Makes the store read-only: by its mode and its folder's where this process is bound by them,
+// Makes the store read-only: by its mode or its folder's where this process is bound by them,
 // else (as root) by a read-only file system mounted over the Marlo folder.
 TEST_F(SPXDataManagerStoreTest, AReadOnlyStoreOpensReadOnlyAndAnswersItsRows) {
-    const fs::path marlo = Sandbox::current().documents() + "/Marlo";
     const bool root = ::geteuid() == 0;
     std::vector<std::string> kinds = root ? std::vector<std::string>{"read-only file system"}
                                           : std::vector<std::string>{"read-only file", "read-only folder"};
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind);
         SetUp();
-        struct Undo {
-            std::function<void()> undo;
-            ~Undo() {
-                if (undo) undo();
-            }
-        } undo;
-        if (root) {
-            fs::create_directories(marlo);
-            if (snapora::testing::runCommand("mount -t tmpfs -o size=4m tmpfs '" + marlo.string() + "' 2>&1").status != 0)
-                GTEST_SKIP() << "no file system can be mounted here to be made read-only";
-            undo.undo = [marlo] {
-                SPXDataManager::resetForTesting();  // closes the store, so that the mount can go
-                snapora::testing::runCommand("umount '" + marlo.string() + "' || umount -l '" + marlo.string() + "'");
-            };
-        }
+        ReadOnlyMarlo readOnly;
+        if (!readOnly.prepare()) GTEST_SKIP() << "no file system can be mounted here to be made read-only";
         ASSERT_FALSE(saveHistory("stamp"));
         SPXDataManager::resetForTesting();  // as a new run
-        const fs::path store = marlo / "Marlo.sqlite";
-        if (root) {
-            ASSERT_EQ(snapora::testing::runCommand("mount -o remount,ro '" + marlo.string() + "' 2>&1").status, 0);
-        } else if (kind == "read-only file") {
-            fs::permissions(store, fs::perms::owner_read);
-            undo.undo = [store] { fs::permissions(store, fs::perms::owner_read | fs::perms::owner_write); };
-        } else {
-            fs::permissions(marlo, fs::perms::owner_read | fs::perms::owner_exec);
-            undo.undo = [marlo] { fs::permissions(marlo, fs::perms::owner_all); };
-        }
+        const fs::path store = readOnly.folder() / "Marlo.sqlite";
+        if (kind == "read-only file")
+            readOnly.makeStoreReadOnly();
+        else
+            ASSERT_TRUE(readOnly.makeFolderReadOnly());
         const FileState before = stateOf(store);
 
         withinDeadline("the store's calls on a read-only store", [&] {
@@ -765,34 +791,14 @@ TEST_F(SPXDataManagerStoreTest, ARowAtTheLargestKeyLeavesSavesWorking) {
               4u);
 }
 
-// Makes the Marlo folder read-only: by its mode where this process is bound by it, else (as
-// root) by a read-only file system mounted over it.
+// The store's folder turned read-only: the store cannot go, and clearing says so.
 TEST_F(SPXDataManagerStoreTest, ClearingAllDataSaysWhatItCannotRemove) {
-    const fs::path marlo = Sandbox::current().documents() + "/Marlo";
-    const bool root = ::geteuid() == 0;
-    struct Undo {
-        std::function<void()> undo;
-        ~Undo() {
-            if (undo) undo();
-        }
-    } undo;
-    if (root) {
-        fs::create_directories(marlo);
-        if (snapora::testing::runCommand("mount -t tmpfs -o size=4m tmpfs '" + marlo.string() + "' 2>&1").status != 0)
-            GTEST_SKIP() << "no file system can be mounted here to be made read-only";
-        undo.undo = [marlo] {
-            SPXDataManager::resetForTesting();
-            snapora::testing::runCommand("umount '" + marlo.string() + "' || umount -l '" + marlo.string() + "'");
-        };
-    }
+    ReadOnlyMarlo readOnly;
+    if (!readOnly.prepare()) GTEST_SKIP() << "no file system can be mounted here to be made read-only";
+    const fs::path marlo = readOnly.folder();
     ASSERT_FALSE(saveHistory("stamp"));
     SPXDataManager::resetForTesting();  // closes the store, so that the file system can turn read-only
-    if (root) {
-        ASSERT_EQ(snapora::testing::runCommand("mount -o remount,ro '" + marlo.string() + "' 2>&1").status, 0);
-    } else {
-        fs::permissions(marlo, fs::perms::owner_read | fs::perms::owner_exec);
-        undo.undo = [marlo] { fs::permissions(marlo, fs::perms::owner_all); };
-    }
+    ASSERT_TRUE(readOnly.makeFolderReadOnly());
     snapora::testing::LogCapture log;
     SPXDataManager::sharedManager()->clearAllData();
     EXPECT_TRUE(fs::exists(marlo / "Marlo.sqlite"));
