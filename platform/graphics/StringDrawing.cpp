@@ -11,6 +11,7 @@
 #include "platform/graphics/FontRegistry.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/TextPictureCache.h"
+#include "platform/graphics/ThaiWords.h"
 
 namespace platform::graphics {
 
@@ -31,6 +32,20 @@ std::size_t utf8OffsetOfUtf16(std::string_view text, std::size_t units) {
 }
 
 bool limited(CGFloat v) { return std::isfinite(v) && v > 0 && v < 1e7f; }
+
+// A zero-width space: a break opportunity that draws nothing.
+constexpr std::string_view kZeroWidthSpace = "\xE2\x80\x8B";
+
+bool hasThai(std::string_view text) {
+    // Every Thai character is E0 B8 xx or E0 B9 xx in UTF-8.
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) == 0xE0 &&
+            (static_cast<unsigned char>(text[i + 1]) == 0xB8 || static_cast<unsigned char>(text[i + 1]) == 0xB9)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // True for a face whose glyphs are pictures (bitmap or layered colour glyphs, as emoji fonts
 // have): they hold no outline, so they are drawn as images.
@@ -89,7 +104,8 @@ public:
         pango_layout_set_font_description(layout_, desc);
         pango_font_description_free(desc);
         pointSize_ = font->pointSize();
-        pango_layout_set_text(layout_, text_.data(), static_cast<int>(text_.size()));
+        shown_ = text_;
+        pango_layout_set_text(layout_, shown_.data(), static_cast<int>(shown_.size()));
         pango_layout_set_spacing(layout_, static_cast<int>(attributes.lineSpacing * kUnit));
         applyColorRuns();
 
@@ -106,6 +122,7 @@ public:
                                                                                               : PANGO_ELLIPSIZE_END);
             }
         }
+        breakLongThaiWords();
         switch (attributes.alignment) {
         case TextAlignment::Center: pango_layout_set_alignment(layout_, PANGO_ALIGN_CENTER); break;
         case TextAlignment::Right: pango_layout_set_alignment(layout_, PANGO_ALIGN_RIGHT); break;
@@ -201,6 +218,84 @@ public:
     CGFloat pointSize() const { return pointSize_; }
 
 private:
+    // A Thai word too long for its line is broken between the dictionary words it is made of
+    // (ThaiWords): Pango's Thai breaker keeps a compound word whole and, with no break left in
+    // it, would cut it between any two letters. A zero-width space is put at each place the word
+    // may be broken; words of other scripts still break between letters when they must, as the
+    // phone's do.
+    void breakLongThaiWords() {
+        if (pango_layout_get_width(layout_) <= 0 || pango_layout_get_wrap(layout_) == PANGO_WRAP_CHAR ||
+            !hasThai(text_)) {
+            return;
+        }
+        // Breaking one word moves the lines after it: a later word may need it in its turn.
+        for (int pass = 0; pass < 4; ++pass) {
+            std::vector<std::size_t> cuts = cutsInLongThaiWords();
+            if (cuts.empty()) return;
+            std::string shown;
+            shown.reserve(shown_.size() + cuts.size() * kZeroWidthSpace.size());
+            std::vector<std::size_t> spaces;
+            std::size_t from = 0, earlier = 0;
+            for (std::size_t cut : cuts) {
+                shown.append(shown_, from, cut - from);
+                shown.append(kZeroWidthSpace);
+                from = cut;
+                // The cut in the given text's offsets: less the spaces put in before it (the k-th
+                // space of spaces_ stands at its offset plus k spaces in the shown text).
+                while (earlier < spaces_.size() && spaces_[earlier] + earlier * kZeroWidthSpace.size() < cut) ++earlier;
+                spaces.push_back(cut - earlier * kZeroWidthSpace.size());
+            }
+            shown.append(shown_, from, std::string::npos);
+            spaces_.insert(spaces_.end(), spaces.begin(), spaces.end());
+            std::sort(spaces_.begin(), spaces_.end());
+            shown_ = std::move(shown);
+            pango_layout_set_text(layout_, shown_.data(), static_cast<int>(shown_.size()));
+            applyColorRuns();
+        }
+    }
+
+    // The byte offsets in the shown text, in order, where a Thai word that Pango cut between
+    // letters (a line starting where no break is allowed) may be broken between its words.
+    std::vector<std::size_t> cutsInLongThaiWords() const {
+        std::vector<std::size_t> cuts;
+        int count = 0;
+        const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(layout_, &count);
+        const char* text = shown_.c_str();
+        long lastStart = -1;
+        for (GSList* node = pango_layout_get_lines_readonly(layout_); node; node = node->next) {
+            auto* line = static_cast<PangoLayoutLine*>(node->data);
+            if (line->start_index <= 0 || line->is_paragraph_start) continue;
+            const long at = g_utf8_pointer_to_offset(text, text + line->start_index);
+            if (at <= 0 || at >= count || attrs[at].is_line_break) continue;
+            // The word around the cut: from the break before it to the break after it.
+            long start = at, end = at;
+            while (start > 0 && !attrs[start].is_line_break) --start;
+            while (end < count - 1 && !attrs[end].is_line_break) ++end;
+            if (start == lastStart) continue;
+            lastStart = start;
+            const char* first = g_utf8_offset_to_pointer(text, start);
+            std::u32string word;
+            for (const char* p = first; p < g_utf8_offset_to_pointer(text, end); p = g_utf8_next_char(p)) {
+                word.push_back(static_cast<char32_t>(g_utf8_get_char(p)));
+            }
+            while (!word.empty() && g_unichar_isspace(static_cast<gunichar>(word.back()))) word.pop_back();
+            if (word.empty() || !std::all_of(word.begin(), word.end(), ThaiWords::isThaiLetter)) continue;
+            for (std::size_t inner : ThaiWords::innerBreaks(word)) {
+                cuts.push_back(static_cast<std::size_t>(g_utf8_offset_to_pointer(first, static_cast<long>(inner)) - text));
+            }
+        }
+        std::sort(cuts.begin(), cuts.end());
+        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+        return cuts;
+    }
+
+    // A byte offset in the given text as an offset in the shown text.
+    std::size_t shownOffset(std::size_t offset) const {
+        std::size_t before = 0;
+        for (std::size_t space : spaces_) before += space < offset ? 1 : 0;
+        return offset + before * kZeroWidthSpace.size();
+    }
+
     double lineBottom(int index) const {
         PangoLayoutIter* iter = pango_layout_get_iter(layout_);
         for (int i = 0; i < index && pango_layout_iter_next_line(iter); ++i) {
@@ -227,14 +322,15 @@ private:
     }
 
     void applyColorRuns() {
+        byteRuns_.clear();
         Color base = attributes_.foregroundColor.value_or(Color::black());
         PangoAttrList* list = pango_attr_list_new();
         // A word too long for its line is broken between characters with no hyphen added, as the
         // phone's text does ("Vignett" + "e", not "Vignett-" + "e").
         pango_attr_list_insert(list, pango_attr_insert_hyphens_new(FALSE));
         for (const TextColorRun& run : attributes_.colorRuns) {
-            std::size_t start = utf8OffsetOfUtf16(text_, run.location);
-            std::size_t end = utf8OffsetOfUtf16(text_, run.location + run.length);
+            std::size_t start = shownOffset(utf8OffsetOfUtf16(text_, run.location));
+            std::size_t end = shownOffset(utf8OffsetOfUtf16(text_, run.location + run.length));
             if (end <= start) continue;
             byteRuns_.push_back({start, end, run.color});
             // A distinct attribute per run makes Pango split its runs at these boundaries.
@@ -285,6 +381,8 @@ private:
     }
 
     std::string text_;
+    std::string shown_;                // the text laid out: text_ with the breaks put in Thai words
+    std::vector<std::size_t> spaces_;  // where those breaks stand, as byte offsets in text_
     TextAttributes attributes_;
     PangoContext* context_ = nullptr;
     PangoLayout* layout_ = nullptr;

@@ -250,6 +250,41 @@ TEST(TextTest, AWordBrokenForItsWidthGetsNoHyphen) {
     EXPECT_TRUE(matched) << "the broken word is not the word's two pieces alone";
 }
 
+// Thai has no spaces: Pango's Thai breaker (libthai) finds its words. A word too long for the
+// width breaks between the dictionary words it is made of, never between two of its letters; a
+// Latin word still breaks between letters (above).
+TEST(TextTest, ThaiBreaksOnlyBetweenWords) {
+    platform::foundation::Locale::setPreferredLanguagesForTesting(std::vector<std::string>{"th"});
+    auto attributes = withFont(Font::boldSystemFontOfSize(10));
+    attributes.alignment = TextAlignment::Center;
+    struct Case {
+        const char* text;
+        const char* first;   // the first line as it must be
+        const char* widest;  // a piece the width must hold; the whole text must not fit
+    };
+    const Case cases[] = {
+        {"รายละเอียด", "ราย", "ละเอียด"},           // "detail": one word to the breaker, made of two
+        {"ดาวน์โหลดได้ถึง", "ดาวน์โหลด", "ดาวน์โหลด"},  // "download until": three words
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string text = c.text, first = c.first;
+        const CGFloat whole = StringDrawing::sizeWithAttributes(text, attributes).width;
+        const CGFloat piece = StringDrawing::sizeWithAttributes(c.widest, attributes).width;
+        ASSERT_LT(piece + 2, whole);
+        const CGFloat width = piece + 1;
+        auto draw = [&](const std::string& shown) {
+            ImageContextScope scope(Size{80, 60}, false, 2);
+            StringDrawing::drawInRect(shown, Rect(0, 0, width, 60), attributes);
+            return scope.image()->CGImage()->copyData();
+        };
+        EXPECT_EQ(StringDrawing::numberOfLines(text, width, attributes), 2);
+        EXPECT_TRUE(draw(text) == draw(first + "\n" + text.substr(first.size())))
+            << "the text is not broken after " << c.first;
+    }
+    platform::foundation::Locale::setPreferredLanguagesForTesting(std::nullopt);
+}
+
 TEST(TextTest, TextFarFromTheOriginIsDrawnWhole) {
     // Glyphs lie hundreds of points from the context's origin: every one must land.
     auto attributes = withFont(Font::systemFontOfSize(20));
