@@ -37,6 +37,32 @@ bool sameFont(const std::shared_ptr<const Font>& a, const std::shared_ptr<const 
            a->isItalic() == b->isItalic() && a->pointSize() == b->pointSize();
 }
 
+// Text partly drawn in a face whose line box is taller than the label's own font's (Thai, whose
+// face sets its upper marks high in a tall line) can be taller than a label sized for its font;
+// its line box, centred, would put the marks above the label's top. Such text is moved, by the
+// least amount, until no ink falls outside the bounds (its ink centred on them when it cannot
+// fit). Text in the label's own font is never moved: its line box is that font's.
+CGFloat inkShift(std::string_view text, const TextAttributes& attributes, unsigned options, Size size, int lines,
+                 const Rect& rect, const Rect& target) {
+    if (size.height <= rect.size.height + 0.01f || lines <= 0) return 0;
+    TextAttributes own = attributes;
+    own.colorRuns.clear();
+    const CGFloat ownLine = StringDrawing::sizeWithAttributes("Hg", own).height;
+    if (size.height <= ownLine * static_cast<CGFloat>(lines) + 0.01f) return 0;
+    const graphics::TextOutline shape = StringDrawing::outline(text, target, options, attributes);
+    Rect ink = Rect::null();
+    for (const auto& piece : shape.pieces) ink = ink.unionWith(piece.path.boundingBox());
+    for (const auto& glyphs : shape.colorGlyphs) ink = ink.unionWith(glyphs.rect);
+    if (ink.isNull() || ink.isEmpty()) return 0;
+    const CGFloat pointSize = attributes.font ? attributes.font->pointSize() : 0;
+    const CGFloat stroke = std::fabs(attributes.strokeWidth) / 100 * pointSize / 2;
+    const CGFloat top = ink.minY() - stroke, bottom = ink.maxY() + stroke;
+    if (bottom - top > rect.size.height) return rect.midY() - (top + bottom) / 2;
+    if (top < rect.minY()) return rect.minY() - top;
+    if (bottom > rect.maxY()) return rect.maxY() - bottom;
+    return 0;
+}
+
 }  // namespace
 
 // How the text lies in a given size: its used size, what to draw and the limits to draw it with.
@@ -275,6 +301,7 @@ Size Label::sizeThatFits(Size size) const {
 
 // ---- Drawing ----
 
+
 void Label::drawRect(const Rect& rect) {
     (void)rect;
     drawTextInRect(bounds());
@@ -304,6 +331,7 @@ void Label::drawTextInRect(const Rect& rect) {
     } else {
         target = Rect(rect.origin.x, y, rect.size.width, box.drawHeight);
     }
+    target = target.offsetBy(0, inkShift(box.text, box.attributes, box.options, box.size, box.lines, rect, target));
 
     auto context = graphics::getCurrentContext();
     if (!context) return;

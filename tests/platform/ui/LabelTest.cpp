@@ -8,6 +8,7 @@
 
 #include "RenderTestSupport.h"
 #include "ViewTestSupport.h"
+#include "platform/foundation/Locale.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Label.h"
 
@@ -158,4 +159,48 @@ TEST_F(LabelTest, TextIsDrawnCentredWithItsShadow) {
     EXPECT_NEAR((top + bottom) / 2.0, 130, 4);
     EXPECT_NEAR((left + right) / 2.0, 110, 4);
     EXPECT_GT(red, 5);
+}
+
+// Thai's face sets its upper marks high in a line box taller than the label's own font's: in a
+// label sized for the font (Home's tiles: 14 points in 20) the centred line put the marks above
+// the label's top, where they were cut. The text keeps all its ink inside the label; Latin text,
+// whose line box is its font's, stays where it was.
+TEST_F(LabelTest, MarksAboveAThaiLineStayInsideTheLabel) {
+    platform::foundation::Locale::setPreferredLanguagesForTesting(std::vector<std::string>{"th"});
+    window->setBackgroundColor(Color::whiteColor());
+    // The rows of a window shot (at 2 pixels a point) holding dark ink between rows from and to.
+    auto inkRows = [&](const platform::graphics::Bitmap& bitmap, int from, int to) {
+        std::pair<int, int> rows{1 << 20, -1};
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < 220; ++x)
+                if (uitest::rgbaAt(bitmap, x, y).r < 128) rows = {std::min(rows.first, y), std::max(rows.second, y)};
+        return rows;
+    };
+    for (const char* text : {"อัลบั้ม", "ร้านค้า", "Album"}) {
+        SCOPED_TRACE(text);
+        auto tight = std::make_shared<Label>(Rect(10, 100, 100, 20));
+        auto roomy = std::make_shared<Label>(Rect(10, 200, 100, 60));
+        for (const auto& label : {tight, roomy}) {
+            label->setFont(Font::systemFontOfSize(14));
+            label->setTextAlignment(platform::graphics::TextAlignment::Center);
+            label->setText(text);
+            window->addSubview(label);
+        }
+        auto shot = window->snapshotImage(2);
+        ASSERT_NE(shot, nullptr);
+        const auto inTight = inkRows(*shot->CGImage(), 190, 250);
+        const auto whole = inkRows(*shot->CGImage(), 400, 520);
+        ASSERT_GE(whole.second, whole.first);
+        // Nothing is cut: the tight label shows the same rows of ink as the roomy one.
+        EXPECT_NEAR(inTight.second - inTight.first, whole.second - whole.first, 1);
+        EXPECT_GE(inTight.first, 200);
+        EXPECT_LT(inTight.second, 240);
+        if (std::string(text) == "Album") {
+            // Latin is not moved: centred as the roomy label centres it.
+            EXPECT_NEAR((inTight.first + inTight.second) / 2.0 - 220, (whole.first + whole.second) / 2.0 - 460, 1);
+        }
+        tight->removeFromSuperview();
+        roomy->removeFromSuperview();
+    }
+    platform::foundation::Locale::setPreferredLanguagesForTesting(std::nullopt);
 }
