@@ -95,6 +95,10 @@ void SPXDownloadPageViewController::viewDidLoad() {
     titleLabel_ = std::make_shared<platform::ui::Label>(Rect(0, 0, 160, 32));
     titleLabel_->setBaselineAdjustment(platform::ui::BaselineAdjustment::AlignCenters);
     titleLabel_->setAdjustsFontSizeToFitWidth(true);
+    // Down to the share of the size the detail page's own title takes: with no least scale the
+    // label does not shrink at all, and titles wider than the bar's 160 points (Thai, Spanish,
+    // French, Portuguese) were cut.
+    titleLabel_->setMinimumScaleFactor(0.5556f);
     titleLabel_->setNumberOfLines(1);
     if (store)
         SPXSkinManager::setCommonNavigationTitleLabel_color(titleLabel_, 8);

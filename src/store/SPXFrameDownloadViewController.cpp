@@ -316,12 +316,12 @@ void SPXFrameDownloadViewController::updateFrameInfoView() {
     positionY_ += layoutPeriodLine(*availableTillLabel_,
                                    SPXStampDownloadProgressViewController::availableUntilText(
                                        detail->downloadableDate, "Stamp download page Available until"),
-                                   boxWidth - 163, boxWidth) + 3;
+                                   boxWidth - 163) + 3;
     SPXSkinManager::setShopDetailPeriodLabel(validForLabel_);
     positionY_ += layoutPeriodLine(*validForLabel_, SPXStampDownloadProgressViewController::validForText(detail->availableDays),
-                                   boxWidth - 163, boxWidth) + 3;
+                                   boxWidth - 163) + 3;
     positionY_ += layoutPeriodLine(*fileSizeLabel_, SPXStampDownloadProgressViewController::fileSizeText(detail->fileSize),
-                                   W - 185, boxWidth) + 15;
+                                   W - 185) + 15;
 
     const bool manual = frameDownloadType() != 0;
     if (manual) {

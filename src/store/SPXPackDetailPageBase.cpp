@@ -321,8 +321,17 @@ void SPXPackDetailPageBase::layoutSupplierAndName(Label& nameLabel, const std::o
     positionY_ += 8 + dividerHeight;
 }
 
-float SPXPackDetailPageBase::layoutPeriodLine(Label& label, const std::string& text, float width, float boxWidth) {
-    const Size size = measure(text, UIFontSPXAdditions::normalTextFontOfSize(11), Size(boxWidth - 165, 100));
+// The line is measured as it is drawn: in the label's own font, at its width, wrapped as it
+// wraps. Measured in the normal 11-point font within the box less 165, a line that took two
+// lines in the label's bold font (Thai's "download until" and its date) got the height of one,
+// and its second line, the date, was not shown.
+float SPXPackDetailPageBase::layoutPeriodLine(Label& label, const std::string& text, float width) {
+    const auto mode = label.lineBreakMode() == platform::graphics::LineBreakMode::CharWrapping
+                          ? platform::graphics::LineBreakMode::CharWrapping
+                          : platform::graphics::LineBreakMode::WordWrapping;
+    const Size size = text.empty() ? Size(0, 0)
+                                   : NSStringSPXAdditions::compatibleSizeWithFont_constrainedToSize_lineBreakMode(
+                                         text, label.font(), Size(width, 100), mode);
     label.setText(text);
     label.setFrame(Rect(153, positionY_, width, size.height));
     return size.height;

@@ -118,8 +118,8 @@ protected:
     void layoutSupplierAndName(platform::ui::Label& nameLabel, const std::optional<std::string>& author,
                                const std::optional<std::string>& sponsorLink, const std::optional<std::string>& name,
                                float textWidth, float dividerHeight);
-    // One period line (normal 11, measured within the box less 165) at positionY_; its height.
-    float layoutPeriodLine(platform::ui::Label& label, const std::string& text, float width, float boxWidth);
+    // One period line at positionY_, width wide and as high as its text in the label's font; its height.
+    float layoutPeriodLine(platform::ui::Label& label, const std::string& text, float width);
     // The Download button under the info box's text (shown for a manual pack, a 0-high hidden
     // button otherwise) and the box's height around it; positionY_ ends below the box.
     void layoutDownloadButton(platform::ui::ImageView& box, bool manual);

@@ -227,10 +227,10 @@ void SPXStampDownloadViewController::updateStampInfoView() {
 
     layoutSupplierAndName(*stampNameLabel_, detail->author, detail->sponsorLink, detail->name, T, 0.5f);
     positionY_ += layoutPeriodLine(*availableTillLabel_, SPXStampDownloadProgressViewController::availableUntilText(*detail),
-                                   boxWidth - 163, boxWidth) + 3;
+                                   boxWidth - 163) + 3;
     SPXSkinManager::setShopDetailPeriodLabel(validForLabel_);
     positionY_ += layoutPeriodLine(*validForLabel_, SPXStampDownloadProgressViewController::validForText(detail->availableDays),
-                                   boxWidth - 163, boxWidth) + 3;
+                                   boxWidth - 163) + 3;
     // The size line is measured as it is drawn: in the label's own font, at its width, wrapping
     // by word (measured in another font or width its end was cut off; wrapped by character the
     // size itself was split).

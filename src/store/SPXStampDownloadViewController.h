@@ -149,6 +149,7 @@ public:
     const std::shared_ptr<platform::ui::Button>& downloadButton() const { return downloadButton_; }
     const std::shared_ptr<platform::ui::Button>& sponsorHomepageButton() const { return sponsorHomepageButton_; }
     const std::shared_ptr<platform::ui::Label>& fileSizeLabel() const { return fileSizeLabel_; }
+    const std::shared_ptr<platform::ui::Label>& availableTillLabel() const { return availableTillLabel_; }
     const std::shared_ptr<platform::ui::Label>& sponsorLabel() const { return sponsorLabel_; }
     const std::shared_ptr<platform::ui::Label>& downloadLabel() const { return downloadLabel_; }
     const std::shared_ptr<platform::ui::View>& endOfSaleView() const { return endOfSaleView_; }

@@ -16,6 +16,7 @@
 #include "catalogue/SPXPostDecoList.h"
 #include "catalogue/SPXSectionStateManager.h"
 #include "foundation/NSDateStampDownload.h"
+#include "foundation/SPXSettings.h"
 #include "foundation/SPXLocalizedString.h"
 #include "net/SPXClient.h"
 #include "net/SPXReachability.h"
@@ -390,4 +391,26 @@ TEST_F(SPXStampDownloadViewControllerTest, TheSponsorsButtonStandsBesideTheSuppl
     EXPECT_LE(needed.height, std::ceil(size->frame().size.height)) << "the size line is cut";
     // It wraps between words: "0.1MB" is never split.
     EXPECT_EQ(size->lineBreakMode(), platform::graphics::LineBreakMode::WordWrapping);
+}
+
+// The period lines are measured in the label's own font: in Thai "download until" and its date
+// take two lines of the label's bold font, and a frame one line high hid the date.
+TEST_F(SPXStampDownloadViewControllerTest, ThePeriodLinesShowTheirDateInEveryLanguage) {
+    for (const char* language : {"th", "en", "fr"}) {
+        SCOPED_TRACE(language);
+        SPXSettings::setUserLanguage_isSync(std::string(language), true);
+        open(kPack);
+        ASSERT_TRUE(page->stampDetailInfo());
+        for (const auto& label : {page->availableTillLabel(), page->fileSizeLabel()}) {
+            const auto frame = label->frame();
+            const auto needed = label->sizeThatFits({frame.size.width, 1000});
+            EXPECT_LE(needed.height, std::ceil(frame.size.height)) << label->text() << " is cut";
+        }
+        // The pack is downloadable for a month: its line ends in the date, "yyyy-MM-dd".
+        EXPECT_NE(page->availableTillLabel()->text().find("-"), std::string::npos);
+        page->dismissViewControllerAnimated_completion(false, nullptr);
+        RunLoop::main().runFor(0.1);
+        page.reset();
+    }
+    SPXSettings::setUserLanguage_isSync(std::nullopt, true);
 }
