@@ -122,7 +122,9 @@ void SPXFramePreviewController::viewDidLoad() {
         platform::ui::kControlEventTouchUpInside);
     framePreview_->addSubview(close);
 
-    // Apply: a tinted button as wide as its word needs (at least 50), the word on a label.
+    // Apply: a tinted button as wide as its word needs (at least 50), the word on a label 12
+    // points in; a word shorter than the least width (Thai's) is centred on the button as the
+    // longer ones are, not left at 12 points.
     const std::string applyText = SPXLocalizedString("gallery_apply");
     const auto applyFont = SPXSkinManager::fontFromFontKey(17);
     const Size text = applyFont ? NSStringSPXAdditions::compatibleSizeWithFont(applyText, applyFont) : Size(26, 17);
@@ -137,7 +139,8 @@ void SPXFramePreviewController::viewDidLoad() {
                                             ->alpha(0.5f)
                                             ->destination(SPXSkinImageDestinationBackground)
                                             ->state(platform::ui::kControlStateHighlighted));
-    auto applyLabel = std::make_shared<platform::ui::Label>(Rect(12, (36 - text.height) / 2, text.width, text.height));
+    auto applyLabel = std::make_shared<platform::ui::Label>(
+        Rect((applyWidth - static_cast<float>(text.width)) / 2, (36 - text.height) / 2, text.width, text.height));
     applyLabel->setBackgroundColor(platform::graphics::Color::clear());
     applyLabel->setTextAlignment(platform::graphics::TextAlignment::Center);
     UIViewSkin::applySkin(applyLabel, SPXSkinModel::skinModelWithFontKey(17)->color(50));

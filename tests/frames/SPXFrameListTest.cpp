@@ -10,6 +10,7 @@
 #include "catalogue/SPXDecoClock.h"
 #include "catalogue/SPXFrameSectionStateManager.h"
 #include "catalogue/SPXPostDecoList.h"
+#include "foundation/SPXSettings.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "frames/SPXFramePreviewController.h"
 #include "frames/SPXFrameTableViewCell.h"
@@ -635,6 +636,27 @@ TEST_F(SPXFramePackTableTest, ThePreviewPanelWearsTheSkinsPageColour) {
     ASSERT_TRUE(panel->framePreview() && !panel->framePreview()->subviews().empty());
     EXPECT_EQ(panel->framePreview()->subviews().front()->backgroundColor(), page) << "the content";
     EXPECT_EQ(panel->frameShadowView()->backgroundColor(), page) << "the box behind the overlay";
+}
+
+// Apply's word is centred on its plate in every language: a word shorter than the plate's least
+// width (Thai's "ใช้") stood 12 points from the left as the longer ones do, off the middle.
+TEST(SPXFramePreviewApply, TheWordIsCentredOnItsButtonInEveryLanguage) {
+    for (const char* language : {"th", "en", "ja"}) {
+        SCOPED_TRACE(language);
+        SPXSettings::setUserLanguage_isSync(std::string(language), true);
+        auto panel = std::make_shared<SPXFramePreviewController>();
+        panel->loadViewIfNeeded();
+        const auto& button = panel->applyButton();
+        ASSERT_TRUE(button);
+        std::shared_ptr<platform::ui::Label> word;
+        for (const auto& view : button->subviews())
+            if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(view); label && !label->text().empty()) word = label;
+        ASSERT_TRUE(word);
+        EXPECT_NEAR(word->frame().midX(), button->bounds().midX(), 0.01);
+        EXPECT_NEAR(word->frame().midY(), button->bounds().midY(), 0.01);
+        EXPECT_GE(word->frame().origin.x, 12 - 0.01) << "at least 12 points in, as the plate's width allows";
+    }
+    SPXSettings::setUserLanguage_isSync(std::nullopt, true);
 }
 
 TEST_F(SPXFramePackTableTest, ADownloadButtonOpensThePagerThatLeafsThePacksAndADownloadClosesIt) {
