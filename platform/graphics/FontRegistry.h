@@ -4,7 +4,8 @@
 // Registration adds the file to fontconfig's application fonts and rebuilds the font map so
 // Pango sees it; unregistering rebuilds the application fonts without the file. Registering
 // the same file twice, or unregistering one never registered, fails as on the phone.
-// Internal to platform/graphics; callers use Font.
+// Internal to platform/graphics; callers use Font, and may read generation() to tell whether what
+// they read of the installed fonts (their names, their measures) is still current.
 // Tests: tests/platform/graphics/TextTest.cpp
 #pragma once
 

@@ -16,6 +16,7 @@
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
+#include "foundation/UIInterfaceSPXAdditions.h"
 #include "net/SPXClient.h"
 #include "net/SPXReachability.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -24,6 +25,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/StringUtilities.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/FontRegistry.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -102,13 +104,100 @@ void SPXPostTextTableViewController::setupLanguageCodes() {
     deviceLanguageCode_ = userLanguageCode_;
 }
 
-void SPXPostTextTableViewController::setupFontNames() {
-    fontNames_.clear();
+namespace {
+
+// Every installed font's name, sorted without regard to case.
+std::vector<std::string> installedFontNames() {
+    std::vector<std::string> names;
     for (const auto& family : platform::graphics::Font::familyNames())
         for (const auto& name : platform::graphics::Font::fontNamesForFamilyName(family))
-            if (std::find(fontNames_.begin(), fontNames_.end(), name) == fontNames_.end()) fontNames_.push_back(name);
-    std::sort(fontNames_.begin(), fontNames_.end(),
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    std::sort(names.begin(), names.end(),
               [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+    return names;
+}
+
+// The names, with each row's sample font measured: the measures are kept by the fonts, so the
+// rows sized on the main thread find them.
+std::vector<std::string> readInstalledFonts() {
+    std::vector<std::string> names = installedFontNames();
+    (void)UIFontSPXAdditions::normalTextFontOfSize(SPXPostTextTableViewController::kFontSize)->lineHeight();
+    for (const std::string& name : names)
+        if (auto font = platform::graphics::Font::fontWithName(name, SPXPostTextTableViewController::kFontSize))
+            (void)font->lineHeight();
+    return names;
+}
+
+// The fonts read ahead; touched on the main thread only.
+struct InstalledFonts {
+    std::optional<unsigned long> generation;  // the font registry's generation they were read in
+    std::vector<std::string> names;
+    bool reading = false;
+    unsigned long readingToken = 0;  // a reading whose token is no longer this one is dropped
+    std::vector<std::function<void()>> waiting;
+    std::function<std::vector<std::string>()> reader;
+};
+
+InstalledFonts& installedFonts() {
+    static auto* fonts = new InstalledFonts();
+    return *fonts;
+}
+
+}  // namespace
+
+void SPXPostTextTableViewController::prepareInstalledFonts() {
+    InstalledFonts& fonts = installedFonts();
+    if (fonts.reading || installedFontsArePrepared()) return;
+    fonts.reading = true;
+    const unsigned long generation = platform::graphics::FontRegistry::shared().generation();
+    const unsigned long token = fonts.readingToken;
+    auto reader = fonts.reader ? fonts.reader : std::function<std::vector<std::string>()>(readInstalledFonts);
+    platform::dispatch::DispatchQueue::global()->async([reader, generation, token] {
+        auto names = std::make_shared<std::vector<std::string>>(reader());
+        platform::dispatch::DispatchQueue::main()->async([names, generation, token] {
+            InstalledFonts& fonts = installedFonts();
+            if (token != fonts.readingToken) return;
+            fonts.reading = false;
+            fonts.names = std::move(*names);
+            fonts.generation = generation;
+            // Fonts registered meanwhile: read again for those waiting.
+            if (!installedFontsArePrepared()) {
+                prepareInstalledFonts();
+                return;
+            }
+            auto waiting = std::move(fonts.waiting);
+            fonts.waiting.clear();
+            for (auto& block : waiting) block();
+        });
+    });
+}
+
+bool SPXPostTextTableViewController::installedFontsArePrepared() {
+    const InstalledFonts& fonts = installedFonts();
+    return fonts.generation && *fonts.generation == platform::graphics::FontRegistry::shared().generation();
+}
+
+void SPXPostTextTableViewController::whenInstalledFontsArePrepared(std::function<void()> block) {
+    if (installedFontsArePrepared()) {
+        block();
+        return;
+    }
+    installedFonts().waiting.push_back(std::move(block));
+    prepareInstalledFonts();
+}
+
+void SPXPostTextTableViewController::setInstalledFontsReaderForTesting(std::function<std::vector<std::string>()> reader) {
+    InstalledFonts& fonts = installedFonts();
+    fonts.reader = std::move(reader);
+    fonts.generation.reset();
+    fonts.names.clear();
+    fonts.reading = false;
+    fonts.waiting.clear();
+    ++fonts.readingToken;
+}
+
+void SPXPostTextTableViewController::setupFontNames() {
+    fontNames_ = installedFontsArePrepared() ? installedFonts().names : installedFontNames();
 }
 
 void SPXPostTextTableViewController::setupLanguageInfo(const std::optional<std::string>& mappingText) {

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -84,7 +85,22 @@ public:
 
     // ---- Font list data ----
     void setupLanguageCodes();
+    // The installed fonts' names: those read ahead (below) when they are current, else read here.
     void setupFontNames();
+
+    // ---- The installed fonts, read ahead off the main thread ----
+    // Their names and their rows' sample fonts (each face loaded and measured to size its row):
+    // read on the main thread as the picker opened, they held the text tool's Next for seconds
+    // with nothing moving. The text input screen starts the reading when it opens, and its Next
+    // waits under the busy sign for a reading still under way. Registering or unregistering a
+    // font makes the fonts current no more. Main thread only.
+    static void prepareInstalledFonts();
+    static bool installedFontsArePrepared();
+    // Runs block on the main thread once the fonts are read; at once when they are.
+    static void whenInstalledFontsArePrepared(std::function<void()> block);
+    // What reading the fonts does, on the reading queue (nullptr: the real reading); the prepared
+    // fonts are forgotten.
+    static void setInstalledFontsReaderForTesting(std::function<std::vector<std::string>()> reader);
     // Reads the mapping text (the resource's when none is given) into the language lists.
     void setupLanguageInfo(const std::optional<std::string>& mappingText = std::nullopt);
     // Sections: the history (when it holds fonts; tab 0), then the font list's one to three

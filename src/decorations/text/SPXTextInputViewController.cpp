@@ -35,6 +35,7 @@
 #include "skin/SPXSkinModel.h"
 #include "skin/UINavigationItemSPXAdditions.h"
 #include "stats/TapsyTracker.h"
+#include "ui/SPXActivityHUD.h"
 #include "ui/SPXBaseNavigationController.h"
 
 using platform::foundation::TextRange;
@@ -113,6 +114,8 @@ void SPXTextInputViewController::loadView() {
 
 void SPXTextInputViewController::viewDidLoad() {
     SPXBaseViewController::viewDidLoad();
+    // The fonts Next lists are read while the text is typed.
+    SPXPostTextTableViewController::prepareInstalledFonts();
     auto self = std::static_pointer_cast<SPXTextInputViewController>(shared_from_this());
     std::weak_ptr<SPXTextInputViewController> weak = self;
     view()->setBackgroundColor(platform::graphics::Color::whiteColor());
@@ -693,10 +696,34 @@ void SPXTextInputViewController::textViewDidChange(platform::ui::TextView& field
 }
 
 void SPXTextInputViewController::tapOkButton() {
-    if (!textView_) return;
+    if (!textView_ || waitingForFonts_) return;
     const std::string text = textView_->text();
     if (platform::foundation::stringByTrimmingWhitespaceAndNewlines(text).empty()) return;
     TapsyTracker::didClickWithAreaId_action("cmr_tti", "ok");
+    if (!SPXPostTextTableViewController::installedFontsArePrepared()) {
+        // The installed fonts are still being read: the busy sign, over a screen that takes no
+        // touches, until the picker can open with them.
+        waitingForFonts_ = true;
+        SPXActivityHUD::showInView_status_networkIndicator_posY_maskType(view(), std::nullopt, false, -1, 1);
+        std::weak_ptr<SPXTextInputViewController> weak =
+            std::static_pointer_cast<SPXTextInputViewController>(shared_from_this());
+        SPXPostTextTableViewController::whenInstalledFontsArePrepared([weak] {
+            auto screen = weak.lock();
+            if (!screen || !screen->waitingForFonts_) return;
+            screen->waitingForFonts_ = false;
+            SPXActivityHUD::dismiss();
+            // Closed meanwhile, or covered by another screen: no picker.
+            auto navigation = screen->navigationController();
+            if (!navigation || navigation->topViewController() != screen) return;
+            screen->openFontPicker();
+        });
+        return;
+    }
+    openFontPicker();
+}
+
+void SPXTextInputViewController::openFontPicker() {
+    const std::string text = textView_->text();
     unwrappedString_ = text;
     textView_->setText(wrappedText(text));
     picker_ = SPXPostTextTableViewController::create();
@@ -727,6 +754,10 @@ void SPXTextInputViewController::postTextTableViewController_fontId_fontURL(cons
 
 void SPXTextInputViewController::tapCancelButton() {
     TapsyTracker::didClickWithAreaId_action("cmr_tti", "cancel");
+    if (waitingForFonts_) {
+        waitingForFonts_ = false;
+        SPXActivityHUD::dismiss();
+    }
     if (textView_) {
         textView_->setText("");
         textView_->resignFirstResponder();

@@ -133,7 +133,10 @@ public:
     // the press ends.
     void handleContinuousSizeAdjust(platform::ui::GestureRecognizer& recognizer);
     bool isLongPressed() const { return isLongPressed_; }
+    // Next: opens the font picker over this screen, under the busy sign until the installed
+    // fonts the picker lists have been read (SPXPostTextTableViewController).
     void tapOkButton();
+    bool isWaitingForFonts() const { return waitingForFonts_; }
     void tapCancelButton();
     // The text as the field wraps it at its width, with every wrapped line ended by "\n".
     std::string wrappedText(const std::string& text) const;
@@ -167,6 +170,8 @@ private:
     std::string unwrappedString_;
     std::shared_ptr<SPXTextInputView> textView_;
     bool pendingDeletion_ = false;
+    bool waitingForFonts_ = false;
+    void openFontPicker();
     std::shared_ptr<platform::ui::Button> okButton_, minusButton_, plusButton_;
     std::shared_ptr<SPXPostTextTableViewController> picker_;
     std::shared_ptr<platform::ui::Button> dateButton_, historyButton_;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <future>
 
 #include "decorations/text/SPXTextSectionStateManager.h"
 #include "stats/TapsyTracker.h"
@@ -55,6 +56,7 @@
 #include "platform/ui/Window.h"
 #include "skin/SPXSkinManager.h"
 #include "support/TestSupport.h"
+#include "ui/SPXActivityHUD.h"
 #include "ui/SPXBaseNavigationController.h"
 #include "ui/SPXColorPickerView.h"
 #include "ui/SPXPinSlider.h"
@@ -99,6 +101,11 @@ protected:
         SPXUtility::resetForTesting();
     }
     void run(double seconds) { platform::dispatch::RunLoop::main().runFor(seconds); }
+    // Next opens the picker once the installed fonts are read, which it may wait for.
+    void waitForFontPicker(const SPXTextInputViewController& input) {
+        platform::dispatch::RunLoop::main().runUntil([&] { return input.fontPicker() != nullptr; }, 60);
+        settle();
+    }
     void settle() {
         run(1.0);
         platform::dispatch::RunLoop::main().runUntil([] { return false; }, 0.3);
@@ -149,6 +156,7 @@ protected:
         EXPECT_TRUE(input->okButton()->isEnabled());
         input->tapOkButton();
         settle();
+        waitForFontPicker(*input);
         auto picker = input->fontPicker();
         ASSERT_TRUE(picker);
         ASSERT_TRUE(picker->isViewLoaded());
@@ -396,6 +404,7 @@ TEST_F(SPXStaticTextControllerTest, TheMenuBarRidesOnTheKeyboard) {
     EXPECT_FLOAT_EQ(barBottom(), keyboard.frame().origin.y);
     input->tapOkButton();
     settle();
+    waitForFontPicker(*input);
     EXPECT_FALSE(keyboard.isVisible());
     EXPECT_FLOAT_EQ(barTop() + 39, viewHeight());
     EXPECT_FLOAT_EQ(field.frame().origin.y + field.frame().size.height, barTop());
@@ -493,6 +502,7 @@ TEST_F(SPXStaticTextControllerTest, InputClicksAndCancelClearsTheText) {
     EXPECT_TRUE(input->okButton()->isEnabled()) << "a typed text enables OK";
     input->tapOkButton();
     settle();
+    waitForFontPicker(*input);
     input->tapCancelButton();
     EXPECT_EQ(input->textView()->text(), "");
     settle();
@@ -1015,4 +1025,48 @@ TEST_F(SPXStaticTextControllerTest, TheHistoryPlateAndTheDatePointerWearTheBarsC
         if (auto image = std::dynamic_pointer_cast<platform::ui::ImageView>(view)) pointer = image;
     ASSERT_TRUE(pointer);
     expectLayers(pointer->image(), "text_typing_select", 40, 31);
+}
+
+// Next lists every installed font, each sized by its own face: reading them on the main thread
+// held the screen still for seconds on a busy machine. They are read on a queue from the moment
+// the input screen opens; a Next that comes before they are read shows the busy sign, takes no
+// second tap, and opens the picker with them once read.
+TEST_F(SPXStaticTextControllerTest, NextShowsTheBusySignUntilTheInstalledFontsAreRead) {
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> opened = gate->get_future().share();
+    struct Release {
+        std::shared_ptr<std::promise<void>> gate;
+        ~Release() {
+            try {
+                gate->set_value();
+            } catch (const std::future_error&) {
+            }
+            SPXPostTextTableViewController::setInstalledFontsReaderForTesting(nullptr);
+        }
+    } release{gate};
+    SPXPostTextTableViewController::setInstalledFontsReaderForTesting([opened] {
+        opened.wait();
+        return std::vector<std::string>{"DejaVuSans", "LiberationSans"};
+    });
+    auto input = SPXTextInputViewController::create();
+    auto navigation = SPXBaseNavigationController::initWithRootViewController(input);
+    window->setRootViewController(navigation);
+    settle();
+    input->textView()->insertText("Hello");
+    input->tapOkButton();
+    settle();
+    const auto hud = SPXActivityHUD::sharedView();
+    EXPECT_EQ(hud->superview().get(), input->view().get()) << "no busy sign while the fonts are read";
+    EXPECT_FALSE(input->fontPicker());
+    input->tapOkButton();
+    settle();
+    EXPECT_FALSE(input->fontPicker());
+
+    gate->set_value();
+    platform::dispatch::RunLoop::main().runUntil([&] { return input->fontPicker() != nullptr; }, 60);
+    ASSERT_TRUE(input->fontPicker());
+    settle();
+    EXPECT_EQ(navigation->topViewController(), input->fontPicker());
+    EXPECT_EQ(input->fontPicker()->fontNames(), (std::vector<std::string>{"DejaVuSans", "LiberationSans"}));
+    EXPECT_FALSE(hud->superview()) << "the busy sign stays after the picker opened";
 }
