@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScreenChange.h"
 #include "platform/ui/ViewController.h"
 // SDL last: its window-system header brings Xlib's macros.
 #include <SDL.h>
@@ -126,7 +128,14 @@ std::unique_ptr<WindowHost> WindowHost::open(double zoom, std::string* error) {
 
 WindowHost::WindowHost(Token, SDL_Window* window, double zoom, int pixelWidth, int pixelHeight)
     : window_(window), zoom_(zoom), pixelWidth_(pixelWidth), pixelHeight_(pixelHeight),
-      alive_(std::make_shared<WindowHost*>(this)) {}
+      alive_(std::make_shared<WindowHost*>(this)) {
+    // The double click as SDL counts it: its hints (set in the environment too), else its own
+    // numbers for this platform.
+    if (const char* time = SDL_GetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME); !isUnset(time))
+        doubleClickTime_ = std::atoi(time) / 1000.0;
+    if (const char* radius = SDL_GetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS); !isUnset(radius))
+        doubleClickDistance_ = std::atoi(radius);
+}
 
 WindowHost::~WindowHost() {
     alive_.reset();
@@ -467,7 +476,10 @@ void WindowHost::handle(const SDL_Event& event) {
         break;
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
-            mouseDown(event.button.x, event.button.y, modifiers_ & KMOD_CTRL, modifiers_ & KMOD_SHIFT);
+            // The press's own time: the server's stamp (see noteServerTime), else when SDL read it.
+            const double seconds = serverSeconds_ ? *serverSeconds_ : event.button.timestamp / 1000.0;
+            if (!followsClickOnAnotherScreen(event.button.x, event.button.y, seconds))
+                mouseDown(event.button.x, event.button.y, modifiers_ & KMOD_CTRL, modifiers_ & KMOD_SHIFT);
             tookButton();
         }
         break;
@@ -511,6 +523,28 @@ std::vector<graphics::Point> WindowHost::fingerPoints(int x, int y) const {
         points.push_back({static_cast<graphics::CGFloat>(px + kPanFingerOffset), static_cast<graphics::CGFloat>(py)});
     }
     return points;
+}
+
+bool WindowHost::followsClickOnAnotherScreen(int x, int y, double seconds) {
+    // SDL's rule: within the time of the last press (not the first of the row), and no farther
+    // from it than the distance on either axis.
+    const std::optional<Press> last = lastPress_;
+    lastPress_ = Press{seconds, x, y};
+    const bool follows = last && seconds >= last->seconds && seconds - last->seconds < doubleClickTime_ &&
+                         std::abs(x - last->x) <= doubleClickDistance_ && std::abs(y - last->y) <= doubleClickDistance_;
+    const std::uint64_t screens = ui::ScreenChange::count();
+    if (!follows) {
+        screensAtFirstClick_ = screens;
+        return false;
+    }
+    if (screens == screensAtFirstClick_) return false;
+    // Meant for the screen the first click was on: it reaches none (its motion and release find
+    // no finger down).
+    char text[128];
+    std::snprintf(text, sizeof text, "Window: a click %.2f s after the one before, a double click, reaches no screen that came since",
+                  seconds - last->seconds);
+    foundation::log(text);
+    return true;
 }
 
 void WindowHost::mouseDown(int x, int y, bool ctrl, bool shift) {

@@ -24,6 +24,16 @@
 //   dispatch clock), not the time the main loop read it: a loop that is late reading a drag (a
 //   long frame, a busy machine) gives the recognisers the drag as the hand made it. Without the
 //   server's times (another window system) an event's time is when it is read.
+// - double clicks: a press that follows the last one within the desktop's double-click time and
+//   distance, as SDL counts a button's clicks (SDL_MOUSE_DOUBLE_CLICK_TIME and _RADIUS, 500 ms
+//   and 32 window pixels unless set), is a later click of a double (or triple) click. It makes no
+//   touch when a screen has changed (ScreenChange::count(), animated or not) since the first
+//   click of the row was pressed: the clicks meant for one screen never reach the screen the
+//   first one brought up, however late they are read. The clicks are timed by the server's
+//   stamps like the touches (SDL's own count goes by when it reads them, so two taps read
+//   together after a busy moment would pass for a double click); a later click on the same
+//   screen (a double tap) and a tap after the double-click time or away from the last one land
+//   as always.
 // - keys: while a text input is first responder SDL's text input is on and its text (input
 //   method compositions included) is typed through Keyboard; Return and Backspace press those
 //   keys (repeating as on a desktop). F1 is the home button: the app resigns active and enters
@@ -145,6 +155,9 @@ private:
     void noteServerTime(std::uint32_t milliseconds);
     // The time of the input event being handled, on the dispatch clock.
     double inputTime();
+    // Whether a left press at window pixel (x, y), made at `seconds`, is a later click of a
+    // double click whose first click a screen change followed (see above); notes the press.
+    bool followsClickOnAnotherScreen(int x, int y, double seconds);
     void mouseDown(int x, int y, bool ctrl, bool shift);
     void tookButton();
     void mouseMove(int x, int y);
@@ -195,6 +208,17 @@ private:
     std::int64_t serverMillis_ = 0;
     std::optional<double> serverOffset_;
     double lastInputTime_ = 0;
+    // Clicks: the desktop's double-click time (seconds) and distance (window pixels), the last
+    // left press (on the server's clock, or SDL's without it), and the screen changes counted
+    // when the first click of the clicks in a row was pressed.
+    struct Press {
+        double seconds;
+        int x, y;
+    };
+    double doubleClickTime_ = 0.5;
+    int doubleClickDistance_ = 32;
+    std::optional<Press> lastPress_;
+    std::uint64_t screensAtFirstClick_ = 0;
     std::uint64_t buttonEvents_ = 0;
     std::function<void()> buttonHandler_;
     bool background_ = false;

@@ -205,6 +205,7 @@ namespace {
 struct ScreenChangeState {
     double end = 0;  // when the last animated change has run its course
     std::weak_ptr<dispatch::Clock> clock;
+    std::uint64_t count = 0;  // the changes begun, animated or not
 };
 ScreenChangeState& screenChangeState() {
     static ScreenChangeState state;
@@ -214,6 +215,8 @@ ScreenChangeState& screenChangeState() {
 
 void ScreenChange::began(double duration) {
     auto& state = screenChangeState();
+    ++state.count;
+    if (!(duration > 0)) return;
     auto clock = dispatch::Clock::shared();
     const double end = clock->seconds() + duration;
     if (state.clock.lock() == clock && state.end >= end) return;
@@ -228,6 +231,8 @@ bool ScreenChange::covers(double timestamp) {
 }
 
 bool ScreenChange::isRunning() { return covers(dispatch::Clock::now()); }
+
+std::uint64_t ScreenChange::count() { return screenChangeState().count; }
 
 void ScreenChange::resetForTesting() { screenChangeState() = {}; }
 

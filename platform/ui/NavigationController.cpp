@@ -176,12 +176,12 @@ void NavigationController::transition(Stack next, bool animated, Direction direc
             waiting();
         }
     };
+    // A new screen on show; animated, no touch reaches either screen while they slide.
+    if (changesTop && visible) ScreenChange::began(animated ? kTransitionDuration : 0);
     if (!animated) {
         finish();
         return;
     }
-    // No touch reaches either screen while they slide.
-    ScreenChange::began(kTransitionDuration);
     const Rect frame = contentFrame();
     const CGFloat width = frame.size.width;
     const CGFloat sign = direction == Direction::Forward ? 1 : -1;

@@ -1,26 +1,36 @@
-// platform::ui::ScreenChange: stands in for the phone's rule that no touch is delivered while
-// screens slide. An animated push, pop, presentation or dismissal (NavigationController,
-// ViewController) tells began() with its length; a touch that begins before the change has run
-// its course is dropped by Application's touch routing like an ignored one (sequences under way
-// go on). The touch is judged by its own time stamp, so one read late (a busy main loop) that
-// was made during the change is dropped too: the second click of a double click never reaches
-// the screen that the first one brought up. Changes without animation have no such time.
+// platform::ui::ScreenChange: what the touch routing and the window know of screens coming and
+// going. Every push, pop, presentation, dismissal, root change and dialog shown or taken away
+// (NavigationController, ViewController, Window, AlertOverlayWindow) tells began(), animated or
+// not; the app's own slides and fades come with one of those (a layer transition over an
+// unanimated change), so they are counted too.
+// - An animated change stands in for the phone's rule that no touch is delivered while screens
+//   slide: a touch that begins before it has run its course (kTransitionDuration, 0.35 s) is
+//   dropped by Application's touch routing like an ignored one (sequences under way go on). The
+//   touch is judged by its own time stamp, so one read late (a busy main loop) that was made
+//   during the change is dropped too. Changes without animation have no such time.
+// - count() numbers every change, animated or not: the desktop window (platform/host/WindowHost)
+//   lets no second click of a double click reach a screen that came after the first click, however
+//   long after the change it is made or read.
 // Times are on the dispatch clock the change was timed on; a clock installed since knows nothing
 // of it. Main thread only; Application::resetForTesting forgets it.
-// Tests: tests/platform/ui/ScreenChangeTouchTest.cpp
+// Tests: tests/platform/ui/ScreenChangeTouchTest.cpp, tests/platform/host/WindowHostTest.cpp
 #pragma once
+
+#include <cstdint>
 
 namespace platform::ui {
 
 class ScreenChange {
 public:
-    // An animated screen change starts now and runs `duration` seconds (a later change that ends
-    // sooner shortens nothing).
+    // A screen change starts now and, animated, runs `duration` seconds (0: without animation; a
+    // later change that ends sooner shortens nothing).
     static void began(double duration);
     // Whether a touch that begins at `timestamp` (dispatch clock) lands while a change runs.
     static bool covers(double timestamp);
     // Whether a change still runs now (the app's "the screen stood still" waits for it).
     static bool isRunning();
+    // How many changes have begun so far, with or without animation.
+    static std::uint64_t count();
     static void resetForTesting();
 };
 

@@ -215,12 +215,12 @@ void ViewController::presentViewController_animated_completion(const std::shared
         if (completion) completion();
         host->runAfterTransition();
     };
+    // A new screen on show; animated, no touch reaches either screen while it comes up.
+    ScreenChange::began(animated ? kTransitionDuration : 0);
     if (!animated) {
         finish();
         return;
     }
-    // No touch reaches either screen while the presented one comes up.
-    ScreenChange::began(kTransitionDuration);
     if (controller->transitionStyle_ == ModalTransitionStyle::CrossDissolve) {
         view->setAlpha(0);
     } else {
@@ -295,12 +295,14 @@ void ViewController::dismissViewControllerAnimated_completion(bool animated, Com
         if (completion) completion();
         host->runAfterTransition();
     };
-    if (!animated || !topView) {
+    // The screen under it on show again; animated, no touch reaches either screen while the
+    // dismissed one goes.
+    const bool slides = animated && topView;
+    ScreenChange::began(slides ? kTransitionDuration : 0);
+    if (!slides) {
         finish();
         return;
     }
-    // No touch reaches either screen while the dismissed one goes.
-    ScreenChange::began(kTransitionDuration);
     const Rect frame = topView->frame();
     const bool fade = top->transitionStyle_ == ModalTransitionStyle::CrossDissolve;
     View::animateWithDuration_delay_options_animations_completion(

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 
 #include "roads/driver/AppSteps.h"
 #include "roads/driver/Road.h"
@@ -59,9 +60,9 @@ Picture part(const Picture& picture, double left, double top, double right, doub
 }
 
 // Home's album, the photo, Design: the editor on its stamp segment; Photo, the same photo, Select;
-// the heart in the shape list, Next and Done (double-clicked, as a person with a mouse may): the
-// heart-shaped stamp placed in the editor.
-::testing::AssertionResult placeAHeartStamp(Road& road, bool doubleClickDone = false) {
+// the heart in the shape list, Next and Done (double-clicked `doubleClickDone` seconds apart when
+// given, as a person with a mouse may): the heart-shaped stamp placed in the editor.
+::testing::AssertionResult placeAHeartStamp(Road& road, std::optional<double> doubleClickDone = std::nullopt) {
     // Home's album, the photo, Design: the editor; its segment bar scrolled to the stamp segment.
     steps::tap(road, steps::kHomeAlbumButton);
     road.waitForIdle();
@@ -113,7 +114,7 @@ Picture part(const Picture& picture, double left, double top, double right, doub
     road.waitForIdle();
     road.step("border");
     const Picture border = road.screen();
-    if (doubleClickDone) road.doubleTap(kCropBarRightButton.x, kCropBarRightButton.y);
+    if (doubleClickDone) road.doubleTap(kCropBarRightButton.x, kCropBarRightButton.y, *doubleClickDone);
     else steps::tap(road, kCropBarRightButton);
     if (!road.waitForChange(steps::kWholeScreen, border, 5))
         return ::testing::AssertionFailure() << "Done did not leave the border step";
@@ -172,10 +173,11 @@ TEST(CropRoads, APhotoStampCutAsAHeartIsPlacedAndSaved) {
     steps::expectNoUnavailableBuiltScreens(road);
 }
 
-// The border step's Done double-clicked: the first click places the stamp, and the second, which
-// lands while the border step goes, must not reach the editor's Next under it: nothing is saved
-// until Next is clicked, and then the one stamped photo.
-TEST(CropRoads, TheBorderStepsDoneDoubleClickedPlacesTheStampAndSavesNothing) {
+// The border step's Done double-clicked: the first click places the stamp, and the second must
+// not reach the editor's Next under it, whether it lands while the border step goes or after the
+// editor has come back (0.45 s, within the desktop's double-click time): nothing is saved, no
+// share page opens, and Next clicked afterwards saves the one stamped photo.
+void expectDoubleClickedDonePlacesTheStampAndSavesNothing(double interval) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     const Picture photo = steps::roadPhoto();
@@ -183,10 +185,18 @@ TEST(CropRoads, TheBorderStepsDoneDoubleClickedPlacesTheStampAndSavesNothing) {
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
     ASSERT_TRUE(steps::firstLaunchToHome(road));
     const auto before = road.libraryPhotos();
-    ASSERT_TRUE(placeAHeartStamp(road, true));
+    ASSERT_TRUE(placeAHeartStamp(road, interval));
     road.waitForStill(steps::kWholeScreen);
     EXPECT_EQ(road.libraryPhotos(), before) << "the double click on Done saved a photo";
     expectNextSavesTheStampedPhoto(road, photo, before);
+}
+
+TEST(CropRoads, TheBorderStepsDoneDoubleClickedPlacesTheStampAndSavesNothing) {
+    expectDoubleClickedDonePlacesTheStampAndSavesNothing(0.14);
+}
+
+TEST(CropRoads, TheBorderStepsDoneDoubleClickedSlowlyPlacesTheStampAndSavesNothing) {
+    expectDoubleClickedDonePlacesTheStampAndSavesNothing(0.45);
 }
 
 namespace {

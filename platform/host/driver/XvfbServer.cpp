@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -119,6 +120,24 @@ void XvfbServer::button(bool down) const {
     if (!connection_) return;
     XTestFakeButtonEvent(dpy(connection_), 1, down ? True : False, CurrentTime);
     XSync(dpy(connection_), False);
+}
+
+void XvfbServer::doubleClick(double interval, int moveRight) const {
+    if (!connection_) return;
+    Display* d = dpy(connection_);
+    const auto delay = static_cast<unsigned long>(std::lround(std::max(0.0, interval) * 1000));
+    // Sent together: the server makes the first click at once, and the second (after the move)
+    // `delay` milliseconds after it reads the request that waits.
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    if (moveRight != 0) {
+        XTestFakeRelativeMotionEvent(d, moveRight, 0, delay);
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    } else {
+        XTestFakeButtonEvent(d, 1, True, delay);
+    }
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
 }
 
 void XvfbServer::key(unsigned long keysym, bool down) const {

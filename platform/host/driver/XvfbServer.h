@@ -40,6 +40,11 @@ public:
     void movePointer(unsigned long window, int x, int y) const;
     // The left button down or up.
     void button(bool down) const;
+    // Two clicks of the left button where the pointer is, the second pressed `interval` seconds
+    // after the first by the server itself (XTest's delay), so the time between them is the
+    // same however late this process gets its turn; the pointer moves `moveRight` pixels to the
+    // right just before the second. Returns once both are made.
+    void doubleClick(double interval, int moveRight = 0) const;
     // A key (an X keysym, <X11/keysym.h>) down or up; tapKey does both.
     void key(unsigned long keysym, bool down) const;
     void tapKey(unsigned long keysym) const;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/capture/CaptureDevice.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/RotationGestureRecognizer.h"
@@ -34,6 +36,7 @@
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextFieldDelegate.h"
+#include "platform/ui/ViewController.h"
 #include "platform/host/driver/XvfbServer.h"
 #include "platform/ui/ViewTestSupport.h"
 
@@ -44,8 +47,8 @@ using platform::graphics::Rect;
 using platform::host::WindowHost;
 namespace ui = platform::ui;
 
-namespace {
-
+// Outside the anonymous namespace: the tests derive from it, and in a unity build a base of
+// internal linkage warns at each of them.
 class WindowHostTest : public viewtest::UITest {
 protected:
     void SetUp() override {
@@ -131,6 +134,8 @@ protected:
     std::unique_ptr<WindowHost> host;
     unsigned long xwindow = 0;
 };
+
+namespace {
 
 std::shared_ptr<ui::View> coloredView(const Rect& frame, const Color& color) {
     auto view = std::make_shared<ui::View>(frame);
@@ -520,4 +525,84 @@ TEST_F(WindowHostTest, KeysTypeTextAndPressTheButtons) {
                                                ui::kUIApplicationDidBecomeActiveNotification}));
     std::string first;
     EXPECT_EQ(differingPixels(*frame, first), 0) << first;
+}
+
+namespace {
+
+// A screen made of one view: a button over all of it (its action counted and run), or a view
+// that writes the touches it gets into a log.
+class OneViewScreen : public ui::ViewController {
+public:
+    explicit OneViewScreen(std::shared_ptr<ui::View> view) : view_(std::move(view)) {}
+    void loadView() override { setView(view_); }
+
+private:
+    std::shared_ptr<ui::View> view_;
+};
+
+}  // namespace
+
+// A double click as the desktop counts it (two presses within SDL's double-click time and
+// distance, timed by the server's stamps) whose first click brings up a screen: the second click
+// reaches no screen, however the screen came and whenever the loop reads the clicks, and the
+// first click's button ran once. A second click after the double-click time, or away from the
+// first, is a tap of its own and reaches the new screen, even when read together with the first
+// (SDL's own count, by when it reads them, would call those two a double click); a double click
+// on a screen that stays gives its view both clicks.
+TEST_F(WindowHostTest, TheSecondClickOfADoubleClickReachesNoScreenTheFirstBroughtUp) {
+    using Lines = std::vector<std::string>;
+    enum class Change { Present, AnimatedPush, None };
+    struct Case {
+        const char* name;
+        Change change;
+        double interval;  // seconds from the first press to the second
+        int away;         // window pixels from the first click to the second, to the right
+        bool readLate;    // both clicks are made before the loop reads either
+        int taps;         // the first screen's button runs
+        Lines reached;    // what the screen the first click brought up hears
+    } cases[] = {
+        {"0.45 s, a screen presented without animation", Change::Present, 0.45, 0, false, 1, {}},
+        {"0.45 s, a screen pushed with animation", Change::AnimatedPush, 0.45, 0, false, 1, {}},
+        {"0.45 s, read late", Change::Present, 0.45, 0, true, 1, {}},
+        {"0.45 s, 32 pixels away", Change::Present, 0.45, 32, false, 1, {}},
+        {"0.6 s, read late", Change::Present, 0.6, 0, true, 1, {"new began 1", "new ended 1"}},
+        {"0.15 s, 33 pixels away", Change::Present, 0.15, 33, false, 1, {"new began 1", "new ended 1"}},
+        {"0.15 s, on a screen that stays", Change::None, 0.15, 0, false, 2, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        auto log = std::make_shared<Lines>();
+        auto button = ui::Button::buttonWithType(ui::ButtonType::Custom);
+        button->setFrame(Rect(0, 0, 320, 568));
+        auto first = std::make_shared<OneViewScreen>(button);
+        auto navigation = ui::NavigationController::initWithRootViewController(first);
+        navigation->setNavigationBarHidden(true);
+        window->setRootViewController(navigation);
+        int taps = 0;
+        button->addTarget_action_forControlEvents({}, "tapped", [&](ui::Control&, ui::Event*) {
+            if (++taps > 1) return;
+            auto next = std::make_shared<OneViewScreen>(std::make_shared<viewtest::TouchLogView>("new", Rect(0, 0, 320, 568), log));
+            if (c.change == Change::Present) navigation->presentViewController_animated_completion(next, false);
+            if (c.change == Change::AnimatedPush) navigation->pushViewController_animated(next, true);
+        }, ui::kControlEventTouchUpInside);
+        open(1);
+        run(0);
+
+        server.movePointer(xwindow, 160, 300);
+        if (c.readLate) {
+            server.doubleClick(c.interval, c.away);
+        } else {
+            // Made while the loop reads each event as it comes.
+            std::thread clicker([&] { server.doubleClick(c.interval, c.away); });
+            pump(5.0, [&] { return host->buttonEventCount() == 4; });
+            clicker.join();
+        }
+        ASSERT_TRUE(pump(5.0, [&] { return host->buttonEventCount() == 4; }));
+        pump(0.1);
+        EXPECT_EQ(taps, c.taps);
+        EXPECT_EQ(*log, c.reached);
+        EXPECT_EQ(host->activeTouchCount(), 0u);
+    }
 }

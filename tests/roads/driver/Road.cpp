@@ -271,6 +271,9 @@ bool Road::startApp() {
     env["WAYLAND_DISPLAY"] = "";
     // The app's movies play their sound into SDL's silent driver.
     env["SDL_AUDIODRIVER"] = "dummy";
+    // The double click the road keeps its single clicks clear of, whatever the machine sets.
+    env["SDL_MOUSE_DOUBLE_CLICK_TIME"] = std::to_string(std::lround(kDoubleClickTime * 1000));
+    env["SDL_MOUSE_DOUBLE_CLICK_RADIUS"] = std::to_string(kDoubleClickDistance);
     env["SNAPORA_HOME"] = home().string();
     env["SNAPORA_KEYCHAIN"] = (directory_ / "keychain.plist").string();
     env["SNAPORA_RESOURCES"] = snapora::testing::buildResourcesPath().string();
@@ -331,21 +334,32 @@ void Road::beforeAction(int buttons) {
     lastActionButtons_ = buttons > 0;
 }
 
+void Road::keepClearOfLastPress(int x, int y) {
+    if (!lastPress_ || std::abs(x - lastPress_->x) > kDoubleClickDistance || std::abs(y - lastPress_->y) > kDoubleClickDistance)
+        return;
+    // The server's stamps are whole milliseconds: a little more than the time itself.
+    const auto clear = lastPress_->made + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(kDoubleClickTime + 0.02));
+    std::this_thread::sleep_until(clear);
+}
+
+void Road::notePress(int x, int y) { lastPress_ = Press{Clock::now(), x, y}; }
+
 void Road::tap(int x, int y) {
     beforeAction(2);
+    keepClearOfLastPress(x, y);
     x_->movePointer(window_, x, y);
     x_->button(true);
+    notePress(x, y);
     x_->button(false);
 }
 
 void Road::doubleTap(int x, int y, double interval) {
     beforeAction(4);
+    keepClearOfLastPress(x, y);
     x_->movePointer(window_, x, y);
-    x_->button(true);
-    x_->button(false);
-    pause(interval);
-    x_->button(true);
-    x_->button(false);
+    x_->doubleClick(interval);
+    notePress(x, y);
 }
 
 void Road::whileAppHeld(const std::function<void()>& action) {
@@ -371,8 +385,10 @@ void Road::whileAppHeld(const std::function<void()>& action) {
 
 void Road::press(int x, int y) {
     beforeAction(1);
+    keepClearOfLastPress(x, y);
     x_->movePointer(window_, x, y);
     x_->button(true);
+    notePress(x, y);
 }
 
 void Road::moveTo(int fromX, int fromY, int toX, int toY, int steps) {
@@ -392,8 +408,10 @@ void Road::release() {
 void Road::drag(int fromX, int fromY, int toX, int toY, int steps, double hold) {
     beforeAction(2);
     steps = std::max(1, steps);
+    keepClearOfLastPress(fromX, fromY);
     x_->movePointer(window_, fromX, fromY);
     x_->button(true);
+    notePress(fromX, fromY);
     // One move a display frame, as a finger moves: gestures read speed from the times.
     for (int i = 1; i <= steps; ++i) {
         pause(kFrameSeconds);
@@ -407,9 +425,11 @@ void Road::pinch(int fromDistance, int toDistance, int steps) {
     beforeAction(2);
     const int cx = kScreenWidth / 2;
     const int cy = kScreenHeight / 2;
+    keepClearOfLastPress(cx + fromDistance, cy);
     x_->key(XK_Control_L, true);
     x_->movePointer(window_, cx + fromDistance, cy);
     x_->button(true);
+    notePress(cx + fromDistance, cy);
     for (int i = 1; i <= steps; ++i) {
         pause(kFrameSeconds);
         x_->movePointer(window_, cx + fromDistance + (toDistance - fromDistance) * i / steps, cy);

@@ -17,6 +17,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -111,9 +112,18 @@ public:
     bool isRunning() const;
     pid_t pid() const;
 
+    // The desktop's double click as the app's window counts it (the road sets it for the app):
+    // a press less than kDoubleClickTime after the last one and no more than kDoubleClickDistance
+    // points from it on either axis (the window is at zoom 1) is its second click.
+    static constexpr double kDoubleClickTime = 0.5;
+    static constexpr int kDoubleClickDistance = 32;
+
     // ---- What a person does (points) ----
+    // Every press but doubleTap's second is a click of its own: one near the last press waits
+    // until the double-click time has passed since it, as a person's separate clicks do.
     void tap(int x, int y);
-    // Two clicks on one spot `interval` seconds apart, as a person double-clicks a mouse.
+    // Two clicks on one spot `interval` seconds apart (timed by the X server), as a person
+    // double-clicks a mouse.
     void doubleTap(int x, int y, double interval = 0.14);
     // Runs `action` while the app's process is held still, as a machine too busy to give the app
     // its turn holds it: what the person does meanwhile waits in the window's queue, and the app
@@ -202,6 +212,10 @@ private:
     Idle lastIdle() const;
     // Notes the idle line before an action; `buttons` presses and releases follow.
     void beforeAction(int buttons = 0);
+    // Before a press at (x, y): waits out the double-click time of the last press when it was
+    // near; after one: notes it.
+    void keepClearOfLastPress(int x, int y);
+    void notePress(int x, int y);
     void saveFailureArtifacts();
     bool startServers();
     // Starts the app's process with the road's command line and environment.
@@ -221,6 +235,12 @@ private:
     Idle idleBeforeAction_;
     std::uint64_t buttonsSent_ = 0;  // presses and releases sent since the launch
     bool lastActionButtons_ = false;
+    // The last press: where, and a time no earlier than the server made it.
+    struct Press {
+        std::chrono::steady_clock::time_point made;
+        int x, y;
+    };
+    std::optional<Press> lastPress_;
     int steps_ = 0;
 };
 
