@@ -164,7 +164,7 @@ TEST(CropRoads, APhotoStampCutAsAHeartIsPlacedAndSaved) {
     const Picture photo = steps::roadPhoto();
     ASSERT_FALSE(photo.empty());
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     ASSERT_TRUE(placeAHeartStamp(road));
 
     expectNextSavesTheStampedPhoto(road, photo, road.libraryPhotos());
@@ -181,7 +181,7 @@ TEST(CropRoads, TheBorderStepsDoneDoubleClickedPlacesTheStampAndSavesNothing) {
     const Picture photo = steps::roadPhoto();
     ASSERT_FALSE(photo.empty());
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     const auto before = road.libraryPhotos();
     ASSERT_TRUE(placeAHeartStamp(road, true));
     road.waitForStill(steps::kWholeScreen);
@@ -205,7 +205,7 @@ TEST(CropRoads, APhotoStampChosenInTheGallerysHistoryIsPlacedAgain) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     ASSERT_TRUE(placeAHeartStamp(road));
     const Picture withStamp = road.picture(kStampPlace);
 
@@ -269,7 +269,7 @@ TEST(CropRoads, ASidewaysPhotoCroppedAtItsLeftIsTheHomeBackground) {
     const Picture photo = steps::roadPhoto();
     ASSERT_FALSE(photo.empty());
     ASSERT_TRUE(steps::addLibraryPhoto(road, 6));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
 
     const Picture home = road.screen();
     steps::tap(road, kHomeDesignButton);
