@@ -150,6 +150,8 @@ std::optional<std::filesystem::path> firstLaunchState() {
             if (!error) snapora::testing::writeFile(state / "made", "");
             made = !error;
         }
+        // The road that made it fails with the reason (and the first launch's screenshot).
+        if (!made) ADD_FAILURE() << "the first launch for the roads' start state failed: " << first.error() << error.message();
     }
     ::close(lock);
     if (!made) return std::nullopt;
