@@ -36,7 +36,7 @@ TEST(BadPhotoRoad, AnUnreadablePhotoInTheLibraryCrashesNothingAndLosesNothing) {
         out.write(goodBytes.data(), 2048);
     }
 
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     steps::tap(road, steps::kHomeAlbumButton);
     road.waitForIdle();
     EXPECT_TRUE(road.waitForStill(steps::kWholeScreen, Road::kHangLimit, 1)) << "the gallery never settled";

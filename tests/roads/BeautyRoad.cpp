@@ -107,7 +107,7 @@ TEST(BeautyRoad, APortraitRetouchedBySlidersAndTouchIsSavedWithItsFaceChanged) {
     const auto source = Picture::loadImageFile(portrait);
     ASSERT_TRUE(source);
     ASSERT_TRUE(source->scaled(1024, 1024).savePNG(road.photoLibrary() / "IMG_0100.PNG"));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     tapAndSettle(road, steps::kHomeAlbumButton);
     tapAndSettle(road, steps::kGalleryFirstThumbnail);
     tapAndSettle(road, steps::kViewerDesignButton);
@@ -181,7 +181,7 @@ TEST(BeautyRoad, APhotoWithoutAFaceIsMarkedByHandAndRetouchedWhereTheMarksAre) {
     const auto source = Picture::loadImageFile(coffee);
     ASSERT_TRUE(source);
     ASSERT_TRUE(source->scaled(1200, 800).savePNG(road.photoLibrary() / "IMG_0101.PNG"));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     tapAndSettle(road, steps::kHomeAlbumButton);
     tapAndSettle(road, steps::kGalleryFirstThumbnail);
     tapAndSettle(road, steps::kViewerDesignButton);
@@ -234,7 +234,7 @@ bool openPortraitInEditor(Road& road) {
     fs::create_directories(road.photoLibrary());
     const auto source = Picture::loadImageFile(portrait);
     if (!source || !source->scaled(1024, 1024).savePNG(road.photoLibrary() / "IMG_0102.PNG")) return false;
-    if (!steps::firstLaunchToHome(road)) return false;
+    if (!steps::launchToHome(road)) return false;
     tapAndSettle(road, steps::kHomeAlbumButton);
     tapAndSettle(road, steps::kGalleryFirstThumbnail);
     tapAndSettle(road, steps::kViewerDesignButton);
@@ -405,7 +405,7 @@ TEST(BeautyRoad, SlimmingsMagnifierKeepsTheTargetWhereThePressBeganAndTheZoomPai
     const auto source = Picture::loadImageFile(portrait);
     ASSERT_TRUE(source);
     ASSERT_TRUE(source->scaled(1024, 1024).savePNG(road.photoLibrary() / "IMG_0100.PNG"));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     tapAndSettle(road, steps::kHomeAlbumButton);
     tapAndSettle(road, steps::kGalleryFirstThumbnail);
     tapAndSettle(road, steps::kViewerDesignButton);

@@ -37,7 +37,7 @@ constexpr steps::Place kMakerPhotoChoice{213, 23};
 constexpr snapora::roads::Region kMakerSwatch{92, 13, 22, 20};
 
 bool openEditor(Road& road) {
-    if (!steps::addLibraryPhoto(road, 1) || !steps::firstLaunchToHome(road)) return false;
+    if (!steps::addLibraryPhoto(road, 1) || !steps::launchToHome(road)) return false;
     steps::tap(road, steps::kHomeAlbumButton);
     road.waitForIdle();
     steps::tap(road, steps::kGalleryFirstThumbnail);

@@ -66,7 +66,7 @@ TEST(CameraRoads, APhotoPickedFromTheCamerasAlbumOpensInTheEditor) {
         ASSERT_FALSE(photo.empty());
         ASSERT_TRUE(steps::addLibraryPhoto(road, 6));
         if (fromHome) {
-            ASSERT_TRUE(steps::firstLaunchToHome(road));
+            ASSERT_TRUE(steps::launchToHome(road));
             steps::tap(road, steps::kHomeCameraButton);
             road.waitForIdle();
             ASSERT_TRUE(steps::cameraShows(road));

@@ -165,7 +165,7 @@ TEST(CropRoads, APhotoStampCutAsAHeartIsPlacedAndSaved) {
     const Picture photo = steps::roadPhoto();
     ASSERT_FALSE(photo.empty());
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     ASSERT_TRUE(placeAHeartStamp(road));
 
     expectNextSavesTheStampedPhoto(road, photo, road.libraryPhotos());
@@ -183,7 +183,7 @@ void expectDoubleClickedDonePlacesTheStampAndSavesNothing(double interval) {
     const Picture photo = steps::roadPhoto();
     ASSERT_FALSE(photo.empty());
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     const auto before = road.libraryPhotos();
     ASSERT_TRUE(placeAHeartStamp(road, interval));
     road.waitForStill(steps::kWholeScreen);
@@ -215,7 +215,7 @@ TEST(CropRoads, APhotoStampChosenInTheGallerysHistoryIsPlacedAgain) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     ASSERT_TRUE(placeAHeartStamp(road));
     const Picture withStamp = road.picture(kStampPlace);
 
@@ -279,7 +279,7 @@ TEST(CropRoads, ASidewaysPhotoCroppedAtItsLeftIsTheHomeBackground) {
     const Picture photo = steps::roadPhoto();
     ASSERT_FALSE(photo.empty());
     ASSERT_TRUE(steps::addLibraryPhoto(road, 6));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
 
     const Picture home = road.screen();
     steps::tap(road, kHomeDesignButton);

@@ -52,7 +52,7 @@ TEST_P(EditorRoad, APickedPhotoIsEditedAndSavedUpright) {
     const Picture photo = steps::roadPhoto();
     ASSERT_FALSE(photo.empty());
     ASSERT_TRUE(steps::addLibraryPhoto(road, orientation));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
 
     steps::tap(road, steps::kHomeAlbumButton);
     road.waitForIdle();
@@ -176,7 +176,7 @@ TEST(EditorRoads, TheCloseButtonStandsOutOverThePhotoAndTheHandleUnderItStillDra
     for (int y = 0; y < portrait.height; ++y)
         for (int x = 0; x < portrait.width; ++x) portrait.pixels.push_back(photo.at(x, y));
     ASSERT_TRUE(portrait.savePNG(road.photoLibrary() / "IMG_0002.PNG"));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     constexpr snapora::roads::Region kCloseButton{7, 7, 32, 32};
     auto openInEditor = [&](steps::Place thumbnail) {
         steps::tap(road, steps::kHomeAlbumButton);
@@ -248,7 +248,7 @@ TEST(EditorRoads, APngWithTransparencyIsSavedAsTheEditorShowedIt) {
         std::ofstream out(road.photoLibrary() / "IMG_0001.PNG", std::ios::binary);
         ASSERT_TRUE(out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size())));
     }
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
 
     steps::tap(road, steps::kHomeAlbumButton);
     road.waitForIdle();

@@ -68,7 +68,7 @@ TEST(EditorShellRoads, TheZoomBoxKeepsItsPlateAboveADraggedAndTrashedStamp) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     openFirstPhotoInEditor(road);
 
     // The stamp segment (the bar scrolled to it), a stamp from the picker's first pack.
@@ -117,7 +117,7 @@ TEST(EditorShellRoads, TheBeautyScreenShowsThePhotoWithTheChosenLook) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     openFirstPhotoInEditor(road);
     settle(road, kBeautyButton);
     road.step("beauty-plain");
@@ -157,7 +157,7 @@ TEST(EditorShellRoads, AStampShopLinkWhileTheEditorShowsOpensItsStampList) {
         out << "until-file " << linkNow.string() << "\nopen-url snapora://stamp/category/SHOP\n";
     }
     road.setArguments({"--script", script.string()});
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     openFirstPhotoInEditor(road);
     road.step("editor");
     const Picture editor = road.screen();

@@ -72,7 +72,7 @@ TEST(FrameRoads, AFrameChosenInTheEditorIsInTheSavedPhoto) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     steps::tap(road, steps::kHomeAlbumButton);
     road.waitForIdle();
     steps::tap(road, steps::kGalleryFirstThumbnail);
@@ -205,7 +205,7 @@ TEST(FrameRoads, AFrameAppliedFromTheFrameListIsInTheSavedPhoto) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     steps::tap(road, steps::kHomeAlbumButton);
     road.waitForIdle();
     steps::tap(road, steps::kGalleryFirstThumbnail);
@@ -305,7 +305,7 @@ TEST(FrameRoads, APackMovedInTheOrderEditorKeepsItsPlaceAfterARelaunch) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     openEditorFrameTool(road);
     steps::tap(road, kStripSponsorHead);
     road.waitForIdle();
@@ -365,7 +365,7 @@ TEST(FrameRoads, TheHistoryTabShowsTheFrameUsedLast) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     openEditorFrameTool(road);
 
     // Before any frame is used the history tab is empty.
@@ -418,7 +418,7 @@ TEST(FrameRoads, AFrameCategoryLinkOpensTheListAtThatTab) {
     constexpr steps::Place kScrolledShapeTab{295, 66};
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     ASSERT_TRUE(road.quit());
     road.setArguments({"--url", "snapora://frame/category/SHAPE"});
     ASSERT_TRUE(road.launch()) << road.error();
@@ -625,7 +625,7 @@ TEST(FrameRoads, AFrameChosenFromAFoldedPackIsTheFrameInTheSavedPhoto) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     openEditorFrameTool(road);
     steps::tap(road, kStripSponsorHead);
     road.waitForIdle();
@@ -678,7 +678,7 @@ TEST(FrameRoads, DetailValuesKeptWithNextAreThereInTheNextEdit) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     openEditorFrameTool(road);
     const Picture plain = road.picture(kEditorPhotoLeftEdge);
     steps::tap(road, kStripFirstSponsorFrame);
@@ -736,7 +736,7 @@ TEST(FrameRoads, APackMovedInTheOrderEditorIsInThatOrderOnTheStripAtOnce) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     openEditorFrameTool(road);
     road.drag(300, 464, 40, 464, 16, 0.3);
     road.waitForIdle();
@@ -784,7 +784,7 @@ TEST(FrameRoads, ATouchOnTheFrameListClosesAnOpenPackMenu) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     openEditorFrameTool(road);
     steps::tap(road, kStripSponsorHead);
     road.waitForIdle();
@@ -843,7 +843,7 @@ TEST(FrameRoads, AFrameAppliedFromTheListAfterAReorderIsMarkedOnTheStrip) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     openEditorFrameTool(road);
     road.drag(300, 464, 40, 464, 16, 0.3);
     road.waitForIdle();
@@ -911,7 +911,7 @@ TEST(FrameRoads, AFrameOfAPackNotDownloadedOpensThePacksPage) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     openEditorFrameTool(road);
     steps::tap(road, kStripSponsorHead);
     road.waitForIdle();

@@ -29,7 +29,7 @@ TEST(GalleryRoads, TheViewerPagesByDragAndByFlick) {
     ASSERT_TRUE(road.error().empty()) << road.error();
     const Picture photo = steps::roadPhoto();
     ASSERT_FALSE(photo.empty());
-    if (!steps::firstLaunchToHome(road)) {
+    if (!steps::launchToHome(road)) {
         // On a loaded machine the camera intro's last swipe is sometimes taken for a short one:
         // one more swipe leaves it, as a person would do.
         road.drag(280, 300, 40, 300);
@@ -112,7 +112,7 @@ TEST(GalleryRoads, AllPhotosOpensAtTheBottomWithTheHeaderOfItsTopRowPinned) {
                                                             "' '" + file.string() + "'");
             ASSERT_EQ(dated.status, 0) << dated.output;
         }
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     steps::tap(road, steps::kHomeAlbumButton);
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen, 30, 1);
@@ -159,7 +159,7 @@ TEST(GalleryRoads, TheViewersXAsksBeforeItDeletesThePhoto) {
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
     const fs::path photoFile = road.photoLibrary() / "IMG_0001.JPG";
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     steps::tap(road, steps::kHomeAlbumButton);
     road.waitForIdle();
     steps::tap(road, steps::kGalleryFirstThumbnail);

@@ -47,7 +47,7 @@ void openSkinList(Road& road) {
 TEST(HomeRoad, SettingsOpenedAndClosedLeavesHomeAsItWas) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     const auto steady = steps::homeSteadyPictures(road);
     const Picture home = road.screen();
     steps::tap(road, steps::kHomeSettingsButton);
@@ -65,7 +65,7 @@ TEST(HomeRoad, SettingsOpenedAndClosedLeavesHomeAsItWas) {
 TEST(HomeRoad, TheHomeButtonTwiceComesBackWhereItWas) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     const auto steady = steps::homeSteadyPictures(road);
     const Picture home = road.screen();
     road.key(XK_F1);
@@ -86,7 +86,7 @@ TEST(HomeRoad, TheHomeButtonTwiceComesBackWhereItWas) {
 TEST(HomeRoad, LauncherModeHomeStartsTheNextLaunchOnHome) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     steps::tap(road, steps::kHomeSettingsButton);
     road.waitForIdle();
     steps::tap(road, steps::kSettingsLauncherModeRow);
@@ -174,7 +174,7 @@ TEST(HomeRoad, AChosenSkinIsTheOnlyOneChecked) {
     const snapora::roads::Region checks[] = {{272, 345, 24, 20}, {272, 388, 24, 20}, {272, 433, 24, 20}};
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     openSkinList(road);
     road.step("skin-list");
     // The third row is never checked here: what a row without a check shows.
@@ -204,7 +204,7 @@ TEST(HomeRoad, TheHomeDesignPanelsShowOutlinedBoxes) {
     };
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     steps::tap(road, kHomeDesignButton);
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen, 30, 1);
@@ -229,7 +229,7 @@ TEST(HomeRoad, TheSkinListShowsNoLinesBetweenItsRows) {
     constexpr int kTop = 340, kBottom = 556;
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     openSkinList(road);
     road.step("skin-list");
     const Picture screen = road.screen();

@@ -66,7 +66,7 @@ TEST(LegacyPickerRoad, AlbumPhotoPickedThroughTheOlderPickerReachesTheEditorsCro
         road.photoLibrary() / "IMG_0006.JPG",
         platform::foundation::Dictionary{
             {"{Exif}", platform::foundation::Dictionary{{"DateTimeOriginal", "2014:05:03 12:34:56"}}}}));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
 
     const Picture home = road.screen();
     steps::tap(road, steps::kHomeAlbumButton);
@@ -130,7 +130,7 @@ constexpr steps::Place kLegacyViewerTopBarMiddle{160, 22};  // the position text
 
 // Opens the older picker (profile 7.1) from home on the camera roll of the road's library.
 bool openLegacyPicker(Road& road) {
-    if (!steps::firstLaunchToHome(road)) return false;
+    if (!steps::launchToHome(road)) return false;
     const Picture home = road.screen();
     steps::tap(road, steps::kHomeAlbumButton);
     if (!road.waitForChange(steps::kWholeScreen, home, 5)) return false;

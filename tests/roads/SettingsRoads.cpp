@@ -91,7 +91,7 @@ Road::Options settingsDesktop(const std::string& dataDirs, const std::filesystem
 }
 
 bool openSettingsRoot(Road& road) {
-    if (!steps::firstLaunchToHome(road)) return false;
+    if (!steps::launchToHome(road)) return false;
     steps::tap(road, steps::kHomeSettingsButton);
     road.waitForIdle();
     return road.waitForStill(steps::kWholeScreen, 30, 1);
@@ -256,7 +256,7 @@ TEST(SettingsRoads, TheRatingAndOtherAppRowsSayWhenNothingOpensTheirLinks) {
 TEST(SettingsRoads, NoticesHelpAndSpecialThanksShowTheirPages) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     const struct {
         const char* name;
         steps::Place row;

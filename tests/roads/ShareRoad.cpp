@@ -341,7 +341,7 @@ TEST(ShareRoad, TheViewersSharePageOpensSettingsAndItsBackReturns) {
     const Picture photo = steps::roadPhoto();
     ASSERT_FALSE(photo.empty());
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
 
     // What Settings looks like, opened from home.
     steps::tap(road, steps::kHomeSettingsButton);

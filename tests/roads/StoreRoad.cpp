@@ -72,7 +72,7 @@ TEST(StoreRoad, APackIsDownloadedFromThePickerAndItsStampPlaced) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     openShopFront(road);
     road.step("shop-tab");
     steps::tap(road, steps::kPickerFirstPackTab);
@@ -139,7 +139,7 @@ TEST(StoreRoad, APackIsDownloadedFromThePickerAndItsStampPlaced) {
 TEST(StoreRoad, AStoreLinkOpensTheStorePageAndItsPacksInThePager) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     ASSERT_TRUE(road.quit());
     road.setArguments({"--url", "snapora://stamp/store/501"});
     ASSERT_TRUE(road.launch()) << road.error();
@@ -194,7 +194,7 @@ TEST(StoreRoad, AFramePackIsDownloadedFromItsPageAndItsFrameSaved) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     ASSERT_TRUE(road.quit());
     road.setArguments({"--url", "snapora://frame/detail/3001"});
     ASSERT_TRUE(road.launch()) << road.error();
@@ -374,7 +374,7 @@ TEST(StoreRoad, EveryStoreButtonOpensItsStoresPacks) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     openShopFront(road);
     road.step("shop-front");
     const Picture shop = road.screen();

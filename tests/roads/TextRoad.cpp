@@ -92,7 +92,7 @@ void tapAndSettle(Road& road, steps::Place place) {
 // A library photo in the editor, the text tool, the text typed and Next: the font list.
 void openFontListFor(Road& road, const std::string& text) {
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     tapAndSettle(road, steps::kHomeAlbumButton);
     tapAndSettle(road, steps::kGalleryFirstThumbnail);
     tapAndSettle(road, steps::kViewerDesignButton);
@@ -115,7 +115,7 @@ TEST(TextRoad, TextInThreeScriptsTypedPlacedAndSaved) {
     Road road(options);
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     tapAndSettle(road, steps::kHomeAlbumButton);
     tapAndSettle(road, steps::kGalleryFirstThumbnail);
     tapAndSettle(road, steps::kViewerDesignButton);

@@ -1,10 +1,14 @@
 #include "roads/driver/AppSteps.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -113,6 +117,61 @@ bool untilShowsPhoto(Road& road, const Region& region, const Picture& photo, dou
 }
 
 bool firstLaunchToHome(Road& road) { return firstLaunchToCamera(road) && cameraToHome(road); }
+
+namespace {
+
+// The home and keychain a first launch leaves, made once per build of the app (the folder is
+// named by the app's time stamp) by an offline first launch, beside the build; roads side by
+// side wait for the one that makes it. Empty when it could not be made.
+std::optional<std::filesystem::path> firstLaunchState() {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path app = snapora::testing::binaryDir() / "tools" / "snapora";
+    const fs::path folder = snapora::testing::binaryDir() / "tests" / "road-start-state";
+    fs::create_directories(folder, error);
+    const fs::path state = folder / std::to_string(fs::last_write_time(app, error).time_since_epoch().count());
+    const int lock = ::open((folder / "lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
+        if (lock >= 0) ::close(lock);
+        return std::nullopt;
+    }
+    bool made = fs::exists(state / "made", error);
+    if (!made) {
+        // Another build's state goes.
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+            if (it->is_directory()) fs::remove_all(it->path(), error);
+        Road::Options offline;
+        offline.servers = false;
+        Road first(offline);
+        if (first.error().empty() && firstLaunchToCamera(first) && first.quit()) {
+            fs::create_directories(state, error);
+            fs::copy(first.home(), state / "home", fs::copy_options::recursive, error);
+            if (!error) fs::copy_file(first.directory() / "keychain.plist", state / "keychain.plist", error);
+            if (!error) snapora::testing::writeFile(state / "made", "");
+            made = !error;
+        }
+        // The road that made it fails with the reason (and the first launch's screenshot).
+        if (!made) ADD_FAILURE() << "the first launch for the roads' start state failed: " << first.error() << error.message();
+    }
+    ::close(lock);
+    if (!made) return std::nullopt;
+    return state;
+}
+
+}  // namespace
+
+bool launchToHome(Road& road) {
+    namespace fs = std::filesystem;
+    const auto state = firstLaunchState();
+    if (!state) return false;
+    std::error_code error;
+    // Into what the road put there already (library photos).
+    fs::copy(*state / "home", road.home(), fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+    if (!error) fs::copy_file(*state / "keychain.plist", road.directory() / "keychain.plist", fs::copy_options::overwrite_existing, error);
+    if (error) return false;
+    road.step("start-state");
+    return road.launch() && cameraShows(road) && cameraToHome(road);
+}
 
 }  // namespace snapora::roads::AppSteps
 

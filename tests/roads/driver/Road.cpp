@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -73,6 +75,38 @@ std::string traceField(const std::string& line, const std::string& key) {
     return end == std::string::npos ? std::string() : line.substr(at + 1, end - at - 1);
 }
 
+// Seconds on the steady clock.
+double clockSeconds() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
+
+// The file named by SNAPORA_ROAD_TIMES, or none.
+const char* timesFile() {
+    const char* file = std::getenv("SNAPORA_ROAD_TIMES");
+    return file && *file ? file : nullptr;
+}
+
+// The processor seconds a process used so far, those of its children it waited for included
+// (the app's web processes); 0 when it is gone.
+double processorSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (pid <= 0 || !std::getline(stat, line)) return 0;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    // After the name: state (3) ... utime (14), stime (15), cutime (16), cstime (17).
+    for (int number = 3; number <= 17 && fields >> field; ++number)
+        if (number >= 14) ticks += std::strtod(field.c_str(), nullptr);
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+double ownProcessorSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 std::string currentTestName() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     if (!info) return "road";
@@ -82,6 +116,23 @@ std::string currentTestName() {
 }
 
 }  // namespace
+
+// Notes how long what it names took in the road's time log when it goes, unless it runs inside
+// another such note (a wait inside a wait).
+class TimedStep {
+public:
+    TimedStep(Road& road, std::string what) : road_(road), what_(std::move(what)), start_(clockSeconds()) { ++road_.timing_; }
+    ~TimedStep() {
+        if (--road_.timing_ == 0) road_.noteTime(std::move(what_), start_);
+    }
+    TimedStep(const TimedStep&) = delete;
+    TimedStep& operator=(const TimedStep&) = delete;
+
+private:
+    Road& road_;
+    std::string what_;
+    double start_;
+};
 
 // ---- Picture ----
 
@@ -152,6 +203,8 @@ std::optional<Picture> Picture::loadImageFile(const fs::path& path) {
 Road::Road() : Road(Options{}) {}
 
 Road::Road(Options options) : options_(std::move(options)), directory_(snapora::testing::makeTempDir("road")) {
+    began_ = clockSeconds();
+    TimedStep timed(*this, "Xvfb and servers");
     x_ = std::make_unique<platform::host::XvfbServer>();
     if (!x_->error().empty()) {
         error_ = "Xvfb: " + x_->error();
@@ -163,10 +216,29 @@ Road::Road(Options options) : options_(std::move(options)), directory_(snapora::
 Road::~Road() {
     if (::testing::Test::HasFailure()) saveFailureArtifacts();
     if (app_ && app_->isRunning()) {
+        TimedStep timed(*this, "the end: quit");
         app_->sendSignal(SIGTERM);
         if (!app_->wait(kQuitLimit)) app_->sendSignal(SIGKILL);
     }
     app_.reset();
+    writeTimes();
+}
+
+void Road::noteTime(std::string what, double start) {
+    if (!timesFile()) return;
+    const double end = clockSeconds();
+    times_.push_back({std::move(what), start - began_, end - start, app_ ? processorSeconds(app_->pid()) : 0});
+}
+
+void Road::writeTimes() {
+    const char* file = timesFile();
+    if (!file) return;
+    std::ofstream out(file, std::ios::app);
+    const std::string name = currentTestName();
+    // test, seconds since the road began, seconds taken, the app's processor seconds by then, what.
+    for (const auto& entry : times_)
+        out << name << '\t' << entry.at << '\t' << entry.seconds << '\t' << entry.appCPU << '\t' << entry.what << '\n';
+    out << name << '\t' << clockSeconds() - began_ << "\t0\t0\tthe road's own processor seconds " << ownProcessorSeconds() << '\n';
 }
 
 bool Road::startServers() {
@@ -216,12 +288,16 @@ bool Road::launch() {
     if (!error_.empty()) return false;
     if (app_ && app_->isRunning()) return true;
     if (!startApp()) return false;
-    const bool shown = until(kLaunchLimit, [&] {
-        if (!app_->isRunning() || app_->wait(0)) return true;
-        if (!window_ || !x_->windowSize(window_)) window_ = x_->findWindow("Snapora");
-        const auto events = traceEvents();
-        return window_ && std::find(events.begin(), events.end(), "first-frame") != events.end();
-    });
+    bool shown = false;
+    {
+        TimedStep timed(*this, "launch: to the first frame");
+        shown = until(kLaunchLimit, [&] {
+            if (!app_->isRunning() || app_->wait(0)) return true;
+            if (!window_ || !x_->windowSize(window_)) window_ = x_->findWindow("Snapora");
+            const auto events = traceEvents();
+            return window_ && std::find(events.begin(), events.end(), "first-frame") != events.end();
+        });
+    }
     if (!shown || !app_->isRunning()) {
         error_ = "snapora showed no window with a frame: " + log().substr(0, 2000);
         return false;
@@ -229,6 +305,7 @@ bool Road::launch() {
     x_->focus(window_);
     idleBeforeAction_ = {};
     lastActionButtons_ = false;
+    TimedStep timed(*this, "launch: the first frame to idle");
     return waitForIdle(kLaunchLimit) || true;
 }
 
@@ -236,6 +313,7 @@ bool Road::launchToWindow() {
     if (!error_.empty()) return false;
     if (app_ && app_->isRunning()) return true;
     if (!startApp()) return false;
+    TimedStep timed(*this, "launch: to the window");
     // Looked for often: the caller times what the window shows from here on.
     const auto start = Clock::now();
     while (secondsSince(start) < kLaunchLimit) {
@@ -312,6 +390,7 @@ bool Road::startApp() {
 
 bool Road::quit() {
     if (!app_ || !app_->isRunning()) return false;
+    TimedStep timed(*this, "quit");
     app_->sendSignal(SIGTERM);
     const auto exit = app_->wait(kQuitLimit);
     window_ = 0;
@@ -355,6 +434,7 @@ void Road::tap(int x, int y) {
 }
 
 void Road::doubleTap(int x, int y, double interval) {
+    TimedStep timed(*this, "doubleTap");
     beforeAction(4);
     keepClearOfLastPress(x, y);
     x_->movePointer(window_, x, y);
@@ -363,6 +443,7 @@ void Road::doubleTap(int x, int y, double interval) {
 }
 
 void Road::whileAppHeld(const std::function<void()>& action) {
+    TimedStep timed(*this, "whileAppHeld");
     if (!app_ || !app_->isRunning()) {
         ADD_FAILURE() << "whileAppHeld: the app does not run";
         return;
@@ -392,6 +473,7 @@ void Road::press(int x, int y) {
 }
 
 void Road::moveTo(int fromX, int fromY, int toX, int toY, int steps) {
+    TimedStep timed(*this, "moveTo");
     beforeAction(0);
     steps = std::max(1, steps);
     for (int i = 1; i <= steps; ++i) {
@@ -406,6 +488,7 @@ void Road::release() {
 }
 
 void Road::drag(int fromX, int fromY, int toX, int toY, int steps, double hold) {
+    TimedStep timed(*this, "drag");
     beforeAction(2);
     steps = std::max(1, steps);
     keepClearOfLastPress(fromX, fromY);
@@ -422,6 +505,7 @@ void Road::drag(int fromX, int fromY, int toX, int toY, int steps, double hold) 
 }
 
 void Road::pinch(int fromDistance, int toDistance, int steps) {
+    TimedStep timed(*this, "pinch");
     beforeAction(2);
     const int cx = kScreenWidth / 2;
     const int cy = kScreenHeight / 2;
@@ -445,6 +529,7 @@ void Road::key(unsigned long keysym) {
 }
 
 bool Road::type(const std::string& text) {
+    TimedStep timed(*this, "type");
     beforeAction();
     return x_->typeText(text);
 }
@@ -463,6 +548,7 @@ Road::Idle Road::lastIdle() const {
 }
 
 bool Road::waitForIdle(double timeout) {
+    TimedStep timed(*this, "waitForIdle");
     const auto start = Clock::now();
     Picture last = screen();
     auto lastChange = Clock::now();
@@ -488,6 +574,7 @@ bool Road::waitForIdle(double timeout) {
 }
 
 bool Road::waitForStill(const Region& region, double timeout, double quiet) {
+    TimedStep timed(*this, "waitForStill");
     Picture last = picture(region);
     auto lastChange = Clock::now();
     return until(timeout, [&] {
@@ -502,12 +589,14 @@ bool Road::waitForStill(const Region& region, double timeout, double quiet) {
 }
 
 bool Road::waitForChange(const Region& region, const Picture& before, double change, double timeout) {
+    TimedStep timed(*this, "waitForChange");
     const auto start = Clock::now();
     if (!until(timeout, [&] { return picture(region).difference(before) > change; })) return false;
     return waitForStill(region, std::max(1.0, timeout - secondsSince(start)));
 }
 
 bool Road::waitUntil(const std::function<bool()>& done, double limit) {
+    TimedStep timed(*this, "waitUntil");
     const auto start = Clock::now();
     while (secondsSince(start) < limit) {
         if (done()) return true;
@@ -518,6 +607,7 @@ bool Road::waitUntil(const std::function<bool()>& done, double limit) {
 }
 
 bool Road::waitForPicture(const Region& region, const std::function<bool(const Picture&)>& holds, double limit) {
+    TimedStep timed(*this, "waitForPicture");
     // Not every frame: the predicate may compare with a large photo, and the app shares the cores.
     constexpr double kLookSeconds = 0.1;
     const auto start = Clock::now();
@@ -597,6 +687,7 @@ std::vector<fs::path> Road::libraryPhotos() const {
 }
 
 void Road::step(const std::string& name) {
+    noteTime("step " + name, clockSeconds());
     const char* folder = std::getenv("SNAPORA_ROAD_STEPS");
     if (!folder || !*folder) return;
     std::error_code ignored;

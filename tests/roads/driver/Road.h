@@ -12,6 +12,9 @@
 // slower, never the road's verdict different.
 // When the test has failed by the time the road ends, the window's screenshot and the log's tail
 // are saved beside the test's output (build/tests/roads-failures/<test>.png and .log.txt).
+// With SNAPORA_ROAD_TIMES naming a file, each road appends its time log there when it ends: the
+// start of Xvfb and the servers, the launch (to the first frame, then to idle), every wait and
+// every action that takes time, each step(), with the app's processor seconds at each end.
 // Main thread. Users: tests/roads/, tests/roads/Soak/, bench/RoadBench.cpp.
 #pragma once
 
@@ -183,6 +186,7 @@ public:
 
     // With SNAPORA_ROAD_STEPS naming a folder, saves the window there as
     // <test>-<n>-<step>.png: what a developer looks at while writing a road.
+    // With SNAPORA_ROAD_TIMES naming a file, the step is a mark in the road's time log too.
     void step(const std::string& name);
     // The notice service the app talks to (its request log shows which pages were asked for).
     const snapora::tools::ContentServer* noticeService() const { return notice_.get(); }
@@ -204,6 +208,7 @@ public:
     void setContent(const std::string& path, std::string body, const std::string& contentType = "application/json; charset=utf-8");
 
 private:
+    friend class TimedStep;
     struct Idle {
         std::size_t lines = 0;
         std::uint64_t frame = 0;
@@ -242,6 +247,19 @@ private:
     };
     std::optional<Press> lastPress_;
     int steps_ = 0;
+    // The time log (SNAPORA_ROAD_TIMES): what took how long, appended to the file when the road
+    // ends; only the outermost of nested waits is noted.
+    struct TimeEntry {
+        std::string what;
+        double at = 0;       // seconds since the road began
+        double seconds = 0;  // how long it took
+        double appCPU = 0;   // the app's processor seconds (its children's included) by its end
+    };
+    std::vector<TimeEntry> times_;
+    int timing_ = 0;
+    double began_ = 0;
+    void noteTime(std::string what, double start);
+    void writeTimes();
 };
 
 }  // namespace snapora::roads
