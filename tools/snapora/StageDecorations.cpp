@@ -33,7 +33,6 @@
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/EventInjector.h"
 #include "platform/ui/Window.h"
 #include "tools/content-server/ContentServer.h"
 #include "ui/SPXOverlyScrollView.h"
@@ -43,7 +42,6 @@ namespace snapora::tour {
 
 namespace fs = std::filesystem;
 using platform::graphics::Image;
-using platform::ui::EventInjector;
 
 namespace {
 
@@ -137,7 +135,7 @@ bool stageDecorations(const fs::path& outDir, StageReport& report) {
     const auto tapTab = [&](int position) {
         const auto tab = SPXPostStampTableViewController::tabOfMenuPosition(position);
         auto button = picker->tabMenu()->buttonAtSegmentIndex(static_cast<std::size_t>(position));
-        EventInjector::tap(centreInWindow(button), window);
+        tapWhenTouchable(centreInWindow(button), window);
         waitFor([&] {
             if (picker->tabIndex() != tab || !picker->tableView() || picker->tableView()->isHidden()) return false;
             if (tab == SPXStampTabIndexHistory) return true;
@@ -164,7 +162,7 @@ bool stageDecorations(const fs::path& outDir, StageReport& report) {
 
     // ---- The first pack's menu, opened from its row's menu button ----
     if (auto menuButton = list->headerViewForSection(0)->viewWithTag(SPXGeneralStampTableView::kMenuButtonTag)) {
-        EventInjector::tap(centreInWindow(menuButton), window);
+        tapWhenTouchable(centreInWindow(menuButton), window);
         const auto menus = picker->stampSectionMenus();
         waitFor([&] { return menus && menus->isAnySectionMenuShown(); });
         settle(0.5);
@@ -179,7 +177,7 @@ bool stageDecorations(const fs::path& outDir, StageReport& report) {
     // A tap on the pack's header folds it (its rows go) and a second unfolds it.
     const bool unfolded = !list->checkSectionFoldStatus(0);
     const auto tapHeaderUntilFolded = [&](bool folded) {
-        EventInjector::tap(centreInWindow(list->headerViewForSection(0)), window);
+        tapWhenTouchable(centreInWindow(list->headerViewForSection(0)), window);
         waitFor([&] { return list->checkSectionFoldStatus(0) == folded; });
         settle(0.5);
     };
@@ -198,7 +196,7 @@ bool stageDecorations(const fs::path& outDir, StageReport& report) {
     }
     auto stamp = row->stampFromButton(*row->buttonArray()[0]);
     const auto layersBefore = canvas->stickerLayers().size();
-    EventInjector::tap(centreInWindow(row->buttonArray()[0]), window);
+    tapWhenTouchable(centreInWindow(row->buttonArray()[0]), window);
     waitFor([&] { return canvas->stickerLayers().size() > layersBefore; });
     settle(1.5);
     if (canvas->stickerLayers().size() <= layersBefore) {
@@ -246,7 +244,7 @@ bool stageDecorations(const fs::path& outDir, StageReport& report) {
     const auto placeFromPanel = [&](const std::shared_ptr<platform::ui::Button>& done, const std::string& name)
         -> std::shared_ptr<platform::graphics::Image> {
         const auto before = canvas->stickerLayers().size();
-        EventInjector::tap(centreInWindow(done), window);
+        tapWhenTouchable(centreInWindow(done), window);
         waitFor([&] { return canvas->stickerLayers().size() > before; });
         settle(1.5);
         const auto layers = canvas->stickerLayers();

@@ -20,7 +20,9 @@
 #include "platform/graphics/PngCodec.h"
 #include "platform/net/ServerConfiguration.h"
 #include "platform/photos/PhotoStore.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Display.h"
+#include "platform/ui/EventInjector.h"
 #include "platform/ui/Screenshot.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -35,6 +37,11 @@ using platform::graphics::Rect;
 
 bool waitFor(const std::function<bool()>& done, double limit) {
     return platform::dispatch::RunLoop::main().runUntil(done, limit);
+}
+
+void tapWhenTouchable(Point point, const std::shared_ptr<platform::ui::Window>& window) {
+    waitFor([] { return !platform::ui::Application::sharedApplication().isIgnoringInteractionEvents(); });
+    platform::ui::EventInjector::tap(point, window);
 }
 
 ClockScope::ClockScope(std::shared_ptr<Clock> clock) : previous_(Clock::shared()) { Clock::setClock(std::move(clock)); }

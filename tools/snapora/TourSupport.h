@@ -45,6 +45,11 @@ constexpr double kHangLimit = 120;
 // waits for a server's answer keeps a limit below the request's own time-out.
 bool waitFor(const std::function<bool()>& done, double limit = kHangLimit);
 
+// Taps the point of the window as EventInjector::tap does, once the app takes touches (waitFor): an
+// animation or a presentation holds them off while it runs, which on a busy machine may be long
+// after the stage's last wait, and a tap made then is dropped.
+void tapWhenTouchable(platform::graphics::Point point, const std::shared_ptr<platform::ui::Window>& window);
+
 // Puts a clock in place for the stage and restores the process's clock when the stage ends,
 // however it ends.
 class ClockScope {
