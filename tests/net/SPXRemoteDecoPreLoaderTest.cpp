@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -111,16 +112,34 @@ TEST_F(SPXRemoteDecoPreLoaderTest, SixthRequestWaitsForAPermitAndEveryFileArrive
     preloader_->setDownloadCompeteCount(0);
     for (const auto& url : urls) preloader_->requestImage_withScope_andQueueType(url, kScope, SPXPreloadQueueTypeLow);
 
-    ASSERT_TRUE(waitUntil([&] { return preloader_->outstandingDownloadsForTesting(0) == 5; }));
-    EXPECT_EQ(preloader_->workerQueueOperationCountForTesting(0), 5u);
-    EXPECT_EQ(preloader_->scheduleQueueOperationCountForTesting(0), 1u) << "the sixth waits for a permit";
+    // A scheduling step counts its download before it hands it to the worker queue and ends, so
+    // the counts settle a moment after the fifth permit is taken: the state is read once they
+    // have (the first download ends 0.8 s after it starts, long after that).
+    int outstanding = 0;
+    std::size_t working = 0, waiting = 0;
+    const bool settled = waitUntil([&] {
+        outstanding = preloader_->outstandingDownloadsForTesting(0);
+        working = preloader_->workerQueueOperationCountForTesting(0);
+        waiting = preloader_->scheduleQueueOperationCountForTesting(0);
+        return outstanding == 5 && working == 5 && waiting == 1;
+    });
+    EXPECT_TRUE(settled) << "five downloads hold the five permits and the sixth waits for one";
+    EXPECT_EQ(outstanding, 5);
+    EXPECT_EQ(working, 5u);
+    EXPECT_EQ(waiting, 1u) << "the sixth waits for a permit";
     EXPECT_TRUE(preloader_->isExecuting());
-    EXPECT_TRUE(waitUntil([&] { return startedCount(0) == 3; }, 5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(startedCount(0), 3u) << "three low downloads at a time";
 
     preloader_->waitUntilExecutionEndForQueue(SPXPreloadQueueTypeLow);
     ASSERT_TRUE(waitUntil([&] { return allIdle(); }));
+    // Three low downloads at a time, over the whole run: a download's end is told before its
+    // place in the worker queue is free, so the events never overlap more than the downloads did.
+    int running = 0, mostRunning = 0;
+    for (const auto& record : records()) {
+        if (record.priority != 0) continue;
+        running += record.event == Event::Started ? 1 : record.event == Event::Ended ? -1 : 0;
+        mostRunning = std::max(mostRunning, running);
+    }
+    EXPECT_EQ(mostRunning, 3) << "three low downloads at a time";
     EXPECT_EQ(preloader_->downloadCompeteCount(), 6u);
     EXPECT_EQ(preloader_->mostOutstandingDownloadsForTesting(0), 5);
     for (const auto& url : urls) EXPECT_TRUE(cached(url)) << url.absoluteString();

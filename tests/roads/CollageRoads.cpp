@@ -907,9 +907,16 @@ long changedPixels(const Picture& a, const Picture& b) {
     return count;
 }
 
+// Taps and waits for what the tap does: every tap of the text road changes the screen (the first
+// Delete only a little: the second text lay over the first), and the app's idle line alone is not
+// enough on a busy machine (after the colour panel's close it came while the panel still stood,
+// the next taps landed on the panel and the second text was never made).
 void tapAndSettle(Road& road, steps::Place place) {
+    const Picture before = road.screen();
     steps::tap(road, place);
     road.waitForIdle();
+    EXPECT_TRUE(road.waitForChange(steps::kWholeScreen, before, 0))
+        << "the tap at " << place.x << ", " << place.y << " changed nothing on the screen";
     road.waitForStill(steps::kWholeScreen);
 }
 

@@ -110,6 +110,7 @@ bool stageBeauty(const fs::path& outDir, StageReport& report) {
 
     // 1. The portrait: opening, a slider, undo, Done.
     router->moveToEditViewWithImage_pickerController(portrait, nullptr);
+    waitFor([&] { return std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController()) != nullptr; });
     loop.runFor(1.5);
     auto editor = std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController());
     if (!editor) {
@@ -256,6 +257,10 @@ bool stageBeauty(const fs::path& outDir, StageReport& report) {
 
     // 2. The coffee photo: no face; the opening still ends, Close hands back nothing.
     router->moveToEditViewWithImage_pickerController(coffee, nullptr);
+    waitFor([&] {
+        auto shown = std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController());
+        return shown && shown != editor;
+    });
     loop.runFor(1.5);
     auto coffeeEditor = std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController());
     if (!coffeeEditor || coffeeEditor == editor) {

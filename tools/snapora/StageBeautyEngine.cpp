@@ -104,7 +104,7 @@ ImagePtr renderAndWait(SPXImageBeautyHelper& helper, const std::shared_ptr<SPXOp
         result = image;
         done = true;
     });
-    RunLoop::main().runUntil([&] { return done; }, 60);
+    waitFor([&] { return done; });
     if (milliseconds)
         *milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     return result;
@@ -228,7 +228,7 @@ bool stageBeautyEngine(const fs::path& outDir, StageReport& report) {
     // Committed as base image 1, read back.
     ImagePtr saved;
     helper->saveBeautyAppliedImage_completionBlock(1, [&](ImagePtr image) { saved = image; });
-    RunLoop::main().runUntil([&] { return saved != nullptr; }, 30);
+    waitFor([&] { return saved != nullptr; });
     const ImagePtr base1 = SPXUtility::getBeautyTempImageWithIndex(1);
     report.figures["base1ReadBack"] = base1 != nullptr;
     if (!base1 || !writeImageJpeg(*base1, outDir, "beauty-engine-base1.jpg", report)) {
@@ -243,7 +243,7 @@ bool stageBeautyEngine(const fs::path& outDir, StageReport& report) {
         toned = image;
         toneDone = true;
     });
-    RunLoop::main().runUntil([&] { return toneDone; }, 30);
+    waitFor([&] { return toneDone; });
     if (!toned || !writeScreenshot(toned, outDir, "beauty-engine-tone.png", report)) return false;
     step("tone", toned);
     report.figures["meanChangeInFace"] = inFace;

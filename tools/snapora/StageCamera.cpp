@@ -45,7 +45,7 @@ using platform::foundation::Value;
 
 namespace {
 
-constexpr double kWait = 30;  // real seconds any one step may take
+constexpr double kWait = kHangLimit;  // real seconds any one step may take: a limit that only bounds a hang
 
 // The owner of the camera screen: keeps shooting and counts the photos handed over.
 class TourOwner : public SPXCameraViewControllerDelegate {
@@ -134,6 +134,8 @@ bool stageCamera(const fs::path& outDir, StageReport& report) {
             intro->scrollViewDidEndDragging_willDecelerate(scroll, false);
             loop.runFor(0.8);
         }
+        // The intro goes once its last page has come to rest.
+        waitFor([&] { return camera->introView() == nullptr; });
         report.figures["introSwipedThrough"] = static_cast<std::int64_t>(camera->introView() == nullptr);
     }
     if (!screenshot(*camera, outDir, "camera-synthetic.png", report)) return false;
@@ -195,6 +197,8 @@ bool stageCamera(const fs::path& outDir, StageReport& report) {
     const bool zoomShot = screenshot(*camera, outDir, "camera-zoom.png", report);
     report.figures["zoomScale"] = static_cast<double>(state->liveZoomScale());
     camera->changeZoomScale_transform(1.0f, platform::ui::Transform3D::identity());
+    // The recent-photo button shows the last saved shot once its thumbnail is made.
+    waitFor([&] { return camera->cameraBottomMenuView()->recentPhotoImageView()->image() != nullptr; });
     report.figures["recentPhotoShown"] =
         static_cast<std::int64_t>(camera->cameraBottomMenuView()->recentPhotoImageView()->image() != nullptr);
 

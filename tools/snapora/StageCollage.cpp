@@ -95,6 +95,7 @@ bool stageCollage(const fs::path& outDir, StageReport& report) {
     }
     screen->setDelegate(owner);
     navigation->pushViewController_animated(screen, false);
+    waitFor([&] { return screen->collageController() && screen->collageController()->gridCanvas(); });
     settleEditor();
     const auto controller = screen->collageController();
     const auto grid = controller ? controller->gridCanvas() : nullptr;
@@ -220,6 +221,7 @@ bool stageCollage(const fs::path& outDir, StageReport& report) {
     // The free layout: every photo a card on the free canvas; the top card dragged up and left.
     if (const auto list = controller->collageLayoutController())
         list->tableView_didSelectRowAtIndexPath(*list->tableView(), {0, 0});
+    waitFor([&] { return controller->freeCanvas() && !controller->freeCanvas()->collageLayers().empty(); });
     settleEditor();
     const auto free = controller->freeCanvas();
     if (!free || free->collageLayers().empty()) {

@@ -48,7 +48,7 @@ using platform::foundation::Value;
 
 namespace {
 
-constexpr double kWait = 10;  // seconds any one exchange may take
+constexpr double kWait = kHangLimit;  // seconds any one exchange may take: a limit that only bounds a hang
 constexpr const char* kStampScope = "TQURLImage/Stamp";
 constexpr const char* kFrameScope = "TQURLImage/Frame";
 

@@ -123,8 +123,12 @@ bool runPickerRoadToSave(const Picture& photo, const fs::path& outDir, StageRepo
     window->makeKeyAndVisible();
     loop.runFor(0.5);
     router->imagePickerController_didFinishSelectImage(nullptr, photo);
+    std::shared_ptr<SPXImageCropViewController> page;
+    waitFor([&] {
+        page = std::dynamic_pointer_cast<SPXImageCropViewController>(router->topViewController());
+        return page != nullptr;
+    });
     loop.runFor(1);
-    auto page = std::dynamic_pointer_cast<SPXImageCropViewController>(router->topViewController());
     if (!page) {
         report.message = "the picker road did not open the crop page";
         return false;
@@ -133,12 +137,10 @@ bool runPickerRoadToSave(const Picture& photo, const fs::path& outDir, StageRepo
     loop.runFor(0.5);
     page->tapDesignButton();
     std::shared_ptr<SPXImageEditViewController> editor;
-    loop.runUntil(
-        [&] {
-            editor = std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController());
-            return editor != nullptr;
-        },
-        20);
+    waitFor([&] {
+        editor = std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController());
+        return editor != nullptr;
+    });
     if (!editor) {
         report.message = "Design did not open the editor";
         return false;
@@ -152,7 +154,7 @@ bool runPickerRoadToSave(const Picture& photo, const fs::path& outDir, StageRepo
     loop.runFor(1.0);
     const std::size_t before = libraryCount();
     editor->handleNext();
-    loop.runUntil([&] { return libraryCount() > before; }, 60);
+    waitFor([&] { return libraryCount() > before; });
     if (libraryCount() <= before) {
         report.message = "Next after the crop page wrote no photo";
         return false;
@@ -226,7 +228,7 @@ bool stageCrop(const fs::path& outDir, StageReport& report) {
     report.figures["resolutionPixels"] =
         std::to_string(resolution->CGImage()->width()) + " x " + std::to_string(resolution->CGImage()->height());
     page->tapDesignButton();
-    loop.runUntil([&] { return owner->finished; }, 20);
+    waitFor([&] { return owner->finished; });
     loop.runFor(0.5);
     if (!owner->finished || !owner->first) {
         report.message = "Design handed no preview";
@@ -248,7 +250,7 @@ bool stageCrop(const fs::path& outDir, StageReport& report) {
     loop.runFor(1);
     if (!shoot("crop-home-background.png")) return false;
     home->tapHomeSettingBackgroundButton();
-    loop.runUntil([&] { return owner->finished; }, 20);
+    waitFor([&] { return owner->finished; });
     if (!owner->first) {
         report.message = "Done handed no thumbnail";
         return false;
@@ -308,6 +310,7 @@ bool stageCrop(const fs::path& outDir, StageReport& report) {
             loop.runFor(0.6);  // the photo's double-tap recogniser holds a tap's end until it fails
         }
     }
+    waitFor([&] { return shapes->okButton()->isEnabled() && shapes->freeDrawController()->isCurveControlMenuShowed(); });
     loop.runFor(0.5);
     if (!shapes->okButton()->isEnabled() || !shapes->freeDrawController()->isCurveControlMenuShowed()) {
         report.message = "the tapped curve did not close";
@@ -335,6 +338,7 @@ bool stageCrop(const fs::path& outDir, StageReport& report) {
         for (std::size_t i = 1; i < lasso.size(); ++i) EventInjector::touchMove(finger, {lasso[i]});
         EventInjector::touchUp(finger);
     }
+    waitFor([&] { return shapes->okButton()->isEnabled(); });
     loop.runFor(0.5);
     if (!shapes->okButton()->isEnabled()) {
         report.message = "the drawn lasso did not close";
@@ -369,6 +373,7 @@ bool stageCrop(const fs::path& outDir, StageReport& report) {
         loop.runFor(0.6);
         tapAt(corners[0]);
     }
+    waitFor([&] { return shapes->okButton()->isEnabled(); });
     if (!shapes->okButton()->isEnabled()) {
         report.message = "the tapped polygon did not close";
         return false;
@@ -389,8 +394,12 @@ bool stageCrop(const fs::path& outDir, StageReport& report) {
 
     // ---- Next: the border step, wood at width 12, Done ----
     shapes->tapOkButton();
+    std::shared_ptr<SPXBorderViewController> border;
+    waitFor([&] {
+        border = std::dynamic_pointer_cast<SPXBorderViewController>(navigation->topViewController());
+        return border != nullptr;
+    });
     loop.runFor(1);
-    auto border = std::dynamic_pointer_cast<SPXBorderViewController>(navigation->topViewController());
     if (!border) {
         report.message = "Next did not open the border step";
         return false;
@@ -404,7 +413,7 @@ bool stageCrop(const fs::path& outDir, StageReport& report) {
     loop.runFor(0.5);
     if (!shoot("crop-border.png")) return false;
     border->tapOkButton();
-    loop.runFor(0.5);
+    waitFor([&] { return owner->stamp != nullptr; });
     if (!owner->stamp) {
         report.message = "the border step handed no stamp";
         return false;

@@ -33,7 +33,6 @@
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/EventInjector.h"
 #include "platform/ui/Window.h"
 #include "tools/content-server/ContentServer.h"
 #include "ui/SPXOverlyScrollView.h"
@@ -43,7 +42,6 @@ namespace snapora::tour {
 
 namespace fs = std::filesystem;
 using platform::graphics::Image;
-using platform::ui::EventInjector;
 
 namespace {
 
@@ -109,10 +107,10 @@ bool stageDecorations(const fs::path& outDir, StageReport& report) {
         // The sticker button's action (the stamp menu is not laid out in the window yet, so a tap
         // on it would land on the canvas).
         tool->handleStickerButton();
-        loop.runUntil([&] { return editor->presentedViewController() != nullptr; }, 5);
+        waitFor([&] { return editor->presentedViewController() != nullptr; });
         auto container = std::dynamic_pointer_cast<SPXPostShopViewController>(editor->presentedViewController());
         if (!container) return nullptr;
-        loop.runUntil([&] { return SPXPostDecoList::sharedObject()->isStampDataLoaded(); }, 15);
+        waitFor([&] { return SPXPostDecoList::sharedObject()->isStampDataLoaded() && container->stampList(); });
         settle();
         return container->stampList();
     };
@@ -132,56 +130,74 @@ bool stageDecorations(const fs::path& outDir, StageReport& report) {
     if (!shoot("decorations-shop.png")) return false;
 
     // ---- KIRAKIRA with its packs ----
+    // Taps the tab at that position of the tab menu and waits until the picker shows that tab's
+    // list and its packs (the history tab: its list).
     const auto tapTab = [&](int position) {
+        const auto tab = SPXPostStampTableViewController::tabOfMenuPosition(position);
         auto button = picker->tabMenu()->buttonAtSegmentIndex(static_cast<std::size_t>(position));
-        EventInjector::tap(centreInWindow(button), window);
+        tapWhenTouchable(centreInWindow(button), window);
+        waitFor([&] {
+            if (picker->tabIndex() != tab || !picker->tableView() || picker->tableView()->isHidden()) return false;
+            if (tab == SPXStampTabIndexHistory) return true;
+            auto shown = std::dynamic_pointer_cast<SPXGeneralStampTableView>(picker->tableView());
+            return shown && !shown->stampSectionList().empty();
+        });
         settle(0.5);
     };
     tapTab(3);
     auto list = std::dynamic_pointer_cast<SPXGeneralStampTableView>(picker->tableView());
     if (!list || list->stampSectionList().empty()) {
-        report.message = "the KIRAKIRA tab shows no packs";
+        report.message = picker->tabIndex() == SPXStampTabIndexKirakira ? "the KIRAKIRA tab shows no packs"
+                                                                         : "a tap on the KIRAKIRA tab did not open it";
         return false;
     }
     report.figures["kirakiraPacks"] = static_cast<std::int64_t>(list->stampSectionList().size());
     std::shared_ptr<SPXPostStampCell> row;
-    loop.runUntil(
-        [&] {
-            row = std::dynamic_pointer_cast<SPXPostStampCell>(list->cellForRowAtIndexPath(platform::ui::IndexPath(0, 0)));
-            return row && row->buttonArray()[0]->currentImage();
-        },
-        10);
+    waitFor([&] {
+        row = std::dynamic_pointer_cast<SPXPostStampCell>(list->cellForRowAtIndexPath(platform::ui::IndexPath(0, 0)));
+        return row && row->buttonArray()[0]->currentImage();
+    });
     settle();
     if (!shoot("decorations-kirakira.png")) return false;
 
     // ---- The first pack's menu, opened from its row's menu button ----
     if (auto menuButton = list->headerViewForSection(0)->viewWithTag(SPXGeneralStampTableView::kMenuButtonTag)) {
-        EventInjector::tap(centreInWindow(menuButton), window);
-        settle(0.5);
+        tapWhenTouchable(centreInWindow(menuButton), window);
         const auto menus = picker->stampSectionMenus();
+        waitFor([&] { return menus && menus->isAnySectionMenuShown(); });
+        settle(0.5);
         report.figures["packMenuShown"] = menus && menus->isAnySectionMenuShown() ? 1 : 0;
         if (!shoot("decorations-menu.png")) return false;
         if (menus) menus->hideSectionMenus();
+        waitFor([&] { return !menus || !menus->isAnySectionMenuShown(); });
         settle(0.5);
     }
 
     // ---- A folded pack ----
-    EventInjector::tap(centreInWindow(list->headerViewForSection(0)), window);
-    settle(0.5);
+    // A tap on the pack's header folds it (its rows go) and a second unfolds it.
+    const bool unfolded = !list->checkSectionFoldStatus(0);
+    const auto tapHeaderUntilFolded = [&](bool folded) {
+        tapWhenTouchable(centreInWindow(list->headerViewForSection(0)), window);
+        waitFor([&] { return list->checkSectionFoldStatus(0) == folded; });
+        settle(0.5);
+    };
+    tapHeaderUntilFolded(unfolded);
     if (!shoot("decorations-folded.png")) return false;
-    EventInjector::tap(centreInWindow(list->headerViewForSection(0)), window);
-    settle(0.5);
+    tapHeaderUntilFolded(!unfolded);
 
     // ---- A stamp tapped: its original fetched behind the HUD, then placed on the canvas ----
-    row = std::dynamic_pointer_cast<SPXPostStampCell>(list->cellForRowAtIndexPath(platform::ui::IndexPath(0, 0)));
+    waitFor([&] {
+        row = std::dynamic_pointer_cast<SPXPostStampCell>(list->cellForRowAtIndexPath(platform::ui::IndexPath(0, 0)));
+        return row && row->buttonArray()[0]->currentImage();
+    });
     if (!row || !row->buttonArray()[0]->currentImage()) {
         report.message = "the first pack's thumbnails did not load";
         return false;
     }
     auto stamp = row->stampFromButton(*row->buttonArray()[0]);
     const auto layersBefore = canvas->stickerLayers().size();
-    EventInjector::tap(centreInWindow(row->buttonArray()[0]), window);
-    loop.runUntil([&] { return canvas->stickerLayers().size() > layersBefore; }, 15);
+    tapWhenTouchable(centreInWindow(row->buttonArray()[0]), window);
+    waitFor([&] { return canvas->stickerLayers().size() > layersBefore; });
     settle(1.5);
     if (canvas->stickerLayers().size() <= layersBefore) {
         report.message = "the picked stamp was not placed on the canvas";
@@ -205,7 +221,7 @@ bool stageDecorations(const fs::path& outDir, StageReport& report) {
         return false;
     }
     report.figures["reopenedOnKirakira"] = picker->tabIndex() == SPXStampTabIndexKirakira ? 1 : 0;
-    loop.runUntil([&] { return countRequests(server, "/v2/stamp/") >= beforeAll + 2; }, 10);
+    waitFor([&] { return countRequests(server, "/v2/stamp/") >= beforeAll + 2; });
     settle();
     report.figures["secondOpeningRequests"] = countRequests(server, "/v2/stamp/") - beforeAll;
     report.figures["secondOpening304"] = countRequests(server, "/v2/stamp/", 304) - before304;
@@ -228,8 +244,8 @@ bool stageDecorations(const fs::path& outDir, StageReport& report) {
     const auto placeFromPanel = [&](const std::shared_ptr<platform::ui::Button>& done, const std::string& name)
         -> std::shared_ptr<platform::graphics::Image> {
         const auto before = canvas->stickerLayers().size();
-        EventInjector::tap(centreInWindow(done), window);
-        loop.runUntil([&] { return canvas->stickerLayers().size() > before; }, 15);
+        tapWhenTouchable(centreInWindow(done), window);
+        waitFor([&] { return canvas->stickerLayers().size() > before; });
         settle(1.5);
         const auto layers = canvas->stickerLayers();
         if (layers.size() <= before) {
@@ -245,7 +261,7 @@ bool stageDecorations(const fs::path& outDir, StageReport& report) {
     const auto showPanel = [&](const std::shared_ptr<SPXCamStampV2>& stamp, const auto& panelOf,
                                const std::string& name) {
         picker->finishWithStamp(stamp);
-        loop.runUntil([&] { return panelOf() != nullptr; }, 10);
+        waitFor([&] { return panelOf() != nullptr; });
         settle();
         report.figures[name + "PanelShown"] = panelOf() ? 1 : 0;
         if (!shoot("decorations-" + name + ".png")) return false;

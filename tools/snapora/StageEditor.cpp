@@ -113,6 +113,7 @@ bool stageEditor(const fs::path& outDir, StageReport& report) {
     loop.runFor(0.5);
     auto picked = Image::imageWithCGImage(platform::graphics::JpegCodec::decode(sourceJpeg->data(), sourceJpeg->size()));
     router->moveToEditViewWithImage_pickerController(picked, nullptr);
+    waitFor([&] { return std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController()) != nullptr; });
     loop.runFor(1.5);
     auto editor = std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController());
     if (!editor) {
@@ -189,6 +190,10 @@ bool stageEditor(const fs::path& outDir, StageReport& report) {
     router->popToRootViewControllerAnimated(false);
     loop.runFor(0.5);
     router->homeViewControllerDidTapDraw(nullptr);
+    waitFor([&] {
+        auto shown = std::dynamic_pointer_cast<SPXBoardSelectionViewController>(router->topViewController());
+        return shown && shown->tableView();
+    });
     loop.runFor(1.0);
     auto boards = std::dynamic_pointer_cast<SPXBoardSelectionViewController>(router->topViewController());
     if (!boards || !boards->tableView()) {

@@ -184,12 +184,11 @@ bool liveChain(const fs::path& outDir, StageReport& report) {
         std::lock_guard lock(count->mutex);
         return count->frames;
     };
-    auto& loop = platform::dispatch::RunLoop::main();
     const auto start = std::chrono::steady_clock::now();
     camera->startCameraCapture();
-    const bool flowed = loop.runUntil([&] { return frameCount() >= 30; }, 20);
+    const bool flowed = waitFor([&] { return frameCount() >= 30; });
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    loop.runUntil([&] { return view->layer()->contents() != nullptr; }, 2);
+    waitFor([&] { return view->layer()->contents() != nullptr; });
     camera->stopCameraCapture();
     report.figures["liveFrames"] = static_cast<std::int64_t>(frameCount());
     report.figures["liveFramesPerSecond"] = seconds > 0 ? frameCount() / seconds : 0.0;

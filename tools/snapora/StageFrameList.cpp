@@ -115,13 +115,14 @@ bool stageFrameList(const fs::path& outDir, StageReport& report) {
     link.scrollOffset = List::getMenuScrollOffsetFromCategoryString("SHAPE");
     link.selectedTabIndex = List::frameTabIndexFromCategoryString("SHAPE");
     tool->presentFrameList(link);
+    waitFor([&] { return presentedList(*editor) != nullptr; });
     settleEditor();
     auto list = presentedList(*editor);
     if (!list) {
         report.message = "the frame tool opened no frame list in the decoration picker";
         return false;
     }
-    loop.runUntil([&] { return !list->isFirstLaunch(); }, 20);
+    waitFor([&] { return !list->isFirstLaunch(); });
     settleEditor();
     // The representative frames per row asked of the overview: 4 on any screen.
     std::string mrs;
@@ -136,6 +137,8 @@ bool stageFrameList(const fs::path& outDir, StageReport& report) {
     // ---- The shop tab ----
     selectTab(*list, SPXFrameTabIndexShop);
     const auto shopTable = list->frameShopController()->tableView();
+    // The banners come with the shop's answer from the content server.
+    waitFor([&] { return shopTable->leftBannerButton() && shopTable->rightBannerButton(); });
     report.figures["bannersShown"] = shopTable->leftBannerButton() && shopTable->rightBannerButton() ? 2 : 0;
     loop.runFor(1.0);
     settleEditor();
@@ -164,6 +167,7 @@ bool stageFrameList(const fs::path& outDir, StageReport& report) {
     settleEditor();
 
     list->tapEditButton();
+    waitFor([&] { return list->editController() && list->editController()->tableView(); });
     settleEditor();
     auto order = list->editController();
     if (!order || !order->tableView()) {
@@ -200,7 +204,7 @@ bool stageFrameList(const fs::path& outDir, StageReport& report) {
     }
     list->frameCell_didTapFrameThumbnail(*row, *row->buttonArray()[1]);
     auto preview = list->previewController();
-    loop.runUntil([&] { return preview && preview->frameImageView()->image() != nullptr; }, 20);
+    waitFor([&] { return preview && preview->frameImageView()->image() != nullptr; });
     settleEditor();
     report.figures["previewedFrame"] = preview && preview->selectedFrame() ? preview->selectedFrame()->name.value_or("") : "";
     if (!shoot("frame-list-preview.png")) return false;
@@ -208,7 +212,7 @@ bool stageFrameList(const fs::path& outDir, StageReport& report) {
                                      "," + std::to_string(preview->framePositionColumn);
     preview->applyButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
     auto stage = editor->editContext()->stageFrameView;
-    loop.runUntil([&] { return stage->image() != nullptr && !tool->isProgressing() && !editor->presentedViewController(); }, 20);
+    waitFor([&] { return stage->image() != nullptr && !tool->isProgressing() && !editor->presentedViewController(); });
     settleEditor();
     report.figures["appliedFrame"] = tool->frameTableView() ? tool->frameTableView()->selectedFrameName().value_or("") : "";
     if (!shoot("frame-list-applied.png")) return false;
@@ -218,13 +222,14 @@ bool stageFrameList(const fs::path& outDir, StageReport& report) {
     history.isMaintainPosition = true;
     history.selectedTabIndex = SPXFrameTabIndexHistory;
     tool->presentFrameList(history);
+    waitFor([&] { return presentedList(*editor) != nullptr; });
     settleEditor();
     list = presentedList(*editor);
     if (!list) {
         report.message = "the frame list did not open again";
         return false;
     }
-    loop.runUntil([&] { return !list->isFirstLaunch(); }, 20);
+    waitFor([&] { return !list->isFirstLaunch(); });
     settleEditor();
     const auto used = SPXPostFrameHistory::sharedHistory()->frameHistoryList();
     report.figures["historyFirst"] = used.empty() ? std::string() : used.front()->name.value_or("");
@@ -256,6 +261,7 @@ bool stageFrameList(const fs::path& outDir, StageReport& report) {
     offline.isMaintainPosition = true;
     offline.selectedTabIndex = SPXFrameTabIndexSimple;
     tool->presentFrameList(offline);
+    waitFor([&] { return presentedList(*editor) != nullptr; });
     settleEditor();
     list = presentedList(*editor);
     if (!list) {
@@ -263,7 +269,7 @@ bool stageFrameList(const fs::path& outDir, StageReport& report) {
         return false;
     }
     const auto errorView = [&] { return std::dynamic_pointer_cast<SPXStampListErrorView>(list->stampListErrorView()); };
-    loop.runUntil([&] { return errorView() && !errorView()->isHidden() && !errorView()->messageLabel()->text().empty(); }, 20);
+    waitFor([&] { return errorView() && !errorView()->isHidden() && !errorView()->messageLabel()->text().empty(); });
     settleEditor();
     // The kind of error the view shows, read back from its message.
     std::int32_t errorViewType = -1;

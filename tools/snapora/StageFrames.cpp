@@ -63,7 +63,6 @@ int channel(std::uint32_t argb, int shift) { return static_cast<int>((argb >> sh
 }  // namespace
 
 bool stageFrames(const fs::path& outDir, StageReport& report) {
-    auto& loop = platform::dispatch::RunLoop::main();
     const fs::path root = fs::path(platform::foundation::Bundle::mainBundle()->resourcePath()).parent_path() / "deco-catalogue";
     const auto manifest = readManifest(root);
     if (!manifest) {
@@ -96,7 +95,7 @@ bool stageFrames(const fs::path& outDir, StageReport& report) {
         return false;
     }
     auto strip = tool->frameTableView();
-    loop.runUntil([&] { return strip->isDisplayFrameCategory(SPXFrameTabIndexSponsor); }, 20);
+    waitFor([&] { return strip->isDisplayFrameCategory(SPXFrameTabIndexSponsor); });
     strip->reloadData();
     settleEditor();
     const ScreenShooter shoot(outDir, report);
@@ -116,7 +115,7 @@ bool stageFrames(const fs::path& outDir, StageReport& report) {
         strip->tableView_didSelectRowAtIndexPath(*strip, path);
     };
     choose();
-    loop.runUntil([&] { return stage->image() != nullptr && !tool->isProgressing(); }, 20);
+    waitFor([&] { return stage->image() != nullptr && !tool->isProgressing(); });
     settleEditor();
     if (!stage->image()) {
         report.message = "the chosen frame did not come over the photo";
@@ -126,6 +125,7 @@ bool stageFrames(const fs::path& outDir, StageReport& report) {
     if (!shoot("frames-editor.png")) return false;
     // The Detail panel over the strip, its transparency slider at the frame's 30.
     tool->tapFrameManualButton();
+    waitFor([&] { return tool->frameDetailMenuView() && !tool->frameDetailMenuView()->isHidden(); });
     settleEditor();
     const auto detailPanel = tool->frameDetailMenuView();
     const bool detailShown = detailPanel && !detailPanel->isHidden();
@@ -145,10 +145,11 @@ bool stageFrames(const fs::path& outDir, StageReport& report) {
     settleEditor();
     bool hudShown = false;
     choose();
-    for (int i = 0; i < 20 && (tool->isProgressing() || !stage->image()); ++i) {
-        loop.runFor(0.05);
+    // Looked at on every turn of the loop until the frame is over the photo again.
+    waitFor([&] {
         hudShown = hudShown || SPXActivityHUD::sharedView()->superview() != nullptr;
-    }
+        return !tool->isProgressing() && stage->image();
+    });
     settleEditor();
     report.figures["cacheHitShowedHUD"] = hudShown;
     for (const auto& request : server.requests())
@@ -205,14 +206,14 @@ bool stageFrames(const fs::path& outDir, StageReport& report) {
     menuHolder->addSubview(camera->menuView());
     cameraScreen->view()->addSubview(menuHolder);
     auto liveStrip = camera->frameTableView();
-    loop.runUntil([&] { return liveStrip->isDisplayFrameCategory(SPXFrameTabIndexSponsor); }, 20);
+    waitFor([&] { return liveStrip->isDisplayFrameCategory(SPXFrameTabIndexSponsor); });
     // The pack's attached frame (its third).
     const auto livePath =
         liveStrip->getIndexPathWithCategory_section_row(liveStrip->getCategoryIndexForCategoryType(SPXFrameTabIndexSponsor), 2, 2);
     liveStrip->selectRowAtIndexPath_animated_scrollPosition(livePath, false, platform::ui::TableViewScrollPosition::None);
     liveStrip->tableView_didSelectRowAtIndexPath(*liveStrip, livePath);
     auto overlayView = std::dynamic_pointer_cast<platform::ui::ImageView>(camera->frameImageView());
-    loop.runUntil([&] { return overlayView && overlayView->image() != nullptr; }, 20);
+    waitFor([&] { return overlayView && overlayView->image() != nullptr; });
     if (!overlayView || !overlayView->image()) {
         report.message = "the camera's frame mode showed no frame";
         return false;
@@ -220,7 +221,7 @@ bool stageFrames(const fs::path& outDir, StageReport& report) {
     if (!writeLayerScreenshot(*overlayView->layer(), outDir, "frames-camera.png", "the camera's frame", report)) return false;
     const auto upright = overlayView->image();
     camera->handleOrientationChange_ratioMode(3, 1);
-    loop.runUntil([&] { return overlayView->image() != upright; }, 20);
+    waitFor([&] { return overlayView->image() != upright; });
     report.figures["imageModeTurned"] = camera->imageMode();
     if (!writeLayerScreenshot(*overlayView->layer(), outDir, "frames-camera-turned.png", "the camera's frame turned", report)) return false;
 
@@ -230,7 +231,7 @@ bool stageFrames(const fs::path& outDir, StageReport& report) {
     const auto beforeHue = overlayView->image();
     panel->hueSlider()->setValue(60);
     panel->changeBHST();
-    loop.runUntil([&] { return overlayView->image() != beforeHue; }, 20);
+    waitFor([&] { return overlayView->image() != beforeHue; });
     settleEditor();
     report.figures["cameraDetailToastShown"] = camera->frameDetailToastMenuView() &&
                                                camera->frameDetailToastMenuView()->superview() == cameraScreen->view() &&

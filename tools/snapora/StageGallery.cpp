@@ -194,6 +194,7 @@ bool stageGallery(const fs::path& outDir, StageReport& report) {
     {
         auto first = std::dynamic_pointer_cast<SPXGalleryAssetCell>(grid()->collectionView()->visibleCells().front());
         EventInjector::tap(centreInWindow(first), window);
+        waitFor([&] { return std::dynamic_pointer_cast<SPXGalleryPhotoViewController>(picker()->topViewController()) != nullptr; });
         loop.runFor(1.0);
         auto viewer = std::dynamic_pointer_cast<SPXGalleryPhotoViewController>(picker()->topViewController());
         if (!viewer) {

@@ -90,13 +90,12 @@ bool runChain(const fs::path& outDir, StageReport& report) {
     count.attach(*blur);
 
     // ---- Live frames for a moment, the main loop turning so the view's layer takes them ----
-    auto& loop = platform::dispatch::RunLoop::main();
     const auto liveStart = std::chrono::steady_clock::now();
     camera->startCameraCapture();
-    const bool flowed = loop.runUntil([&] { return count.frames() >= 20; }, 15);
+    const bool flowed = waitFor([&] { return count.frames() >= 20; });
     const double liveSeconds = secondsSince(liveStart);
     const long liveFrames = count.frames();
-    loop.runUntil([&] { return view->layer()->contents() != nullptr; }, 2);
+    waitFor([&] { return view->layer()->contents() != nullptr; });
     report.figures["liveFrames"] = static_cast<std::int64_t>(liveFrames);
     report.figures["liveFramesPerSecond"] = liveSeconds > 0 ? liveFrames / liveSeconds : 0.0;
     report.figures["previewPixels"] = std::to_string(static_cast<int>(view->sizeInPixels().width)) + "x" +

@@ -261,7 +261,7 @@ bool movie(const fs::path& outDir, StageReport& report) {
     camera->setAudioEncodingTarget(nullptr);
     std::promise<void> finished;
     writer->finishRecordingWithCompletionHandler([&] { finished.set_value(); });
-    if (finished.get_future().wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    if (finished.get_future().wait_for(std::chrono::duration<double>(kHangLimit)) != std::future_status::ready) {
         report.message = "the movie did not finish";
         return false;
     }

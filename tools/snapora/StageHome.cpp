@@ -67,12 +67,6 @@ std::string hex(const std::optional<Color>& color) {
     return text;
 }
 
-// Serves the main loop on the stage's manual clock until the predicate holds or `seconds` of
-// real time passed: the network answers in real time.
-bool waitFor(const std::function<bool()>& predicate, double seconds) {
-    return RunLoop::main().runUntil(predicate, seconds);
-}
-
 }  // namespace
 
 bool stageHome(const fs::path& outDir, StageReport& report) {
@@ -116,6 +110,7 @@ bool stageHome(const fs::path& outDir, StageReport& report) {
         window->makeKeyAndVisible();
         auto router = std::make_shared<SPXNavigationController>();
         window->setRootViewController(router);
+        waitFor([&] { return router->welcomeSkinViewController() != nullptr; });
         RunLoop::main().runFor(1.5);
 
         // ---- 1. The welcome skin chooser ----
@@ -147,7 +142,7 @@ bool stageHome(const fs::path& outDir, StageReport& report) {
             fail("the home screen is missing");
         } else {
             home->requestCampaignData();
-            const bool banner = waitFor([&] { return !home->campaignButton()->isHidden(); }, 15);
+            const bool banner = waitFor([&] { return !home->campaignButton()->isHidden(); });
             figures["bannerShown"] = banner;
             if (!banner) fail("the campaign banner did not appear");
             figures["bannerCampaignIndex"] = static_cast<std::int64_t>(home->currentCampainIndex());
@@ -160,6 +155,7 @@ bool stageHome(const fs::path& outDir, StageReport& report) {
 
             // ---- 3. The home design screen: skin 24 on a black background, then home again ----
             home->handleStyleSettingButton();
+            waitFor([&] { return std::dynamic_pointer_cast<SPXSkinSettingViewController>(router->topViewController()) != nullptr; });
             RunLoop::main().runFor(1.0);
             auto design = std::dynamic_pointer_cast<SPXSkinSettingViewController>(router->topViewController());
             if (!design) {

@@ -318,6 +318,7 @@ bool stageLegacyPicker(const fs::path& outDir, StageReport& report) {
     // The viewer on today's first photo; closed there, the camera keeps the place.
     const auto last = static_cast<std::int64_t>(sections.size()) - 1;
     if (auto button = thumbnailButton(last, 0)) EventInjector::tap(centreInWindow(button), window);
+    waitFor([&] { return std::dynamic_pointer_cast<KXPhotoViewController>(picker()->topViewController()) != nullptr; });
     loop.runFor(1.0);
     auto viewer = std::dynamic_pointer_cast<KXPhotoViewController>(picker()->topViewController());
     if (!viewer) {
@@ -336,6 +337,7 @@ bool stageLegacyPicker(const fs::path& outDir, StageReport& report) {
     // The information panel of that photo, slid up by the info button.
     if (auto info = viewer->bottomMenuBarView() ? viewer->bottomMenuBarView()->infoButton() : nullptr) {
         EventInjector::tap(centreInWindow(info), window);
+        waitFor([&] { return viewer->infoView() != nullptr; });
         loop.runFor(1.0);
         if (!viewer->infoView()) {
             report.message = "the info button opened no panel";

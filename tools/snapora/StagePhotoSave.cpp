@@ -103,7 +103,7 @@ bool stagePhotoSave(const fs::path& outDir, StageReport& report) {
                                                        [&saved](const auto& identifier, const auto& error) {
                                                            saved.set_value({identifier, error});
                                                        });
-    if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    if (future.wait_for(std::chrono::duration<double>(kHangLimit)) != std::future_status::ready) {
         report.message = "the photo writer never completed";
         return false;
     }

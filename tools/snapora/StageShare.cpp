@@ -331,11 +331,13 @@ bool stageShare(const fs::path& outDir, StageReport& report) {
     }
     menu->buttonAtIndex(0)->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
     settle();
-    const auto start = std::chrono::steady_clock::now();
-    while (!fs::exists(received) && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The viewer, another process, writes the file as it reads it: until the whole of it is there.
     const fs::path handed = fs::path(platform::foundation::Sandbox::current().caches()) / "snapora_shareimage.jpg";
-    const bool same = fs::exists(received) && readFile(received) == readFile(handed);
+    const auto handedOver = [&] { return fs::exists(received) && readFile(received) == readFile(handed); };
+    const auto start = std::chrono::steady_clock::now();
+    while (!handedOver() && std::chrono::steady_clock::now() - start < std::chrono::duration<double>(kHangLimit))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool same = handedOver();
     report.figures["handedOverByteForByte"] = same;
     if (!same) {
         report.message = "the tour viewer did not receive the JPEG";

@@ -40,7 +40,7 @@ using platform::foundation::Value;
 
 namespace {
 
-constexpr double kWait = 20;  // seconds the tracker may take to settle
+constexpr double kWait = kHangLimit;  // seconds the tracker may take to settle: a limit that only bounds a hang
 
 // Points both collectors at the stage's server for its duration, then restores the addresses.
 class CollectorScope {

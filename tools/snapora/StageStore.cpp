@@ -149,14 +149,14 @@ bool stageStore(const fs::path& outDir, StageReport& report) {
 
     // ---- The shop front ----
     tool->handleStickerButton();
-    loop.runUntil([&] { return editor->presentedViewController() != nullptr; }, 5);
+    waitFor([&] { return editor->presentedViewController() != nullptr; });
     auto container = std::dynamic_pointer_cast<SPXPostShopViewController>(editor->presentedViewController());
     if (!container || !container->stampList()) {
         report.message = "the sticker button did not open the decoration picker";
         return false;
     }
     auto picker = container->stampList();
-    loop.runUntil([&] { return SPXPostDecoList::sharedObject()->isStampDataLoaded(); }, 15);
+    waitFor([&] { return SPXPostDecoList::sharedObject()->isStampDataLoaded(); });
     settle(2);
     auto shop = picker->shopController();
     report.figures["bannersShown"] = static_cast<std::int64_t>(shop && shop->tableView()->leftBannerButton() ? 2 : 0);
@@ -168,16 +168,16 @@ bool stageStore(const fs::path& outDir, StageReport& report) {
     if (const auto stores = SPXPostDecoList::loadStoreListCache(); stores && !stores->storeList.empty()) {
         picker->presentStampStore_forStoreID(stores->storeList.front(), -1);
         std::shared_ptr<SPXStampStoreTableViewController> storePage;
-        loop.runUntil([&] {
+        waitFor([&] {
             auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(container->presentedViewController());
             storePage = navigation ? std::dynamic_pointer_cast<SPXStampStoreTableViewController>(navigation->topViewController()) : nullptr;
             return storePage && !storePage->stampSectionList().empty();
-        }, 10);
+        });
         settle();
         report.figures["storePageRows"] = static_cast<std::int64_t>(storePage ? storePage->stampSectionList().size() : 0);
         if (!shoot("store-page.png")) return false;
         if (storePage) storePage->tapCloseButton();
-        loop.runUntil([&] { return container->presentedViewController() == nullptr; }, 5);
+        waitFor([&] { return container->presentedViewController() == nullptr; });
         settle();
     }
 
@@ -191,7 +191,7 @@ bool stageStore(const fs::path& outDir, StageReport& report) {
     server.setMode("/res/stamp/" + std::to_string(pack->sectionId) + "/iphone_" + "2.zip",
                    snapora::tools::ModeSettings{.mode = snapora::tools::ResponseMode::Trickle, .delayMs = 150});
     picker->openSectionDetail(pack);
-    loop.runUntil([&] { return picker->parentViewController() && container->presentedViewController(); }, 5);
+    waitFor([&] { return picker->parentViewController() && container->presentedViewController(); });
     auto detailNavigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(container->presentedViewController());
     auto detail = detailNavigation ? std::dynamic_pointer_cast<SPXStampDownloadViewController>(detailNavigation->topViewController())
                                    : nullptr;
@@ -199,7 +199,7 @@ bool stageStore(const fs::path& outDir, StageReport& report) {
         report.message = "the pack did not open its detail page";
         return false;
     }
-    loop.runUntil([&] { return detail->stampDetailInfo() != nullptr; }, 10);
+    waitFor([&] { return detail->stampDetailInfo() != nullptr; });
     settle();
     if (!shoot("store-detail.png")) return false;
     if (!detail->stampDetailInfo()) {
@@ -214,13 +214,13 @@ bool stageStore(const fs::path& outDir, StageReport& report) {
     // ---- Download: the progress page mid-way, then "Download Complete" ----
     // The download button's step after its network check (the tour does not watch reachability).
     detail->proceedStampDownload();
-    loop.runUntil([&] {
+    waitFor([&] {
         std::lock_guard lock(mutex);
         return progressPosts >= 4;
-    }, 10);
+    });
     settle(0.2);
     if (!shoot("store-progress.png")) return false;
-    loop.runUntil([&] { return shownAlert(window) != nullptr; }, 20);
+    waitFor([&] { return shownAlert(window) != nullptr; });
     settle(0.5);
     if (!shoot("store-complete.png")) return false;
     const auto state = SPXSectionStateManager::sharedObject()->sectionStateInfo(pack->sectionId);
@@ -272,9 +272,9 @@ bool stageStore(const fs::path& outDir, StageReport& report) {
                           bytes, "application/zip");
     }
     const std::size_t before = statusCount();
-    loop.runUntil([&] { return container->presentedViewController() == nullptr; }, 5);
+    waitFor([&] { return container->presentedViewController() == nullptr; });
     picker->openSectionDetail(hostile);
-    loop.runUntil([&] { return container->presentedViewController() != nullptr; }, 5);
+    waitFor([&] { return container->presentedViewController() != nullptr; });
     auto hostileNavigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(container->presentedViewController());
     auto hostilePage = hostileNavigation ? std::dynamic_pointer_cast<SPXStampDownloadViewController>(hostileNavigation->topViewController())
                                          : nullptr;
@@ -282,13 +282,13 @@ bool stageStore(const fs::path& outDir, StageReport& report) {
         report.message = "the second pack did not open its detail page";
         return false;
     }
-    loop.runUntil([&] { return hostilePage->stampDetailInfo() != nullptr; }, 10);
+    waitFor([&] { return hostilePage->stampDetailInfo() != nullptr; });
     settle();
     hostilePage->proceedStampDownload();
     // Status 1, the refusal's 0 and the retry's 1; 10 s later the retry's 0 and the question.
-    loop.runUntil([&] { return statusCount() >= before + 3; }, 10);
+    waitFor([&] { return statusCount() >= before + 3; });
     loop.runFor(10.5);
-    loop.runUntil([&] { return shownAlert(window) != nullptr; }, 10);
+    waitFor([&] { return shownAlert(window) != nullptr; });
     settle(0.5);
     if (!shoot("store-refused.png")) return false;
     report.figures["refusedOutside"] = static_cast<std::int64_t>(fs::exists(outside) ? 1 : 0);
@@ -303,7 +303,7 @@ bool stageStore(const fs::path& outDir, StageReport& report) {
         auto expired = std::make_shared<SPXStampDownloadViewController>(kExpiredPack, std::string("FREE"));
         expired->setStampDownloadType(1);
         below->presentViewController_animated_completion(SPXBaseNavigationController::initWithRootViewController(expired), false);
-        loop.runUntil([&] { return expired->stampDetailInfo() != nullptr; }, 10);
+        waitFor([&] { return expired->stampDetailInfo() != nullptr; });
         settle();
         const bool ended = expired->endOfSaleView() && !expired->endOfSaleView()->isHidden();
         report.figures["expiredPackEndOfSale"] = static_cast<std::int64_t>(ended ? 1 : 0);
@@ -322,7 +322,7 @@ bool stageStore(const fs::path& outDir, StageReport& report) {
     auto framePage = std::make_shared<SPXFrameDownloadViewController>(kFramePack, std::string("FREE"));
     framePage->setFrameDownloadType(1);
     top->presentViewController_animated_completion(SPXBaseNavigationController::initWithRootViewController(framePage), false);
-    loop.runUntil([&] { return framePage->frameDetailInfo() != nullptr; }, 10);
+    waitFor([&] { return framePage->frameDetailInfo() != nullptr; });
     settle(1.5);
     if (!shoot("store-frame-detail.png")) return false;
     report.figures["frameDetailFrames"] = static_cast<std::int64_t>(framePage->frameButtons().size());
@@ -336,7 +336,7 @@ bool stageStore(const fs::path& outDir, StageReport& report) {
     auto fontNavigation = SPXBaseNavigationController::initWithRootViewController(fontPage);
     SPXSkinManager::setCommonNavigationTitleBar(fontNavigation->navigationBar());
     top->presentViewController_animated_completion(fontNavigation, false);
-    loop.runUntil([&] { return fontPage->downloadButton() != nullptr; }, 10);
+    waitFor([&] { return fontPage->downloadButton() != nullptr; });
     settle();
     if (!shoot("store-font-detail.png")) return false;
     fontPage->tapDownloadButton();
@@ -347,7 +347,7 @@ bool stageStore(const fs::path& outDir, StageReport& report) {
         progress->setFontInfo(fontPage->fontInfo());
         fontPage->presentViewController_animated_completion(SPXBaseNavigationController::initWithRootViewController(progress), false);
     }
-    loop.runUntil([&] { return shownAlert(window) != nullptr; }, 15);
+    waitFor([&] { return shownAlert(window) != nullptr; });
     settle(0.5);
     if (!shoot("store-font-complete.png")) return false;
     const auto fontState = SPXFontStateManager::sharedObject()->fontState(72);

@@ -124,16 +124,24 @@ bool stageWindow(const fs::path& outDir, StageReport& report) {
         server.movePointer(xwindow, static_cast<int>(centre.x * kZoom), static_cast<int>(centre.y * kZoom));
         server.button(true);
         server.button(false);
-        tapped = pump(*host, 2.0, [&] { return *screen.aboutTaps > 0; });
+        tapped = pump(*host, kHangLimit, [&] { return *screen.aboutTaps > 0; });
         RunLoop::main().runFor(0.5);  // the button's highlight fades
-        pump(*host, 0.2, nullptr);
     }
 
-    auto pixels = server.windowPixels(xwindow, host->pixelWidth(), host->pixelHeight());
-    auto render = screenImage(kZoom);
-    const bool read = pixels && render && render->CGImage() && render->CGImage()->width() == host->pixelWidth() &&
-                      render->CGImage()->height() == host->pixelHeight();
-    const int difference = read ? maxChannelDifference(*pixels, *render->CGImage()) : 255;
+    // The window shows the screen as drawn once the host has presented its newest frame, which on
+    // a busy machine may come after a few ticks more.
+    std::optional<std::vector<std::uint32_t>> pixels;
+    std::shared_ptr<platform::graphics::Image> render;
+    bool read = false;
+    int difference = 255;
+    pump(*host, kHangLimit, [&] {
+        pixels = server.windowPixels(xwindow, host->pixelWidth(), host->pixelHeight());
+        render = screenImage(kZoom);
+        read = pixels && render && render->CGImage() && render->CGImage()->width() == host->pixelWidth() &&
+               render->CGImage()->height() == host->pixelHeight();
+        difference = read ? maxChannelDifference(*pixels, *render->CGImage()) : 255;
+        return read && difference == 0;
+    });
     const int width = host->pixelWidth(), height = host->pixelHeight();
     const auto presented = host->presentedFrameCount();
     host.reset();

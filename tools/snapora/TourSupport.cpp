@@ -13,13 +13,16 @@
 #include "net/SPXClient.h"
 #include "platform/capture/CaptureDevice.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/dispatch/WorkTracker.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/gl/GLContext.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/PngCodec.h"
 #include "platform/net/ServerConfiguration.h"
 #include "platform/photos/PhotoStore.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Display.h"
+#include "platform/ui/EventInjector.h"
 #include "platform/ui/Screenshot.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -31,6 +34,15 @@ using platform::graphics::CGFloat;
 using platform::graphics::Image;
 using platform::graphics::Point;
 using platform::graphics::Rect;
+
+bool waitFor(const std::function<bool()>& done, double limit) {
+    return platform::dispatch::RunLoop::main().runUntil(done, limit);
+}
+
+void tapWhenTouchable(Point point, const std::shared_ptr<platform::ui::Window>& window) {
+    waitFor([] { return !platform::ui::Application::sharedApplication().isIgnoringInteractionEvents(); });
+    platform::ui::EventInjector::tap(point, window);
+}
 
 ClockScope::ClockScope(std::shared_ptr<Clock> clock) : previous_(Clock::shared()) { Clock::setClock(std::move(clock)); }
 
@@ -89,6 +101,9 @@ EditorScreen showPhotoInEditor(const std::shared_ptr<Image>& photo,
 void settleEditor() {
     auto& loop = platform::dispatch::RunLoop::main();
     loop.runFor(1.0);
+    // On a manual clock the step's work on the queues (decodes, composes) takes no clock time, but
+    // on a busy machine it may take longer in real time than the second above waited for it.
+    if (Clock::shared()->isManual()) waitFor([] { return platform::dispatch::WorkTracker::count() == 0; });
     loop.runUntil([] { return false; }, 0.3);
     loop.runFor(0.5);
 }
@@ -96,11 +111,7 @@ void settleEditor() {
 bool tapNextAndWaitForPhoto(SPXImageEditViewController& editor, const EditorOwner& owner, StageReport& report) {
     auto& loop = platform::dispatch::RunLoop::main();
     editor.handleNext();
-    loop.runUntil([&] { return owner.result != nullptr; }, 60);
-    for (int i = 0; i < 40 && !owner.result; ++i) {
-        loop.runFor(0.25);
-        loop.runUntil([&] { return owner.result != nullptr; }, 0.1);
-    }
+    waitFor([&] { return owner.result != nullptr; });
     if (!owner.result || !owner.result->CGImage()) {
         report.message = "Next handed no photo over";
         return false;
@@ -135,8 +146,13 @@ bool writeImageJpeg(const Image& image, const std::filesystem::path& outDir, con
 bool copySavedPhoto(const std::vector<std::filesystem::path>& before, const std::filesystem::path& outDir,
                     const std::string& name, StageReport& report) {
     std::vector<std::filesystem::path> gained;
-    for (const auto& file : libraryPhotoFiles())
-        if (!std::binary_search(before.begin(), before.end(), file)) gained.push_back(file);
+    // The app writes the photo on a queue of its own: it may come after the editor has moved on.
+    waitFor([&] {
+        gained.clear();
+        for (const auto& file : libraryPhotoFiles())
+            if (!std::binary_search(before.begin(), before.end(), file)) gained.push_back(file);
+        return !gained.empty();
+    });
     if (gained.size() != 1) {
         report.message = gained.empty() ? "the photo library gained no saved photo" : "the photo library gained more than one photo";
         return false;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,6 +33,22 @@ class ContentServer;
 }
 
 namespace snapora::tour {
+
+// How long a stage waits for what it judges before it gives up: a limit that only bounds a hang.
+// A busy machine makes the app slower, never a stage's verdict different, so a stage waits for
+// the state it looks at (the event, the view, the file) instead of a fixed time and one look.
+constexpr double kHangLimit = 120;
+
+// Serves the main loop until done() answers true: up to `limit` seconds on the stage's clock, and
+// as long in real time for work from other threads. Answers done()'s last answer. A manual clock
+// jumps to each timer as it falls due while no queue's work is running, so a stage on one that
+// waits for a server's answer keeps a limit below the request's own time-out.
+bool waitFor(const std::function<bool()>& done, double limit = kHangLimit);
+
+// Taps the point of the window as EventInjector::tap does, once the app takes touches (waitFor): an
+// animation or a presentation holds them off while it runs, which on a busy machine may be long
+// after the stage's last wait, and a tap made then is dropped.
+void tapWhenTouchable(platform::graphics::Point point, const std::shared_ptr<platform::ui::Window>& window);
 
 // Puts a clock in place for the stage and restores the process's clock when the stage ends,
 // however it ends.
@@ -85,9 +102,8 @@ struct EditorOwner : SPXImageEditViewControllerDelegate {
     }
 };
 
-// Taps the editor's Next and waits until the composed photo reaches owner: up to a minute, then
-// up to forty more short turns of the main loop; the loop then runs a second more. Answers NO,
-// the report's message saying so, when no photo came.
+// Taps the editor's Next and waits until the composed photo reaches owner (waitFor); the loop then
+// runs a second more. Answers NO, the report's message saying so, when no photo came.
 bool tapNextAndWaitForPhoto(SPXImageEditViewController& editor, const EditorOwner& owner, StageReport& report);
 
 // Writes an image the app keeps for itself (not a library photo) as the JPEG (quality 0.95)
@@ -99,13 +115,15 @@ bool writeImageJpeg(const platform::graphics::Image& image, const std::filesyste
 // The photo files in the photo library's folder now (hidden entries left out).
 std::vector<std::filesystem::path> libraryPhotoFiles();
 // Copies the photo file the library gained since `before` (the file the app itself saved, with
-// its metadata) to outDir/name, which joins the report's files; when the library gained none or
-// the copy fails the report's message says so and the answer is NO.
+// its metadata) to outDir/name, which joins the report's files, once the library has gained one
+// (waitFor); when it gained none or more than one, or the copy fails, the report's message says
+// so and the answer is NO.
 bool copySavedPhoto(const std::vector<std::filesystem::path>& before, const std::filesystem::path& outDir,
                     const std::string& name, StageReport& report);
 
-// Lets the editor settle after a step: the main loop runs a second of clock time, waits 0.3 real
-// seconds for work posted from other threads (decodes, composes), then runs half a second more.
+// Lets the editor settle after a step: the main loop runs a second of clock time (on a manual
+// clock, then until the queues' work has ended: waitFor), waits 0.3 real seconds for work posted
+// from other threads (decodes, composes), then runs half a second more.
 void settleEditor();
 
 // The editor's stamp tool, nil when the editor has none.
