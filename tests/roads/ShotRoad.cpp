@@ -182,9 +182,9 @@ private:
 
 // The camera's bottom bar right of the recent-photo button (which shows each shot's thumbnail).
 constexpr snapora::roads::Region kBarBesideThumbnail{64, 440, 256, 128};
-// The alert's box in the screen's middle, and its single OK button under its one-line message.
-constexpr snapora::roads::Region kAlertBox{27, 230, 266, 110};
-constexpr steps::Place kAlertOKButton{160, 311};
+// The alert's box in the screen's middle, and its single OK button under its two-line message.
+constexpr snapora::roads::Region kAlertBox{27, 215, 266, 137};
+constexpr steps::Place kAlertOKButton{160, 326};
 
 double brightness(const Picture& picture) {
     const auto mean = picture.meanColour();
