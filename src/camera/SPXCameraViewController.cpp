@@ -641,6 +641,20 @@ void SPXCameraViewController::viewDidAppear(bool animated) {
     isSkipAVCaptureSessionStartRunning_ = false;
     SPXLocationUpdates::start();
     isMaintainSessionMode_ = false;
+    importKeptShots();
+}
+
+void SPXCameraViewController::importKeptShots() {
+    if (!assetWriter_) return;
+    // Shots the library refused earlier (its folder read-only, say) go in now if it takes them;
+    // the recent-photo button then shows the newest.
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    assetWriter_->importKeptPhotos([weak](std::size_t imported) {
+        if (imported == 0) return;
+        DispatchQueue::main()->async([weak] {
+            if (auto s = weak.lock()) s->loadAssetLibrary();
+        });
+    });
 }
 
 void SPXCameraViewController::viewWillDisappear(bool animated) {
@@ -757,6 +771,7 @@ void SPXCameraViewController::didReceiveBecomeActiveNotification() {
     if (!SPXSettings::isDirectEditMode()) upgradeOrStartCamera(true);
     // A photo taken elsewhere meanwhile becomes the recent-photo button's.
     if (galleryAssetLoader_) galleryAssetLoader_->loadRecentAssets();
+    importKeptShots();
 }
 
 void SPXCameraViewController::willEnterForegroundNotification() {
@@ -2007,6 +2022,16 @@ bool SPXCameraViewController::checkAvailableDiskSpace() {
     return false;
 }
 
+void SPXCameraViewController::showSaveFailureAlert() {
+    // One alert for a run of failed shots (shots queued before the first failed fail in turn): a
+    // new one only once the last has been dismissed.
+    static std::weak_ptr<SPXCustomAlertView> shown;
+    if (auto alert = shown.lock(); alert && alert->superview()) return;
+    auto alert = SPXCustomAlertView::init();
+    alert->showMessage_animated(SPXLocalizedString("Unable to save image"), true);
+    shown = alert;
+}
+
 bool SPXCameraViewController::isMirrorModeOff() const {
     return camManager_ && camManager_->cameraPosition() == platform::capture::CaptureDevicePosition::Front &&
            statusManager_->frontMirrorMode() == 0;
@@ -2263,7 +2288,10 @@ void SPXCameraViewController::queueSave(platform::foundation::Data data, Diction
                     if (error) {
                         platform::foundation::log("SPXCameraViewController: the photo was not saved: " + error->localizedDescription());
                         // The button showed the failed shot: back to the library's newest photo.
+                        // The person is told, as the editor tells of a save that failed; the
+                        // writer keeps the photo and puts it in the library once it can.
                         DispatchQueue::main()->async([weak] {
+                            showSaveFailureAlert();
                             auto s = weak.lock();
                             if (s && s->cameraBottomMenuView_) s->cameraBottomMenuView_->loadRecentPhotoThumbnailFromRecentAsset();
                         });

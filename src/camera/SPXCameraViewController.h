@@ -465,6 +465,12 @@ public:
     void cameraManager_didFinishEditedImageSaved(const platform::foundation::Dictionary& info);
     void cameraManager_didFailEditedImageSaved(const platform::foundation::Dictionary& info);
     bool checkAvailableDiskSpace();
+    // A shot the library did not take: the alert "Unable to save image", unless one still shows.
+    // Main thread.
+    static void showSaveFailureAlert();
+    // The writer's kept shots offered to the library again (when the camera appears and when the
+    // app comes back); the recent-photo button reloads when any went in.
+    void importKeptShots();
     bool isMirrorModeOff() const;
     bool isNeedDecoImage() const;
     // The kept shot's thumbnail (recentPhotoThumbnail) on the recent-photo button with the saving

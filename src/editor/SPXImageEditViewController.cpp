@@ -874,9 +874,12 @@ void SPXImageEditViewController::beautyImageEditViewController_didFinishBeautify
     auto stage = editContext_->stageEditPhotoView;
     auto grid = editContext_->stagePhotoGridView;
     if (image) {
+        // The photo before beauty, kept for the share page's "before": a JPEG, so transparent
+        // parts are written over what the stage showed under them, not the encoder's black.
         if (editSourceImagePath_.empty() && stage && stage->cropSourceImage())
-            editSourceImagePath_ = SPXUtility::createEditSourceImage(stage->cropSourceImage());
-        sourceImagePath_ = SPXUtility::createSourceImage(image);
+            editSourceImagePath_ = SPXUtility::createEditSourceImage(
+                UIImageSPXAdditions::imageFlattenedOntoColor(stage->cropSourceImage(), shownBackgroundColor()));
+        sourceImagePath_ = SPXUtility::createSourceImage(UIImageSPXAdditions::imageFlattenedOntoColor(image, shownBackgroundColor()));
         transparentSaveSource_ = nullptr;
         saveSourceImageSize_ = {image->size().width * image->scale(), image->size().height * image->scale()};
         setCropImage_resetFaceRecognition(image, false);
@@ -958,7 +961,15 @@ void SPXImageEditViewController::dismissSharePageViewController(platform::ui::Vi
 SPXImageEditViewController::ImagePtr SPXImageEditViewController::editSourceImage() {
     if (auto kept = imageFromFile(editSourceImagePath_)) return kept;
     auto stage = editContext_ ? editContext_->stageEditPhotoView : nullptr;
-    return stage && stage->cropSourceImage() ? stage->cropSourceImage() : cropImage();
+    if (!stage || !stage->cropSourceImage()) return cropImage();
+    // Transparent parts as the stage showed them, so "before" agrees with the flattened "after".
+    return UIImageSPXAdditions::imageFlattenedOntoColor(stage->cropSourceImage(), shownBackgroundColor());
+}
+
+platform::graphics::Color SPXImageEditViewController::shownBackgroundColor() const {
+    // A working image flattened when the editor opened keeps the colour it started with.
+    if (isTransparentBackground() || !platform::dispatch::isMainThread()) return SPXImageEditStageGeometry{}.backgroundColor;
+    return stageGeometry().backgroundColor;
 }
 
 SPXImageEditViewController::ImagePtr SPXImageEditViewController::makeStagePhotoViewImage_clockwise(
@@ -1386,6 +1397,9 @@ void SPXImageEditViewController::handleNext() {
     }
     const bool waitForSource = !isAleadyShared_ && !isUnCheckSourceImagePath_;
     const std::string path = sourceImagePath_;
+    // The source with its own transparency, where the stage shows it over its background of the
+    // moment: the source file has it over the colour of the time it was written.
+    const bool transparentSource = input.source && input.source == transparentSaveSource_;
     auto signal = downloadSignal_;
     // The unchanged photo is handed over with its current mirrors and turn.
     auto turn = [h = isHorizontalFlippedImage_, v = isVerticalFlippedImage_, a = rotatedAngle_](ImagePtr image) {
@@ -1398,7 +1412,8 @@ void SPXImageEditViewController::handleNext() {
 
     isComposing_ = true;
     std::weak_ptr<SPXImageEditViewController> weak = selfPtr();
-    DispatchQueue::global()->async([weak, input, unchanged, waitForSource, path, signal, editing, turn]() mutable {
+    DispatchQueue::global()->async([weak, input, unchanged, waitForSource, path, signal, editing, turn,
+                                    transparentSource]() mutable {
         auto& files = platform::foundation::FileManager::defaultManager();
         if (waitForSource && (path.empty() || !files.fileExistsAtPath(path)) && signal) {
             (void)signal->wait(kSourceFileWait);
@@ -1408,6 +1423,8 @@ void SPXImageEditViewController::handleNext() {
             ImagePtr source;
             if (input.stageImage) {
                 source = Image::imageWithCGImage(input.stageImage);
+            } else if (transparentSource) {
+                source = Image::imageWithCGImage(input.source);
             } else if (!path.empty()) {
                 auto data = files.contentsAtPath(path);
                 auto bitmap = data ? platform::graphics::JpegCodec::decode(data->data(), data->size()) : nullptr;

@@ -171,6 +171,8 @@ public:
     Size saveSourceImageSize() const { return saveSourceImageSize_; }
     virtual void updateLayoutWithCropImage();
     virtual void removeOldImages();
+    // The photo as it was before the edits (the share page's "before"): the file kept when beauty
+    // finished, else the stage's source; transparent parts over what the stage showed under them.
     virtual ImagePtr editSourceImage();
     // editStatusManager().metadataHelper()
     virtual std::shared_ptr<SPXImageMetadataHelper> metadataHelper();
@@ -249,6 +251,10 @@ public:
     bool isFirstStagePhotoAction() const { return isFirstStagePhotoAction_; }
     // The transform stage as it stands (what the compose step draws through).
     SPXImageEditStageGeometry stageGeometry() const;
+    // What the stage shows under the photo's transparent parts: its background of the moment, or
+    // the colour it starts with for a working image flattened when the editor opened (and off the
+    // main thread, where the stage cannot be read).
+    platform::graphics::Color shownBackgroundColor() const;
     // The stage's look for the hub's current segment: transform (stage and grid) or normal.
     void updateCropEditMode(bool flag);
     void updateStageResetButton();

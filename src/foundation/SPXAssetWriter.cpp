@@ -19,6 +19,10 @@ std::shared_ptr<SPXAssetWriter> SPXAssetWriter::assetWriterWitDelegate(
 void SPXAssetWriter::savePhotoData_metaData_photoKey_completion(const Data&, const std::optional<Dictionary>&,
                                                                 const std::optional<std::string>&, Completion) {}
 
+void SPXAssetWriter::importKeptPhotos(std::function<void(std::size_t imported)> completion) {
+    if (completion) completion(0);
+}
+
 std::shared_ptr<SPXAssetWriterDelegate> SPXAssetWriter::delegate() const {
     std::lock_guard lock(mutex_);
     return delegate_.lock();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,12 @@ public:
                                                             const std::optional<Dictionary>& metaData,
                                                             const std::optional<std::string>& photoKey,
                                                             Completion completion);
+
+    // Tries again to put into the library the photos that earlier saves had to keep (the
+    // library refused them, say, its folder read-only), oldest first; each one taken leaves the
+    // keeping place. The completion (may be nil) gets how many were taken, on the library's queue,
+    // or at once when nothing is kept. The base class and the older library keep nothing: 0.
+    virtual void importKeptPhotos(std::function<void(std::size_t imported)> completion);
 
     std::shared_ptr<SPXAssetWriterDelegate> delegate() const;
     void setDelegate(const std::shared_ptr<SPXAssetWriterDelegate>& delegate);

@@ -1,6 +1,12 @@
 #include "foundation/SPXPHAssetWriter.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <mutex>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/DateFormatter.h"
@@ -79,28 +85,84 @@ std::optional<platform::foundation::Data> encodeWithMetadata(const platform::fou
     return destination->data();
 }
 
+// The staged files this process is handing to the library right now (a save's own, or a kept
+// one being tried again), under the lock that reserves staging names: a retry leaves them alone,
+// so no photo is imported twice.
+std::mutex& stagingMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::set<std::string>& filesInFlight() {
+    static auto* files = new std::set<std::string>();
+    return *files;
+}
+void releaseInFlight(const std::string& path) {
+    std::lock_guard lock(stagingMutex());
+    filesInFlight().erase(path);
+}
+
+bool isStagingName(const std::string& name) {
+    return name.size() > 9 && name.rfind("velmo", 0) == 0 && name.compare(name.size() - 4, 4, ".JPG") == 0;
+}
+
+// A staging name's place in the order the photos were staged: its time, then its counter
+// ("velmo<time>.JPG" before "velmo<time>-1.JPG", which a plain comparison of the names reverses).
+std::pair<std::string, long> stagingOrder(const std::string& name) {
+    const std::string middle = name.substr(5, name.size() - 9);
+    const auto dash = middle.find('-');
+    if (dash == std::string::npos) return {middle, 0};
+    return {middle.substr(0, dash), std::strtol(middle.c_str() + dash + 1, nullptr, 10)};
+}
+
 // Writes the data under a "velmo<time>.JPG" name nobody holds; the name is reserved under a
 // lock, so two saves within one second never pick the same file. nullopt when it cannot be
 // written (nothing is left behind then). The file is not flushed to the disk: it lives only until
 // the library has taken its own flushed copy, and one the library refuses is flushed then.
+// The file counts as in flight until the caller releases it.
 std::optional<std::string> stageFile(const std::string& folder, const platform::foundation::Data& data) {
-    static std::mutex reserveMutex;
     const FileManager& files = FileManager::defaultManager();
     std::string path;
     {
-        std::lock_guard lock(reserveMutex);
+        std::lock_guard lock(stagingMutex());
         std::string stamp = stagingFormatter().stringFromDate(platform::foundation::Date::now());
         for (int n = 0;; ++n) {
             path = folder + "/velmo" + stamp + (n == 0 ? "" : "-" + std::to_string(n)) + ".JPG";
             if (!files.fileExistsAtPath(path)) break;
         }
         if (!files.writeDataAtomically(path, {}, nullptr, FileManager::Durability::Deferred)) return std::nullopt;
+        filesInFlight().insert(path);
     }
     if (!files.writeDataAtomically(path, data, nullptr, FileManager::Durability::Deferred)) {
         files.removeItemAtPath(path);
+        releaseInFlight(path);
         return std::nullopt;
     }
     return path;
+}
+
+// The kept files of the staging folder that no import of this process holds, oldest name first,
+// now marked in flight. Empty files (a reservation whose process ended before it wrote) are
+// passed over: they hold no photo.
+std::vector<std::string> takeKeptFiles(const std::string& folder) {
+    const FileManager& files = FileManager::defaultManager();
+    std::lock_guard lock(stagingMutex());
+    auto names = files.contentsOfDirectoryAtPath(folder);
+    if (!names) return {};
+    std::erase_if(*names, [](const std::string& name) { return !isStagingName(name); });
+    std::sort(names->begin(), names->end(),
+              [](const std::string& a, const std::string& b) { return stagingOrder(a) < stagingOrder(b); });
+    std::vector<std::string> kept;
+    for (const auto& name : *names) {
+        const std::string path = folder + "/" + name;
+        if (filesInFlight().count(path)) continue;
+        const auto attributes = files.attributesOfItemAtPath(path);
+        if (!attributes) continue;
+        const auto size = attributes->find(platform::foundation::kFileSize);
+        if (size == attributes->end() || size->second.integerValue() <= 0) continue;
+        filesInFlight().insert(path);
+        kept.push_back(path);
+    }
+    return kept;
 }
 
 }  // namespace
@@ -138,6 +200,10 @@ void SPXPHAssetWriter::savePhotoData_metaData_photoKey_completion(const Data& ph
         return;
     }
 
+    // Photos an earlier save had to keep go in first, in the order they were taken: the library
+    // that takes this one most likely takes them too.
+    importKeptPhotos(nullptr);
+
     // The change block finds the identifier; the completion handler, which the library runs
     // after it on the same queue, passes it on.
     auto identifier = std::make_shared<std::optional<std::string>>();
@@ -156,6 +222,36 @@ void SPXPHAssetWriter::savePhotoData_metaData_photoKey_completion(const Data& ph
                 platform::foundation::log("SPXPHAssetWriter: the photo library refused " + path + "; it is kept");
                 FileManager::defaultManager().syncFileSystemAtPath(path);
             }
+            releaseInFlight(path);
             if (completion) completion(*identifier, error);
         });
+}
+
+void SPXPHAssetWriter::importKeptPhotos(std::function<void(std::size_t imported)> completion) {
+    const std::vector<std::string> kept = takeKeptFiles(stagingFolder());
+    if (kept.empty()) {
+        if (completion) completion(0);
+        return;
+    }
+    // One change a photo: a file the library cannot read holds back no other.
+    auto library = platform::photos::PhotoLibrary::sharedPhotoLibrary();
+    auto imported = std::make_shared<std::atomic<std::size_t>>(0);
+    auto remaining = std::make_shared<std::atomic<std::size_t>>(kept.size());
+    for (const std::string& path : kept) {
+        auto url = platform::foundation::URL::fileURLWithPath(path);
+        library->performChanges_completionHandler(
+            [url] { platform::photos::AssetChangeRequest::creationRequestForAssetFromImageAtFileURL(url); },
+            [path, imported, remaining, completion](bool success, const std::optional<Error>& error) {
+                if (success) {
+                    FileManager::defaultManager().removeItemAtPath(path);
+                    ++*imported;
+                    platform::foundation::log("SPXPHAssetWriter: the kept photo " + path + " is in the library now");
+                } else {
+                    platform::foundation::log("SPXPHAssetWriter: the photo library still refuses " + path + ": " +
+                                              (error ? error->localizedDescription() : std::string("no reason given")));
+                }
+                releaseInFlight(path);
+                if (--*remaining == 0 && completion) completion(*imported);
+            });
+    }
 }

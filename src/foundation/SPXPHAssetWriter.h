@@ -15,6 +15,9 @@
 // Staged files: a name already taken in the same second gets a counter ("velmo<time>-1.JPG"),
 // so a file still being imported is never overwritten; a staged file is deleted once the
 // library holds its copy, and kept when the library refused it, so the photo is not lost.
+// Kept files are offered to the library again by importKeptPhotos, which every save runs first
+// (so they land before the new photo) and which the camera runs when it opens or the app comes
+// back to it; a file being imported by this process is never offered twice.
 // Failures before the library is asked: data that is no decodable image completes with
 // PHPhotosErrorDomain 3302; a staging file that cannot be written completes with
 // NSCocoaErrorDomain 512 and no user information; neither tells the delegate.
@@ -24,6 +27,7 @@ public:
     void savePhotoData_metaData_photoKey_completion(const Data& photoData, const std::optional<Dictionary>& metaData,
                                                     const std::optional<std::string>& photoKey,
                                                     Completion completion) override;
+    void importKeptPhotos(std::function<void(std::size_t imported)> completion) override;
 
     // The staging folder: <Caches>/velmo.
     static std::string stagingFolder();

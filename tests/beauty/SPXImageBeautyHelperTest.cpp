@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "BeautyTestSupport.h"
+#include "beauty/engine/BeautyEngineState.h"
 #include "editkit/SPXOperationModel.h"
 #include "foundation/SPXUtility+TempImage.h"
 #include "platform/dispatch/Operation.h"
@@ -158,6 +159,46 @@ TEST_F(SPXImageBeautyHelperTest, CancellingTheQueuedRetouchAnswersItsTouchReques
     ASSERT_TRUE(helper->waitUntilAllOperationsAreFinished(10));
     RunLoop::main().runFor(0.05);
     EXPECT_FALSE(called);
+}
+
+// Whitening through the bridge, with the face marked on the canvas as a person marks it: up to
+// strength 50 the whole picture takes the main curve; from 51 the face keeps the main curve and
+// the rest of the picture (the background) takes the gentler fixed curve N = C1 + (C2 - C1) / 3.
+// A grey picture: every pixel starts at 128; alpha is left alone.
+TEST_F(SPXImageBeautyHelperTest, WhiteningLightensTheFaceMoreThanTheBackgroundAboveFifty) {
+    Pixels grey{240, 240, std::vector<std::uint8_t>(240 * 240 * 4, 128)};
+    for (int i = 0; i < 240 * 240; ++i) grey.bytes[i * 4 + 3] = 255;
+    ASSERT_EQ(helper->setImage(imageFromPixels(grey)), 0);
+    helper->setFitImageSize(Size{320, 320});  // on the 320 x 400 canvas, 40 points down
+    // The face: pixels (90, 90) to (150, 150), centred in the picture. The face mask is a 16 x 16
+    // grid stretched over the picture; its peak, at the face's centre, falls on pixel (128, 128).
+    helper->setFaceRecognize({Rect(120, 160, 80, 80), Rect(135, 180, 12, 8), Rect(173, 180, 12, 8),
+                              Rect(150, 235, 20, 5), Rect(145, 215, 30, 10)});
+    const int* c1 = BeautyEngineWhiteningCurve(1);
+    const int* c2 = BeautyEngineWhiteningCurve(2);
+    const int fixed = static_cast<int>(c1[128] + static_cast<double>(static_cast<float>(c2[128] - c1[128])) * 0.3333333);
+    struct Row {
+        int strength;
+        int face;        // green at the face mask's peak
+        int background;  // green in the picture's corners
+    } rows[] = {
+        {30, c1[128], c1[128]},
+        {60, (c1[128] + c2[128]) / 2, fixed},
+        {90, c2[128], fixed},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.strength);
+        _Operation op{};
+        op.rightLevels[0] = row.strength;
+        const auto rendered = helper->process_withOutImage_withTouchCached(op, nullptr, false);
+        ASSERT_TRUE(rendered);
+        const Pixels out = pixelsOf(rendered);
+        EXPECT_NEAR(out.at(128, 128)[1], row.face, 1);
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{239, 0}, std::pair{0, 239}, std::pair{239, 239}}) {
+            EXPECT_EQ(out.at(x, y)[1], row.background) << x << ", " << y;
+            EXPECT_EQ(out.at(x, y)[3], 255);
+        }
+    }
 }
 
 TEST_F(SPXImageBeautyHelperTest, ToneExamples) {

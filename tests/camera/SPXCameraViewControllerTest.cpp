@@ -26,6 +26,7 @@
 #include "foundation/SPXCameraViewLayout.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXLocationUpdates.h"
+#include "foundation/SPXPHAssetWriter.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "gallery/SPXGalleryAssetLoader.h"
@@ -487,6 +488,61 @@ TEST_F(SPXCameraViewControllerTest, AFailedWriteReleasesTheShutterAndALeftOwnerS
     ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10));
     EXPECT_EQ(writer->savedCount(), 1u);
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return !camera->camManager()->isRunning(); }, 5));
+}
+
+// A shot the photo library refuses (its folder cannot be written) is told with the alert the
+// editor shows for a save that failed, and the photo the writer kept reaches the library once it
+// can: here when the camera opens again.
+TEST_F(SPXCameraViewControllerTest, ARefusedShotIsToldAndReachesTheLibraryWhenTheCameraOpensAgain) {
+    const auto blocker = snapora::testing::makeTempDir("blocker") / "file";
+    snapora::testing::writeFile(blocker, "x");
+    setenv("SNAPORA_PHOTOS", (blocker / "Pictures").c_str(), 1);
+    platform::photos::PhotoLibrary::resetForTesting();
+    struct Writable {
+        ~Writable() {
+            unsetenv("SNAPORA_PHOTOS");
+            platform::photos::PhotoLibrary::resetForTesting();
+        }
+    } writable;
+    writer = nullptr;  // the camera's own photo writer
+    auto window = std::make_shared<platform::ui::Window>();
+    window->makeKeyAndVisible();
+    openCamera();
+    window->setRootViewController(camera);
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
+    source->setStillFrame(scene);
+    snapora::testing::LogCapture log;
+    camera->handleTakeButton();
+    ASSERT_NO_FATAL_FAILURE(shootAndWait(1));
+    ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(30));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return camera->isCoveredByAlert(); }, 10)) << "the lost shot was not told";
+    EXPECT_TRUE(log.contains("the photo was not saved"));
+    std::vector<std::string> texts;
+    std::function<void(const platform::ui::View&)> collect = [&](const platform::ui::View& view) {
+        if (auto label = dynamic_cast<const platform::ui::Label*>(&view)) texts.push_back(label->text());
+        for (const auto& sub : view.subviews()) collect(*sub);
+    };
+    int alerts = 0;
+    for (const auto& sub : window->subviews())
+        if (std::dynamic_pointer_cast<SPXCustomAlertView>(sub)) ++alerts, collect(*sub);
+    EXPECT_EQ(alerts, 1);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), SPXLocalizedString("Unable to save image")), texts.end());
+    SPXCustomAlertView::hideAllCustomAlertView();
+    const auto kept = snapora::testing::photos::filesBelow(SPXPHAssetWriter::stagingFolder());
+    ASSERT_EQ(kept.size(), 1u) << "the refused shot was not kept";
+
+    // The folder can be written again; the camera goes and comes back.
+    unsetenv("SNAPORA_PHOTOS");
+    platform::photos::PhotoLibrary::resetForTesting();
+    auto library = [] { return platform::photos::Asset::fetchAssetsWithOptions(nullptr)->count(); };
+    ASSERT_EQ(library(), 0u);
+    camera->viewWillDisappear(false);
+    camera->viewDidDisappear(false);
+    camera->viewWillAppear(false);
+    camera->viewDidAppear(false);
+    EXPECT_TRUE(RunLoop::main().runUntil(
+        [&] { return library() == 1 && snapora::testing::photos::filesBelow(SPXPHAssetWriter::stagingFolder()).empty(); }, 10))
+        << "the kept shot did not reach the library";
 }
 
 TEST_F(SPXCameraViewControllerTest, DeniedCameraShowsOneAlertThenGoesHome) {

@@ -1791,3 +1791,73 @@ TEST_F(SPXImageEditViewControllerTest, TransparentPartsAreSavedAsTheStageShowedT
         EXPECT_TRUE(after->isOpaque()) << "the share page shows the photo over another background than the file";
     }
 }
+
+// The share page's photos of a photo with transparent parts show them as the stage did, whatever
+// way they come: the "before" photo (the stage's source, or the file kept when beauty finished)
+// and the photo handed over untouched by the check mark, which the source file, written over the
+// stage's background of its time, would show white after a tap turned the stage black. The
+// photo is larger than the working image, so the stage does not show it at its own size.
+TEST_F(SPXImageEditViewControllerTest, TheSharePagesPhotosShowTransparentPartsAsTheStageDid) {
+    struct Row {
+        const char* name;
+        bool transparentFlag;
+        bool blackStage;
+        double clear;  // the grey of the transparent part
+        double halfRedBlue;
+        double halfGreen;
+    };
+    const Row rows[] = {
+        {"white stage", false, false, 255, 127, 255},
+        {"stage tapped to black", false, true, 0, 0, 128},
+        {"flattened at opening, stage tapped to black", true, true, 255, 127, 255},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        owner = std::make_shared<Owner>();
+        editor = newEditor();
+        editor->init();
+        editor->setDelegate(owner);
+        editor->setIsAlbumImage(true);
+        editor->setIsTransparentBackground(row.transparentFlag);
+        auto source = halfTransparentPhoto(1600, 1200);  // the working image is 1280 x 960
+        editor->setSaveSourceImage(source);
+        editor->setCropImage(UIImageSPXAdditions::resizeImageFitInEditView(source));
+        window->setRootViewController(editor);
+        editor->loadViewIfNeeded();
+        settle();
+        if (row.blackStage) {
+            auto stage = editor->editContext()->stageEditPhotoView;
+            ASSERT_TRUE(stage);
+            stage->preProcessing();
+            stage->updateBGColorViewColor();
+            stage->postProcessing();
+            settle();
+        }
+        // The transparent top half and the half-transparent bottom half, clear of the seam.
+        auto expectShown = [&](const std::shared_ptr<Image>& image, const char* what) {
+            SCOPED_TRACE(what);
+            ASSERT_TRUE(image && image->CGImage());
+            const Bitmap& bitmap = *image->CGImage();
+            EXPECT_TRUE(bitmap.isOpaque() || !bitmap.hasAlpha()) << "shown over another background than the stage's";
+            const int w = bitmap.width(), h = bitmap.height();
+            const auto clear = meanRGB(bitmap, w / 4, h / 16, w * 3 / 4, h * 3 / 8);
+            const auto half = meanRGB(bitmap, w / 4, h * 5 / 8, w * 3 / 4, h * 15 / 16);
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(clear[c], row.clear, 6) << "channel " << c << " of the transparent part";
+            EXPECT_NEAR(half[0], row.halfRedBlue, 8);
+            EXPECT_NEAR(half[1], row.halfGreen, 8);
+            EXPECT_NEAR(half[2], row.halfRedBlue, 8);
+        };
+        expectShown(editor->editSourceImage(), "before, no beauty");
+        next(0);
+        ASSERT_EQ(owner->handed.size(), 1u);
+        EXPECT_FALSE(owner->handed[0].isEdited);
+        expectShown(owner->handed[0].result, "after, untouched");
+        // Beauty hands back an opaque photo; the photo from before it is kept in a file.
+        editor->beautyImageEditViewController_didFinishBeautifyingImage(nullptr, photo(640, 480));
+        settle();
+        ASSERT_FALSE(editor->editSourceImagePath().empty());
+        expectShown(editor->editSourceImage(), "before, after beauty");
+    }
+}

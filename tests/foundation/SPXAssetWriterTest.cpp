@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <set>
@@ -254,6 +256,66 @@ TEST_F(SPXAssetWriterTest, ARefusedImportKeepsThePlaceholderTheErrorAndTheStaged
     ASSERT_TRUE(outcome.identifier);
     EXPECT_EQ(recorder->identifiers, (std::vector<std::optional<std::string>>{outcome.identifier}));
     EXPECT_EQ(filesBelow(SPXPHAssetWriter::stagingFolder()).size(), 1u);
+}
+
+// A photo the library refused stays in the staging folder and reaches the library later: first
+// thing at the next save, or when asked (as the camera asks when it opens). A kept file whose
+// import is under way is not offered a second time.
+TEST_F(SPXAssetWriterTest, KeptPhotosReachTheLibraryAtTheNextSaveOrWhenAsked) {
+    auto refuse = [] {
+        // The library's folder cannot exist: its parent is a file.
+        fs::path blocker = snapora::testing::makeTempDir("blocker") / "file";
+        snapora::testing::writeFile(blocker, "x");
+        setenv("SNAPORA_PHOTOS", (blocker / "Pictures").c_str(), 1);
+        PhotoLibrary::resetForTesting();
+    };
+    auto writable = [] {
+        unsetenv("SNAPORA_PHOTOS");
+        PhotoLibrary::resetForTesting();
+    };
+    struct Restore {
+        std::function<void()> restore;
+        ~Restore() { restore(); }
+    } restore{writable};
+    // The widths of the library's photos, smallest first.
+    auto widths = [&] {
+        std::vector<int> found;
+        for (const auto& name : libraryPhotos()) {
+            auto data = platform::foundation::FileManager::defaultManager().contentsAtPath((libraryRoot() / name).string());
+            auto info = data ? platform::graphics::JpegCodec::readInfo(data->data(), data->size()) : std::nullopt;
+            found.push_back(info ? info->width : -1);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    auto kept = [] { return filesBelow(SPXPHAssetWriter::stagingFolder()).size(); };
+    auto writer = SPXAssetWriter::assetWriterWitDelegate(nullptr);
+
+    refuse();
+    EXPECT_TRUE(save(writer, makeJpeg(10, 8), std::nullopt).error);
+    EXPECT_TRUE(save(writer, makeJpeg(11, 8), std::nullopt).error);
+    EXPECT_EQ(kept(), 2u);
+    writable();
+    EXPECT_FALSE(save(writer, makeJpeg(12, 8), std::nullopt).error);
+    EXPECT_EQ(widths(), (std::vector<int>{10, 11, 12}));
+    EXPECT_EQ(kept(), 0u);
+
+    refuse();
+    EXPECT_TRUE(save(writer, makeJpeg(13, 8), std::nullopt).error);
+    writable();
+    // Asked twice while the library's queue is held: the second ask finds the file in flight.
+    auto queue = PhotoLibrary::sharedPhotoLibrary()->queue();
+    queue->suspend();
+    std::promise<std::size_t> first, second;
+    auto firstCount = first.get_future(), secondCount = second.get_future();
+    writer->importKeptPhotos([&](std::size_t imported) { first.set_value(imported); });
+    writer->importKeptPhotos([&](std::size_t imported) { second.set_value(imported); });
+    queue->resume();
+    EXPECT_EQ(waitFor(firstCount), 1u);
+    EXPECT_EQ(waitFor(secondCount), 0u);
+    queue->sync([] {});
+    EXPECT_EQ(widths(), (std::vector<int>{10, 11, 12, 13}));
+    EXPECT_EQ(kept(), 0u);
 }
 
 TEST_F(SPXAssetWriterTest, AWriterOrDelegateGoneStillCompletes) {

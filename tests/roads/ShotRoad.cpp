@@ -1,6 +1,7 @@
 // Shots by the shutter button and by the volume key (F2): each reaches the photo library, and the
 // recent-photo button shows the new shot at once; the button opens the shot in the viewer as
-// sharp and centred as the album's grid does.
+// sharp and centred as the album's grid does. A shot into a photos folder that cannot be written
+// is told, and reaches the library once the folder can be written again.
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
 
@@ -8,6 +9,8 @@
 #include <cstdlib>
 #include <functional>
 #include <set>
+#include <string>
+#include <unistd.h>
 
 #include "roads/driver/AppSteps.h"
 #include "roads/driver/Road.h"
@@ -137,4 +140,95 @@ TEST(ShotRoad, TheRecentPhotoButtonShowsTheShotSharpAndCentred) {
     // The photo itself, fitted, differs by under 2; the blown-up thumbnail moved up under the top
     // bar that this road was written against differed by 54.
     EXPECT_LT(seen, 6) << "the viewer does not show the shot sharp and centred";
+}
+
+namespace {
+
+// The photo library's folder made read-only while the object lives: a read-only bind mount of the
+// folder on itself (as root, whom permissions do not stop), else its write permissions taken.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder_, ec);
+        if (::geteuid() == 0) {
+            const auto result = snapora::testing::runCommand("mount --bind -o ro '" + folder_.string() + "' '" + folder_.string() + "' 2>&1");
+            mounted_ = result.status == 0;
+            if (!mounted_) error_ = "no read-only bind mount here: " + result.output;
+        } else {
+            std::filesystem::permissions(folder_, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                                      std::filesystem::perms::others_write,
+                                         std::filesystem::perm_options::remove, ec);
+            if (ec) error_ = "the folder's permissions cannot be changed: " + ec.message();
+        }
+    }
+    ~ReadOnlyFolder() { makeWritable(); }
+    const std::string& error() const { return error_; }
+    void makeWritable() {
+        if (mounted_) {
+            snapora::testing::runCommand("umount '" + folder_.string() + "'");
+            mounted_ = false;
+        } else if (error_.empty()) {
+            std::error_code ec;
+            std::filesystem::permissions(folder_, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
+        }
+    }
+
+private:
+    std::filesystem::path folder_;
+    bool mounted_ = false;
+    std::string error_;
+};
+
+// The camera's bottom bar right of the recent-photo button (which shows each shot's thumbnail).
+constexpr snapora::roads::Region kBarBesideThumbnail{64, 440, 256, 128};
+// The alert's box in the screen's middle, and its single OK button under its two-line message.
+constexpr snapora::roads::Region kAlertBox{27, 215, 266, 137};
+constexpr steps::Place kAlertOKButton{160, 326};
+
+double brightness(const Picture& picture) {
+    const auto mean = picture.meanColour();
+    return (mean[0] + mean[1] + mean[2]) / 3;
+}
+
+}  // namespace
+
+// A shot into a photos folder the app cannot write: the person is told at once with the alert
+// the editor shows for a save that failed, nothing reaches the folder, and the photo the app kept
+// goes in before the next shot once the folder can be written again.
+TEST(ShotRoad, AShotIntoAReadOnlyLibraryIsToldAndReachesItOnceItCanBeWritten) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::firstLaunchToCamera(road));
+    ASSERT_TRUE(road.libraryPhotos().empty());
+    ReadOnlyFolder readOnly(road.photoLibrary());
+    if (!readOnly.error().empty()) GTEST_SKIP() << readOnly.error();
+    road.waitForStill(kBarBesideThumbnail);
+    const double bar = brightness(road.picture(kBarBesideThumbnail));
+
+    road.key(XK_F2);
+    // The alert dims the whole screen under it (black at half alpha).
+    EXPECT_TRUE(road.waitForPicture(kBarBesideThumbnail, [&](const Picture& seen) { return brightness(seen) < bar * 0.7; }))
+        << "the shot that could not be saved was not told";
+    road.waitForStill(kAlertBox);  // its entrance bounce over
+    road.step("told");
+    EXPECT_TRUE(road.logHas("the photo was not saved"));
+    EXPECT_TRUE(road.libraryPhotos().empty());
+    const auto kept = road.home() / "Library/Caches/velmo";
+    std::error_code ec;
+    EXPECT_FALSE(std::filesystem::is_empty(kept, ec)) << "the shot was not kept";
+
+    steps::tap(road, kAlertOKButton);
+    road.waitForIdle();
+    EXPECT_TRUE(road.waitForPicture(kBarBesideThumbnail, [&](const Picture& seen) { return brightness(seen) > bar * 0.9; }))
+        << "OK did not take the alert away";
+    road.step("dismissed");
+
+    readOnly.makeWritable();
+    road.key(XK_F2);
+    EXPECT_TRUE(untilLibraryHas(road, 2)) << "the kept shot and the new one did not both reach the library";
+    EXPECT_TRUE(road.waitUntil([&] { return std::filesystem::is_empty(kept, ec); })) << "a kept shot is still waiting";
+    road.step("saved");
+    EXPECT_EQ(road.libraryPhotos().size(), 2u);
+    EXPECT_TRUE(steps::cameraShows(road));
 }
