@@ -9,7 +9,7 @@
 
 using namespace beautytest;
 
-namespace {
+namespace beauty_engine_touch_test {
 
 _Operation touchOperation(int type, const std::vector<_Touch>& touches) {
     _Operation op{};
@@ -48,7 +48,8 @@ double localVariance(const std::vector<std::uint8_t>& bytes, int width, int cx, 
     return sq / n - (sum / n) * (sum / n);
 }
 
-}  // namespace
+}  // namespace beauty_engine_touch_test
+using namespace beauty_engine_touch_test;
 
 TEST_F(BeautyEngineTouchTest, SlimTouchesGoInPairsAndAnOddLastOneIsIgnored) {
     const auto pair = render(touchOperation(1, {{60, 60, 20, 100, 0}, {70, 60, 20, 100, 0}}), image, 1);

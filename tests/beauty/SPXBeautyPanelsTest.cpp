@@ -36,7 +36,7 @@
 using platform::dispatch::RunLoop;
 using platform::graphics::Rect;
 
-namespace {
+namespace spx_beauty_panels_test {
 
 struct Sent {
     std::string what;
@@ -105,7 +105,8 @@ protected:
     const Rect panel{0, 0, 320, 107};
 };
 
-}  // namespace
+}  // namespace spx_beauty_panels_test
+using namespace spx_beauty_panels_test;
 
 TEST_F(SPXBeautyPanelsTest, ASliderSendsAfterHalfASecondOfRestOrAtOnceWhenLifted) {
     auto skin = SPXBeautySkinMenuView::create(panel);

@@ -32,7 +32,7 @@ using namespace filtertest;
 using CGRect = platform::graphics::Rect;
 using CGSize = platform::graphics::Size;
 
-namespace {
+namespace filter_fioro_engine_test {
 
 class FilterFioroEngineTest : public ::testing::Test {
 protected:
@@ -62,7 +62,8 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace filter_fioro_engine_test
+using namespace filter_fioro_engine_test;
 
 TEST_F(FilterFioroEngineTest, ProcessingSizesFollowTheScreenAndTheMangaLimits) {
     struct Case {

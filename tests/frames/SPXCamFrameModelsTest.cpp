@@ -12,7 +12,7 @@
 
 using platform::foundation::Value;
 
-namespace {
+namespace spx_cam_frame_models_test {
 
 Value json(std::string_view text) {
     auto value = platform::foundation::JSONSerialization::JSONObjectWithData(text);
@@ -34,7 +34,8 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace spx_cam_frame_models_test
+using namespace spx_cam_frame_models_test;
 
 TEST_F(CamFrameModelsTest, CategoriesKeepTheirSlotsAndPacksLendTheirValuesToTheirFrames) {
     EXPECT_EQ(ids(SPXCamFrameListV4(json(R"({"id":"SIMPLE","sectionSummaries":[{"sectionId":1}]})"))),

@@ -25,7 +25,7 @@ using snapora::tools::ModeSettings;
 using snapora::tools::ResponseMode;
 using Event = SPXRemoteDecoPreLoader::DownloadEvent;
 
-namespace {
+namespace spx_remote_deco_pre_loader_test {
 
 constexpr const char* kScope = "TQURLImage/Stamp";
 
@@ -103,7 +103,8 @@ protected:
     std::vector<Record> records_;
 };
 
-}  // namespace
+}  // namespace spx_remote_deco_pre_loader_test
+using namespace spx_remote_deco_pre_loader_test;
 
 TEST_F(SPXRemoteDecoPreLoaderTest, SixthRequestWaitsForAPermitAndEveryFileArrives) {
     std::vector<URL> urls;

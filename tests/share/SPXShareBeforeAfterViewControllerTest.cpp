@@ -22,7 +22,7 @@
 using platform::graphics::Rect;
 using platform::graphics::Size;
 
-namespace {
+namespace spx_share_before_after_view_controller_test {
 
 using ImagePtr = std::shared_ptr<platform::graphics::Image>;
 
@@ -78,7 +78,8 @@ protected:
     int closedCount = 0;
 };
 
-}  // namespace
+}  // namespace spx_share_before_after_view_controller_test
+using namespace spx_share_before_after_view_controller_test;
 
 TEST_F(ShareViewerTest, FitSizeAndScaleOfAPictureInItsRectangle) {
     SPXShareBeforeAfterViewController viewer({solid(1000, 500)}, {Rect(10, 10, 300, 300)}, 0);

@@ -33,7 +33,7 @@
 using platform::ui::Application;
 using sharetest::tap;
 
-namespace {
+namespace spx_share_page_view_controller_test {
 
 const bool kDesktop = snapora::testing::useFixtureDesktopApplications();
 
@@ -65,7 +65,8 @@ protected:
     std::filesystem::path inbox;
 };
 
-}  // namespace
+}  // namespace spx_share_page_view_controller_test
+using namespace spx_share_page_view_controller_test;
 
 TEST_F(SharePageTest, GridsFollowTheInstalledApplications) {
     struct Case {
@@ -597,7 +598,7 @@ TEST_F(SharePageTest, WithAnAccountTheComposerPostsThePhotoAndCountsIt) {
     thread.join();
 }
 
-namespace {
+namespace spx_share_page_view_controller_test {
 
 // The login session as the page sees it.
 class SessionDouble : public SPXVomoClient {
@@ -609,7 +610,7 @@ public:
     bool isAuthorized() const override { return authorized; }
 };
 
-}  // namespace
+}  // namespace spx_share_page_view_controller_test
 
 // A login that never answers (the messenger application or its store page never comes back) ends
 // with a message within the wait limit; and a login still waited for when the page goes takes its

@@ -27,7 +27,7 @@
 using platform::foundation::Value;
 using platform::graphics::Point;
 
-namespace {
+namespace spx_share_sample_carousel_test {
 
 // SHOP: three package sets with samples, one without a first sample, one whose downloadable
 // day passed long ago.
@@ -87,7 +87,8 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace spx_share_sample_carousel_test
+using namespace spx_share_sample_carousel_test;
 
 TEST_F(ShareSampleCarouselTest, ThreeSetsPageEndlesslyAndJumpBetweenEqualPages) {
     auto page = pageWithSets(3);

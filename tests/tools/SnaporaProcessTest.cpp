@@ -28,7 +28,7 @@ using snapora::tools::ChildExit;
 using snapora::tools::ChildProcess;
 using Lines = std::vector<std::string>;
 
-namespace {
+namespace snapora_process_test {
 
 constexpr double kRunLimit = 60;  // seconds a run may take before the test gives up on it
 
@@ -85,7 +85,8 @@ protected:
     std::unique_ptr<ChildProcess> child;
 };
 
-}  // namespace
+}  // namespace snapora_process_test
+using namespace snapora_process_test;
 
 TEST_F(SnaporaProcessTest, AScriptRunsTheLifeCycleTracesItAndQuitsCleanly) {
     const auto shot = dir / "first.png";

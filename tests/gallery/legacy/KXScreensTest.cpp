@@ -67,7 +67,7 @@
 #include "support/TestSupport.h"
 #include "ui/SPXCustomAlertView.h"
 
-namespace {
+namespace kx_screens_test {
 
 using platform::graphics::Point;
 using platform::ui::EventInjector;
@@ -1521,7 +1521,8 @@ TEST(KXErrorViewTest, TheColumnIsCentredFifteenApartWithAStyledButton) {
     EXPECT_NEAR(icon.origin.y + (place.origin.y + place.size.height), 480, 1) << "the column is not centred down";
 }
 
-}  // namespace
+}  // namespace kx_screens_test
+using namespace kx_screens_test;
 
 // Edit mode (the messenger skin's configurations): the viewer's bar carries the edit group in
 // place of the information button, which floats above the bar; the edited copy the edit store

@@ -10,7 +10,7 @@
 
 using namespace platform::graphics;
 
-namespace {
+namespace resampled_image_cache_test {
 
 class ResampledImageCacheTest : public ::testing::Test {
 protected:
@@ -29,7 +29,8 @@ protected:
     ResampledImageCache& cache = ResampledImageCache::shared();
 };
 
-}  // namespace
+}  // namespace resampled_image_cache_test
+using namespace resampled_image_cache_test;
 
 // Asked once: draw it directly. Asked again: the picture, the same one afterwards, wherever it
 // lands by whole pixels; at its own size never.

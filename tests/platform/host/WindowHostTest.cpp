@@ -44,7 +44,7 @@ using platform::graphics::Rect;
 using platform::host::WindowHost;
 namespace ui = platform::ui;
 
-namespace {
+namespace window_host_test {
 
 class WindowHostTest : public viewtest::UITest {
 protected:
@@ -138,7 +138,8 @@ std::shared_ptr<ui::View> coloredView(const Rect& frame, const Color& color) {
     return view;
 }
 
-}  // namespace
+}  // namespace window_host_test
+using namespace window_host_test;
 
 // The window's pixels are the offscreen render's, at zoom 1 and 2, before and after a change;
 // the window has the screen's size times the zoom.
@@ -414,7 +415,7 @@ TEST_F(WindowHostTest, ALateMainLoopGetsTheGestureTheHandMade) {
     }
 }
 
-namespace {
+namespace window_host_test {
 
 class RecordingDelegate : public ui::TextFieldDelegate {
 public:
@@ -431,7 +432,7 @@ public:
     int returns = 0;
 };
 
-}  // namespace
+}  // namespace window_host_test
 
 // Keys: text reaches a focused field's delegate one character at a time, Return and Backspace
 // press those keys; F2 runs the volume watcher's block once per press; F4 (the phone moved)

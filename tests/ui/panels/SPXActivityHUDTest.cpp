@@ -15,7 +15,7 @@
 using namespace panelstest;
 using platform::graphics::Color;
 
-namespace {
+namespace spx_activity_hud_test {
 
 class SPXActivityHUDTest : public PanelsTest {
 protected:
@@ -40,7 +40,8 @@ protected:
     std::shared_ptr<View> screen;
 };
 
-}  // namespace
+}  // namespace spx_activity_hud_test
+using namespace spx_activity_hud_test;
 
 TEST_F(SPXActivityHUDTest, ShowWithStatusFadesInCentredWithSpinnerAndNetworkIndicator) {
     SPXActivityHUD::showInView_status(screen, "Loading");

@@ -14,7 +14,7 @@
 using namespace panelstest;
 using platform::graphics::Size;
 
-namespace {
+namespace spx_progress_view_test {
 
 class SPXProgressViewTest : public PanelsTest {
 protected:
@@ -33,7 +33,8 @@ protected:
     std::shared_ptr<SPXProgressView> progress;
 };
 
-}  // namespace
+}  // namespace spx_progress_view_test
+using namespace spx_progress_view_test;
 
 TEST_F(SPXProgressViewTest, StartsHiddenWithThePanelAndHiddenParts) {
     EXPECT_EQ(progress->alpha(), 0);
