@@ -102,8 +102,9 @@ TEST_F(BeautyEngineTouchTest, BlemishDabSmoothsItsSpotOnly) {
     EXPECT_LT(localVariance(out, 160, 80, 60, 4), localVariance(noisy.bytes, 160, 80, 60, 4) * 0.5);
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 160; ++x)
-            if (std::abs(x - 80) > 13 || std::abs(y - 60) > 13)
+            if (std::abs(x - 80) > 13 || std::abs(y - 60) > 13) {
                 ASSERT_EQ(out[(y * 160 + x) * 4 + 1], noisy.at(x, y)[1]);
+            }
 }
 
 TEST_F(BeautyEngineTouchTest, DarkCircleStrokeIsCappedAndRadiusHeldTo256) {

@@ -1656,6 +1656,7 @@ TEST_F(SPXCollageImageEditViewControllerTest, TheFreeLayoutKeepsTheStripsMarkAft
     const auto freeCell = std::dynamic_pointer_cast<SPXCollageLayoutThumbnailCell>(table->cellForRowAtIndexPath(free));
     ASSERT_TRUE(freeCell);
     EXPECT_FALSE(freeCell->selectionMark()->isHidden()) << "the free layout shows no mark";
-    if (const auto gridCell = std::dynamic_pointer_cast<SPXCollageLayoutThumbnailCell>(table->cellForRowAtIndexPath(grid4)))
+    if (const auto gridCell = std::dynamic_pointer_cast<SPXCollageLayoutThumbnailCell>(table->cellForRowAtIndexPath(grid4))) {
         EXPECT_TRUE(gridCell->selectionMark()->isHidden()) << "the grid layout left keeps its mark";
+    }
 }

@@ -196,7 +196,7 @@ TEST_F(SPXStaticControllerTest, CollageBoardAndWideScreenLayouts) {
         EXPECT_EQ(buttonFrame(2).isEmpty(), row.mode != SPXStaticControllerEditModePhoto);
         hub->mainMenu()->scrollMenuView()->setContentOffset({60, 0});
         // Board mode never glides, so its left-scroll button never shows.
-        if (row.mode == SPXStaticControllerEditModeBoard) EXPECT_TRUE(hub->leftScrollButton()->isHidden());
+        if (row.mode == SPXStaticControllerEditModeBoard) { EXPECT_TRUE(hub->leftScrollButton()->isHidden()); }
         owner->view()->removeFromSuperview();
         hub.reset();
     }

@@ -161,7 +161,7 @@ TEST_F(CamFrameModelsTest, SupportingImagesFollowTheRenderingType) {
         const auto urls = frame.frameSupportingOriginalImageUrls();
         ASSERT_EQ(urls.size(), row.count);
         ASSERT_EQ(frame.frameSupportingThumbImageUrls().size(), row.count);
-        if (row.count) EXPECT_TRUE(urls[0].absoluteString().ends_with(row.first)) << urls[0].absoluteString();
+        if (row.count) { EXPECT_TRUE(urls[0].absoluteString().ends_with(row.first)) << urls[0].absoluteString(); }
     }
     SPXCamFrameV4 both(json(R"({"name":"f","renderingType":"ATTACH","type":"BOTH"})"));
     const auto parts = both.frameSupportingOriginalImageUrls();

@@ -441,9 +441,10 @@ TEST_F(SPXFrameListTabsTest, EmptyTabsShowTheirPlaceholderOnlineAndTheErrorPanel
             ASSERT_TRUE(list->stampListErrorView());
             EXPECT_EQ(!list->categoryEmptyView()->isHidden(), c.placeholder);
             EXPECT_EQ(!list->stampListErrorView()->isHidden(), c.errorPanel);
-            if (c.placeholder)
+            if (c.placeholder) {
                 EXPECT_EQ(list->categoryEmptyView()->messageLabel()->text(),
                           SPXLocalizedString(SPXCategoryEmptyView::messageKeyForType(c.type)));
+            }
         }
     }
     platform::net::Reachability::setOverrideStatus(std::nullopt);

@@ -197,7 +197,7 @@ TEST_F(SPXClientOperationTest, EveryHTTPAnswerReachesTheHandlerDecodedOrAsNothin
         const auto result = send(row.request);
         EXPECT_FALSE(result.error);
         EXPECT_EQ(result.value.has_value(), static_cast<bool>(row.check));
-        if (row.check && result.value) EXPECT_TRUE(row.check(*result.value)) << result.value->description();
+        if (row.check && result.value) { EXPECT_TRUE(row.check(*result.value)) << result.value->description(); }
         ASSERT_TRUE(lastOperation_->response());
         EXPECT_EQ(lastOperation_->response()->statusCode(), row.status);
     }

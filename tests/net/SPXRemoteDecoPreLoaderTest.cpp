@@ -159,8 +159,9 @@ TEST_F(SPXRemoteDecoPreLoaderTest, HighRequestHoldsBackLowerQueuesUntilItsLastDo
             highEnded = highEnded || record.event == Event::Ended;
             continue;
         }
-        if (record.event == Event::Started)
+        if (record.event == Event::Started) {
             EXPECT_FALSE(highRunning) << "priority " << record.priority << " started while high ran: " << record.url;
+        }
     }
     EXPECT_TRUE(highEnded);
     EXPECT_EQ(startedCount(0), 5u);

@@ -241,7 +241,7 @@ TEST_F(TQURLConnectionOperationTest, OlderConnectionReportsOnceOnTheMainLoopAndN
         EXPECT_EQ(result->calls, 1);
         EXPECT_EQ(result->data.has_value(), row.succeeds);
         EXPECT_EQ(result->error.has_value(), !row.succeeds);
-        if (row.succeeds) EXPECT_EQ(std::string(result->data->begin(), result->data->end()), "0123456789");
+        if (row.succeeds) { EXPECT_EQ(std::string(result->data->begin(), result->data->end()), "0123456789"); }
         EXPECT_TRUE(weak.expired());
         EXPECT_EQ(TQNetworkActivity::countForTesting(), 0);
     }

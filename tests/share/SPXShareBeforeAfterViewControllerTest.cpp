@@ -143,7 +143,7 @@ TEST_F(ShareViewerTest, ClosingZoomsBackThenFliesToTheThumbnail) {
         run(zoom == 1.0f ? 0.45 : 0.25);
         EXPECT_FLOAT_EQ(viewer->photoScrollView()->zoomScale(), 1);
         EXPECT_TRUE(viewer->photoScrollView()->isHidden());
-        if (zoom != 1.0f) EXPECT_TRUE(root->presentedViewController()) << "dismissed before the flight";
+        if (zoom != 1.0f) { EXPECT_TRUE(root->presentedViewController()) << "dismissed before the flight"; }
         run(0.5);
         EXPECT_FALSE(root->presentedViewController());
         const Rect target(167, 78, 139, 139);

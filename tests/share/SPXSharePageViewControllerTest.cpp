@@ -142,8 +142,9 @@ TEST_F(SharePageTest, BecomingActiveRebuildsTheGridForNewlyInstalledApplications
     EXPECT_FLOAT_EQ(stampBlock.origin.y, page->sendToPositionY() + 3 * 48 + 19);
     EXPECT_FLOAT_EQ(frameBlock.origin.y, stampBlock.maxY() + 19);
     for (bool stamp : {true, false})
-        if (const auto& strip = page->shopSampleScrollEventView(stamp))
+        if (const auto& strip = page->shopSampleScrollEventView(stamp)) {
             EXPECT_FLOAT_EQ(strip->frame().origin.y, page->shopSampleView(stamp)->frame().origin.y + 39) << stamp;
+        }
     // And back up when the row goes again.
     Application::sharedApplication().uninstallURLScheme(kInstagramScheme);
     platform::foundation::NotificationCenter::defaultCenter().post(platform::ui::kUIApplicationDidBecomeActiveNotification);

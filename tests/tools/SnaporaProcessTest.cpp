@@ -151,7 +151,7 @@ TEST_F(SnaporaProcessTest, AnIdleLineFollowsTheLastFrameOnceTheScreenStandsStill
     // One line per still moment, each naming a later frame than the one before.
     for (std::size_t i = 0; i < idles.size(); ++i) {
         ASSERT_EQ(idles[i].rfind("frame ", 0), 0u) << idles[i];
-        if (i > 0) EXPECT_GT(std::stoul(idles[i].substr(6)), std::stoul(idles[i - 1].substr(6)));
+        if (i > 0) { EXPECT_GT(std::stoul(idles[i].substr(6)), std::stoul(idles[i - 1].substr(6))); }
     }
 }
 

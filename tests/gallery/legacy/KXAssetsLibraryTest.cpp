@@ -373,7 +373,7 @@ TEST_F(KXAssetsLibraryTest, AnAlbumWithoutAnAddressIsFoundByItsPersistentID) {
         library->updateGalleryGroup(record);
         const auto group = record.originalAssetsGroup();
         ASSERT_EQ(group != nullptr, row.found);
-        if (group) EXPECT_EQ(*group->valueForProperty(platform::photos::kAssetsGroupPropertyPersistentID).asString(), albumB->persistentID());
+        if (group) { EXPECT_EQ(*group->valueForProperty(platform::photos::kAssetsGroupPropertyPersistentID).asString(), albumB->persistentID()); }
     }
 }
 

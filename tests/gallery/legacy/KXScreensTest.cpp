@@ -797,9 +797,9 @@ TEST_F(KXScreensTest, TrashDeletesThePhotoFromDiskAndThumbnailsOrKeepsItWhenRefu
         EXPECT_EQ(viewer->titleText(), row.deleted ? "1/5" : "1/6");
         EXPECT_FALSE(platform::ui::Application::sharedApplication().isIgnoringInteractionEvents());
         EXPECT_EQ(alertsOnScreen().size(), row.cannotDeleteAlert ? 1u : 0u);
-        if (row.cannotDeleteAlert) EXPECT_EQ(alertsOnScreen()[0]->title(), "This photo cannot be deleted.");
+        if (row.cannotDeleteAlert) { EXPECT_EQ(alertsOnScreen()[0]->title(), "This photo cannot be deleted."); }
         // Library-change updates come back: at once after a failure, 3 seconds after a deletion.
-        if (row.deleted) EXPECT_TRUE(config->forceDisableUpdatingForAssetsChanged());
+        if (row.deleted) { EXPECT_TRUE(config->forceDisableUpdatingForAssetsChanged()); }
         run(3.5);
         EXPECT_FALSE(config->forceDisableUpdatingForAssetsChanged());
         // The thumbnails under the viewer list what is on disk.

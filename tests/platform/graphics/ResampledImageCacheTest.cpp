@@ -73,7 +73,7 @@ TEST_F(ResampledImageCacheTest, PicturesGoWithTheirBitmapsTheBudgetAndTheMemoryW
         const auto landing = half(*artworks.back(), 0, 0);
         cache.picture(artworks.back(), landing, InterpolationQuality::Default);
         ASSERT_TRUE(cache.picture(artworks.back(), landing, InterpolationQuality::Default));
-        if (i == 0) EXPECT_EQ(cache.pictureCount(), 1u) << "the gone bitmap's picture went with it";
+        if (i == 0) { EXPECT_EQ(cache.pictureCount(), 1u) << "the gone bitmap's picture went with it"; }
         EXPECT_LE(cache.byteCount(), ResampledImageCache::kByteBudget);
     }
     EXPECT_GT(cache.pictureCount(), 10u);

@@ -318,7 +318,7 @@ TEST_F(LayerDrawingCacheTest, AGradientIsKeptUntilItsValuesSizeOrScaleChange) {
         EXPECT_EQ(scene.counter->draws, 2);
         GradientScene fresh(look);
         EXPECT_TRUE(samePixels(*after, *fresh.render(c.scale))) << "the same pixels as a layer drawn for the first time";
-        if (c.looksDifferent) EXPECT_FALSE(samePixels(*after, *before));
+        if (c.looksDifferent) { EXPECT_FALSE(samePixels(*after, *before)); }
     }
 }
 

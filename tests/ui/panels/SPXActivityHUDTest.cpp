@@ -150,7 +150,7 @@ TEST_F(SPXActivityHUDTest, EndingsShowTheirImageAndTextThenDismissAfterTheDelay)
         const auto expected = c.image();
         const auto shown = h->imageView()->image();
         EXPECT_EQ(shown == nullptr, expected == nullptr);
-        if (shown && expected) EXPECT_EQ(shown->size(), expected->size());
+        if (shown && expected) { EXPECT_EQ(shown->size(), expected->size()); }
         EXPECT_EQ(h->stringLabel()->text(), "Done");
         EXPECT_FALSE(h->spinnerView()->isAnimating());
         EXPECT_TRUE(h->spinnerView()->isHidden());

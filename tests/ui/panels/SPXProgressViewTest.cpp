@@ -115,7 +115,7 @@ TEST_F(SPXProgressViewTest, IconFollowsTheType) {
         progress->setViewType_withText_withText2(c.type, "Done", std::nullopt);
         const auto shown = progress->stateIcon()->image();
         EXPECT_EQ(shown == nullptr, c.expected == nullptr);
-        if (shown && c.expected) EXPECT_EQ(shown->size(), c.expected->size());
+        if (shown && c.expected) { EXPECT_EQ(shown->size(), c.expected->size()); }
         progress->showWithDuration(0);
         EXPECT_FALSE(progress->stateIcon()->isHidden());
         EXPECT_TRUE(progress->activityIndicatorView()->isHidden());
