@@ -88,6 +88,10 @@ endfunction()
 # batch never crosses a folder, so a file added to one folder regroups only that folder's batches.
 # Files in one batch share one translation unit: names local to a file (anonymous namespaces,
 # static functions, file-scope using-declarations) must differ between the files of a folder.
+# A batch's files are not its main file, so GCC warns (-Wsubobject-linkage) about a class with
+# external linkage that derives from, or holds, a type of an anonymous namespace: a test file's
+# fixtures, from which the TEST_F classes derive, are in a namespace named after the file
+# (tests/beauty/BeautyEngineTest.cpp: beauty_engine_test), followed by a using-directive.
 # -DSNAPORA_UNITY=OFF compiles every source on its own (quicker to rebuild after editing one file).
 option(SNAPORA_UNITY "Compile sources in batches of one folder (unity build)" ON)
 set(SNAPORA_UNITY_BATCH_SIZE 16 CACHE STRING "Sources of one folder compiled together in a unity build")

@@ -38,7 +38,7 @@ struct FormatDescription {
     // Encoded audio (kAudioFormatMPEG4AAC): frames per packet and the codec's set-up bytes (the
     // magic cookie, for AAC its AudioSpecificConfig).
     int framesPerPacket = 0;
-    std::string magicCookie;
+    std::string magicCookie{};
 
     static FormatDescription video(std::uint32_t subType, int width, int height) {
         return FormatDescription{kAVMediaTypeVideo, subType, width, height};

@@ -14,7 +14,9 @@
 
 namespace platform::graphics {
 
-namespace {
+// Named, not anonymous: BitmapContext::Impl, a member of an outside class, holds the drawing
+// state and the Cairo pointers defined here.
+namespace bitmap_context {
 
 // ---- Small Cairo helpers -------------------------------------------------------------------
 
@@ -325,7 +327,8 @@ struct Source {
     std::shared_ptr<const Bitmap> keep;   // pixels the pattern reads
 };
 
-}  // namespace
+}  // namespace bitmap_context
+using namespace bitmap_context;
 
 struct BitmapContext::Impl {
     SurfacePtr surface;

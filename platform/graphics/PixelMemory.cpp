@@ -45,8 +45,10 @@
 // the C library's allocator as it is.
 #if SNAPORA_HAVE_JEMALLOC
 // jemalloc looks this symbol up by name when it starts, before main.
-extern "C" const char* malloc_conf =
+extern "C" {
+const char* malloc_conf =
     "background_thread:true,dirty_decay_ms:30000,muzzy_decay_ms:60000,oversize_threshold:0,narenas:1";
+}
 
 namespace {
 

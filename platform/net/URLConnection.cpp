@@ -141,7 +141,8 @@ private:
     Data data_;
 };
 
-namespace {
+// Named, not anonymous: FileClient, a member of URLConnection, holds one.
+namespace url_connection {
 
 // Deletes a downloaded file unless someone took it.
 struct FileGuard {
@@ -152,7 +153,8 @@ struct FileGuard {
     }
 };
 
-}  // namespace
+}  // namespace url_connection
+using url_connection::FileGuard;
 
 // Writes the body into a temporary file on the network thread; the handler gets its path.
 class URLConnection::FileClient final : public URLLoaderClient {

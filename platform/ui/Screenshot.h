@@ -27,7 +27,7 @@ namespace platform::ui {
 class Screenshot {
 public:
     struct Options {
-        std::optional<graphics::Size> size;  // points; see the defaults above
+        std::optional<graphics::Size> size{};  // points; see the defaults above
         CGFloat scale = 0;                   // pixels per point; 0 or less: the screen's
         bool opaque = false;                 // opaque images start black, as a window's backdrop
         LayerValues values = LayerValues::Presentation;

@@ -75,7 +75,7 @@ const std::vector<std::string>& SPXImageShapeCropViewController::shapeClickActio
 }
 
 std::string SPXImageShapeCropViewController::shapeNameForIndex(std::int64_t index) {
-    char name[40];
+    char name[44];  // room for any index: the prefix, 20 characters, the suffix and the terminator
     std::snprintf(name, sizeof name, "camera_crop_shape%02lld_01", static_cast<long long>(index + 1));
     return name;
 }

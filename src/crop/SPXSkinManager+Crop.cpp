@@ -78,7 +78,7 @@ void applyFreeModeButton(const CropButtonPtr& button, const std::string& image) 
 }
 
 std::string shapeIconName(std::int64_t index) {
-    char name[32];
+    char name[40];  // room for any index: the prefix, 20 characters and the terminator
     std::snprintf(name, sizeof name, "camera_crop_shape%02lld", static_cast<long long>(index + 1));
     return name;
 }

@@ -42,10 +42,10 @@ public:
     struct Look {
         std::string fragmentShader;
         int curveRows = 2;  // 0: no curve texture (the first image takes unit 3)
-        std::vector<CurveSlot> curves;
-        std::vector<CurveSlot> secondCurve;  // one row on unit 4, "curve2"
-        std::vector<ImageSlot> images;
-        std::optional<PatternSlot> pattern;
+        std::vector<CurveSlot> curves{};
+        std::vector<CurveSlot> secondCurve{};  // one row on unit 4, "curve2"
+        std::vector<ImageSlot> images{};
+        std::optional<PatternSlot> pattern{};
         bool kernel = false;
     };
 

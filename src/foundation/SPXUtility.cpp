@@ -155,6 +155,15 @@ constexpr const char* kEditSourceImageFolder = "editSourceImage";
 constexpr const char* kBeautyTempFolder = "beautyTemp";
 constexpr const char* kHomeBackgroundFile = "Tumbo.dat";
 
+// The parts appended to one string. (Written as std::string(kFolder) + "/name", GCC 12 wrongly
+// warns that moving the temporary reads past its inline buffer.)
+template <typename... Parts>
+std::string joined(std::string_view first, const Parts&... parts) {
+    std::string path(first);
+    (path.append(parts), ...);
+    return path;
+}
+
 std::string inCaches(std::string_view relative) {
     return stringByAppendingPathComponent(Sandbox::current().caches(), relative);
 }
@@ -409,7 +418,7 @@ bool isImageSizeRatioOverLimit(Size size) {
 // ---- Temporary and home background files ----
 
 std::string sourceImageFullPath() {
-    return inCaches(std::string(kSourceImageFolder) + "/saveSourceImage.dat");
+    return inCaches(joined(kSourceImageFolder, "/saveSourceImage.dat"));
 }
 
 std::string editSourceImageFullPath() {
@@ -422,7 +431,7 @@ std::string editSourceImageFullPath() {
     double stamp = std::round(platform::foundation::Date::now().timeIntervalSinceReferenceDate());
     if (stamp <= lastStamp) stamp = lastStamp + 1;
     auto pathFor = [](double s) {
-        return inCaches(std::string(kEditSourceImageFolder) + "/editSourceImage" + timeStamp(s) + ".dat");
+        return inCaches(joined(kEditSourceImageFolder, "/editSourceImage", timeStamp(s), ".dat"));
     };
     while (FileManager::defaultManager().fileExistsAtPath(pathFor(stamp))) stamp += 1;
     lastStamp = stamp;
@@ -430,15 +439,15 @@ std::string editSourceImageFullPath() {
 }
 
 std::string beautySourceImageFullPath(long index) {
-    return inCaches(std::string(kBeautyTempFolder) + "/beautyTempImage" + std::to_string(index) + ".dat");
+    return inCaches(joined(kBeautyTempFolder, "/beautyTempImage", std::to_string(index), ".dat"));
 }
 
-std::string homeBackgroundImageFullPath() { return inDocuments(std::string("HomeBackground/") + kHomeBackgroundFile); }
+std::string homeBackgroundImageFullPath() { return inDocuments(joined("HomeBackground/", kHomeBackgroundFile)); }
 std::string homeBackgroundFilteredImageFullPath() {
-    return inDocuments(std::string("HomeBackgroundFiltered/") + kHomeBackgroundFile);
+    return inDocuments(joined("HomeBackgroundFiltered/", kHomeBackgroundFile));
 }
 std::string homeBackgroundThumbnailImageFullPath() {
-    return inDocuments(std::string("HomeBackgroundThumbnail/") + kHomeBackgroundFile);
+    return inDocuments(joined("HomeBackgroundThumbnail/", kHomeBackgroundFile));
 }
 
 void removeHomeBackgroundImage() { removeFolder(inDocuments("HomeBackground")); }

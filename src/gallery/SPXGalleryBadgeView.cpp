@@ -12,6 +12,7 @@
 #include "platform/ui/Layer.h"
 
 using platform::graphics::AffineTransform;
+using platform::graphics::CGFloat;
 using platform::graphics::Color;
 using platform::graphics::EdgeInsets;
 using platform::graphics::Font;
@@ -147,10 +148,10 @@ void SPXGalleryBadgeView::updateLayout() {
     Rect placed = frame();
     const double w = placed.size.width;
     switch (position_) {
-    case SPXGalleryBadgePositionTopRight: placed.origin = {W - w - offset_.horizontal, offset_.vertical}; break;
-    case SPXGalleryBadgePositionBottomRight: placed.origin = {W - w - offset_.horizontal, H - offset_.vertical}; break;
+    case SPXGalleryBadgePositionTopRight: placed.origin = {static_cast<CGFloat>(W - w - offset_.horizontal), offset_.vertical}; break;
+    case SPXGalleryBadgePositionBottomRight: placed.origin = {static_cast<CGFloat>(W - w - offset_.horizontal), static_cast<CGFloat>(H - offset_.vertical)}; break;
     case SPXGalleryBadgePositionTopLeft: placed.origin = {offset_.horizontal, offset_.vertical}; break;
-    case SPXGalleryBadgePositionBottomLeft: placed.origin = {offset_.horizontal, H - offset_.vertical}; break;
+    case SPXGalleryBadgePositionBottomLeft: placed.origin = {offset_.horizontal, static_cast<CGFloat>(H - offset_.vertical)}; break;
     default: return;
     }
     setFrame(placed);

@@ -36,7 +36,9 @@ platform::graphics::EdgeInsets SPXGalleryPhotoScrollView::centeringInset(Size pa
     const double w = std::round(image.width * zoom), h = std::round(image.height * zoom);
     const double left = std::round(std::max<double>(0.0, (page.width - w) / 2));
     const double top = std::round(std::max<double>(0.0, (page.height - h) / 2));
-    return EdgeInsets{top, left, page.height - top - h, page.width - left - w};
+    using platform::graphics::CGFloat;
+    return EdgeInsets{static_cast<CGFloat>(top), static_cast<CGFloat>(left), static_cast<CGFloat>(page.height - top - h),
+                      static_cast<CGFloat>(page.width - left - w)};
 }
 
 platform::graphics::Point SPXGalleryPhotoScrollView::zoomInOffset(Point p, Size page, Size imageSize, double z, double n) {
@@ -46,7 +48,7 @@ platform::graphics::Point SPXGalleryPhotoScrollView::zoomInOffset(Point p, Size 
     y = std::min<double>(std::max<double>(y, 0.0), n * imageSize.height - page.height);
     if (x < 0) x /= 2;
     if (y < 0) y /= 2;
-    return {x, y};
+    return {static_cast<platform::graphics::CGFloat>(x), static_cast<platform::graphics::CGFloat>(y)};
 }
 
 void SPXGalleryPhotoScrollView::updateViewWithAsset_delegate_instantly(
@@ -131,8 +133,8 @@ void SPXGalleryPhotoScrollView::setImageToImageView(const ImagePtr& image, bool 
     imageView_->setImage(platform::graphics::Image::imageWithCGImage(image->CGImage(), scale, image->imageOrientation()));
     // The thumbnail is stretched to the photo's own size so the switch to the full image keeps the picture still.
     if (isThumbnail && asset_ && asset_->originalAsset()) {
-        imageView_->setFrame(Rect{0, 0, asset_->originalAsset()->pixelWidth() / scale,
-                                  asset_->originalAsset()->pixelHeight() / scale});
+        imageView_->setFrame(Rect{0, 0, static_cast<platform::graphics::CGFloat>(asset_->originalAsset()->pixelWidth() / scale),
+                                  static_cast<platform::graphics::CGFloat>(asset_->originalAsset()->pixelHeight() / scale)});
     } else {
         imageView_->sizeToFit();
     }
@@ -217,8 +219,8 @@ void SPXGalleryPhotoScrollView::zoomInOnPoint(Point point) {
     const Size imageSize = imageView_->bounds().size;
     const Point offset = zoomInOffset(point, bounds().size, imageSize, z, n);
     setZoomScale(n);
-    setContentInset(EdgeInsets{-std::min<double>(0.0, offset.y), -std::min<double>(0.0, offset.x), std::min<double>(0.0, offset.y),
-                               std::min<double>(0.0, offset.x)});
+    setContentInset(EdgeInsets{-std::min<platform::graphics::CGFloat>(0, offset.y), -std::min<platform::graphics::CGFloat>(0, offset.x),
+                               std::min<platform::graphics::CGFloat>(0, offset.y), std::min<platform::graphics::CGFloat>(0, offset.x)});
     setContentOffset(offset);
 }
 

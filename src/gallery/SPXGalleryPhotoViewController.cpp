@@ -69,7 +69,7 @@ Size SPXGalleryPhotoViewController::thumbnailTargetSize() {
     const auto screen = platform::ui::Screen::mainScreen();
     const double w = screen->bounds().size.width, h = screen->bounds().size.height, s = screen->scale();
     const double fifth = (w - 10) / 5;
-    return Size{s * fifth, s * h * fifth / w};
+    return Size{static_cast<platform::graphics::CGFloat>(s * fifth), static_cast<platform::graphics::CGFloat>(s * h * fifth / w)};
 }
 
 Size SPXGalleryPhotoViewController::fullScreenTargetSize() {

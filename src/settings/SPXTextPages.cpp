@@ -242,7 +242,7 @@ void SPXSerialNumberCopyViewController::viewDidLoad() {
 
     const std::string descriptionText = SPXLocalizedString("Serial Number Description");
     auto descriptionFont = SPXSkinManager::getFontWithSkinModel(SPXSkinModel::skinModelWithFontKey(16));
-    const auto descriptionSize = NSStringSPXAdditions::compatibleSizeWithFont_constrainedToSize(descriptionText, descriptionFont, Size{W - 42, 1000});
+    const auto descriptionSize = NSStringSPXAdditions::compatibleSizeWithFont_constrainedToSize(descriptionText, descriptionFont, Size{static_cast<platform::graphics::CGFloat>(W - 42), 1000});
     auto description = std::make_shared<platform::ui::Label>(Rect(21, box->frame().maxY() + 9, W - 42, descriptionSize.height));
     description->setBackgroundColor(Color::clear());
     description->setTextAlignment(platform::graphics::TextAlignment::Center);
@@ -253,7 +253,7 @@ void SPXSerialNumberCopyViewController::viewDidLoad() {
 
     const std::string copyTitle = SPXLocalizedString("Copy");
     auto copyFont = SPXSkinManager::getFontWithSkinModel(SPXSkinModel::skinModelWithFontKey(22));
-    const double width = std::max<double>(94.0, NSStringSPXAdditions::compatibleSizeWithFont_constrainedToSize(copyTitle, copyFont, Size{W, 35}).width + 24);
+    const double width = std::max<double>(94.0, NSStringSPXAdditions::compatibleSizeWithFont_constrainedToSize(copyTitle, copyFont, Size{static_cast<platform::graphics::CGFloat>(W), 35}).width + 24);
     copyButton_ = std::make_shared<platform::ui::Button>(Rect((W - width) / 2, description->frame().maxY() + 19, width, 35));
     copyButton_->setTitle_forState(copyTitle, platform::ui::kControlStateNormal);
     UIViewSkin::applySkin(copyButton_, SPXSkinModel::skinModelWithFontKey(22)->color(30));

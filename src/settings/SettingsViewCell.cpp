@@ -135,7 +135,7 @@ void SettingsViewCell::initCellViewWithRow(std::int64_t row) {
         subLabel_->setTextAlignment(platform::graphics::TextAlignment::Right);
         subLabel_->sizeToFit();
         Rect frame = subLabel_->frame();
-        frame.origin = {W - 30 - frame.size.width, 12.5};
+        frame.origin = {static_cast<CGFloat>(W - 30 - frame.size.width), 12.5};
         subLabel_->setFrame(frame);
         settingButton_->addSubview(subLabel_);
         settingButton_->addSubview(makeNewMark(Rect(frame.origin.x - 23, (44 - 13) / 2.0, 13, 13)));

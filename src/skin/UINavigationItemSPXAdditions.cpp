@@ -32,7 +32,7 @@ std::shared_ptr<BarButtonItem> afterSpacer(const NavigationItem::Items& items) {
 
 std::shared_ptr<platform::ui::View> wrap(const std::shared_ptr<platform::ui::Button>& button, double x) {
     const auto size = button->frame().size;
-    auto holder = std::make_shared<platform::ui::View>(platform::graphics::Rect{x, 0, size.width, size.height});
+    auto holder = std::make_shared<platform::ui::View>(platform::graphics::Rect{static_cast<platform::graphics::CGFloat>(x), 0, size.width, size.height});
     button->setFrame(platform::graphics::Rect{0, 0, size.width, size.height});
     holder->addSubview(button);
     return holder;

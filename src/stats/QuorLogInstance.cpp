@@ -26,6 +26,16 @@ namespace {
 
 constexpr const char* kWarn = "[WARN][QUOR2-instance-init] ";
 
+// A warning line: kWarn, then the parts, appended to one string. (Written as
+// std::string(kWarn) + "...", GCC 12 wrongly warns that moving the temporary reads past its
+// inline buffer.)
+template <typename... Parts>
+std::string warning(const Parts&... parts) {
+    std::string line(kWarn);
+    (line.append(parts), ...);
+    return line;
+}
+
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 bool isWiFiInterface(std::string_view name) {
@@ -95,19 +105,19 @@ bool QuorLogInstance::init_ofServer_onPort_byProtocol_ofProjectName_withProjectV
     const Text& nickName, const Text& host, std::int32_t port, std::int32_t protocol, const Text& projectName,
     const Text& projectVersion, const Text& userId) {
     if (!nickName || !host || !projectName || !projectVersion) {
-        log(std::string(kWarn) + "the parameters are invalid");
+        log(warning("the parameters are invalid"));
         return false;
     }
     if (protocol != 0 && protocol != 1) {
-        log(std::string(kWarn) + "unsupported protocol");
+        log(warning("unsupported protocol"));
         return false;
     }
     if (!isValidField(projectName)) {
-        log(std::string(kWarn) + "the project name is invalid.");
+        log(warning("the project name is invalid."));
         return false;
     }
     if (!isValidVersion(projectVersion)) {
-        log(std::string(kWarn) + "the project version is invalid.");
+        log(warning("the project version is invalid."));
         return false;
     }
     std::lock_guard lock(local_resource_lock());
@@ -207,7 +217,7 @@ void QuorLogInstance::sendLog_errorCode_withMessage_atLocation(const Text& level
     {
         std::lock_guard lock(local_resource_lock());
         if (!ls_isInit_ || !ls_handle_) {
-            log(std::string(kWarn) + "Please call the init function first.");
+            log(warning("Please call the init function first."));
             return;
         }
         if (const auto refusal = levelFilterRefusal(*ls_handle_, level)) {
@@ -296,16 +306,16 @@ void QuorLogInstance::setLogSource(const Text& logSource) {
 
 void QuorLogInstance::setCustomField_forKey(const Text& value, const Text& key) {
     if (isStringEmpty(key)) {
-        log(std::string(kWarn) + "Requested key is null or emptyString : " + key.value_or("(null)") + " ");
+        log(warning("Requested key is null or emptyString : ", key.value_or("(null)"), " "));
         return;
     }
     if (!isValidField(key)) {
-        log(std::string(kWarn) + "Requested key is not valid key allows these character [a-zA-Z0-9-_]: " + *key + " ");
+        log(warning("Requested key is not valid key allows these character [a-zA-Z0-9-_]: ", *key, " "));
         return;
     }
     const auto& reserved = QuorLog::getReservedFields();
     if (std::find(reserved.begin(), reserved.end(), *key) != reserved.end()) {
-        log(std::string(kWarn) + "Requested key is reserved for QUOR2");
+        log(warning("Requested key is reserved for QUOR2"));
         return;
     }
     std::lock_guard lock(local_resource_lock());
@@ -320,7 +330,7 @@ void QuorLogInstance::removeCustomFieldForKey(const Text& key) {
     std::lock_guard lock(local_resource_lock());
     const auto& reserved = QuorLog::getReservedFields();
     if (key && std::find(reserved.begin(), reserved.end(), *key) != reserved.end()) {
-        log(std::string(kWarn) + "Requested key [" + *key + "] is reserved for QUOR2");
+        log(warning("Requested key [", *key, "] is reserved for QUOR2"));
         return;
     }
     if (key && ls_handle_ && ls_handle_->customFields()) ls_handle_->customFields()->erase(*key);
@@ -339,15 +349,13 @@ const std::map<std::string, std::int32_t>& QuorLogInstance::getQuorLogLevel() co
 
 bool QuorLogInstance::isValidField(const Text& text) const {
     if (text && matchesFieldPattern(*text)) return true;
-    log(std::string(kWarn) + text.value_or("(null)") +
-        " is invalid, only allow to include a-z,A-Z,0-9, and start with alphabet");
+    log(warning(text.value_or("(null)"), " is invalid, only allow to include a-z,A-Z,0-9, and start with alphabet"));
     return false;
 }
 
 bool QuorLogInstance::isValidVersion(const Text& text) const {
     if (text && matchesVersionPattern(*text)) return true;
-    log(std::string(kWarn) + text.value_or("(null)") +
-        " is invalid, only allow to include a-z,A-Z,0-9 . and start with alphabet");
+    log(warning(text.value_or("(null)"), " is invalid, only allow to include a-z,A-Z,0-9 . and start with alphabet"));
     return false;
 }
 

@@ -46,12 +46,15 @@ CGFloat arrowTop(const Rect& body) { return body.size.height + 7 - 3.8f + 0.04f;
 
 }  // namespace
 
-namespace {
+// Named, not anonymous: SPXSmartTooltip::Recipe has fields of these types.
+namespace smart_tooltip {
 // The body frame: types 1 and 9, types 2-4 and 6-8, type 5.
 enum class Body { Inset, Flush, InsetWide };
 // The arrow frame: not placed, centred under the body, near the right edge, types 7 and 8.
 enum class Arrow { None, Centred, Right, HomeSetting, CollageShadow };
-}  // namespace
+}  // namespace smart_tooltip
+using smart_tooltip::Arrow;
+using smart_tooltip::Body;
 
 // How a setup lays its type out: the columns of the type table and the body, icon, arrow and
 // close-button frames.

@@ -20,7 +20,7 @@
 #include "support/TestSupport.h"
 #include "ui/SPXCustomAlertView.h"
 
-namespace {
+namespace app_delegate_life_cycle_test {
 
 using apptest::AppDelegateTest;
 using Lines = std::vector<std::string>;
@@ -235,7 +235,8 @@ TEST_F(LifeCycleTest, TheBackgroundTaskRunsTheCleanUpAndEndsItself) {
     EXPECT_EQ(app().openBackgroundTaskCountForTesting(), 0u);
 }
 
-}  // namespace
+}  // namespace app_delegate_life_cycle_test
+using namespace app_delegate_life_cycle_test;
 
 // The real text stores: the launch opens the text history of the user hash, and leaving writes
 // the font states and the font list's fold states where the next launch reads them.

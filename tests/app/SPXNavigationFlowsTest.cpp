@@ -238,9 +238,10 @@ TEST_F(FlowTest, ClosingSettingsReturnsByStartType) {
         run(1.0);
         EXPECT_EQ(stack(), c.expected);
         EXPECT_TRUE(router->isNavigationBarHidden());
-        if (c.startType == 10 && c.cameraMode == 1) EXPECT_EQ(camera()->cameraStartType(), 10) << "switched to direct";
-        if (c.startType == 9 || (c.startType == 2 && c.cameraMode == 10))
+        if (c.startType == 10 && c.cameraMode == 1) { EXPECT_EQ(camera()->cameraStartType(), 10) << "switched to direct"; }
+        if (c.startType == 9 || (c.startType == 2 && c.cameraMode == 10)) {
             EXPECT_EQ(router->cameraViewController(), nullptr);
+        }
     }
 }
 

@@ -10,7 +10,7 @@
 
 using namespace beautytest;
 
-namespace {
+namespace beauty_engine_detection_test {
 
 class BeautyEngineDetectionTest : public ::testing::Test {
 protected:
@@ -56,7 +56,8 @@ Pixels turned(const Pixels& p, double degrees) {
     return out;
 }
 
-}  // namespace
+}  // namespace beauty_engine_detection_test
+using namespace beauty_engine_detection_test;
 
 TEST_F(BeautyEngineDetectionTest, ThePortraitHasAFaceWithEyesMouthAndChinInPlace) {
     const Pixels p = portrait();

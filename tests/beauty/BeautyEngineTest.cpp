@@ -11,7 +11,7 @@
 
 using namespace beautytest;
 
-namespace {
+namespace beauty_engine_test {
 
 class BeautyEngineTest : public ::testing::Test {
 protected:
@@ -38,7 +38,8 @@ protected:
     Pixels image;
 };
 
-}  // namespace
+}  // namespace beauty_engine_test
+using namespace beauty_engine_test;
 
 TEST_F(BeautyEngineTest, EntryPointsWithoutAnImageAnswerOne) {
     resetEngine();

@@ -9,7 +9,7 @@
 
 using namespace beautytest;
 
-namespace {
+namespace beauty_engine_touch_test {
 
 _Operation touchOperation(int type, const std::vector<_Touch>& touches) {
     _Operation op{};
@@ -48,7 +48,8 @@ double localVariance(const std::vector<std::uint8_t>& bytes, int width, int cx, 
     return sq / n - (sum / n) * (sum / n);
 }
 
-}  // namespace
+}  // namespace beauty_engine_touch_test
+using namespace beauty_engine_touch_test;
 
 TEST_F(BeautyEngineTouchTest, SlimTouchesGoInPairsAndAnOddLastOneIsIgnored) {
     const auto pair = render(touchOperation(1, {{60, 60, 20, 100, 0}, {70, 60, 20, 100, 0}}), image, 1);
@@ -101,8 +102,9 @@ TEST_F(BeautyEngineTouchTest, BlemishDabSmoothsItsSpotOnly) {
     EXPECT_LT(localVariance(out, 160, 80, 60, 4), localVariance(noisy.bytes, 160, 80, 60, 4) * 0.5);
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 160; ++x)
-            if (std::abs(x - 80) > 13 || std::abs(y - 60) > 13)
+            if (std::abs(x - 80) > 13 || std::abs(y - 60) > 13) {
                 ASSERT_EQ(out[(y * 160 + x) * 4 + 1], noisy.at(x, y)[1]);
+            }
 }
 
 TEST_F(BeautyEngineTouchTest, DarkCircleStrokeIsCappedAndRadiusHeldTo256) {

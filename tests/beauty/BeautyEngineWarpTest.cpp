@@ -7,7 +7,7 @@
 
 using namespace beautytest;
 
-namespace {
+namespace beauty_engine_warp_test {
 
 class BeautyEngineWarpTest : public ::testing::Test {
 protected:
@@ -39,7 +39,8 @@ protected:
     std::vector<std::uint8_t> dst;
 };
 
-}  // namespace
+}  // namespace beauty_engine_warp_test
+using namespace beauty_engine_warp_test;
 
 TEST_F(BeautyEngineWarpTest, ExpandPullsContentOutwardAndStaysInsideItsCircle) {
     live(10, BeautyEngineWarpModeExpand);

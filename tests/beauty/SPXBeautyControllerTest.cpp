@@ -34,7 +34,7 @@
 
 using platform::graphics::Rect;
 
-namespace {
+namespace spx_beauty_controller_test {
 
 class SPXBeautyControllerTest : public ::testing::Test {
 protected:
@@ -65,7 +65,8 @@ protected:
     std::shared_ptr<SPXBeautyController> controller;
 };
 
-}  // namespace
+}  // namespace spx_beauty_controller_test
+using namespace spx_beauty_controller_test;
 
 TEST(SPXBeautyControllerModes, EachPanelPresentsItsEditMode) {
     const int expected[][2] = {{0, 1}, {1, 2}, {2, 4}, {3, 5}, {4, 7}, {5, 8}, {7, 1}, {-1, 1}};
@@ -206,7 +207,7 @@ TEST_F(SPXBeautyControllerTest, SlidersReturnToWhereARestoredModelsLevelsCameFro
     EXPECT_EQ(controller->faceController()->faceSlimSelection(), (std::array<bool, 4>{false, true, false, false}));
 }
 
-namespace {
+namespace spx_beauty_controller_test {
 
 // The controller on a screen's root view with the real tool hub, no bridge: what the floating
 // controls do as tabs change, undo is held and the original is shown.
@@ -252,7 +253,7 @@ protected:
     std::shared_ptr<SPXBeautyController> controller;
 };
 
-}  // namespace
+}  // namespace spx_beauty_controller_test
 
 TEST_F(SPXBeautyControllerOnScreenTest, TabsDecideWhichFloatingControlsShow) {
     struct Case {

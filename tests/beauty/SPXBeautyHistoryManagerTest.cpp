@@ -6,7 +6,7 @@
 
 #include "editkit/SPXOperationModel.h"
 
-namespace {
+namespace spx_beauty_history_manager_test {
 
 struct Buttons : SPXBeautyHistoryManagerDelegate {
     std::vector<std::pair<char, bool>> sent;
@@ -55,7 +55,8 @@ protected:
     std::shared_ptr<Buttons> buttons = std::make_shared<Buttons>();
 };
 
-}  // namespace
+}  // namespace spx_beauty_history_manager_test
+using namespace spx_beauty_history_manager_test;
 
 TEST_F(SPXBeautyHistoryManagerTest, AFreshManagerUndoesToItsEmptyEntry) {
     EXPECT_EQ(history.historyCount(false), 1);

@@ -36,7 +36,7 @@
 using platform::dispatch::RunLoop;
 using platform::graphics::Rect;
 
-namespace {
+namespace spx_beauty_panels_test {
 
 struct Sent {
     std::string what;
@@ -105,7 +105,8 @@ protected:
     const Rect panel{0, 0, 320, 107};
 };
 
-}  // namespace
+}  // namespace spx_beauty_panels_test
+using namespace spx_beauty_panels_test;
 
 TEST_F(SPXBeautyPanelsTest, ASliderSendsAfterHalfASecondOfRestOrAtOnceWhenLifted) {
     auto skin = SPXBeautySkinMenuView::create(panel);
@@ -376,7 +377,7 @@ TEST_F(SPXBeautyPanelsTest, TheFaceFigureCaptionAndBalanceCaptionFollowTheLangua
         EXPECT_EQ(caption->numberOfLines(), c.rows);
         EXPECT_EQ(caption->frame().size.height, c.height);
         EXPECT_EQ(caption->frame().size.width, 61);
-        if (c.systemFontSize > 0) EXPECT_EQ(caption->font()->pointSize(), c.systemFontSize);
+        if (c.systemFontSize > 0) { EXPECT_EQ(caption->font()->pointSize(), c.systemFontSize); }
         // Two rows start four points higher than one, centred under the figure either way.
         EXPECT_FLOAT_EQ(caption->frame().midX(), face->faceslimSelectBtn()->frame().midX());
         EXPECT_EQ(face->lrStrengthLabel()->numberOfLines(), c.balanceRows);

@@ -21,7 +21,7 @@
 
 using platform::dispatch::RunLoop;
 
-namespace {
+namespace spx_beauty_touch_apply_detail_view_controller_test {
 
 struct Recorder : SPXBeautyTouchApplyDetailViewControllerDelegate {
     void beautyTouchApplyDetailViewController_didValueChangedRange_strength(SPXBeautyTouchApplyDetailViewController&,
@@ -77,7 +77,8 @@ protected:
     std::shared_ptr<platform::ui::View> host = std::make_shared<platform::ui::View>(platform::graphics::Rect{0, 0, 320, 568});
 };
 
-}  // namespace
+}  // namespace spx_beauty_touch_apply_detail_view_controller_test
+using namespace spx_beauty_touch_apply_detail_view_controller_test;
 
 TEST_F(SPXBeautyTouchApplyDetailViewControllerTest, SizeTrackAndCirclesOnA320PointScreen) {
     auto page = openPage(0, true, recorder, host);

@@ -27,7 +27,7 @@ using platform::graphics::Point;
 using platform::graphics::Rect;
 using platform::ui::EventInjector;
 
-namespace {
+namespace spx_beauty_touch_canvas_test {
 
 struct CanvasRecorder : SPXBeautyTouchCanvasDelegate {
     struct Call {
@@ -82,7 +82,8 @@ protected:
     std::shared_ptr<CanvasRecorder> recorder = std::make_shared<CanvasRecorder>();
 };
 
-}  // namespace
+}  // namespace spx_beauty_touch_canvas_test
+using namespace spx_beauty_touch_canvas_test;
 
 TEST_F(SPXBeautyTouchCanvasTest, TapsApplyOnlyForTheTapToolsAndEndATenthOfASecondLater) {
     for (int mode : {0, 5}) {

@@ -24,7 +24,7 @@
 using platform::graphics::EdgeInsets;
 using platform::graphics::Rect;
 
-namespace {
+namespace spx_beauty_touch_menus_test {
 
 struct ModeRecorder : SPXBeautyImageEditViewDelegate, SPXBeautyTouchCorrectionControllerDelegate,
                       SPXBeautyTouchCorrectionMenuDelegate {
@@ -76,7 +76,8 @@ protected:
     std::shared_ptr<ModeRecorder> recorder = std::make_shared<ModeRecorder>();
 };
 
-}  // namespace
+}  // namespace spx_beauty_touch_menus_test
+using namespace spx_beauty_touch_menus_test;
 
 TEST_F(SPXBeautyTouchMenusTest, ToolButtonsSitInOneRowAtEachWidth) {
     struct Case {

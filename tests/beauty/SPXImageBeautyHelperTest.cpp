@@ -22,7 +22,7 @@ using platform::dispatch::RunLoop;
 using platform::graphics::Rect;
 using platform::graphics::Size;
 
-namespace {
+namespace spx_image_beauty_helper_test {
 
 std::shared_ptr<platform::graphics::Image> imageFromPixels(const Pixels& p, float scale = 1) {
     std::vector<std::uint8_t> bytes = p.bytes;
@@ -54,7 +54,8 @@ protected:
     std::shared_ptr<SPXImageBeautyHelper> helper;
 };
 
-}  // namespace
+}  // namespace spx_image_beauty_helper_test
+using namespace spx_image_beauty_helper_test;
 
 TEST_F(SPXImageBeautyHelperTest, EngineImageIsPointsTimesScale) {
     ASSERT_EQ(helper->setImage(imageFromPixels(gradient(640, 960), 2)), 0);

@@ -21,7 +21,7 @@ using platform::graphics::Color;
 using platform::graphics::Image;
 using platform::graphics::Rect;
 
-namespace {
+namespace spx_skin_manager_beauty_test {
 
 constexpr unsigned kNormal = 0, kHighlighted = 1, kSelected = 4;
 
@@ -81,7 +81,8 @@ protected:
     std::filesystem::path saved_;
 };
 
-}  // namespace
+}  // namespace spx_skin_manager_beauty_test
+using namespace spx_skin_manager_beauty_test;
 
 TEST_F(SPXSkinManagerBeautyTest, BottomRowAndTouchToolLooks) {
     using Binding = void (*)(const SPXSkinManager::ButtonPtr&);

@@ -26,7 +26,7 @@ using platform::dispatch::RunLoop;
 using platform::graphics::Rect;
 using Objects = SPXCamManagerFaceDetection::MetadataObjects;
 
-namespace {
+namespace spx_cam_manager_face_detection_test {
 
 class FaceRecorder : public SPXCamManagerDelegate {
 public:
@@ -77,7 +77,8 @@ protected:
     std::shared_ptr<SPXCamManagerFaceDetection> detection;
 };
 
-}  // namespace
+}  // namespace spx_cam_manager_face_detection_test
+using namespace spx_cam_manager_face_detection_test;
 
 // At W = 720 a face needs 90 pixels; the one-third rule only compares with bigger faces earlier
 // in the same report.

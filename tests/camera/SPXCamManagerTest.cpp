@@ -26,7 +26,7 @@ using platform::dispatch::ManualClock;
 using platform::dispatch::RunLoop;
 using platform::foundation::DeviceProfile;
 
-namespace {
+namespace spx_cam_manager_test {
 
 constexpr const char* kSmallPreset = "AVCaptureSessionPreset160x120";
 
@@ -81,7 +81,8 @@ protected:
     std::shared_ptr<SPXCamManager> manager;
 };
 
-}  // namespace
+}  // namespace spx_cam_manager_test
+using namespace spx_cam_manager_test;
 
 TEST_F(SPXCamManagerTest, StartWaitsAFractionOfASecondUnlessInBackgroundMode) {
     open();
@@ -214,7 +215,7 @@ TEST_F(SPXCamManagerTest, ToggleSwitchesAfterADelayEachTime) {
     EXPECT_EQ(manager->cameraPositionType(), 1);
 }
 
-namespace {
+namespace spx_cam_manager_test {
 
 // Reports that take a moment, as a screen's work on a frame would, and notice any report made
 // after the close has returned.
@@ -231,7 +232,7 @@ public:
     }
 };
 
-}  // namespace
+}  // namespace spx_cam_manager_test
 
 TEST_F(SPXCamManagerTest, AClosedFramePathReportsNothingMoreAndWaitsForTheFrameOnItsWay) {
     auto source = std::make_shared<platform::capture::StepFrameSource>();

@@ -32,7 +32,7 @@ using platform::graphics::Rect;
 using platform::ui::Button;
 using platform::ui::View;
 
-namespace {
+namespace spx_camera_bars_test {
 
 struct TopOwner : SPXCameraTopMenuView2Delegate {
     std::vector<std::string> calls;
@@ -131,7 +131,8 @@ protected:
     std::shared_ptr<SPXSplitShootSectionManager> sections = std::make_shared<SPXSplitShootSectionManager>();
 };
 
-}  // namespace
+}  // namespace spx_camera_bars_test
+using namespace spx_camera_bars_test;
 
 TEST_F(SPXCameraBarsTest, OptionRowShowsWhatTheCameraCanUseSpreadEdgeToEdge) {
     struct Case {

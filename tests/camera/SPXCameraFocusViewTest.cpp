@@ -18,7 +18,7 @@ using platform::graphics::Point;
 using platform::graphics::Rect;
 using platform::graphics::Size;
 
-namespace {
+namespace spx_camera_focus_view_test {
 
 class FocusViewTest : public ::testing::Test {
 protected:
@@ -32,7 +32,8 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace spx_camera_focus_view_test
+using namespace spx_camera_focus_view_test;
 
 // Each focus type closes in from its start size to its end size in its time, on its own holder,
 // then blinks its number of times and turns the accent colour (the pointer back to alpha 1).

@@ -24,7 +24,7 @@ using platform::graphics::Rect;
 using platform::ui::Transform3D;
 using platform::ui::View;
 
-namespace {
+namespace spx_camera_guide_view_test {
 
 class GuideViewTest : public ::testing::Test {
 protected:
@@ -47,7 +47,8 @@ protected:
     std::shared_ptr<SPXCameraGuideView> guide;
 };
 
-}  // namespace
+}  // namespace spx_camera_guide_view_test
+using namespace spx_camera_guide_view_test;
 
 // Overlays stack by order whatever the order they are made in, also when lower orders are still
 // empty; an order registered again takes the new view.

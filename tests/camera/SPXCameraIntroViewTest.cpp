@@ -20,7 +20,7 @@ using platform::foundation::DeviceProfile;
 using platform::graphics::Rect;
 using platform::ui::View;
 
-namespace {
+namespace spx_camera_intro_view_test {
 
 struct IntroOwner : SPXCameraIntroViewDelegate {
     int ends = 0;
@@ -73,7 +73,8 @@ protected:
     std::shared_ptr<SPXCameraIntroView> intro;
 };
 
-}  // namespace
+}  // namespace spx_camera_intro_view_test
+using namespace spx_camera_intro_view_test;
 
 TEST_F(SPXCameraIntroViewTest, PagesPopTheirIconsAndTheFourthPageEndsTheIntro) {
     EXPECT_FALSE(topMenu->isUserInteractionEnabled());

@@ -15,7 +15,7 @@ using platform::dispatch::ManualClock;
 using platform::dispatch::RunLoop;
 using platform::graphics::Rect;
 
-namespace {
+namespace spx_camera_sliders_test {
 
 class SlidersTest : public ::testing::Test {
 protected:
@@ -49,7 +49,8 @@ std::shared_ptr<SPXCameraExposureSlider> makeExposureSlider(const std::shared_pt
     return slider;
 }
 
-}  // namespace
+}  // namespace spx_camera_sliders_test
+using namespace spx_camera_sliders_test;
 
 // A drag maps to the exposure in tenths: a dead zone of +-0.2 snaps to 0, the ends report +-2.0;
 // a stored exposure places the slider back where a drag would have put it.

@@ -8,7 +8,7 @@
 
 using platform::foundation::DeviceProfile;
 
-namespace {
+namespace spx_camera_status_manager_test {
 
 class SPXCameraStatusManagerTest : public ::testing::Test {
 protected:
@@ -21,7 +21,8 @@ protected:
     std::shared_ptr<SPXCameraStatusManager> state;
 };
 
-}  // namespace
+}  // namespace spx_camera_status_manager_test
+using namespace spx_camera_status_manager_test;
 
 TEST_F(SPXCameraStatusManagerTest, FreshStateHoldsTheDefaults) {
     EXPECT_EQ(state->currentDeviceOrientation(), 1);

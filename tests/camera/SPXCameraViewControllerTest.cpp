@@ -1126,7 +1126,7 @@ TEST_F(SPXCameraViewControllerTest, PickedPhotosNeedTwoHundredPixelsEachWay) {
         info.originalImage = platform::graphics::Image::imageWithCGImage(Bitmap::createFilled(c.width, c.height, 0xFF808080));
         camera->imagePickerController_didFinishPickingMediaWithInfo(nullptr, info);
         ASSERT_EQ(picker->picked.size(), before + (c.handed ? 1 : 0));
-        if (c.handed) EXPECT_LE(std::max(picker->picked.back()->size().width, picker->picked.back()->size().height), 2560);
+        if (c.handed) { EXPECT_LE(std::max(picker->picked.back()->size().width, picker->picked.back()->size().height), 2560); }
     }
     // A modal screen keeps the session; with no gallery the album button changes nothing.
     camera->willAppearModalView(true);
@@ -1163,7 +1163,7 @@ TEST_F(SPXCameraViewControllerTest, TheRecentPhotoButtonFollowsTheNewestPhoto) {
         bottom->recentPhotoImageView()->setImage(nullptr);
         camera->galleryAssetsLoader_didLoadRecentAssets_forceLoad(loader, c.assets, c.force);
         EXPECT_EQ(bottom->recentPhotoImageView()->image() != nullptr, c.replaced);
-        if (c.replaced) EXPECT_EQ(state->lastSavedPhotoIdentifier(), c.assets[0]->identifier());
+        if (c.replaced) { EXPECT_EQ(state->lastSavedPhotoIdentifier(), c.assets[0]->identifier()); }
     }
     EXPECT_EQ(camera->numberOfAssetsForGalleryAssetsLoader(loader), 1u);
 }

@@ -26,7 +26,7 @@ using platform::ui::EventInjector;
 using platform::ui::View;
 using Gestures = SPXCameraViewfinderGestures;
 
-namespace {
+namespace spx_camera_viewfinder_gestures_test {
 
 // A camera screen stand-in: a 320 x 568 view with a capture view, a zoom slider across the
 // lower preview and the exposure slider at the right edge; it records what reaches it.
@@ -104,7 +104,8 @@ protected:
     bool refusedCycle = false;
 };
 
-}  // namespace
+}  // namespace spx_camera_viewfinder_gestures_test
+using namespace spx_camera_viewfinder_gestures_test;
 
 // The zoom drag's wait for the exposure drag would close a cycle and is refused; a swipe over the
 // preview, away from both sliders, still goes through at once.

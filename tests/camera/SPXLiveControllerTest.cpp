@@ -16,7 +16,7 @@
 using platform::dispatch::RunLoop;
 using Journal = std::shared_ptr<std::vector<std::string>>;
 
-namespace {
+namespace spx_live_controller_test {
 
 class Filter : public SPXLiveFilterController {
 public:
@@ -125,7 +125,8 @@ protected:
     std::shared_ptr<Stamp> stamp;
 };
 
-}  // namespace
+}  // namespace spx_live_controller_test
+using namespace spx_live_controller_test;
 
 TEST_F(SPXLiveControllerTest, DecorationsResetAndRestoreInOrder) {
     auto hub = makeHub();

@@ -188,7 +188,7 @@ TEST_F(SPXLiveStampControllerTest, ZoomKeepsTheStampsOnTheSceneAboutThePreviewsC
         const auto zoom = platform::ui::Transform3D::makeScale(2, 2, 1);
 
         controller->zoomCanvas(zoom);
-        if (height == 568) EXPECT_TRUE(canvas->layer()->transform() == zoom);
+        if (height == 568) { EXPECT_TRUE(canvas->layer()->transform() == zoom); }
         EXPECT_FLOAT_EQ(canvas->zoomScale(), 2);
         // A scene point p shows at centre + 2 (p - centre); the stamp goes with it.
         const Point shown = canvas->convertPoint_toView(layer->position(), screen->view().get());

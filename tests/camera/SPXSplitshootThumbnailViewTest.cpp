@@ -14,7 +14,7 @@
 using platform::dispatch::RunLoop;
 using platform::graphics::Rect;
 
-namespace {
+namespace spx_splitshoot_thumbnail_view_test {
 
 class ThumbnailTest : public ::testing::Test {
 protected:
@@ -37,7 +37,8 @@ protected:
     std::shared_ptr<SPXSplitshootThumbnailView> view;
 };
 
-}  // namespace
+}  // namespace spx_splitshoot_thumbnail_view_test
+using namespace spx_splitshoot_thumbnail_view_test;
 
 TEST_F(ThumbnailTest, NothingChangesWithSplitModeOff) {
     view->updateSectionsRatio();

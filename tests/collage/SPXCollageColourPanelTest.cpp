@@ -25,7 +25,7 @@
 #include "ui/SPXColorPickerView.h"
 #include "ui/SPXPinSlider.h"
 
-namespace {
+namespace spx_collage_colour_panel_test {
 
 using platform::graphics::Color;
 using platform::graphics::Size;
@@ -349,9 +349,10 @@ TEST(SPXUtilityCollageTest, BackgroundFilesRoundTripAndTheTempFolderGoesToTheTra
     EXPECT_EQ(std::distance(fs::directory_iterator(trash), fs::directory_iterator()), 2);
 }
 
-}  // namespace
+}  // namespace spx_collage_colour_panel_test
+using namespace spx_collage_colour_panel_test;
 
-namespace {
+namespace spx_collage_colour_panel_test {
 
 // The colour of an icon: its most opaque pixel (0 for no image).
 std::uint32_t inkOf(const std::shared_ptr<platform::graphics::Image>& image) {
@@ -364,7 +365,7 @@ std::uint32_t inkOf(const std::shared_ptr<platform::graphics::Image>& image) {
     return ink;
 }
 
-}  // namespace
+}  // namespace spx_collage_colour_panel_test
 
 TEST_F(PanelFixture, SliderStripsShowTheirIconsAndTheOutlineIconsDimWithTheSlider) {
     // mode -> icons beside its sliders

@@ -159,8 +159,8 @@ TEST(SPXCollageGridFactoryTest, TheAppsLayoutFileServesEveryPhotoCount) {
                 EXPECT_TRUE(layout->point(vector->start()) && layout->point(vector->end())) << id;
             }
             for (const auto& [id, point] : layout->pointDic()) {
-                if (!point->attachedLineId().empty()) EXPECT_TRUE(layout->vectorDic().count(point->attachedLineId()));
-                if (!point->crossLineId().empty()) EXPECT_TRUE(layout->vectorDic().count(point->crossLineId()));
+                if (!point->attachedLineId().empty()) { EXPECT_TRUE(layout->vectorDic().count(point->attachedLineId())); }
+                if (!point->crossLineId().empty()) { EXPECT_TRUE(layout->vectorDic().count(point->crossLineId())); }
             }
             // The slots tile the unit square: areas add up to 1 and every sample lies in one slot.
             double area = 0;

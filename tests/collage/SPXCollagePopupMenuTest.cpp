@@ -29,7 +29,7 @@ TEST(SPXCollagePopupMenuTest, BodyHeightsFollowTheRows) {
         EXPECT_EQ(menu->bodyRect().size.height, row.height);
         EXPECT_EQ(menu->rowButtons().size(), row.rows);
         EXPECT_FALSE(menu->isShow());
-        if (row.rows) EXPECT_GE(menu->bodyRect().size.width, 120);
+        if (row.rows) { EXPECT_GE(menu->bodyRect().size.width, 120); }
     }
 }
 

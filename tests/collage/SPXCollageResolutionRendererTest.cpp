@@ -216,8 +216,8 @@ TEST_P(SPXCollageResolutionRendererTest, SavedCollageMatchesTheReference) {
         }
     }
     EXPECT_GT(photoPixels, 500);
-    if (row.border > 0 || row.outside > 0) EXPECT_GT(gapPixels, 20);
-    if (row.photoBorder > 0) EXPECT_GT(borderPixels, 20);
+    if (row.border > 0 || row.outside > 0) { EXPECT_GT(gapPixels, 20); }
+    if (row.photoBorder > 0) { EXPECT_GT(borderPixels, 20); }
     EXPECT_LT(sum / (compared * 3.0), 2.0) << row.name;
 }
 

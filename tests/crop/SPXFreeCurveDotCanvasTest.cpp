@@ -14,7 +14,7 @@
 
 using namespace editorstage;
 
-namespace {
+namespace spx_free_curve_dot_canvas_test {
 
 class RecordingEditor : public SPXFreeCurveDotCanvasDelegate {
 public:
@@ -203,7 +203,8 @@ TEST_F(SPXFreeCurveDotCanvasTest, TheMagnifierAndTheBlinkingStartHandle) {
     EXPECT_TRUE(magnifier->contentLayer()->mask());
 }
 
-}  // namespace
+}  // namespace spx_free_curve_dot_canvas_test
+using namespace spx_free_curve_dot_canvas_test;
 
 TEST_F(SPXFreeCurveDotCanvasTest, APointsDragDrawsTheFourSegmentsItBendsInTheControlColour) {
     // Segments drawn by a path (its elements that are not moves).

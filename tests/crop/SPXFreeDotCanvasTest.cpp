@@ -321,7 +321,7 @@ TEST_F(SPXFreeDotCanvasTest, TheSegmentsADragMovesAreDrawnInTheControlColourAbov
         EXPECT_TRUE(canvas->cropLayer()->path()->equalToPath(rest)) << what;
         const auto& control = canvas->controlLayer()->path();
         EXPECT_EQ(control.has_value(), moving.has_value()) << what;
-        if (control && moving) EXPECT_TRUE(control->equalToPath(*moving)) << what;
+        if (control && moving) { EXPECT_TRUE(control->equalToPath(*moving)) << what; }
     };
     EXPECT_EQ(canvas->controlLayer()->strokeColor(), SPXSkinManager::colorFromColorKey(68));
     EXPECT_NE(canvas->controlLayer()->strokeColor(), canvas->cropLayer()->strokeColor());

@@ -535,7 +535,7 @@ TEST_F(SPXImageCropViewControllerTest, EveryOrientationCutsTheCornerThatWasFrame
                 const auto& pixels = *result->CGImage();
                 const int width = pixels.width(), height = pixels.height();
                 EXPECT_GT(width, height) << "the cut is not the upright photo's shape";
-                for (const auto [fx, fy] : {std::pair{0.1f, 0.1f}, {0.9f, 0.1f}, {0.5f, 0.5f}, {0.1f, 0.9f}, {0.9f, 0.9f}})
+                for (const auto& [fx, fy] : {std::pair{0.1f, 0.1f}, {0.9f, 0.1f}, {0.5f, 0.5f}, {0.1f, 0.9f}, {0.9f, 0.9f}})
                     EXPECT_TRUE(nearColour(pixels.pixelAt(int(fx * width), int(fy * height)), corner.colour))
                         << std::hex << pixels.pixelAt(int(fx * width), int(fy * height)) << " at " << fx << ", " << fy;
             }

@@ -30,7 +30,7 @@ using platform::ui::EventInjector;
 using platform::ui::IndexPath;
 using platform::ui::Transform3D;
 
-namespace {
+namespace spx_image_shape_crop_view_controller_test {
 
 constexpr float kCell = 40;
 
@@ -365,11 +365,12 @@ TEST_F(SPXImageShapeCropViewControllerTest, LaysOutOnA375PointScreen) {
     EXPECT_NEAR(strip.size.width, 375, 1e-3);
 }
 
-}  // namespace
+}  // namespace spx_image_shape_crop_view_controller_test
+using namespace spx_image_shape_crop_view_controller_test;
 
 // ---- Free outline ----
 
-namespace {
+namespace spx_image_shape_crop_view_controller_test {
 
 // A closed lasso about c of radius r on the screen (canvas points are window points at zoom 1).
 void drawLasso(const std::shared_ptr<platform::ui::Window>& window, Point c, float r) {
@@ -384,7 +385,7 @@ void drawLasso(const std::shared_ptr<platform::ui::Window>& window, Point c, flo
     EventInjector::touchUp(touches);
 }
 
-}  // namespace
+}  // namespace spx_image_shape_crop_view_controller_test
 
 TEST_F(SPXImageShapeCropViewControllerTest, FreeEnablesOkOnlyWhileAnOutlineIsClosed) {
     screen->setDelegate(stampMenu);

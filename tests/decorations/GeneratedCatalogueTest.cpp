@@ -28,7 +28,7 @@ using platform::foundation::Date;
 using platform::foundation::Locale;
 using snapora::testing::TestContentServer;
 
-namespace {
+namespace generated_catalogue_test {
 
 std::filesystem::path catalogueRoot() { return snapora::testing::binaryDir() / "deco-catalogue"; }
 
@@ -64,7 +64,8 @@ protected:
     TestContentServer server_{catalogueRoot()};
 };
 
-}  // namespace
+}  // namespace generated_catalogue_test
+using namespace generated_catalogue_test;
 
 TEST_F(GeneratedCatalogueTest, TheServedCatalogueFillsTheStoreAndItsImagesAndGlyphMapsLoad) {
     int successes = 0;
@@ -136,7 +137,7 @@ TEST_F(GeneratedCatalogueTest, TheServedCatalogueFillsTheStoreAndItsImagesAndGly
     EXPECT_EQ(thumbnail->size().width, 80);
 }
 
-namespace {
+namespace generated_catalogue_test {
 
 class ShopRequester : public platform::foundation::Object, public SPXClientDelegate {
 public:
@@ -167,7 +168,7 @@ public:
     int calls = 0;
 };
 
-}  // namespace
+}  // namespace generated_catalogue_test
 
 TEST_F(GeneratedCatalogueTest, TheServedShopSideDecodesAndItsPicturesAreThere) {
     auto requester = std::make_shared<ShopRequester>();

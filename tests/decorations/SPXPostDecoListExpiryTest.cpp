@@ -110,7 +110,7 @@ TEST_F(DecoListExpiryTest, PacksExpireByTheirDaysOnTheInjectedClock) {
         const bool listed = store->stampSectionWithSectionId(row.pack) != nullptr;
         const auto state = SPXSectionStateManager::sharedObject()->sectionStateInfo(row.pack);
         EXPECT_EQ(listed, row.expect != Gone);
-        if (row.expect != Gone) EXPECT_EQ(state->downloadStatus == SPXSectionDownloadStatusDownloaded, row.expect == Downloaded);
+        if (row.expect != Gone) { EXPECT_EQ(state->downloadStatus == SPXSectionDownloadStatusDownloaded, row.expect == Downloaded); }
     }
     // A change is saved: after the ninth, 10 and 11 lose their records (back to not downloaded)
     // and 13 leaves with its record, so the file written holds none of the three.

@@ -162,7 +162,7 @@ TEST(SPXPostDecoListFrameTest, TotalAndRepresentativeListsByCategoryAndIndex) {
         SCOPED_TRACE(c.index);
         const auto found = store->representativeFrameListV4WithCategory_WithSection_fetchSize(kSimple, c.index, c.n);
         ASSERT_EQ(found.has_value(), c.expected.has_value());
-        if (found) EXPECT_EQ(names(*found), *c.expected);
+        if (found) { EXPECT_EQ(names(*found), *c.expected); }
     }
     EXPECT_FALSE(store->representativeFrameListV4WithCategory_WithSection_fetchSize(1, 0, 2)) << "an empty slot";
 }

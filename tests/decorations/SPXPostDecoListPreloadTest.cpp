@@ -19,7 +19,7 @@
 
 using platform::foundation::UserDefaults;
 
-namespace {
+namespace spx_post_deco_list_preload_test {
 
 class DecoListPreloadTest : public ::testing::Test {
 protected:
@@ -43,7 +43,8 @@ protected:
     std::shared_ptr<SPXPostDecoList> store_ = std::make_shared<SPXPostDecoList>();
 };
 
-}  // namespace
+}  // namespace spx_post_deco_list_preload_test
+using namespace spx_post_deco_list_preload_test;
 
 TEST_F(DecoListPreloadTest, StartsAreDroppedWhenFullOrShortOfSpace) {
     store_->setPreloadQueueSuspendedForTesting(true);

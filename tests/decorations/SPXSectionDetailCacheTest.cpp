@@ -15,7 +15,7 @@
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
 
-namespace {
+namespace spx_section_detail_cache_test {
 
 Dictionary dictionary(std::string_view json) {
     auto value = platform::foundation::JSONSerialization::JSONObjectWithData(json);
@@ -33,7 +33,8 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace spx_section_detail_cache_test
+using namespace spx_section_detail_cache_test;
 
 TEST_F(SectionDetailCacheTest, DetailsAreReadFromTheirFileOnceAndThenFromMemory) {
     SPXSectionDetailCache cache;

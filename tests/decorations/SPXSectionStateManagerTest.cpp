@@ -15,7 +15,7 @@
 using platform::foundation::Date;
 using platform::foundation::Value;
 
-namespace {
+namespace spx_section_state_manager_test {
 
 class SectionStateManagerTest : public ::testing::Test {
 protected:
@@ -33,7 +33,8 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace spx_section_state_manager_test
+using namespace spx_section_state_manager_test;
 
 TEST_F(SectionStateManagerTest, ANewRecordHasTheDefaultsAndSavesWithoutDates) {
     SPXSectionStateManager store;

@@ -23,7 +23,7 @@ using platform::foundation::Date;
 using platform::ui::IndexPath;
 using platform::ui::Rect;
 
-namespace {
+namespace spx_stamp_lists_test {
 
 // 2026-06-15 12:00 UTC; the pack dates lie whole days around it.
 constexpr double kNow = 1781524800;
@@ -95,7 +95,8 @@ protected:
     std::shared_ptr<Picker> picker = std::make_shared<Picker>();
 };
 
-}  // namespace
+}  // namespace spx_stamp_lists_test
+using namespace spx_stamp_lists_test;
 
 TEST_F(SPXStampListsTest, PacksFollowCatalogueOrderThenStoredRowsAndHideUndownloadedHiddenPackages) {
     auto list = makeList();

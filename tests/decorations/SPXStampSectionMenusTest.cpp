@@ -174,8 +174,9 @@ TEST_F(SPXStampSectionMenusTest, RowsDispatchByMenu) {
         menus->didSelectRow_atIndex_withKey(menus->menuOfKind(row.kind).get(), row.index, 2);
         const bool asked = menus->deleteAlert() != before;
         EXPECT_EQ(asked, std::string(row.call) == "alert");
-        if (!asked) EXPECT_EQ(picker->calls, std::string(row.call).empty() ? std::vector<std::string>{}
-                                                                          : std::vector<std::string>{row.call});
+        if (!asked) {
+            EXPECT_EQ(picker->calls, std::string(row.call).empty() ? std::vector<std::string>{} : std::vector<std::string>{row.call});
+        }
     }
     // Another menu view is none of the six.
     auto stranger = SPXSectionMenuView::initWithTitle_icon({"Detail"}, {});

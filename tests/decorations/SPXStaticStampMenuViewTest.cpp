@@ -45,7 +45,7 @@ using platform::graphics::Rect;
 using platform::graphics::Size;
 using Journal = std::shared_ptr<std::vector<std::string>>;
 
-namespace {
+namespace spx_static_stamp_menu_view_test {
 
 std::shared_ptr<Image> picture(int w, int h) { return Image::imageWithCGImage(Bitmap::createFilled(w, h, 0xff3366cc)); }
 
@@ -471,7 +471,8 @@ TEST_F(SPXStaticStampMenuViewTest, ButtonsSpreadOverTheScreenWidthAndFrenchWiden
     SPXSettings::setUserLanguage_isSync(std::nullopt, false);
 }
 
-}  // namespace
+}  // namespace spx_static_stamp_menu_view_test
+using namespace spx_static_stamp_menu_view_test;
 
 // The whole photo-stamp road with the real shape crop and border step: pick, the heart, a wood
 // border, Done: the stamp lies on the canvas at the border step's scale, the history has it, and
@@ -516,7 +517,7 @@ TEST_F(SPXStaticStampMenuViewTest, PhotoRoadCutsAHeartBordersItAndPlacesTheStamp
     EXPECT_FLOAT_EQ(menu->previousSelectedImageShapeCropFrameWidth(), 18);
 }
 
-namespace {
+namespace spx_static_stamp_menu_view_test {
 
 // The editor's frame tool as the stamp menu's picker sees it.
 struct FrameTool : SPXStaticFrameController {
@@ -529,7 +530,7 @@ struct FrameTool : SPXStaticFrameController {
     }
 };
 
-}  // namespace
+}  // namespace spx_static_stamp_menu_view_test
 
 TEST_F(SPXStaticStampMenuViewTest, ThePickersFrameListReportsToTheFrameToolOverTheEditedPhoto) {
     auto frameTool = std::make_shared<FrameTool>();

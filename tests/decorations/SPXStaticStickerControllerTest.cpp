@@ -41,7 +41,7 @@ using platform::graphics::Image;
 using platform::graphics::Point;
 using platform::ui::Application;
 
-namespace {
+namespace spx_static_sticker_controller_test {
 
 // A grid of one photo slot: the rectangle holds a photo whose slot centre is its centre.
 class GridWithOnePhoto : public SPXCollageGridCanvas {
@@ -291,7 +291,8 @@ TEST_F(SPXStaticStickerControllerTest, APressNearerToAGridPhotoThanToAnyStickerG
     EXPECT_FALSE(stamp->stickerCanvas_didHandlingGesture(canvas.get(), *plain).value_or(true));
 }
 
-}  // namespace
+}  // namespace spx_static_sticker_controller_test
+using namespace spx_static_sticker_controller_test;
 
 // The stamp tool's delayed hint is aimed where the sticker base cancels the tool's requests when
 // it goes (the base is the tool's second base, at another address than the tool itself).

@@ -72,7 +72,7 @@
 #include "ui/SPXHorizontalTableView.h"
 #include "ui/SPXPinSlider.h"
 
-namespace {
+namespace spx_collage_image_edit_view_controller_test {
 
 using platform::graphics::Color;
 using platform::graphics::Image;
@@ -602,7 +602,8 @@ TEST_F(SPXCollageImageEditViewControllerTest, ACameraShotJoinsAtFullSizeAndTheLi
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
 
-}  // namespace
+}  // namespace spx_collage_image_edit_view_controller_test
+using namespace spx_collage_image_edit_view_controller_test;
 
 TEST_F(SPXCollageImageEditViewControllerTest, FreeLayoutCardIsDraggedTappedAndSavedWithBorderAndShadow) {
     using platform::ui::EventInjector;
@@ -704,7 +705,7 @@ TEST_F(SPXCollageImageEditViewControllerTest, FreeLayoutCardIsDraggedTappedAndSa
     EXPECT_TRUE(screen->isSaveImageChanged());
 }
 
-namespace {
+namespace spx_collage_image_edit_view_controller_test {
 
 struct FreeMenuRecorder : SPXCollageFreeDetailMenuViewDelegate {
     std::vector<std::string> events;
@@ -726,7 +727,7 @@ struct FreeMenuRecorder : SPXCollageFreeDetailMenuViewDelegate {
     void freeDetailMenuView_saveLastChangedBackgroundImage(Menu&, const ImagePtr&) override {}
 };
 
-}  // namespace
+}  // namespace spx_collage_image_edit_view_controller_test
 
 TEST_F(SPXCollageImageEditViewControllerTest, FreeMenuStylesTheCardsAndUndoStepsBackThroughPanelCloses) {
     pickFour();
@@ -1058,7 +1059,7 @@ TEST_F(SPXCollageImageEditViewControllerTest, APanOnATextOfTheFreeCollageHandsIt
     EXPECT_EQ(free->selectingLayer(), card);
 }
 
-namespace {
+namespace spx_collage_image_edit_view_controller_test {
 
 std::shared_ptr<SPXCollageGridImageLayer> slotOf(const SPXCollageGridCanvas& grid,
                                                   const std::shared_ptr<SPXCollageImageModel>& model) {
@@ -1067,7 +1068,7 @@ std::shared_ptr<SPXCollageGridImageLayer> slotOf(const SPXCollageGridCanvas& gri
     return nullptr;
 }
 
-}  // namespace
+}  // namespace spx_collage_image_edit_view_controller_test
 
 TEST_F(SPXCollageImageEditViewControllerTest, ALayoutLeftAndChosenAgainGivesEachPhotoItsSlotAndPlacementBack) {
     pickFour();
@@ -1655,6 +1656,7 @@ TEST_F(SPXCollageImageEditViewControllerTest, TheFreeLayoutKeepsTheStripsMarkAft
     const auto freeCell = std::dynamic_pointer_cast<SPXCollageLayoutThumbnailCell>(table->cellForRowAtIndexPath(free));
     ASSERT_TRUE(freeCell);
     EXPECT_FALSE(freeCell->selectionMark()->isHidden()) << "the free layout shows no mark";
-    if (const auto gridCell = std::dynamic_pointer_cast<SPXCollageLayoutThumbnailCell>(table->cellForRowAtIndexPath(grid4)))
+    if (const auto gridCell = std::dynamic_pointer_cast<SPXCollageLayoutThumbnailCell>(table->cellForRowAtIndexPath(grid4))) {
         EXPECT_TRUE(gridCell->selectionMark()->isHidden()) << "the grid layout left keeps its mark";
+    }
 }

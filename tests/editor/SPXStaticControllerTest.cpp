@@ -32,7 +32,7 @@ using namespace editorstage;
 using platform::ui::Application;
 using platform::ui::EventInjector;
 
-namespace {
+namespace spx_static_controller_test {
 
 using Log = std::vector<std::string>;
 
@@ -196,7 +196,7 @@ TEST_F(SPXStaticControllerTest, CollageBoardAndWideScreenLayouts) {
         EXPECT_EQ(buttonFrame(2).isEmpty(), row.mode != SPXStaticControllerEditModePhoto);
         hub->mainMenu()->scrollMenuView()->setContentOffset({60, 0});
         // Board mode never glides, so its left-scroll button never shows.
-        if (row.mode == SPXStaticControllerEditModeBoard) EXPECT_TRUE(hub->leftScrollButton()->isHidden());
+        if (row.mode == SPXStaticControllerEditModeBoard) { EXPECT_TRUE(hub->leftScrollButton()->isHidden()); }
         owner->view()->removeFromSuperview();
         hub.reset();
     }
@@ -341,7 +341,8 @@ TEST_F(SPXStaticControllerTest, NextButtonAndMenuServices) {
     EXPECT_TRUE(hub->staticStageController()->menuView()->resetButton()->isUserInteractionEnabled());
 }
 
-}  // namespace
+}  // namespace spx_static_controller_test
+using namespace spx_static_controller_test;
 
 // Segment 9 with the real text tool: its menu comes in, the hub switches the Color and Font
 // buttons with the selection, and leaving the segment takes the menu away.

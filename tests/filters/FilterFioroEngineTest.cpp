@@ -32,7 +32,7 @@ using namespace filtertest;
 using CGRect = platform::graphics::Rect;
 using CGSize = platform::graphics::Size;
 
-namespace {
+namespace filter_fioro_engine_test {
 
 class FilterFioroEngineTest : public ::testing::Test {
 protected:
@@ -62,7 +62,8 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace filter_fioro_engine_test
+using namespace filter_fioro_engine_test;
 
 TEST_F(FilterFioroEngineTest, ProcessingSizesFollowTheScreenAndTheMangaLimits) {
     struct Case {
@@ -161,7 +162,7 @@ TEST_F(FilterFioroEngineTest, CaptureEndsInTheCaptureCropOnlyWhenTheFrameIsSmall
         RastelRunOnProcessingQueueSync([&] {
             EXPECT_EQ(engine->captureCropFilterPtr() != nullptr, c.captureCrop);
             EXPECT_EQ(engine->maskFilterPtr() != nullptr, !c.captureCrop);
-            if (c.captureCrop) EXPECT_EQ(engine->captureCropFilterPtr()->cropRegion(), c.frame);
+            if (c.captureCrop) { EXPECT_EQ(engine->captureCropFilterPtr()->cropRegion(), c.frame); }
         });
     }
 }
@@ -313,7 +314,7 @@ TEST_F(FilterFioroEngineTest, DreamyDesaturatesAlmostFullyBeforeItsScreenBlend) 
             stages.push_back(at);
         }
         ASSERT_EQ(stages.size(), device == 0 ? 3u : 4u) << "smoothing first on a middle device";
-        if (device == 1) EXPECT_TRUE(dynamic_cast<RastelBilateralFilter*>(stages[0]));
+        if (device == 1) { EXPECT_TRUE(dynamic_cast<RastelBilateralFilter*>(stages[0])); }
         const std::size_t curve = device == 0 ? 0 : 1;
         EXPECT_TRUE(dynamic_cast<RastelToneCurveFilter*>(stages[curve]));
         auto* saturation = dynamic_cast<RastelSaturationFilter*>(stages[curve + 1]);

@@ -21,7 +21,7 @@
 
 using namespace filtertest;
 
-namespace {
+namespace filter_fioro_looks_test {
 
 constexpr int kTolerance = 2;
 
@@ -108,7 +108,8 @@ double redBand(double h, double s, double k) {
     return s;
 }
 
-}  // namespace
+}  // namespace filter_fioro_looks_test
+using namespace filter_fioro_looks_test;
 
 TEST_F(FilterFioroLooksTest, LooksWithoutImagesMatchTheirFormulas) {
     const LookCase cases[] = {

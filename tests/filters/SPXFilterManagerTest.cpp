@@ -18,7 +18,7 @@ using platform::foundation::PropertyListSerialization;
 using platform::foundation::Value;
 using snapora::testing::LogCapture;
 
-namespace {
+namespace spx_filter_manager_test {
 
 std::vector<int> displayedIds(const SPXFilterManager& manager) {
     std::vector<int> ids;
@@ -58,7 +58,8 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace spx_filter_manager_test
+using namespace spx_filter_manager_test;
 
 TEST_F(SPXFilterManagerTest, FreshInstallationShowsTheBuiltInOrderWithoutMarks) {
     SPXFilterManager manager;

@@ -10,7 +10,7 @@
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
 
-namespace {
+namespace spx_filter_manual_record_test {
 
 class SPXFilterManualRecordTest : public ::testing::Test, protected FilterCatalogueTestBase {
 protected:
@@ -19,7 +19,8 @@ protected:
     Dictionary storedOpacities(bool beauty) { return SPXSettings::getFilterOpacityDictionary(beauty).value_or(Dictionary{}); }
 };
 
-}  // namespace
+}  // namespace spx_filter_manual_record_test
+using namespace spx_filter_manual_record_test;
 
 TEST_F(SPXFilterManualRecordTest, FirstUseGivesEveryFilterItsPowerAndSavesOnce) {
     for (bool beauty : {false, true}) {

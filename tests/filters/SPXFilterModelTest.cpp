@@ -12,7 +12,7 @@ using platform::foundation::Dictionary;
 using platform::foundation::PropertyListSerialization;
 using platform::foundation::Value;
 
-namespace {
+namespace spx_filter_model_test {
 
 class SPXFilterModelTest : public ::testing::Test, protected FilterCatalogueTestBase {};
 
@@ -38,7 +38,8 @@ std::shared_ptr<SPXFilterModel> sample() {
     return model;
 }
 
-}  // namespace
+}  // namespace spx_filter_model_test
+using namespace spx_filter_model_test;
 
 TEST_F(SPXFilterModelTest, StoredFormRoundTripsThroughAPropertyListFile) {
     auto original = sample();

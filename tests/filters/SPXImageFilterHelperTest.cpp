@@ -29,7 +29,7 @@ using namespace filtertest;
 using Image = platform::graphics::Image;
 using RunLoop = platform::dispatch::RunLoop;
 
-namespace {
+namespace spx_image_filter_helper_test {
 
 class TestCatalogue : public SPXImageFilterHelper::Catalogue {
 public:
@@ -69,7 +69,8 @@ protected:
     std::shared_ptr<SPXImageFilterHelper> helper;
 };
 
-}  // namespace
+}  // namespace spx_image_filter_helper_test
+using namespace spx_image_filter_helper_test;
 
 TEST_F(SPXImageFilterHelperTest, ThumbnailSizeFollowsTheShape) {
     struct Case {

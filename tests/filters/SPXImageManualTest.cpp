@@ -30,7 +30,7 @@ using Color = platform::graphics::Color;
 using Rect = platform::graphics::Rect;
 using RunLoop = platform::dispatch::RunLoop;
 
-namespace {
+namespace spx_image_manual_test {
 
 std::shared_ptr<Image> solidImage(int r, int g, int b) {
     return Image::imageWithCGImage(gputest::makeSolid(4, 4, r, g, b));
@@ -61,7 +61,8 @@ public:
     }
 };
 
-}  // namespace
+}  // namespace spx_image_manual_test
+using namespace spx_image_manual_test;
 
 TEST(SPXImageManualHelperTest, OfThreeQuickRequestsTheRunningOneAndTheLastCallBack) {
     auto helper = std::make_shared<HeldHelper>();
@@ -212,7 +213,7 @@ TEST(SPXImageManualHelperTest, ImagesTakeHueAndBrightnessInTheirPlaces) {
 
 // ---- The panel ----
 
-namespace {
+namespace spx_image_manual_test {
 
 class SPXImageManualViewTest : public viewtest::UITest {
 protected:
@@ -233,7 +234,7 @@ void expectRect(const Rect& actual, float x, float y, float w, float h) {
     EXPECT_FLOAT_EQ(actual.size.height, h);
 }
 
-}  // namespace
+}  // namespace spx_image_manual_test
 
 TEST_F(SPXImageManualViewTest, LayoutFollowsTheScreenWidth) {
     for (float width : {320.0f, 375.0f}) {

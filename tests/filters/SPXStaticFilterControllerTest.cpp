@@ -51,7 +51,7 @@ using platform::graphics::Size;
 using platform::ui::EventInjector;
 using ImagePtr = std::shared_ptr<Image>;
 
-namespace {
+namespace spx_static_filter_controller_test {
 
 // The editor as the filter tool reaches it: each call is written into `calls`.
 class Editor : public SPXImageEditViewDelegate {
@@ -185,7 +185,8 @@ protected:
     ImagePtr crop;
 };
 
-}  // namespace
+}  // namespace spx_static_filter_controller_test
+using namespace spx_static_filter_controller_test;
 
 TEST_F(SPXStaticFilterControllerTest, ThumbnailSizesFollowTheStageImage) {
     struct Case {
@@ -425,7 +426,7 @@ TEST_F(SPXStaticFilterControllerTest, ManualValuesAreKeptWholeAndShownTruncated)
 
 // The largest difference of one channel between two pictures of the same size (256 when the sizes
 // differ or one is missing).
-namespace {
+namespace spx_static_filter_controller_test {
 int largestDifference(const ImagePtr& a, const ImagePtr& b) {
     const auto x = a ? a->CGImage() : nullptr, y = b ? b->CGImage() : nullptr;
     if (!x || !y || x->width() != y->width() || x->height() != y->height()) return 256;
@@ -437,7 +438,7 @@ int largestDifference(const ImagePtr& a, const ImagePtr& b) {
                                                      static_cast<int>((y->pixelAt(column, row) >> shift) & 0xff)));
     return largest;
 }
-}  // namespace
+}  // namespace spx_static_filter_controller_test
 
 // Reset keeps 0, 0, 0 for the look: the photo shows the look alone again at once, and so does the
 // look chosen again after another.

@@ -32,7 +32,7 @@
 
 using platform::graphics::Rect;
 
-namespace {
+namespace spx_static_filter_table_view_test {
 
 class Owner : public SPXStaticFilterTableViewDelegate {
 public:
@@ -215,7 +215,8 @@ TEST_F(SPXStaticFilterTableViewTest, VisibleCellsGetTheirThumbnailsFromTheQueueT
     for (const auto& image : visibleImages()) EXPECT_NE(image, nullptr);
 }
 
-}  // namespace
+}  // namespace spx_static_filter_table_view_test
+using namespace spx_static_filter_table_view_test;
 
 TEST_F(SPXStaticFilterTableViewTest, UpdateNewMarkRefreshesTheMarksOfTheShownCells) {
     // Upgraded from a version older than every look: each look but the first carries a new mark.

@@ -17,7 +17,7 @@
 
 using namespace platform::foundation;
 
-namespace {
+namespace ns_date_spx_additions_test {
 
 // Every test runs in New York time, so Japan time differs from the device's. The shared
 // calendar and formatters are made afresh in that zone (an earlier test in the process may
@@ -49,7 +49,8 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace ns_date_spx_additions_test
+using namespace ns_date_spx_additions_test;
 
 TEST_F(NSDateSPXAdditionsTest, EndOfDayIsTheLastSecondOfTheSameDay) {
     const Date lastSecond = newYork(2015, 3, 4, 23, 59, 59);

@@ -9,11 +9,12 @@
 
 using namespace NSURLSPXAdditions;
 
-namespace {
+namespace nsurlspx_additions_test {
 
 URL url(const std::string& text) { return *URL::URLWithString(text); }
 
-}  // namespace
+}  // namespace nsurlspx_additions_test
+using namespace nsurlspx_additions_test;
 
 TEST(NSURLSPXAdditionsTest, QueryBecomesKeyValueTextsAsWritten) {
     struct Row {
@@ -76,7 +77,7 @@ TEST(NSURLSPXAdditionsTest, NormalizedStringDropsSchemeAndResolvesDotSegments) {
     }
 }
 
-namespace {
+namespace nsurlspx_additions_test {
 
 // Counts the attempts each path receives.
 class AttachmentFetchTest : public ::testing::Test {
@@ -127,7 +128,7 @@ protected:
     int port_ = 0;
 };
 
-}  // namespace
+}  // namespace nsurlspx_additions_test
 
 TEST_F(AttachmentFetchTest, AWholeBodyIsAnsweredAtTheFirstAttempt) {
     const auto data = getAttachmentFileFromRemoteWithRetryCount(at("/whole"), 3);

@@ -13,7 +13,7 @@ using platform::foundation::Bundle;
 namespace fs = std::filesystem;
 using snapora::testing::writeFile;
 
-namespace {
+namespace spx_localized_string_test {
 
 // A main bundle of its own: English, French (with an empty text) and Hindi strings; no German.
 class SPXLocalizedStringTest : public ::testing::Test {
@@ -41,7 +41,8 @@ protected:
     fs::path root_;
 };
 
-}  // namespace
+}  // namespace spx_localized_string_test
+using namespace spx_localized_string_test;
 
 TEST_F(SPXLocalizedStringTest, TextsComeFromTheApplicationLanguageWithEnglishBehind) {
     struct Row {

@@ -22,7 +22,7 @@ using platform::foundation::UserDefaults;
 using platform::foundation::Value;
 using platform::graphics::Color;
 
-namespace {
+namespace spx_settings_test {
 
 UserDefaults& defaults() { return UserDefaults::standardUserDefaults(); }
 
@@ -59,7 +59,8 @@ protected:
     std::shared_ptr<platform::dispatch::ManualClock> clock_ = std::make_shared<platform::dispatch::ManualClock>();
 };
 
-}  // namespace
+}  // namespace spx_settings_test
+using namespace spx_settings_test;
 
 TEST_F(SPXSettingsTest, FreshInstallReadsTheDocumentedDefaults) {
     struct Case {

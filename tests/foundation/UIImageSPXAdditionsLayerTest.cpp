@@ -17,7 +17,7 @@ using platform::graphics::Image;
 using platform::graphics::Rect;
 using platform::ui::Layer;
 
-namespace {
+namespace ui_image_spx_additions_layer_test {
 
 class UIImageSPXAdditionsLayerTest : public ::testing::Test {
 protected:
@@ -52,7 +52,8 @@ bool near(RGBA a, RGBA b, int tolerance) {
            std::abs(a.a - b.a) <= tolerance;
 }
 
-}  // namespace
+}  // namespace ui_image_spx_additions_layer_test
+using namespace ui_image_spx_additions_layer_test;
 
 TEST_F(UIImageSPXAdditionsLayerTest, ThumbnailSquashesTheLayerFrameInto65Points) {
     auto layer = box(Rect(40, 40, 130, 260), std::nullopt);

@@ -212,7 +212,7 @@ TEST(UIImageSPXAdditionsTest, AllEightOrientationsComeOutUpright) {
         SCOPED_TRACE("EXIF orientation " + std::to_string(exif));
         ImagePtr stored = storedGrid(exif);
         ImagePtr fixed = fixOrientation(stored);
-        if (exif == 1) EXPECT_EQ(fixed, stored) << "an upright image is answered as it is";
+        if (exif == 1) { EXPECT_EQ(fixed, stored) << "an upright image is answered as it is"; }
         expectUprightGrid(fixed);
         // The orientation-aware resize (used by the square thumbnails) turns it the same way.
         expectUprightGrid(resizedImage_interpolationQuality(stored, {2 * kCell, 3 * kCell}, InterpolationQuality::High));

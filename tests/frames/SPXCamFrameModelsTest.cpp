@@ -12,7 +12,7 @@
 
 using platform::foundation::Value;
 
-namespace {
+namespace spx_cam_frame_models_test {
 
 Value json(std::string_view text) {
     auto value = platform::foundation::JSONSerialization::JSONObjectWithData(text);
@@ -34,7 +34,8 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace spx_cam_frame_models_test
+using namespace spx_cam_frame_models_test;
 
 TEST_F(CamFrameModelsTest, CategoriesKeepTheirSlotsAndPacksLendTheirValuesToTheirFrames) {
     EXPECT_EQ(ids(SPXCamFrameListV4(json(R"({"id":"SIMPLE","sectionSummaries":[{"sectionId":1}]})"))),
@@ -160,7 +161,7 @@ TEST_F(CamFrameModelsTest, SupportingImagesFollowTheRenderingType) {
         const auto urls = frame.frameSupportingOriginalImageUrls();
         ASSERT_EQ(urls.size(), row.count);
         ASSERT_EQ(frame.frameSupportingThumbImageUrls().size(), row.count);
-        if (row.count) EXPECT_TRUE(urls[0].absoluteString().ends_with(row.first)) << urls[0].absoluteString();
+        if (row.count) { EXPECT_TRUE(urls[0].absoluteString().ends_with(row.first)) << urls[0].absoluteString(); }
     }
     SPXCamFrameV4 both(json(R"({"name":"f","renderingType":"ATTACH","type":"BOTH"})"));
     const auto parts = both.frameSupportingOriginalImageUrls();

@@ -12,7 +12,7 @@
 
 using platform::foundation::Date;
 
-namespace {
+namespace spx_cam_frame_new_mark_test {
 
 // A moment of the device's day, in the Gregorian calendar.
 Date at(int month, int day, int hour, int minute = 0, int second = 0) {
@@ -83,7 +83,8 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace spx_cam_frame_new_mark_test
+using namespace spx_cam_frame_new_mark_test;
 
 TEST_F(SPXCamFrameNewMarkTest, APackIsNewFromItsDateToFourteenDaysAfterTheEndOfThatDay) {
     load({{"SIMPLE", 1}});

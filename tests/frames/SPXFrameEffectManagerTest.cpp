@@ -12,7 +12,7 @@
 
 using Values = SPXFrameEffectManager::Values;
 
-namespace {
+namespace spx_frame_effect_manager_test {
 
 class SPXFrameEffectManagerTest : public ::testing::Test {
 protected:
@@ -43,7 +43,8 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace spx_frame_effect_manager_test
+using namespace spx_frame_effect_manager_test;
 
 TEST_F(SPXFrameEffectManagerTest, DefaultsComeFromTheCatalogueAndEffectsCountTruncated) {
     SPXFrameEffectManager store;

@@ -35,7 +35,7 @@
 
 using platform::ui::IndexPath;
 
-namespace {
+namespace spx_frame_list_tabs_test {
 
 using Frames = std::vector<std::shared_ptr<SPXCamFrameV4>>;
 
@@ -141,7 +141,8 @@ protected:
     std::shared_ptr<Results> results = std::make_shared<Results>();
 };
 
-}  // namespace
+}  // namespace spx_frame_list_tabs_test
+using namespace spx_frame_list_tabs_test;
 
 TEST_F(SPXFrameListTabsTest, HistoryIsOneFoldableSectionReadFromTheHistory) {
     ASSERT_EQ(SPXFrameTableViewCell::maxRepresentativeFrames(), 4);
@@ -440,9 +441,10 @@ TEST_F(SPXFrameListTabsTest, EmptyTabsShowTheirPlaceholderOnlineAndTheErrorPanel
             ASSERT_TRUE(list->stampListErrorView());
             EXPECT_EQ(!list->categoryEmptyView()->isHidden(), c.placeholder);
             EXPECT_EQ(!list->stampListErrorView()->isHidden(), c.errorPanel);
-            if (c.placeholder)
+            if (c.placeholder) {
                 EXPECT_EQ(list->categoryEmptyView()->messageLabel()->text(),
                           SPXLocalizedString(SPXCategoryEmptyView::messageKeyForType(c.type)));
+            }
         }
     }
     platform::net::Reachability::setOverrideStatus(std::nullopt);

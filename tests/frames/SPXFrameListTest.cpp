@@ -46,7 +46,7 @@
 
 using platform::ui::TableViewCellStyle;
 
-namespace {
+namespace spx_frame_list_test {
 
 std::shared_ptr<SPXCamFrameV4> frame(std::optional<std::string> name, std::uint32_t end = 0x112233) {
     auto made = name ? SPXCamFrameV4::withFrameName(*name) : std::make_shared<SPXCamFrameV4>();
@@ -70,7 +70,8 @@ std::vector<platform::graphics::Color> gradientOf(const platform::ui::Button& bu
     return {};
 }
 
-}  // namespace
+}  // namespace spx_frame_list_test
+using namespace spx_frame_list_test;
 
 TEST(SPXFrameListTest, RowCapacityAndGapsFollowTheScreenWidth) {
     struct Row {
@@ -201,7 +202,7 @@ TEST(SPXFrameListTest, DownloadRowShowsItsButtonWithTheFirstThumbnailAndGreysWhi
     EXPECT_EQ(download->cellBackgroundView()->backgroundColor(), before);
 }
 
-namespace {
+namespace spx_frame_list_test {
 
 constexpr int kSimple = 3;
 
@@ -280,7 +281,7 @@ protected:
     std::shared_ptr<SPXGeneralFrameTableView> table;
 };
 
-}  // namespace
+}  // namespace spx_frame_list_test
 
 TEST_F(SPXFramePackTableTest, PacksNeverPlacedComeFirstThenPlacedOnesAndHiddenPackagesShowOnceDownloaded) {
     state(35)->sectionRow = 0;
@@ -444,7 +445,7 @@ TEST(SPXFrameListScreenTest, CategoryNamesTabsAndTheTabMenuGeometry) {
     EXPECT_FLOAT_EQ(List::savedTableState(4, {0, 0}, {-5, 0}, 343, 320).scrollOffset.x, 0);
 }
 
-namespace {
+namespace spx_frame_list_test {
 struct ListResults : SPXPostFrameTableViewControllerDelegate {
     std::vector<std::string> calls;
     std::optional<SPXFrameTableState> state;
@@ -492,7 +493,7 @@ protected:
         return page;
     }
 };
-}  // namespace
+}  // namespace spx_frame_list_test
 
 TEST_F(SPXFramePackTableTest, ListMovesToAPackClosesWithNothingAndHandsItsStateBackWhenReleased) {
     auto results = std::make_shared<ListResults>();

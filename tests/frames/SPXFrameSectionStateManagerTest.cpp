@@ -12,7 +12,7 @@
 
 using platform::foundation::Value;
 
-namespace {
+namespace spx_frame_section_state_manager_test {
 
 class FrameSectionStateManagerTest : public ::testing::Test {
 protected:
@@ -22,7 +22,8 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace spx_frame_section_state_manager_test
+using namespace spx_frame_section_state_manager_test;
 
 TEST_F(FrameSectionStateManagerTest, RecordsSaveUnderSectionsAndComeBackWithRowZero) {
     SPXFrameSectionStateManager store;

@@ -17,7 +17,7 @@
 
 using platform::ui::IndexPath;
 
-namespace {
+namespace spx_frame_shop_test {
 
 // SHOP: 51 with banners weighted 1, 1 and 2 and a new mark 10 days old; 52 with one banner, no
 // end date (unlimited) and two samples; 53 expired (its banners never count).
@@ -73,7 +73,8 @@ protected:
     std::shared_ptr<SPXFrameShopController> shop;
 };
 
-}  // namespace
+}  // namespace spx_frame_shop_test
+using namespace spx_frame_shop_test;
 
 TEST(SPXFrameShopDrawTest, WeightsAreSummedWithTruncationAndAZeroTotalTakesTheFirst) {
     struct Case {

@@ -22,7 +22,7 @@ using snapora::testing::TestContentServer;
 using snapora::tools::ModeSettings;
 using snapora::tools::ResponseMode;
 
-namespace {
+namespace spx_image_frame_loader_test {
 
 class SPXImageFrameLoaderTest : public ::testing::Test {
 protected:
@@ -59,7 +59,8 @@ protected:
     std::shared_ptr<SPXImageFrameHelper> helper_;
 };
 
-}  // namespace
+}  // namespace spx_image_frame_loader_test
+using namespace spx_image_frame_loader_test;
 
 TEST_F(SPXImageFrameLoaderTest, RefusedAnswersAreRetriedFourTimesAndNeverCached) {
     // Short, unannounced, long, dropped, gzip, 404 and 500 answers all fail: two calls of two
@@ -234,7 +235,7 @@ TEST_F(SPXImageFrameLoaderTest, ThePreBuildComposesCachedNonStretchThumbnailsOnl
     SPXPostDecoList::resetSharedObjectForTesting();
 }
 
-namespace {
+namespace spx_image_frame_loader_test {
 
 // The catalogue fixture's sponsor pack: its frames as the server describes them.
 std::shared_ptr<SPXCamFrameV4> fixtureFrame(const std::string& name) {
@@ -251,7 +252,7 @@ std::shared_ptr<SPXCamFrameV4> fixtureFrame(const std::string& name) {
     return nullptr;
 }
 
-}  // namespace
+}  // namespace spx_image_frame_loader_test
 
 TEST(SPXImageFrameFixtureTest, TheCataloguesNinePatchAndAttachedFramesComposeFromTheServedParts) {
     TQDiskCache::resetForTesting();

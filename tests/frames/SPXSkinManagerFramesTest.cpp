@@ -17,7 +17,7 @@
 #include "skin/SPXSkinManager.h"
 #include "support/TestSupport.h"
 
-namespace {
+namespace spx_skin_manager_frames_test {
 
 void writeGreyFramePng(const std::filesystem::path& path, int w, int h) {
     auto bitmap = platform::graphics::Bitmap::createFilled(w, h, 0xFF808080u);
@@ -80,7 +80,8 @@ protected:
     std::filesystem::path saved_;
 };
 
-}  // namespace
+}  // namespace spx_skin_manager_frames_test
+using namespace spx_skin_manager_frames_test;
 
 TEST_F(SPXSkinManagerFramesTest, ThePacksFoldButtonAndItsArrows) {
     constexpr unsigned kNormal = platform::ui::kControlStateNormal, kHighlighted = platform::ui::kControlStateHighlighted;

@@ -117,7 +117,7 @@ TEST_F(SPXGalleryAssetInfoViewTest, ALocatedPhotoShowsItsRowsMapAndPin) {
     EXPECT_TRUE(pin->isSelected());
     EXPECT_EQ(pin->addressLabel()->text(), "Tokyo, Japan");
     EXPECT_FALSE(pin->addressLabel()->isHidden());
-    if (auto callout = pin->calloutView()) EXPECT_TRUE(callout->subviews().empty());
+    if (auto callout = pin->calloutView()) { EXPECT_TRUE(callout->subviews().empty()); }
 
     // The sheet stands at the bottom; a tap on a row leaves it, a tap above closes it once.
     const double H = window->bounds().size.height;

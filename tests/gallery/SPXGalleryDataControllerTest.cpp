@@ -163,9 +163,9 @@ TEST_F(SPXGalleryDataControllerTest, RandomFolderChangesKeepTheListEqualToTheLib
         }
         EXPECT_EQ(delegate->before[changesBefore], before);
         EXPECT_EQ(static_cast<long>(after.size()) - static_cast<long>(before.size()), op == 0 ? 1 : op == 1 ? -1 : 0);
-        if (op == 0) EXPECT_GE(inserted, 1u);
-        if (op == 1) EXPECT_GE(removed, 1u);
-        if (op == 2) EXPECT_GE(changed, 1u);
+        if (op == 0) { EXPECT_GE(inserted, 1u); }
+        if (op == 1) { EXPECT_GE(removed, 1u); }
+        if (op == 2) { EXPECT_GE(changed, 1u); }
     }
 }
 
@@ -222,7 +222,7 @@ TEST_F(SPXGalleryDataControllerTest, AViewerDeletionRemovesThePhotoOnceAndLeaves
     EXPECT_EQ(list(), freshFetch());
     EXPECT_EQ(list().size(), 4u);
     ASSERT_FALSE(delegate->changes.empty());
-    if (auto change = delegate->changes.back()) EXPECT_FALSE(change->hasChanges());
+    if (auto change = delegate->changes.back()) { EXPECT_FALSE(change->hasChanges()); }
     // The library's report takes the photo out of the selection.
     EXPECT_TRUE(selection->selectedAssets().empty());
 }

@@ -91,7 +91,7 @@ TEST(SPXMomentList, FlatIndexAndIndexPathMapBothWays) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(list.indexPathOfAssetAtIndex(c.index), c.path) << c.index;
-        if (c.path) EXPECT_EQ(list.indexOfAssetAtIndexPath(*c.path), c.index) << c.index;
+        if (c.path) { EXPECT_EQ(list.indexOfAssetAtIndexPath(*c.path), c.index) << c.index; }
     }
     EXPECT_EQ(list.indexOfAssetAtIndexPath(IndexPath(3, 0)), SPXMomentList::kNotFound);
     EXPECT_EQ(list.assetAtIndex(4), list.momentAtIndex(2)->assetAtIndex(1));

@@ -211,8 +211,9 @@ TEST_F(SPXGalleryScreensTest, DoorOpensAlbumsAndAllPhotosAndATapPicksOnePhoto) {
     EXPECT_EQ(topGrid()->slider()->scrollView(), topGrid()->collectionView());
     // The first time, the grid shows its newest photos: scrolled to the bottom when taller.
     auto grid = topGrid()->collectionView();
-    if (grid->contentSize().height > grid->frame().size.height)
+    if (grid->contentSize().height > grid->frame().size.height) {
         EXPECT_FLOAT_EQ(grid->contentOffset().y, grid->contentSize().height - grid->frame().size.height);
+    }
 
     auto cell = visibleCell(0);
     ASSERT_NE(cell, nullptr);
@@ -338,11 +339,11 @@ TEST_F(SPXGalleryScreensTest, PagingKeepsOnePageAndOnlyTheShownPhotosFullImage) 
     auto shown = viewer->currentAsset();
 
     // Between two pages both are placed; at rest on the next one, the old page is reused.
-    scroll->setContentOffset({2.5 * width, 0});
+    scroll->setContentOffset({static_cast<platform::graphics::CGFloat>(2.5 * width), 0});
     EXPECT_EQ(viewer->visiblePages().size(), 2u);
     auto pageOfNext = viewer->findPage(3);
     ASSERT_NE(pageOfNext, nullptr);
-    scroll->setContentOffset({3 * width, 0});
+    scroll->setContentOffset({static_cast<platform::graphics::CGFloat>(3 * width), 0});
     EXPECT_EQ(viewer->visiblePages().size(), 1u);
     EXPECT_EQ(viewer->recycledPages().size(), 1u);
     EXPECT_EQ(viewer->currentPage(), pageOfNext);
@@ -351,7 +352,7 @@ TEST_F(SPXGalleryScreensTest, PagingKeepsOnePageAndOnlyTheShownPhotosFullImage) 
     EXPECT_EQ(shown->fullScreenImage(), nullptr);  // released once another photo is shown
     EXPECT_NE(viewer->currentAsset()->fullScreenImage(), nullptr);
     // A jump: the page left behind is recycled and a recycled one shows the new index; none is made.
-    scroll->setContentOffset({5 * width, 0});
+    scroll->setContentOffset({static_cast<platform::graphics::CGFloat>(5 * width), 0});
     EXPECT_EQ(viewer->visiblePages().size(), 1u);
     EXPECT_EQ(viewer->recycledPages().size(), 1u);
     EXPECT_EQ(viewer->currentPage()->index(), 5u);

@@ -24,7 +24,7 @@ using platform::graphics::Color;
 using platform::graphics::Image;
 using platform::graphics::Rect;
 
-namespace {
+namespace spx_skin_manager_gallery_test {
 
 constexpr unsigned kNormal = 0, kHighlighted = 1, kSelected = 4;
 
@@ -86,7 +86,8 @@ protected:
     std::filesystem::path saved_;
 };
 
-}  // namespace
+}  // namespace spx_skin_manager_gallery_test
+using namespace spx_skin_manager_gallery_test;
 
 TEST_F(SPXSkinManagerGalleryTest, ButtonsAskForTheirKeyStateAndAlpha) {
     using Binding = void (*)(const SPXSkinManager::ButtonPtr&);

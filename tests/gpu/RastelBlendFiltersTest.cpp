@@ -35,7 +35,7 @@
 
 using namespace gputest;
 
-namespace {
+namespace rastel_blend_filters_test {
 
 struct C {
     double r, g, b, a;
@@ -248,7 +248,8 @@ protected:
     void SetUp() override { SKIP_WITHOUT_GL(); }
 };
 
-}  // namespace
+}  // namespace rastel_blend_filters_test
+using namespace rastel_blend_filters_test;
 
 // The shaders run in single precision and the framebuffer rounds to 8 bits: 2 steps of 255 are
 // allowed (the colour dodge's medium precision and divisions near its 0.99 limit: 3).

@@ -25,7 +25,7 @@
 using namespace gputest;
 using platform::graphics::Size;
 
-namespace {
+namespace rastel_bridges_test {
 
 class RastelBridgesTest : public ::testing::Test {
 protected:
@@ -61,7 +61,8 @@ struct QueueBlocker {
     }
 };
 
-}  // namespace
+}  // namespace rastel_bridges_test
+using namespace rastel_bridges_test;
 
 TEST_F(RastelBridgesTest, RawDataInputDropsASecondDeliveryWhileOneIsQueued) {
     auto bytes = rgbaCard(4, 2);
@@ -212,7 +213,7 @@ TEST_F(RastelBridgesTest, TextureInputQueuesEveryDeliveryOfTheCallersTexture) {
     });
 }
 
-namespace {
+namespace rastel_bridges_test {
 struct DoneDelegate : RastelTextureOutputDelegate {
     std::vector<GLuint> textures;
     std::vector<unsigned> locks;
@@ -223,7 +224,7 @@ struct DoneDelegate : RastelTextureOutputDelegate {
         if (callDone) output->doneWithTexture();
     }
 };
-}  // namespace
+}  // namespace rastel_bridges_test
 
 TEST_F(RastelBridgesTest, TextureOutputHoldsEachFrameUntilTheDelegateIsDone) {
     auto source = RastelMake<TestImageSource>(makeSolid(8, 8, 10, 20, 30));

@@ -30,7 +30,7 @@ using platform::gl::PixelBuffer;
 using platform::gl::PixelFormat;
 using Size = platform::graphics::Size;
 
-namespace {
+namespace rastel_camera_test {
 
 constexpr const char* kSmallPreset = "AVCaptureSessionPreset160x120";
 
@@ -176,7 +176,8 @@ Block holdProcessingQueue() {
     return [gate] { gate->set_value(); };
 }
 
-}  // namespace
+}  // namespace rastel_camera_test
+using namespace rastel_camera_test;
 
 TEST_F(RastelCameraTest, RotationFollowsOrientationCameraAndMirroring) {
     struct Row {

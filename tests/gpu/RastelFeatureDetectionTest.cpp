@@ -16,7 +16,7 @@
 
 using namespace gputest;
 
-namespace {
+namespace rastel_feature_detection_test {
 
 class RastelFeatureDetectionTest : public ::testing::Test {
 protected:
@@ -38,7 +38,8 @@ std::shared_ptr<Bitmap> squareCard(int side, int from, int to) {
     return Bitmap::create(side, side, Bitmap::Format::ARGB32, std::move(bytes));
 }
 
-}  // namespace
+}  // namespace rastel_feature_detection_test
+using namespace rastel_feature_detection_test;
 
 TEST_F(RastelFeatureDetectionTest, ReadBackRules) {
     std::vector<GLfloat> corners(1024);

@@ -10,7 +10,7 @@ using namespace gputest;
 using Size = platform::graphics::Size;
 using Calls = std::vector<std::string>;
 
-namespace {
+namespace rastel_filter_group_test {
 
 const char* const kInvertShader = R"(
 varying highp vec2 textureCoordinate;
@@ -43,7 +43,8 @@ protected:
     void SetUp() override { SKIP_WITHOUT_GL(); }
 };
 
-}  // namespace
+}  // namespace rastel_filter_group_test
+using namespace rastel_filter_group_test;
 
 TEST_F(RastelFilterGroupTest, ChainsItsFiltersAndShowsTheTerminalOutput) {
     auto card = makeTestCard(5, 3);

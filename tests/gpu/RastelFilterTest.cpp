@@ -15,7 +15,7 @@ using namespace gputest;
 using Size = platform::graphics::Size;
 using Calls = std::vector<std::string>;
 
-namespace {
+namespace rastel_filter_test {
 
 // Paints its uniform "level" into red, whatever the input.
 const char* const kLevelShader = R"(
@@ -48,7 +48,8 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace rastel_filter_test
+using namespace rastel_filter_test;
 
 // Every output pixel samples an input texel at its centre, so linear filtering adds nothing:
 // pass-through gives the bytes back exactly. The rotations allow a difference of 1, for

@@ -11,7 +11,7 @@
 using namespace gputest;
 using Size = platform::graphics::Size;
 
-namespace {
+namespace rastel_framebuffer_cache_test {
 
 std::shared_ptr<RastelFramebufferCache> cache() { return RastelContext::sharedFramebufferCache(); }
 
@@ -28,7 +28,8 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace rastel_framebuffer_cache_test
+using namespace rastel_framebuffer_cache_test;
 
 TEST(RastelFramebufferCacheKeyTest, TypeKeysNameSizeOptionsAndKind) {
     GPUTextureOptions options;

@@ -12,7 +12,7 @@
 
 using namespace gputest;
 
-namespace {
+namespace rastel_generators_test {
 
 class RastelGeneratorsTest : public ::testing::Test {
 protected:
@@ -28,7 +28,8 @@ std::vector<int> litAlong(const Bitmap& frame, bool row, int at) {
     return lit;
 }
 
-}  // namespace
+}  // namespace rastel_generators_test
+using namespace rastel_generators_test;
 
 TEST_F(RastelGeneratorsTest, LinesFromSlopesAndIntercepts) {
     auto lines = RastelMake<RastelLineGenerator>();

@@ -16,14 +16,15 @@
 using namespace gputest;
 using platform::graphics::Size;
 
-namespace {
+namespace rastel_mosaic_voronoi_test {
 
 class RastelMosaicVoronoiTest : public ::testing::Test {
 protected:
     void SetUp() override { SKIP_WITHOUT_GL(); }
 };
 
-}  // namespace
+}  // namespace rastel_mosaic_voronoi_test
+using namespace rastel_mosaic_voronoi_test;
 
 TEST_F(RastelMosaicVoronoiTest, MosaicPicksTilesByDarkness) {
     auto mosaic = RastelMake<RastelMosaicFilter>();

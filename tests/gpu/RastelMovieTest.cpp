@@ -32,7 +32,7 @@ using namespace gputest;
 using platform::graphics::Size;
 using platform::media::URLAsset;
 
-namespace {
+namespace rastel_movie_test {
 
 std::string clip(const char* name) { return snapora::testing::fixturePath(std::string("gpu/") + name).string(); }
 
@@ -69,7 +69,8 @@ protected:
     void SetUp() override { SKIP_WITHOUT_GL(); }
 };
 
-}  // namespace
+}  // namespace rastel_movie_test
+using namespace rastel_movie_test;
 
 TEST_F(RastelMovieTest, FramesMatchFFmpegsOwnDecodingForBothMatrices) {
     for (const char* name : {"clip-bt601.mov", "clip-bt709-full.mov"}) {

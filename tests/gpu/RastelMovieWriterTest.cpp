@@ -36,7 +36,7 @@ using platform::media::AssetReader;
 using platform::media::AssetReaderTrackOutput;
 using platform::media::URLAsset;
 
-namespace {
+namespace rastel_movie_writer_test {
 
 constexpr int kWidth = 160, kHeight = 120;
 
@@ -131,7 +131,8 @@ protected:
     std::filesystem::path folder;
 };
 
-}  // namespace
+}  // namespace rastel_movie_writer_test
+using namespace rastel_movie_writer_test;
 
 TEST_F(RastelMovieWriterTest, AWrittenMovieReadsBackAsItsFrames) {
     auto writer = offlineWriter("frames.mov");
@@ -260,7 +261,7 @@ TEST_F(RastelMovieWriterTest, PausedSpansAreCutOutOfTheTimeline) {
     EXPECT_EQ(times, (std::vector<double>{0, 20, 140, 340}));
 }
 
-namespace {
+namespace rastel_movie_writer_test {
 struct RecordingDelegate : RastelMovieWriterDelegate {
     std::atomic<int> completed{0}, failed{0};
     std::optional<platform::foundation::Error> lastError;
@@ -270,7 +271,7 @@ struct RecordingDelegate : RastelMovieWriterDelegate {
         lastError = error;
     }
 };
-}  // namespace
+}  // namespace rastel_movie_writer_test
 
 // A source that hands frames over faster than the encoder takes them (noise at 640 x 480 is slow
 // to encode) is held back: never more than five frames wait for the encoder, where every frame

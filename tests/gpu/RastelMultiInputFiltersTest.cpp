@@ -21,7 +21,7 @@
 using namespace gputest;
 using Size = platform::graphics::Size;
 
-namespace {
+namespace rastel_multi_input_filters_test {
 
 // A 512 x 512 lookup image: tile n (row n / 8, column n % 8) holds blue level n of 63, red along
 // x and green along y; map turns each identity colour into the table's colour.
@@ -69,7 +69,8 @@ protected:
     void SetUp() override { SKIP_WITHOUT_GL(); }
 };
 
-}  // namespace
+}  // namespace rastel_multi_input_filters_test
+using namespace rastel_multi_input_filters_test;
 
 // The lookup reads between texel centres of the table, so the driver's linear filtering and the
 // 8-bit table values each add rounding: two steps of 255.

@@ -28,7 +28,7 @@
 
 using namespace gputest;
 
-namespace {
+namespace rastel_neighbourhood_filters_test {
 
 // Noise in every channel (alpha too), the same for every run.
 std::shared_ptr<Bitmap> noise(int width, int height, unsigned seed, bool opaque = true) {
@@ -78,7 +78,8 @@ protected:
     void SetUp() override { SKIP_WITHOUT_GL(); }
 };
 
-}  // namespace
+}  // namespace rastel_neighbourhood_filters_test
+using namespace rastel_neighbourhood_filters_test;
 
 // Grey morphology works on red (BGRA channel 2) and writes (v, v, v, 1); the RGB forms work on
 // all four channels. Borders repeat the edge texel, as OpenCV's BORDER_REPLICATE.

@@ -13,7 +13,7 @@ using Size = platform::graphics::Size;
 using Calls = std::vector<std::string>;
 using platform::foundation::DeviceProfile;
 
-namespace {
+namespace rastel_picture_test {
 
 const char* const kInvertShader = R"(
 varying highp vec2 textureCoordinate;
@@ -65,7 +65,8 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace rastel_picture_test
+using namespace rastel_picture_test;
 
 TEST_F(RastelPictureTest, DeliversTheImageUnchangedAsAStillFrame) {
     auto card = makeTestCard(6, 4);

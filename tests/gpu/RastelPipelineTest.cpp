@@ -25,7 +25,7 @@ using platform::foundation::Dictionary;
 using platform::foundation::Value;
 using platform::graphics::Size;
 
-namespace {
+namespace rastel_pipeline_test {
 
 class RastelPipelineTest : public ::testing::Test {
 protected:
@@ -41,7 +41,8 @@ Dictionary oneFilter(const std::string& name, Dictionary attributes) {
     return configuration;
 }
 
-}  // namespace
+}  // namespace rastel_pipeline_test
+using namespace rastel_pipeline_test;
 
 TEST_F(RastelPipelineTest, TheFixtureConfigurationBuildsTheChainCodeBuilds) {
     auto input = makeTestCard(24, 16);

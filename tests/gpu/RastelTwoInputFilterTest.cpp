@@ -10,7 +10,7 @@
 using namespace gputest;
 using Size = platform::graphics::Size;
 
-namespace {
+namespace rastel_two_input_filter_test {
 
 // The alpha blend formula: rgb = mix(first, second, second.a x mixturePercent), alpha = first's.
 const char* const kAlphaBlendShader = R"(
@@ -57,7 +57,8 @@ protected:
     void SetUp() override { SKIP_WITHOUT_GL(); }
 };
 
-}  // namespace
+}  // namespace rastel_two_input_filter_test
+using namespace rastel_two_input_filter_test;
 
 TEST_F(RastelTwoInputFilterTest, AlphaBlendMatchesTheCpuFormula) {
     auto first = makeTestCard(4, 3);
@@ -142,7 +143,7 @@ TEST_F(RastelTwoInputFilterTest, AProducerAttachedAfterTheFirstLeftTakesIndexZer
     EXPECT_EQ(size, (Size{6, 2}));
 }
 
-namespace {
+namespace rastel_two_input_filter_test {
 
 // Sends every frame it receives straight back into the filter's first input, as a loop would.
 class FeedbackTarget : public RecordingTarget {
@@ -154,7 +155,7 @@ public:
     std::weak_ptr<RastelTwoInputFilter> loopTo;
 };
 
-}  // namespace
+}  // namespace rastel_two_input_filter_test
 
 TEST_F(RastelTwoInputFilterTest, AFrameArrivingDuringItsOwnRenderIsDropped) {
     auto firstSource = RastelMake<TestImageSource>(makeSolid(2, 2, 10, 10, 10));

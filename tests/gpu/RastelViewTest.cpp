@@ -15,7 +15,7 @@ using namespace gputest;
 using Size = platform::graphics::Size;
 using Rect = platform::graphics::Rect;
 
-namespace {
+namespace rastel_view_test {
 
 // Where a consumer samples its input for an output point, by rotation code.
 std::pair<float, float> sampledPoint(int code, float x, float y) {
@@ -42,7 +42,8 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace rastel_view_test
+using namespace rastel_view_test;
 
 TEST_F(RastelViewTest, FitFillAndStretchScaleTheQuad) {
     auto view = RastelMake<RastelView>(Rect(0, 0, 320, 480));

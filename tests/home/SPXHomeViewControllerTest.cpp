@@ -25,7 +25,7 @@ using platform::graphics::Point;
 using platform::graphics::Rect;
 using platform::ui::EventInjector;
 
-namespace {
+namespace spx_home_view_controller_test {
 
 class HomeScreenTest : public apptest::RouterTest {
 public:
@@ -262,7 +262,8 @@ TEST_F(HomeScreenTest, PendingPushOpensTheShopOnlyFromHomeOrCamera) {
     platform::ui::Application::sharedApplication().setDelegate(nullptr);
 }
 
-}  // namespace
+}  // namespace spx_home_view_controller_test
+using namespace spx_home_view_controller_test;
 
 TEST_F(HomeScreenTest, APullUpOpensTheGalleryAndItsCloseBringsHomeBack) {
     usePhone(320, 568);

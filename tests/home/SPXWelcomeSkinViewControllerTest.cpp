@@ -92,8 +92,9 @@ TEST_F(WelcomeTest, OpeningMoveWrapsFrom35Through36ToTheFirstSkin) {
     ASSERT_TRUE(dot);
     EXPECT_FLOAT_EQ(dot->transform().a, 5.0f / 3);
     for (std::size_t neighbour : {36u, 1u})
-        if (auto view = chooser->pageIndicatorCarousel()->itemViewAtIndex(neighbour))
+        if (auto view = chooser->pageIndicatorCarousel()->itemViewAtIndex(neighbour)) {
             EXPECT_FLOAT_EQ(view->transform().a, 1);
+        }
     // The dots follow the previews' offset in items.
     EXPECT_NEAR(chooser->pageIndicatorCarousel()->scrollOffset(), carousel->scrollOffset(), 1e-6);
 }
@@ -257,8 +258,9 @@ TEST_F(WelcomeIntroTest, LinksShrinkToFitNarrowScreensButNotBelowNinePoints) {
         ASSERT_TRUE(chooser->termsAndPrivacyBackgroundView());
         EXPECT_EQ(chooser->linkFontSize() < 13, row.shrinks);
         EXPECT_GE(chooser->linkFontSize(), SPXWelcomeSkinViewController::kSmallestLinkFontSize);
-        if (chooser->linkFontSize() > SPXWelcomeSkinViewController::kSmallestLinkFontSize)
+        if (chooser->linkFontSize() > SPXWelcomeSkinViewController::kSmallestLinkFontSize) {
             EXPECT_LE(chooser->termsAndPrivacyBackgroundView()->frame().size.width, row.width * 0.9f + 3);
+        }
     }
 }
 
@@ -335,7 +337,7 @@ TEST(SPXSkinSampleCameraViewTest, HomeAndTakeButtonsFollowTheCamerasLayout) {
         EXPECT_EQ(preview->viewList()[0]->center(), (platform::graphics::Point{27, 27.5f}));
         const float take = preview->viewList()[4]->frame().size.width;
         EXPECT_FLOAT_EQ(take, SPXCameraViewLayout::bottomTakeButtonWidth());
-        if (row.largerTakeButton) EXPECT_GT(take, 60);
+        if (row.largerTakeButton) { EXPECT_GT(take, 60); }
     }
     platform::foundation::DeviceProfile::resetForTesting();
     SPXSkinManager::resetForTesting();

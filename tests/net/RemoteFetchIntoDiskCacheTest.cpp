@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using platform::foundation::Data;
 using platform::foundation::URL;
 
-namespace {
+namespace remote_fetch_into_disk_cache_test {
 
 // A resource server on 127.0.0.1 whose "/res" folder is the configured resource base, so the
 // cache names its files by "http://<path below /res>".
@@ -80,7 +80,8 @@ protected:
     std::string png_;
 };
 
-}  // namespace
+}  // namespace remote_fetch_into_disk_cache_test
+using namespace remote_fetch_into_disk_cache_test;
 
 TEST_F(RemoteFetchIntoDiskCacheTest, ImageIsStoredAsDownloaded) {
     const auto image = UIImageSPXAdditions::imageFromRemoteURL_retryCount_diskCacheScope(

@@ -28,7 +28,7 @@ using snapora::testing::TestContentServer;
 using snapora::tools::ModeSettings;
 using snapora::tools::ResponseMode;
 
-namespace {
+namespace spx_client_catalogue_request_test {
 
 constexpr const char* kCampaignPath = "/campaign/overview";
 constexpr const char* kStorePath = "/store/overview";
@@ -122,7 +122,8 @@ protected:
     TestContentServer server_;
 };
 
-}  // namespace
+}  // namespace spx_client_catalogue_request_test
+using namespace spx_client_catalogue_request_test;
 
 TEST_F(CatalogueRequestTest, StoreOverviewArchiveAndETagLifeCycleAcrossRestartsAndLanguages) {
     const std::string ja = SPXClient::localeAndMcc();

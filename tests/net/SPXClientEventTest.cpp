@@ -23,7 +23,7 @@ using snapora::testing::TestContentServer;
 using snapora::tools::ModeSettings;
 using snapora::tools::ResponseMode;
 
-namespace {
+namespace spx_client_event_test {
 
 // A push requester: records the callback, its error and whether it came on the main thread.
 class PushRequester : public platform::foundation::Object, public SPXClientDelegate {
@@ -76,7 +76,8 @@ protected:
     TestContentServer server_;
 };
 
-}  // namespace
+}  // namespace spx_client_event_test
+using namespace spx_client_event_test;
 
 TEST_F(SPXClientEventTest, EventLogsPostTheCommonBodyToTheirPathsInQueueOrder) {
     struct Row {

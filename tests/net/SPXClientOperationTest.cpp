@@ -31,7 +31,7 @@ using snapora::tools::LoggedRequest;
 using snapora::tools::ModeSettings;
 using snapora::tools::ResponseMode;
 
-namespace {
+namespace spx_client_operation_test {
 
 // A Japanese phone without SIM: the values the User-Agent is made of.
 void useJapaneseLocale() {
@@ -84,7 +84,8 @@ void expectSystemHeaders(const LoggedRequest& logged) {
     EXPECT_EQ(logged.header("Accept-Encoding"), "gzip");
 }
 
-}  // namespace
+}  // namespace spx_client_operation_test
+using namespace spx_client_operation_test;
 
 TEST_F(SPXClientOperationTest, UserAgentNamesAppDeviceLocaleAndMissingCarrier) {
     EXPECT_EQ(SPXClientOperation::userAgent(),
@@ -196,7 +197,7 @@ TEST_F(SPXClientOperationTest, EveryHTTPAnswerReachesTheHandlerDecodedOrAsNothin
         const auto result = send(row.request);
         EXPECT_FALSE(result.error);
         EXPECT_EQ(result.value.has_value(), static_cast<bool>(row.check));
-        if (row.check && result.value) EXPECT_TRUE(row.check(*result.value)) << result.value->description();
+        if (row.check && result.value) { EXPECT_TRUE(row.check(*result.value)) << result.value->description(); }
         ASSERT_TRUE(lastOperation_->response());
         EXPECT_EQ(lastOperation_->response()->statusCode(), row.status);
     }

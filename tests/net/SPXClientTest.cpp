@@ -27,7 +27,7 @@ using snapora::tools::LoggedRequest;
 using snapora::tools::ModeSettings;
 using snapora::tools::ResponseMode;
 
-namespace {
+namespace spx_client_test {
 
 // One block-style answer as the blocks saw it.
 struct BlockOutcome {
@@ -87,7 +87,8 @@ std::optional<std::string> headerSpelled(const LoggedRequest& request, const std
     return std::nullopt;
 }
 
-}  // namespace
+}  // namespace spx_client_test
+using namespace spx_client_test;
 
 TEST_F(SPXClientTest, OneSharedClientOnPhaseFourWithConfiguredEndpoints) {
     EXPECT_EQ(SPXClient::sharedClient(), SPXClient::sharedClient());

@@ -20,7 +20,7 @@ using platform::foundation::URL;
 using snapora::testing::LogCapture;
 using snapora::testing::readFile;
 
-namespace {
+namespace spx_disk_cache_test {
 
 URL url(const std::string& text) { return *URL::URLWithString(text); }
 Data bytes(std::string_view text) { return Data(text.begin(), text.end()); }
@@ -37,7 +37,8 @@ protected:
     const fs::path root_ = fs::path(platform::foundation::Sandbox::current().caches()) / "snapora";
 };
 
-}  // namespace
+}  // namespace spx_disk_cache_test
+using namespace spx_disk_cache_test;
 
 TEST_F(SPXDiskCacheTest, FlatFilesNamedByTheDigestOfTheRawURL) {
     auto cache = SPXDiskCache::sharedDiskCache();

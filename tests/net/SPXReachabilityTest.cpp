@@ -10,7 +10,7 @@ using platform::foundation::NotificationCenter;
 using platform::net::NetworkStatus;
 using platform::net::Reachability;
 
-namespace {
+namespace spx_reachability_test {
 
 class CountingDelegate : public SPXReachabilityDelegate {
 public:
@@ -48,7 +48,8 @@ protected:
     platform::foundation::ObserverToken observer_;
 };
 
-}  // namespace
+}  // namespace spx_reachability_test
+using namespace spx_reachability_test;
 
 TEST_F(SPXReachabilityTest, NotStartedMeansNoNetworkAndStopDoesNothing) {
     auto reachability = SPXReachability::sharedSPXReachability();

@@ -26,7 +26,7 @@ using snapora::tools::ModeSettings;
 using snapora::tools::ResponseMode;
 using Event = SPXRemoteDecoPreLoader::DownloadEvent;
 
-namespace {
+namespace spx_remote_deco_pre_loader_test {
 
 constexpr const char* kScope = "TQURLImage/Stamp";
 
@@ -104,7 +104,8 @@ protected:
     std::vector<Record> records_;
 };
 
-}  // namespace
+}  // namespace spx_remote_deco_pre_loader_test
+using namespace spx_remote_deco_pre_loader_test;
 
 TEST_F(SPXRemoteDecoPreLoaderTest, SixthRequestWaitsForAPermitAndEveryFileArrives) {
     std::vector<URL> urls;
@@ -177,8 +178,9 @@ TEST_F(SPXRemoteDecoPreLoaderTest, HighRequestHoldsBackLowerQueuesUntilItsLastDo
             highEnded = highEnded || record.event == Event::Ended;
             continue;
         }
-        if (record.event == Event::Started)
+        if (record.event == Event::Started) {
             EXPECT_FALSE(highRunning) << "priority " << record.priority << " started while high ran: " << record.url;
+        }
     }
     EXPECT_TRUE(highEnded);
     EXPECT_EQ(startedCount(0), 5u);

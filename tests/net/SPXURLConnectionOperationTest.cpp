@@ -33,7 +33,7 @@ using snapora::testing::TestContentServer;
 using snapora::tools::ModeSettings;
 using snapora::tools::ResponseMode;
 
-namespace {
+namespace spxurl_connection_operation_test {
 
 // Records the hooks a subclass sees.
 class HookRecorder : public SPXURLConnectionOperation {
@@ -87,7 +87,8 @@ protected:
     std::shared_ptr<RequestRecorder> recorder_ = std::make_shared<RequestRecorder>();
 };
 
-}  // namespace
+}  // namespace spxurl_connection_operation_test
+using namespace spxurl_connection_operation_test;
 
 TEST_F(SPXURLConnectionOperationTest, DeliversTheBodyOfEveryAnswerButA404) {
     server_->setContent("/gone-with-body", "{\"x\":1}");
@@ -212,7 +213,7 @@ TEST_F(SPXURLConnectionOperationTest, CancelledWhileWaitingEndsAtOnceWithoutResu
     EXPECT_TRUE(recorder_->results().empty());
 }
 
-namespace {
+namespace spxurl_connection_operation_test {
 
 // An operation whose thread the test can reach: a step run there and waited for.
 class ReachableOperation : public SPXURLConnectionOperation {
@@ -225,7 +226,7 @@ public:
     }
 };
 
-}  // namespace
+}  // namespace spxurl_connection_operation_test
 
 TEST_F(SPXURLConnectionOperationTest, BackgroundSuspendsAndForegroundSendsAgainFromTheStart) {
     // The time-out runs on the dispatch clock. A manual one moves only when the test moves it, so

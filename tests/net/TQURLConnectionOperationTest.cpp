@@ -30,7 +30,7 @@ using snapora::testing::TestContentServer;
 using snapora::tools::ModeSettings;
 using snapora::tools::ResponseMode;
 
-namespace {
+namespace tqurl_connection_operation_test {
 
 // Keeps what a subclass can read in its result steps, on the operation's thread.
 class ResultRecorder : public TQURLConnectionOperation {
@@ -87,7 +87,8 @@ protected:
     OperationQueue queue_;
 };
 
-}  // namespace
+}  // namespace tqurl_connection_operation_test
+using namespace tqurl_connection_operation_test;
 
 TEST_F(TQURLConnectionOperationTest, SendsItsOwnUserAgentAlsoAfterARedirect) {
     platform::foundation::UserDefaults::standardUserDefaults().setObject(platform::foundation::Value(std::string("JP")),
@@ -197,7 +198,7 @@ TEST_F(TQURLConnectionOperationTest, BackgroundTaskRunsItsBlockOnEndAndEndsOnRel
     EXPECT_EQ(calls, 1) << "a task ended by its release does not run the block";
 }
 
-namespace {
+namespace tqurl_connection_operation_test {
 
 struct ConnectionResult : platform::foundation::Object {
     int calls = 0;
@@ -214,7 +215,7 @@ TQURLConnectionSelector recordInto() {
     };
 }
 
-}  // namespace
+}  // namespace tqurl_connection_operation_test
 
 TEST_F(TQURLConnectionOperationTest, OlderConnectionReportsOnceOnTheMainLoopAndNothingWhenCancelled) {
     auto& loop = platform::dispatch::RunLoop::main();
@@ -240,7 +241,7 @@ TEST_F(TQURLConnectionOperationTest, OlderConnectionReportsOnceOnTheMainLoopAndN
         EXPECT_EQ(result->calls, 1);
         EXPECT_EQ(result->data.has_value(), row.succeeds);
         EXPECT_EQ(result->error.has_value(), !row.succeeds);
-        if (row.succeeds) EXPECT_EQ(std::string(result->data->begin(), result->data->end()), "0123456789");
+        if (row.succeeds) { EXPECT_EQ(std::string(result->data->begin(), result->data->end()), "0123456789"); }
         EXPECT_TRUE(weak.expired());
         EXPECT_EQ(TQNetworkActivity::countForTesting(), 0);
     }

@@ -34,7 +34,7 @@ TEST(QBNoticeCommandTest, EqualityFollowsTypeThenItsFields) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.a->isEqual(c.b.get()), c.equal) << c.a->type() << " vs " << c.b->type();
-        if (c.a->type() == c.b->type()) EXPECT_EQ(c.a->hash(), c.b->hash());  // equal types hash alike
+        if (c.a->type() == c.b->type()) { EXPECT_EQ(c.a->hash(), c.b->hash()); }  // equal types hash alike
     }
     OtherObject other;
     EXPECT_FALSE(QBNoticeCommand::closeCommand()->isEqual(&other));

@@ -440,8 +440,9 @@ TEST_F(ArtworkLookup, LayeredIconsInOneTintLookLikeTheirSingleImage) {
             const Coverage part = coverageOf(*layer);
             EXPECT_GT(part.visible, 0) << file;
             // A shape's fill is most of the shape (its outline a thin frame); an icon's layers are pieces.
-            if (row.layers.front() != "outline")
+            if (row.layers.front() != "outline") {
                 EXPECT_LT(part.visible, all.visible * 0.8) << file << " is not a piece of the icon";
+            }
         }
         ++checked;
     }

@@ -12,7 +12,7 @@
 namespace fs = std::filesystem;
 using namespace snapora::testing;
 
-namespace {
+namespace resource_assembly_test {
 
 // Every path under folder (links not followed), relative to it.
 std::set<std::string> listing(const fs::path& folder) {
@@ -49,7 +49,8 @@ protected:
     fs::path base_, source_, generated_, out_;
 };
 
-}  // namespace
+}  // namespace resource_assembly_test
+using namespace resource_assembly_test;
 
 TEST_F(ResourceAssemblyTest, LinksSourceEntriesWholeAndMergesTheDrawnBundles) {
     const auto result = assemble();

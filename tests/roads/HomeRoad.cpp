@@ -154,7 +154,7 @@ TEST(HomeRoad, TheCampaignTileIsStillThereAfterARelaunch) {
     ASSERT_TRUE(road.quit()) << "SIGTERM did not end the app with status 0";
     ASSERT_TRUE(road.launch()) << road.error();
     road.waitForIdle();
-    if (!steps::homeShows(road)) ASSERT_TRUE(steps::cameraShows(road) && steps::cameraToHome(road));
+    if (!steps::homeShows(road)) { ASSERT_TRUE(steps::cameraShows(road) && steps::cameraToHome(road)); }
     road.waitForStill(steps::kHomePanel, 30, 1);
     // The server's answer to the second launch's list request has come by then.
     ASSERT_TRUE(road.waitUntil([&] {

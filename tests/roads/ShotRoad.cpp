@@ -67,8 +67,9 @@ TEST(ShotRoad, ShutterAndVolumeKeyShotsReachTheLibraryAndTheRecentPhotoButton) {
         // The button shows the new shot (the camera's warm picture) without leaving the camera.
         // The first shot replaces the empty button; a second shot of the same still scene may
         // give the same thumbnail, so from then on only its picture is checked.
-        if (expected == 1)
+        if (expected == 1) {
             EXPECT_TRUE(road.waitForChange(kRecentThumbnail, empty, 5, kShotLimit)) << "the recent-photo button kept its picture";
+        }
         EXPECT_TRUE(road.waitForPicture(kRecentThumbnail, [](const Picture& seen) {
             const auto mean = seen.meanColour();
             return mean[0] > mean[2] + 20;
@@ -102,7 +103,7 @@ TEST(ShotRoad, AShotTakenTurnedCarriesItsTurn) {
         ASSERT_TRUE(untilLibraryHas(road, expected)) << "the shot did not reach the library within " << kShotLimit << " s";
         const std::set<std::filesystem::path> old(before.begin(), before.end());
         for (const auto& photo : road.libraryPhotos()) {
-            if (!old.count(photo)) EXPECT_EQ(exifOrientation(photo), turn.orientation) << photo;
+            if (!old.count(photo)) { EXPECT_EQ(exifOrientation(photo), turn.orientation) << photo; }
         }
     }
 }

@@ -86,7 +86,7 @@ TEST_F(SettingsPageTest, RowsAndBoxesFollowTheLanguage) {
         EXPECT_EQ(page->heightForRow(18), c.privacyHeight);
         EXPECT_EQ(cell(18)->boxImageName(), c.privacyBox);
         EXPECT_EQ(cell(2)->valueLabel()->text(), c.languageName);
-        if (c.rows == 20) EXPECT_FALSE(cell(19)->settingButton()->isHidden());
+        if (c.rows == 20) { EXPECT_FALSE(cell(19)->settingButton()->isHidden()); }
         navigation->popToRootViewControllerAnimated(false);
     }
     // The fixed heights and boxes of the groups, and the rows without an arrow.

@@ -15,7 +15,7 @@
 
 using platform::dispatch::RunLoop;
 
-namespace {
+namespace progress_view_test {
 
 class ProgressViewTest : public ::testing::Test {
 protected:
@@ -39,7 +39,8 @@ protected:
     std::shared_ptr<ProgressView> panel = ProgressView::initWithFrame({0, 0, 320, 568});
 };
 
-}  // namespace
+}  // namespace progress_view_test
+using namespace progress_view_test;
 
 TEST_F(ProgressViewTest, ATimedShowFadesOutAfterTheFadeInAndRunsItsBlockOnce) {
     int runs = 0;

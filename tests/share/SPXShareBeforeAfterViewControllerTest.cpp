@@ -22,7 +22,7 @@
 using platform::graphics::Rect;
 using platform::graphics::Size;
 
-namespace {
+namespace spx_share_before_after_view_controller_test {
 
 using ImagePtr = std::shared_ptr<platform::graphics::Image>;
 
@@ -78,7 +78,8 @@ protected:
     int closedCount = 0;
 };
 
-}  // namespace
+}  // namespace spx_share_before_after_view_controller_test
+using namespace spx_share_before_after_view_controller_test;
 
 TEST_F(ShareViewerTest, FitSizeAndScaleOfAPictureInItsRectangle) {
     SPXShareBeforeAfterViewController viewer({solid(1000, 500)}, {Rect(10, 10, 300, 300)}, 0);
@@ -142,7 +143,7 @@ TEST_F(ShareViewerTest, ClosingZoomsBackThenFliesToTheThumbnail) {
         run(zoom == 1.0f ? 0.45 : 0.25);
         EXPECT_FLOAT_EQ(viewer->photoScrollView()->zoomScale(), 1);
         EXPECT_TRUE(viewer->photoScrollView()->isHidden());
-        if (zoom != 1.0f) EXPECT_TRUE(root->presentedViewController()) << "dismissed before the flight";
+        if (zoom != 1.0f) { EXPECT_TRUE(root->presentedViewController()) << "dismissed before the flight"; }
         run(0.5);
         EXPECT_FALSE(root->presentedViewController());
         const Rect target(167, 78, 139, 139);

@@ -236,7 +236,7 @@ TEST_F(ShareCropTest, WatermarkSitsBottomRightScaledToTheScreen) {
         ASSERT_TRUE(image);
         const float m = crop->logoImageView()->frame().size.width / image->size().width;
         EXPECT_NEAR(m, width / 320 / 1.8, 1e-4);
-        if (width == 375) EXPECT_NEAR(m, 0.651, 1e-3);
+        if (width == 375) { EXPECT_NEAR(m, 0.651, 1e-3); }
         const auto frame = crop->logoImageView()->frame();
         EXPECT_NEAR(frame.origin.x + frame.size.width, width - 20 * m, 1e-3);
         EXPECT_NEAR(frame.origin.y + frame.size.height, width - 20 * m, 1e-3);

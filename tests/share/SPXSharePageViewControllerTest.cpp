@@ -33,7 +33,7 @@
 using platform::ui::Application;
 using sharetest::tap;
 
-namespace {
+namespace spx_share_page_view_controller_test {
 
 const bool kDesktop = snapora::testing::useFixtureDesktopApplications();
 
@@ -65,7 +65,8 @@ protected:
     std::filesystem::path inbox;
 };
 
-}  // namespace
+}  // namespace spx_share_page_view_controller_test
+using namespace spx_share_page_view_controller_test;
 
 TEST_F(SharePageTest, GridsFollowTheInstalledApplications) {
     struct Case {
@@ -141,8 +142,9 @@ TEST_F(SharePageTest, BecomingActiveRebuildsTheGridForNewlyInstalledApplications
     EXPECT_FLOAT_EQ(stampBlock.origin.y, page->sendToPositionY() + 3 * 48 + 19);
     EXPECT_FLOAT_EQ(frameBlock.origin.y, stampBlock.maxY() + 19);
     for (bool stamp : {true, false})
-        if (const auto& strip = page->shopSampleScrollEventView(stamp))
+        if (const auto& strip = page->shopSampleScrollEventView(stamp)) {
             EXPECT_FLOAT_EQ(strip->frame().origin.y, page->shopSampleView(stamp)->frame().origin.y + 39) << stamp;
+        }
     // And back up when the row goes again.
     Application::sharedApplication().uninstallURLScheme(kInstagramScheme);
     platform::foundation::NotificationCenter::defaultCenter().post(platform::ui::kUIApplicationDidBecomeActiveNotification);
@@ -597,7 +599,7 @@ TEST_F(SharePageTest, WithAnAccountTheComposerPostsThePhotoAndCountsIt) {
     thread.join();
 }
 
-namespace {
+namespace spx_share_page_view_controller_test {
 
 // The login session as the page sees it.
 class SessionDouble : public SPXVomoClient {
@@ -609,7 +611,7 @@ public:
     bool isAuthorized() const override { return authorized; }
 };
 
-}  // namespace
+}  // namespace spx_share_page_view_controller_test
 
 // A login that never answers (the messenger application or its store page never comes back) ends
 // with a message within the wait limit; and a login still waited for when the page goes takes its

@@ -27,7 +27,7 @@
 using platform::foundation::Value;
 using platform::graphics::Point;
 
-namespace {
+namespace spx_share_sample_carousel_test {
 
 // SHOP: three package sets with samples, one without a first sample, one whose downloadable
 // day passed long ago.
@@ -87,7 +87,8 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace spx_share_sample_carousel_test
+using namespace spx_share_sample_carousel_test;
 
 TEST_F(ShareSampleCarouselTest, ThreeSetsPageEndlesslyAndJumpBetweenEqualPages) {
     auto page = pageWithSets(3);
@@ -205,9 +206,10 @@ TEST_F(ShareSampleCarouselTest, APictureTapOpensTheSetInTheKindsRollingPager) {
         EXPECT_EQ(page->previousPageIndex(), 2);
         EXPECT_TRUE(until([&] { return pager->nextButton()->isEnabled() && pager->prevButton()->isEnabled(); }))
             << "the sample pager rolls on from the last set";
-        if (!kind.stamp)
+        if (!kind.stamp) {
             EXPECT_TRUE(SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(idOf(2))->sectionNewMarkDate.has_value())
                 << "the opened set is not marked seen";
+        }
 
         // The data source wraps at both ends of the list and keeps the kind.
         auto after = page->pageViewController_viewControllerAfterViewController(pager.get(), shown);
@@ -233,8 +235,9 @@ TEST_F(ShareSampleCarouselTest, APictureTapOpensTheSetInTheKindsRollingPager) {
         EXPECT_TRUE(until([&] {
             return !pager->viewControllers().empty() && detailIndex(pager->viewControllers().front()) == 0;
         }));
-        if (!kind.stamp)
+        if (!kind.stamp) {
             EXPECT_TRUE(SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(idOf(0))->sectionNewMarkDate.has_value());
+        }
         EXPECT_EQ(takeClicks(), (std::vector<std::string>{kind.select, area + ".flickprev", area + ".prev", area + ".next"}));
 
         // The close leads back to the share page, which takes taps again.

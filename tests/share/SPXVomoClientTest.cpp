@@ -19,7 +19,7 @@ using platform::foundation::Dictionary;
 using platform::foundation::Error;
 using platform::foundation::Value;
 
-namespace {
+namespace spx_vomo_client_test {
 
 class Recorder : public SPXVomoClientDelegate {
 public:
@@ -60,7 +60,8 @@ protected:
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
 };
 
-}  // namespace
+}  // namespace spx_vomo_client_test
+using namespace spx_vomo_client_test;
 
 TEST_F(SPXVomoClientTest, LoginOutcomesReachTheDelegateWithTheirTexts) {
     auto with = [](const std::string& key) {

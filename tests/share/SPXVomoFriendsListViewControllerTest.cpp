@@ -45,7 +45,7 @@ using platform::ui::Application;
 using Section = SPXVomoFriendsListViewController::Section;
 namespace fs = std::filesystem;
 
-namespace {
+namespace spx_vomo_friends_list_view_controller_test {
 
 class Owner : public SPXVomoFriendsListViewControllerDelegate, public SPXVomoClientDelegate {
 public:
@@ -193,7 +193,8 @@ protected:
     std::shared_ptr<platform::graphics::Image> image = photo();
 };
 
-}  // namespace
+}  // namespace spx_vomo_friends_list_view_controller_test
+using namespace spx_vomo_friends_list_view_controller_test;
 
 // The archived copies show at once (no HUD); the server's answers then replace them.
 TEST_F(FriendsListTest, ArchivesShowFirstThenTheServersLists) {

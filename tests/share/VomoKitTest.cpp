@@ -35,7 +35,7 @@ using platform::foundation::Error;
 using platform::foundation::Value;
 using platform::ui::Application;
 
-namespace {
+namespace vomo_kit_test {
 
 constexpr const char* kChannel = "1600000001";
 
@@ -175,7 +175,8 @@ protected:
     std::vector<std::optional<Error>> changeErrors;
 };
 
-}  // namespace
+}  // namespace vomo_kit_test
+using namespace vomo_kit_test;
 
 TEST_F(VomoKitTest, PhasesFromTheConfiguration) {
     struct Case {

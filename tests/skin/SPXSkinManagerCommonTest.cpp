@@ -42,7 +42,7 @@ using platform::ui::ImageView;
 using platform::ui::Label;
 using platform::ui::View;
 
-namespace {
+namespace spx_skin_manager_common_test {
 
 constexpr unsigned kNormal = 0, kHighlighted = 1, kDisabled = 2, kSelected = 4;
 
@@ -168,7 +168,8 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace spx_skin_manager_common_test
+using namespace spx_skin_manager_common_test;
 
 TEST_F(SPXSkinManagerCommonTest, OutsideButtonLayerZeroNeverExceedsNinetyPerCent) {
     struct Case {

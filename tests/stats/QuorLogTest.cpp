@@ -203,7 +203,7 @@ TEST_F(QuorLogTest, AMonitorThatFailsWhileAskedIsCaughtWithItsMessage) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(QuorLogInstance::networkStringOfStatus(row.read, "[WARN][QUOR2-instance-init] get network type is failed:"),
                   row.text);
-        if (row.written) EXPECT_TRUE(log.contains(row.written));
+        if (row.written) { EXPECT_TRUE(log.contains(row.written)); }
     }
 
     QuorLog::reachabilityChangedWithStatus([] { return NetworkStatus::ReachableViaWiFi; });

@@ -13,7 +13,7 @@
 using platform::dispatch::RunLoop;
 using platform::ui::ViewController;
 
-namespace {
+namespace spx_download_page_view_controller_test {
 
 // An owner that answers the arrows by turning one page.
 struct Owner : SPXDownloadPageViewControllerDelegate {
@@ -71,7 +71,8 @@ protected:
     std::shared_ptr<SPXDownloadPageViewController> pager;
 };
 
-}  // namespace
+}  // namespace spx_download_page_view_controller_test
+using namespace spx_download_page_view_controller_test;
 
 TEST_F(SPXDownloadPageViewControllerTest, ArrowsFollowTheIndexOfTheList) {
     struct Case {

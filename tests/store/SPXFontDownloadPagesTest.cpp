@@ -44,7 +44,7 @@ using snapora::testing::TestContentServer;
 using snapora::tools::ModeSettings;
 using snapora::tools::ResponseMode;
 
-namespace {
+namespace spx_font_download_pages_test {
 
 std::filesystem::path catalogueRoot() { return snapora::testing::binaryDir() / "deco-catalogue"; }
 
@@ -124,7 +124,8 @@ protected:
     std::shared_ptr<SPXFontDownloadViewController> page;
 };
 
-}  // namespace
+}  // namespace spx_font_download_pages_test
+using namespace spx_font_download_pages_test;
 
 TEST_F(SPXFontDownloadPagesTest, DownloadGoesFromTheDetailThroughProgressToBothPagesClosed) {
     open(kFont);

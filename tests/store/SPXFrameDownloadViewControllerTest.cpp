@@ -88,8 +88,9 @@ protected:
         root.reset();
         window.reset();
         RunLoop::main().runFor(0.3);
-        if (auto manager = SPXManualFrameDownloadManager::defaultManager())
+        if (auto manager = SPXManualFrameDownloadManager::defaultManager()) {
             EXPECT_TRUE(manager->downloadQueue()->waitUntilAllOperationsAreFinished(10));
+        }
         SPXManualFrameDownloadManager::resetForTesting();
         SPXClient::resetForTesting();
         SPXPostDecoList::resetSharedObjectForTesting();

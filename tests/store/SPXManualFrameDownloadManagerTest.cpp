@@ -20,7 +20,7 @@ using platform::dispatch::RunLoop;
 using snapora::testing::ZipFixtureEntry;
 using snapora::tools::ResponseMode;
 
-namespace {
+namespace spx_manual_frame_download_manager_test {
 
 constexpr std::int64_t kFrameSet = 3002;
 
@@ -73,7 +73,8 @@ protected:
     platform::foundation::ObserverToken token;
 };
 
-}  // namespace
+}  // namespace spx_manual_frame_download_manager_test
+using namespace spx_manual_frame_download_manager_test;
 
 TEST_F(SPXManualFrameDownloadManagerTest, InstallsIntoTheFrameScopeAndTagsEveryStatusAsFrame) {
     manager->startDownload_resId(SPXPostDecoList::sharedObject()->frameSectionDetailInfo(kFrameSet)->frameZIPURL(), kFrameSet);

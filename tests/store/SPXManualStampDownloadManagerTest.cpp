@@ -138,7 +138,7 @@ protected:
     void TearDown() override {
         SPXCustomAlertView::hideAllCustomAlertView();
         window.reset();
-        if (manager) EXPECT_TRUE(manager->downloadQueue()->waitUntilAllOperationsAreFinished(10));
+        if (manager) { EXPECT_TRUE(manager->downloadQueue()->waitUntilAllOperationsAreFinished(10)); }
         manager.reset();
         RunLoop::resetForTesting();
         SPXPostDecoList::resetSharedObjectForTesting();

@@ -84,8 +84,9 @@ protected:
         root.reset();
         window.reset();
         RunLoop::main().runFor(0.3);
-        if (auto manager = SPXManualStampDownloadManager::defaultManager())
+        if (auto manager = SPXManualStampDownloadManager::defaultManager()) {
             EXPECT_TRUE(manager->downloadQueue()->waitUntilAllOperationsAreFinished(10));
+        }
         SPXManualStampDownloadManager::resetForTesting();
         SPXClient::resetForTesting();
         SPXPostDecoList::resetSharedObjectForTesting();

@@ -15,7 +15,7 @@ using snapora::testing::TestContentServer;
 using snapora::tools::ModeSettings;
 using snapora::tools::ResponseMode;
 
-namespace {
+namespace content_server_test {
 
 const std::string kOverview = R"({"result":{"campaigns":[{"id":1}]}})";
 
@@ -54,7 +54,8 @@ protected:
     std::unique_ptr<httplib::Client> client_;
 };
 
-}  // namespace
+}  // namespace content_server_test
+using namespace content_server_test;
 
 TEST_F(ContentServerTest, ServesTheTreeWithETagsAnd304) {
     auto answer = client_->Get("/campaign/overview?occ=JP&locale=ja-JP");

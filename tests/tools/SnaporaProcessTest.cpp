@@ -28,7 +28,7 @@ using snapora::tools::ChildExit;
 using snapora::tools::ChildProcess;
 using Lines = std::vector<std::string>;
 
-namespace {
+namespace snapora_process_test {
 
 constexpr double kRunLimit = 60;  // seconds a run may take before the test gives up on it
 
@@ -85,7 +85,8 @@ protected:
     std::unique_ptr<ChildProcess> child;
 };
 
-}  // namespace
+}  // namespace snapora_process_test
+using namespace snapora_process_test;
 
 TEST_F(SnaporaProcessTest, AScriptRunsTheLifeCycleTracesItAndQuitsCleanly) {
     const auto shot = dir / "first.png";
@@ -150,7 +151,7 @@ TEST_F(SnaporaProcessTest, AnIdleLineFollowsTheLastFrameOnceTheScreenStandsStill
     // One line per still moment, each naming a later frame than the one before.
     for (std::size_t i = 0; i < idles.size(); ++i) {
         ASSERT_EQ(idles[i].rfind("frame ", 0), 0u) << idles[i];
-        if (i > 0) EXPECT_GT(std::stoul(idles[i].substr(6)), std::stoul(idles[i - 1].substr(6)));
+        if (i > 0) { EXPECT_GT(std::stoul(idles[i].substr(6)), std::stoul(idles[i - 1].substr(6))); }
     }
 }
 

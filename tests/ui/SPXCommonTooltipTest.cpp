@@ -23,7 +23,7 @@ using tooltiptest::Point;
 using tooltiptest::Rect;
 using tooltiptest::Size;
 
-namespace {
+namespace spx_common_tooltip_test {
 
 // Enough text for many lines: a compact hint with it is taller than the room above its point.
 const std::string kVeryLongText = tooltiptest::kLongText + " " + tooltiptest::kLongText + " " +
@@ -84,7 +84,8 @@ protected:
     std::shared_ptr<View> screen;
 };
 
-}  // namespace
+}  // namespace spx_common_tooltip_test
+using namespace spx_common_tooltip_test;
 
 TEST_F(SPXCommonTooltipTest, FadesInAfterADelayHidesItselfAfterThreeSecondsAndIsForgotten) {
     auto hint = present(SPXCommonTooltipModeTypeBrushFill, {160, 300});

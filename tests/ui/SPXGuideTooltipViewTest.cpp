@@ -15,7 +15,7 @@
 using platform::ui::View;
 using tooltiptest::Rect;
 
-namespace {
+namespace spx_guide_tooltip_view_test {
 
 class SPXGuideTooltipViewTest : public tooltiptest::TooltipTest {
 protected:
@@ -49,7 +49,8 @@ protected:
     std::shared_ptr<View> parent;
 };
 
-}  // namespace
+}  // namespace spx_guide_tooltip_view_test
+using namespace spx_guide_tooltip_view_test;
 
 TEST_F(SPXGuideTooltipViewTest, ASecondOptionWithinASecondLeavesOnlyTheNewerTooltip) {
     SPXGuideTooltipView::showTooltip_view(SPXGuideTooltipTypeFlashOn, parent);

@@ -20,7 +20,7 @@ using platform::ui::View;
 using tooltiptest::Point;
 using tooltiptest::Rect;
 
-namespace {
+namespace spx_smart_tooltip_test {
 
 constexpr float kIconSide = 24;   // taller than one line of the tooltip text
 constexpr float kArrowWidth = 16;
@@ -91,7 +91,8 @@ protected:
     std::shared_ptr<View> screen;
 };
 
-}  // namespace
+}  // namespace spx_smart_tooltip_test
+using namespace spx_smart_tooltip_test;
 
 TEST_F(SPXSmartTooltipTest, AOneLineTextMakesANarrowBubbleAndALongTextTakesTheWholeLabelWidth) {
     // Type 4: Wmax 201, g 4, lx = iw + 15, B 26.

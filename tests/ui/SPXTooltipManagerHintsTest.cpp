@@ -11,7 +11,7 @@
 using platform::foundation::UserDefaults;
 using platform::foundation::Value;
 
-namespace {
+namespace spx_tooltip_manager_hints_test {
 
 UserDefaults& defaults() { return UserDefaults::standardUserDefaults(); }
 std::optional<Value> flagOf(const std::string& name) { return defaults().objectForKey("SPXSmartTooltip" + name + "Key"); }
@@ -77,7 +77,8 @@ const char* const kAllSmartHints[] = {
     "ReturnHome", "HomeSetting", "CollagePlus", "CollageShadow", "StampAdjustment", "CameraFilterSwipe",
 };
 
-}  // namespace
+}  // namespace spx_tooltip_manager_hints_test
+using namespace spx_tooltip_manager_hints_test;
 
 TEST_F(SPXTooltipManagerHintsTest, BeforeAnyResetSmartHintsAreOffAndModeTypesAvailable) {
     for (const auto& hint : kCountedHints) EXPECT_FALSE(hint.isAvailable()) << hint.name;

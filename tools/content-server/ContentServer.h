@@ -39,7 +39,7 @@ struct ModeSettings {
     std::string errorCode = "Unexpected";
     int status = 0;  // 0: the mode's own status
     int delayMs = 2000;
-    std::string target;
+    std::string target{};
     int redirectStatus = 302;
     // How many requests the mode serves before the path answers normally again; -1: all.
     int times = -1;

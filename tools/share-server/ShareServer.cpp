@@ -75,7 +75,7 @@ ShareServer::ShareServer() : server_(std::make_unique<httplib::Server>()) {
         json friends = json::array(), groups = json::array();
         const auto names = friendNames();
         for (std::size_t i = 0; i < names.size(); ++i) {
-            char mid[8];
+            char mid[24];  // room for any size_t: "f", 20 digits and the terminator
             std::snprintf(mid, sizeof mid, "f%02zu", i + 1);
             // Every third friend already uses this application.
             friends.push_back({{"name", names[i]}, {"mid", mid}, {"usedType", i % 3 == 2 ? "U" : "N"}});

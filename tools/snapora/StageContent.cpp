@@ -70,8 +70,8 @@ struct Overview {
     std::string eTagKey;
     Dictionary params;
     int status = 0;
-    std::optional<std::string> eTag;
-    std::optional<Value> answer;
+    std::optional<std::string> eTag{};
+    std::optional<Value> answer{};
 };
 
 // The query values the list rows size themselves with on this screen.

@@ -179,8 +179,10 @@ bool stageEditor(const fs::path& outDir, StageReport& report) {
     }
     report.files.push_back("editor.jpg");
     auto data = platform::foundation::FileManager::defaultManager().contentsAtPath(saved->string());
-    auto info = data ? platform::graphics::JpegCodec::readInfo(data->data(), data->size()) : std::nullopt;
+    std::optional<platform::graphics::JpegCodec::Info> info;
+    if (data) info = platform::graphics::JpegCodec::readInfo(data->data(), data->size());
     report.figures["pixelSize"] = info ? std::to_string(info->width) + " x " + std::to_string(info->height) : "unreadable";
+    const bool fullSize = info && info->width == 2560 && info->height == 2560;
     report.figures["software"] = exiftool("-Software", outDir / "editor.jpg");
     report.figures["dateTime"] = exiftool("-IFD0:ModifyDate", outDir / "editor.jpg");
     report.figures["gpsPresent"] = !exiftool("-GPSLatitude", outDir / "editor.jpg").empty();
@@ -208,7 +210,7 @@ bool stageEditor(const fs::path& outDir, StageReport& report) {
     router.reset();
     window.reset();
     (void)app;
-    return info && info->width == 2560 && info->height == 2560;
+    return fullSize;
 }
 
 }  // namespace snapora::tour

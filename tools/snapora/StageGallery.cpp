@@ -207,7 +207,7 @@ bool stageGallery(const fs::path& outDir, StageReport& report) {
         };
         const double pageWidth = viewer->pagingScrollView()->bounds().size.width;
         for (std::size_t i = 0; i < 8 && !located(); ++i) {
-            viewer->pagingScrollView()->setContentOffset(Point{pageWidth * static_cast<double>(i), 0});
+            viewer->pagingScrollView()->setContentOffset(Point{static_cast<platform::graphics::CGFloat>(pageWidth * static_cast<double>(i)), 0});
             loop.runFor(0.5);
         }
         if (!located()) {

@@ -137,9 +137,9 @@ protected:
     struct StrokePass {
         Color color;
         float width = 0;
-        std::vector<float> dash;
+        std::vector<float> dash{};
         float glowBlur = 0;
-        std::optional<Color> glowColor;
+        std::optional<Color> glowColor{};
         float opacity = 1;
         bool clear = false;
     };

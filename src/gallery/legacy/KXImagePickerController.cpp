@@ -40,7 +40,7 @@ constexpr const char* kStatisticsArea = "agy";
 
 struct ClickRecord {
     std::string action;
-    std::optional<std::string> documentId;
+    std::optional<std::string> documentId{};
     bool modePrefix = false;
 };
 

@@ -19,7 +19,7 @@
 using platform::foundation::Value;
 namespace fs = std::filesystem;
 
-namespace {
+namespace spx_brush_catalogue_history_test {
 
 class BrushStoresTest : public ::testing::Test {
 protected:
@@ -36,7 +36,8 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace spx_brush_catalogue_history_test
+using namespace spx_brush_catalogue_history_test;
 
 TEST(SPXPostBrushListTest, TabsSectionsIdsAndImagePaths) {
     auto list = SPXPostBrushList::sharedInstance();

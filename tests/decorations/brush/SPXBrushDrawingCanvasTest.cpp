@@ -20,7 +20,7 @@ using platform::graphics::Point;
 using platform::graphics::Rect;
 using platform::ui::EventInjector;
 
-namespace {
+namespace spx_brush_drawing_canvas_test {
 
 struct Recorder : SPXBrushDrawingCanvasDelegate {
     std::vector<std::string> events;
@@ -67,7 +67,8 @@ protected:
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
 };
 
-}  // namespace
+}  // namespace spx_brush_drawing_canvas_test
+using namespace spx_brush_drawing_canvas_test;
 
 TEST_F(SPXBrushDrawingCanvasTest, ATapBeginsAndEndsWithOnlyTheZeroLengthSegment) {
     auto touches = EventInjector::touchDown({{100, 100}});

@@ -65,7 +65,7 @@ using platform::graphics::Point;
 using platform::ui::Application;
 using platform::ui::EventInjector;
 
-namespace {
+namespace spx_brush_tool_road_test {
 
 struct Owner : SPXImageEditViewControllerDelegate {
     std::vector<std::shared_ptr<Image>> results;
@@ -168,7 +168,8 @@ protected:
     std::shared_ptr<SPXImageEditViewController> editor;
 };
 
-}  // namespace
+}  // namespace spx_brush_tool_road_test
+using namespace spx_brush_tool_road_test;
 
 TEST_F(SPXBrushToolRoadTest, StrokesAreDrawnUndoneAndSavedIntoThePhoto) {
     auto tool = openBrushTool();

@@ -485,11 +485,11 @@ TEST_F(PostTextPickerDownloadTabTest, FontSamplesKeepTheirFontOnTheDeletionScree
         EXPECT_EQ(label.font()->fontName(), name);
         const bool registered = SPXFontManager::checkFontRegisted(name);
         const auto shown = draw(label);
-        if (!registered) ASSERT_TRUE(SPXFontManager::loadFont(font));
+        if (!registered) { ASSERT_TRUE(SPXFontManager::loadFont(font)); }
         const auto inFont = draw(label);
         SPXFontManager::unregistFont(font);
         const auto fallback = draw(label);
-        if (registered) ASSERT_TRUE(SPXFontManager::loadFont(font));
+        if (registered) { ASSERT_TRUE(SPXFontManager::loadFont(font)); }
         ASSERT_FALSE(same(*inFont, *fallback)) << "the fixture font draws like the fallback font";
         EXPECT_TRUE(registered) << "the font is not registered while its row is shown";
         EXPECT_TRUE(same(*shown, *inFont)) << "the sample is drawn in the fallback font";

@@ -677,7 +677,7 @@ TEST_F(SPXStaticTextControllerTest, ColourPanelSliderRulesAndTabMemory) {
     EXPECT_NEAR(entry.hue, custom.hsb().hue, 1e-3);
     EXPECT_NEAR(entry.brightness, custom.hsb().brightness, 1e-3);
     const auto fills = platform::foundation::UserDefaults::standardUserDefaults().objectForKey("HistoryColor");
-    if (fills) EXPECT_TRUE(SPXColorHistoryEntry::fromValue(fills->at(0)).isEmpty());
+    if (fills) { EXPECT_TRUE(SPXColorHistoryEntry::fromValue(fills->at(0)).isEmpty()); }
 }
 
 TEST_F(SPXStaticTextControllerTest, LeavingTextModeWithThePanelOpenDiscardsItsChanges) {

@@ -170,7 +170,7 @@ TEST_F(SPXTextStampMakerTest, LineHeightIsWholePointsWithRoomForALeadinglessFont
     // 35 + 7 = 42.
     auto dejavu = Font::fontWithName("DejaVuSans", 30);
     ASSERT_TRUE(dejavu);
-    if (dejavu->leading() <= 0.5f) EXPECT_FLOAT_EQ(SPXTextStampMaker::lineHeight(*dejavu), 42);
+    if (dejavu->leading() <= 0.5f) { EXPECT_FLOAT_EQ(SPXTextStampMaker::lineHeight(*dejavu), 42); }
 }
 
 TEST_F(SPXTextStampMakerTest, DefaultColoursGiveBlackGlyphsAndNoVisibleOutline) {

@@ -25,7 +25,7 @@
 #include "platform/ui/ViewTestSupport.h"
 #include "support/TestSupport.h"
 
-namespace {
+namespace kx_assets_library_test {
 
 namespace fs = std::filesystem;
 using legacytest::writePhoto;
@@ -347,7 +347,8 @@ TEST_F(KXAssetsLibraryTest, NewListingCarriesOverThePreviousCounts) {
     EXPECT_EQ(controller->assetGroups()[2]->assetsCountForDisplay(), -1);  // B is new
 }
 
-}  // namespace
+}  // namespace kx_assets_library_test
+using namespace kx_assets_library_test;
 
 // An album record without an address is looked up again among all groups by its persistent id;
 // an id that no group has leaves the record without a group.
@@ -372,7 +373,7 @@ TEST_F(KXAssetsLibraryTest, AnAlbumWithoutAnAddressIsFoundByItsPersistentID) {
         library->updateGalleryGroup(record);
         const auto group = record.originalAssetsGroup();
         ASSERT_EQ(group != nullptr, row.found);
-        if (group) EXPECT_EQ(*group->valueForProperty(platform::photos::kAssetsGroupPropertyPersistentID).asString(), albumB->persistentID());
+        if (group) { EXPECT_EQ(*group->valueForProperty(platform::photos::kAssetsGroupPropertyPersistentID).asString(), albumB->persistentID()); }
     }
 }
 

@@ -139,7 +139,7 @@ TEST(KXProgressBar, FillWidthFollowsTheInsetTrack) {
         EXPECT_EQ(fill.size.width, row.fill) << row.width << " at " << row.progress;
         EXPECT_EQ(fill.origin.x, 5);
         EXPECT_EQ(fill.origin.y, 4);
-        if (row.fill > 0) EXPECT_EQ(fill.size.height, 4);
+        if (row.fill > 0) { EXPECT_EQ(fill.size.height, 4); }
     }
 }
 

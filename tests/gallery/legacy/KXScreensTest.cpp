@@ -67,7 +67,7 @@
 #include "support/TestSupport.h"
 #include "ui/SPXCustomAlertView.h"
 
-namespace {
+namespace kx_screens_test {
 
 using platform::graphics::Point;
 using platform::ui::EventInjector;
@@ -797,9 +797,9 @@ TEST_F(KXScreensTest, TrashDeletesThePhotoFromDiskAndThumbnailsOrKeepsItWhenRefu
         EXPECT_EQ(viewer->titleText(), row.deleted ? "1/5" : "1/6");
         EXPECT_FALSE(platform::ui::Application::sharedApplication().isIgnoringInteractionEvents());
         EXPECT_EQ(alertsOnScreen().size(), row.cannotDeleteAlert ? 1u : 0u);
-        if (row.cannotDeleteAlert) EXPECT_EQ(alertsOnScreen()[0]->title(), "This photo cannot be deleted.");
+        if (row.cannotDeleteAlert) { EXPECT_EQ(alertsOnScreen()[0]->title(), "This photo cannot be deleted."); }
         // Library-change updates come back: at once after a failure, 3 seconds after a deletion.
-        if (row.deleted) EXPECT_TRUE(config->forceDisableUpdatingForAssetsChanged());
+        if (row.deleted) { EXPECT_TRUE(config->forceDisableUpdatingForAssetsChanged()); }
         run(3.5);
         EXPECT_FALSE(config->forceDisableUpdatingForAssetsChanged());
         // The thumbnails under the viewer list what is on disk.
@@ -1521,7 +1521,8 @@ TEST(KXErrorViewTest, TheColumnIsCentredFifteenApartWithAStyledButton) {
     EXPECT_NEAR(icon.origin.y + (place.origin.y + place.size.height), 480, 1) << "the column is not centred down";
 }
 
-}  // namespace
+}  // namespace kx_screens_test
+using namespace kx_screens_test;
 
 // Edit mode (the messenger skin's configurations): the viewer's bar carries the edit group in
 // place of the information button, which floats above the bar; the edited copy the edit store

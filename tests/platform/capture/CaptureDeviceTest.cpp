@@ -22,7 +22,7 @@ using platform::foundation::CameraDevice;
 using platform::foundation::DeviceProfile;
 using platform::gl::MediaTime;
 
-namespace {
+namespace capture_device_test {
 
 // Every test starts from the profile's defaults and fresh devices.
 class CaptureDeviceTest : public ::testing::Test {
@@ -41,7 +41,8 @@ std::shared_ptr<CaptureDevice> camera(CaptureDevicePosition position) {
     return nullptr;
 }
 
-}  // namespace
+}  // namespace capture_device_test
+using namespace capture_device_test;
 
 TEST_F(CaptureDeviceTest, DevicesFollowTheProfilesCameras) {
     auto profile = DeviceProfile::current();

@@ -17,7 +17,7 @@
 
 using namespace platform::dispatch;
 
-namespace {
+namespace dispatch_queue_test {
 
 constexpr double kPatience = 5.0;  // real seconds; only reached when something is broken
 
@@ -26,7 +26,8 @@ protected:
     void TearDown() override { RunLoop::resetForTesting(); }
 };
 
-}  // namespace
+}  // namespace dispatch_queue_test
+using namespace dispatch_queue_test;
 
 TEST_F(DispatchQueueTest, SerialQueueRunsBlocksInOrderOneAtATime) {
     auto queue = DispatchQueue::createSerial("test.serial");

@@ -19,7 +19,7 @@ using platform::dispatch::Clock;
 using platform::dispatch::FileDescriptorSource;
 using platform::dispatch::RunLoop;
 
-namespace {
+namespace file_descriptor_source_test {
 
 class FileDescriptorSourceTest : public ::testing::Test {
 protected:
@@ -48,7 +48,8 @@ protected:
     std::vector<std::string> reads;
 };
 
-}  // namespace
+}  // namespace file_descriptor_source_test
+using namespace file_descriptor_source_test;
 
 TEST_F(FileDescriptorSourceTest, EachArrivalRunsTheHandlerOnTheLoopAndSilenceRunsNothing) {
     source = FileDescriptorSource::create(fds[0], RunLoop::main(), [this] {

@@ -14,7 +14,7 @@
 
 using namespace platform::dispatch;
 
-namespace {
+namespace run_loop_test {
 
 double realNow() {
     using namespace std::chrono;
@@ -34,7 +34,8 @@ protected:
     RunLoop& loop = RunLoop::main();
 };
 
-}  // namespace
+}  // namespace run_loop_test
+using namespace run_loop_test;
 
 TEST_F(RunLoopTest, PostedTasksRunInOrderAndTimersByFireDate) {
     std::vector<std::string> order;

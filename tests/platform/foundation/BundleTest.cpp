@@ -14,7 +14,7 @@ using snapora::testing::LogCapture;
 using snapora::testing::makeTempDir;
 using snapora::testing::writeFile;
 
-namespace {
+namespace bundle_test {
 
 std::string utf16(std::u16string_view text, bool bigEndian) {
     std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
@@ -39,7 +39,8 @@ protected:
     std::string resources_;
 };
 
-}  // namespace
+}  // namespace bundle_test
+using namespace bundle_test;
 
 TEST_F(BundleTest, StringsTablesReadThePhoneTextFormat) {
     const auto table = Bundle::parseStringsTable(

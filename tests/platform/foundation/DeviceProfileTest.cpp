@@ -17,7 +17,7 @@ using snapora::testing::LogCapture;
 using snapora::testing::makeTempDir;
 using snapora::testing::writeFile;
 
-namespace {
+namespace device_profile_test {
 
 constexpr std::uint64_t kGiB = 1024ull * 1024 * 1024;
 
@@ -41,7 +41,8 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace device_profile_test
+using namespace device_profile_test;
 
 TEST_F(DeviceProfileTest, WithoutConfigurationThePhoneOfTheTimeIsUsed) {
     DeviceProfile::resetForTesting();

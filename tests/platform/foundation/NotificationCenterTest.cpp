@@ -15,7 +15,7 @@ using namespace platform::foundation;
 using platform::dispatch::DispatchQueue;
 using platform::dispatch::RunLoop;
 
-namespace {
+namespace notification_center_test {
 
 class NotificationCenterTest : public ::testing::Test {
 protected:
@@ -28,7 +28,8 @@ protected:
 
 class Sender : public Object {};
 
-}  // namespace
+}  // namespace notification_center_test
+using namespace notification_center_test;
 
 TEST_F(NotificationCenterTest, DeliversByNameAndSenderFilterInOrderAdded) {
     int senderA = 0, senderB = 0;

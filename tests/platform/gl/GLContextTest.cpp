@@ -12,7 +12,7 @@
 using namespace platform::gl;
 using platform::foundation::DeviceProfile;
 
-namespace {
+namespace gl_context_test {
 
 class GLContextTest : public ::testing::Test {
 protected:
@@ -27,7 +27,8 @@ protected:
     std::shared_ptr<GLContext> context_;
 };
 
-}  // namespace
+}  // namespace gl_context_test
+using namespace gl_context_test;
 
 TEST_F(GLContextTest, AContextIsCurrentOnOneThreadAtATime) {
     EXPECT_TRUE(context_->isCurrent());

@@ -12,7 +12,7 @@
 
 using namespace platform::gl;
 
-namespace {
+namespace texture_cache_test {
 
 class TextureCacheTest : public ::testing::Test {
 protected:
@@ -37,7 +37,8 @@ protected:
     GLuint framebuffer_ = 0;
 };
 
-}  // namespace
+}  // namespace texture_cache_test
+using namespace texture_cache_test;
 
 TEST_F(TextureCacheTest, BGRARowsWithPaddingUploadSoThatRedIsByteTwo) {
     // 5 pixels wide so the buffer's rows carry padding; every pixel distinct.

@@ -377,7 +377,7 @@ TEST(BitmapContextTest, AnOpaqueFirstFillOverEverythingLeavesNoOldBytes) {
         ASSERT_NE(context, nullptr);
         c.draw(*context);
         auto image = context->makeImage();
-        if (c.corner) EXPECT_EQ(image->pixelAt(0, 0), *c.corner);
+        if (c.corner) { EXPECT_EQ(image->pixelAt(0, 0), *c.corner); }
         int reddened = 0;
         for (int y = 0; y < kSide; ++y)
             for (int x = 0; x < kSide; ++x) reddened += (image->pixelAt(x, y) & 0x00FF0000u) != 0;

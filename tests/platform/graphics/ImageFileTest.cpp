@@ -141,7 +141,7 @@ TEST(ImageFileTest, APngTextChunkIsNeverAllocatedAtADamagedLength) {
         file.insert(file.end(), png.begin() + 33, png.end());
         const auto decoded = PngCodec::decode(file.data(), file.size());
         EXPECT_EQ(decoded != nullptr, c.decodes) << c.claimed;
-        if (decoded) EXPECT_EQ(decoded->copyData(), opaque->copyData());
+        if (decoded) { EXPECT_EQ(decoded->copyData(), opaque->copyData()); }
     }
 }
 

@@ -126,7 +126,7 @@ TEST(ImageMetadataTest, FractionsOfASecondGoWithTheWholeSecondDates) {
     for (const auto& r : read) {
         auto fraction = exifSubsecFraction(r.text);
         ASSERT_EQ(fraction.has_value(), r.fraction.has_value()) << '"' << r.text << '"';
-        if (fraction) EXPECT_NEAR(*fraction, *r.fraction, 1e-12) << '"' << r.text << '"';
+        if (fraction) { EXPECT_NEAR(*fraction, *r.fraction, 1e-12) << '"' << r.text << '"'; }
     }
 
     // Written into a photo beside the dates, another reader finds them, and warns of nothing it

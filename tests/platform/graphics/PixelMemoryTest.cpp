@@ -173,7 +173,7 @@ TEST(PixelMemoryTest, AClosingScreenLetsGoOfTheKeptMemory) {
     bool turned = false;
     platform::dispatch::DispatchQueue::main()->async([&] { turned = true; });
     ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return turned; }, 10));
-    if (jemalloc) EXPECT_GT(faultsToFill(kStillOutput), kPages / 2) << "the allocator kept its freed pages";
+    if (jemalloc) { EXPECT_GT(faultsToFill(kStillOutput), kPages / 2) << "the allocator kept its freed pages"; }
 }
 
 // A large block freed by one thread is reused by the next large request of another thread that

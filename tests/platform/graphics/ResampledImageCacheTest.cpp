@@ -10,7 +10,7 @@
 
 using namespace platform::graphics;
 
-namespace {
+namespace resampled_image_cache_test {
 
 class ResampledImageCacheTest : public ::testing::Test {
 protected:
@@ -29,7 +29,8 @@ protected:
     ResampledImageCache& cache = ResampledImageCache::shared();
 };
 
-}  // namespace
+}  // namespace resampled_image_cache_test
+using namespace resampled_image_cache_test;
 
 // Asked once: draw it directly. Asked again: the picture, the same one afterwards, wherever it
 // lands by whole pixels; at its own size never.
@@ -72,7 +73,7 @@ TEST_F(ResampledImageCacheTest, PicturesGoWithTheirBitmapsTheBudgetAndTheMemoryW
         const auto landing = half(*artworks.back(), 0, 0);
         cache.picture(artworks.back(), landing, InterpolationQuality::Default);
         ASSERT_TRUE(cache.picture(artworks.back(), landing, InterpolationQuality::Default));
-        if (i == 0) EXPECT_EQ(cache.pictureCount(), 1u) << "the gone bitmap's picture went with it";
+        if (i == 0) { EXPECT_EQ(cache.pictureCount(), 1u) << "the gone bitmap's picture went with it"; }
         EXPECT_LE(cache.byteCount(), ResampledImageCache::kByteBudget);
     }
     EXPECT_GT(cache.pictureCount(), 10u);

@@ -14,7 +14,7 @@
 
 using namespace platform::graphics;
 
-namespace {
+namespace text_picture_cache_test {
 
 constexpr unsigned kFragment = kStringDrawingUsesLineFragmentOrigin;
 
@@ -84,7 +84,8 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace text_picture_cache_test
+using namespace text_picture_cache_test;
 
 // Each case is drawn twice through StringDrawing (the first makes the picture, the second lays
 // the kept one over) after the cases before it: a key that missed anything the pixels depend on

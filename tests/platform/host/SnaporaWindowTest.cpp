@@ -21,7 +21,7 @@ using platform::host::XvfbServer;
 using snapora::tools::ChildExit;
 using snapora::tools::ChildProcess;
 
-namespace {
+namespace snapora_window_test {
 
 constexpr double kRunLimit = 60;
 
@@ -69,7 +69,8 @@ protected:
     std::unique_ptr<ChildProcess> child;
 };
 
-}  // namespace
+}  // namespace snapora_window_test
+using namespace snapora_window_test;
 
 // `snapora --window --zoom 2`: a 640 x 1136 window named Snapora; F1 sends the app to the
 // background; SIGTERM ends it with status 0.

@@ -47,8 +47,8 @@ using platform::graphics::Rect;
 using platform::host::WindowHost;
 namespace ui = platform::ui;
 
-// Outside the anonymous namespace: the tests derive from it, and in a unity build a base of
-// internal linkage warns at each of them.
+namespace window_host_test {
+
 class WindowHostTest : public viewtest::UITest {
 protected:
     void SetUp() override {
@@ -135,15 +135,14 @@ protected:
     unsigned long xwindow = 0;
 };
 
-namespace {
-
 std::shared_ptr<ui::View> coloredView(const Rect& frame, const Color& color) {
     auto view = std::make_shared<ui::View>(frame);
     view->setBackgroundColor(color);
     return view;
 }
 
-}  // namespace
+}  // namespace window_host_test
+using namespace window_host_test;
 
 // The window's pixels are the offscreen render's, at zoom 1 and 2, before and after a change;
 // the window has the screen's size times the zoom.
@@ -419,7 +418,7 @@ TEST_F(WindowHostTest, ALateMainLoopGetsTheGestureTheHandMade) {
     }
 }
 
-namespace {
+namespace window_host_test {
 
 class RecordingDelegate : public ui::TextFieldDelegate {
 public:
@@ -436,7 +435,7 @@ public:
     int returns = 0;
 };
 
-}  // namespace
+}  // namespace window_host_test
 
 // Keys: text reaches a focused field's delegate one character at a time, Return and Backspace
 // press those keys; F2 runs the volume watcher's block once per press; F4 (the phone moved)

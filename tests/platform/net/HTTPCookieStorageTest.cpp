@@ -14,7 +14,7 @@ using platform::foundation::URL;
 using platform::foundation::Error;
 using snapora::testing::TestContentServer;
 
-namespace {
+namespace http_cookie_storage_test {
 
 URL url(const std::string& text) { return *URL::URLWithString(text); }
 
@@ -45,7 +45,8 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace http_cookie_storage_test
+using namespace http_cookie_storage_test;
 
 TEST(HTTPCookieTest, SetCookieLinesFollowTheMatchingRules) {
     const URL origin = url("http://www.example.com/shop/cart");
@@ -226,7 +227,7 @@ TEST_F(HTTPCookieStorageTest, ACookieThatIsNotUTF8IsKeptInMemoryOnly) {
     EXPECT_EQ(reloaded[0].name(), "plain");
 }
 
-namespace {
+namespace http_cookie_storage_test {
 
 HTTPCookie sessionCookie(const std::string& name, const std::string& domain, const std::string& value = "1") {
     return *HTTPCookie::cookieWithProperties(
@@ -237,7 +238,7 @@ bool holds(const std::vector<HTTPCookie>& cookies, const std::string& name) {
     return std::any_of(cookies.begin(), cookies.end(), [&](const HTTPCookie& c) { return c.name() == name; });
 }
 
-}  // namespace
+}  // namespace http_cookie_storage_test
 
 // A server setting cookie after cookie keeps at most 180 for its domain and 3000 in all: the
 // oldest go first, a replaced cookie counts as new, and other domains keep theirs.

@@ -26,7 +26,7 @@ using snapora::testing::TestContentServer;
 using snapora::tools::ModeSettings;
 using snapora::tools::ResponseMode;
 
-namespace {
+namespace url_connection_async_test {
 
 std::string text(const Data& data) { return std::string(data.begin(), data.end()); }
 
@@ -112,7 +112,8 @@ protected:
     std::string largeBody_;
 };
 
-}  // namespace
+}  // namespace url_connection_async_test
+using namespace url_connection_async_test;
 
 TEST_F(URLConnectionAsyncTest, DelegateCallsComeInOrderOnTheRunLoopThatMadeTheConnection) {
     auto recorder = std::make_shared<Recorder>();

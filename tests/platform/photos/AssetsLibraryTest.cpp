@@ -16,7 +16,7 @@
 #include "platform/photos/PhotoLibrary.h"
 #include "support/TestSupport.h"
 
-namespace {
+namespace assets_library_test {
 
 namespace fs = std::filesystem;
 using namespace platform::photos;
@@ -220,7 +220,8 @@ TEST_F(AssetsLibraryTest, UnknownAssetURLsFindNothing) {
     }
 }
 
-}  // namespace
+}  // namespace assets_library_test
+using namespace assets_library_test;
 
 TEST_F(AssetsLibraryTest, VideosAnswerTheirDurationAndPhotosNone) {
     fs::create_directories(root);

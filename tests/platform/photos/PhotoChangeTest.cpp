@@ -400,7 +400,7 @@ TEST_F(PhotoChangeTest, DeletionsFollowTheUsersAnswer) {
         EXPECT_EQ(fs::exists(root() / "Pets" / "cat.jpg"), !c.deleted);
         EXPECT_TRUE(fs::exists(root() / "keep.jpg"));
         EXPECT_EQ(outcome.error.has_value(), !c.deleted);
-        if (outcome.error) EXPECT_EQ(outcome.error->code, c.code);
+        if (outcome.error) { EXPECT_EQ(outcome.error->code, c.code); }
         settle();
         auto changes = recorder_->take();
         if (c.deleted) {

@@ -18,7 +18,7 @@ using platform::foundation::Data;
 using platform::system::CrashCapture;
 using platform::system::CrashReport;
 
-namespace {
+namespace crash_capture_test {
 
 enum class Crash { NullWrite, UncaughtException };
 
@@ -81,7 +81,8 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace crash_capture_test
+using namespace crash_capture_test;
 
 TEST_F(CrashCaptureTest, AFaultLeavesAReportAndTheCrashTimeFileAndEndsTheProcessBySignal) {
     const std::string queuePath = (snapora::testing::makeTempDir("crash") / "queue").string();

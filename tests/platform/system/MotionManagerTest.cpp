@@ -16,7 +16,7 @@ using platform::system::Acceleration;
 using platform::system::AccelerometerData;
 using platform::system::MotionManager;
 
-namespace {
+namespace motion_manager_test {
 
 class MotionManagerTest : public ::testing::Test {
 protected:
@@ -30,7 +30,8 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace motion_manager_test
+using namespace motion_manager_test;
 
 // Readings come once per interval on the dispatch clock, on the main queue when asked, and carry
 // the sensor's reading in force: upright until the script turns the device.

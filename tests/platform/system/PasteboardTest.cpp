@@ -12,7 +12,7 @@ using platform::foundation::Data;
 using platform::foundation::Value;
 using platform::system::Pasteboard;
 
-namespace {
+namespace pasteboard_test {
 
 class PasteboardTest : public ::testing::Test {
 protected:
@@ -28,7 +28,8 @@ std::shared_ptr<platform::graphics::Image> solidImage(int w, int h, platform::gr
     return platform::graphics::Image::imageWithCGImage(context->makeImage(), 1);
 }
 
-}  // namespace
+}  // namespace pasteboard_test
+using namespace pasteboard_test;
 
 TEST_F(PasteboardTest, NamedPasteboardsAreFoundMadeAndRemoved) {
     EXPECT_EQ(Pasteboard::pasteboardWithName_create("jp.vomo.edit", false), nullptr);

@@ -18,7 +18,7 @@ using platform::system::RemoteNotifications;
 using platform::ui::Application;
 using Lines = std::vector<std::string>;
 
-namespace {
+namespace remote_notifications_test {
 
 // Writes one line per push-related delegate call, with the application's state at the time.
 class PushDelegate : public platform::ui::ApplicationDelegate {
@@ -65,7 +65,8 @@ protected:
     RemoteNotifications& push = RemoteNotifications::shared();
 };
 
-}  // namespace
+}  // namespace remote_notifications_test
+using namespace remote_notifications_test;
 
 TEST_F(RemoteNotificationsTest, RegistrationAnswersOnTheNextTurnWithTheDevicesToken) {
     push.registerUserNotificationSettings(platform::ui::UserNotificationSettings::settingsForTypes_categories(

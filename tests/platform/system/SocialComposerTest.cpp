@@ -17,7 +17,7 @@
 using platform::system::SocialComposer;
 using platform::system::SocialComposeResult;
 
-namespace {
+namespace social_composer_test {
 
 class SocialServer {
 public:
@@ -90,7 +90,8 @@ protected:
     std::vector<SocialComposeResult> results;
 };
 
-}  // namespace
+}  // namespace social_composer_test
+using namespace social_composer_test;
 
 TEST_F(SocialComposerTest, NoAccountNoComposer) {
     EXPECT_FALSE(SocialComposer::isAvailableForServiceType(platform::system::kSLServiceTypeFacebook));

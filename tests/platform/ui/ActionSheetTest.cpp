@@ -16,7 +16,7 @@ using platform::graphics::Point;
 using platform::graphics::Rect;
 using namespace platform::ui;
 
-namespace {
+namespace action_sheet_test {
 
 class RecordingDelegate : public ActionSheetDelegate {
 public:
@@ -37,7 +37,8 @@ protected:
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
 };
 
-}  // namespace
+}  // namespace action_sheet_test
+using namespace action_sheet_test;
 
 TEST_F(ActionSheetTest, DestructiveFirstCancelLastInAGroupOfItsOwn) {
     // Built the way the system's shortcut builds it: no cancel title, then "Cancel" added and

@@ -36,7 +36,7 @@ using platform::ui::ShapeLayer;
 using platform::ui::Transaction;
 using platform::ui::Transform3D;
 
-namespace {
+namespace animation_test {
 
 constexpr float kPi = 3.14159265358979f;
 
@@ -94,7 +94,8 @@ std::shared_ptr<BasicAnimation> basic(const char* keyPath, AnimationValue from, 
     return animation;
 }
 
-}  // namespace
+}  // namespace animation_test
+using namespace animation_test;
 
 TEST_F(AnimationTest, AnimationChangesOnlyPresentationAndEndsOnTheVirtualClock) {
     auto move = basic("position", Point{0, 0}, Point{100, 0}, 0.25);

@@ -87,7 +87,7 @@ TEST_F(DatePickerTest, WheelsFollowTheModeAndTheLocale) {
         picker->setDatePickerMode(row.mode);
         picker->setLocale(Locale(row.locale));
         EXPECT_EQ(kinds(), row.wheels);
-        if (row.hourRows) EXPECT_EQ(picker->numberOfRowsInWheel(picker->wheelOfKind(Kind::Hour)), row.hourRows);
+        if (row.hourRows) { EXPECT_EQ(picker->numberOfRowsInWheel(picker->wheelOfKind(Kind::Hour)), row.hourRows); }
     }
 }
 

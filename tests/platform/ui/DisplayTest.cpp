@@ -21,7 +21,7 @@ using platform::ui::Display;
 using platform::ui::DisplayFrame;
 using platform::ui::View;
 
-namespace {
+namespace display_test {
 
 class DisplayTest : public viewtest::UITest {
 protected:
@@ -38,7 +38,8 @@ protected:
     std::vector<std::uint64_t> told;
 };
 
-}  // namespace
+}  // namespace display_test
+using namespace display_test;
 
 TEST_F(DisplayTest, LayerWritesMoveTheChangeCountAndReadsDoNot) {
     auto view = std::make_shared<platform::ui::View>(Rect{{0, 0}, {10, 10}});
@@ -208,7 +209,7 @@ TEST_F(DisplayTest, RunUntilShownWaitsForAFrameWithEveryChangeComposedByLevel) {
     EXPECT_EQ(told.size(), display.frameCount());
 }
 
-namespace {
+namespace display_test {
 
 // A 2x picture of busy detail, so that resampling it at zoom 1 reads every neighbour.
 std::shared_ptr<const platform::graphics::Bitmap> artwork(int width, int height, int seed) {
@@ -252,7 +253,7 @@ int largestDifference(const platform::graphics::Bitmap& a, const platform::graph
     return largest;
 }
 
-}  // namespace
+}  // namespace display_test
 
 // Each refresh draws only what changed over the picture it keeps; every frame must be the picture
 // a whole composition makes, pixel for pixel, and a change to one small view must stay small.

@@ -29,7 +29,7 @@ using viewtest::Rect;
 using viewtest::TouchLogView;
 using viewtest::UITest;
 
-namespace {
+namespace gesture_arbitration_test {
 
 using Log = std::shared_ptr<std::vector<std::string>>;
 using Lines = std::vector<std::string>;
@@ -62,7 +62,8 @@ public:
     }
 };
 
-}  // namespace
+}  // namespace gesture_arbitration_test
+using namespace gesture_arbitration_test;
 
 TEST_F(GestureArbitrationTest, DoubleTapWaitsForThePanAndSingleTapWaitsForTheDoubleTap) {
     auto pan = std::make_shared<PanGestureRecognizer>();

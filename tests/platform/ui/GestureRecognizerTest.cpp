@@ -30,7 +30,7 @@ using viewtest::Point;
 using viewtest::Rect;
 using viewtest::UITest;
 
-namespace {
+namespace gesture_recognizer_test {
 
 class GestureRecognizerTest : public UITest {
 protected:
@@ -48,7 +48,8 @@ protected:
     std::vector<GestureRecognizerState> states;
 };
 
-}  // namespace
+}  // namespace gesture_recognizer_test
+using namespace gesture_recognizer_test;
 
 TEST_F(GestureRecognizerTest, SwipesAreRecognisedOnlyInTheirDirections) {
     using namespace platform::ui;
@@ -141,7 +142,7 @@ TEST_F(GestureRecognizerTest, TapsNeedTheirFingersAndStayPut) {
     EXPECT_TRUE(states.empty());
 }
 
-namespace {
+namespace gesture_recognizer_test {
 
 // One input event of a sequence: a finger landing, moving or lifting at a point, `at` seconds
 // after the sequence began (the time the input device stamps on it).
@@ -166,7 +167,7 @@ std::vector<Input> stroke(Point from, Point to, int moves, double step, double h
 // a loaded machine) in which time passes and nothing runs, the events waiting with their times.
 enum class Loop { OnTime, LateForAll, LateAfterLanding, LateBeforeLift };
 
-}  // namespace
+}  // namespace gesture_recognizer_test
 
 // A gesture is what the finger did, whenever the main loop gets to its events: the same sequence
 // read on time or late gives the same gesture (swipes, long presses, double taps, a pan's speed

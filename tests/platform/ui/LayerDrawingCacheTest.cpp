@@ -28,7 +28,7 @@ using platform::ui::LayerDelegate;
 using platform::ui::LayerDrawingCache;
 using platform::ui::Transaction;
 
-namespace {
+namespace layer_drawing_cache_test {
 
 class LayerDrawingCacheTest : public ::testing::Test {
 protected:
@@ -76,7 +76,8 @@ bool samePixels(const Bitmap& a, const Bitmap& b) {
            std::memcmp(a.data(), b.data(), a.dataSize()) == 0;
 }
 
-}  // namespace
+}  // namespace layer_drawing_cache_test
+using namespace layer_drawing_cache_test;
 
 TEST_F(LayerDrawingCacheTest, AnUnchangedLayerIsDrawnOnceAndItsKeptPictureMatchesAFreshDrawing) {
     Scene scene;
@@ -181,7 +182,7 @@ TEST_F(LayerDrawingCacheTest, ABlankDrawingLeavesTheTargetAloneUntilItPaints) {
     EXPECT_TRUE(uitest::colorNear(*painted, cx, cy, {230, 51, 26, 255}, 3));
 }
 
-namespace {
+namespace layer_drawing_cache_test {
 
 // Draws antialiased discs, one per added centre; records the clip of its last drawing.
 class DotsDrawer : public LayerDelegate {
@@ -197,7 +198,7 @@ public:
     std::atomic<int> draws{0};
 };
 
-}  // namespace
+}  // namespace layer_drawing_cache_test
 
 // A changed rectangle redraws only that part of the kept picture: the drawing is clipped to it,
 // and the result matches a whole fresh drawing pixel for pixel (overlapping translucent discs
@@ -234,7 +235,7 @@ TEST_F(LayerDrawingCacheTest, AChangedRectangleIsRedrawnAloneAndMatchesAFreshDra
     EXPECT_EQ(dots->lastClip, whole);
 }
 
-namespace {
+namespace layer_drawing_cache_test {
 
 // Counts the drawings of a layer and paints nothing: a gradient layer asks its delegate before
 // filling, so the count is the number of times its picture was drawn.
@@ -278,7 +279,7 @@ struct GradientScene {
     }
 };
 
-}  // namespace
+}  // namespace layer_drawing_cache_test
 
 // A gradient is drawn once and laid over from the kept picture while nothing it reads changes;
 // each of its values, its size and the target's scale draw it again, exactly as a fresh layer.
@@ -317,7 +318,7 @@ TEST_F(LayerDrawingCacheTest, AGradientIsKeptUntilItsValuesSizeOrScaleChange) {
         EXPECT_EQ(scene.counter->draws, 2);
         GradientScene fresh(look);
         EXPECT_TRUE(samePixels(*after, *fresh.render(c.scale))) << "the same pixels as a layer drawn for the first time";
-        if (c.looksDifferent) EXPECT_FALSE(samePixels(*after, *before));
+        if (c.looksDifferent) { EXPECT_FALSE(samePixels(*after, *before)); }
     }
 }
 

@@ -18,7 +18,7 @@ using platform::ui::ShapeLayer;
 using platform::ui::Transaction;
 using platform::ui::Transform3D;
 
-namespace {
+namespace layer_geometry_test {
 
 constexpr float kPi = 3.14159265358979f;
 
@@ -49,7 +49,8 @@ void expectRectNear(const Rect& actual, const Rect& expected, float tolerance = 
     EXPECT_NEAR(actual.size.height, expected.size.height, tolerance);
 }
 
-}  // namespace
+}  // namespace layer_geometry_test
+using namespace layer_geometry_test;
 
 TEST_F(LayerGeometryTest, FrameIsTheBoxAroundTheTransformedBounds) {
     struct Row {

@@ -32,7 +32,7 @@ using platform::ui::LayerDelegate;
 using platform::ui::LayerRasterCache;
 using platform::ui::Transaction;
 
-namespace {
+namespace layer_raster_test {
 
 class LayerRasterTest : public ::testing::Test {
 protected:
@@ -137,7 +137,8 @@ struct RasterScene {
     return ::testing::AssertionSuccess();
 }
 
-}  // namespace
+}  // namespace layer_raster_test
+using namespace layer_raster_test;
 
 TEST_F(LayerRasterTest, ARasterizedSubtreeShowsTheDirectDrawingAndIsLaidOverFromOnePicture) {
     RasterScene scene(stripedThumbnail(0xFFC03050));

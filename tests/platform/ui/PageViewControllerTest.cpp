@@ -13,7 +13,7 @@ using platform::ui::PageViewController;
 using platform::ui::ViewController;
 using viewtest::UITest;
 
-namespace {
+namespace page_view_controller_test {
 
 // A page that records its appearance calls.
 class Page : public ViewController {
@@ -73,7 +73,8 @@ protected:
     std::shared_ptr<PageViewController> pager;
 };
 
-}  // namespace
+}  // namespace page_view_controller_test
+using namespace page_view_controller_test;
 
 TEST_F(PageViewControllerTest, SwipesTurnToTheSourcesNeighboursAndStopAtTheEnds) {
     bool finished = false;

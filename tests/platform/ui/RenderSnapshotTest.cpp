@@ -23,7 +23,7 @@ using platform::ui::RenderSnapshot;
 using platform::ui::Transaction;
 using platform::ui::Transform3D;
 
-namespace {
+namespace render_snapshot_test {
 
 class RenderSnapshotTest : public ::testing::Test {
 protected:
@@ -60,7 +60,8 @@ bool samePixels(const Bitmap& a, const Bitmap& b) {
            std::memcmp(a.data(), b.data(), a.dataSize()) == 0;
 }
 
-}  // namespace
+}  // namespace render_snapshot_test
+using namespace render_snapshot_test;
 
 TEST_F(RenderSnapshotTest, SnapshotRendersOnABackgroundQueueWhileTheMainThreadChangesTheTree) {
     std::vector<std::shared_ptr<Layer>> stamps;

@@ -13,7 +13,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 
-namespace {
+namespace screen_change_touch_test {
 
 using platform::ui::EventInjector;
 using platform::ui::NavigationController;
@@ -67,7 +67,8 @@ struct Change {
     const char* shown;
 };
 
-}  // namespace
+}  // namespace screen_change_touch_test
+using namespace screen_change_touch_test;
 
 TEST_F(ScreenChangeTouchTest, TheSecondClickOfADoubleClickReachesNoScreenWhileAChangeRuns) {
     const std::vector<Change> changes = {

@@ -16,7 +16,7 @@ using platform::graphics::Rect;
 using platform::ui::Layer;
 using platform::ui::Screenshot;
 
-namespace {
+namespace screenshot_test {
 
 class ScreenshotTest : public ::testing::Test {
 protected:
@@ -26,7 +26,8 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace screenshot_test
+using namespace screenshot_test;
 
 TEST_F(ScreenshotTest, WindowTreeSavesAsAScreenSizedPNG) {
     auto window = Layer::layer();

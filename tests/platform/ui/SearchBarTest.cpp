@@ -11,7 +11,7 @@
 
 using namespace platform::ui;
 
-namespace {
+namespace search_bar_test {
 
 class SearchBarRecorder : public SearchBarDelegate {
 public:
@@ -35,7 +35,8 @@ protected:
     std::shared_ptr<SearchBarRecorder> recorder = std::make_shared<SearchBarRecorder>();
 };
 
-}  // namespace
+}  // namespace search_bar_test
+using namespace search_bar_test;
 
 TEST_F(SearchBarTest, TypingClearingAndTheSearchKey) {
     ASSERT_TRUE(bar->becomeFirstResponder());

@@ -22,7 +22,7 @@ using platform::graphics::Rect;
 using platform::graphics::Size;
 using namespace platform::ui;
 
-namespace {
+namespace slider_test {
 
 std::shared_ptr<Image> solid(Color color, Size size) {
     platform::graphics::ImageContextScope scope(size, false, 1);
@@ -60,7 +60,8 @@ protected:
     int ups = 0;
 };
 
-}  // namespace
+}  // namespace slider_test
+using namespace slider_test;
 
 TEST_F(SliderTest, DraggingTheThumbMovesTheValueWithContinuousEvents) {
     auto slider = makeSlider();
@@ -107,7 +108,7 @@ TEST_F(SliderTest, TouchAwayFromTheThumbIsNotTracked) {
     EXPECT_EQ(ups, 0);
 }
 
-namespace {
+namespace slider_test {
 
 // Overrides both rectangles the way the system's sliders do: a track inset by 10 points on each
 // side, and a thumb raised from y 9 to 4 when the track sits at exactly 9.
@@ -125,7 +126,7 @@ public:
     }
 };
 
-}  // namespace
+}  // namespace slider_test
 
 TEST_F(SliderTest, OverriddenRectanglesPlaceTheThumbAndScaleTheDrag) {
     auto slider = makeSlider<InsetSlider>();

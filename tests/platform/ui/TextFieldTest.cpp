@@ -20,7 +20,7 @@ using platform::foundation::TextRange;
 using platform::graphics::Rect;
 using namespace platform::ui;
 
-namespace {
+namespace text_field_test {
 
 // Refuses digits; records what it is asked; may refuse to end editing.
 class DigitlessDelegate : public TextFieldDelegate {
@@ -71,7 +71,8 @@ protected:
     std::optional<Rect> shownFrame;
 };
 
-}  // namespace
+}  // namespace text_field_test
+using namespace text_field_test;
 
 TEST_F(TextFieldTest, TypingAsksTheDelegateForEachCharacter) {
     int changes = 0;

@@ -15,7 +15,7 @@ using platform::foundation::TextRange;
 using platform::graphics::Rect;
 using namespace platform::ui;
 
-namespace {
+namespace text_view_test {
 
 class RefusingDelegate : public TextViewDelegate {
 public:
@@ -37,7 +37,8 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace text_view_test
+using namespace text_view_test;
 
 TEST_F(TextViewTest, TypingAsksTheDelegateAndTheContentGrows) {
     auto delegate = std::make_shared<RefusingDelegate>();

@@ -23,7 +23,7 @@ using viewtest::Rect;
 using viewtest::TouchLogView;
 using viewtest::UITest;
 
-namespace {
+namespace touch_delivery_test {
 
 using Log = std::shared_ptr<std::vector<std::string>>;
 
@@ -38,7 +38,8 @@ protected:
     std::shared_ptr<TouchLogView> canvas;
 };
 
-}  // namespace
+}  // namespace touch_delivery_test
+using namespace touch_delivery_test;
 
 TEST_F(TouchDeliveryTest, RawTouchesReachTheViewBeforeTheRecognisersAct) {
     auto tap = std::make_shared<TapGestureRecognizer>();

@@ -28,7 +28,7 @@ using platform::ui::Transaction;
 using platform::ui::Transition;
 using uitest::RGBA;
 
-namespace {
+namespace transition_test {
 
 const RGBA kRed{255, 0, 0, 255};
 const RGBA kBlue{0, 0, 255, 255};
@@ -87,7 +87,8 @@ protected:
     std::shared_ptr<Stops> stops = std::make_shared<Stops>();
 };
 
-}  // namespace
+}  // namespace transition_test
+using namespace transition_test;
 
 TEST_F(TransitionTest, FadeShowsTheOldPictureFadingOverTheNewContent) {
     root->addAnimation_forKey(transition("fade", "", 1.0), "fade");

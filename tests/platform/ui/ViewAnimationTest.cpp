@@ -15,7 +15,7 @@ using viewtest::Point;
 using viewtest::Rect;
 using viewtest::UITest;
 
-namespace {
+namespace view_animation_test {
 
 class ViewAnimationTest : public UITest {
 protected:
@@ -35,7 +35,8 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace view_animation_test
+using namespace view_animation_test;
 
 TEST_F(ViewAnimationTest, ModelChangesAtOnceAndCompletionFinishesAfterTheDuration) {
     View::animateWithDuration_delay_options_animations_completion(

@@ -44,7 +44,7 @@ using platform::graphics::Rect;
 using platform::net::URLRequest;
 using namespace platform::ui;
 
-namespace {
+namespace web_view_test {
 
 // Generous: a first page starts a web process and paints on the software renderer.
 constexpr double kPageTimeout = 60;
@@ -144,7 +144,8 @@ const char* kBlocksPage = R"(<!DOCTYPE html><html><head><title>Blocks</title>
 <div style="left:200px;top:300px;width:60px;height:80px;background:#0000ff"></div>
 </body></html>)";
 
-}  // namespace
+}  // namespace web_view_test
+using namespace web_view_test;
 
 // WebKit's libraries are not linked: a process maps them only once its first web page opens,
 // so a window without web pages never waits for them. (First in this file: when the whole

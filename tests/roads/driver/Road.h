@@ -86,11 +86,11 @@ public:
 
     struct Options {
         bool servers = true;                              // false: --offline, no server started
-        std::map<std::string, std::string> environment;  // more for the app
+        std::map<std::string, std::string> environment{};  // more for the app
         // Characters the road types beyond the keyboard's own (other scripts, emoji, capitals):
         // given keys of their own before the app starts, since it reads the keyboard once.
-        std::string typedCharacters;
-        std::vector<std::string> arguments;               // more for the app's command line (--url URL)
+        std::string typedCharacters{};
+        std::vector<std::string> arguments{};               // more for the app's command line (--url URL)
     };
 
     Road();

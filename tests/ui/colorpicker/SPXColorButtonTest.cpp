@@ -18,7 +18,7 @@ using platform::graphics::Point;
 using platform::graphics::Rect;
 using platform::ui::EventInjector;
 
-namespace {
+namespace spx_color_button_test {
 
 const Color kNormal = Color::rgb(0.2f, 0.2f, 0.2f);
 const Color kHighlight = Color::rgb(1, 0.5f, 0);
@@ -42,7 +42,8 @@ protected:
     const Point inside{70, 220};
 };
 
-}  // namespace
+}  // namespace spx_color_button_test
+using namespace spx_color_button_test;
 
 TEST_F(SPXColorButtonTest, PressingColoursTheRelatedViewUntilTheFingerLifts) {
     auto touches = EventInjector::touchDown({inside});

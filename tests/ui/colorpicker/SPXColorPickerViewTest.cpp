@@ -42,7 +42,7 @@ using platform::graphics::Rect;
 using platform::ui::Button;
 using platform::ui::EventInjector;
 
-namespace {
+namespace spx_color_picker_view_test {
 
 // Where the panels sit in the window.
 constexpr float kPanelY = 100;
@@ -105,7 +105,8 @@ protected:
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
 };
 
-}  // namespace
+}  // namespace spx_color_picker_view_test
+using namespace spx_color_picker_view_test;
 
 // ---- Layout and modes ----
 

@@ -20,7 +20,7 @@ using platform::graphics::Rect;
 using platform::graphics::Size;
 using namespace platform::ui;
 
-namespace {
+namespace spx_pin_slider_test {
 
 // Writes one line per delegate call; each call can be refused.
 class RecordingDelegate : public SPXPinSliderDelegate {
@@ -91,7 +91,8 @@ protected:
     std::vector<std::string> events;
 };
 
-}  // namespace
+}  // namespace spx_pin_slider_test
+using namespace spx_pin_slider_test;
 
 TEST_F(SPXPinSliderTest, PopupIsMadeInvisibleBehindTheThumb) {
     auto slider = makeSlider();

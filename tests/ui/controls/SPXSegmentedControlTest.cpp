@@ -20,7 +20,7 @@ using platform::graphics::Rect;
 using platform::graphics::Size;
 using namespace platform::ui;
 
-namespace {
+namespace spx_segmented_control_test {
 
 class BeautyDelegate : public SPXSegmentedControlDelegate {
 public:
@@ -68,7 +68,8 @@ protected:
     std::vector<std::string> events;
 };
 
-}  // namespace
+}  // namespace spx_segmented_control_test
+using namespace spx_segmented_control_test;
 
 TEST_F(SPXSegmentedControlTest, NewControlIsEmpty) {
     auto control = SPXSegmentedControl::create(Rect(0, 0, 320, 44));

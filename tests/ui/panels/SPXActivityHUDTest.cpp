@@ -15,7 +15,7 @@
 using namespace panelstest;
 using platform::graphics::Color;
 
-namespace {
+namespace spx_activity_hud_test {
 
 class SPXActivityHUDTest : public PanelsTest {
 protected:
@@ -40,7 +40,8 @@ protected:
     std::shared_ptr<View> screen;
 };
 
-}  // namespace
+}  // namespace spx_activity_hud_test
+using namespace spx_activity_hud_test;
 
 TEST_F(SPXActivityHUDTest, ShowWithStatusFadesInCentredWithSpinnerAndNetworkIndicator) {
     SPXActivityHUD::showInView_status(screen, "Loading");
@@ -149,7 +150,7 @@ TEST_F(SPXActivityHUDTest, EndingsShowTheirImageAndTextThenDismissAfterTheDelay)
         const auto expected = c.image();
         const auto shown = h->imageView()->image();
         EXPECT_EQ(shown == nullptr, expected == nullptr);
-        if (shown && expected) EXPECT_EQ(shown->size(), expected->size());
+        if (shown && expected) { EXPECT_EQ(shown->size(), expected->size()); }
         EXPECT_EQ(h->stringLabel()->text(), "Done");
         EXPECT_FALSE(h->spinnerView()->isAnimating());
         EXPECT_TRUE(h->spinnerView()->isHidden());

@@ -16,7 +16,7 @@ using platform::graphics::TextAlignment;
 using platform::ui::Button;
 using platform::ui::Label;
 
-namespace {
+namespace spx_custom_alert_view_test {
 
 class SPXCustomAlertViewTest : public PanelsTest {
 protected:
@@ -32,7 +32,8 @@ protected:
     std::shared_ptr<std::vector<std::string>> log = std::make_shared<std::vector<std::string>>();
 };
 
-}  // namespace
+}  // namespace spx_custom_alert_view_test
+using namespace spx_custom_alert_view_test;
 
 TEST_F(SPXCustomAlertViewTest, OneButtonAlertWithoutTitleStacksMarginsMessageAndButtonInTheMiddle) {
     auto alert = SPXCustomAlertView::init();

@@ -8,7 +8,7 @@
 using namespace panelstest;
 using platform::graphics::Color;
 
-namespace {
+namespace spx_loading_view_test {
 
 class RecordingDelegate : public SPXLoadingViewDelegate {
 public:
@@ -39,7 +39,8 @@ protected:
     std::shared_ptr<SPXLoadingView> loading;
 };
 
-}  // namespace
+}  // namespace spx_loading_view_test
+using namespace spx_loading_view_test;
 
 TEST_F(SPXLoadingViewTest, StartsWhiteWithoutAnErrorView) {
     EXPECT_EQ(loading->backgroundColor(), Color::whiteColor());

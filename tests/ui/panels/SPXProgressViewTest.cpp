@@ -14,7 +14,7 @@
 using namespace panelstest;
 using platform::graphics::Size;
 
-namespace {
+namespace spx_progress_view_test {
 
 class SPXProgressViewTest : public PanelsTest {
 protected:
@@ -33,7 +33,8 @@ protected:
     std::shared_ptr<SPXProgressView> progress;
 };
 
-}  // namespace
+}  // namespace spx_progress_view_test
+using namespace spx_progress_view_test;
 
 TEST_F(SPXProgressViewTest, StartsHiddenWithThePanelAndHiddenParts) {
     EXPECT_EQ(progress->alpha(), 0);
@@ -114,7 +115,7 @@ TEST_F(SPXProgressViewTest, IconFollowsTheType) {
         progress->setViewType_withText_withText2(c.type, "Done", std::nullopt);
         const auto shown = progress->stateIcon()->image();
         EXPECT_EQ(shown == nullptr, c.expected == nullptr);
-        if (shown && c.expected) EXPECT_EQ(shown->size(), c.expected->size());
+        if (shown && c.expected) { EXPECT_EQ(shown->size(), c.expected->size()); }
         progress->showWithDuration(0);
         EXPECT_FALSE(progress->stateIcon()->isHidden());
         EXPECT_TRUE(progress->activityIndicatorView()->isHidden());
