@@ -110,9 +110,11 @@ Value columnValue(sqlite3_stmt* row, int column, AttributeType type) {
 // The error of a failed SQLite call, by what went wrong: another process's lock, a damaged file
 // and a row over the cap each have their own code; anything else gets `code`.
 Error sqliteError(sqlite3* db, std::int64_t code, const std::string& what) {
-    const int rc = sqlite3_errcode(db);
-    const std::string reason = what + ": " + sqlite3_errmsg(db);
-    switch (rc) {
+    const int rc = sqlite3_extended_errcode(db);
+    const std::string reason = what + ": " + sqliteguard::describe(db);
+    if (rc == SQLITE_READONLY_DBMOVED)
+        return storeError(code, what + ": the store's file was replaced or moved while open; it is opened again at the next call");
+    switch (rc & 0xff) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             return storeError(kPersistentStoreTimeoutError,
@@ -130,27 +132,30 @@ Error sqliteError(sqlite3* db, std::int64_t code, const std::string& what) {
     }
 }
 
-// Looks at what is at a store's path before SQLite opens it. Opened without blocking and checked
-// with fstat, so a FIFO or a device there is refused instead of waited on; the header of a
-// regular file is checked so that a file cut short is found damaged at once, not at some later
-// read. What SQLite would open beside the store (its journal, its write-ahead log) is refused
-// the same way when it is there and not a regular file, even beside a missing store.
+// Looks at what is at a store's path before SQLite opens it, to tell a damaged file from a
+// refused one: opened as the guard opens every file (never through a link, without blocking,
+// checked with fstat), so a link, a FIFO or a device there is refused instead of waited on; the
+// header of a regular file is checked so that a file cut short is found damaged at once, not at
+// some later read. What SQLite opens beside the store (its journal, its write-ahead log) is
+// refused by the guard at the moment SQLite opens it (platform/foundation/SQLiteGuard.h).
 enum class StoreFile { Missing, Regular, Damaged, Refused };
 StoreFile probeStoreFile(const std::string& path, std::string& reason) {
-    if (auto refusal = sqliteguard::sideFileRefusal(path)) {
-        reason = "cannot open the store: " + *refusal;
-        return StoreFile::Refused;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0) {
-        if (errno == ENOENT) return StoreFile::Missing;
-        reason = "cannot open the store " + path + ": " + std::strerror(errno);
+        const int error = errno;
+        if (error == ENOENT) return StoreFile::Missing;
+        struct stat link{};
+        if (error == ELOOP && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            reason = "cannot open the store: " + path + " is not a regular file (a symbolic link)";
+            return StoreFile::Refused;
+        }
+        reason = "cannot open the store " + path + ": " + std::strerror(error);
         return StoreFile::Refused;
     }
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        reason = "the store " + path + " is not a regular file";
+        reason = "cannot open the store: " + path + " is not a regular file";
         return StoreFile::Refused;
     }
     unsigned char header[100];
@@ -171,7 +176,7 @@ StoreFile probeStoreFile(const std::string& path, std::string& reason) {
     // journal beside the file may still restore it: then SQLite judges.
     const std::uint32_t pages = be32(24) == be32(92) ? be32(28) : 0;
     struct stat journal{};
-    const bool journalled = ::stat((path + "-journal").c_str(), &journal) == 0 || ::stat((path + "-wal").c_str(), &journal) == 0;
+    const bool journalled = ::lstat((path + "-journal").c_str(), &journal) == 0 || ::lstat((path + "-wal").c_str(), &journal) == 0;
     if (!journalled && pages && static_cast<std::uint64_t>(st.st_size) < std::uint64_t{pageSize} * pages) {
         reason = "the store " + path + " holds " + std::to_string(st.st_size) + " bytes of the " +
                  std::to_string(std::uint64_t{pageSize} * pages) + " its header counts (the file is damaged)";
@@ -187,13 +192,14 @@ bool isWritable(const std::string& path) {
     return ::access(path.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK) == 0;
 }
 
-// A store's file is outside bytes: its schema is trusted with nothing (no functions with side
-// effects from views or triggers), and no value may exceed the row cap.
-void guardConnection(sqlite3* db) {
-    sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
-    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kMaxRowBytes);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+// A store's file is outside bytes: it is opened on the guarded layer, whose connection trusts its
+// schema with nothing and lets no value exceed the row cap.
+sqliteguard::Settings storeSettings(int flags) {
+    sqliteguard::Settings settings;
+    settings.flags = flags;
+    settings.maxValueBytes = kMaxRowBytes;
+    settings.busyTimeoutMilliseconds = kBusyTimeoutMilliseconds;
+    return settings;
 }
 
 // The predicate's equalities, each value bound in order; IS matches an unset value as the
@@ -213,6 +219,15 @@ bool hasTable(sqlite3* db, const std::string& name) {
 }
 
 bool hasMetadataTable(sqlite3* db) { return hasTable(db, "Z_METADATA"); }
+
+// What in the metadata's table, or a trigger or view, is not as this app writes it, or nullopt.
+// The other tables are the model's, which this reader does not know and does not read.
+std::optional<std::string> metadataTableRefusal(sqlite3* db, int& rc) {
+    sqliteguard::ExpectedSchema schema;
+    schema.onlyListed = true;
+    schema.tables.push_back({"Z_METADATA", {"Z_KEY VARCHAR PRIMARY KEY", "Z_VALUE VARCHAR"}, true});
+    return sqliteguard::schemaRefusal(db, schema, rc);
+}
 
 // The store's metadata; nullopt when it cannot be read whole (a damaged page among others), the
 // reason then in SQLite's error of the connection.
@@ -263,6 +278,22 @@ std::set<std::string> columnsOfTable(sqlite3* db, const std::string& table) {
     return columns;
 }
 
+// The schema this app's own code writes for the model: each entity's table as made and migrated
+// (its key, then a column per attribute, added by later migrations), the metadata's table, and
+// SQLite's sequence of keys.
+sqliteguard::ExpectedSchema expectedSchemaOf(const ManagedObjectModel& model) {
+    sqliteguard::ExpectedSchema schema;
+    schema.sequence = true;
+    for (const auto& entity : model.entities()) {
+        sqliteguard::ExpectedTable table{unquotedTableName(*entity), {"Z_PK INTEGER PRIMARY KEY AUTOINCREMENT"}, false};
+        for (const auto& attribute : entity->attributes)
+            table.columns.push_back(columnName(attribute.name) + " " + columnType(attribute.type));
+        schema.tables.push_back(std::move(table));
+    }
+    schema.tables.push_back({"Z_METADATA", {"Z_KEY VARCHAR PRIMARY KEY", "Z_VALUE VARCHAR"}, true});
+    return schema;
+}
+
 }  // namespace
 
 PersistentStoreCoordinator::PersistentStoreCoordinator(std::shared_ptr<const ManagedObjectModel> model)
@@ -302,6 +333,41 @@ std::optional<Error> PersistentStoreCoordinator::addPersistentStore(std::string_
 }
 
 std::optional<Error> PersistentStoreCoordinator::ensureStoreLocked() {
+    // A file replaced or moved while open: what is at the path now is opened, as at any open.
+    if (db_ && opened_ && opened_->type == kSQLiteStoreType && sqliteguard::storeMoved(db_)) {
+        foundation::log("PersistentStoreCoordinator: the store " + opened_->path +
+                        " was replaced or moved while open; what is at its path now is opened");
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        readOnly_ = false;
+        pending_ = std::move(*opened_);
+        opened_.reset();
+    }
+    // A schema changed under the open store (by another program) is checked again before
+    // anything runs on it: SQLite would run whatever the new one computes.
+    if (db_ && opened_ && opened_->type == kSQLiteStoreType) {
+        const int version = sqliteguard::schemaVersion(db_);
+        if (version != -1 && version != checkedSchemaVersion_) {
+            int rc = SQLITE_OK;
+            std::optional<std::string> foreign = schemaBeyondModel();
+            if (foreign) *foreign += ", which this model lacks";
+            if (!foreign) foreign = sqliteguard::schemaRefusal(db_, expectedSchemaOf(*model_), rc);
+            if (foreign) {
+                foundation::log("PersistentStoreCoordinator: the schema of the store " + opened_->path +
+                                " changed while open and now holds " + *foreign + "; the store is closed and left as it is");
+                sqlite3_close_v2(db_);
+                db_ = nullptr;
+                readOnly_ = false;
+                openError_ = storeError(kPersistentStoreIncompatibleVersionHashError,
+                                        "the store's schema changed while open and holds " + *foreign +
+                                            ", which no store of this model has; it is left as it is");
+                opened_.reset();
+                pending_.reset();
+                return openError_;
+            }
+            if (rc == SQLITE_OK) checkedSchemaVersion_ = version;
+        }
+    }
     if (db_) return std::nullopt;
     // Every later call answers why the store could not be opened.
     if (!pending_) return openError_ ? *openError_ : storeError(kPersistentStoreOpenError, "the coordinator has no store");
@@ -325,13 +391,10 @@ std::optional<Error> PersistentStoreCoordinator::openLocked(const StoreRequest& 
     }
     sqlite3* db = nullptr;
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(inMemory ? ":memory:" : path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        const Error error = db ? sqliteError(db, kPersistentStoreOpenError, "cannot open the store " + path)
-                               : storeError(kPersistentStoreOpenError, "cannot open the store " + path + ": out of memory");
-        sqlite3_close(db);
-        return error;
-    }
-    guardConnection(db);
+    std::string openReason;
+    if (const int rc = sqliteguard::open(inMemory ? ":memory:" : path, storeSettings(flags), &db, openReason); rc != SQLITE_OK)
+        return storeError(sqliteguard::isDamage(rc) ? kFileReadCorruptFileError : kPersistentStoreOpenError,
+                          "cannot open the store " + path + ": " + openReason);
     db_ = db;
     readOnly_ = readOnly;
     if (auto error = prepareSchema(request.mayMigrate)) {
@@ -341,6 +404,7 @@ std::optional<Error> PersistentStoreCoordinator::openLocked(const StoreRequest& 
         return error;
     }
     opened_ = request;
+    checkedSchemaVersion_ = inMemory ? -1 : sqliteguard::schemaVersion(db_);
     return std::nullopt;
 }
 
@@ -355,10 +419,18 @@ std::optional<Error> PersistentStoreCoordinator::prepareSchema(bool mayMigrate) 
         return writeSchema({});
     }
     if (!hasMetadataTable(db_)) return storeError(kPersistentStoreOpenError, "the file is a database but no store");
-    // No store of any model has triggers or views: they would run at every fetch or save (a
-    // trigger deleting what a save wrote, a view that never ends), so such a file is not used.
+    // An inferred migration only adds: a store that holds what this model lacks was written by a
+    // newer or different model, and rewriting it would lose that model's data for good; used as
+    // it is, its columns would be read by no one and filled by nothing.
+    if (const auto beyond = schemaBeyondModel())
+        return storeError(kMigrationMissingSourceModelError, "the store was written by a newer or different model (it holds " +
+                                                                 *beyond + " that this model lacks); it is left as it is");
+    // No store of any model has anything else: a trigger or a view would run at every fetch or
+    // save (a trigger deleting what a save wrote, a view that never ends), a generated column, a
+    // CHECK, a DEFAULT or an index of its own would call functions at every read or write (one
+    // long call, which no statement clock interrupts), so such a file is not used.
     int rc = SQLITE_OK;
-    if (const auto foreign = sqliteguard::triggerOrView(db_, rc))
+    if (const auto foreign = sqliteguard::schemaRefusal(db_, expectedSchemaOf(*model_), rc))
         return storeError(kPersistentStoreIncompatibleVersionHashError,
                           "the store holds " + *foreign + ", which no store of this model has; it is left as it is");
     if (rc != SQLITE_OK) return sqliteError(db_, kPersistentStoreOpenError, "cannot read the store's schema");
@@ -371,11 +443,6 @@ std::optional<Error> PersistentStoreCoordinator::prepareSchema(bool mayMigrate) 
     if (!mayMigrate)
         return storeError(kPersistentStoreIncompatibleVersionHashError,
                           "the store was written with another model and migration was not asked for");
-    // An inferred migration only adds: a store that holds what this model lacks was written by a
-    // newer or different model, and rewriting it would lose that model's data for good.
-    if (const auto beyond = schemaBeyondModel())
-        return storeError(kMigrationMissingSourceModelError, "the store was written by a newer or different model (it holds " +
-                                                                 *beyond + " that this model lacks); it is left as it is");
     if (readOnly_) return storeError(kPersistentStoreOpenError, "the store needs migrating and cannot be written");
     // Damage met halfway through the migration would be rolled back, yet the file would not be
     // what it was (SQLite rounds it to whole pages): it is looked for first.
@@ -450,19 +517,28 @@ std::optional<Dictionary> PersistentStoreCoordinator::metadataForPersistentStore
         case StoreFile::Regular: break;
     }
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        if (error) *error = db ? sqliteError(db, kPersistentStoreOpenError, "cannot open the store " + path)
-                               : storeError(kPersistentStoreOpenError, "cannot open the store " + path);
-        sqlite3_close(db);
+    std::string openReason;
+    if (const int rc = sqliteguard::open(path, storeSettings(SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX), &db, openReason);
+        rc != SQLITE_OK) {
+        if (error) *error = storeError(sqliteguard::isDamage(rc) ? kFileReadCorruptFileError : kPersistentStoreOpenError,
+                                       "cannot open the store " + path + ": " + openReason);
         return std::nullopt;
     }
-    guardConnection(db);
     std::optional<Dictionary> metadata;
     {
         Statement schema(db, "SELECT count(*) FROM sqlite_master");
+        // Only the metadata's table is read, and only when it is exactly as this app writes it.
+        int rc = SQLITE_OK;
+        std::optional<std::string> foreign;
         if (!schema || sqlite3_step(schema.get()) != SQLITE_ROW) {
             if (error) *error = sqliteError(db, kPersistentStoreOpenError, "cannot read the store " + path);
-        } else if (hasMetadataTable(db)) {
+        } else if (!hasMetadataTable(db)) {
+        } else if ((foreign = metadataTableRefusal(db, rc)) || rc != SQLITE_OK) {
+            if (error)
+                *error = foreign ? storeError(kPersistentStoreIncompatibleVersionHashError,
+                                              "the store " + path + " holds " + *foreign + ", which no store has")
+                                 : sqliteError(db, kPersistentStoreOpenError, "cannot read the store's schema " + path);
+        } else {
             metadata = readMetadata(db);
             if (!metadata && error) *error = sqliteError(db, kPersistentStoreOpenError, "cannot read the store's metadata " + path);
         }

@@ -8,21 +8,34 @@
 //   model's new entities and attributes to the store. A store that holds tables or columns the
 //   model does not know was written by a newer or different model: it is refused and left as it
 //   is, never relabelled.
-// Hostile files: what is not a regular file (a folder, a FIFO) at the store's path or as its
-//   journal, write-ahead log or shared memory is refused without waiting on it; a file that is no
-//   SQLite database, or shorter than its header says, is reported as damaged
-//   (kFileReadCorruptFileError) for the owner to move aside; a store whose schema holds triggers
-//   or views is refused as not this model's and left as it is; before anything writes to an
-//   existing file (a migration, a first schema) the whole file is checked read-only, so damage
-//   is reported with the file untouched; damage met later by a fetch or save closes the store
-//   and is handed to the owner's damage handler (which moves the file aside: the next call opens
-//   a fresh store); a file or folder that cannot be written is opened read-only and answers its
-//   rows; a lock held by another process is waited for up to kBusyTimeoutMilliseconds, and a
-//   store that could not be opened for that reason is opened again at the next fetch or save; no
-//   value of a row may exceed kMaxRowBytes: a row past it is refused on saving and skipped (with
-//   a log line) on reading, the other rows answered; every statement is stopped past
-//   sqliteguard::kStatementTimeLimit; a table whose keys reached the largest 64-bit key takes new
-//   rows at the smallest free key.
+// Hostile files: a SQLite store is opened on the guarded layer under both of the app's stores
+//   (platform/foundation/SQLiteGuard.h), so the rule holds whenever SQLite touches a file: only
+//   the store's own file, its journal, write-ahead log and shared memory and nameless temporary
+//   files are opened, each without following a link or blocking, and what is not a regular file
+//   (a folder, a FIFO, a device, a link) is refused at that moment with the reason in the error,
+//   whenever it appears (at the open or at a later fetch or save); no other file is read, waited
+//   on or deleted, and a journal that names a super-journal is set aside once, untouched, the
+//   store read as it is. A store path that is itself a link is refused (its folder is resolved
+//   once, at the open). A file that is no SQLite database, or shorter than its header says, is
+//   reported as damaged (kFileReadCorruptFileError) for the owner to move aside; a store whose
+//   schema is not exactly this model's (a trigger, a view, an index of its own, a generated
+//   column, a CHECK, a DEFAULT or any other clause) is refused as not this model's and left as
+//   it is, and one that holds tables or columns the model lacks as a newer or different model's;
+//   a schema changed by another program while the store is open is checked again at the next
+//   fetch or save, and refused the same way, before anything runs on it; before anything writes
+//   to an existing file (a migration, a first schema) the whole file is checked read-only, so
+//   damage is reported with the file untouched; damage met later by a fetch or save closes the
+//   store and is handed to the owner's damage handler (which moves the file aside: the next call
+//   opens a fresh store); a store whose file was replaced or moved while open is opened again at
+//   the path at the next fetch or save (never answered as "readonly"); a file or folder that
+//   cannot be written is opened read-only and answers its rows; a lock held by another process
+//   is waited for up to kBusyTimeoutMilliseconds, and a store that could not be opened for that
+//   reason is opened again at the next fetch or save; no value of a row may exceed kMaxRowBytes
+//   (SQLite's length limit on the connection, so no function call in a statement runs over more):
+//   a row past it is refused on saving and skipped (with a log line) on reading, the other rows
+//   answered; every statement is stopped past sqliteguard::kStatementTimeLimit, and at once once
+//   the app ends its stores' waits (sqliteguard::endWaits, at SIGTERM); a table whose keys
+//   reached the largest 64-bit key takes new rows at the smallest free key.
 // Left out: several stores per coordinator, binary and XML stores, mapping models, relationships.
 // Thread-safe: every store access holds the coordinator's lock, so contexts on different queues
 //   may share it. Tests: tests/platform/coredata/ManagedObjectContextTest.cpp; the hostile files
@@ -159,6 +172,8 @@ private:
     std::optional<foundation::Error> openError_;
     // How the open store was opened.
     std::optional<StoreRequest> opened_;
+    // The schema's version when it was last found to be this model's (sqliteguard::schemaVersion).
+    int checkedSchemaVersion_ = -1;
     DamageHandler damageHandler_;
 };
 

@@ -286,6 +286,11 @@ struct PhotoStore::Index {
     std::int64_t nextNumber = 1;
     bool loaded = false;
     bool writeFailureLogged = false;  // a read-only library says so once, not on every read
+    // The index was refused as not the library's (left as it is): the library goes on without
+    // one until the next launch.
+    bool refused = false;
+    // The schema's version when it was last found to be the library's.
+    int checkedSchemaVersion = -1;
     sqlite3* db = nullptr;
 
     ~Index() {
@@ -303,6 +308,24 @@ constexpr const char* kSchema =
     "stamp INTEGER, created REAL, modified REAL, latitude REAL, longitude REAL, altitude REAL);"
     "CREATE TABLE IF NOT EXISTS albums(path TEXT PRIMARY KEY, id TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value INTEGER);";
+
+// The schema kSchema writes, column by column, as the guard compares a file's schema with it.
+sqliteguard::ExpectedSchema indexSchema() {
+    sqliteguard::ExpectedSchema schema;
+    schema.tables = {
+        {"files",
+         {"path TEXT PRIMARY KEY", "id TEXT NOT NULL", "album TEXT NOT NULL", "media_type INTEGER", "width INTEGER",
+          "height INTEGER", "orientation INTEGER", "uti TEXT", "size INTEGER", "stamp INTEGER", "created REAL",
+          "modified REAL", "latitude REAL", "longitude REAL", "altitude REAL"}},
+        {"albums", {"path TEXT PRIMARY KEY", "id TEXT NOT NULL"}},
+        {"settings", {"key TEXT PRIMARY KEY", "value INTEGER"}},
+    };
+    return schema;
+}
+
+// The longest value a row of the index holds: its paths and identifiers are a few hundred bytes.
+// A value past it is never read whole (one function call over it would be one long step).
+constexpr int kMaxIndexValueBytes = 1 << 20;
 
 // The index's format, kept in the database's user_version: 0 for an index written while
 // creation dates from EXIF had whole seconds only, 1 once they carry the EXIF fraction of a
@@ -356,28 +379,33 @@ int indexFormat(sqlite3* db) {
     return format && sqlite3_step(format.get()) == SQLITE_ROW ? sqlite3_column_int(format.get(), 0) : 0;
 }
 
-// Opens (or makes) the database; a file that is no database of ours is logged and replaced.
-// False when the library folder cannot hold one (missing or read-only), and when what is there
-// is not to be trusted: a journal or log beside it that is not a regular file (SQLite would wait
-// on it for good), or an index whose schema holds triggers or views (they would run at every
-// read and write); such an index is left as it is, and the library goes on without one.
-bool openIndexDatabase(const fs::path& root, sqlite3** out, bool& failureLogged) {
+// Opens (or makes) the database on the guarded layer (platform/foundation/SQLiteGuard.h); a file
+// that is no database of ours is logged and replaced. False when the library folder cannot hold
+// one (missing or read-only), and when what is there is not to be trusted: a file of the index
+// (its own name, its journal or log) that is not a regular file or is a link (the layer refuses
+// it when SQLite opens it; SQLite would wait on a FIFO for good), or an index whose schema is not
+// exactly the library's (a trigger, a view, a generated column, a CHECK or DEFAULT, an index or
+// column of its own: they would run at every read and write); such an index is left as it is,
+// `refused` is set, and the library goes on without one.
+bool openIndexDatabase(const fs::path& root, sqlite3** out, bool& failureLogged, bool& refused) {
     const fs::path file = root / PhotoStore::kIndexFileName;
     std::error_code ec;
     if (!fs::is_directory(root, ec)) return false;
     auto refuse = [&](const std::string& reason) {
         if (!failureLogged) foundation::log("Photo library: the index in " + root.string() + " is not used: " + reason);
         failureLogged = true;
+        refused = true;
         return false;
     };
-    if (auto refusal = sqliteguard::sideFileRefusal(file.string())) return refuse(*refusal);
+    sqliteguard::Settings settings;
+    settings.flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    settings.maxValueBytes = kMaxIndexValueBytes;
     for (int attempt = 0; attempt < 2; ++attempt) {
         sqlite3* db = nullptr;
-        int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+        std::string reason;
+        int rc = sqliteguard::open(file.string(), settings, &db, reason);
         if (rc == SQLITE_OK) {
-            sqlite3_busy_timeout(db, 2000);
-            if (auto foreign = sqliteguard::triggerOrView(db, rc)) {
+            if (auto foreign = sqliteguard::schemaRefusal(db, indexSchema(), rc)) {
                 sqlite3_close(db);
                 return refuse("it holds " + *foreign + ", which no index of the library has; it is left as it is");
             }
@@ -385,19 +413,22 @@ bool openIndexDatabase(const fs::path& root, sqlite3** out, bool& failureLogged)
                 sqliteguard::startStatementClock(db);
                 rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
             }
+            if (rc == SQLITE_OK) {
+                *out = db;
+                return true;
+            }
+            reason = sqliteguard::describe(db);
+            sqlite3_close(db);
         }
-        if (rc == SQLITE_OK) {
-            *out = db;
-            return true;
-        }
-        const std::string reason = db ? sqlite3_errmsg(db) : "out of memory";
-        sqlite3_close(db);
-        if (attempt == 0 && (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT)) {
+        if (attempt == 0 && sqliteguard::isDamage(rc)) {
             foundation::log("Photo library: the index " + file.string() + " is damaged (" + reason +
                             "); identifiers start afresh");
             fs::remove(file, ec);
             continue;
         }
+        // A file the layer refused (a link, a FIFO beside it) is left as it is.
+        if ((rc & 0xff) == SQLITE_CANTOPEN && reason.find("is not a regular file") != std::string::npos)
+            return refuse(reason);
         if (!failureLogged) foundation::log("Photo library: cannot open the index in " + root.string() + ": " + reason);
         failureLogged = true;
         return false;
@@ -425,10 +456,30 @@ void PhotoStore::loadIndexLocked() {
     if (index_->loaded) return;
     index_->loaded = true;
     removeAbandonedStagedFilesLocked();
-    if (!openIndexDatabase(root_, &index_->db, index_->writeFailureLogged)) return;
+    if (!openIndexDatabase(root_, &index_->db, index_->writeFailureLogged, index_->refused)) return;
     // Damage met while reading (a page of a table, past the file's header) is treated as damage
-    // met at the opening: the index starts afresh, once, instead of failing at every launch.
-    if (!readIndexLocked()) {
+    // met at the opening: the index starts afresh, once, instead of failing at every launch. An
+    // index not read whole for any other reason (a value past the bound, a statement stopped, a
+    // lock that stayed) is not used: rows read in part would have the scan give the others new
+    // identifiers.
+    const int read = readIndexLocked();
+    if (read != SQLITE_DONE && !sqliteguard::isDamage(read)) {
+        const std::string reason = sqliteguard::describe(index_->db);
+        foundation::log("Photo library: the index in " + root_.string() + " is not used: it cannot be read whole (" +
+                        reason + (read == SQLITE_TOOBIG ? ": a value holds more than the " +
+                                                              std::to_string(kMaxIndexValueBytes) + " bytes an index's may"
+                                                        : std::string()) +
+                        "); it is left as it is");
+        index_->writeFailureLogged = true;
+        index_->refused = true;
+        index_->files.clear();
+        index_->albums.clear();
+        index_->nextNumber = 1;
+        sqlite3_close_v2(index_->db);
+        index_->db = nullptr;
+        return;
+    }
+    if (read != SQLITE_DONE) {
         foundation::log("Photo library: the index in " + root_.string() + " is damaged (" + sqlite3_errmsg(index_->db) +
                         "); identifiers start afresh");
         index_->files.clear();
@@ -446,10 +497,10 @@ void PhotoStore::startIndexAfreshLocked() {
     std::error_code ec;
     fs::remove(root_ / kIndexFileName, ec);
     fs::remove(root_ / (std::string(kIndexFileName) + "-journal"), ec);
-    (void)openIndexDatabase(root_, &index_->db, index_->writeFailureLogged);
+    (void)openIndexDatabase(root_, &index_->db, index_->writeFailureLogged, index_->refused);
 }
 
-bool PhotoStore::readIndexLocked() {
+int PhotoStore::readIndexLocked() {
     sqlite3* db = index_->db;
     int rc = SQLITE_DONE;
     {
@@ -479,19 +530,20 @@ bool PhotoStore::readIndexLocked() {
             index_->files[path] = Index::Entry{std::move(r), stamp};
         }
     }
-    if (sqliteguard::isDamage(rc)) return false;
+    if (rc != SQLITE_DONE) return rc;
     {
         Statement albums(db, "SELECT path, id FROM albums");
         while (albums && (rc = sqlite3_step(albums.get())) == SQLITE_ROW) index_->albums[albums.text(0)] = albums.text(1);
     }
-    if (sqliteguard::isDamage(rc)) return false;
+    if (rc != SQLITE_DONE) return rc;
     {
         Statement next(db, "SELECT value FROM settings WHERE key = 'nextNumber'");
         if (next && (rc = sqlite3_step(next.get())) == SQLITE_ROW) {
             index_->nextNumber = std::max<std::int64_t>(1, sqlite3_column_int64(next.get(), 0));
+            rc = SQLITE_DONE;
         }
     }
-    return !sqliteguard::isDamage(rc);
+    return rc;
 }
 
 // An import stages its files as "import-XXXXXX" and a deletion moves its files aside as
@@ -580,8 +632,37 @@ void PhotoStore::migrateLegacyIndexLocked() {
 
 bool PhotoStore::commitLocked(const IndexWrites& writes, bool rewritingAfresh) {
     if (writes.empty()) return true;
+    if (index_->refused) return false;
+    // The index's file replaced or moved while open: what is at its path now is opened (as at
+    // any opening) and takes every row the library holds, as an index written afresh does.
+    if (index_->db && !rewritingAfresh && sqliteguard::storeMoved(index_->db)) {
+        foundation::log("Photo library: the index in " + root_.string() +
+                        " was replaced or moved while open; what is at its path now is opened and takes the library's rows");
+        sqlite3_close_v2(index_->db);
+        index_->db = nullptr;
+        if (!openIndexDatabase(root_, &index_->db, index_->writeFailureLogged, index_->refused)) return false;
+        IndexWrites all;
+        for (const auto& [path, entry] : index_->files) all.filesPut.push_back(path);
+        for (const auto& [path, id] : index_->albums) all.albumsPut.push_back(path);
+        all.nextNumber = all.format = true;
+        return commitLocked(all, true);
+    }
     // The folder may have appeared since the index was first looked for.
-    if (!index_->db && !openIndexDatabase(root_, &index_->db, index_->writeFailureLogged)) return false;
+    if (!index_->db && !openIndexDatabase(root_, &index_->db, index_->writeFailureLogged, index_->refused)) return false;
+    // A schema changed under the open index (by another program) is checked again before a
+    // write runs what it computes.
+    if (const int version = sqliteguard::schemaVersion(index_->db); version != -1 && version != index_->checkedSchemaVersion) {
+        int rc = SQLITE_OK;
+        if (auto foreign = sqliteguard::schemaRefusal(index_->db, indexSchema(), rc)) {
+            foundation::log("Photo library: the index in " + root_.string() + " is not used: its schema changed while open and holds " +
+                            *foreign + "; it is left as it is");
+            index_->writeFailureLogged = index_->refused = true;
+            sqlite3_close_v2(index_->db);
+            index_->db = nullptr;
+            return false;
+        }
+        if (rc == SQLITE_OK) index_->checkedSchemaVersion = version;
+    }
     sqlite3* db = index_->db;
     bool ok = execute(db, "BEGIN IMMEDIATE");
     if (ok && (!writes.filesPut.empty() || !writes.filesRemoved.empty())) {
@@ -651,7 +732,7 @@ bool PhotoStore::commitLocked(const IndexWrites& writes, bool rewritingAfresh) {
     }
     if (ok) ok = execute(db, "COMMIT");
     if (!ok) {
-        const std::string reason = sqlite3_errmsg(db);
+        const std::string reason = sqliteguard::describe(db);
         const bool damaged = sqliteguard::isDamage(sqlite3_errcode(db));
         execute(db, "ROLLBACK");
         if (damaged && !rewritingAfresh) {

@@ -12,10 +12,23 @@
 // (".snapora-library.plist") is moved into the database once and the file removed. A damaged or
 // missing index starts afresh with one log line, whether the damage is met at its opening, while
 // its rows are read or by a write (then every row in memory is written to the new index); files
-// keep their place. An index beside which a journal or log is not a regular file (a FIFO), or
-// whose schema holds triggers or views, is not used and left as it is: the library then lists
-// its files with identifiers kept in memory only, and says so once. No statement on the index
-// runs past sqliteguard::kStatementTimeLimit (platform/foundation/SQLiteGuard.h).
+// keep their place. The index is opened on the guarded layer under both of the app's SQLite
+// stores (platform/foundation/SQLiteGuard.h): SQLite opens only the index, its journal, log and
+// shared memory and nameless temporary files, each without following a link or blocking, and
+// refuses at that moment what is not a regular file (a FIFO, a folder, a link), whenever it
+// appears; no other file (a photo of the library, a file elsewhere, a FIFO) is ever read,
+// waited on or deleted, and a journal that names a super-journal is set aside once, untouched,
+// the index read as it is. An index whose own name is a link, beside which a file is so
+// refused, whose schema is not exactly the library's (a trigger, a view, an index or column of
+// its own, a generated column, a CHECK or DEFAULT), or that holds a value past
+// kMaxIndexValueBytes (1 MiB, SQLite's length limit on the connection: no function call runs over
+// more), is not used and left as it is: the library then lists its files with identifiers kept
+// in memory only, and says so once; so is one whose schema another program changes while it is
+// open (checked again before each write). An index replaced or moved while open is opened again
+// at its path at the next write and takes every row the library holds. No statement on the
+// index runs past sqliteguard::kStatementTimeLimit, nor on once the app ends its stores' waits
+// (sqliteguard::endWaits, at SIGTERM): a read waiting on another process's lock then gives the
+// library's lock up at once.
 //
 // Facts of an asset come from the file: the pixel size and EXIF orientation, the creation date
 // from "{Exif}" DateTimeOriginal with its SubsecTimeOriginal fraction (else "{TIFF}" DateTime) in
@@ -220,8 +233,8 @@ private:
     void notifyLocked(StoreChange change);
     void startWatchingLocked();
     void loadIndexLocked();
-    // Reads the index's rows into memory; false when damage stopped the reading.
-    bool readIndexLocked();
+    // Reads the index's rows into memory; SQLite's last result: SQLITE_DONE once every row is read.
+    int readIndexLocked();
     // Closes and removes a damaged index and opens a new, empty one.
     void startIndexAfreshLocked();
     void migrateLegacyIndexLocked();

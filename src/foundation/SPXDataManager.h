@@ -75,11 +75,14 @@ public:
     // The model "Marlo": the one entity "History" of SPXHistory.
     std::shared_ptr<const platform::coredata::ManagedObjectModel> managedObjectModel();
     // The coordinator of "Marlo.sqlite" in the "Marlo" folder of Documents, opened with automatic
-    // migration and an inferred mapping. A damaged file is moved aside (SPXDamagedFile, one log
-    // line) and a fresh store made; a store locked by another process is opened again at the
-    // next fetch or save; any other store that cannot be opened (one of a newer model, a folder
-    // or FIFO in its place) is logged and left as it is: the coordinator then has no store, and
-    // the contexts' fetches and saves fail.
+    // migration and an inferred mapping, on the guarded SQLite layer (platform/foundation/SQLiteGuard.h:
+    // only the store's own files are ever opened, read or deleted; a journal naming a
+    // super-journal is set aside as "Marlo.sqlite-journal.foreign-<time>"). A damaged file is
+    // moved aside (SPXDamagedFile, one log line) and a fresh store made; a store locked by another
+    // process, or replaced or moved while open, is opened again at the next fetch or save; any
+    // other store that cannot be opened (one of a newer model, a schema not exactly the model's,
+    // a folder, FIFO or link in its place or beside it) is logged and left as it is: the
+    // coordinator then has no store, and the contexts' fetches and saves fail.
     std::shared_ptr<platform::coredata::PersistentStoreCoordinator> persistentStoreCoordinator();
     // The main-queue context of that store (a confinement context on a system below 5.0).
     std::shared_ptr<platform::coredata::ManagedObjectContext> managedObjectContext();

@@ -25,6 +25,7 @@
 #include "platform/foundation/SQLiteGuard.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
+#include "support/SQLiteJournals.h"
 #include "support/TestSupport.h"
 
 using namespace platform::coredata;
@@ -669,22 +670,50 @@ TEST_F(SPXDataManagerStoreTest, AStoreWithTriggersOrViewsIsRefusedAndLeftAsItIs)
     }
 }
 
-TEST_F(SPXDataManagerStoreTest, AStatementThatRunsWithoutEndIsStoppedWithAClearError) {
-    // A program changes the schema of the open store under it; the limit is shortened, once the
-    // store is set up, so that the test need not wait out the one a sound store is given.
+TEST_F(SPXDataManagerStoreTest, AStatementPastTheTimeLimitIsStoppedWithAClearError) {
+    // A store of many rows; the limit is shortened, once the store is open, so that reading them
+    // all runs past it without the test waiting out the one a sound store is given.
     struct Restore {
         ~Restore() { platform::foundation::sqliteguard::setStatementTimeLimitForTesting({}); }
     } restore;
-    const std::string endless = "CREATE VIEW endless AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x FROM n;";
+    ASSERT_FALSE(saveHistory("stamp"));
+    SPXDataManager::resetForTesting();
+    runOnStore("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n LIMIT 300000) "
+               "INSERT INTO ZHISTORY (ZTYPE, ZVERSION) SELECT 'brush', x FROM n");
+    auto context = SPXDataManager::sharedManager()->managedObjectContext();
+    ASSERT_TRUE(latest("stamp"));
+    platform::foundation::sqliteguard::setStatementTimeLimitForTesting(std::chrono::milliseconds(1));
+    withinDeadline("a count past the limit", [&] {
+        platform::foundation::Error error;
+        const auto count = context->countForFetchRequest({"History", {{"type", Value("frame")}}, {}, 0}, &error);
+        ASSERT_FALSE(count);
+        EXPECT_NE(error.localizedDescription().find("ran past 1 ms"), std::string::npos) << error.localizedDescription();
+    });
+    platform::foundation::sqliteguard::setStatementTimeLimitForTesting({});
+    EXPECT_TRUE(latest("stamp")) << "the store works on";
+}
+
+// Another program changes the schema of the open store: an endless view in place of the table, a
+// trigger running an endless query at every save, a column computed by one long call. The next
+// call checks the schema again before anything runs on it: refused at once, never run.
+TEST_F(SPXDataManagerStoreTest, ASchemaChangedUnderTheOpenStoreIsRefusedBeforeItRuns) {
+    const std::string endless =
+        "CREATE VIEW endless AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x FROM n;";
     const struct {
         const char* name;
         std::string sql;
     } cases[] = {
-        {"a count over an endless view",
+        {"an endless view in place of the table",
          endless + "DROP TABLE ZHISTORY; CREATE VIEW ZHISTORY AS SELECT x AS Z_PK, 'stamp' AS ZTYPE, NULL AS ZVERSION, "
                    "NULL AS ZURL, NULL AS ZTIMESTAMP FROM endless"},
         {"a save running an endless trigger",
          endless + "CREATE TRIGGER spin BEFORE INSERT ON ZHISTORY BEGIN SELECT count(*) FROM endless; END"},
+        {"a column computed by a long call",
+         "ALTER TABLE ZHISTORY RENAME TO old; CREATE TABLE \"ZHISTORY\" (Z_PK INTEGER PRIMARY KEY AUTOINCREMENT, "
+         "\"ZTYPE\" VARCHAR, \"ZVERSION\" VARCHAR, \"ZURL\" VARCHAR GENERATED ALWAYS AS "
+         "(instr(ZVERSION, substr(ZVERSION, 400000) || 'b')), \"ZTIMESTAMP\" TIMESTAMP); "
+         "INSERT INTO ZHISTORY (Z_PK, ZTYPE, ZVERSION) SELECT Z_PK, ZTYPE, replace(hex(zeroblob(500000)), '0', 'a') FROM old; "
+         "DROP TABLE old"},
     };
     for (const auto& hostile : cases) {
         SCOPED_TRACE(hostile.name);
@@ -692,17 +721,21 @@ TEST_F(SPXDataManagerStoreTest, AStatementThatRunsWithoutEndIsStoppedWithAClearE
         ASSERT_FALSE(saveHistory("stamp"));
         auto context = SPXDataManager::sharedManager()->managedObjectContext();
         runOnStore(hostile.sql);
-        platform::foundation::sqliteguard::setStatementTimeLimitForTesting(std::chrono::milliseconds(1000));
+        snapora::testing::LogCapture log;
+        const auto start = std::chrono::steady_clock::now();
         withinDeadline(hostile.name, [&] {
             platform::foundation::Error countError;
-            const auto count = context->countForFetchRequest({"History", {{"type", Value("stamp")}}, {}, 0}, &countError);
+            const auto count = context->executeFetchRequest({"History", {{"type", Value("stamp")}}, {}, 0}, &countError);
             const auto saveError = saveHistory("frame");
-            const std::string reason = count ? (saveError ? saveError->localizedDescription() : "")
-                                             : countError.localizedDescription();
-            EXPECT_TRUE(!count || saveError) << "one of the calls meets the endless query";
-            EXPECT_NE(reason.find("ran past 1000 ms"), std::string::npos) << reason;
+            ASSERT_TRUE(saveError) << "no save is reported done";
+            EXPECT_FALSE(count) << "no rows are answered";
+            EXPECT_NE(countError.localizedDescription().find("changed while open"), std::string::npos)
+                << countError.localizedDescription();
+            EXPECT_NE(saveError->localizedDescription().find("which no store of this model has"), std::string::npos)
+                << saveError->localizedDescription();
         });
-        platform::foundation::sqliteguard::setStatementTimeLimitForTesting({});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "refused at once";
+        EXPECT_TRUE(log.contains("changed while open"));
     }
 }
 
@@ -774,6 +807,251 @@ TEST_F(SPXDataManagerStoreTest, AnOlderStoreDamagedPastItsHeaderIsMovedAsideUnto
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(stateOf(fs::path(SPXDataManager::dataDirectory()) / names[1]), before)
         << "nothing wrote to the damaged store before it was moved aside";
+}
+
+// ---- What SQLite itself opens, reads and deletes beside the store ----
+
+// The store's size in pages, as a journal's header gives it.
+std::uint32_t storePages() {
+    return static_cast<std::uint32_t>(fs::file_size(SPXDataManager::storePath()) / 4096);
+}
+
+// What a file outside the store is, to hold it unchanged: its bytes and time, or that it is a FIFO.
+std::string describeFile(const fs::path& path) {
+    std::error_code ec;
+    const auto status = fs::symlink_status(path, ec);
+    if (ec || !fs::exists(status)) return "missing";
+    if (fs::is_fifo(status)) return "a FIFO";
+    const auto time = fs::last_write_time(path).time_since_epoch().count();
+    return snapora::testing::readFile(path) + "@" + std::to_string(time);
+}
+
+std::size_t linesWith(const snapora::testing::LogCapture& log, const std::string& text) {
+    std::size_t count = 0;
+    for (const auto& line : log.lines()) count += line.find(text) != std::string::npos;
+    return count;
+}
+
+// A hot journal beside a sound store names a super-journal: another file (a photo beside the
+// store, a file outside the home) or a FIFO. SQLite on its own would read that file, wait on the
+// FIFO and delete the file; the store's layer sets the journal aside, logs it once, and reads
+// the store as it is.
+TEST_F(SPXDataManagerStoreTest, AJournalNamingASuperJournalTouchesNothingOutsideTheStore) {
+    const fs::path outside = snapora::testing::makeTempDir("outside");
+    const struct {
+        const char* name;
+        std::function<fs::path()> make;
+    } cases[] = {
+        {"a file outside the home",
+         [&outside] {
+             snapora::testing::writeFile(outside / "sentinel.txt", "not the app's");
+             return outside / "sentinel.txt";
+         }},
+        {"a file beside the store",
+         [] {
+             const fs::path kept = fs::path(SPXDataManager::dataDirectory()) / "Stickers" / "sticker.png";
+             snapora::testing::writeFile(kept, "a sticker");
+             return kept;
+         }},
+        {"a FIFO",
+         [&outside] {
+             fs::remove(outside / "pipe");
+             EXPECT_EQ(::mkfifo((outside / "pipe").c_str(), 0600), 0);
+             return outside / "pipe";
+         }},
+    };
+    for (const auto& hostile : cases) {
+        SCOPED_TRACE(hostile.name);
+        SetUp();
+        ASSERT_FALSE(saveHistory("stamp"));
+        SPXDataManager::resetForTesting();  // as a new run
+        const fs::path named = hostile.make();
+        const std::string before = describeFile(named);
+        const fs::path journal = SPXDataManager::storePath() + "-journal";
+        snapora::testing::writeFile(journal, snapora::testing::journalNamingSuperJournal(named.string(), storePages()));
+
+        snapora::testing::LogCapture log;
+        withinDeadline(std::string("the store's calls beside a journal naming ") + hostile.name, [] {
+            EXPECT_TRUE(latest("stamp")) << "the store is read as it is";
+            EXPECT_FALSE(saveHistory("frame"));
+            EXPECT_TRUE(latest("frame"));
+        });
+        EXPECT_EQ(describeFile(named), before) << "the file the journal names is neither read away nor deleted";
+        EXPECT_EQ(linesWith(log, "names a super-journal"), 1u) << "told once";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(journal)));
+        std::size_t keptAside = 0;
+        for (const auto& name : namesIn(SPXDataManager::dataDirectory()))
+            keptAside += name.rfind("Marlo.sqlite-journal.foreign-", 0) == 0;
+        EXPECT_EQ(keptAside, 1u) << "the journal is set aside, not deleted";
+        SPXDataManager::resetForTesting();
+        EXPECT_TRUE(latest("frame")) << "the next run finds the save";
+    }
+}
+
+// The store's own name is a link (to a sound store elsewhere, beside which a FIFO stands as the
+// journal): a link is never followed, so nothing beside its target is opened or waited on.
+TEST_F(SPXDataManagerStoreTest, AStoreThatIsALinkIsRefusedAndNothingBesideItsTargetIsTouched) {
+    ASSERT_FALSE(saveHistory("stamp"));
+    SPXDataManager::resetForTesting();
+    const fs::path elsewhere = snapora::testing::makeTempDir("target");
+    const fs::path target = elsewhere / "store.sqlite";
+    fs::rename(SPXDataManager::storePath(), target);
+    fs::create_symlink(target, SPXDataManager::storePath());
+    ASSERT_EQ(::mkfifo((target.string() + "-journal").c_str(), 0600), 0);
+    const FileState before = stateOf(target);
+
+    snapora::testing::LogCapture log;
+    withinDeadline("the store's calls through a link", [] {
+        EXPECT_FALSE(SPXDataManager::sharedManager()->isMigrationRequired());
+        EXPECT_FALSE(latest("stamp"));
+        const auto error = saveHistory("frame");
+        ASSERT_TRUE(error);
+        EXPECT_NE(error->localizedDescription().find("is not a regular file (a symbolic link)"), std::string::npos)
+            << error->localizedDescription();
+    });
+    EXPECT_TRUE(log.contains("symbolic link"));
+    EXPECT_EQ(stateOf(target), before);
+    EXPECT_TRUE(fs::is_fifo(target.string() + "-journal"));
+    EXPECT_TRUE(fs::is_symlink(SPXDataManager::storePath()));
+    EXPECT_EQ(namesIn(SPXDataManager::dataDirectory()), std::vector<std::string>{"Marlo.sqlite"});
+}
+
+// A FIFO (or a link to one) made beside the store after it was opened: the next call that
+// touches it is refused at that moment, and the store works again once it is gone.
+TEST_F(SPXDataManagerStoreTest, WhatAppearsBesideAnOpenStoreIsRefusedWhenItIsTouched) {
+    const fs::path elsewhere = snapora::testing::makeTempDir("fifo");
+    const struct {
+        const char* name;
+        const char* suffix;
+        bool viaLink;
+    } cases[] = {{"a FIFO as the journal", "-journal", false},
+                 {"a FIFO as the write-ahead log", "-wal", false},
+                 {"a link to a FIFO as the journal", "-journal", true}};
+    for (const auto& hostile : cases) {
+        SCOPED_TRACE(hostile.name);
+        SetUp();
+        ASSERT_FALSE(saveHistory("stamp"));  // the store is open
+        auto context = SPXDataManager::sharedManager()->managedObjectContext();
+        const fs::path beside = SPXDataManager::storePath() + hostile.suffix;
+        const fs::path fifo = hostile.viaLink ? elsewhere / "pipe" : beside;
+        fs::remove(fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        if (hostile.viaLink) fs::create_symlink(fifo, beside);
+
+        snapora::testing::LogCapture log;
+        withinDeadline(std::string("the store's next calls beside ") + hostile.name, [&] {
+            platform::foundation::Error countError;
+            const auto count = context->countForFetchRequest({"History", {}, {}, 0}, &countError);
+            const auto error = saveHistory("frame");
+            ASSERT_TRUE(error) << "no save is reported done";
+            EXPECT_NE(error->localizedDescription().find(beside.string() + " is not a regular file"), std::string::npos)
+                << error->localizedDescription();
+            if (!count)
+                EXPECT_NE(countError.localizedDescription().find("is not a regular file"), std::string::npos)
+                    << countError.localizedDescription();
+        });
+        EXPECT_TRUE(log.contains("is not a regular file"));
+        EXPECT_FALSE(log.contains("damaged"));
+        EXPECT_TRUE(fs::is_fifo(fifo)) << "what is not the store's stays as it was";
+        fs::remove(beside);
+        if (hostile.viaLink) fs::remove(fifo);
+        withinDeadline("the store's calls once it is gone", [] {
+            EXPECT_FALSE(saveHistory("brush"));
+            EXPECT_TRUE(latest("stamp"));
+            EXPECT_TRUE(latest("brush"));
+        });
+    }
+}
+
+// A store whose schema is not exactly this model's: a column computed by a long function call
+// (instr over a megabyte: one call, one step of SQLite's machine, which no statement clock
+// interrupts), a CHECK or a DEFAULT that calls functions, a column or an index of its own. It is
+// refused at once and left byte for byte.
+TEST_F(SPXDataManagerStoreTest, AStoreWhoseSchemaIsNotExactlyTheModelsIsRefusedAtOnce) {
+    // Rebuilds the history table as `definition`, keeping its rows.
+    auto rebuilt = [](const std::string& definition) {
+        return "ALTER TABLE ZHISTORY RENAME TO old; CREATE TABLE \"ZHISTORY\" (" + definition +
+               "); INSERT INTO ZHISTORY (Z_PK, ZTYPE, ZVERSION, ZTIMESTAMP) SELECT Z_PK, ZTYPE, ZVERSION, ZTIMESTAMP FROM old; "
+               "DROP TABLE old;";
+    };
+    const std::string big = "UPDATE ZHISTORY SET ZVERSION = replace(hex(zeroblob(500000)), '0', 'a');";
+    const struct {
+        const char* name;
+        std::string sql;
+        const char* told;
+    } cases[] = {
+        {"a column generated by a long call",
+         rebuilt("Z_PK INTEGER PRIMARY KEY AUTOINCREMENT, \"ZTYPE\" VARCHAR, \"ZVERSION\" VARCHAR, \"ZURL\" VARCHAR "
+                 "GENERATED ALWAYS AS (instr(ZVERSION, substr(ZVERSION, 400000) || 'b')), \"ZTIMESTAMP\" TIMESTAMP") + big,
+         "which no store of this model has"},
+        {"a CHECK calling a function",
+         rebuilt("Z_PK INTEGER PRIMARY KEY AUTOINCREMENT, \"ZTYPE\" VARCHAR CHECK (instr(ZTYPE, 'x') = 0), "
+                 "\"ZVERSION\" VARCHAR, \"ZURL\" VARCHAR, \"ZTIMESTAMP\" TIMESTAMP"),
+         "which no store of this model has"},
+        {"a DEFAULT calling a function",
+         rebuilt("Z_PK INTEGER PRIMARY KEY AUTOINCREMENT, \"ZTYPE\" VARCHAR, \"ZVERSION\" VARCHAR, "
+                 "\"ZURL\" VARCHAR DEFAULT (hex(randomblob(16))), \"ZTIMESTAMP\" TIMESTAMP"),
+         "which no store of this model has"},
+        {"a column of its own", "ALTER TABLE ZHISTORY ADD COLUMN ZEXTRA VARCHAR", "newer or different model"},
+        {"an index of its own", "CREATE INDEX slow ON ZHISTORY (instr(ZTYPE, ZVERSION))", "the index slow"},
+    };
+    for (const auto& hostile : cases) {
+        SCOPED_TRACE(hostile.name);
+        SetUp();
+        ASSERT_FALSE(saveHistory("stamp"));
+        SPXDataManager::resetForTesting();
+        runOnStore(hostile.sql);
+        const fs::path store = SPXDataManager::storePath();
+        const FileState before = stateOf(store);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+        snapora::testing::LogCapture log;
+        const auto start = std::chrono::steady_clock::now();
+        withinDeadline(std::string("the store's calls on ") + hostile.name, [&] {
+            EXPECT_FALSE(latest("stamp"));
+            const auto error = saveHistory("frame");
+            ASSERT_TRUE(error) << "no save is reported done on such a store";
+            EXPECT_NE(error->localizedDescription().find(hostile.told), std::string::npos) << error->localizedDescription();
+        });
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "refused at once";
+        EXPECT_FALSE(log.contains("damaged"));
+        EXPECT_EQ(stateOf(store), before) << "neither rewritten nor deleted";
+    }
+}
+
+// The store's file replaced (another copy renamed over it) or moved away while it is open: the
+// next call opens what is at the path now, and no save fails as "readonly".
+TEST_F(SPXDataManagerStoreTest, AStoreReplacedOrMovedWhileOpenIsOpenedAgain) {
+    for (const bool replaced : {true, false}) {
+        SCOPED_TRACE(replaced ? "replaced" : "moved");
+        SetUp();
+        ASSERT_FALSE(saveHistory("stamp"));  // the store is open
+        const fs::path store = SPXDataManager::storePath();
+        const fs::path other = store.string() + ".other";
+        if (replaced) {
+            fs::copy_file(store, other);
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, "UPDATE ZHISTORY SET ZTYPE = 'frame'", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+            fs::rename(other, store);
+        } else {
+            fs::rename(store, other);
+        }
+        snapora::testing::LogCapture log;
+        withinDeadline("the store's calls after the file changed", [&] {
+            const auto error = saveHistory("brush");
+            EXPECT_FALSE(error) << error->localizedDescription();
+            EXPECT_TRUE(latest("brush"));
+            EXPECT_EQ(static_cast<bool>(latest("frame")), replaced) << "the rows are the new file's";
+            EXPECT_FALSE(latest("stamp"));
+        });
+        EXPECT_FALSE(log.contains("readonly"));
+        EXPECT_TRUE(log.contains("replaced or moved while open"));
+        SPXDataManager::resetForTesting();
+        EXPECT_TRUE(latest("brush")) << "the save reached the file at the path";
+        if (!replaced) fs::remove(other);
+    }
 }
 
 TEST_F(SPXDataManagerStoreTest, ARowAtTheLargestKeyLeavesSavesWorking) {

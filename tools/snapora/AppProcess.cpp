@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/SQLiteGuard.h"
 #include "platform/foundation/URL.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
@@ -370,9 +372,18 @@ void observeApplication() {
     });
 }
 
+// How long the main thread may take to answer a termination signal before the process ends
+// without it: one that does not run the quit it was handed by then is blocked.
+constexpr auto kQuitTakenLimit = std::chrono::milliseconds(800);
+
 // A thread of its own waits for SIGINT and SIGTERM (blocked everywhere else) and asks the main
-// loop to quit: nothing runs inside a signal handler.
+// loop to quit: nothing runs inside a signal handler. The stores' waits end first
+// (sqliteguard::endWaits: a background read waiting on a store's lock, or running a long
+// statement, gives the lock up within milliseconds), so the main thread, which may be waiting
+// for that lock, takes the quit at once; one that still has not taken it within
+// kQuitTakenLimit is stuck, and the process ends without it (states unsaved, one log line).
 void startSignalThread() {
+    static std::atomic<bool> quitTaken{false};
     std::thread([] {
         sigset_t set;
         sigemptyset(&set);
@@ -381,7 +392,21 @@ void startSignalThread() {
         for (;;) {
             int signal = 0;
             if (sigwait(&set, &signal) != 0) continue;
-            platform::dispatch::RunLoop::main().post([] { requestQuit(0); });
+            platform::foundation::sqliteguard::endWaits();
+            platform::dispatch::RunLoop::main().post([] {
+                quitTaken = true;
+                requestQuit(0);
+            });
+            const auto deadline = std::chrono::steady_clock::now() + kQuitTakenLimit;
+            while (!quitTaken && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!quitTaken) {
+                platform::foundation::log("snapora: the main thread did not take the termination within " +
+                                          std::to_string(kQuitTakenLimit.count()) + " ms; ending without it");
+                LaunchTrace::setTraceFile("");
+                std::fflush(nullptr);
+                std::_Exit(0);
+            }
         }
     }).detach();
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +20,8 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyListSerialization.h"
+#include "platform/foundation/SQLiteGuard.h"
+#include "support/SQLiteJournals.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -465,6 +469,290 @@ TEST_F(PhotoStoreTest, AnIndexFromBeforeFractionsOfASecondOpensAndOrdersByTheIns
     auto b = upgraded.assetWithIdentifier(identifiers["B.JPG"]);
     ASSERT_TRUE(a && b);
     EXPECT_NEAR(a->creationDate.timeIntervalSinceDate(b->creationDate), 0.5, 1e-6);
+}
+
+
+// ---- What SQLite itself opens, reads and deletes beside the index ----
+
+std::string describeFile(const fs::path& path) {
+    std::error_code ec;
+    const auto status = fs::symlink_status(path, ec);
+    if (ec || !fs::exists(status)) return "missing";
+    if (fs::is_fifo(status)) return "a FIFO";
+    return snapora::testing::readFile(path) + "@" + std::to_string(fs::last_write_time(path).time_since_epoch().count());
+}
+
+std::size_t linesWith(const LogCapture& log, const std::string& text) {
+    std::size_t count = 0;
+    for (const auto& line : log.lines()) count += line.find(text) != std::string::npos;
+    return count;
+}
+
+std::vector<std::string> identifiersOf(PhotoStore& library) {
+    std::vector<std::string> identifiers;
+    for (const auto& asset : library.assets()) identifiers.push_back(asset.localIdentifier);
+    std::sort(identifiers.begin(), identifiers.end());
+    return identifiers;
+}
+
+// A hot journal beside a sound index names a super-journal: a photo of the library (the file
+// other programs write into), a file outside it, or a FIFO. SQLite on its own deletes the photo
+// or waits on the FIFO at the next launch; the layer under the index sets the journal aside,
+// once, and the index is read as it is: the same photos with the same identifiers.
+TEST_F(PhotoStoreTest, AJournalNamingASuperJournalTouchesNothingOutsideTheIndex) {
+    const fs::path outside = makeTempDir("outside");
+    const struct {
+        const char* name;
+        std::function<fs::path(const fs::path& library)> make;
+    } cases[] = {
+        {"a photo of the library", [](const fs::path& library) { return library / "b.jpg"; }},
+        {"a file outside the library",
+         [&outside](const fs::path&) {
+             snapora::testing::writeFile(outside / "sentinel.txt", "not the app's");
+             return outside / "sentinel.txt";
+         }},
+        {"a FIFO",
+         [&outside](const fs::path&) {
+             fs::remove(outside / "pipe");
+             EXPECT_EQ(::mkfifo((outside / "pipe").c_str(), 0600), 0);
+             return outside / "pipe";
+         }},
+    };
+    for (const auto& hostile : cases) {
+        SCOPED_TRACE(hostile.name);
+        const fs::path library = makeTempDir("library");
+        writeBytes(library / "a.jpg", makeJpeg(10, 10));
+        writeBytes(library / "b.jpg", makeJpeg(12, 12));
+        std::vector<std::string> identifiers;
+        {
+            PhotoStore first(library);
+            identifiers = identifiersOf(first);
+        }
+        ASSERT_EQ(identifiers.size(), 2u);
+        const fs::path index = library / PhotoStore::kIndexFileName;
+        const fs::path named = hostile.make(library);
+        const std::string before = describeFile(named);
+        const auto pages = static_cast<std::uint32_t>(fs::file_size(index) / 4096);
+        snapora::testing::writeFile(index.string() + "-journal",
+                                    snapora::testing::journalNamingSuperJournal(named.string(), pages));
+
+        LogCapture log;
+        withinDeadline(std::string("the library's read beside a journal naming ") + hostile.name, [&] {
+            PhotoStore reopened(library);
+            EXPECT_EQ(identifiersOf(reopened), identifiers) << "the same photos, the same identifiers";
+        });
+        EXPECT_EQ(describeFile(named), before) << "the file the journal names is neither read away nor deleted";
+        EXPECT_EQ(linesWith(log, "names a super-journal"), 1u) << "told once";
+        EXPECT_FALSE(log.contains("damaged"));
+        std::size_t keptAside = 0;
+        for (const auto& entry : fs::directory_iterator(library))
+            keptAside += entry.path().filename().string().rfind(std::string(PhotoStore::kIndexFileName) + "-journal.foreign-", 0) == 0;
+        EXPECT_EQ(keptAside, 1u) << "the journal is set aside, not deleted";
+        PhotoStore next(library);
+        EXPECT_EQ(identifiersOf(next), identifiers);
+    }
+}
+
+// The index's own name is a link to an index elsewhere, beside which a FIFO stands as the
+// journal: the link is never followed; the library lists its files without the index.
+TEST_F(PhotoStoreTest, AnIndexThatIsALinkIsNotFollowed) {
+    const fs::path elsewhere = makeTempDir("target");
+    writeBytes(root / "a.jpg", makeJpeg(10, 10));
+    ASSERT_EQ(store->assets().size(), 1u);
+    store.reset();
+    const fs::path index = root / PhotoStore::kIndexFileName;
+    const fs::path target = elsewhere / "index.sqlite";
+    fs::rename(index, target);
+    fs::create_symlink(target, index);
+    ASSERT_EQ(::mkfifo((target.string() + "-journal").c_str(), 0600), 0);
+    const std::string before = describeFile(target);
+
+    LogCapture log;
+    withinDeadline("the library's read through a link", [&] {
+        PhotoStore reopened(root);
+        EXPECT_EQ(reopened.assets().size(), 1u) << "the files are listed all the same";
+    });
+    EXPECT_TRUE(log.contains("is not a regular file (a symbolic link)"));
+    EXPECT_EQ(describeFile(target), before);
+    EXPECT_TRUE(fs::is_fifo(target.string() + "-journal"));
+    EXPECT_TRUE(fs::is_symlink(index));
+}
+
+// A FIFO (or a link to one) made beside the index after it was opened: the next write that
+// touches it is refused at that moment, never waited on.
+TEST_F(PhotoStoreTest, WhatAppearsBesideAnOpenIndexIsRefusedWhenItIsTouched) {
+    const fs::path elsewhere = makeTempDir("fifo");
+    const struct {
+        const char* name;
+        const char* suffix;
+        bool viaLink;
+    } cases[] = {{"a FIFO as the journal", "-journal", false},
+                 {"a FIFO as the write-ahead log", "-wal", false},
+                 {"a link to a FIFO as the journal", "-journal", true}};
+    for (const auto& hostile : cases) {
+        SCOPED_TRACE(hostile.name);
+        const fs::path library = makeTempDir("library");
+        writeBytes(library / "a.jpg", makeJpeg(10, 10));
+        auto opened = std::make_shared<PhotoStore>(library);
+        ASSERT_EQ(opened->assets().size(), 1u);  // the index is open
+        const fs::path beside = library / (std::string(PhotoStore::kIndexFileName) + hostile.suffix);
+        const fs::path fifo = hostile.viaLink ? elsewhere / "pipe" : beside;
+        fs::remove(fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        if (hostile.viaLink) fs::create_symlink(fifo, beside);
+
+        LogCapture log;
+        withinDeadline(std::string("an import beside ") + hostile.name, [&] {
+            EXPECT_TRUE(opened->importItems({ImportItem{"", makeJpeg(8, 8), ""}})) << "the index cannot take the rows";
+            EXPECT_EQ(opened->assets().size(), 1u);
+        });
+        EXPECT_TRUE(log.contains(beside.string() + " is not a regular file"));
+        EXPECT_TRUE(fs::is_fifo(fifo));
+        fs::remove(beside);
+        if (hostile.viaLink) fs::remove(fifo);
+        withinDeadline("an import once it is gone", [&] {
+            EXPECT_FALSE(opened->importItems({ImportItem{"", makeJpeg(8, 8), ""}}));
+            EXPECT_EQ(opened->assets().size(), 2u);
+        });
+    }
+}
+
+// An index whose schema is not exactly the library's: a column computed by a long function call
+// over long values (one call, one step: no statement clock interrupts it), a CHECK or a DEFAULT
+// that calls functions, a column or an index of its own, a value longer than any row of an index
+// holds. It is not used and left as it is; the files are listed at once.
+TEST_F(PhotoStoreTest, AnIndexWhoseSchemaIsNotExactlyTheLibrarysIsNotUsed) {
+    const std::string columns =
+        "media_type INTEGER, width INTEGER, height INTEGER, orientation INTEGER, uti TEXT, size INTEGER, "
+        "stamp INTEGER, created REAL, modified REAL, latitude REAL, longitude REAL, altitude REAL";
+    auto rebuilt = [&columns](const std::string& first) {
+        return "ALTER TABLE files RENAME TO old; CREATE TABLE files(" + first + ", " + columns +
+               "); INSERT INTO files SELECT * FROM old; DROP TABLE old;";
+    };
+    const struct {
+        const char* name;
+        std::string sql;
+        const char* told;
+    } cases[] = {
+        {"a column generated by a long call",
+         "ALTER TABLE files RENAME TO old; CREATE TABLE files(path TEXT PRIMARY KEY, id TEXT GENERATED ALWAYS AS "
+         "(instr(album, substr(album, 400000) || 'b')), album TEXT NOT NULL, " + columns +
+             "); INSERT INTO files (path, album, media_type, width, height, orientation, uti, size, stamp, created) "
+             "SELECT path, replace(hex(zeroblob(500000)), '0', 'a'), media_type, width, height, orientation, uti, size, "
+             "stamp, created FROM old; DROP TABLE old;",
+         "the table files as"},
+        {"a CHECK calling a function", rebuilt("path TEXT PRIMARY KEY CHECK (instr(path, '/') >= 0), id TEXT NOT NULL, album TEXT NOT NULL"),
+         "the table files as"},
+        {"a DEFAULT calling a function",
+         rebuilt("path TEXT PRIMARY KEY, id TEXT NOT NULL DEFAULT (hex(randomblob(16))), album TEXT NOT NULL"),
+         "the table files as"},
+        {"a column of its own", "ALTER TABLE files ADD COLUMN extra TEXT", "the column definition files: EXTRA TEXT"},
+        {"an index of its own", "CREATE INDEX slow ON files (instr(path, id))", "the index slow"},
+        {"a value past the length bound",
+         "UPDATE files SET uti = replace(hex(zeroblob(1100000)), '0', 'a')", "bytes"},
+    };
+    for (const auto& hostile : cases) {
+        SCOPED_TRACE(hostile.name);
+        const fs::path library = makeTempDir("library");
+        writeBytes(library / "a.jpg", makeJpeg(10, 10));
+        ASSERT_EQ(PhotoStore(library).assets().size(), 1u);
+        const fs::path index = library / PhotoStore::kIndexFileName;
+        runOnIndex(index, hostile.sql);
+        const std::string before = describeFile(index);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+        LogCapture log;
+        const auto start = std::chrono::steady_clock::now();
+        withinDeadline(std::string("the library's read of ") + hostile.name, [&] {
+            PhotoStore reopened(library);
+            EXPECT_EQ(reopened.assets().size(), 1u) << "the files are listed all the same";
+        });
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "at once";
+        EXPECT_TRUE(log.contains("is not used")) << "the index is refused";
+        EXPECT_TRUE(log.contains(hostile.told));
+        EXPECT_FALSE(log.contains("damaged"));
+        EXPECT_EQ(describeFile(index), before) << "the index is neither rewritten nor removed";
+    }
+}
+
+// The index replaced (another copy renamed over it) or moved away while the library has it open:
+// the next write opens what is at the path and writes the library's rows there, never failing
+// as "readonly"; the next launch finds the same identifiers.
+TEST_F(PhotoStoreTest, AnIndexReplacedOrMovedWhileOpenIsOpenedAgain) {
+    for (const bool replaced : {true, false}) {
+        SCOPED_TRACE(replaced ? "replaced" : "moved");
+        const fs::path library = makeTempDir("library");
+        writeBytes(library / "a.jpg", makeJpeg(10, 10));
+        auto opened = std::make_shared<PhotoStore>(library);
+        ASSERT_EQ(opened->assets().size(), 1u);  // the index is open
+        const fs::path index = library / PhotoStore::kIndexFileName;
+        const fs::path other = library / "other.sqlite.bak";
+        if (replaced) {
+            fs::copy_file(index, other);
+            fs::rename(other, index);
+        } else {
+            fs::rename(index, other);
+        }
+        LogCapture log;
+        std::vector<AssetRecord> added;
+        withinDeadline("an import after the index changed", [&] {
+            EXPECT_FALSE(opened->importItems({ImportItem{"", makeJpeg(8, 8), ""}}, &added));
+        });
+        EXPECT_FALSE(log.contains("readonly"));
+        EXPECT_TRUE(log.contains("replaced or moved while open"));
+        const auto identifiers = identifiersOf(*opened);
+        opened.reset();
+        PhotoStore next(library);
+        EXPECT_EQ(identifiersOf(next), identifiers) << "the rows reached the index at the path";
+    }
+}
+
+// Another process holds the index's lock, and a background read waits for it (holding the
+// library's lock, which the main thread then waits for): ending the waits, as the app does at
+// SIGTERM, frees both within a fraction of a second.
+TEST_F(PhotoStoreTest, EndingTheWaitsFreesAReadBlockedOnTheIndex) {
+    writeBytes(root / "a.jpg", makeJpeg(10, 10));
+    ASSERT_EQ(store->assets().size(), 1u);
+    store.reset();
+    const fs::path index = root / PhotoStore::kIndexFileName;
+    int locked[2], release[2];
+    ASSERT_EQ(::pipe(locked), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        const bool held = sqlite3_open(index.c_str(), &db) == SQLITE_OK &&
+                          sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        const char report = held ? 'y' : 'n';
+        (void)!::write(locked[1], &report, 1);
+        char go;
+        (void)!::read(release[0], &go, 1);
+        ::_exit(0);
+    }
+    char report = 0;
+    ASSERT_EQ(::read(locked[0], &report, 1), 1);
+    ASSERT_EQ(report, 'y');
+    struct Resume {
+        ~Resume() { platform::foundation::sqliteguard::resumeWaitsForTesting(); }
+    } resume;
+
+    platform::foundation::sqliteguard::setStatementTimeLimitForTesting(std::chrono::milliseconds(60000));
+    auto library = std::make_shared<PhotoStore>(root);
+    auto background = std::async(std::launch::async, [library] { return library->assets().size(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the read waits for the lock
+    auto main = std::async(std::launch::async, [library] { return library->albums().size(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto ended = std::chrono::steady_clock::now();
+    platform::foundation::sqliteguard::endWaits();
+    EXPECT_EQ(background.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+    EXPECT_EQ(main.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - ended, std::chrono::milliseconds(500));
+    platform::foundation::sqliteguard::setStatementTimeLimitForTesting({});
+    (void)!::write(release[1], "g", 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(background.get(), 1u);
 }
 
 }  // namespace
