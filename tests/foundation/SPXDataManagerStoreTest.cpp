@@ -1019,6 +1019,37 @@ TEST_F(SPXDataManagerStoreTest, AStoreWhoseSchemaIsNotExactlyTheModelsIsRefusedA
     }
 }
 
+// The journal of a save of the app's own, cut short at its commit (every page written, the
+// journal still there, as a kill leaves it): the next run rolls the store back from it, as
+// SQLite does, and nothing is set aside.
+TEST_F(SPXDataManagerStoreTest, AnInterruptedSaveIsRolledBackFromItsOwnJournal) {
+    ASSERT_FALSE(saveHistory("stamp"));
+    SPXDataManager::resetForTesting();
+    const std::string store = SPXDataManager::storePath();
+    std::string journal;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA synchronous = OFF; BEGIN IMMEDIATE; UPDATE ZHISTORY SET ZTYPE = 'brush'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        journal = snapora::testing::readFile(store + "-journal");
+        ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    ASSERT_FALSE(journal.empty());
+    snapora::testing::writeFile(store + "-journal", journal);
+
+    snapora::testing::LogCapture log;
+    withinDeadline("the store's calls beside its own journal", [] {
+        EXPECT_TRUE(latest("stamp")) << "the save is rolled back";
+        EXPECT_FALSE(latest("brush"));
+        EXPECT_FALSE(saveHistory("frame"));
+    });
+    EXPECT_FALSE(log.contains("super-journal"));
+    EXPECT_EQ(namesIn(SPXDataManager::dataDirectory()), std::vector<std::string>{"Marlo.sqlite"});
+}
+
 // The store's file replaced (another copy renamed over it) or moved away while it is open: the
 // next call opens what is at the path now, and no save fails as "readonly".
 TEST_F(SPXDataManagerStoreTest, AStoreReplacedOrMovedWhileOpenIsOpenedAgain) {

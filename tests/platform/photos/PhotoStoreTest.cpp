@@ -578,6 +578,34 @@ TEST_F(PhotoStoreTest, AnIndexThatIsALinkIsNotFollowed) {
     EXPECT_TRUE(fs::is_symlink(index));
 }
 
+// The journal of a write of the library's own, cut short at its commit: the next launch rolls the
+// index back from it, and the photos keep their identifiers.
+TEST_F(PhotoStoreTest, AnInterruptedWriteIsRolledBackFromTheIndexsOwnJournal) {
+    writeBytes(root / "a.jpg", makeJpeg(10, 10));
+    const auto identifiers = identifiersOf(*store);
+    store.reset();
+    const fs::path index = root / PhotoStore::kIndexFileName;
+    std::string journal;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(index.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA synchronous = OFF; BEGIN IMMEDIATE; UPDATE files SET id = 'changed'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        journal = snapora::testing::readFile(index.string() + "-journal");
+        ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    ASSERT_FALSE(journal.empty());
+    snapora::testing::writeFile(index.string() + "-journal", journal);
+
+    LogCapture log;
+    PhotoStore reopened(root);
+    EXPECT_EQ(identifiersOf(reopened), identifiers) << "the write is rolled back";
+    EXPECT_FALSE(log.contains("super-journal"));
+    EXPECT_FALSE(fs::exists(index.string() + "-journal"));
+}
+
 // A FIFO (or a link to one) made beside the index after it was opened: the next write that
 // touches it is refused at that moment, never waited on.
 TEST_F(PhotoStoreTest, WhatAppearsBesideAnOpenIndexIsRefusedWhenItIsTouched) {
