@@ -946,9 +946,10 @@ TEST_F(SPXDataManagerStoreTest, WhatAppearsBesideAnOpenStoreIsRefusedWhenItIsTou
             ASSERT_TRUE(error) << "no save is reported done";
             EXPECT_NE(error->localizedDescription().find(beside.string() + " is not a regular file"), std::string::npos)
                 << error->localizedDescription();
-            if (!count)
+            if (!count) {
                 EXPECT_NE(countError.localizedDescription().find("is not a regular file"), std::string::npos)
                     << countError.localizedDescription();
+            }
         });
         EXPECT_TRUE(log.contains("is not a regular file"));
         EXPECT_FALSE(log.contains("damaged"));
