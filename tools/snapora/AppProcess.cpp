@@ -373,8 +373,11 @@ void observeApplication() {
 }
 
 // How long the main thread may take to answer a termination signal before the process ends
-// without it: one that does not run the quit it was handed by then is blocked.
-constexpr auto kQuitTakenLimit = std::chrono::milliseconds(800);
+// without it: one that does not run the quit it was handed by then is blocked. Ending without
+// the quit loses the states it saves, and a busy machine can hold a sound main loop back for a
+// second or more (one long draw on the software renderer), so the limit only bounds a hang:
+// the stores' waits, the one thing known to hold the main thread, end at once (below).
+constexpr auto kQuitTakenLimit = std::chrono::seconds(5);
 
 // A thread of its own waits for SIGINT and SIGTERM (blocked everywhere else) and asks the main
 // loop to quit: nothing runs inside a signal handler. The stores' waits end first
@@ -402,7 +405,7 @@ void startSignalThread() {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (!quitTaken) {
                 platform::foundation::log("snapora: the main thread did not take the termination within " +
-                                          std::to_string(kQuitTakenLimit.count()) + " ms; ending without it");
+                                          std::to_string(kQuitTakenLimit.count()) + " s; ending without it");
                 LaunchTrace::setTraceFile("");
                 std::fflush(nullptr);
                 std::_Exit(0);
