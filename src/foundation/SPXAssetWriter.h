@@ -1,3 +1,15 @@
+// SPXAssetWriter: puts one finished photo (encoded image data and a metadata dictionary) into the
+// device's photo library and reports the new item's identifier. The camera and the editor each
+// keep one, made with assetWriterWitDelegate, which picks the kind for the running system:
+// SPXPHAssetWriter (the newer photo framework, OS 8 and later) or SPXALAssetWriter (the older
+// assets library). The base class itself saves nothing.
+//
+// The rule callers rely on: for every save of a concrete writer, the completion (when given) is
+// called exactly once, on the photo library's serial queue, with the identifier or the error.
+// Several saves may be in flight at once; the writer keeps no state between them. The delegate is
+// held weakly; a writer dropped while a save is in flight tells no delegate, but the completion
+// still runs.
+// Tests: tests/foundation/SPXAssetWriterTest.cpp
 #pragma once
 
 #include <cstddef>
@@ -23,18 +35,6 @@ public:
                                                        const std::optional<std::string>& identifier) = 0;
 };
 
-// SPXAssetWriter: puts one finished photo (encoded image data and a metadata dictionary) into the
-// device's photo library and reports the new item's identifier. The camera and the editor each
-// keep one, made with assetWriterWitDelegate, which picks the kind for the running system:
-// SPXPHAssetWriter (the newer photo framework, OS 8 and later) or SPXALAssetWriter (the older
-// assets library). The base class itself saves nothing.
-//
-// The rule callers rely on: for every save of a concrete writer, the completion (when given) is
-// called exactly once, on the photo library's serial queue, with the identifier or the error.
-// Several saves may be in flight at once; the writer keeps no state between them. The delegate is
-// held weakly; a writer dropped while a save is in flight tells no delegate, but the completion
-// still runs.
-// Tests: tests/foundation/SPXAssetWriterTest.cpp
 class SPXAssetWriter : public platform::foundation::Object {
 public:
     using Data = platform::foundation::Data;

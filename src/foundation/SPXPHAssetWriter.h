@@ -1,10 +1,3 @@
-#pragma once
-
-#include <optional>
-#include <string>
-
-#include "foundation/SPXAssetWriter.h"
-
 // SPXPHAssetWriter: the photo writer of the newer photo framework. It re-encodes the photo in
 // its own type with the metadata merged in (the data's own properties under the given ones),
 // stages it as "velmo<yyyyMMddHHmmss>.JPG" in the Caches folder "velmo" (device locale and time
@@ -22,6 +15,13 @@
 // PHPhotosErrorDomain 3302; a staging file that cannot be written completes with
 // NSCocoaErrorDomain 512 and no user information; neither tells the delegate.
 // Tests: tests/foundation/SPXAssetWriterTest.cpp
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "foundation/SPXAssetWriter.h"
+
 class SPXPHAssetWriter : public SPXAssetWriter {
 public:
     void savePhotoData_metaData_photoKey_completion(const Data& photoData, const std::optional<Dictionary>& metaData,
