@@ -110,7 +110,7 @@ TEST(CollageRoads, FourLibraryPhotosOnAGridAreSwappedAndSavedAtFullSize) {
     Road road(options);
     ASSERT_TRUE(road.error().empty()) << road.error();
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(addColourPhoto(road, i));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
 
     // Collage: an empty 3:4 grid.
     const Picture home = road.screen();
@@ -228,7 +228,7 @@ TEST(CollageRoads, ThreeLibraryPhotosLaidFreelyACardMovedAndSaved) {
     Road road(options);
     ASSERT_TRUE(road.error().empty()) << road.error();
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(addColourPhoto(road, i));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
 
     ASSERT_TRUE(pickLibraryPhotos(road, 3)) << "the photos did not reach the collage";
     road.step("grid");
@@ -302,7 +302,7 @@ TEST(CollageRoads, AMovedFreeCardIsWhereItWasLeftAfterAGridLayoutAndBack) {
     Road road(options);
     ASSERT_TRUE(road.error().empty()) << road.error();
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(addColourPhoto(road, i));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
 
     ASSERT_TRUE(pickLibraryPhotos(road, 3)) << "the photos did not reach the collage";
     road.drag(40, 455, 300, 455, 12);
@@ -391,7 +391,7 @@ TEST(CollageRoads, AGridColourChosenInTheColourPanelShowsBetweenThePhotosOfTheSa
     Road road(options);
     ASSERT_TRUE(road.error().empty()) << road.error();
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(addColourPhoto(road, i));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     ASSERT_TRUE(pickLibraryPhotos(road, 4)) << "the four photos did not reach the grid";
     road.step("grid");
 
@@ -454,7 +454,7 @@ TEST(CollageRoads, AFreeCardDraggedToTheTrashIsGoneFromTheSavedCollage) {
     Road road(options);
     ASSERT_TRUE(road.error().empty()) << road.error();
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(addColourPhoto(road, i));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     ASSERT_TRUE(pickLibraryPhotos(road, 3)) << "the three photos did not reach the grid";
 
     road.drag(40, 455, 300, 455, 12);
@@ -566,7 +566,7 @@ TEST(CollageRoads, TheLayoutStripDrawsEachThumbnailInItsCellAndTheFreeIconGivesF
     Road road(options);
     ASSERT_TRUE(road.error().empty()) << road.error();
     for (int i = 0; i < 2; ++i) ASSERT_TRUE(addColourPhoto(road, i));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
 
     // The strip at first open: each thumbnail sits at its place in its own cell.
     const Picture home = road.screen();
@@ -642,7 +642,7 @@ TEST(CollageRoads, APhotoCardMovedToTheFrontIsInFrontInTheSavedCollage) {
     Road road(options);
     ASSERT_TRUE(road.error().empty()) << road.error();
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(addColourPhoto(road, i));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     ASSERT_TRUE(pickLibraryPhotos(road, 3)) << "the three photos did not reach the grid";
     road.drag(40, 455, 300, 455, 12);
     road.waitForIdle();
@@ -724,7 +724,7 @@ TEST(CollageRoads, NewAsksFirstAndStartsOverOnAnEmptyThreeByFourGrid) {
     Road road(options);
     ASSERT_TRUE(road.error().empty()) << road.error();
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(addColourPhoto(road, i));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
 
     const Picture home = road.screen();
     steps::tap(road, kHomeCollageButton);
@@ -823,7 +823,7 @@ TEST(CollageRoads, ModifyModesResetPutsAnEditedGridBack) {
     Road road(options);
     ASSERT_TRUE(road.error().empty()) << road.error();
     for (int i = 0; i < 2; ++i) ASSERT_TRUE(addColourPhoto(road, i));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     ASSERT_TRUE(pickLibraryPhotos(road, 2)) << "the two photos did not reach the grid";
     road.step("grid");
 
@@ -929,7 +929,7 @@ TEST(CollageRoads, TrashingATextSelectsTheOtherTextNotAPhotoCard) {
     Road road(options);
     ASSERT_TRUE(road.error().empty()) << road.error();
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(addColourPhoto(road, i));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
     ASSERT_TRUE(pickLibraryPhotos(road, 3)) << "the photos did not reach the grid";
     road.drag(40, 455, 300, 455, 12);
     road.waitForIdle();
@@ -983,7 +983,7 @@ TEST(CollageRoads, AddDoubleClickedPutsThePhotosInAndSavesNothing) {
     Road road(options);
     ASSERT_TRUE(road.error().empty()) << road.error();
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(addColourPhoto(road, i));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(steps::launchToHome(road));
 
     ASSERT_TRUE(openAlbumAndTickPhotos(road, 4)) << "the album did not open from the collage";
     road.step("picked");
