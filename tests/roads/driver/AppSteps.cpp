@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <filesystem>
@@ -120,16 +121,41 @@ bool firstLaunchToHome(Road& road) { return firstLaunchToCamera(road) && cameraT
 
 namespace {
 
-// The home and keychain a first launch leaves, made once per build of the app (the folder is
-// named by the app's time stamp) by an offline first launch, beside the build; roads side by
-// side wait for the one that makes it. Empty when it could not be made.
+// What a start state depends on, as a folder name: the app's build and the newest of the
+// resources it reads (the build copies them without relinking the app), so a rebuilt app or an
+// edited resource makes a fresh state. Nothing when the app is not there.
+std::optional<std::string> startStateKey(const std::filesystem::path& app) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_time_type built = fs::last_write_time(app, error);
+    if (error) return std::nullopt;
+    fs::file_time_type resources = fs::file_time_type::min();
+    for (fs::recursive_directory_iterator it(snapora::testing::buildResourcesPath(), error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code ignored;
+        resources = std::max(resources, it->last_write_time(ignored));
+    }
+    std::ostringstream key;
+    key << std::hex << static_cast<std::uint64_t>(built.time_since_epoch().count()) << '-'
+        << static_cast<std::uint64_t>(resources.time_since_epoch().count());
+    return key.str();
+}
+
+// The home and keychain a first launch leaves, made once per build of the app and its resources
+// (the folder is named by startStateKey) by an offline first launch, beside the build; roads side
+// by side wait for the one that makes it. Empty when it could not be made.
 std::optional<std::filesystem::path> firstLaunchState() {
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::path app = snapora::testing::binaryDir() / "tools" / "snapora";
     const fs::path folder = snapora::testing::binaryDir() / "tests" / "road-start-state";
     fs::create_directories(folder, error);
-    const fs::path state = folder / std::to_string(fs::last_write_time(app, error).time_since_epoch().count());
+    const auto key = startStateKey(app);
+    if (!key) {
+        ADD_FAILURE() << "the app for the roads' start state is not there: " << app;
+        return std::nullopt;
+    }
+    const fs::path state = folder / *key;
     const int lock = ::open((folder / "lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
     if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
         if (lock >= 0) ::close(lock);

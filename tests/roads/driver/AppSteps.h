@@ -120,9 +120,9 @@ bool untilLooksLike(Road& road, const Region& region, const Picture& enabled);
 // A first launch, then home.
 bool firstLaunchToHome(Road& road);
 // A later launch, then home: the road's home and keychain start as a first launch through the
-// welcome page, chooser and intro left them (made once per build of the app, with no server, so
-// nothing in it names another road's servers; the catalogue is fetched from the road's own), and
-// the app goes from the camera to home. For roads that judge what comes after home rather than
+// welcome page, chooser and intro left them (made once per build of the app and its resources,
+// with no server, so nothing in it names another road's servers; the catalogue is fetched from
+// the road's own), and the app goes from the camera to home. For roads that judge what comes after home rather than
 // the first launch: it spares them about 17 s and 8 processor seconds of the app.
 bool launchToHome(Road& road);
 
