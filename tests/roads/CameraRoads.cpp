@@ -71,7 +71,7 @@ TEST(CameraRoads, APhotoPickedFromTheCamerasAlbumOpensInTheEditor) {
             road.waitForIdle();
             ASSERT_TRUE(steps::cameraShows(road));
         } else {
-            ASSERT_TRUE(steps::firstLaunchToCamera(road));
+            ASSERT_TRUE(steps::launchToCamera(road));
         }
 
         // The recent-photo button opens the album on the newest photo, upright in the viewer.
@@ -102,7 +102,7 @@ TEST(CameraRoads, APhotoPickedFromTheCamerasAlbumOpensInTheEditor) {
 TEST(CameraRoads, ATapFocusesThereAndAMovedPhoneFocusesContinuouslyAgain) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(steps::firstLaunchToCamera(road));
+    ASSERT_TRUE(steps::launchToCamera(road));
     road.waitForStill(steps::kWholeScreen);
 
     // The preview shows a still scene: what changes around a point is the focus mark.
@@ -128,7 +128,7 @@ TEST(CameraRoads, ATapFocusesThereAndAMovedPhoneFocusesContinuouslyAgain) {
 TEST(CameraRoads, TheVignettingButtonDarkensThePreviewsCorners) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(steps::firstLaunchToCamera(road));
+    ASSERT_TRUE(steps::launchToCamera(road));
 
     // The bar's last button opens the second row; vignetting is its last button.
     constexpr steps::Place kSubMenuButton{290, 497}, kVignettingButton{287, 448};
@@ -209,7 +209,7 @@ Picture quarterTurn(const Picture& picture, bool clockwise) {
 TEST(CameraRoads, TurningThePhoneTurnsTheBarIconsAndTheZoomLabel) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(steps::firstLaunchToCamera(road));
+    ASSERT_TRUE(steps::launchToCamera(road));
     road.waitForStill(steps::kWholeScreen);
 
     // The zoom label shows while the slider is held: a tap on the preview brings the slider, a
@@ -292,7 +292,7 @@ TEST(CameraRoads, TurningThePhoneTurnsTheBarIconsAndTheZoomLabel) {
 TEST(CameraRoads, ASwitchDuringTheCountdownShootsNothing) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(steps::firstLaunchToCamera(road));
+    ASSERT_TRUE(steps::launchToCamera(road));
     road.waitForStill(steps::kWholeScreen);
 
     // The ten-second timer: the more button opens the row of options, the timer is its third and

@@ -159,7 +159,7 @@ constexpr Region kCameraExtraRow{0, 432, 320, 32};
 TEST(FrameRoads, AFrameChosenInTheCameraIsInTheShot) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(steps::firstLaunchToCamera(road));
+    ASSERT_TRUE(steps::launchToCamera(road));
     ASSERT_TRUE(openCameraFrameStrip(road));
     road.step("camera-frames");
     const Picture bare = road.picture(steps::kCameraPreview);
@@ -454,7 +454,7 @@ constexpr steps::Place kCameraDetailDone{299, 548};
 TEST(FrameRoads, HoldingAFrameInTheCameraPreviewsItAndADetailChangeIsInTheShot) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(steps::firstLaunchToCamera(road));
+    ASSERT_TRUE(steps::launchToCamera(road));
     ASSERT_TRUE(openCameraFrameStrip(road));
     const Region edgeRegion{2, 200, 8, 150};
     const auto bareEdge = road.picture(edgeRegion);
@@ -552,7 +552,7 @@ bool stampHalfChosen(const Road& road) {
 TEST(FrameRoads, TheCamerasFrameListSwitchesToStampsAndAStampChosenThereIsOnThePreview) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(steps::firstLaunchToCamera(road));
+    ASSERT_TRUE(steps::launchToCamera(road));
     ASSERT_TRUE(openCameraFrameStrip(road));
     steps::tap(road, kCameraToastClose);
     road.waitForIdle();

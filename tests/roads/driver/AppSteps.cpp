@@ -186,7 +186,7 @@ std::optional<std::filesystem::path> firstLaunchState() {
 
 }  // namespace
 
-bool launchToHome(Road& road) {
+bool launchToCamera(Road& road) {
     namespace fs = std::filesystem;
     const auto state = firstLaunchState();
     if (!state) return false;
@@ -196,8 +196,10 @@ bool launchToHome(Road& road) {
     if (!error) fs::copy_file(*state / "keychain.plist", road.directory() / "keychain.plist", fs::copy_options::overwrite_existing, error);
     if (error) return false;
     road.step("start-state");
-    return road.launch() && cameraShows(road) && cameraToHome(road);
+    return road.launch() && cameraShows(road);
 }
+
+bool launchToHome(Road& road) { return launchToCamera(road) && cameraToHome(road); }
 
 }  // namespace snapora::roads::AppSteps
 

@@ -125,5 +125,8 @@ bool firstLaunchToHome(Road& road);
 // the road's own), and the app goes from the camera to home. For roads that judge what comes after home rather than
 // the first launch: it spares them about 17 s and 8 processor seconds of the app.
 bool launchToHome(Road& road);
+// The same later launch, left on the live camera it opens on: for roads that judge the camera
+// rather than the first launch's way to it.
+bool launchToCamera(Road& road);
 
 }  // namespace snapora::roads::AppSteps
