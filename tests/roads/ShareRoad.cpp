@@ -83,7 +83,7 @@ void reachSharePage(Road& road, const std::function<void()>& beforeSave = nullpt
     const Picture photo = steps::roadPhoto();
     EXPECT_FALSE(photo.empty());
     EXPECT_TRUE(steps::addLibraryPhoto(road, 1));
-    EXPECT_TRUE(steps::firstLaunchToCamera(road));
+    EXPECT_TRUE(steps::launchToCamera(road));
 
     // The camera's recent-photo button opens the gallery on the newest photo's viewer; Design:
     // the editor.

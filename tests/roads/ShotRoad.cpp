@@ -47,7 +47,7 @@ long exifOrientation(const std::filesystem::path& file) {
 TEST(ShotRoad, ShutterAndVolumeKeyShotsReachTheLibraryAndTheRecentPhotoButton) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(steps::firstLaunchToCamera(road));
+    ASSERT_TRUE(steps::launchToCamera(road));
     ASSERT_TRUE(road.libraryPhotos().empty());
     const Picture empty = road.picture(kRecentThumbnail);
 
@@ -86,7 +86,7 @@ TEST(ShotRoad, ShutterAndVolumeKeyShotsReachTheLibraryAndTheRecentPhotoButton) {
 TEST(ShotRoad, AShotTakenTurnedCarriesItsTurn) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(steps::firstLaunchToCamera(road));
+    ASSERT_TRUE(steps::launchToCamera(road));
     struct Turn {
         unsigned long key;
         long orientation;
@@ -117,7 +117,7 @@ TEST(ShotRoad, TheRecentPhotoButtonShowsTheShotSharpAndCentred) {
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
     ASSERT_TRUE(steps::addLibraryPhoto(road, 6));
-    ASSERT_TRUE(steps::firstLaunchToCamera(road));
+    ASSERT_TRUE(steps::launchToCamera(road));
     steps::tap(road, steps::kCameraShutter);
     ASSERT_TRUE(untilLibraryHas(road, 3)) << "the shot did not reach the library within " << kShotLimit << " s";
     const auto file = road.libraryPhotos().back();
@@ -200,7 +200,7 @@ double brightness(const Picture& picture) {
 TEST(ShotRoad, AShotIntoAReadOnlyLibraryIsToldAndReachesItOnceItCanBeWritten) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(steps::firstLaunchToCamera(road));
+    ASSERT_TRUE(steps::launchToCamera(road));
     ASSERT_TRUE(road.libraryPhotos().empty());
     ReadOnlyFolder readOnly(road.photoLibrary());
     if (!readOnly.error().empty()) GTEST_SKIP() << readOnly.error();

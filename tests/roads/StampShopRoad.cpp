@@ -84,7 +84,7 @@ bool seenSliding(Road& road, const Picture& oldLeft, const Picture& oldRight, bo
 TEST(StampShopRoad, TheCamerasPickerShowsTheShopHeaderAndStorePagesSlideWithTheirCover) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(steps::firstLaunchToCamera(road));
+    ASSERT_TRUE(steps::launchToCamera(road));
     steps::tap(road, kCameraMoreButton);
     road.waitForStill(steps::kCameraBottomBar);
     road.step("camera-more");
@@ -158,7 +158,7 @@ TEST(StampShopRoad, TheCamerasPickerShowsTheShopHeaderAndStorePagesSlideWithThei
 TEST(StampShopRoad, TheStorePagesBackDoubleClickedLeavesThePickerOnItsShopFront) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(steps::firstLaunchToCamera(road));
+    ASSERT_TRUE(steps::launchToCamera(road));
     steps::tap(road, kCameraMoreButton);
     road.waitForStill(steps::kCameraBottomBar);
     steps::tap(road, kCameraStampButton);
