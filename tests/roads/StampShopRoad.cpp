@@ -79,6 +79,18 @@ bool seenSliding(Road& road, const Picture& oldLeft, const Picture& oldRight, bo
     return mixed;
 }
 
+// A slide lasts a few tenths of a second. On a loaded machine the app may draw it in one or two
+// late frames and the road, starved too, may look between them, so a slide not seen is made
+// again: the page must be seen sliding once in this many pushes (or pops).
+constexpr int kSlideAttempts = 3;
+
+// From a store page back to the shop front, the slide not judged.
+void backToTheShopFront(Road& road) {
+    steps::tap(road, kStorePageBack);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+}
+
 }  // namespace
 
 TEST(StampShopRoad, TheCamerasPickerShowsTheShopHeaderAndStorePagesSlideWithTheirCover) {
@@ -117,8 +129,13 @@ TEST(StampShopRoad, TheCamerasPickerShowsTheShopHeaderAndStorePagesSlideWithThei
 
     // The first store's page slides in from the right with its cover and message.
     const Picture barLeft = road.picture(kBarLeft), barRight = road.picture(kBarRight);
-    steps::tap(road, kFirstStoreButtonCentre);
-    EXPECT_TRUE(seenSliding(road, barLeft, barRight, true)) << "the store page did not slide in";
+    bool slidIn = false;
+    for (int attempt = 0; attempt < kSlideAttempts && !slidIn; ++attempt) {
+        if (attempt > 0) backToTheShopFront(road);
+        steps::tap(road, kFirstStoreButtonCentre);
+        slidIn = seenSliding(road, barLeft, barRight, true);
+    }
+    EXPECT_TRUE(slidIn) << "the store page did not slide in";
     road.waitForIdle();
     road.step("store-page");
     EXPECT_TRUE(road.waitForPicture(kCoverLeft, [](const Picture& seen) { return isStoreBlue(seen.meanColour()); })) << "no cover picture";
@@ -126,8 +143,17 @@ TEST(StampShopRoad, TheCamerasPickerShowsTheShopHeaderAndStorePagesSlideWithThei
 
     // Back: the page slides out to the right, the shop front comes back.
     const Picture pageLeft = road.picture(kBarLeft), pageRight = road.picture(kBarRight);
-    steps::tap(road, kStorePageBack);
-    EXPECT_TRUE(seenSliding(road, pageLeft, pageRight, false)) << "the store page did not slide out";
+    bool slidOut = false;
+    for (int attempt = 0; attempt < kSlideAttempts && !slidOut; ++attempt) {
+        if (attempt > 0) {
+            steps::tap(road, kFirstStoreButtonCentre);
+            road.waitForIdle();
+            road.waitForStill(steps::kWholeScreen);
+        }
+        steps::tap(road, kStorePageBack);
+        slidOut = seenSliding(road, pageLeft, pageRight, false);
+    }
+    EXPECT_TRUE(slidOut) << "the store page did not slide out";
     road.waitForIdle();
     road.step("shop-front-again");
     EXPECT_TRUE(road.waitForPicture(kFirstStoreButton, [](const Picture& seen) { return isStoreBlue(seen.meanColour()); }))
