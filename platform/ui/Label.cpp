@@ -301,7 +301,6 @@ Size Label::sizeThatFits(Size size) const {
 
 // ---- Drawing ----
 
-
 void Label::drawRect(const Rect& rect) {
     (void)rect;
     drawTextInRect(bounds());
