@@ -849,7 +849,9 @@ SPXImageEditViewController::ImagePtr SPXImageEditViewController::getResolutionCr
 std::shared_ptr<platform::foundation::Object> SPXImageEditViewController::beautyHelper() { return beautyHelper_; }
 
 SPXImageEditViewController::ImagePtr SPXImageEditViewController::cropImageForBeauty() {
-    auto source = imageFromFile(sourceImagePath_);
+    // A source with transparent parts is drawn over the stage's background of the moment, as
+    // the stage shows it; its file has them over the colour of the time it was written.
+    auto source = transparentSaveSource_ ? Image::imageWithCGImage(transparentSaveSource_) : imageFromFile(sourceImagePath_);
     if (!source) source = editContext_->stageEditPhotoView ? editContext_->stageEditPhotoView->cropSourceImage() : nullptr;
     auto shaped = getResolutionCropImage(source);
     return shaped ? UIImageSPXAdditions::resizeWithMaxLength(shaped, 1280) : nullptr;
@@ -967,8 +969,10 @@ SPXImageEditViewController::ImagePtr SPXImageEditViewController::editSourceImage
 }
 
 platform::graphics::Color SPXImageEditViewController::shownBackgroundColor() const {
-    // A working image flattened when the editor opened keeps the colour it started with.
-    if (isTransparentBackground() || !platform::dispatch::isMainThread()) return SPXImageEditStageGeometry{}.backgroundColor;
+    // Every render of the stage draws the photo's transparent parts over the background of the
+    // moment, a working image flattened when the editor opened included (the tap that changes
+    // the background renders again), so the stage's colour is what they show.
+    if (!platform::dispatch::isMainThread()) return SPXImageEditStageGeometry{}.backgroundColor;
     return stageGeometry().backgroundColor;
 }
 
@@ -1320,10 +1324,11 @@ SPXImageEditComposeInput SPXImageEditViewController::composeInput() {
         input.stageImage = bitmapOf(shown);
     }
     if (sourceImagePath_.empty() && !input.stageImage) input.source = bitmapOf(editSourceImage());
-    // A working image flattened when the editor opened shows the starting white whatever the
-    // stage's background became; the source file holds exactly that. Otherwise the stage shows
-    // the photo's transparent parts over its background of the moment, as compose draws them.
-    if (transparentSaveSource_ && !input.stageImage && !isTransparentBackground()) {
+    // The stage shows the photo's transparent parts over its background of the moment (its
+    // renders after a tap on it draw them so, whether or not the working image was flattened
+    // when the editor opened), as compose draws them; the source file has them over the colour
+    // of the time it was written.
+    if (transparentSaveSource_ && !input.stageImage) {
         input.source = transparentSaveSource_;
         input.sourcePath.clear();
     }

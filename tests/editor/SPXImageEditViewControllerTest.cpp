@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "app/AppDelegate.h"
@@ -45,7 +46,9 @@
 #include "frames/SPXStaticFrameController.h"
 #include "frames/SPXStaticFrameTableView.h"
 #include "net/SPXDiskCache.h"
+#include "gallery/SPXAsset.h"
 #include "gallery/SPXGalleryHelper.h"
+#include "gallery/SPXGalleryMediaInfo.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -1719,10 +1722,11 @@ std::vector<double> meanRGB(const Bitmap& bitmap, int x0, int y0, int x1, int y1
 
 // A photo with transparent and half-transparent parts is saved as the stage showed it, not over
 // the black a JPEG of the raw pixels gives. The stage shows the photo over its background (white
-// until a tap on the stage turns it black); a photo the editor flattened when it opened (the
-// transparent flag of a PNG or GIF picked in the gallery) shows the white it was flattened onto
-// whatever the background became. Half-transparent green blends into light green over white and
-// dark green over black. (A drawing board is saved by the same steps from its board image.)
+// until a tap on the stage turns it black), with or without the transparent flag of a PNG or GIF
+// picked in the gallery: the working image flattened onto white when the editor opened is
+// rendered again over black by the tap. Half-transparent green blends into light green over
+// white and dark green over black. (A drawing board is saved by the same steps from its board
+// image.)
 TEST_F(SPXImageEditViewControllerTest, TransparentPartsAreSavedAsTheStageShowedThem) {
     struct Row {
         const char* name;
@@ -1736,7 +1740,7 @@ TEST_F(SPXImageEditViewControllerTest, TransparentPartsAreSavedAsTheStageShowedT
         {"photo opened without the flag (crop page, another app)", false, false, 255, 127, 255},
         {"gallery PNG opened with the transparent flag", true, false, 255, 127, 255},
         {"without the flag, over the stage tapped to black", false, true, 0, 0, 128},
-        {"flattened at opening, over the stage tapped to black", true, true, 255, 127, 255},
+        {"flattened at opening, over the stage tapped to black", true, true, 0, 0, 128},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1765,6 +1769,12 @@ TEST_F(SPXImageEditViewControllerTest, TransparentPartsAreSavedAsTheStageShowedT
             stage->postProcessing();
             settle();
         }
+        // What the stage shows: the working image, turned, its transparent half on the left.
+        auto shown = editor->editContext()->stagePhotoView->image();
+        ASSERT_TRUE(shown && shown->CGImage());
+        const auto shownClear = meanRGB(*shown->CGImage(), shown->CGImage()->width() / 16, shown->CGImage()->height() / 4,
+                                        shown->CGImage()->width() * 3 / 8, shown->CGImage()->height() * 3 / 4);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(shownClear[c], row.clear, 6) << "channel " << c << " shown on the stage";
         next(0);
         ASSERT_EQ(owner->handed.size(), 1u);
         auto assets = platform::photos::Asset::fetchAssetsWithOptions(nullptr);
@@ -1809,7 +1819,7 @@ TEST_F(SPXImageEditViewControllerTest, TheSharePagesPhotosShowTransparentPartsAs
     const Row rows[] = {
         {"white stage", false, false, 255, 127, 255},
         {"stage tapped to black", false, true, 0, 0, 128},
-        {"flattened at opening, stage tapped to black", true, true, 255, 127, 255},
+        {"flattened at opening, stage tapped to black", true, true, 0, 0, 128},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1859,5 +1869,124 @@ TEST_F(SPXImageEditViewControllerTest, TheSharePagesPhotosShowTransparentPartsAs
         settle();
         ASSERT_FALSE(editor->editSourceImagePath().empty());
         expectShown(editor->editSourceImage(), "before, after beauty");
+    }
+}
+
+// A PNG with transparent parts picked in the gallery, as the window opens it: the router loads
+// the library file at full resolution and opens the editor with the transparent flag. The stage
+// is tapped (black, or twice: white again), a look may be applied, and the check mark saves.
+// The saved file, the share page's "after" and its "before" show the transparent parts as the
+// stage showed them at the check mark, whatever the photo's size beside the working image (a
+// photo larger than it is composed from the source, a smaller one from the stage's image).
+TEST_F(SPXImageEditFilterRoadTest, APickedTransparentPngIsSavedAsTheStageShowedIt) {
+    struct Row {
+        const char* name;
+        int width, height;
+        int taps;  // on the stage: one turns its background black, a second white again
+        bool look;
+    };
+    const Row rows[] = {
+        {"larger than the working image, black stage, a look", 1600, 1200, 1, true},
+        {"larger than the working image, black stage, no look", 1600, 1200, 1, false},
+        {"larger than the working image, white again, a look", 1600, 1200, 2, true},
+        {"as large as the working image, black stage, a look", 600, 800, 1, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(platform::photos::PhotoStore::defaultRoot(), ignored);
+        SetUp();
+        owner = std::make_shared<Owner>();
+        // The top half clear, the bottom half green at half alpha.
+        auto pixels = halfTransparentPhoto(row.width, row.height)->CGImage();
+        auto png = platform::graphics::PngCodec::encode(*pixels);
+        ASSERT_TRUE(png);
+        std::filesystem::create_directories(platform::photos::PhotoStore::defaultRoot());
+        {
+            std::ofstream out(platform::photos::PhotoStore::defaultRoot() / "IMG_0001.PNG", std::ios::binary);
+            out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+        }
+        auto picked = platform::photos::Asset::fetchAssetsWithOptions(nullptr);
+        ASSERT_EQ(picked->count(), 1u);
+        auto info = std::make_shared<SPXGalleryMediaInfo>();
+        info->setSpxAsset(std::make_shared<SPXAsset>(picked->objectAtIndex(0), std::nullopt));
+
+        auto router = std::make_shared<SPXNavigationController>();
+        window->setRootViewController(router);
+        run(0.5);
+        router->imagePickerController_didFinishSelectGalleryMediaInfo_withFullScreenImage(nullptr, info, nullptr);
+        ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil(
+            [&] { return std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController()) != nullptr; }, 20));
+        editor = std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController());
+        settle();
+        ASSERT_TRUE(editor->isTransparentBackground()) << "the router opened the PNG without the transparent flag";
+        ASSERT_EQ(editor->staticController()->currentSegment(), SPXEditMenuSegmentTransform);
+        editor->setDelegate(owner);
+
+        auto stage = editor->editContext()->stageEditPhotoView;
+        ASSERT_TRUE(stage);
+        const auto centre = stage->convertPoint_toView({stage->bounds().midX(), stage->bounds().midY()}, nullptr);
+        for (int tap = 0; tap < row.taps; ++tap) {
+            platform::ui::EventInjector::tap(centre, window);
+            settle();
+        }
+        if (row.look) {
+            auto tool = filterTool();
+            ASSERT_TRUE(tool);
+            editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentFilter);
+            settle();
+            tool->filterStrip()->selectFilterForIndex_animated(tool->filterManager()->filterIndexForFilterID(46), false);
+            waitForFilter();
+            settle();
+        }
+        // What the stage shows: the photo view's image over the stage's background.
+        auto shownImage = editor->editContext()->stagePhotoView->image();
+        ASSERT_TRUE(shownImage && shownImage->CGImage());
+        const auto shownFlat = UIImageSPXAdditions::imageFlattenedOntoColor(
+            shownImage, stage->bgColorView()->backgroundColor().value_or(platform::graphics::Color::whiteColor()));
+        const Bitmap& s = *shownFlat->CGImage();
+        const auto shownClear = meanRGB(s, s.width() / 4, s.height() / 16, s.width() * 3 / 4, s.height() * 3 / 8);
+        const auto shownHalf = meanRGB(s, s.width() / 4, s.height() * 5 / 8, s.width() * 3 / 4, s.height() * 15 / 16);
+        const bool black = row.taps % 2 == 1;
+        for (int c = 0; c < 3; ++c) {
+            if (black) EXPECT_LT(shownClear[c], 90) << "the stage does not show the clear part dark";
+            else EXPECT_GT(shownClear[c], 160) << "the stage does not show the clear part light";
+        }
+
+        auto expectAsShown = [&](const Bitmap& bitmap, const char* what) {
+            SCOPED_TRACE(what);
+            const int w = bitmap.width(), h = bitmap.height();
+            const auto clear = meanRGB(bitmap, w / 4, h / 16, w * 3 / 4, h * 3 / 8);
+            const auto half = meanRGB(bitmap, w / 4, h * 5 / 8, w * 3 / 4, h * 15 / 16);
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(clear[c], shownClear[c], 12) << "channel " << c << " of the transparent part";
+                EXPECT_NEAR(half[c], shownHalf[c], 12) << "channel " << c << " of the half-transparent part";
+            }
+        };
+        auto before = editor->editSourceImage();
+        ASSERT_TRUE(before && before->CGImage());
+        if (!row.look) expectAsShown(*before->CGImage(), "the share page's before");
+
+        next(0);
+        ASSERT_EQ(owner->handed.size(), 1u);
+        auto after = owner->handed[0].result;
+        ASSERT_TRUE(after && after->CGImage());
+        expectAsShown(*after->CGImage(), "the share page's after");
+        // An untouched photo is handed over, not saved again.
+        auto assets = platform::photos::Asset::fetchAssetsWithOptions(nullptr);
+        ASSERT_EQ(assets->count(), row.look ? 2u : 1u);
+        if (!row.look) continue;
+        std::shared_ptr<const Bitmap> saved;
+        for (std::size_t i = 0; i < assets->count(); ++i) {
+            const auto file = platform::photos::PhotoLibrary::sharedPhotoLibrary()->store()->fileOfAsset(
+                assets->objectAtIndex(i)->record());
+            if (file.extension() == ".PNG") continue;
+            auto bytes = platform::foundation::FileManager::defaultManager().contentsAtPath(file.string());
+            ASSERT_TRUE(bytes);
+            saved = platform::graphics::JpegCodec::decode(bytes->data(), bytes->size());
+        }
+        ASSERT_TRUE(saved) << "the saved photo is not a JPEG";
+        expectAsShown(*saved, "the saved file");
     }
 }
