@@ -9,6 +9,7 @@
 #include "foundation/SPXCameraViewLayout.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility+View.h"
+#include "gallery/SPXGalleryAssetCell.h"
 #include "gallery/SPXGalleryAssetLoader.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/Timer.h"
@@ -522,7 +523,8 @@ void SPXCameraBottomMenuView::rotateAllMenuView_withTransform(int, const Transfo
 }
 
 void SPXCameraBottomMenuView::updateAssetThumbnail(std::shared_ptr<platform::graphics::Image> image) {
-    recentPhotoImageView_->setImage(std::move(image));
+    // Transparent parts as the gallery's grid shows them, not over the button's dark plate.
+    recentPhotoImageView_->setImage(SPXGalleryAssetCell::thumbnailAsInGrid(image));
     auto layer = recentPhotoImageView_->layer();
     layer->setTransform(menuButtonTransform_.concat(Transform3D::makeScale(0.2f, 0.2f)));
     const Transform3D rest = menuButtonTransform_;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/UIImageSPXAdditions.h"
 #include "gallery/SPXGalleryAssetsSelectionManager.h"
 #include "gallery/SPXGalleryConfigManager.h"
 #include "gallery/SPXGalleryLocaleManager.h"
@@ -27,11 +28,18 @@ std::shared_ptr<SPXGalleryAssetCell> SPXGalleryAssetCell::create(const Rect& fra
     return cell;
 }
 
+Color SPXGalleryAssetCell::thumbnailBackgroundColor() { return Color::white(0.9f); }
+
+std::shared_ptr<platform::graphics::Image> SPXGalleryAssetCell::thumbnailAsInGrid(
+    const std::shared_ptr<platform::graphics::Image>& image) {
+    return UIImageSPXAdditions::imageFlattenedOntoColor(image, thumbnailBackgroundColor());
+}
+
 void SPXGalleryAssetCell::commonInit() {
     imageView_ = std::make_shared<platform::ui::ImageView>(bounds());
     imageView_->setContentMode(platform::ui::ContentMode::ScaleAspectFill);
     imageView_->setClipsToBounds(true);
-    imageView_->setBackgroundColor(Color::white(0.9f));
+    imageView_->setBackgroundColor(thumbnailBackgroundColor());
     imageView_->layer()->setBorderWidth(0.5f);
     imageView_->layer()->setBorderColor(Color::white(0.6f, 0.2f));
     contentView()->addSubview(imageView_);

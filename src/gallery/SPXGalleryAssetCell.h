@@ -41,6 +41,14 @@ public:
     void updateThumbnail_atIndexPath(const std::shared_ptr<platform::graphics::Image>& image,
                                      const platform::ui::IndexPath& indexPath);
 
+    // The grid draws each thumbnail over this light grey: a photo's transparent parts show it.
+    static platform::graphics::Color thumbnailBackgroundColor();
+    // The thumbnail as the grid shows it, for the other places that show library photos small
+    // (the camera's recent-photo button, the picked photos' strip): transparent parts laid over
+    // the grid's grey, so they look alike everywhere, whatever lies under those views. An opaque
+    // thumbnail is answered as it is; nil for nil.
+    static std::shared_ptr<platform::graphics::Image> thumbnailAsInGrid(const std::shared_ptr<platform::graphics::Image>& image);
+
     const std::shared_ptr<platform::ui::ImageView>& imageView() const { return imageView_; }
     // nullptr in single-pick pickers.
     const std::shared_ptr<SPXGalleryCheckButton>& checkButton() const { return checkButton_; }

@@ -7,6 +7,7 @@
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIImageSPXAdditions.h"
+#include "gallery/SPXGalleryAssetCell.h"
 #include "gallery/SPXSkinManager+Gallery.h"
 #include "platform/foundation/StringFormat.h"
 #include "platform/ui/Button.h"
@@ -136,7 +137,8 @@ void SPXMenuBarThumbnailsView::rebuild(const Images& images) {
         photo->setContentMode(platform::ui::ContentMode::ScaleAspectFill);
         photo->setBackgroundColor(Color::black());
         photo->setClipsToBounds(true);
-        photo->setImage(images[i]);
+        // Transparent parts as the grid shows them, not over the tile's black.
+        photo->setImage(SPXGalleryAssetCell::thumbnailAsInGrid(images[i]));
         container->addSubview(photo);
 
         std::weak_ptr<View> weakContainer = container;

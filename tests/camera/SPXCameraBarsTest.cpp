@@ -15,9 +15,14 @@
 #include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXCameraViewLayout.h"
 #include "foundation/SPXUtility.h"
+#include "gallery/SPXGalleryAssetCell.h"
+#include "gallery/SPXGalleryAssetLoader.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/photos/Asset.h"
+#include "platform/photos/FetchResult.h"
+#include "platform/photos/PhotoFixtures.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
@@ -422,3 +427,35 @@ TEST_F(SPXCameraBarsTest, PieFadesOutOverFiveTicksAndNeverDoubles) {
     EXPECT_FALSE(pie->isRunning());
 }
 
+
+// The recent-photo button shows a library PNG's transparent parts as the gallery's grid does
+// (over its light grey), not over the button's own dark plate: the clear half is the grid's grey,
+// the half-transparent green is that grey half covered by green.
+TEST_F(SPXCameraBarsTest, TheRecentPhotoShowsTransparentPartsAsTheGridDoes) {
+    snapora::testing::photos::EmptyPhotoLibrary library;
+    snapora::testing::photos::writeBytes(platform::photos::PhotoStore::defaultRoot() / "IMG_0001.PNG",
+                                         snapora::testing::photos::makeTransparentPng(400, 400));
+    auto photos = platform::photos::Asset::fetchAssetsWithOptions(nullptr);
+    ASSERT_EQ(photos->count(), 1u);
+    auto bar = makeBottom();
+    auto recent = std::make_shared<SPXGalleryRecentAsset>();
+    recent->setPhAsset(photos->objectAtIndex(0));
+    bar->updateRecentAsset(recent);
+    bar->loadRecentPhotoThumbnailFromRecentAsset();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return bar->recentPhotoImageView()->image() != nullptr; }, 20));
+    auto shown = bar->recentPhotoImageView()->image()->CGImage();
+    ASSERT_TRUE(shown);
+    const auto grey = SPXGalleryAssetCell::thumbnailBackgroundColor();
+    const int g = static_cast<int>(std::lround(grey.red() * 255));
+    auto channels = [](std::uint32_t p) {
+        return std::vector<int>{int((p >> 24) & 0xFF), int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
+    };
+    const auto clear = channels(shown->pixelAt(shown->width() / 2, shown->height() / 4));
+    const auto half = channels(shown->pixelAt(shown->width() / 2, shown->height() * 3 / 4));
+    EXPECT_EQ(clear[0], 255) << "the clear part lets the plate under the button through";
+    for (int c = 1; c < 4; ++c) EXPECT_NEAR(clear[c], g, 2) << "channel " << c << " of the clear part";
+    EXPECT_EQ(half[0], 255);
+    EXPECT_NEAR(half[1], g / 2, 3);
+    EXPECT_NEAR(half[2], 128 + g / 2, 3);
+    EXPECT_NEAR(half[3], g / 2, 3);
+}

@@ -8,12 +8,17 @@
 #include "decorations/StampHistoryTestSupport.h"
 #include "editor/SPXImageEditViewController.h"
 #include "gallery/SPXGalleryAlbumMenuBar.h"
+#include "gallery/SPXGalleryAssetCell.h"
 #include "gallery/SPXGalleryAssetsSelectionManager.h"
 #include "gallery/SPXGalleryBadgeView.h"
 #include "gallery/SPXGalleryCollageInfo.h"
 #include "gallery/SPXGalleryConfigManager.h"
 #include "gallery/SPXGalleryHelper.h"
 #include "gallery/SPXGalleryPhotoBars.h"
+#include "gallery/SPXMenuBarThumbnailsView.h"
+#include "gallery/legacy/KXAsset.h"
+#include "platform/photos/FetchResult.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ViewTestSupport.h"
 #include "ui/SPXBaseNavigationController.h"
 
@@ -41,6 +46,52 @@ protected:
         SPXGalleryConfigManager::sharedInstance()->setConfig(config);
     }
 };
+
+// The picked photos' strip shows a PNG's transparent parts as the grid does: the grid's cell
+// lays the photo's thumbnail, transparency kept, over its light grey; the strip's tile, whose
+// own plate is black, shows the clear half that grey and the half-transparent green as green
+// half over it, for the gallery's records and the older picker's assets alike.
+TEST_F(SPXGalleryBadgesTest, TheStripShowsTransparentPartsAsTheGridDoes) {
+    snapora::testing::photos::EmptyPhotoLibrary library;
+    snapora::testing::photos::writeBytes(platform::photos::PhotoStore::defaultRoot() / "IMG_0001.PNG",
+                                         snapora::testing::photos::makeTransparentPng(400, 400));
+    auto photos = platform::photos::Asset::fetchAssetsWithOptions(nullptr);
+    ASSERT_EQ(photos->count(), 1u);
+    auto asset = std::make_shared<SPXAsset>(photos->objectAtIndex(0), std::nullopt);
+    auto thumbnail = asset->thumbnailImage();
+    ASSERT_TRUE(thumbnail && thumbnail->CGImage());
+    ASSERT_FALSE(thumbnail->CGImage()->isOpaque()) << "the grid's thumbnail lost the photo's transparency";
+    auto cell = SPXGalleryAssetCell::create(Rect(0, 0, 100, 100));
+    const auto grey = SPXGalleryAssetCell::thumbnailBackgroundColor();
+    EXPECT_EQ(cell->imageView()->backgroundColor(), grey);
+    const int g = static_cast<int>(std::lround(grey.red() * 255));
+    auto kx = std::make_shared<KXAsset>();
+    kx->setThumbnail(thumbnail);
+
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "the older picker's asset" : "the gallery's record");
+        auto strip = SPXMenuBarThumbnailsView::create(Rect(0, 0, 320, 98), {});
+        if (older)
+            strip->updateThumbnailsWithAssets_newAsset_viewIndex_isAdded_animated(std::vector<std::shared_ptr<KXAsset>>{kx}, kx, 0, true, false);
+        else
+            strip->updateThumbnailsWithAssets_newAsset_viewIndex_isAdded_animated(std::vector<std::shared_ptr<SPXAsset>>{asset}, asset, 0, true, false);
+        run(0.5);
+        ASSERT_EQ(strip->tiles().size(), 1u);
+        std::shared_ptr<platform::ui::ImageView> photo;
+        for (const auto& view : strip->tiles()[0]->subviews())
+            if (auto image = std::dynamic_pointer_cast<platform::ui::ImageView>(view); image && !photo) photo = image;
+        ASSERT_TRUE(photo && photo->image() && photo->image()->CGImage());
+        const auto& shown = *photo->image()->CGImage();
+        const std::uint32_t clear = shown.pixelAt(shown.width() / 2, shown.height() / 4);
+        const std::uint32_t half = shown.pixelAt(shown.width() / 2, shown.height() * 3 / 4);
+        EXPECT_EQ(clear >> 24, 0xFFu) << "the clear part lets the tile's black through";
+        for (int shift : {16, 8, 0}) EXPECT_NEAR(int((clear >> shift) & 0xFF), g, 2) << "the clear part, bits " << shift;
+        EXPECT_EQ(half >> 24, 0xFFu);
+        EXPECT_NEAR(int((half >> 16) & 0xFF), g / 2, 3);
+        EXPECT_NEAR(int((half >> 8) & 0xFF), 128 + g / 2, 3);
+        EXPECT_NEAR(int(half & 0xFF), g / 2, 3);
+    }
+}
 
 TEST_F(SPXGalleryBadgesTest, BadgeSizesHidesAndPops) {
     auto badge = SPXGalleryBadgeView::create();

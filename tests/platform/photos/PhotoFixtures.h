@@ -1,5 +1,6 @@
 // Small photos made in memory for the photo-library tests: flat or two-coloured JPEGs with the
-// metadata a test asks for, and helpers to wait for callbacks of the library's queue.
+// metadata a test asks for, a PNG with transparent parts, and helpers to wait for callbacks of
+// the library's queue.
 #pragma once
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/ImageMetadata.h"
 #include "platform/graphics/JpegCodec.h"
+#include "platform/graphics/PngCodec.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/PhotoStore.h"
 
@@ -60,6 +62,21 @@ inline Data makeJpeg(int width, int height, const Dictionary& properties = {}) {
     Data jpeg = *platform::graphics::JpegCodec::encode(*bitmap, 0.95f);
     if (properties.empty()) return jpeg;
     return *platform::graphics::ImageMetadata::write(jpeg, properties);
+}
+
+// A width x height PNG with transparency: the top half clear, the bottom half pure green at half
+// alpha.
+inline Data makeTransparentPng(int width, int height) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4, 0);
+    for (int y = height / 2; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+            p[1] = 128;  // G, premultiplied
+            p[3] = 128;  // A
+        }
+    }
+    auto bitmap = platform::graphics::Bitmap::create(width, height, platform::graphics::Bitmap::Format::ARGB32, pixels);
+    return *platform::graphics::PngCodec::encode(*bitmap);
 }
 
 // "{Exif}" DateTimeOriginal and a "{GPS}" position.
