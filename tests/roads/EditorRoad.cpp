@@ -43,6 +43,23 @@ class EditorRoad : public ::testing::TestWithParam<int> {};
 constexpr snapora::roads::AppSteps::Place kEditorTurnButton{98, 460};
 constexpr snapora::roads::Region kEditorTransparentHalf{30, 130, 110, 150};
 
+// Writes a width x height PNG into the library folder: the left half fully transparent, the
+// right half green at half alpha.
+bool writeHalfTransparentPng(const fs::path& file, int width, int height) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) * height * 4, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = width / 2; x < width; ++x) {
+            bytes[(static_cast<std::size_t>(y) * width + x) * 4 + 1] = 128;  // G, premultiplied
+            bytes[(static_cast<std::size_t>(y) * width + x) * 4 + 3] = 128;  // A
+        }
+    auto bitmap = platform::graphics::Bitmap::create(width, height, platform::graphics::Bitmap::Format::ARGB32, std::move(bytes));
+    auto png = bitmap ? platform::graphics::PngCodec::encode(*bitmap) : std::nullopt;
+    if (!png) return false;
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    return static_cast<bool>(out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size())));
+}
+
 }  // namespace
 
 TEST_P(EditorRoad, APickedPhotoIsEditedAndSavedUpright) {
@@ -233,21 +250,7 @@ TEST(EditorRoads, APngWithTransparencyIsSavedAsTheEditorShowedIt) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     // 600 x 400: the left half fully transparent, the right half green at half alpha.
-    constexpr int kWidth = 600, kHeight = 400;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kWidth) * kHeight * 4, 0);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = kWidth / 2; x < kWidth; ++x) {
-            bytes[(static_cast<std::size_t>(y) * kWidth + x) * 4 + 1] = 128;  // G, premultiplied
-            bytes[(static_cast<std::size_t>(y) * kWidth + x) * 4 + 3] = 128;  // A
-        }
-    auto bitmap = platform::graphics::Bitmap::create(kWidth, kHeight, platform::graphics::Bitmap::Format::ARGB32, std::move(bytes));
-    auto png = bitmap ? platform::graphics::PngCodec::encode(*bitmap) : std::nullopt;
-    ASSERT_TRUE(png);
-    fs::create_directories(road.photoLibrary());
-    {
-        std::ofstream out(road.photoLibrary() / "IMG_0001.PNG", std::ios::binary);
-        ASSERT_TRUE(out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size())));
-    }
+    ASSERT_TRUE(writeHalfTransparentPng(road.photoLibrary() / "IMG_0001.PNG", 600, 400));
     ASSERT_TRUE(steps::launchToHome(road));
 
     steps::tap(road, steps::kHomeAlbumButton);
@@ -299,5 +302,72 @@ TEST(EditorRoads, APngWithTransparencyIsSavedAsTheEditorShowedIt) {
     EXPECT_NEAR(green[0], 127, 10) << "the half-transparent part is not saved light green";
     EXPECT_GT(green[1], 245) << "the half-transparent part is not saved light green";
     EXPECT_NEAR(green[2], 127, 10) << "the half-transparent part is not saved light green";
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+// A PNG with transparent parts larger than the editor's working image (1600 x 1200), picked in
+// the album: the stage tapped to black shows its clear half black, a look is applied, and the
+// check mark saves it as the editor showed it: the clear half dark as on the stage, not the white
+// of the source file written when the editor opened.
+TEST(EditorRoads, ALargePngWithTransparencyOnABlackStageIsSavedBlackWithALook) {
+    // The left half of a 4:3 landscape photo fitted to the stage, and a point on its right half.
+    constexpr snapora::roads::Region kClearHalf{30, 150, 100, 100};
+    constexpr snapora::roads::AppSteps::Place kOnThePhoto{240, 203};
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(writeHalfTransparentPng(road.photoLibrary() / "IMG_0001.PNG", 1600, 1200));
+    ASSERT_TRUE(steps::launchToHome(road));
+
+    steps::tap(road, steps::kHomeAlbumButton);
+    road.waitForIdle();
+    steps::tap(road, steps::kGalleryFirstThumbnail);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    steps::tap(road, steps::kViewerDesignButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("editor");
+    for (double c : road.picture(kClearHalf).meanColour()) EXPECT_GT(c, 235) << "the editor does not show the clear half white";
+
+    const Picture white = road.picture(kClearHalf);
+    steps::tap(road, kOnThePhoto);
+    EXPECT_TRUE(road.waitForChange(kClearHalf, white, 20)) << "the tap on the stage did not turn it black";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("black-stage");
+    for (double c : road.picture(kClearHalf).meanColour()) EXPECT_LT(c, 40) << "the stage does not show the clear half black";
+
+    steps::tap(road, steps::kEditorLooksSegment);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    steps::tap(road, steps::kEditorSecondLook);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("look");
+    const auto shown = road.picture(kClearHalf).meanColour();
+    for (double c : shown) EXPECT_LT(c, 90) << "the stage does not show the clear half dark with the look";
+
+    const auto before = road.libraryPhotos();
+    steps::tap(road, steps::kEditorNextButton);
+    fs::path saved;
+    EXPECT_TRUE(road.waitUntil([&] {
+        for (const auto& file : road.libraryPhotos())
+            if (std::find(before.begin(), before.end(), file) == before.end()) saved = file;
+        return !saved.empty();
+    })) << "the check mark saved no photo into the library";
+    road.waitForIdle();
+    road.step("saved");
+    ASSERT_FALSE(saved.empty());
+    const auto pixels = Picture::loadImageFile(saved);
+    ASSERT_TRUE(pixels) << saved << " cannot be read";
+    // The middle of the clear left half, clear of the seam.
+    Picture part{pixels->width / 4, pixels->height / 2, {}};
+    for (int y = pixels->height / 4; y < pixels->height / 4 + part.height; ++y)
+        for (int x = pixels->width / 8; x < pixels->width / 8 + part.width; ++x) part.pixels.push_back(pixels->at(x, y));
+    const auto clear = part.meanColour();
+    for (std::size_t c = 0; c < clear.size(); ++c) {
+        EXPECT_LT(clear[c], 90) << "the clear half is not saved dark as the stage showed it";
+        EXPECT_NEAR(clear[c], shown[c], 25) << "the clear half is saved otherwise than the stage showed it";
+    }
     steps::expectNoUnavailableBuiltScreens(road);
 }
