@@ -963,6 +963,7 @@ TEST_F(SPXDataManagerStoreTest, AFileWithASecondNameIsNeverWrittenThrough) {
         snapora::testing::LogCapture log;
         withinDeadline(std::string("the store's calls beside ") + linked.name, [&] {
             EXPECT_EQ(static_cast<bool>(latest("stamp")), side) << "a read";
+            EXPECT_EQ(stateOf(movie), before) << "the read leaves the movie as it was";
             const auto error = saveHistory("frame");
             if (side) {
                 EXPECT_FALSE(error) << error->localizedDescription();

@@ -603,6 +603,7 @@ TEST_F(PhotoStoreTest, AFileWithASecondNameBesideTheIndexIsNeverWrittenThrough) 
             if (side) {
                 EXPECT_EQ(identifiersOf(reopened), identifiers);
             }
+            EXPECT_EQ(describeFile(other), before) << "the read leaves the other file as it was";
             const bool failed = static_cast<bool>(reopened.importItems({ImportItem{"", makeJpeg(8, 8), ""}}));
             EXPECT_EQ(failed, !side) << "a write";
         });
