@@ -109,30 +109,74 @@ std::string kindOf(mode_t mode) {
 using OpenCall = int (*)(const char*, int, int);
 OpenCall gRealOpen = nullptr;
 
+std::optional<std::string> setAside(const std::string& path);
+
+// A file of a store (a side file or the store itself) found at its open to have a second name:
+// whatever SQLite writes into it would change the file behind that other name too (a movie, a
+// photo the side file was linked to). A side file is set aside under a name beside (a rename
+// moves only this name: the other file keeps every byte) and -1 with ENOENT answered, so that
+// the open makes it afresh when it may create; the store itself is refused.
+int secondName(const char* path, Kind kind, nlink_t links) {
+    const std::string name(path);
+    const std::string linked = name + " has a second name (" + std::to_string(links) +
+                               " links): what SQLite writes into it would change another file too";
+    if (kind == Kind::Main) {
+        noteRefusal(name, linked + "; the store is not used");
+        errno = ENXIO;
+        return -1;
+    }
+    const auto keptAs = setAside(name);
+    if (!keptAs) {
+        noteRefusal(name, linked + ", and it cannot be set aside");
+        errno = ENXIO;
+        return -1;
+    }
+    foundation::log("SQLite guard: " + linked + "; it is set aside as " + *keptAs + " untouched and made afresh");
+    errno = ENOENT;
+    return -1;
+}
+
 // Never follows a link, never waits (a FIFO opens at once), and keeps only regular files: a
 // folder opened read-only (SQLite syncs the folder of a new journal) and the two devices SQLite
-// itself opens are let through as well.
+// itself opens are let through as well. A store's file with more than one name is not used
+// (secondName), decided on the descriptor opened, so no name swapped in after a look is missed;
+// a side file set aside is made afresh here when the open may create it.
 int guardedOpen(const char* path, int flags, int mode) {
-    const int fd = gRealOpen(path, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
-    if (fd < 0) {
-        const int error = errno;
-        struct stat st{};
-        if (error == ELOOP && ::lstat(path, &st) == 0 && S_ISLNK(st.st_mode))
-            noteRefusal(path, std::string(path) + " is not a regular file (a symbolic link)");
-        errno = error;
-        return fd;
-    }
-    struct stat st{};
-    if (::fstat(fd, &st) == 0) {
-        if (S_ISREG(st.st_mode)) return fd;
-        if (S_ISDIR(st.st_mode) && (flags & O_ACCMODE) == O_RDONLY && !(flags & O_CREAT)) return fd;
-        if (S_ISCHR(st.st_mode) && (std::strcmp(path, "/dev/urandom") == 0 || std::strcmp(path, "/dev/null") == 0))
+    for (int attempt = 0;; ++attempt) {
+        const int fd = gRealOpen(path, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+        if (fd < 0) {
+            const int error = errno;
+            struct stat st{};
+            if (error == ELOOP && ::lstat(path, &st) == 0 && S_ISLNK(st.st_mode))
+                noteRefusal(path, std::string(path) + " is not a regular file (a symbolic link)");
+            errno = error;
             return fd;
+        }
+        struct stat st{};
+        if (::fstat(fd, &st) == 0) {
+            if (S_ISREG(st.st_mode)) {
+                const Kind kind = st.st_nlink > 1 ? classify(path) : Kind::None;
+                if (kind == Kind::None) return fd;
+                ::close(fd);
+                // Linked again at once after it was set aside: someone keeps putting the name
+                // there, and the file is refused.
+                if (attempt > 0) {
+                    noteRefusal(path, std::string(path) + " has a second name again each time it is made afresh");
+                    errno = ENXIO;
+                    return -1;
+                }
+                if (secondName(path, kind, st.st_nlink) < 0 && errno == ENOENT && (flags & O_CREAT)) continue;
+                return -1;
+            }
+            if (S_ISDIR(st.st_mode) && (flags & O_ACCMODE) == O_RDONLY && !(flags & O_CREAT)) return fd;
+            if (S_ISCHR(st.st_mode) && (std::strcmp(path, "/dev/urandom") == 0 || std::strcmp(path, "/dev/null") == 0))
+                return fd;
+        }
+        ::close(fd);
+        noteRefusal(path, std::string(path) + " is not a regular file (" + kindOf(st.st_mode) + ")");
+        errno = ENXIO;
+        return -1;
     }
-    ::close(fd);
-    noteRefusal(path, std::string(path) + " is not a regular file (" + kindOf(st.st_mode) + ")");
-    errno = ENXIO;
-    return -1;
 }
 
 // ---- The journal's super-journal record ------------------------------------------------------
@@ -413,6 +457,12 @@ int open(const std::string& path, const Settings& settings, sqlite3** db, std::s
         }
     }
     reason = connection ? describe(connection) : "out of memory";
+    // A store file refused at sqlite3_open_v2 leaves the connection without its file name, by
+    // which describe() finds the store: the refusal is taken from the store's own entry.
+    if (!inMemory && (rc & 0xff) == SQLITE_CANTOPEN) {
+        std::lock_guard lock(gStoresMutex);
+        if (const auto& store = stores()[resolved]; store && !store->refusal.empty()) reason = store->refusal;
+    }
     if (connection && rc == SQLITE_OK) rc = sqlite3_errcode(connection);
     sqlite3_close(connection);
     return rc == SQLITE_OK ? SQLITE_ERROR : rc;
@@ -455,7 +505,19 @@ std::string describe(sqlite3* db) {
 bool storeMoved(sqlite3* db) {
     int moved = 0;
     if (!db || sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) return false;
-    return moved != 0;
+    if (moved != 0) return true;
+    // Cut to nothing under the connection: a store asked about holds its schema, so its file
+    // has a page at least (in a write-ahead log's mode too: the header that says so is written to
+    // the file first). SQLite would read it as a new, empty database and fail every statement
+    // on a missing table.
+    sqlite3_file* file = nullptr;
+    sqlite3_int64 size = -1;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods ||
+        file->pMethods->xFileSize(file, &size) != SQLITE_OK || size != 0)
+        return false;
+    foundation::log(std::string("SQLite guard: the store ") + sqlite3_db_filename(db, "main") +
+                    " was cut to 0 bytes while open; it is answered as a store replaced");
+    return true;
 }
 
 void startStatementClock(sqlite3* db) {

@@ -12,6 +12,12 @@
 //   unless it is a regular file: a FIFO, a folder, a device or a link, whenever it appears, is
 //   refused without waiting, with the reason logged once and answered by refusal(). (Folders are
 //   opened read-only for SQLite's folder sync, and /dev/urandom and /dev/null as SQLite asks.)
+// - At the same open, a file of a store with a second name (a hard link: more than one link on
+//   the descriptor opened) is not used, since what SQLite writes into it (a journal, log frames,
+//   the shared-memory index, which even a read in a write-ahead log's mode writes) would change
+//   the file behind the other name: a "-journal", "-wal" or "-shm" is set aside as
+//   "<file>.foreign-<yyyyMMdd-HHmmss>" (a rename: the other name keeps every byte), logged once,
+//   and made afresh; the store's own file is refused ("... has a second name (2 links) ...").
 // - A store's path is taken once, at open(): its folder resolved to its real path (a folder that
 //   is a link is followed then, once), its own name never followed. Every file of the store is
 //   that resolved folder and name plus its suffix, so a store whose own name is a link is refused
@@ -32,7 +38,8 @@
 //   trigger, a view, a column beyond the model, a generated column, a CHECK, a DEFAULT, a
 //   collation or any other clause, is named so that the store can be refused and left as it is.
 // - storeMoved() tells whether the store's path names another file than the one open (replaced
-//   or moved while open), for the store to open again rather than write to the old file.
+//   or moved while open) or the file was cut to 0 bytes under it, for the store to open again
+//   rather than write to the old file or read an empty one.
 // Any thread. Tests: tests/foundation/SPXDataManagerStoreTest.cpp, tests/platform/photos/PhotoStoreTest.cpp,
 //   tests/fuzz/fuzz_storejournal.cpp.
 #pragma once
@@ -78,7 +85,8 @@ void clearRefusal(sqlite3* db);
 std::string describe(sqlite3* db);
 
 // Whether the store's path now names no file or another file than the one the connection has
-// open: the store was replaced or moved while open.
+// open, or the file open is 0 bytes long: the store was replaced, moved or cut to nothing while
+// open. Asked of a store whose schema was written (an empty file is then a truncated one).
 bool storeMoved(sqlite3* db);
 
 // Starts the time of the statements the connection runs from now: call it before each

@@ -426,8 +426,10 @@ bool openIndexDatabase(const fs::path& root, sqlite3** out, bool& failureLogged,
             fs::remove(file, ec);
             continue;
         }
-        // A file the layer refused (a link, a FIFO beside it) is left as it is.
-        if ((rc & 0xff) == SQLITE_CANTOPEN && reason.find("is not a regular file") != std::string::npos)
+        // A file the layer refused (a link, a FIFO beside it, an index with a second name) is
+        // left as it is.
+        if ((rc & 0xff) == SQLITE_CANTOPEN &&
+            (reason.find("is not a regular file") != std::string::npos || reason.find("has a second name") != std::string::npos))
             return refuse(reason);
         if (!failureLogged) foundation::log("Photo library: cannot open the index in " + root.string() + ": " + reason);
         failureLogged = true;

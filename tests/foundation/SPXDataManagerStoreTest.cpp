@@ -916,6 +916,83 @@ TEST_F(SPXDataManagerStoreTest, AStoreThatIsALinkIsRefusedAndNothingBesideItsTar
     EXPECT_EQ(namesIn(SPXDataManager::dataDirectory()), std::vector<std::string>{"Marlo.sqlite"});
 }
 
+// A person's file (a movie: its first byte 0, so that SQLite takes it for an empty journal) with a
+// second name beside the store: as its shared-memory index (read in a write-ahead log's mode, by
+// an empty log beside it or by the header's bytes), its journal or its log (at a save), or as the
+// store itself (the movie then a second name of the store). SQLite would write into the movie
+// through that name. The side file is set aside with one line and made afresh, the store refused
+// with the reason; the movie keeps every byte.
+TEST_F(SPXDataManagerStoreTest, AFileWithASecondNameIsNeverWrittenThrough) {
+    const struct {
+        const char* name;
+        const char* suffix;  // the store's own file when empty
+        bool emptyLog;
+        bool walHeader;
+    } cases[] = {{"the shared-memory index beside an empty log", "-shm", true, false},
+                 {"the shared-memory index of a store in the log's mode", "-shm", false, true},
+                 {"the journal", "-journal", false, false},
+                 {"the write-ahead log", "-wal", false, false},
+                 {"the store", "", false, false}};
+    const fs::path movie = Sandbox::current().documents() + "/movie.mp4";
+    const std::string movieBytes = std::string("\0\0\0\x18" "ftypmp42", 12) + std::string(20000, '\x5a');
+    for (const auto& linked : cases) {
+        SCOPED_TRACE(linked.name);
+        SetUp();
+        ASSERT_FALSE(saveHistory("stamp"));
+        SPXDataManager::resetForTesting();  // as a new run
+        const std::string store = SPXDataManager::storePath();
+        if (linked.walHeader) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+            ASSERT_EQ(snapora::testing::readFile(store).substr(18, 2), std::string("\2\2", 2));
+        }
+        const fs::path name = store + linked.suffix;
+        const bool side = *linked.suffix != '\0';
+        fs::remove(movie);
+        if (side) {
+            snapora::testing::writeFile(movie, movieBytes);
+            fs::create_hard_link(movie, name);
+        } else {
+            fs::create_hard_link(store, movie);  // the store's second name, a copy kept by hand
+        }
+        if (linked.emptyLog) snapora::testing::writeFile(store + "-wal", "");
+        const FileState before = stateOf(movie);
+
+        snapora::testing::LogCapture log;
+        withinDeadline(std::string("the store's calls beside ") + linked.name, [&] {
+            EXPECT_EQ(static_cast<bool>(latest("stamp")), side) << "a read";
+            EXPECT_EQ(stateOf(movie), before) << "the read leaves the movie as it was";
+            const auto error = saveHistory("frame");
+            if (side) {
+                EXPECT_FALSE(error) << error->localizedDescription();
+                EXPECT_TRUE(latest("frame"));
+            } else {
+                ASSERT_TRUE(error) << "the store is refused";
+                EXPECT_NE(error->localizedDescription().find(store + " has a second name (2 links)"), std::string::npos)
+                    << error->localizedDescription();
+            }
+        });
+        EXPECT_EQ(stateOf(movie), before) << "the movie keeps every byte";
+        EXPECT_EQ(linesWith(log, "SQLite guard: " + std::string(side ? "" : "refused a file of the store " + name.string() + ": ") +
+                                     name.string() + " has a second name"),
+                  1u)
+            << "told once, naming the file";
+        if (side) {
+            std::size_t keptAside = 0;
+            for (const auto& entry : namesIn(SPXDataManager::dataDirectory()))
+                keptAside += entry.rfind("Marlo.sqlite" + std::string(linked.suffix) + ".foreign-", 0) == 0;
+            EXPECT_EQ(keptAside, 1u) << "the second name is set aside, not written or removed";
+            SPXDataManager::resetForTesting();
+            EXPECT_TRUE(latest("frame")) << "the next run finds the save";
+        }
+        EXPECT_EQ(stateOf(movie), before);
+        SPXDataManager::resetForTesting();
+    }
+    fs::remove(movie);
+}
+
 // A FIFO (or a link to one) made beside the store after it was opened: the next call that
 // touches it is refused at that moment, and the store works again once it is gone.
 TEST_F(SPXDataManagerStoreTest, WhatAppearsBesideAnOpenStoreIsRefusedWhenItIsTouched) {
@@ -1051,16 +1128,20 @@ TEST_F(SPXDataManagerStoreTest, AnInterruptedSaveIsRolledBackFromItsOwnJournal) 
     EXPECT_EQ(namesIn(SPXDataManager::dataDirectory()), std::vector<std::string>{"Marlo.sqlite"});
 }
 
-// The store's file replaced (another copy renamed over it) or moved away while it is open: the
-// next call opens what is at the path now, and no save fails as "readonly".
+// The store's file replaced (another copy renamed over it), moved away or cut to 0 bytes while it
+// is open: the next call opens what is at the path now, and no call fails as "readonly" or on a
+// missing table.
 TEST_F(SPXDataManagerStoreTest, AStoreReplacedOrMovedWhileOpenIsOpenedAgain) {
-    for (const bool replaced : {true, false}) {
-        SCOPED_TRACE(replaced ? "replaced" : "moved");
+    for (const char* change : {"replaced", "moved", "truncated"}) {
+        SCOPED_TRACE(change);
+        const bool replaced = change == std::string("replaced");
         SetUp();
         ASSERT_FALSE(saveHistory("stamp"));  // the store is open
         const fs::path store = SPXDataManager::storePath();
         const fs::path other = store.string() + ".other";
-        if (replaced) {
+        if (change == std::string("truncated")) {
+            fs::resize_file(store, 0);
+        } else if (replaced) {
             fs::copy_file(store, other);
             sqlite3* db = nullptr;
             ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
@@ -1079,6 +1160,7 @@ TEST_F(SPXDataManagerStoreTest, AStoreReplacedOrMovedWhileOpenIsOpenedAgain) {
             EXPECT_FALSE(latest("stamp"));
         });
         EXPECT_FALSE(log.contains("readonly"));
+        EXPECT_FALSE(log.contains("no such table"));
         EXPECT_TRUE(log.contains("replaced or moved while open"));
         SPXDataManager::resetForTesting();
         EXPECT_TRUE(latest("brush")) << "the save reached the file at the path";

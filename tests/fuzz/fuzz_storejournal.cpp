@@ -7,13 +7,21 @@
 // FIFO stays, the photo stays listed), every call returns (a hang is libFuzzer's time-out), and
 // the genuine journal alone rolls the store back to its rows.
 //
+// Side files may also be second names (hard links) of files outside the store's folder, which
+// keep their bytes too: whatever SQLite would write through such a name (a journal, log frames,
+// its shared-memory index) must never reach them.
+//
 // The first byte chooses: bit 0 a record naming the sentinel, bit 1 one naming the FIFO, bit 4
 // one naming a file in the store's folder, bit 2 the photo index (else the local store), bit 3
-// the genuine journal first. The other bytes follow the genuine journal, before the record.
+// the genuine journal first, bit 5 a "-shm" that is a second name of a file outside (with an
+// empty "-wal" beside it, so that a read opens it), bit 6 a "-wal" that is one, bit 7 a journal
+// that is one (the outside file holding the journal's bytes). The other bytes follow the genuine
+// journal, before the record; a seed of the genuine journal alone holds whole page records.
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +30,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/coredata/PersistentStoreCoordinator.h"
@@ -80,6 +90,9 @@ std::shared_ptr<ManagedObjectContext> contextOn(const std::shared_ptr<Persistent
 }
 
 std::string sentinelBytes() { return "the sentinel: not the store's"; }
+
+// A person's movie: its first byte 0, so that SQLite takes it for an empty journal and writes one.
+std::string movieBytes() { return std::string("\0\0\0\x18" "ftypmp42", 12) + std::string(5000, '\x5a'); }
 
 }  // namespace
 
@@ -148,6 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::error_code ignored;
     fs::remove_all(gFolder, ignored);
     fs::create_directories(gFolder);
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) fs::remove(gOutside / (std::string("linked") + suffix), ignored);
     writeAll(gOutside / "sentinel.txt", sentinelBytes());
     writeAll(gFolder / "keep.txt", sentinelBytes());
     if (!fs::is_fifo(gOutside / "pipe")) std::abort();
@@ -163,7 +177,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            : (mode & 0x10) ? (photoIndex ? gFolder / "a.jpg" : gFolder / "keep.txt")
                                            : fs::path();
     if (!named.empty()) journal += snapora::testing::superJournalRecord(named.string());
-    writeAll(store.string() + "-journal", journal);
+    // Each side file that is a second name gets an outside file of its own, checked after.
+    std::vector<std::pair<fs::path, std::string>> linked;
+    auto link = [&](const char* suffix, const std::string& bytes) {
+        const fs::path outside = gOutside / (std::string("linked") + suffix);
+        writeAll(outside, bytes);
+        fs::create_hard_link(outside, store.string() + suffix);
+        linked.emplace_back(outside, bytes);
+    };
+    if (mode & 0x80) {
+        link("-journal", journal);
+    } else {
+        writeAll(store.string() + "-journal", journal);
+    }
+    if (mode & 0x20) {
+        link("-shm", movieBytes());
+        if (!(mode & 0x40)) writeAll(store.string() + "-wal", "");
+    }
+    if (mode & 0x40) link("-wal", movieBytes());
 
     const auto start = std::chrono::steady_clock::now();
     bool rolledBack = true;  // the genuine journal alone restores what the store held
@@ -196,9 +227,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!fs::is_fifo(gOutside / "pipe")) std::abort();
     if (readAll(gFolder / "keep.txt") != sentinelBytes()) std::abort();
     if (photoIndex && readAll(gFolder / "a.jpg") != gPhoto) std::abort();
-    for (const auto& entry : fs::directory_iterator(gOutside))
-        if (entry.path().filename() != "sentinel.txt" && entry.path().filename() != "pipe") std::abort();
-    // The app's own journal of an interrupted save is rolled back as SQLite rolls it back.
-    if (genuine && size == 1 && named.empty() && !rolledBack) std::abort();
+    for (const auto& [outside, bytes] : linked)
+        if (readAll(outside) != bytes) std::abort();
+    for (const auto& entry : fs::directory_iterator(gOutside)) {
+        const auto name = entry.path().filename();
+        if (name != "sentinel.txt" && name != "pipe" &&
+            std::none_of(linked.begin(), linked.end(), [&name](const auto& l) { return l.first.filename() == name; }))
+            std::abort();
+    }
+    // The app's own journal of an interrupted save is rolled back as SQLite rolls it back (one
+    // that is a second name of another file is not the app's).
+    if (genuine && size == 1 && named.empty() && !(mode & 0x80) && !rolledBack) std::abort();
     return 0;
 }

@@ -553,6 +553,77 @@ TEST_F(PhotoStoreTest, AJournalNamingASuperJournalTouchesNothingOutsideTheIndex)
     }
 }
 
+// A movie of the library (its first byte 0, so that SQLite takes it for an empty journal) with a
+// second name beside the index, as other programs and unpacked archives leave: as the index's
+// shared-memory index (written by a read in a write-ahead log's mode: an empty log beside it or
+// the header's bytes), its journal or its log (at the index rows of an import), or as the index
+// itself (a copy kept by hand as its second name). SQLite would write into the other file through
+// that name. A side file is set aside with one line and made afresh, and the import lands; the
+// index itself is not used. The other file keeps every byte, and the movie stays listed.
+TEST_F(PhotoStoreTest, AFileWithASecondNameBesideTheIndexIsNeverWrittenThrough) {
+    const struct {
+        const char* name;
+        const char* suffix;  // the index itself when empty
+        bool emptyLog;
+        bool walHeader;
+    } cases[] = {{"the shared-memory index beside an empty log", "-shm", true, false},
+                 {"the shared-memory index of an index in the log's mode", "-shm", false, true},
+                 {"the journal", "-journal", false, false},
+                 {"the write-ahead log", "-wal", false, false},
+                 {"the index", "", false, false}};
+    for (const auto& linked : cases) {
+        SCOPED_TRACE(linked.name);
+        const fs::path library = makeTempDir("library");
+        writeBytes(library / "a.jpg", makeJpeg(10, 10));
+        const fs::path movie = library / "movie.mp4";
+        snapora::testing::writeFile(movie, std::string("\0\0\0\x18" "ftypmp42", 12) + std::string(20000, '\x5a'));
+        std::vector<std::string> identifiers;
+        {
+            PhotoStore first(library);
+            identifiers = identifiersOf(first);
+        }
+        const fs::path index = library / PhotoStore::kIndexFileName;
+        if (linked.walHeader) runOnIndex(index, "PRAGMA journal_mode = WAL");
+        const fs::path name = index.string() + linked.suffix;
+        const bool side = *linked.suffix != '\0';
+        // The file behind the second name: the movie, or a copy of the index kept by hand.
+        const fs::path other = side ? movie : library / ".index-kept";
+        if (side) {
+            fs::create_hard_link(movie, name);
+        } else {
+            fs::create_hard_link(index, other);
+        }
+        if (linked.emptyLog) snapora::testing::writeFile(index.string() + "-wal", "");
+        const std::string before = describeFile(other);
+
+        LogCapture log;
+        withinDeadline(std::string("the library's calls beside ") + linked.name, [&] {
+            PhotoStore reopened(library);
+            EXPECT_EQ(reopened.assets().size(), identifiers.size()) << "a read: the files are listed";
+            if (side) {
+                EXPECT_EQ(identifiersOf(reopened), identifiers);
+            }
+            EXPECT_EQ(describeFile(other), before) << "the read leaves the other file as it was";
+            const bool failed = static_cast<bool>(reopened.importItems({ImportItem{"", makeJpeg(8, 8), ""}}));
+            EXPECT_EQ(failed, !side) << "a write";
+        });
+        EXPECT_EQ(describeFile(other), before) << "the file behind the second name keeps every byte";
+        EXPECT_EQ(linesWith(log, "SQLite guard: " + std::string(side ? "" : "refused a file of the store " + name.string() + ": ") +
+                                     name.string() + " has a second name"),
+                  1u)
+            << "told once, naming the file";
+        if (side) {
+            std::size_t keptAside = 0;
+            for (const auto& entry : fs::directory_iterator(library))
+                keptAside += entry.path().filename().string().rfind(name.filename().string() + ".foreign-", 0) == 0;
+            EXPECT_EQ(keptAside, 1u) << "the second name is set aside, not written or removed";
+            PhotoStore next(library);
+            EXPECT_EQ(next.assets().size(), identifiers.size() + 1) << "the import reached the index";
+        }
+        EXPECT_EQ(describeFile(other), before);
+    }
+}
+
 // The index's own name is a link to an index elsewhere, beside which a FIFO stands as the
 // journal: the link is never followed; the library lists its files without the index.
 TEST_F(PhotoStoreTest, AnIndexThatIsALinkIsNotFollowed) {
@@ -703,19 +774,23 @@ TEST_F(PhotoStoreTest, AnIndexWhoseSchemaIsNotExactlyTheLibrarysIsNotUsed) {
     }
 }
 
-// The index replaced (another copy renamed over it) or moved away while the library has it open:
-// the next write opens what is at the path and writes the library's rows there, never failing
-// as "readonly"; the next launch finds the same identifiers.
+// The index replaced (another copy renamed over it), moved away or cut to 0 bytes while the
+// library has it open: the next write opens what is at the path and writes the library's rows
+// there, never failing as "readonly" or on a missing table; the next launch finds the same
+// identifiers.
 TEST_F(PhotoStoreTest, AnIndexReplacedOrMovedWhileOpenIsOpenedAgain) {
-    for (const bool replaced : {true, false}) {
-        SCOPED_TRACE(replaced ? "replaced" : "moved");
+    for (const char* change : {"replaced", "moved", "truncated"}) {
+        SCOPED_TRACE(change);
+        const bool replaced = change == std::string("replaced");
         const fs::path library = makeTempDir("library");
         writeBytes(library / "a.jpg", makeJpeg(10, 10));
         auto opened = std::make_shared<PhotoStore>(library);
         ASSERT_EQ(opened->assets().size(), 1u);  // the index is open
         const fs::path index = library / PhotoStore::kIndexFileName;
         const fs::path other = library / "other.sqlite.bak";
-        if (replaced) {
+        if (change == std::string("truncated")) {
+            fs::resize_file(index, 0);
+        } else if (replaced) {
             fs::copy_file(index, other);
             fs::rename(other, index);
         } else {
@@ -727,6 +802,7 @@ TEST_F(PhotoStoreTest, AnIndexReplacedOrMovedWhileOpenIsOpenedAgain) {
             EXPECT_FALSE(opened->importItems({ImportItem{"", makeJpeg(8, 8), ""}}, &added));
         });
         EXPECT_FALSE(log.contains("readonly"));
+        EXPECT_FALSE(log.contains("no such table"));
         EXPECT_TRUE(log.contains("replaced or moved while open"));
         const auto identifiers = identifiersOf(*opened);
         opened.reset();
