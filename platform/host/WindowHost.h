@@ -27,9 +27,10 @@
 // - double clicks: a press that follows the last one within the desktop's double-click time and
 //   distance, as SDL counts a button's clicks (SDL_MOUSE_DOUBLE_CLICK_TIME and _RADIUS, 500 ms
 //   and 32 window pixels unless set), is a later click of a double (or triple) click. It makes no
-//   touch when a screen has changed (ScreenChange::count(), animated or not) since the first
-//   click of the row was pressed: the clicks meant for one screen never reach the screen the
-//   first one brought up, however late they are read. The clicks are timed by the server's
+//   touch when a screen has changed (ScreenChange::count(), animated or not: a push, pop,
+//   presentation, dialog, or a view that covers the screen, such as an alert box or a menu,
+//   coming or going) since the first click of the row was pressed: the clicks meant for one
+//   screen never reach what the first one brought up or took away, however late they are read. The clicks are timed by the server's
 //   stamps like the touches (SDL's own count goes by when it reads them, so two taps read
 //   together after a busy moment would pass for a double click); a later click on the same
 //   screen (a double tap) and a tap after the double-click time or away from the last one land

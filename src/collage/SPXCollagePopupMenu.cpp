@@ -7,6 +7,7 @@
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ScreenChange.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -63,7 +64,9 @@ const std::vector<SPXCollagePopupMenu::Row>& SPXCollagePopupMenu::rows() const {
     }
 }
 
-SPXCollagePopupMenu::SPXCollagePopupMenu(std::int32_t type) : View(Rect{}), modeType_(type) {}
+SPXCollagePopupMenu::SPXCollagePopupMenu(std::int32_t type) : View(Rect{}), modeType_(type) {
+    platform::ui::ScreenChange::coverScreenWith(*this);
+}
 
 std::shared_ptr<SPXCollagePopupMenu> SPXCollagePopupMenu::initWithType(std::int32_t type) {
     auto menu = std::make_shared<SPXCollagePopupMenu>(type);

@@ -61,8 +61,11 @@ Picture part(const Picture& picture, double left, double top, double right, doub
 
 // Home's album, the photo, Design: the editor on its stamp segment; Photo, the same photo, Select;
 // the heart in the shape list, Next and Done (double-clicked `doubleClickDone` seconds apart when
-// given, as a person with a mouse may): the heart-shaped stamp placed in the editor.
-::testing::AssertionResult placeAHeartStamp(Road& road, std::optional<double> doubleClickDone = std::nullopt) {
+// given, as a person with a mouse may; `doubleClicked` then tells whether the window took them for
+// a double click, and nothing after them is looked at when it did not): the heart-shaped stamp
+// placed in the editor.
+::testing::AssertionResult placeAHeartStamp(Road& road, std::optional<double> doubleClickDone = std::nullopt,
+                                            bool* doubleClicked = nullptr) {
     // Home's album, the photo, Design: the editor; its segment bar scrolled to the stamp segment.
     steps::tap(road, steps::kHomeAlbumButton);
     road.waitForIdle();
@@ -114,8 +117,13 @@ Picture part(const Picture& picture, double left, double top, double right, doub
     road.waitForIdle();
     road.step("border");
     const Picture border = road.screen();
-    if (doubleClickDone) road.doubleTap(kCropBarRightButton.x, kCropBarRightButton.y, *doubleClickDone);
-    else steps::tap(road, kCropBarRightButton);
+    if (doubleClickDone) {
+        const bool taken = road.doubleTap(kCropBarRightButton.x, kCropBarRightButton.y, *doubleClickDone);
+        if (doubleClicked) *doubleClicked = taken;
+        if (!taken) return ::testing::AssertionSuccess();
+    } else {
+        steps::tap(road, kCropBarRightButton);
+    }
     if (!road.waitForChange(steps::kWholeScreen, border, 5))
         return ::testing::AssertionFailure() << "Done did not leave the border step";
     road.waitForIdle();
@@ -176,19 +184,23 @@ TEST(CropRoads, APhotoStampCutAsAHeartIsPlacedAndSaved) {
 // The border step's Done double-clicked: the first click places the stamp, and the second must
 // not reach the editor's Next under it, whether it lands while the border step goes or after the
 // editor has come back (0.45 s, within the desktop's double-click time): nothing is saved, no
-// share page opens, and Next clicked afterwards saves the one stamped photo.
+// share page opens, and Next clicked afterwards saves the one stamped photo. Judged only when the
+// X server stamped the two clicks within the double-click time; made again when it did not.
 void expectDoubleClickedDonePlacesTheStampAndSavesNothing(double interval) {
-    Road road;
-    ASSERT_TRUE(road.error().empty()) << road.error();
-    const Picture photo = steps::roadPhoto();
-    ASSERT_FALSE(photo.empty());
-    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::launchToHome(road));
-    const auto before = road.libraryPhotos();
-    ASSERT_TRUE(placeAHeartStamp(road, interval));
-    road.waitForStill(steps::kWholeScreen);
-    EXPECT_EQ(road.libraryPhotos(), before) << "the double click on Done saved a photo";
-    expectNextSavesTheStampedPhoto(road, photo, before);
+    steps::whileTheDoubleClickFails([interval](bool& doubleClicked) {
+        Road road;
+        ASSERT_TRUE(road.error().empty()) << road.error();
+        const Picture photo = steps::roadPhoto();
+        ASSERT_FALSE(photo.empty());
+        ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+        ASSERT_TRUE(steps::launchToHome(road));
+        const auto before = road.libraryPhotos();
+        ASSERT_TRUE(placeAHeartStamp(road, interval, &doubleClicked));
+        if (!doubleClicked) return;
+        road.waitForStill(steps::kWholeScreen);
+        EXPECT_EQ(road.libraryPhotos(), before) << "the double click on Done saved a photo";
+        expectNextSavesTheStampedPhoto(road, photo, before);
+    });
 }
 
 TEST(CropRoads, TheBorderStepsDoneDoubleClickedPlacesTheStampAndSavesNothing) {

@@ -172,6 +172,45 @@ TEST(ShareRoad, ASavedPhotoGoesToADesktopApplicationAndTheReturnLeadsToTheCamera
     steps::expectNoUnavailableBuiltScreens(road);
 }
 
+// The app's own alert box double-clicked (0.45 s apart, within the desktop's double-click time):
+// Others with no desktop application to hand the photo to shows "No apps to send this photo to."
+// over the share page; a double click on its Confirm closes it with the first click, and the
+// second, which lands on the send-to-friends button the alert covered, must reach nothing: the
+// share page stays as it was, and the window says it kept the click. Judged only when the X
+// server stamped the two clicks within the double-click time; made again when it did not.
+TEST(ShareRoad, TheNoAppsAlertsConfirmDoubleClickedLeavesTheSharePageAsItWas) {
+    // The alert box in the middle of the screen: its one button (Confirm) across its bottom,
+    // over the send-to-friends button.
+    constexpr steps::Place kAlertConfirmButton{160, 326};
+    constexpr Region kBelowStatusBar{0, 20, 320, 548};
+    steps::whileTheDoubleClickFails([&](bool& doubleClicked) {
+        Road::Options options;
+        options.environment["XDG_DATA_DIRS"] = "/nonexistent/snapora-road-xdg-data-dirs";
+        options.environment["XDG_DATA_HOME"] = "/nonexistent/snapora-road-xdg-data";
+        options.environment["XDG_CONFIG_HOME"] = "/nonexistent/snapora-road-xdg-config";
+        Road road(options);
+        ASSERT_TRUE(road.error().empty()) << road.error();
+        reachSharePage(road);
+        if (::testing::Test::HasFailure()) return;
+        const Picture page = road.picture(kBelowStatusBar);
+
+        steps::tap(road, kShareOthersButton);
+        ASSERT_TRUE(road.waitForChange(kBelowStatusBar, page, 5)) << "Others showed no alert";
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
+        road.step("no-apps-alert");
+
+        doubleClicked = road.doubleTap(kAlertConfirmButton.x, kAlertConfirmButton.y, 0.45);
+        if (!doubleClicked) return;
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
+        road.step("double-clicked");
+        road.expectPicture(kBelowStatusBar, page, 6);
+        EXPECT_TRUE(road.logHas("a double click, reaches no screen that came since"))
+            << "the window did not keep the second click from the share page";
+    });
+}
+
 // Sending to messenger friends as a person does: from the share page the send-to-friends button
 // logs in through the messenger app (a web endpoint of the project's messenger server standing
 // for it answers through the return URL), the friends list opens, an accent-free search finds

@@ -180,33 +180,37 @@ TEST(StampShopRoad, TheCamerasPickerShowsTheShopHeaderAndStorePagesSlideWithThei
 // The store page's back double-clicked (0.45 s apart, within the desktop's double-click time):
 // the first click closes the page and the picker's shop front comes back under the pointer, with
 // its own close button there; the second click must not reach it. The picker stays on its shop
-// front.
+// front. Judged only when the X server stamped the two clicks within the double-click time; made
+// again when it did not.
 TEST(StampShopRoad, TheStorePagesBackDoubleClickedLeavesThePickerOnItsShopFront) {
-    Road road;
-    ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(steps::launchToCamera(road));
-    steps::tap(road, kCameraMoreButton);
-    road.waitForStill(steps::kCameraBottomBar);
-    steps::tap(road, kCameraStampButton);
-    road.waitForStill(steps::kCameraBottomBar);
-    steps::tap(road, kStampMenuStickerButton);
-    road.waitForIdle();
-    road.waitForStill(steps::kWholeScreen);
-    steps::tap(road, kPickerShopTab);
-    road.waitForIdle();
-    ASSERT_TRUE(road.waitForPicture(kFirstStoreButton, [](const Picture& seen) { return isStoreBlue(seen.meanColour()); }))
-        << "no store button in the shop front's header";
-    steps::tap(road, kFirstStoreButtonCentre);
-    ASSERT_TRUE(road.waitForPicture(kCoverLeft, [](const Picture& seen) { return isStoreBlue(seen.meanColour()); }))
-        << "the store page did not open";
-    road.waitForIdle();
-    road.waitForStill(steps::kWholeScreen);
-    road.step("store-page");
+    steps::whileTheDoubleClickFails([](bool& doubleClicked) {
+        Road road;
+        ASSERT_TRUE(road.error().empty()) << road.error();
+        ASSERT_TRUE(steps::launchToCamera(road));
+        steps::tap(road, kCameraMoreButton);
+        road.waitForStill(steps::kCameraBottomBar);
+        steps::tap(road, kCameraStampButton);
+        road.waitForStill(steps::kCameraBottomBar);
+        steps::tap(road, kStampMenuStickerButton);
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
+        steps::tap(road, kPickerShopTab);
+        road.waitForIdle();
+        ASSERT_TRUE(road.waitForPicture(kFirstStoreButton, [](const Picture& seen) { return isStoreBlue(seen.meanColour()); }))
+            << "no store button in the shop front's header";
+        steps::tap(road, kFirstStoreButtonCentre);
+        ASSERT_TRUE(road.waitForPicture(kCoverLeft, [](const Picture& seen) { return isStoreBlue(seen.meanColour()); }))
+            << "the store page did not open";
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
+        road.step("store-page");
 
-    road.doubleTap(kStorePageBack.x, kStorePageBack.y, 0.45);
-    road.waitForIdle();
-    road.waitForStill(steps::kWholeScreen);
-    road.step("double-clicked");
-    EXPECT_TRUE(isStoreBlue(road.picture(kFirstStoreButton).meanColour()))
-        << "the picker's shop front is gone: the second click closed the picker";
+        doubleClicked = road.doubleTap(kStorePageBack.x, kStorePageBack.y, 0.45);
+        if (!doubleClicked) return;
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
+        road.step("double-clicked");
+        EXPECT_TRUE(isStoreBlue(road.picture(kFirstStoreButton).meanColour()))
+            << "the picker's shop front is gone: the second click closed the picker";
+    });
 }

@@ -7,13 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/record.h>
 
 namespace platform::host {
 
@@ -23,6 +26,90 @@ Display* dpy(void* connection) { return static_cast<Display*>(connection); }
 
 // Reading a window that is not viewable must fail the read, not end the process.
 int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
+// What a press recorder has heard: the server's start, and the times it stamped on presses.
+struct Presses {
+    bool started = false;
+    std::vector<unsigned long> times;  // server milliseconds
+};
+
+void recorded(XPointer closure, XRecordInterceptData* data) {
+    auto* presses = reinterpret_cast<Presses*>(closure);
+    if (data->category == XRecordStartOfData) {
+        presses->started = true;
+    } else if (data->category == XRecordFromServer && data->data_len * 4 >= sizeof(xEvent)) {
+        const auto* event = reinterpret_cast<const xEvent*>(data->data);
+        if ((event->u.u.type & 0x7f) == ButtonPress) presses->times.push_back(event->u.keyButtonPointer.time);
+    }
+    XRecordFreeData(data);
+}
+
+// The button presses the server makes while it lives, as it stamps them for every client, heard
+// through the RECORD extension on a connection of its own. Silent (nothing heard) when the
+// server has no RECORD.
+class PressRecorder {
+public:
+    PressRecorder(Display* control, const std::string& display) : control_(control) {
+        int major = 0, minor = 0;
+        if (!XRecordQueryVersion(control, &major, &minor)) return;
+        data_ = XOpenDisplay(display.c_str());
+        if (!data_) return;
+        XRecordRange* range = XRecordAllocRange();
+        if (!range) return;
+        range->device_events.first = ButtonPress;
+        range->device_events.last = ButtonPress;
+        XRecordClientSpec clients = XRecordAllClients;
+        context_ = XRecordCreateContext(control, 0, &clients, 1, &range, 1);
+        XFree(range);
+        XSync(control, False);
+        if (!context_ || !XRecordEnableContextAsync(data_, context_, recorded, reinterpret_cast<XPointer>(&presses_))) {
+            context_ = 0;
+            return;
+        }
+        XFlush(data_);
+        // Presses made before the server starts recording would be missed.
+        if (!waitUntil([this] { return presses_.started; })) presses_.started = false;
+    }
+    ~PressRecorder() {
+        if (context_) {
+            XRecordDisableContext(control_, context_);
+            XSync(control_, False);
+            XRecordProcessReplies(data_);
+            XRecordFreeContext(control_, context_);
+            XSync(control_, False);
+        }
+        if (data_) XCloseDisplay(data_);
+    }
+    PressRecorder(const PressRecorder&) = delete;
+    PressRecorder& operator=(const PressRecorder&) = delete;
+
+    // The server's stamps of the first `count` presses made since, once they are made (10 s
+    // bound only a hang); fewer when they do not come or nothing is recorded.
+    std::vector<unsigned long> presses(std::size_t count) {
+        if (presses_.started) waitUntil([&] { return presses_.times.size() >= count; });
+        auto times = presses_.times;
+        if (times.size() > count) times.resize(count);
+        return times;
+    }
+
+private:
+    bool waitUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (true) {
+            XRecordProcessReplies(data_);
+            if (done()) return true;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd fd{ConnectionNumber(data_), POLLIN, 0};
+            ::poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 50)));
+        }
+    }
+
+    Display* control_;
+    Display* data_ = nullptr;
+    XRecordContext context_ = 0;
+    Presses presses_;
+};
 
 }  // namespace
 
@@ -122,9 +209,10 @@ void XvfbServer::button(bool down) const {
     XSync(dpy(connection_), False);
 }
 
-void XvfbServer::doubleClick(double interval, int moveRight) const {
-    if (!connection_) return;
+std::optional<double> XvfbServer::doubleClick(double interval, int moveRight) const {
+    if (!connection_) return std::nullopt;
     Display* d = dpy(connection_);
+    PressRecorder recorder(d, display_);
     const auto delay = static_cast<unsigned long>(std::lround(std::max(0.0, interval) * 1000));
     // Sent together: the server makes the first click at once, and the second (after the move)
     // `delay` milliseconds after it reads the request that waits.
@@ -138,6 +226,10 @@ void XvfbServer::doubleClick(double interval, int moveRight) const {
     }
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
     XSync(d, False);
+    const auto stamps = recorder.presses(2);
+    if (stamps.size() < 2) return std::nullopt;
+    // The server's clock counts milliseconds in 32 bits and wraps.
+    return static_cast<std::uint32_t>(stamps[1] - stamps[0]) / 1000.0;
 }
 
 void XvfbServer::key(unsigned long keysym, bool down) const {

@@ -41,10 +41,12 @@ public:
     // The left button down or up.
     void button(bool down) const;
     // Two clicks of the left button where the pointer is, the second pressed `interval` seconds
-    // after the first by the server itself (XTest's delay), so the time between them is the
-    // same however late this process gets its turn; the pointer moves `moveRight` pixels to the
-    // right just before the second. Returns once both are made.
-    void doubleClick(double interval, int moveRight = 0) const;
+    // after the first by the server itself (XTest's delay), so the time between them does not
+    // depend on when this process gets its turn; the pointer moves `moveRight` pixels to the
+    // right just before the second. Returns once both are made, with the time between the two
+    // presses as the server stamped them (what every client reads): a server held back stamps
+    // the second one later than asked. nullopt when the stamps could not be heard.
+    std::optional<double> doubleClick(double interval, int moveRight = 0) const;
     // A key (an X keysym, <X11/keysym.h>) down or up; tapKey does both.
     void key(unsigned long keysym, bool down) const;
     void tapKey(unsigned long keysym) const;

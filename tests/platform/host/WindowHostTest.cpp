@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -21,6 +22,7 @@
 
 #include "platform/capture/CaptureDevice.h"
 #include "platform/system/VolumeButtonWatcher.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Display.h"
@@ -32,6 +34,7 @@
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/RotationGestureRecognizer.h"
+#include "platform/ui/ScreenChange.h"
 #include "platform/ui/Screenshot.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TextField.h"
@@ -39,6 +42,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/host/driver/XvfbServer.h"
 #include "platform/ui/ViewTestSupport.h"
+#include "support/TestSupport.h"
 
 #include <X11/keysym.h>
 
@@ -542,66 +546,129 @@ private:
 }  // namespace
 
 // A double click as the desktop counts it (two presses within SDL's double-click time and
-// distance, timed by the server's stamps) whose first click brings up a screen: the second click
-// reaches no screen, however the screen came and whenever the loop reads the clicks, and the
-// first click's button ran once. A second click after the double-click time, or away from the
-// first, is a tap of its own and reaches the new screen, even when read together with the first
-// (SDL's own count, by when it reads them, would call those two a double click); a double click
-// on a screen that stays gives its view both clicks.
+// distance, timed by the server's stamps) whose first click changes what is in front: the second
+// click reaches nothing, however the change came (a screen presented, pushed or popped, with or
+// without animation, a dialog, a view that covers the screen put up or faded away) and whenever
+// the loop reads the clicks, and the first click's button ran once. A second click at the
+// double-click time or later, or farther away than its distance, is a tap of its own and reaches
+// what is there now, even when read together with the first (SDL's own count, by when it reads
+// them, would call those two a double click); a double click on a screen that stays gives its
+// view both clicks.
+// The clicks are made by the X server, which stamps a second click later than asked when it is
+// held back: a case whose premise is a double click is judged only when the server's stamps say
+// the two presses came within the double-click time, and made again (a fresh window) when not.
 TEST_F(WindowHostTest, TheSecondClickOfADoubleClickReachesNoScreenTheFirstBroughtUp) {
     using Lines = std::vector<std::string>;
-    enum class Change { Present, AnimatedPush, None };
+    enum class Change { Present, AnimatedPush, Push, Pop, Dialog, Cover, Uncover, None };
     struct Case {
         const char* name;
         Change change;
-        double interval;  // seconds from the first press to the second
+        double interval;  // seconds from the first press to the second, as asked of the server
         int away;         // window pixels from the first click to the second, to the right
         bool readLate;    // both clicks are made before the loop reads either
-        int taps;         // the first screen's button runs
-        Lines reached;    // what the screen the first click brought up hears
+        int taps;         // the first click's button runs
+        Lines reached;    // what lies under the second click after the change hears
     } cases[] = {
         {"0.45 s, a screen presented without animation", Change::Present, 0.45, 0, false, 1, {}},
         {"0.45 s, a screen pushed with animation", Change::AnimatedPush, 0.45, 0, false, 1, {}},
+        {"0.45 s, a screen pushed without animation", Change::Push, 0.45, 0, false, 1, {}},
+        {"0.45 s, a screen popped without animation", Change::Pop, 0.45, 0, false, 1, {}},
+        {"0.45 s, a dialog shown", Change::Dialog, 0.45, 0, false, 1, {}},
+        {"0.45 s, a view that covers the screen put up", Change::Cover, 0.45, 0, false, 1, {}},
+        {"0.45 s, a view that covered the screen faded away", Change::Uncover, 0.45, 0, false, 1, {}},
         {"0.45 s, read late", Change::Present, 0.45, 0, true, 1, {}},
         {"0.45 s, 32 pixels away", Change::Present, 0.45, 32, false, 1, {}},
+        {"0.5 s", Change::Present, 0.5, 0, false, 1, {"new began 1", "new ended 1"}},
         {"0.6 s, read late", Change::Present, 0.6, 0, true, 1, {"new began 1", "new ended 1"}},
         {"0.15 s, 33 pixels away", Change::Present, 0.15, 33, false, 1, {"new began 1", "new ended 1"}},
         {"0.15 s, on a screen that stays", Change::None, 0.15, 0, false, 2, {}},
     };
+    constexpr double kDoubleClickTime = 0.5;  // SDL's own, which the host takes
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        auto log = std::make_shared<Lines>();
-        auto button = ui::Button::buttonWithType(ui::ButtonType::Custom);
-        button->setFrame(Rect(0, 0, 320, 568));
-        auto first = std::make_shared<OneViewScreen>(button);
-        auto navigation = ui::NavigationController::initWithRootViewController(first);
-        navigation->setNavigationBarHidden(true);
-        window->setRootViewController(navigation);
-        int taps = 0;
-        button->addTarget_action_forControlEvents({}, "tapped", [&](ui::Control&, ui::Event*) {
-            if (++taps > 1) return;
-            auto next = std::make_shared<OneViewScreen>(std::make_shared<viewtest::TouchLogView>("new", Rect(0, 0, 320, 568), log));
-            if (c.change == Change::Present) navigation->presentViewController_animated_completion(next, false);
-            if (c.change == Change::AnimatedPush) navigation->pushViewController_animated(next, true);
-        }, ui::kControlEventTouchUpInside);
-        open(1);
-        run(0);
+        const bool meantAsDouble = c.interval < kDoubleClickTime;
+        // A held-back server can only stamp the second press later than asked.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool judged = false;
+        while (!judged) {
+            TearDown();
+            SetUp();
+            snapora::testing::LogCapture logged;
+            auto log = std::make_shared<Lines>();
+            auto button = ui::Button::buttonWithType(ui::ButtonType::Custom);
+            button->setFrame(Rect(0, 0, 320, 568));
+            auto logView = [&] { return std::make_shared<viewtest::TouchLogView>("new", Rect(0, 0, 320, 568), log); };
+            std::shared_ptr<ui::View> cover;
+            auto first = std::make_shared<OneViewScreen>(button);
+            auto navigation = ui::NavigationController::initWithRootViewController(
+                c.change == Change::Pop || c.change == Change::Uncover ? std::make_shared<OneViewScreen>(logView()) : first);
+            navigation->setNavigationBarHidden(true);
+            window->setRootViewController(navigation);
+            if (c.change == Change::Pop) navigation->pushViewController_animated(first, false);
+            if (c.change == Change::Uncover) {
+                cover = button;
+                ui::ScreenChange::coverScreenWith(*cover);
+                window->addSubview(cover);
+            }
+            std::shared_ptr<ui::AlertView> dialog;
+            int taps = 0;
+            button->addTarget_action_forControlEvents({}, "tapped", [&](ui::Control&, ui::Event*) {
+                if (++taps > 1) return;
+                auto next = std::make_shared<OneViewScreen>(logView());
+                switch (c.change) {
+                case Change::Present: navigation->presentViewController_animated_completion(next, false); break;
+                case Change::AnimatedPush: navigation->pushViewController_animated(next, true); break;
+                case Change::Push: navigation->pushViewController_animated(next, false); break;
+                case Change::Pop: navigation->popViewControllerAnimated(false); break;
+                case Change::Dialog:
+                    dialog = std::make_shared<ui::AlertView>();
+                    dialog->initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles("Title", "A dialog", {}, "OK", {});
+                    dialog->show();
+                    break;
+                case Change::Cover:
+                    cover = logView();
+                    ui::ScreenChange::coverScreenWith(*cover);
+                    window->addSubview(cover);
+                    break;
+                case Change::Uncover:
+                    // As the app's alert boxes go: a fade, then removal.
+                    ui::View::animateWithDuration_animations_completion(
+                        0.2, [view = cover] { view->setAlpha(0); }, [view = cover](bool) { view->removeFromSuperview(); });
+                    break;
+                case Change::None: break;
+                }
+            }, ui::kControlEventTouchUpInside);
+            open(1);
+            run(0);
 
-        server.movePointer(xwindow, 160, 300);
-        if (c.readLate) {
-            server.doubleClick(c.interval, c.away);
-        } else {
-            // Made while the loop reads each event as it comes.
-            std::thread clicker([&] { server.doubleClick(c.interval, c.away); });
-            pump(5.0, [&] { return host->buttonEventCount() == 4; });
-            clicker.join();
+            server.movePointer(xwindow, 160, 300);
+            std::optional<double> apart;
+            if (c.readLate) {
+                apart = server.doubleClick(c.interval, c.away);
+            } else {
+                // Made while the loop reads each event as it comes.
+                std::thread clicker([&] { apart = server.doubleClick(c.interval, c.away); });
+                pump(10.0, [&] { return host->buttonEventCount() == 4; });
+                clicker.join();
+            }
+            ASSERT_TRUE(apart) << "the server's stamps on the presses were not heard";
+            ASSERT_TRUE(pump(10.0, [&] { return host->buttonEventCount() == 4; }));
+            if (meantAsDouble && *apart >= kDoubleClickTime) {
+                // The server stamped them too far apart: the premise failed, not the rule.
+                ASSERT_TRUE(std::chrono::steady_clock::now() < deadline)
+                    << "the server never stamped the presses within " << kDoubleClickTime << " s of each other";
+                if (dialog) dialog->dismissWithClickedButtonIndex_animated(0, false);
+                continue;
+            }
+            judged = true;
+            pump(0.1);
+            EXPECT_EQ(taps, c.taps);
+            EXPECT_EQ(*log, c.reached);
+            EXPECT_EQ(host->activeTouchCount(), 0u);
+            // The window says so when it keeps a click from what came since.
+            const bool kept = c.change != Change::None && c.reached.empty();
+            EXPECT_EQ(logged.contains("a double click, reaches no screen that came since"), kept);
+            if (dialog) dialog->dismissWithClickedButtonIndex_animated(0, false);
         }
-        ASSERT_TRUE(pump(5.0, [&] { return host->buttonEventCount() == 4; }));
-        pump(0.1);
-        EXPECT_EQ(taps, c.taps);
-        EXPECT_EQ(*log, c.reached);
-        EXPECT_EQ(host->activeTouchCount(), 0u);
     }
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <filesystem>
@@ -185,6 +186,18 @@ std::optional<std::filesystem::path> firstLaunchState() {
 }
 
 }  // namespace
+
+void whileTheDoubleClickFails(const std::function<void(bool& doubleClicked)>& attempt, int tries) {
+    for (int i = 0; i < tries; ++i) {
+        bool doubleClicked = false;
+        attempt(doubleClicked);
+        if (doubleClicked || ::testing::Test::HasFailure()) return;
+        std::fprintf(stderr, "the X server stamped the double click's two presses %.1f s or more apart: made again\n",
+                     Road::kDoubleClickTime);
+    }
+    GTEST_SKIP() << "the X server never stamped the double click's presses within " << Road::kDoubleClickTime
+                 << " s of each other in " << tries << " tries: nothing judged";
+}
 
 bool launchToCamera(Road& road) {
     namespace fs = std::filesystem;

@@ -10,6 +10,8 @@
 // Each step answers whether the screen it leads to showed (checked by pixels a person sees).
 #pragma once
 
+#include <functional>
+
 #include "roads/driver/Road.h"
 
 namespace snapora::roads::AppSteps {
@@ -128,5 +130,12 @@ bool launchToHome(Road& road);
 // The same later launch, left on the live camera it opens on: for roads that judge the camera
 // rather than the first launch's way to it.
 bool launchToCamera(Road& road);
+
+// For a road whose premise is a double click (two clicks within the desktop's double-click time,
+// which a held-back X server may stamp too far apart): runs `attempt`, a whole road on a fresh
+// Road, which sets `doubleClicked` to what its Road::doubleTap answered and judges only when it
+// is true. When the server did not give the double click the road is made again, up to `tries`
+// times; when it never did, the test is skipped (nothing was judged), not failed.
+void whileTheDoubleClickFails(const std::function<void(bool& doubleClicked)>& attempt, int tries = 4);
 
 }  // namespace snapora::roads::AppSteps

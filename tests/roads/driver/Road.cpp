@@ -433,13 +433,14 @@ void Road::tap(int x, int y) {
     x_->button(false);
 }
 
-void Road::doubleTap(int x, int y, double interval) {
+bool Road::doubleTap(int x, int y, double interval) {
     TimedStep timed(*this, "doubleTap");
     beforeAction(4);
     keepClearOfLastPress(x, y);
     x_->movePointer(window_, x, y);
-    x_->doubleClick(interval);
+    const auto apart = x_->doubleClick(interval);
     notePress(x, y);
+    return apart && *apart < kDoubleClickTime;
 }
 
 void Road::whileAppHeld(const std::function<void()>& action) {

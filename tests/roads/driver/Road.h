@@ -126,8 +126,11 @@ public:
     // until the double-click time has passed since it, as a person's separate clicks do.
     void tap(int x, int y);
     // Two clicks on one spot `interval` seconds apart (timed by the X server), as a person
-    // double-clicks a mouse.
-    void doubleTap(int x, int y, double interval = 0.14);
+    // double-clicks a mouse. Answers whether the window took them for a double click: the
+    // server's stamps on the two presses (what the app reads) less than kDoubleClickTime apart. A
+    // server held back stamps the second later than asked, and the app then rightly takes it for
+    // a click of its own: a road whose premise is the double click makes it again.
+    bool doubleTap(int x, int y, double interval = 0.14);
     // Runs `action` while the app's process is held still, as a machine too busy to give the app
     // its turn holds it: what the person does meanwhile waits in the window's queue, and the app
     // reads it all when it goes on, after the work the first of it starts.
