@@ -39,6 +39,7 @@ const Entry kEntries[] = {
     {"secureContentServer", "SNAPORA_SECURE_CONTENT_SERVER", Kind::URL,
      [](ServerConfiguration& c, std::string v) { c.secureContentServer = std::move(v); }},
     {"helpSite", "SNAPORA_HELP_SITE", Kind::URL, [](ServerConfiguration& c, std::string v) { c.helpSite = std::move(v); }},
+    {"blogSite", "SNAPORA_BLOG_SITE", Kind::URL, [](ServerConfiguration& c, std::string v) { c.blogSite = std::move(v); }},
     {"cookieDomain", "SNAPORA_COOKIE_DOMAIN", Kind::Text, [](ServerConfiguration& c, std::string v) { c.cookieDomain = std::move(v); }},
     {"caBundle", "SNAPORA_CA_BUNDLE", Kind::Text, [](ServerConfiguration& c, std::string v) { c.caBundle = std::move(v); }},
     {"noticeServer", "SNAPORA_NOTICE_SERVER", Kind::URL, [](ServerConfiguration& c, std::string v) { c.noticeServer = std::move(v); }},

@@ -6,7 +6,7 @@
 // Each value can be changed, later sources winning:
 // 1. The JSON file at SNAPORA_CONFIG (see foundation::DeviceProfile), keys:
 //      "contentServer", "logServer", "resourceBase", "previousResourceBase",
-//      "secureContentServer", "helpSite", "cookieDomain", "caBundle" (texts),
+//      "secureContentServer", "helpSite", "blogSite", "cookieDomain", "caBundle" (texts),
 //      "noticeServer", "noticePageServer", "noticeHelpServer", "noticeTermsServer",
 //      "legacyNoticeServer", "vomoChannelServer", "vomoObjectStoreServer",
 //      "vomoObjectStoreServiceId" (texts), "noticeSlots" (an object of slot name to text, below).
@@ -17,6 +17,7 @@
 //      SNAPORA_PREVIOUS_RESOURCE_BASE  the older resource base the caches treat as the same
 //      SNAPORA_SECURE_CONTENT_SERVER   API server over HTTPS (base of the block-style client)
 //      SNAPORA_HELP_SITE               help web site, scheme and host
+//      SNAPORA_BLOG_SITE               the app's blog, scheme and host (the help site when unset)
 //      SNAPORA_COOKIE_DOMAIN           the servers' cookie domain
 //      SNAPORA_CA_BUNDLE               a PEM file of the certificate authorities HTTPS trusts in
 //                                      place of the system's (for local test servers); checks of
@@ -49,6 +50,8 @@ struct ServerConfiguration {
     std::string previousResourceBase = "http://localhost:8181/res";
     std::string secureContentServer = "https://127.0.0.1:443";
     std::string helpSite = "http://127.0.0.1:8181";
+    // The app's blog; the help site serves it when unset.
+    std::optional<std::string> blogSite;
     std::string cookieDomain = "127.0.0.1";
     std::optional<std::string> caBundle;
 

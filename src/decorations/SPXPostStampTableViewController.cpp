@@ -416,7 +416,9 @@ void SPXPostStampTableViewController::setupNavigationItem() {
             if (auto container = shop()) container->tapFrameListButton(&static_cast<Button&>(sender));
         },
         platform::ui::kControlEventTouchUpInside);
-    auto frameMark = std::make_shared<platform::ui::ImageView>(Rect(f + 28 - 18, 0, 18, 17));
+    // The new mark starts just past the end of the centred title (f + 14) and reaches over the
+    // Stamp half's left padding: in the button's top right corner it covered the end of "Frame".
+    auto frameMark = std::make_shared<platform::ui::ImageView>(Rect(f + 15, 0, 18, 17));
     frameMark->setTag(333);
     frameMark->setHidden(true);
     SPXSkinManager::setShopNaviNewMark(frameMark);
@@ -436,6 +438,8 @@ void SPXPostStampTableViewController::setupNavigationItem() {
         },
         platform::ui::kControlEventTouchUpInside);
     container->addSubview(stampButton);
+    // Above the Stamp half, so that the part of the new mark over it shows.
+    container->bringSubviewToFront(frameTabButton_);
     item->setTitleView(container);
 }
 

@@ -1937,8 +1937,11 @@ void SPXImageEditViewController::updateCropEditMode(bool flag) {
 void SPXImageEditViewController::resetZoomScale_animated(bool deselect, bool animated) {
     auto scroll = editContext_ ? editContext_->canvasScrollView : nullptr;
     if (scroll) {
+        // Zooming back is not the person's zoom: it shows no scale label. A canvas already at 1
+        // is not animated at all, since an animated zoom to the scale it has still reports each
+        // step, and the label flashed "x1.0" over the photo while the board or a text stamp saved.
         if (scroll->zoomScale() != scroll->minimumZoomScale()) isShowZoomScaleLabel_ = false;
-        scroll->setZoomScale_animated(1.0f, animated);
+        scroll->setZoomScale_animated(1.0f, animated && scroll->zoomScale() != 1.0f);
     }
     if (auto canvas = editContext_ ? editContext_->stickerCanvas : nullptr) {
         canvas->setZoomScale(1.0f);

@@ -126,10 +126,13 @@ std::string normalizedString(const URL& url) {
 }
 
 std::optional<URL> servedLinkAddress(const std::string& key) {
+    const auto servers = platform::net::ServerConfiguration::current();
+    return servedLinkAddress(key, servers.noticeTermsServer.value_or(servers.helpSite));
+}
+
+std::optional<URL> servedLinkAddress(const std::string& key, const std::string& server) {
     const auto localised = URL::URLWithString(SPXLocalizedString(key));
     if (!localised || !localised->scheme() || !localised->host()) return std::nullopt;
-    const auto servers = platform::net::ServerConfiguration::current();
-    const std::string server = servers.noticeTermsServer.value_or(servers.helpSite);
     // The path, query and fragment as written (a trailing "/" included).
     const std::string& text = localised->absoluteString();
     const auto authority = text.find("://");

@@ -36,6 +36,8 @@ std::string SPXRemoteImageKey(const URL& url, std::string_view scope);
 // (SNAPORA_NOTICE_TERMS_SERVER), else the help site, so that the page comes from a server this
 // machine runs; the path, query and fragment as written. nullopt when the text is no URL.
 std::optional<URL> servedLinkAddress(const std::string& key);
+// The same with the given server (scheme, host[:port]) in place of the maker's host.
+std::optional<URL> servedLinkAddress(const std::string& key, const std::string& server);
 
 // The body of the URL, or nullopt. Up to retryCount + 1 attempts one after the other (the
 // largest count makes none); an attempt succeeds only with no transport error, status 200, an

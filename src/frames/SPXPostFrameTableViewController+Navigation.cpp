@@ -62,7 +62,9 @@ void SPXPostFrameTableViewController::setupNavigationBar() {
             if (auto list = weakSelf.lock()) list->tapStampTabButton();
         },
         platform::ui::kControlEventTouchUpInside);
-    auto mark = std::make_shared<platform::ui::ImageView>(Rect(s + 28 - 18, 0, 18, 17));
+    // The new mark starts just past the end of the centred title (s + 14), reaching past the
+    // switch's right end: in the button's top right corner it covered the end of "Stamp".
+    auto mark = std::make_shared<platform::ui::ImageView>(Rect(s + 15, 0, 18, 17));
     mark->setTag(kStampNewMarkTag);
     mark->setHidden(true);
     SPXSkinManager::setShopNaviNewMark(mark);

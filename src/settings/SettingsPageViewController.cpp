@@ -283,7 +283,10 @@ void SettingsPageViewController::actionRow(std::int64_t row) {
     }
     case 12: {
         track(kArea, "snaporablog");
-        const auto url = URL::URLWithString(SPXLocalizedString("setting_blog_link"));
+        // The localised blog path on the configured blog site (the help site unless set), so
+        // that the page comes from a server this machine is told of, as every other one does.
+        const auto servers = platform::net::ServerConfiguration::current();
+        const auto url = NSURLSPXAdditions::servedLinkAddress("setting_blog_link", servers.blogSite.value_or(servers.helpSite));
         if (!url) break;
         presentViewController_animated_completion(SPXWebViewController::initWithURL(*url), true, nullptr);
         break;

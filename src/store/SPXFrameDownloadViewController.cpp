@@ -173,7 +173,7 @@ void SPXFrameDownloadViewController::viewDidLoad() {
     logoImageButton_->setShowIndicator_indicatorStyle(true, platform::ui::ActivityIndicatorViewStyle::Gray);
     addGradient(*logoImageButton_);
     frameInfoView_->addSubview(logoImageButton_);
-    setupInfoBoxLabels(*frameInfoView_, frameNameLabel_, true, weakAction(self(), &Page::handleHomepageButton),
+    setupInfoBoxLabels(*frameInfoView_, frameNameLabel_, weakAction(self(), &Page::handleHomepageButton),
                        "handleDownloadButton:", weakAction(self(), &Page::handleDownloadButton));
     setupDescriptionAndCopyright();
     observeNotifications();

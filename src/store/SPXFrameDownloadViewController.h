@@ -140,6 +140,8 @@ public:
     const std::shared_ptr<platform::ui::Label>& sponsorLabel() const { return sponsorLabel_; }
     const std::shared_ptr<platform::ui::Button>& sponsorHomepageButton() const { return sponsorHomepageButton_; }
     const std::shared_ptr<platform::ui::Label>& availableTillLabel() const { return availableTillLabel_; }
+    const std::shared_ptr<platform::ui::Label>& validForLabel() const { return validForLabel_; }
+    const std::shared_ptr<platform::ui::Label>& fileSizeLabel() const { return fileSizeLabel_; }
     const std::shared_ptr<platform::ui::Label>& descriptionLabel() const { return descriptionLabel_; }
     const std::shared_ptr<platform::ui::View>& endOfSaleView() const { return endOfSaleView_; }
     const std::shared_ptr<SPXStampListErrorView>& listErrorView() const { return listErrorView_; }

@@ -185,7 +185,7 @@ void SPXPackDetailPageBase::setupEndOfSaleView(const char* messageKey, float okL
 }
 
 void SPXPackDetailPageBase::setupInfoBoxLabels(platform::ui::ImageView& box, std::shared_ptr<Label>& nameLabel,
-                                               bool wrapPeriods, std::function<void()> tapHomepage,
+                                               std::function<void()> tapHomepage,
                                                const char* downloadAction, std::function<void()> tapDownload) {
     std::weak_ptr<platform::foundation::Object> target = detailPage().shared_from_this();
     sponsorLabel_ = clearLabel();
@@ -207,11 +207,11 @@ void SPXPackDetailPageBase::setupInfoBoxLabels(platform::ui::ImageView& box, std
     fileSizeLabel_ = clearLabel();
     SPXSkinManager::setShopDetailPeriodLabel(fileSizeLabel_);
     fileSizeLabel_->setNumberOfLines(0);
-    // Wrapped by word, not by character: a character wrap split the size itself ("0.1M" / "B").
-    fileSizeLabel_->setLineBreakMode(platform::graphics::LineBreakMode::WordWrapping);
-    if (wrapPeriods)
-        for (const auto& label : {availableTillLabel_, validForLabel_})
-            label->setLineBreakMode(platform::graphics::LineBreakMode::CharWrapping);
+    // Wrapped by word, not by character: a character wrap split the size itself ("0.1M" / "B")
+    // and the period's words ("dow" / "nload"). A word longer than the line still breaks between
+    // characters, and so does text without spaces (Japanese, Chinese, Thai) where its script allows.
+    for (const auto& label : {availableTillLabel_, validForLabel_, fileSizeLabel_})
+        label->setLineBreakMode(platform::graphics::LineBreakMode::WordWrapping);
     for (const auto& label : {sponsorLabel_, nameLabel, availableTillLabel_, validForLabel_, fileSizeLabel_})
         label->setTextAlignment(platform::graphics::TextAlignment::Left);
     box.addSubview(sponsorLabel_);

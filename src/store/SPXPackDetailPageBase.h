@@ -98,10 +98,10 @@ protected:
     void setupEndOfSaleView(const char* messageKey, float okLabelInset, const char* actionName,
                             std::function<void()> tapOk);
     // The info box's supplier, name, divider and period labels and its Download button (tag 1000,
-    // label tag 1001; target action actionName), added to the box. Period lines wrap by
-    // character where wrapPeriods says so; the size line wraps by word.
+    // label tag 1001; target action actionName), added to the box. The period and size lines
+    // wrap by word, and by character only within a word longer than the line.
     void setupInfoBoxLabels(platform::ui::ImageView& box, std::shared_ptr<platform::ui::Label>& nameLabel,
-                            bool wrapPeriods, std::function<void()> tapHomepage, const char* downloadAction,
+                            std::function<void()> tapHomepage, const char* downloadAction,
                             std::function<void()> tapDownload);
     // The description and copyright labels in the scroll view and the network error hint.
     void setupDescriptionAndCopyright();

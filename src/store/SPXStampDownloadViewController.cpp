@@ -140,7 +140,7 @@ void SPXStampDownloadViewController::viewDidLoad() {
     logoImageView_->imageView()->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
     logoImageView_->setShowIndicator_indicatorStyle(true, platform::ui::ActivityIndicatorViewStyle::Gray);
     stampInfoView_->addSubview(logoImageView_);
-    setupInfoBoxLabels(*stampInfoView_, stampNameLabel_, false, weakAction(self(), &Page::tapHomepageButton),
+    setupInfoBoxLabels(*stampInfoView_, stampNameLabel_, weakAction(self(), &Page::tapHomepageButton),
                        "tapDownloadButton", weakAction(self(), &Page::tapDownloadButton));
     setupDescriptionAndCopyright();
     observeNotifications();

@@ -37,6 +37,7 @@
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayerAnimationEngine.h"
@@ -119,6 +120,27 @@ struct Opener : SPXPostStampTableViewControllerDelegate {
         pick("external", item, " in " + std::to_string(sectionId));
     }
 };
+
+// The new mark on one half of the Frame/Stamp title switch covers neither half's title, and no
+// later half lies over it.
+inline void expectNewMarkClearOfTheTitles(platform::ui::View& container, const platform::ui::View& mark) {
+    container.layoutIfNeeded();
+    const auto markRect = mark.superview()->convertRect_toView(mark.frame(), &container);
+    const auto owner = mark.superview();
+    const auto& halves = container.subviews();
+    const auto ownerAt = std::find(halves.begin(), halves.end(), owner);
+    ASSERT_NE(ownerAt, halves.end());
+    for (auto it = halves.begin(); it != halves.end(); ++it) {
+        auto half = std::dynamic_pointer_cast<platform::ui::Button>(*it);
+        if (!half || !half->currentTitle() || half->currentTitle()->empty()) continue;
+        half->layoutIfNeeded();
+        const auto title = half->convertRect_toView(half->titleLabel()->frame(), &container);
+        EXPECT_FALSE(markRect.intersects(title)) << "the new mark covers \"" << *half->currentTitle() << "\"";
+        if (it > ownerAt) {
+            EXPECT_FALSE(markRect.intersects(half->frame())) << "\"" << *half->currentTitle() << "\" hides the mark";
+        }
+    }
+}
 
 class SPXStampPickerTest : public ::testing::Test {
 protected:
@@ -972,4 +994,14 @@ TEST_F(SPXStampPickerTest, ATapOnTheListClosesAnOpenPackMenu) {
     const auto margin = list->convertPoint_toView(Point(2, row.origin.y + row.size.height / 2), window.get());
     EventInjector::tap(margin, window);
     EXPECT_FALSE(menus->isAnySectionMenuShown());
+}
+
+TEST_F(SPXStampPickerTest, TheFrameHalfsNewMarkCoversNoTitle) {
+    auto picker = open();
+    ASSERT_TRUE(picker->frameTabButton());
+    auto title = picker->navigationItem()->titleView();
+    ASSERT_TRUE(title);
+    auto mark = picker->frameTabButton()->viewWithTag(333);
+    ASSERT_TRUE(mark);
+    expectNewMarkClearOfTheTitles(*title, *mark);
 }

@@ -539,6 +539,24 @@ TEST_F(SPXImageEditViewControllerTest, ZoomBoxStepsTheCanvasAndNextZoomsBack) {
     EXPECT_TRUE(editor->zoomScaleLabel()->isHidden() || editor->zoomScaleLabel()->alpha() == 0);
 }
 
+// Next on a canvas that was never zoomed (or is back at 1) zooms nothing back: the scale label
+// does not flash "x1.0" over the photo while it is saved, nor when a tool changes.
+TEST_F(SPXImageEditViewControllerTest, NextAndAToolChangeAtScaleOneShowNoZoomLabel) {
+    open();
+    editor->setEditMode(SPXEditToolModeStamp);
+    auto scroll = editor->editContext()->canvasScrollView;
+    ASSERT_TRUE(scroll);
+    ASSERT_FLOAT_EQ(scroll->zoomScale(), 1.0f);
+    const auto label = editor->zoomScaleLabel();
+    const auto shown = [&] { return !label->isHidden() && label->alpha() > 0; };
+    ASSERT_FALSE(shown());
+    editor->resetZoomScale_animated(false, true);  // as a tool change does
+    EXPECT_FALSE(platform::dispatch::RunLoop::main().runUntil(shown, 1.0)) << label->text();
+    editor->handleNext();
+    EXPECT_FALSE(platform::dispatch::RunLoop::main().runUntil(shown, 1.0)) << label->text();
+    platform::dispatch::RunLoop::main().runUntil([&] { return !owner->handed.empty(); }, 10);
+}
+
 TEST_F(SPXImageEditViewControllerTest, TheOutFocusOverlayFollowsTheCropAndADoubleTapWorksFitAndFill) {
     // An overlay that records every new image area it is given.
     struct Overlay : SPXOutFocusView {

@@ -95,6 +95,27 @@ struct EditResults : SPXPostFrameEditTableViewControllerDelegate {
     }
 };
 
+// The new mark on one half of the Frame/Stamp title switch covers neither half's title, and no
+// later half lies over it.
+inline void expectNewMarkClearOfTheTitles(platform::ui::View& container, const platform::ui::View& mark) {
+    container.layoutIfNeeded();
+    const auto markRect = mark.superview()->convertRect_toView(mark.frame(), &container);
+    const auto owner = mark.superview();
+    const auto& halves = container.subviews();
+    const auto ownerAt = std::find(halves.begin(), halves.end(), owner);
+    ASSERT_NE(ownerAt, halves.end());
+    for (auto it = halves.begin(); it != halves.end(); ++it) {
+        auto half = std::dynamic_pointer_cast<platform::ui::Button>(*it);
+        if (!half || !half->currentTitle() || half->currentTitle()->empty()) continue;
+        half->layoutIfNeeded();
+        const auto title = half->convertRect_toView(half->titleLabel()->frame(), &container);
+        EXPECT_FALSE(markRect.intersects(title)) << "the new mark covers \"" << *half->currentTitle() << "\"";
+        if (it > ownerAt) {
+            EXPECT_FALSE(markRect.intersects(half->frame())) << "\"" << *half->currentTitle() << "\" hides the mark";
+        }
+    }
+}
+
 class SPXFrameListTabsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -471,4 +492,13 @@ TEST(SPXFrameListIndicatorTest, EdgeIndicatorsFollowTheMarkedTabsScrolledOutOfSi
     std::array<bool, List::kTabCount> far{};
     far[6] = true;
     EXPECT_EQ(List::rightIndicatorShownFor(far, 60, 0, 320), true) << "360 is beyond the screen";
+}
+
+TEST_F(SPXFrameListTabsTest, TheStampHalfsNewMarkCoversNoTitle) {
+    auto list = openList(SPXFrameTabIndexSimple);
+    auto title = list->navigationItem()->titleView();
+    ASSERT_TRUE(title);
+    auto mark = list->stampTabButton()->viewWithTag(SPXPostFrameTableViewController::kStampNewMarkTag);
+    ASSERT_TRUE(mark);
+    expectNewMarkClearOfTheTitles(*title, *mark);
 }

@@ -302,14 +302,24 @@ TEST_F(SettingsPageTest, OutsideLinksAndTheBlogBrowser) {
     EXPECT_EQ(application.openedURLs().back(), "orbo://");
     EXPECT_TRUE(takeClicks().empty());
 
-    // The blog in the in-app browser, presented over the page.
+    // The blog in the in-app browser, presented over the page: its localised path on the help
+    // site, or on the blog site where one is configured; never the maker's host.
     EXPECT_EQ(navigation->presentedViewController(), nullptr);
     page->actionRow(12);
     run();
     auto browser = std::dynamic_pointer_cast<SPXWebViewController>(navigation->presentedViewController());
     ASSERT_TRUE(browser);
-    EXPECT_EQ(browser->url().absoluteString(), "https://blog.snapora.example/ja/");
+    EXPECT_EQ(browser->url().absoluteString(), servers.helpSite + "/ja/");
     EXPECT_EQ(takeClicks(), (std::vector<std::string>{"mst_mnu.snaporablog"}));
+    browser->dismissViewControllerAnimated_completion(false, nullptr);
+    run();
+    servers.blogSite = "http://127.0.0.1:8190";
+    platform::net::ServerConfiguration::overrideForTesting(servers);
+    page->actionRow(12);
+    run();
+    browser = std::dynamic_pointer_cast<SPXWebViewController>(navigation->presentedViewController());
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->url().absoluteString(), "http://127.0.0.1:8190/ja/");
     platform::net::ServerConfiguration::resetForTesting();
 }
 

@@ -13,6 +13,7 @@
 #include "catalogue/SPXFrameSectionStateManager.h"
 #include "catalogue/SPXPostDecoList.h"
 #include "foundation/NSDateStampDownload.h"
+#include "foundation/SPXSettings.h"
 #include "foundation/SPXLocalizedString.h"
 #include "net/SPXClient.h"
 #include "net/SPXReachability.h"
@@ -24,6 +25,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/StringDrawing.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -57,6 +59,54 @@ std::filesystem::path catalogueRoot() { return snapora::testing::binaryDir() / "
 constexpr std::int64_t kPack = 3001;
 // A pack the server does not know: its detail is put in the catalogue store by the test.
 constexpr std::int64_t kLocalPack = 3999;
+
+// The words of a label's text (runs between spaces) that its layout breaks across lines. Each
+// word is laid out in a colour of its own; a word whose outline reaches into a second line was
+// broken inside itself.
+std::vector<std::string> brokenWords(const platform::ui::Label& label) {
+    using platform::graphics::LineBreakMode;
+    using platform::graphics::StringDrawing;
+    const std::string& text = label.text();
+    platform::graphics::TextAttributes attributes;
+    attributes.font = label.font();
+    attributes.lineBreakMode =
+        label.lineBreakMode() == LineBreakMode::CharWrapping ? LineBreakMode::CharWrapping : LineBreakMode::WordWrapping;
+    std::vector<std::string> words;
+    std::size_t units = 0, wordStart = 0;  // in UTF-16 units, as colour runs count
+    std::string word;
+    auto endWord = [&] {
+        if (word.empty()) return;
+        const auto color = platform::graphics::Color::rgbHex(static_cast<unsigned>(words.size() + 1));
+        attributes.colorRuns.push_back({wordStart, units - wordStart, color});
+        words.push_back(word);
+        word.clear();
+    };
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (ch == ' ' || ch == '\n') {
+            endWord();
+            ++units;
+            continue;
+        }
+        if (word.empty()) wordStart = units;
+        word += ch;
+        if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+    }
+    endWord();
+    const float width = label.frame().size.width;
+    const auto outline = StringDrawing::outline(text, platform::graphics::Rect(0, 0, width, 0),
+                                                platform::graphics::kStringDrawingUsesLineFragmentOrigin, attributes);
+    const float lineHeight = outline.usedRect.size.height / static_cast<float>(std::max(1, outline.lineCount));
+    std::vector<std::string> broken;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        // A word longer than the whole line has to break.
+        if (StringDrawing::sizeWithAttributes(words[i], attributes).width > width) continue;
+        const auto color = platform::graphics::Color::rgbHex(static_cast<unsigned>(i + 1));
+        for (const auto& piece : outline.pieces)
+            if (piece.color == color && piece.path.boundingBox().size.height > lineHeight * 1.5f) broken.push_back(words[i]);
+    }
+    return broken;
+}
 
 class SPXFrameDownloadViewControllerTest : public ::testing::Test {
 protected:
@@ -523,4 +573,27 @@ TEST_F(SPXFrameDownloadViewControllerTest, ASampleWithItsPictureOpensTheViewerAt
     viewer->handleSingleTapGesture();
     RunLoop::main().runFor(1.0);
     EXPECT_TRUE(page->endOfSaleView()->isHidden());
+}
+
+// The period and size lines wrap between words ("Use for 30 days after" / "download", never
+// "dow" / "nload"), show whole, and text without spaces (Japanese) still wraps to the box.
+TEST_F(SPXFrameDownloadViewControllerTest, ThePeriodLinesBreakNoWord) {
+    for (const char* language : {"en", "fr", "de", "ja"}) {
+        SCOPED_TRACE(language);
+        SPXSettings::setUserLanguage_isSync(std::string(language), true);
+        open(kPack);
+        ASSERT_TRUE(page->frameDetailInfo());
+        for (const auto& label : {page->availableTillLabel(), page->validForLabel(), page->fileSizeLabel()}) {
+            SCOPED_TRACE(label->text());
+            const auto frame = label->frame();
+            EXPECT_LE(label->sizeThatFits({frame.size.width, 1000}).height, std::ceil(frame.size.height)) << "cut";
+            EXPECT_EQ(brokenWords(*label), std::vector<std::string>());
+        }
+        if (std::string(language) == "en")  // the line the fault showed in: two lines at this width
+            EXPECT_GT(page->validForLabel()->frame().size.height, page->validForLabel()->font()->lineHeight() * 1.5f);
+        page->dismissViewControllerAnimated_completion(false, nullptr);
+        RunLoop::main().runFor(0.1);
+        page.reset();
+    }
+    SPXSettings::setUserLanguage_isSync(std::nullopt, true);
 }

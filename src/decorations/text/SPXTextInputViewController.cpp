@@ -702,9 +702,11 @@ void SPXTextInputViewController::tapOkButton() {
     TapsyTracker::didClickWithAreaId_action("cmr_tti", "ok");
     if (!SPXPostTextTableViewController::installedFontsArePrepared()) {
         // The installed fonts are still being read: the busy sign, over a screen that takes no
-        // touches, until the picker can open with them.
+        // touches, until the picker can open with them. It stands in the middle of the field,
+        // above the bar: centred on the whole screen, its box covered the bar riding on the keyboard.
         waitingForFonts_ = true;
-        SPXActivityHUD::showInView_status_networkIndicator_posY_maskType(view(), std::nullopt, false, -1, 1);
+        const float fieldMiddle = menuBar_ ? menuBar_->frame().minY() / 2 : -1;
+        SPXActivityHUD::showInView_status_networkIndicator_posY_maskType(view(), std::nullopt, false, fieldMiddle, 1);
         std::weak_ptr<SPXTextInputViewController> weak =
             std::static_pointer_cast<SPXTextInputViewController>(shared_from_this());
         SPXPostTextTableViewController::whenInstalledFontsArePrepared([weak] {

@@ -1057,6 +1057,10 @@ TEST_F(SPXStaticTextControllerTest, NextShowsTheBusySignUntilTheInstalledFontsAr
     settle();
     const auto hud = SPXActivityHUD::sharedView();
     EXPECT_EQ(hud->superview().get(), input->view().get()) << "no busy sign while the fonts are read";
+    // The sign's box stands over the field, clear of the bar of Date, size and History.
+    EXPECT_FALSE(hud->frame().intersects(input->menuBar()->frame()))
+        << "busy sign at y " << hud->frame().minY() << "-" << hud->frame().maxY() << ", bar at " << input->menuBar()->frame().minY();
+    EXPECT_GE(hud->frame().minY(), 0);
     EXPECT_FALSE(input->fontPicker());
     input->tapOkButton();
     settle();

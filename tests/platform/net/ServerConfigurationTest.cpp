@@ -27,7 +27,8 @@ TEST(ServerConfigurationTest, FileThenEnvironmentOverrideTheDefaults) {
     const auto folder = snapora::testing::makeTempDir("config");
     const auto file = folder / "config.json";
     snapora::testing::writeFile(file, R"({"contentServer": "http://10.0.0.1:9000/", "logServer": "ftp://nope",
-                                         "resourceBase": 7, "cookieDomain": "example.test"})");
+                                         "resourceBase": 7, "cookieDomain": "example.test",
+                                         "blogSite": "http://127.0.0.1:9002/"})");
     setenv("SNAPORA_CONFIG", file.c_str(), 1);
     setenv("SNAPORA_RESOURCE_BASE", "http://127.0.0.1:9001/res/", 1);
     snapora::testing::LogCapture log;
@@ -36,6 +37,7 @@ TEST(ServerConfigurationTest, FileThenEnvironmentOverrideTheDefaults) {
     EXPECT_EQ(configuration.logServer, ServerConfiguration().logServer);   // not http: refused
     EXPECT_EQ(configuration.resourceBase, "http://127.0.0.1:9001/res");    // environment wins
     EXPECT_EQ(configuration.cookieDomain, "example.test");
+    EXPECT_EQ(configuration.blogSite, "http://127.0.0.1:9002");
     EXPECT_TRUE(log.contains("logServer"));
     EXPECT_TRUE(log.contains("resourceBase"));
     unsetenv("SNAPORA_RESOURCE_BASE");
