@@ -25,7 +25,9 @@ namespace steps = snapora::roads::AppSteps;
 
 namespace {
 
-constexpr double kFileLimit = 20;        // seconds for a shot or a save to reach the library
+// A shot or a save reaching the library: a bound on a hang only (a shot's GPU passes on the software
+// rasteriser take well over 10 s on a loaded machine).
+constexpr double kFileLimit = Road::kHangLimit;
 constexpr long kMemoryGrowthKB = 50 * 1024;
 constexpr int kSettledRound = 10;        // caches and pools have filled by then
 constexpr std::size_t kWindow = 5;       // rounds whose median resident memory is compared
