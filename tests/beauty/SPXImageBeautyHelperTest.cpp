@@ -16,6 +16,7 @@
 #include "platform/dispatch/Operation.h"
 #include "platform/dispatch/OperationQueue.h"
 #include "platform/dispatch/RunLoop.h"
+#include "support/Waits.h"
 
 using namespace beautytest;
 using platform::dispatch::RunLoop;
@@ -138,7 +139,7 @@ TEST_F(SPXImageBeautyHelperTest, ANewRetouchCancelsTheWaitingOneOnly) {
     });
     request(3);  // cancels 2
     release = true;
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !done.empty() && toneDone; }, 30));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !done.empty() && toneDone; }, snapora::testing::kHangLimit));
     ASSERT_TRUE(helper->waitUntilAllOperationsAreFinished(10));
     RunLoop::main().runFor(0.05);
     EXPECT_EQ(done, std::vector<int>{3});
@@ -234,7 +235,7 @@ TEST_F(SPXImageBeautyHelperTest, BadInput) {
         rendered = image;
         done = true;
     });
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return done; }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return done; }, snapora::testing::kHangLimit));
     EXPECT_EQ(rendered, nullptr);
     // Missing cascades: NO, and one line naming the file.
     ASSERT_EQ(helper->setImage(imageFromPixels(gradient(100, 100))), 0);
@@ -251,10 +252,10 @@ TEST_F(SPXImageBeautyHelperTest, SavedBaseImageReadsBack) {
     ASSERT_EQ(helper->setImage(imageFromPixels(gradient(120, 90))), 0);
     bool rendered = false;
     helper->applyFilterWithIndex_completionBlock(0, [&](auto, int) { rendered = true; });
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return rendered; }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return rendered; }, snapora::testing::kHangLimit));
     std::shared_ptr<platform::graphics::Image> saved;
     helper->saveBeautyAppliedImage_completionBlock(1, [&](auto image) { saved = image; });
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return saved != nullptr; }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return saved != nullptr; }, snapora::testing::kHangLimit));
     auto back = SPXUtility::getBeautyTempImageWithIndex(1);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->size().width, 120);

@@ -35,6 +35,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/Window.h"
+#include "support/Waits.h"
 
 using platform::capture::CaptureDevice;
 using platform::capture::StepFrameSource;
@@ -110,7 +111,7 @@ protected:
                 source->deliverFrame(scene);
                 return camera->camManager()->isRunning() && camera->cameraOutput() != nullptr && !camera->isFirstLanuch();
             },
-            20));
+            snapora::testing::kHangLimit));
         stamps = std::dynamic_pointer_cast<SPXLiveStampController>(camera->liveController()->liveStampController());
         ASSERT_TRUE(stamps);
     }
@@ -145,7 +146,7 @@ protected:
                 source->deliverFrame(scene);
                 return camera->cameraOutput() != nullptr && !camera->isTakingPicture();
             },
-            20));
+            snapora::testing::kHangLimit));
         source->deliverFrame(scene);
         RunLoop::main().runFor(0.1);
     }
@@ -154,8 +155,8 @@ protected:
         source->setStillFrame(scene);
         const std::size_t before = owner->images.size();
         camera->handleTakeButton();
-        EXPECT_TRUE(RunLoop::main().runUntil([&] { return owner->images.size() > before && !camera->isTakingPicture(); }, 30));
-        EXPECT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10));
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return owner->images.size() > before && !camera->isTakingPicture(); }, snapora::testing::kHangLimit));
+        EXPECT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
         std::lock_guard lock(writer->mutex);
         if (writer->saved.empty()) return nullptr;
         auto photo = platform::graphics::Image::imageWithData(writer->saved.back());
@@ -355,7 +356,7 @@ TEST_F(SPXCameraLiveStampRoadTest, PreviewLongPressesReachTheCanvasAndWithOneTou
     state->setOneTouchMode(1);
     source->setStillFrame(scene);
     platform::ui::EventInjector::longPress(corner, 0.8, window);
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return owner->images.size() == 1 && !camera->isTakingPicture(); }, 30));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return owner->images.size() == 1 && !camera->isTakingPicture(); }, snapora::testing::kHangLimit));
     EXPECT_EQ(state->currentShowingToastMenuName(), 0u);
     window->setRootViewController(nullptr);
 }

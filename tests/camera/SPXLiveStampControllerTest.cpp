@@ -41,6 +41,7 @@
 #include "platform/ui/ViewController.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 #include "ui/SPXActivityHUD.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXPinSlider.h"
@@ -122,7 +123,7 @@ protected:
     int ignoring() const { return Application::sharedApplication().ignoringInteractionEventsCountForTesting(); }
     void waitForPreview(SPXLiveStampController& c) {
         ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil(
-            [&] { return c.stampManualView()->isResetButtonEnabled(); }, 20));
+            [&] { return c.stampManualView()->isResetButtonEnabled(); }, snapora::testing::kHangLimit));
     }
 
     std::shared_ptr<platform::ui::ViewController> screen;
@@ -750,7 +751,7 @@ TEST_F(SPXLiveStampControllerTest, APreviewFinishingAfterTheCamerasPanelWentChan
         if (live) panel = SPXLiveStampDetailMenuView::create(Rect(0, 428, 320, 140), canvas, nullptr);
         else panel = SPXStaticStickerDetailMenuView::create(Rect(0, 428, 320, 140), canvas, nullptr);
         panel->openStampDetailAdjustment();
-        ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return panel->isResetButtonEnabled(); }, 20));
+        ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return panel->isResetButtonEnabled(); }, snapora::testing::kHangLimit));
         ASSERT_FLOAT_EQ(layer->opacity(), 1);
 
         int enabled = 0;

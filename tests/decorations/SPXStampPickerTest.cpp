@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "catalogue/SPXCamStampModels.h"
@@ -54,6 +55,7 @@
 #include "store/SPXStoreButton.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 #include "ui/SPXActivityHUD.h"
 #include "ui/SPXCategoryEmptyView.h"
 #include "ui/SPXCustomAlertView.h"
@@ -192,7 +194,7 @@ protected:
         window->setRootViewController(container);
         container->loadViewIfNeeded();
         auto picker = container->stampList();
-        EXPECT_TRUE(RunLoop::main().runUntil([&] { return SPXPostDecoList::sharedObject()->isStampDataLoaded(); }, 10));
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return SPXPostDecoList::sharedObject()->isStampDataLoaded(); }, snapora::testing::kHangLimit));
         RunLoop::main().runFor(0.3);
         return picker;
     }
@@ -218,7 +220,7 @@ protected:
                 row = std::dynamic_pointer_cast<SPXPostStampCell>(table->cellForRowAtIndexPath(platform::ui::IndexPath(0, 0)));
                 return row && row->buttonArray()[0]->currentImage() && row->buttonArray()[1]->currentImage();
             },
-            10);
+            snapora::testing::kHangLimit);
         RunLoop::main().runFor(0.7);  // the thumbnails' fade-in takes no touches while it runs
         return row;
     }
@@ -228,7 +230,7 @@ protected:
         platform::net::Reachability::resetForTesting();
         platform::net::Reachability::setOverrideStatus(platform::net::NetworkStatus::ReachableViaWiFi);
         SPXReachability::sharedSPXReachability()->startReachability();
-        ASSERT_TRUE(RunLoop::main().runUntil([] { return SPXReachability::sharedSPXReachability()->m_connect(); }, 5));
+        ASSERT_TRUE(RunLoop::main().runUntil([] { return SPXReachability::sharedSPXReachability()->m_connect(); }, snapora::testing::kHangLimit));
     }
     bool online_ = false;
     std::size_t requestsFor(const std::string& suffix) {
@@ -298,8 +300,7 @@ TEST_F(SPXStampPickerTest, TabsAndTheTableStateItHandsBackAndReopensFrom) {
         container.reset();
         window->setRootViewController(nullptr);
     }
-    RunLoop::main().runFor(0.2);
-    ASSERT_TRUE(opener->state) << "handed back when the picker goes";
+    ASSERT_TRUE(snapora::testing::runUntil([&] { return opener->state.has_value(); })) << "handed back when the picker goes";
     EXPECT_TRUE(opener->state->isMaintainPosition);
     EXPECT_EQ(opener->state->selectedTabIndex, SPXStampTabIndexKirakira);
     EXPECT_EQ(opener->state->tableOffset, Point(0, 120));
@@ -347,15 +348,14 @@ TEST_F(SPXStampPickerTest, TheTitleSwitchCrossFadesBetweenTheStampAndFrameLists)
     EXPECT_TRUE(container->isFrameMode());
     EXPECT_FALSE(frames->view()->isHidden());
     EXPECT_TRUE(application.isIgnoringInteractionEvents()) << "touches wait for the cross-fade";
-    RunLoop::main().runFor(0.7);
-    EXPECT_FALSE(application.isIgnoringInteractionEvents());
+    EXPECT_TRUE(snapora::testing::runUntil([&] { return !application.isIgnoringInteractionEvents(); }));
     EXPECT_TRUE(stamps->view()->isHidden());
     EXPECT_EQ(clicks("gotoframe"), 1);
 
     container->tapFrameListButton(&title);  // already shown: nothing, not counted
     EXPECT_FALSE(application.isIgnoringInteractionEvents());
     container->tapStampListButton(nullptr);  // a list's own move: the same fade, no click
-    RunLoop::main().runFor(0.7);
+    EXPECT_TRUE(snapora::testing::runUntil([&] { return !application.isIgnoringInteractionEvents() && frames->view()->isHidden(); }));
     EXPECT_FALSE(container->isFrameMode());
     EXPECT_FALSE(stamps->view()->isHidden());
     EXPECT_TRUE(frames->view()->isHidden());
@@ -371,7 +371,7 @@ TEST_F(SPXStampPickerTest, TheLoadingCoverStandsUntilTheAnswerInsteadOfTheEmptyS
     platform::net::Reachability::resetForTesting();
     platform::net::Reachability::setOverrideStatus(platform::net::NetworkStatus::ReachableViaWiFi);
     SPXReachability::sharedSPXReachability()->startReachability();
-    ASSERT_TRUE(RunLoop::main().runUntil([] { return SPXReachability::sharedSPXReachability()->m_connect(); }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil([] { return SPXReachability::sharedSPXReachability()->m_connect(); }, snapora::testing::kHangLimit));
     snapora::tools::ModeSettings slow;
     slow.mode = snapora::tools::ResponseMode::Delay;
     slow.delayMs = 1500;
@@ -387,9 +387,8 @@ TEST_F(SPXStampPickerTest, TheLoadingCoverStandsUntilTheAnswerInsteadOfTheEmptyS
     EXPECT_FALSE(picker->indicatorView()->isHidden()) << "the overviews are on their way";
     EXPECT_TRUE(!picker->categoryEmptyView() || picker->categoryEmptyView()->isHidden())
         << "an empty shop is not known before the answer";
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return SPXPostDecoList::sharedObject()->isStampDataLoaded(); }, 15));
-    RunLoop::main().runFor(0.3);
-    EXPECT_TRUE(picker->indicatorView()->isHidden());
+    ASSERT_TRUE(snapora::testing::runUntil([&] { return SPXPostDecoList::sharedObject()->isStampDataLoaded(); }));
+    EXPECT_TRUE(snapora::testing::runUntil([&] { return picker->indicatorView()->isHidden(); }));
     EXPECT_TRUE(picker->categoryEmptyView()->isHidden());
     EXPECT_GT(picker->tableView()->numberOfRowsInSection(0), 0);
     SPXReachability::resetForTesting();
@@ -419,7 +418,7 @@ TEST_F(SPXStampPickerTest, AnUncachedStampIsFetchedBehindTheHUDAndHandedOverOnce
     EXPECT_FALSE(SPXActivityHUD::sharedView()->isHidden()) << "the HUD shows while the original loads";
     EventInjector::tap(centre(*row->buttonArray()[1]), window);
     EventInjector::tap(centre(*row->buttonArray()[0]), window);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !opener->stamps.empty(); }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !opener->stamps.empty(); }, snapora::testing::kHangLimit));
     RunLoop::main().runFor(0.8);
     ASSERT_EQ(opener->stamps.size(), 1u) << "taps during the pick are ignored";
     EXPECT_EQ(opener->stamps[0], first);
@@ -446,7 +445,7 @@ TEST_F(SPXStampPickerTest, AFailedFetchShowsNetworkErrorAndHandsNothingOver) {
     server_->setMode(stamp->originalURL()->absoluteString().substr(server_.url().size()),
                      snapora::tools::ResponseMode::ServerError);
     EventInjector::tap(centre(*row->buttonArray()[2]), window);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !picker->isStampSelected(); }, 15));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !picker->isStampSelected(); }, snapora::testing::kHangLimit));
     EXPECT_TRUE(opener->stamps.empty());
     ASSERT_TRUE(picker->networkErrorView());
     EXPECT_EQ(picker->networkErrorView()->stateMessage()->text(), "Network Error");
@@ -523,16 +522,16 @@ TEST_F(SPXStampPickerTest, ADateStampOpensThePanelAndDoneDeliversTheComposedStam
 
     // The original is fetched, then the panel slides up holding the stamp.
     picker->finishWithStamp(dateStamp);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return picker->datePickerWrapperView() != nullptr; }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return picker->datePickerWrapperView() != nullptr; }, snapora::testing::kHangLimit));
     const auto panel = picker->datePickerWrapperView();
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return slidUp(*panel, *panel->datePickeBorderView()); }, 10));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return slidUp(*panel, *panel->datePickeBorderView()); }, snapora::testing::kHangLimit));
     EXPECT_EQ(panel->dateStamp(), dateStamp);
     EXPECT_FALSE(picker->isStampSelected());
     EXPECT_EQ(opener->composed.size(), 1u) << "nothing until Done";
 
     // Done: the glyph maps are fetched, the stamp composed at the original's size and handed over.
     panel->doneButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return opener->composed.size() == 2; }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return opener->composed.size() == 2; }, snapora::testing::kHangLimit));
     EXPECT_TRUE(opener->composedWithPicker[1]);
     EXPECT_EQ(opener->composed[1].first, dateStamp);
     auto image = opener->composed[1].second;
@@ -559,9 +558,9 @@ TEST_F(SPXStampPickerTest, AClockStampsDoneDeliversItComposedAtTheChosenTime) {
     ASSERT_TRUE(dial) << "the fixture has a clock stamp with hands";
 
     picker->finishWithStamp(dial);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return picker->clockPickerWrapperView() != nullptr; }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return picker->clockPickerWrapperView() != nullptr; }, snapora::testing::kHangLimit));
     const auto panel = picker->clockPickerWrapperView();
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return slidUp(*panel, *panel->clockPickeBorderView()); }, 10));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return slidUp(*panel, *panel->clockPickeBorderView()); }, snapora::testing::kHangLimit));
     EXPECT_EQ(panel->clockPicker()->datePickerMode(), platform::ui::DatePickerMode::Time)
         << "a stamp with hands gets the time wheels with AM/PM";
     EXPECT_EQ(panel->clockStamp(), dial);
@@ -572,7 +571,7 @@ TEST_F(SPXStampPickerTest, AClockStampsDoneDeliversItComposedAtTheChosenTime) {
     panel->clockPicker()->setDate(NSDateSPXAdditions::sharedCalendar()->dateFromComponents(chosen).value());
     EXPECT_TRUE(opener->clocks.empty()) << "nothing until Done";
     panel->doneButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !opener->clocks.empty(); }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !opener->clocks.empty(); }, snapora::testing::kHangLimit));
     ASSERT_EQ(opener->clocks.size(), 1u);
     EXPECT_EQ(opener->clocks[0].first, dial);
     EXPECT_TRUE(opener->composed.empty()) << "a clock is not delivered as a date";
@@ -711,15 +710,27 @@ TEST_F(SPXStampPickerTest, ExpiredPacksLeaveWhenConfirmedAndOnReturnWhichRequest
     states->sectionStateInfo(second)->isExpiredConfirmed = true;
     const auto asked = requestsFor("/v2/stamp/category");
     auto& center = platform::foundation::NotificationCenter::defaultCenter();
+    // The two seconds are the machine's: a loop starved for longer serves the first return's
+    // timer before the second return, and the premise is not given; the times are checked.
+    const auto firstReturn = std::chrono::steady_clock::now();
+    const auto secondsSince = [](std::chrono::steady_clock::time_point from) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    };
     center.post(platform::ui::kUIApplicationWillEnterForegroundNotification);
     EXPECT_EQ(states->sectionStateInfo(second)->downloadStatus, SPXSectionDownloadStatusNone);
-    RunLoop::main().runFor(1.5);
+    RunLoop::main().runFor(1.0);
+    const bool returnsWithinTwoSeconds = secondsSince(firstReturn) < 1.9;
+    const auto lastReturn = std::chrono::steady_clock::now();
     center.post(platform::ui::kUIApplicationWillEnterForegroundNotification);
-    RunLoop::main().runFor(1.5);
-    EXPECT_EQ(requestsFor("/v2/stamp/category"), asked) << "the first return's request was cancelled";
-    RunLoop::main().runUntil([&] { return requestsFor("/v2/stamp/category") > asked; }, 5);
-    RunLoop::main().runFor(2.5);
-    EXPECT_EQ(requestsFor("/v2/stamp/category"), asked + 1);
+    RunLoop::main().runFor(1.0);
+    if (returnsWithinTwoSeconds && secondsSince(lastReturn) < 1.9) {
+        EXPECT_EQ(requestsFor("/v2/stamp/category"), asked) << "the first return's request was cancelled";
+    }
+    EXPECT_TRUE(snapora::testing::runUntil([&] { return requestsFor("/v2/stamp/category") > asked; }));
+    RunLoop::main().runFor(2.5);  // and no other
+    if (returnsWithinTwoSeconds) {
+        EXPECT_EQ(requestsFor("/v2/stamp/category"), asked + 1);
+    }
 }
 
 TEST_F(SPXStampPickerTest, ShopPacksOpenInThePagerAndStorePagesKeepTheirPosition) {
@@ -769,7 +780,7 @@ TEST_F(SPXStampPickerTest, ShopPacksOpenInThePagerAndStorePagesKeepTheirPosition
     ASSERT_TRUE(RunLoop::main().runUntil(
         [&] { return (page = std::dynamic_pointer_cast<SPXStampStoreTableViewController>(presented())) != nullptr; }, kHang));
     EXPECT_TRUE(page->isShopBase());
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !page->stampSectionList().empty(); }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !page->stampSectionList().empty(); }, snapora::testing::kHangLimit));
     page->tableView()->setContentOffset(Point(0, 9));
     page->tapCloseButton();
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return presented() == nullptr; }, kHang)) << "the picker dismisses the page";

@@ -9,6 +9,7 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/JSONSerialization.h"
+#include "support/Waits.h"
 
 using platform::foundation::Date;
 
@@ -119,7 +120,7 @@ TEST_F(SPXCamFrameNewMarkTest, ShopWinsAndCheckAllListsEveryCategoryForADelegate
     SPXDecoClock::setNowForTesting(at(3, 2, 12));
     auto home = std::make_shared<Home>();
     EXPECT_EQ(SPXCamFrameListV4::hasUpdatedFrameWithDelegate_checkAll(home, false), 1);
-    platform::dispatch::RunLoop::main().runUntil([&] { return !home->categories.empty(); }, 2);
+    platform::dispatch::RunLoop::main().runUntil([&] { return !home->categories.empty(); }, snapora::testing::kHangLimit);
     EXPECT_EQ(home->categories, (std::vector<std::int32_t>{0})) << "check-all NO stops at SHOP, the first slot";
     EXPECT_EQ(home->colours, (std::vector<std::uint32_t>{0x100003}));
 
@@ -141,7 +142,7 @@ TEST_F(SPXCamFrameNewMarkTest, OnlySimpleHasNewsWithoutCheckAll) {
     SPXDecoClock::setNowForTesting(at(3, 2, 12));
     auto home = std::make_shared<Home>();
     EXPECT_EQ(SPXCamFrameListV4::hasUpdatedFrameWithDelegate_checkAll(home, false), 2);
-    platform::dispatch::RunLoop::main().runUntil([&] { return home->categories.size() >= 2; }, 2);
+    platform::dispatch::RunLoop::main().runUntil([&] { return home->categories.size() >= 2; }, snapora::testing::kHangLimit);
     platform::dispatch::RunLoop::main().runFor(0.1);
     EXPECT_EQ(home->categories, (std::vector<std::int32_t>{0, 2, 3})) << "SHAPE after SIMPLE is not looked at";
     EXPECT_FALSE(SPXCamFrameListV4::hasUpdatedShopFrame()) << "the news are not in the shop";

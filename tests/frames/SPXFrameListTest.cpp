@@ -43,6 +43,7 @@
 #include "ui/SPXOverlyScrollView.h"
 #include "ui/SPXProgressView.h"
 #include "ui/SPXSegmentedControl.h"
+#include "support/Waits.h"
 
 using platform::ui::TableViewCellStyle;
 
@@ -609,18 +610,18 @@ TEST_F(SPXFramePackTableTest, ThumbnailOpensThePreviewWhoseApplyHandsTheFrameAnd
     // No server here: the fetch fails and the list shows its network error; nothing is left running.
     EXPECT_TRUE(panel->operationQueue()->waitUntilAllOperationsAreFinished(30));
     auto& loop = platform::dispatch::RunLoop::main();
-    loop.runUntil([&] { return list->networkErrorView() != nullptr; }, 5);
+    loop.runUntil([&] { return list->networkErrorView() != nullptr; }, snapora::testing::kHangLimit);
     ASSERT_TRUE(list->networkErrorView());
     EXPECT_EQ(list->networkErrorView()->progressType(), 2);
     EXPECT_EQ(list->networkErrorView()->stateMessage()->text(), "Network Error");
 
     // Closing slides the panel up as it came down: all but its last 88 points first, then those.
-    loop.runUntil([&] { return panel->framePreview()->frame().origin.y == 0; }, 5);
+    loop.runUntil([&] { return panel->framePreview()->frame().origin.y == 0; }, snapora::testing::kHangLimit);
     ASSERT_EQ(panel->framePreview()->frame().origin.y, 0) << "the entrance ended";
     list->hideFramePreviewWithAnimation(true);
     EXPECT_FALSE(list->previewController());
     EXPECT_FLOAT_EQ(panel->framePreview()->frame().origin.y, -(SPXFramePreviewController::kPanelHeight - 88));
-    loop.runUntil([&] { return panel->view()->superview() == nullptr && !panel->parentViewController(); }, 5);
+    loop.runUntil([&] { return panel->view()->superview() == nullptr && !panel->parentViewController(); }, snapora::testing::kHangLimit);
     EXPECT_FLOAT_EQ(panel->framePreview()->frame().origin.y, -SPXFramePreviewController::kPanelHeight);
     EXPECT_FALSE(panel->view()->superview()) << "then the panel goes";
 }
@@ -719,13 +720,13 @@ TEST_F(SPXFramePackTableTest, ADownloadButtonOpensThePagerThatLeafsThePacksAndAD
     center.post(ZipDownloadCompleteNotification, nullptr,
                 {{kSPXCompleteSectionIdKey, platform::foundation::Value(std::int64_t{35})},
                  {kSPXProductTypeKey, platform::foundation::Value(std::string("Stamp"))}});
-    loop.runFor(0.6);
+    loop.runFor(0.6);  // shows that nothing happens
     EXPECT_TRUE(list->presentedViewController());
     center.post(ZipDownloadCompleteNotification, nullptr,
                 {{kSPXCompleteSectionIdKey, platform::foundation::Value(std::int64_t{35})},
                  {kSPXProductTypeKey, platform::foundation::Value(std::string("Frame"))}});
-    loop.runFor(0.6);
-    EXPECT_FALSE(list->presentedViewController());
+    EXPECT_TRUE(loop.runUntil([&] { return list->presentedViewController() == nullptr; }, kHang))
+        << "the pager closes after its pack's download";
     EXPECT_EQ(list->tableState().selectedSection, 3);
     EXPECT_EQ(results->calls, (std::vector<std::string>{"order 4,35"}));
     window->setRootViewController(nullptr);

@@ -25,6 +25,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Layer.h"
+#include "support/Waits.h"
 
 using platform::graphics::Image;
 using platform::ui::IndexPath;
@@ -262,7 +263,7 @@ TEST_F(SPXFrameTableViewTest, CellsLayTheirThumbnailOutByKindAndDropLateThumbnai
     cell->updateView_withIndex_imageSize_imageFrameHelper_offset(b, 0, {65, 65}, helper, 9);
     EXPECT_EQ(cell->frameImageView()->image(), thumbB);
     EXPECT_FLOAT_EQ(cell->frameImageView()->alpha(), 0.7f);
-    platform::dispatch::RunLoop::main().runUntil([&] { return helper->getFrameThumbImagesFromCache_ratio_size(*a, 0, {65, 65}) != nullptr; }, 5);
+    platform::dispatch::RunLoop::main().runUntil([&] { return helper->getFrameThumbImagesFromCache_ratio_size(*a, 0, {65, 65}) != nullptr; }, snapora::testing::kHangLimit);
     platform::dispatch::RunLoop::main().runFor(0.2);
     ASSERT_TRUE(helper->getFrameThumbImagesFromCache_ratio_size(*a, 0, {65, 65})) << "a's thumbnail was composed";
     EXPECT_EQ(cell->frameImageView()->image(), thumbB) << "and dropped: the cell shows b";
@@ -280,7 +281,7 @@ TEST_F(SPXFrameTableViewTest, NewPacksAreMarkedOnTheirRowsAndHeadAndAcknowledged
     make();
     EXPECT_FALSE(strip->checkNewMarkStatus()) << "no result yet: the current flag";
     // The check runs in the background; its result lands on the main queue.
-    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return strip->isHasCheckMark(); }, 5));
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return strip->isHasCheckMark(); }, snapora::testing::kHangLimit));
     EXPECT_TRUE(strip->checkNewMarkStatus());
     EXPECT_TRUE(strip->searchNerMarkFrame_category(12, SPXFrameTabIndexSimple));
     EXPECT_FALSE(strip->searchNerMarkFrame_category(12, SPXFrameTabIndexPattern));
@@ -319,7 +320,7 @@ TEST_F(SPXFrameTableViewTest, NewPacksAreMarkedOnTheirRowsAndHeadAndAcknowledged
     EXPECT_FALSE(std::filesystem::exists(SPXFrameSectionStateManager::stateFilePath()));
     // And the next check no longer finds it.
     strip->reloadCheckMark();
-    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return !strip->isHasCheckMark(); }, 5));
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return !strip->isHasCheckMark(); }, snapora::testing::kHangLimit));
 }
 
 TEST_F(SPXFrameTableViewTest, ANewMarkResultReplacesOnlyTheCategoriesItNames) {
@@ -437,8 +438,7 @@ TEST_F(SPXFrameTableViewTest, AFlingShowsTheArrowOfItsEndWhichJumpsThereAndFades
     EXPECT_FALSE(strip->firstInitSectionScroll()) << "dragged";
     strip->scrollViewDidEndDecelerating(*strip);
     EXPECT_EQ(right->layer()->opacity(), 1);
-    platform::dispatch::RunLoop::main().runFor(1.0);
-    EXPECT_EQ(right->layer()->opacity(), 0);
+    EXPECT_TRUE(snapora::testing::runUntil([&] { return right->layer()->opacity() == 0; }));
 
     // Flung back towards the start: the left arrow, which jumps to the start and reports it.
     strip->scrollViewWillBeginDragging(*strip);
@@ -580,7 +580,7 @@ TEST_F(SPXFrameTableViewTest, UnfoldingKeepsThePackInView) {
     strip->setContentOffset_animated({0, start + 20}, false);
     strip->foldSection(near);
     ASSERT_FALSE(state(12)->fold);
-    platform::dispatch::RunLoop::main().runUntil([&] { return std::fabs(strip->contentOffset().y - start) < 0.01f; }, 5);
+    platform::dispatch::RunLoop::main().runUntil([&] { return std::fabs(strip->contentOffset().y - start) < 0.01f; }, snapora::testing::kHangLimit);
     EXPECT_NEAR(strip->contentOffset().y, start, 0.01);
 
     // A pack more than half a screen beyond the offset: its first row comes to the middle.
@@ -629,7 +629,7 @@ TEST_F(SPXFrameTableViewTest, OpeningThePackOfTheAppliedFrameScrollsToTheFrame) 
         const float offset = strip->contentOffset().y;
         return atFrame + 0.5f >= offset && atFrame <= offset + strip->bounds().size.height - 40;
     };
-    platform::dispatch::RunLoop::main().runUntil(inView, 5);
+    platform::dispatch::RunLoop::main().runUntil(inView, snapora::testing::kHangLimit);
     EXPECT_TRUE(inView()) << "offset " << strip->contentOffset().y << ", frame at " << atFrame;
 }
 

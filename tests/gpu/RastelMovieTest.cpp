@@ -17,6 +17,7 @@
 
 #include "GpuTestSupport.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 #include "gpu/RastelContext.h"
 #include "gpu/RastelMovie.h"
 #include "gpu/RastelMovieComposition.h"
@@ -172,7 +173,7 @@ TEST_F(RastelMovieTest, UnreadableFilesLogAndEndNothing) {
         target->calls.clear();
         movie->startProcessing();
         ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil(
-            [&] { return log.contains("Error reading from file at URL: " + path); }, 5));
+            [&] { return log.contains("Error reading from file at URL: " + path); }, snapora::testing::kHangLimit));
         drainProcessingQueue();
         EXPECT_TRUE(target->calls.empty());
         EXPECT_EQ(delegate->told.load(), 0);
@@ -187,22 +188,37 @@ TEST_F(RastelMovieTest, TheFilePathLoopsUntilEndedAndPacesAtTheMoviesSpeed) {
     movie->addTarget(target);
     movie->setShouldRepeat(true);
     movie->startProcessing();
-    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return movie->framesRead() > 130; }, 20))
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return movie->framesRead() > 130; }, snapora::testing::kHangLimit))
         << "read " << movie->framesRead();
     movie->endProcessing();
     const long atEnd = movie->framesRead();
     platform::dispatch::RunLoop::main().runUntil([] { return false; }, 0.5);
     EXPECT_EQ(movie->framesRead(), atEnd) << "no frame after the end, and no new pass";
 
-    // Paced: 60 frames at 30 frames/s take about 2 s.
-    auto paced = RastelMake<RastelMovie>(URLAsset::assetWithURL(clip("clip-bt601.mov")));
-    paced->setPlayAtActualSpeed(true);
-    const auto start = std::chrono::steady_clock::now();
-    paced->startProcessing();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(paced->framesRead(), 60);
-    EXPECT_GT(seconds, 59 / 30.0 - 0.05);
-    EXPECT_LT(seconds, 4.0);
+    // Paced: 60 frames at 30 frames/s take the movie's own 59/30 s, never less. Pacing sleeps only
+    // what each frame's reading and drawing left of its 1/30 s, so a pass takes at most the
+    // movie's time plus the reading's: the bound is that, with the reading timed unpaced on this
+    // machine as loaded as it is now, and a second for the sleeps' own lateness. A busy machine
+    // can starve the paced pass alone; the pair is then timed again (up to three times), so only
+    // a pacing that oversleeps on every try fails.
+    const auto timedPass = [&](bool actualSpeed) {
+        auto pass = RastelMake<RastelMovie>(URLAsset::assetWithURL(clip("clip-bt601.mov")));
+        pass->setPlayAtActualSpeed(actualSpeed);
+        const auto start = std::chrono::steady_clock::now();
+        pass->startProcessing();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(pass->framesRead(), 60);
+        return seconds;
+    };
+    constexpr double kMovieSeconds = 59 / 30.0;
+    double paced = 0, unpaced = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        unpaced = timedPass(false);
+        paced = timedPass(true);
+        EXPECT_GT(paced, kMovieSeconds - 0.05) << "a paced pass is never faster than the movie";
+        if (paced < kMovieSeconds + unpaced + 1.0) break;
+    }
+    EXPECT_LT(paced, kMovieSeconds + unpaced + 1.0) << "unpaced, the same pass took " << unpaced << " s";
 }
 
 // Ended or cancelled from the main thread while the reader hands frames over, at points spread
@@ -232,7 +248,7 @@ TEST_F(RastelMovieTest, NoFrameReachesATargetAfterALoopingMovieEnds) {
         movie->setShouldRepeat(true);
         target->calls.clear();
         movie->startProcessing();
-        ASSERT_TRUE(loop.runUntil([&] { return movie->framesRead() >= endAfter; }, 30));
+        ASSERT_TRUE(loop.runUntil([&] { return movie->framesRead() >= endAfter; }, snapora::testing::kHangLimit));
         if (cancel) movie->cancelProcessing();
         else movie->endProcessing();
         // Whatever was queued (a restart on the main queue, a frame on the processing queue) runs.

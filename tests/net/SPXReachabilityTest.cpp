@@ -4,6 +4,7 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/Reachability.h"
+#include "support/Waits.h"
 
 using platform::dispatch::RunLoop;
 using platform::foundation::NotificationCenter;
@@ -39,7 +40,7 @@ protected:
     void switchTo(NetworkStatus status) {
         const int before = posted_;
         Reachability::setOverrideStatus(status);
-        EXPECT_TRUE(RunLoop::main().runUntil([&] { return posted_ > before; }, 5));
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return posted_ > before; }, snapora::testing::kHangLimit));
     }
 
     int posted_ = 0;

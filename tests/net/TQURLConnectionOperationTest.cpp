@@ -21,6 +21,7 @@
 #include "platform/ui/Application.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 namespace fs = std::filesystem;
 using platform::dispatch::OperationQueue;
@@ -132,7 +133,7 @@ TEST_F(TQURLConnectionOperationTest, BodyGoesToMemoryOrToATemporaryFileDeletedOn
     EXPECT_EQ(file.filename().string().size(), std::string("LoadingURL.XXXXXX").size());
     toFile.reset();
     queue_.cancelAllOperations();
-    for (int tries = 0; tries < 200 && fs::exists(file); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int tries = 0; tries < snapora::testing::kHangLimit * 100 && fs::exists(file); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(fs::exists(file));
 }
 
@@ -237,7 +238,7 @@ TEST_F(TQURLConnectionOperationTest, OlderConnectionReportsOnceOnTheMainLoopAndN
         EXPECT_TRUE(connection->isExecuting());
         EXPECT_EQ(TQNetworkActivity::countForTesting(), 1);
         connection.reset();  // it keeps itself alive while executing
-        ASSERT_TRUE(loop.runUntil([&] { return result->calls > 0; }, 10));
+        ASSERT_TRUE(loop.runUntil([&] { return result->calls > 0; }, snapora::testing::kHangLimit));
         EXPECT_EQ(result->calls, 1);
         EXPECT_EQ(result->data.has_value(), row.succeeds);
         EXPECT_EQ(result->error.has_value(), !row.succeeds);

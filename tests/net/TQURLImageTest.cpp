@@ -16,6 +16,7 @@
 #include "platform/ui/BasicAnimation.h"
 #include "platform/ui/Layer.h"
 #include "support/ContentServer.h"
+#include "support/Waits.h"
 
 using platform::dispatch::RunLoop;
 using platform::foundation::Data;
@@ -59,7 +60,7 @@ protected:
     }
 
     URL url(const std::string& path) { return *URL::URLWithString(server_.url(path)); }
-    static bool waitFor(const std::function<bool()>& done) { return RunLoop::main().runUntil(done, 10); }
+    static bool waitFor(const std::function<bool()>& done) { return RunLoop::main().runUntil(done, snapora::testing::kHangLimit); }
 
     TestContentServer server_;
 };

@@ -117,18 +117,20 @@ TEST(BeautyRoad, APortraitRetouchedBySlidersAndTouchIsSavedWithItsFaceChanged) {
 
     // Smoothing to its end: the face on the stage changes. The eyes enlarged after it.
     dragAndSettle(road, kSmoothingAt40X, kSmoothingY, 300, kSmoothingY);
+    EXPECT_TRUE(steps::untilDiffers(road, kStageFace, opened, 0.3)) << "smoothing changed nothing on the face";
+    road.waitForStill(kStageFace);
     road.step("smoothing");
     const Picture smoothed = road.picture(kStageFace);
-    EXPECT_GT(smoothed.difference(opened), 0.3) << "smoothing changed nothing on the face";
     // The eyes panel zooms the stage to the face; the enlargement is measured from there.
     tapAndSettle(road, kEyesTab);
+    EXPECT_TRUE(steps::untilDiffers(road, kStageFace, smoothed, 1.0)) << "the eyes panel did not zoom to the face";
+    road.waitForStill(steps::kWholeScreen);
     road.step("eyes-tab");
     const Picture eyesPanel = road.picture(kStageFace), faceEyes = road.picture(kFaceZoomEyes);
-    EXPECT_GT(eyesPanel.difference(smoothed), 1.0) << "the eyes panel did not zoom to the face";
     dragAndSettle(road, kSliderAtZeroX, kEnlargeY, 230, kEnlargeY);
+    EXPECT_TRUE(steps::untilDiffers(road, kStageFace, eyesPanel, 0.1)) << "enlarging the eyes changed nothing on the face";
+    EXPECT_TRUE(steps::untilDiffers(road, kFaceZoomEyes, faceEyes, 0.3)) << "enlarging the eyes changed nothing on them";
     road.step("eyes");
-    EXPECT_GT(road.picture(kStageFace).difference(eyesPanel), 0.1) << "enlarging the eyes changed nothing on the face";
-    EXPECT_GT(road.picture(kFaceZoomEyes).difference(faceEyes), 0.3) << "enlarging the eyes changed nothing on them";
 
     // Pinched back out, the touch tools zoom to the face again. A slim stroke across the cheek
     // changes the face; Undo takes it back.
@@ -142,15 +144,16 @@ TEST(BeautyRoad, APortraitRetouchedBySlidersAndTouchIsSavedWithItsFaceChanged) {
     tapAndSettle(road, kSlimTool);
     road.step("slim-help");
     tapAndSettle(road, kHelpOk);
+    EXPECT_TRUE(steps::untilDiffers(road, kStageFace, zoomedOut, 1.0)) << "the touch tools did not zoom to the face";
+    road.waitForStill(steps::kWholeScreen);
     road.step("slim-armed");
     const Picture armed = road.picture(kStageFace);
-    EXPECT_GT(armed.difference(zoomedOut), 1.0) << "the touch tools did not zoom to the face";
     dragAndSettle(road, 105, 135, 130, 135);
+    EXPECT_TRUE(steps::untilDiffers(road, kStageFace, armed, 0.3)) << "the slim stroke changed nothing";
     road.step("slim-stroke");
-    EXPECT_GT(road.picture(kStageFace).difference(armed), 0.3) << "the slim stroke changed nothing";
     tapAndSettle(road, kUndoButton);
+    EXPECT_TRUE(steps::untilWithin(road, kStageFace, armed, 0.3)) << "Undo did not take the slim stroke back";
     road.step("slim-undone");
-    EXPECT_LT(road.picture(kStageFace).difference(armed), 0.3) << "Undo did not take the slim stroke back";
     tapAndSettle(road, kTouchCancel);
     tapAndSettle(road, kBeautyDone);
     road.step("editor");
@@ -194,21 +197,22 @@ TEST(BeautyRoad, APhotoWithoutAFaceIsMarkedByHandAndRetouchedWhereTheMarksAre) {
     road.step("face-setting");
     const Picture marksBefore = road.picture(kStagePhoto);
     dragAndSettle(road, kStageMouth.x, kStageMouth.y, kStageMouth.x, kStageMouth.y + 12);
+    EXPECT_TRUE(steps::untilDiffers(road, kStagePhoto, marksBefore, 0.05)) << "the mouth mark did not move";
     road.step("mouth-moved");
-    EXPECT_GT(road.picture(kStagePhoto).difference(marksBefore), 0.05) << "the mouth mark did not move";
     tapAndSettle(road, kFaceSettingOk);
     road.step("face-set");
     const Picture marked = road.picture(kStageMarkedFace);
 
     // The face panel is usable now: slimming to its end. Then smoothing to its end.
     dragAndSettle(road, kSliderAtZeroX, kSlimmingY, 300, kSlimmingY);
+    EXPECT_TRUE(steps::untilDiffers(road, kStageMarkedFace, marked, 0.3)) << "slimming changed nothing where the face is marked";
+    road.waitForStill(kStageMarkedFace);
     road.step("slimmed");
     const Picture slimmed = road.picture(kStageMarkedFace);
-    EXPECT_GT(slimmed.difference(marked), 0.3) << "slimming changed nothing where the face is marked";
     tapAndSettle(road, kSkinTab);
     dragAndSettle(road, kSmoothingAt40X, kSmoothingY, 300, kSmoothingY);
+    EXPECT_TRUE(steps::untilDiffers(road, kStageMarkedFace, slimmed, 0.1)) << "smoothing changed nothing where the face is marked";
     road.step("smoothed");
-    EXPECT_GT(road.picture(kStageMarkedFace).difference(slimmed), 0.1) << "smoothing changed nothing where the face is marked";
     tapAndSettle(road, kBeautyDone);
     road.step("editor");
 
@@ -281,14 +285,14 @@ TEST(BeautyRoad, ARetouchClosedWithoutDoneStaysOffThePhotoWhenAnEffectIsTapped) 
     tapAndSettle(road, kEditorBeautyButton);
     road.step("beauty");
     tapAndSettle(road, kBeautyClose);
+    EXPECT_TRUE(steps::untilWithin(road, kEditorPortrait, looked, 1.0)) << "closing changed the editor's photo";
     road.step("closed");
-    EXPECT_LT(road.picture(kEditorPortrait).difference(looked), 1.0) << "closing changed the editor's photo";
     tapAndSettle(road, kVignetteButton);
+    EXPECT_TRUE(steps::untilDiffers(road, kEditorPortrait, looked, 0.3)) << "the vignette changed nothing";
     road.step("vignette-on");
-    EXPECT_GT(road.picture(kEditorPortrait).difference(looked), 0.3) << "the vignette changed nothing";
     tapAndSettle(road, kVignetteButton);
     road.step("vignette-off");
-    EXPECT_LT(road.picture(kEditorPortrait).difference(looked), 1.0)
+    EXPECT_TRUE(steps::untilWithin(road, kEditorPortrait, looked, 1.0))
         << "the stage shows the retouch that was closed without Done";
     steps::expectNoUnavailableBuiltScreens(road);
 }
@@ -331,8 +335,8 @@ TEST(BeautyRoad, FaceMarksSetByHandOnAFoundFaceAreSlimmedAsMuchAsTheFoundFace) {
     tapAndSettle(road, steps::Place{300, 30});
     const Picture marksBefore = road.picture(kStageFace);
     dragAndSettle(road, kFoundMouth.x, kFoundMouth.y, kFoundMouth.x, kFoundMouth.y + 20);
+    EXPECT_TRUE(steps::untilDiffers(road, kStageFace, marksBefore, 0.05)) << "the mouth mark did not move";
     road.step("mouth-moved");
-    EXPECT_GT(road.picture(kStageFace).difference(marksBefore), 0.05) << "the mouth mark did not move";
     tapAndSettle(road, kFaceSettingOk);
     road.step("marks-set");
     const double marked = slimmingChange(road, "marks-slimmed");
@@ -355,7 +359,7 @@ TEST(BeautyRoad, AFingerHeldStillOnThePhotoStartsAPress) {
     // A finger on the cheek, held without moving: after 0.3 s the press begins, and the
     // magnifier at the top left shows what lies under the finger.
     road.press(120, 150);
-    road.waitForChange(kMagnifier, before, 1, 5);
+    road.waitForChange(kMagnifier, before, 1);
     road.step("held-still");
     const Picture held = road.picture(kMagnifier);
     road.release();

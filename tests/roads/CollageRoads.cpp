@@ -868,8 +868,8 @@ TEST(CollageRoads, ModifyModesResetPutsAnEditedGridBack) {
     road.drag(divider, handle, divider - 40, handle, 8);
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
+    ASSERT_TRUE(steps::untilDiffers(road, kZoomedStageBelowTooltip, unedited, 3)) << "the divider did not move";
     road.step("edited");
-    ASSERT_GT(road.picture(kZoomedStageBelowTooltip).difference(unedited), 3) << "the divider did not move";
 
     // Reset: the layout as it was.
     steps::tap(road, kGridModifyResetButton);

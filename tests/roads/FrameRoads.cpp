@@ -635,8 +635,8 @@ TEST(FrameRoads, AFrameChosenFromAFoldedPackIsTheFrameInTheSavedPhoto) {
     const Picture unfolded = road.picture({0, 216, 320, 96});
     steps::tap(road, kPreviewedListFirstPackFold);
     road.waitForIdle();
+    ASSERT_TRUE(steps::untilDiffers(road, {0, 216, 320, 96}, unfolded, 3)) << "the pack did not fold";
     road.step("frame-list-folded-while-previewed");
-    ASSERT_GT(road.picture({0, 216, 320, 96}).difference(unfolded), 3) << "the pack did not fold";
     steps::tap(road, kPreviewApply);
     road.waitForIdle();
     road.waitForStill(steps::kCameraBottomBar);
@@ -767,8 +767,8 @@ TEST(FrameRoads, APackMovedInTheOrderEditorIsInThatOrderOnTheStripAtOnce) {
     steps::tap(road, kListCloseButton);
     road.waitForIdle();
     road.waitForStill(kStripFrames);
+    EXPECT_TRUE(steps::untilDiffers(road, kStripFrames, before, 5)) << "the strip kept the old order";
     road.step("strip-after-order");
-    EXPECT_GT(road.picture(kStripFrames).difference(before), 5) << "the strip kept the old order";
     steps::expectNoUnavailableBuiltScreens(road);
 }
 
@@ -923,8 +923,8 @@ TEST(FrameRoads, AFrameOfAPackNotDownloadedOpensThePacksPage) {
     steps::tap(road, kListSecondPackFirstThumbnail);
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
+    EXPECT_TRUE(steps::untilDiffers(road, steps::kWholeScreen, list, 10)) << "the frame opened no page";
     road.step("frame-pack-page");
-    EXPECT_GT(road.screen().difference(list), 10) << "the frame opened no page";
     EXPECT_LT(steps::errorPanelRedShare(road), 0.2) << "the pack's page shows the error panel";
     const auto button = road.picture(kPackPageDownloadButton).meanColour();
     EXPECT_GT(button[2] - button[0], 60) << "the pack's page shows no Download button";

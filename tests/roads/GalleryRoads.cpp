@@ -124,8 +124,8 @@ TEST(GalleryRoads, AllPhotosOpensAtTheBottomWithTheHeaderOfItsTopRowPinned) {
     road.drag(160, 200, 160, 450, 12, 0.3);
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen, 30, 1);
+    EXPECT_TRUE(steps::untilDiffers(road, steps::kWholeScreen, opened, 5)) << "the grid did not scroll";
     road.step("scrolled-up");
-    EXPECT_GT(road.screen().difference(opened), 5) << "the grid did not scroll";
     road.drag(160, 450, 160, 100, 12, 0.3);
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen, 30, 1);

@@ -160,10 +160,10 @@ TEST(LegacyPickerRoad, ASingleTapInTheViewerHidesAndShowsItsBars) {
     const Picture bottom = road.picture(kLegacyViewerBottomBar);
 
     steps::tap(road, steps::kScreenCentre);
-    EXPECT_TRUE(road.waitForChange(kLegacyViewerBottomBar, bottom, 3, 5)) << "a single tap left the bottom bar";
+    EXPECT_TRUE(road.waitForChange(kLegacyViewerBottomBar, bottom, 3)) << "a single tap left the bottom bar";
+    EXPECT_TRUE(steps::untilDiffers(road, kLegacyViewerTopBar, top, 1)) << "a single tap left the top bar";
     road.waitForStill(steps::kWholeScreen);
     road.step("viewer-bars-hidden");
-    EXPECT_GT(road.picture(kLegacyViewerTopBar).difference(top), 1) << "a single tap left the top bar";
     EXPECT_TRUE(steps::untilShowsPhoto(road, steps::kViewerLandscapePhoto, photo, kSamePhoto)) << "the photo went with the bars";
 
     steps::tap(road, steps::kScreenCentre);
@@ -176,10 +176,10 @@ TEST(LegacyPickerRoad, ASingleTapInTheViewerHidesAndShowsItsBars) {
 
     // A tap on the top bar beside its buttons (on the position text) reaches the photo: the bars hide.
     steps::tap(road, kLegacyViewerTopBarMiddle);
-    EXPECT_TRUE(road.waitForChange(kLegacyViewerBottomBar, bottom, 3, 5)) << "a tap on the top bar left the bars";
+    EXPECT_TRUE(road.waitForChange(kLegacyViewerBottomBar, bottom, 3)) << "a tap on the top bar left the bars";
+    EXPECT_TRUE(steps::untilDiffers(road, kLegacyViewerTopBar, top, 1)) << "a tap on the top bar left the top bar";
     road.waitForStill(steps::kWholeScreen);
     road.step("viewer-bars-hidden-from-the-top-bar");
-    EXPECT_GT(road.picture(kLegacyViewerTopBar).difference(top), 1) << "a tap on the top bar left the top bar";
     steps::expectNoUnavailableBuiltScreens(road);
 }
 

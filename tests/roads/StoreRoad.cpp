@@ -50,13 +50,17 @@ std::string savedStates(const Road& road) {
 }
 
 // From home to the editor's stamp picker, which opens on the shop front.
+// Each screen is waited for until it has come and stands still: on a busy machine it comes after
+// the app's idle line, and the next tap must land on it.
 void openShopFront(Road& road) {
-    steps::tap(road, steps::kHomeAlbumButton);
-    road.waitForIdle();
-    steps::tap(road, steps::kGalleryFirstThumbnail);
-    road.waitForIdle();
-    steps::tap(road, steps::kViewerDesignButton);
-    road.waitForIdle();
+    for (const steps::Place place : {steps::kHomeAlbumButton, steps::kGalleryFirstThumbnail, steps::kViewerDesignButton}) {
+        const Picture before = road.screen();
+        steps::tap(road, place);
+        road.waitForIdle();
+        EXPECT_TRUE(steps::untilDiffers(road, steps::kWholeScreen, before, 3))
+            << "the tap at " << place.x << "," << place.y << " brought no new screen";
+        road.waitForStill(steps::kWholeScreen, Road::kHangLimit);
+    }
     road.drag(250, steps::kEditorNextButton.y, 30, steps::kEditorNextButton.y);
     road.waitForIdle();
     steps::tap(road, steps::kEditorStampSegmentAfterScroll);
@@ -77,14 +81,16 @@ TEST(StoreRoad, APackIsDownloadedFromThePickerAndItsStampPlaced) {
     road.step("shop-tab");
     steps::tap(road, steps::kPickerFirstPackTab);
     road.waitForIdle();
+    // The tab's rows come in from the catalogue: the download row takes a tap once they stand.
+    road.waitForStill(steps::kWholeScreen, Road::kHangLimit);
     road.step("pack-tab");
 
     // The pack's row: its download button opens the pack's page.
     const Picture tab = road.picture(steps::kWholeScreen);
     steps::tap(road, kPickerDownloadRow);
     road.waitForIdle();
+    EXPECT_TRUE(steps::untilDiffers(road, steps::kWholeScreen, tab, 10)) << "the pack's page did not open";
     road.step("detail");
-    EXPECT_GT(road.picture(steps::kWholeScreen).difference(tab), 10) << "the pack's page did not open";
 
     // The pack is given for a look at its sponsor's page: the mission panel holds Download until
     // the page was opened in the app's browser, which is closed again.
@@ -93,9 +99,9 @@ TEST(StoreRoad, APackIsDownloadedFromThePickerAndItsStampPlaced) {
     const Picture mission = road.picture(steps::kWholeScreen);
     steps::tap(road, kMissionButton);
     road.waitForIdle();
+    EXPECT_TRUE(steps::untilDiffers(road, steps::kWholeScreen, mission, 10)) << "the mission opened no browser";
     road.waitForStill(steps::kWholeScreen);
     road.step("sponsor-page");
-    EXPECT_GT(road.picture(steps::kWholeScreen).difference(mission), 10) << "the mission opened no browser";
     steps::tap(road, kBrowserClose);
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
@@ -105,8 +111,8 @@ TEST(StoreRoad, APackIsDownloadedFromThePickerAndItsStampPlaced) {
     const Picture detail = road.picture(steps::kWholeScreen);
     steps::tap(road, kDetailDownloadButton);
     road.waitForIdle();
+    EXPECT_TRUE(steps::untilDiffers(road, steps::kWholeScreen, detail, 10)) << "Download opened no progress page";
     road.step("progress");
-    EXPECT_GT(road.picture(steps::kWholeScreen).difference(detail), 10) << "Download opened no progress page";
     road.waitUntil([&] {
         return road.log().find("Download Complete") != std::string::npos ||
                savedStates(road).find("<integer>2</integer>") != std::string::npos;
@@ -123,9 +129,9 @@ TEST(StoreRoad, APackIsDownloadedFromThePickerAndItsStampPlaced) {
     const Picture complete = road.picture(steps::kWholeScreen);
     steps::tap(road, kCompleteOK);
     road.waitForIdle();
+    EXPECT_TRUE(steps::untilDiffers(road, steps::kWholeScreen, complete, 10)) << "OK did not lead back to the picker";
     road.waitForStill(steps::kWholeScreen);
     road.step("picker-after");
-    EXPECT_GT(road.picture(steps::kWholeScreen).difference(complete), 10) << "OK did not lead back to the picker";
     const Picture before = road.picture(steps::kEditorLandscapePhoto);
     steps::tap(road, kDownloadedPackFirstStamp);
     EXPECT_TRUE(road.waitForChange(steps::kEditorLandscapePhoto, before, 0.3)) << "no stamp of the pack was placed";
@@ -151,25 +157,25 @@ TEST(StoreRoad, AStoreLinkOpensTheStorePageAndItsPacksInThePager) {
 
     steps::tap(road, kStorePageSecondPack);
     road.waitForIdle();
+    EXPECT_TRUE(steps::untilDiffers(road, steps::kWholeScreen, storePage, 10)) << "the pack did not open in the pager";
     road.waitForStill(steps::kWholeScreen);
     road.step("pager");
     const Picture second = road.picture(steps::kWholeScreen);
-    EXPECT_GT(second.difference(storePage), 10) << "the pack did not open in the pager";
     const Picture arrow = road.picture(kPagerNextArrowRegion);
 
     steps::tap(road, kPagerNextArrow);
     road.waitForIdle();
+    EXPECT_TRUE(steps::untilDiffers(road, steps::kWholeScreen, second, 3)) << "the next arrow did not step";
+    EXPECT_TRUE(steps::untilDiffers(road, kPagerNextArrowRegion, arrow, 1)) << "the last pack's next arrow is still enabled";
     road.waitForStill(steps::kWholeScreen);
     road.step("pager-next");
-    EXPECT_GT(road.picture(steps::kWholeScreen).difference(second), 3) << "the next arrow did not step";
-    EXPECT_GT(road.picture(kPagerNextArrowRegion).difference(arrow), 1) << "the last pack's next arrow is still enabled";
 
     steps::tap(road, kPagerClose);
     road.waitForIdle();
+    // The banners are drawn again at random; the rows stay.
+    EXPECT_TRUE(steps::untilWithin(road, kStorePageRows, storeRows, 2)) << "closing the pager did not lead back to the store";
     road.waitForStill(steps::kWholeScreen);
     road.step("store-page-again");
-    // The banners are drawn again at random; the rows stay.
-    EXPECT_LT(road.picture(kStorePageRows).difference(storeRows), 2) << "closing the pager did not lead back to the store";
     steps::expectNoUnavailableBuiltScreens(road);
 }
 
@@ -205,8 +211,8 @@ TEST(StoreRoad, AFramePackIsDownloadedFromItsPageAndItsFrameSaved) {
 
     steps::tap(road, kFrameDetailDownloadButton);
     road.waitForIdle();
+    EXPECT_TRUE(steps::untilDiffers(road, steps::kWholeScreen, detail, 10)) << "Download opened no progress page";
     road.step("frame-progress");
-    EXPECT_GT(road.picture(steps::kWholeScreen).difference(detail), 10) << "Download opened no progress page";
     road.waitUntil([&] { return road.log().find("Download Complete") != std::string::npos; });
     road.waitForStill(steps::kWholeScreen);
     road.step("frame-complete");
@@ -383,9 +389,9 @@ TEST(StoreRoad, EveryStoreButtonOpensItsStoresPacks) {
         SCOPED_TRACE("store " + std::to_string(store + 1));
         steps::tap(road, kShopStoreButtons[store]);
         road.waitForIdle();
+        EXPECT_TRUE(steps::untilDiffers(road, steps::kWholeScreen, shop, 10)) << "the store button opened no page";
         road.waitForStill(steps::kWholeScreen);
         road.step("store-" + std::to_string(store + 1));
-        EXPECT_GT(road.screen().difference(shop), 10) << "the store button opened no page";
         EXPECT_LT(steps::errorPanelRedShare(road), 0.2) << "the store's page shows the error panel";
         // Its packs' rows, each with its badge at the left.
         EXPECT_GT(shareOf(road.picture(kStorePageList), badgeOrange), 0.002) << "the store's page lists no pack";
@@ -419,9 +425,9 @@ TEST(StoreRoad, EveryStoreButtonOpensItsStoresPacks) {
                          << ownPack(store, 2) << " but:" << seenRows;
         steps::tap(road, kStorePageBack);
         road.waitForIdle();
-        road.waitForStill(steps::kWholeScreen);
-        EXPECT_LT(road.picture(kShopStoreButtonArea).difference(storeButtons), 2)
+        EXPECT_TRUE(steps::untilWithin(road, kShopStoreButtonArea, storeButtons, 2))
             << "the store's page did not lead back to the shop front";
+        road.waitForStill(steps::kWholeScreen);
     }
     steps::expectNoUnavailableBuiltScreens(road);
 }

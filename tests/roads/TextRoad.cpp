@@ -140,8 +140,8 @@ TEST(TextRoad, TextInThreeScriptsTypedPlacedAndSaved) {
     tapAndSettle(road, kInputNextButton);
     road.step("fonts");
     tapAndSettle(road, kFontListSixthRow);
+    EXPECT_TRUE(steps::untilDiffers(road, kStampBand, plain, 3)) << "no text over the photo";
     road.step("placed");
-    EXPECT_GT(road.picture(kStampBand).difference(plain), 3) << "no text over the photo";
     EXPECT_GT(yellowPixels(road.picture(kStampBand)), yellowPixels(plain) + 20) << "the stamp's emoji is not in colour";
 
     // Another font from the menu: the stamp changes.
@@ -150,8 +150,8 @@ TEST(TextRoad, TextInThreeScriptsTypedPlacedAndSaved) {
     tapAndSettle(road, kMenuFontButton);
     road.step("fonts-again");
     tapAndSettle(road, kFontListSecondRow);
+    EXPECT_TRUE(steps::untilDiffers(road, kStampBand, first, 1)) << "the font change did not change the stamp";
     road.step("font-changed");
-    EXPECT_GT(road.picture(kStampBand).difference(first), 1) << "the font change did not change the stamp";
 
     // Next saves the photo; back from the share page the canvas shows the stamp unselected.
     const auto before = road.libraryPhotos();
@@ -204,8 +204,8 @@ TEST(TextRoad, AFontDownloadedFromTheStoreWritesTheSavedText) {
     road.step("download-tab");
     const Picture list = road.picture(steps::kWholeScreen);
     tapAndSettle(road, kDownloadTabSecondRow);
+    EXPECT_TRUE(steps::untilDiffers(road, steps::kWholeScreen, list, 10)) << "the font's page did not open";
     road.step("detail");
-    EXPECT_GT(road.picture(steps::kWholeScreen).difference(list), 10) << "the font's page did not open";
     steps::tap(road, kFontPageDownloadButton);
     road.waitUntil([&] { return savedFontStates(road).find("<true/>") != std::string::npos; });
     road.waitForIdle();
@@ -223,7 +223,7 @@ TEST(TextRoad, AFontDownloadedFromTheStoreWritesTheSavedText) {
     tapAndSettle(road, kDownloadTabFirstRow);
     road.step("placed");
     tapAndSettle(road, kColourPanelClose);
-    EXPECT_GT(road.picture(kStampBand).difference(plain), 3) << "no text over the photo";
+    EXPECT_TRUE(steps::untilDiffers(road, kStampBand, plain, 3)) << "no text over the photo";
     const auto used = snapora::testing::runCommand(
         "plistutil -f xml -i '" +
         (road.home() / "Library" / "Application Support" / "snapora" / "text_history" / "snapora" / "text_stamp_meta_history.dat").string() +

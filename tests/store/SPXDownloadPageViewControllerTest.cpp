@@ -9,6 +9,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "store/SPXDownloadPageViewController.h"
+#include "support/Waits.h"
 
 using platform::dispatch::RunLoop;
 using platform::ui::ViewController;
@@ -95,12 +96,12 @@ TEST_F(SPXDownloadPageViewControllerTest, ArrowTapsLetTheOwnerTurnAndCloseDismis
     pager->updateButtonForIndex_listCount(0, 3);
     pager->nextButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
     EXPECT_FALSE(pager->view()->isUserInteractionEnabled()) << "no second turn before the owner's";
-    RunLoop::main().runFor(0.1);
-    EXPECT_TRUE(pager->view()->isUserInteractionEnabled());
+    EXPECT_TRUE(snapora::testing::runUntil([&] { return pager->view()->isUserInteractionEnabled(); }));
     EXPECT_EQ(pager->viewControllers().front(), owner->pages[1]);
     EXPECT_EQ(arrows(), std::make_tuple(false, true, true));
     pager->prevButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
-    RunLoop::main().runFor(0.1);
+    snapora::testing::runUntil(
+        [&] { return pager->viewControllers().front() == owner->pages[0] && pager->view()->isUserInteractionEnabled(); });
     EXPECT_EQ(pager->viewControllers().front(), owner->pages[0]);
 
     // An owner that is gone leaves the pager usable.
@@ -109,6 +110,5 @@ TEST_F(SPXDownloadPageViewControllerTest, ArrowTapsLetTheOwnerTurnAndCloseDismis
     EXPECT_TRUE(pager->view()->isUserInteractionEnabled());
 
     pager->tapCloseButton();
-    RunLoop::main().runFor(0.6);
-    EXPECT_FALSE(root->presentedViewController());
+    EXPECT_TRUE(snapora::testing::runUntil([&] { return root->presentedViewController() == nullptr; }));
 }

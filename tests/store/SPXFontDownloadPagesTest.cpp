@@ -31,6 +31,7 @@
 #include "store/SPXManualFontDownloadManager.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 #include "ui/SPXBaseNavigationController.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXStampListErrorView.h"
@@ -97,7 +98,7 @@ protected:
     void open(std::int64_t id) {
         page = std::make_shared<SPXFontDownloadViewController>(id);
         root->presentViewController_animated_completion(SPXBaseNavigationController::initWithRootViewController(page), false);
-        RunLoop::main().runUntil([&] { return page->downloadButton() || page->indicatorView()->isHidden(); }, 10);
+        RunLoop::main().runUntil([&] { return page->downloadButton() || page->indicatorView()->isHidden(); }, snapora::testing::kHangLimit);
         RunLoop::main().runFor(0.1);
     }
     SPXCustomAlertView* shownAlert() const {
@@ -140,10 +141,10 @@ TEST_F(SPXFontDownloadPagesTest, DownloadGoesFromTheDetailThroughProgressToBothP
     EXPECT_EQ(page->infoRows()[3]->text(), "Size: 0.1 MB");
 
     page->tapDownloadButton();
-    RunLoop::main().runUntil([&] { return progressPage() != nullptr; }, 2);
+    RunLoop::main().runUntil([&] { return progressPage() != nullptr; }, snapora::testing::kHangLimit);
     auto progress = progressPage();
     ASSERT_TRUE(progress) << "Download opens the progress page, which starts the download";
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return shownAlert() != nullptr; }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return shownAlert() != nullptr; }, snapora::testing::kHangLimit));
     EXPECT_EQ(progress->alertMessage(), std::optional<std::string>("Round")) << "unlimited: the name alone";
     EXPECT_GT(progress->progressBarView()->frame().size.width, 150.0f) << "the bar reached the end";
     EXPECT_EQ(page->downloadLabel()->text(), "Downloaded");
@@ -151,7 +152,7 @@ TEST_F(SPXFontDownloadPagesTest, DownloadGoesFromTheDetailThroughProgressToBothP
     EXPECT_TRUE(SPXFontStateManager::sharedObject()->fontState(kFont)->isDownloaded());
 
     shownAlert()->tapSingleButton(nullptr);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return root->presentedViewController() == nullptr; }, 3))
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return root->presentedViewController() == nullptr; }, snapora::testing::kHangLimit))
         << "the completion closes the detail page and the progress page in one step";
 }
 
@@ -183,7 +184,7 @@ TEST_F(SPXFontDownloadPagesTest, OpenedFromTheListForADownloadedFontMakesNoReque
     page->setFontInfo(font);
     page->setLanguageCode("en");
     root->presentViewController_animated_completion(SPXBaseNavigationController::initWithRootViewController(page), false);
-    RunLoop::main().runFor(0.2);
+    snapora::testing::runUntil([&] { return page->downloadLabel() && page->downloadLabel()->text() == "Downloaded"; });
     EXPECT_EQ(page->downloadLabel()->text(), "Downloaded");
     EXPECT_FALSE(page->downloadButton()->isEnabled());
     EXPECT_TRUE(server->requestsForPath("/font/v2/section/71").empty());
@@ -207,7 +208,7 @@ TEST_F(SPXFontDownloadPagesTest, FailedDetailsShowTheEndOfSaleOrTheErrorViewWhos
     server->clearModes();
     const auto asked = server->requestsForPath("/font/v2/section/72").size();
     page->tapRefreshButton();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return page->downloadButton() != nullptr; }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return page->downloadButton() != nullptr; }, snapora::testing::kHangLimit));
     EXPECT_EQ(server->requestsForPath("/font/v2/section/72").size(), asked + 1);
     EXPECT_TRUE(page->exceptionView()->isHidden());
 }
@@ -273,5 +274,5 @@ TEST_F(SPXFontDownloadPagesTest, TheProgressBarFollowsItsFontNeverRunsBackAndACa
     EXPECT_FALSE(shownAlert()) << "only status 2 of its own font counts";
 
     NotificationCenter::defaultCenter().post(FontDownloadCancelNotification, nullptr, Dictionary{{kSPXResIdKey, Value(kFont)}});
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return root->presentedViewController() == nullptr; }, 3));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return root->presentedViewController() == nullptr; }, snapora::testing::kHangLimit));
 }

@@ -3,6 +3,7 @@
 // and the sample picture viewer.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,7 @@
 #include "store/SPXStoreNotifications.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 #include "ui/SPXBaseNavigationController.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXStampListErrorView.h"
@@ -157,7 +159,7 @@ protected:
         page->setFrameDownloadType(downloadType);
         root->presentViewController_animated_completion(SPXBaseNavigationController::initWithRootViewController(page), false);
         RunLoop::main().runUntil([&] { return page->frameDetailInfo() || !page->listErrorView()->isHidden() ||
-                                              !page->endOfSaleView()->isHidden(); }, 10);
+                                              !page->endOfSaleView()->isHidden(); }, snapora::testing::kHangLimit);
         RunLoop::main().runFor(0.1);
     }
     // A detail the catalogue store knows, for a pack the server does not.
@@ -224,7 +226,7 @@ TEST_F(SPXFrameDownloadViewControllerTest, DownloadGoesFromTheDetailToTheComplet
     ASSERT_TRUE(navigation);
     auto progress = std::dynamic_pointer_cast<SPXFrameDownloadProgressViewController>(navigation->topViewController());
     ASSERT_TRUE(progress);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return shownAlert() != nullptr; }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return shownAlert() != nullptr; }, snapora::testing::kHangLimit));
     EXPECT_FLOAT_EQ(progress->progressPercentage(), 1.0f);
     ASSERT_TRUE(progress->alertMessage());
     EXPECT_EQ(progress->alertMessage()->substr(0, progress->alertMessage()->find('\n')), "SHOP frames 1");
@@ -234,8 +236,7 @@ TEST_F(SPXFrameDownloadViewControllerTest, DownloadGoesFromTheDetailToTheComplet
               SPXSectionDownloadStatusDownloaded);
 
     shownAlert()->tapSingleButton(nullptr);
-    RunLoop::main().runFor(0.1);
-    ASSERT_TRUE(completed);
+    ASSERT_TRUE(snapora::testing::runUntil([&] { return completed.has_value(); }));
     EXPECT_EQ((*completed)[kSPXCompleteSectionIdKey].integerValue(), kPack);
     EXPECT_EQ((*completed)[kSPXProductTypeKey].stringValue(), "Frame");
     EXPECT_EQ((*completed)["FrameDownloadType"].stringValue(), "FREE");
@@ -333,8 +334,8 @@ TEST_F(SPXFrameDownloadViewControllerTest, StatusNotificationsOfThisSetMoveTheBu
 TEST_F(SPXFrameDownloadViewControllerTest, MustSeeMissionLocksTheDownloadUntilThePageWasOpened) {
     storeLocalDetail("MUST_SEE");
     open(kLocalPack);
-    RunLoop::main().runFor(1.2);  // the panel slides in after 0.5 s
-    ASSERT_FALSE(page->animationView()->isHidden());
+    // The panel slides in after 0.5 s.
+    ASSERT_TRUE(snapora::testing::runUntil([&] { return !page->animationView()->isHidden(); }));
     EXPECT_FALSE(page->downloadButton()->isEnabled());
     EXPECT_EQ(page->installButtonLabel()->text(), SPXLocalizedString("must_see_button"));
     EXPECT_FLOAT_EQ(page->animationView()->frame().origin.y, 0);
@@ -352,8 +353,10 @@ TEST_F(SPXFrameDownloadViewControllerTest, MustSeeMissionLocksTheDownloadUntilTh
     platform::net::Reachability::setOverrideStatus(platform::net::NetworkStatus::ReachableViaWiFi);
     RunLoop::main().runFor(0.1);
     tap(page->installButton());
-    RunLoop::main().runFor(0.5);
     // The in-app browser over the page's navigation, with the mission's address.
+    snapora::testing::runUntil([&] {
+        return page->navigationController()->presentedViewController() != nullptr && page->animationView()->isHidden();
+    });
     auto browser = std::dynamic_pointer_cast<SPXWebViewController>(page->navigationController()->presentedViewController());
     ASSERT_TRUE(browser);
     EXPECT_EQ(browser->url().absoluteString(), "https://example.invalid/review?lang=en&id=123");
@@ -369,7 +372,7 @@ TEST_F(SPXFrameDownloadViewControllerTest, MustReviewNeedsAnIdValueAndOpensTheRe
     auto& application = platform::ui::Application::sharedApplication();
     detail->mustURL = std::string("https://example.invalid/review?id=&lang=en");
     open(kLocalPack);
-    RunLoop::main().runFor(1.2);
+    ASSERT_TRUE(snapora::testing::runUntil([&] { return !page->animationView()->isHidden(); }));
     EXPECT_EQ(page->installButtonLabel()->text(), SPXLocalizedString("must_review_button"));
     tap(page->installButton());
     EXPECT_TRUE(application.openedURLs().empty());
@@ -382,8 +385,7 @@ TEST_F(SPXFrameDownloadViewControllerTest, MustReviewNeedsAnIdValueAndOpensTheRe
     EXPECT_TRUE(page->downloadButton()->isEnabled());
     // The panel slides away on the next foreground.
     platform::foundation::NotificationCenter::defaultCenter().post(platform::ui::kUIApplicationWillEnterForegroundNotification);
-    RunLoop::main().runFor(1.0);
-    EXPECT_TRUE(page->animationView()->isHidden());
+    EXPECT_TRUE(snapora::testing::runUntil([&] { return page->animationView()->isHidden(); }));
     EXPECT_TRUE(page->downloadButton()->isEnabled());
 }
 
@@ -391,8 +393,7 @@ TEST_F(SPXFrameDownloadViewControllerTest, AppMissionOpensWhenTheAdvertisedAppIs
     storeLocalDetail("APP_ADVERTISEMENT");
     auto& application = platform::ui::Application::sharedApplication();
     open(kLocalPack);
-    RunLoop::main().runFor(1.2);
-    ASSERT_FALSE(page->animationView()->isHidden());
+    ASSERT_TRUE(snapora::testing::runUntil([&] { return !page->animationView()->isHidden(); }));
     EXPECT_EQ(page->advertisementLabel()->text(), "Install our app to unlock these frames.");
     EXPECT_FALSE(page->downloadButton()->isEnabled());
     EXPECT_TRUE(page->installButton()->isEnabled());
@@ -406,8 +407,7 @@ TEST_F(SPXFrameDownloadViewControllerTest, AppMissionOpensWhenTheAdvertisedAppIs
     auto& center = platform::foundation::NotificationCenter::defaultCenter();
     center.post(platform::ui::kUIApplicationDidEnterBackgroundNotification);
     center.post(platform::ui::kUIApplicationWillEnterForegroundNotification);
-    RunLoop::main().runFor(0.2);
-    EXPECT_TRUE(page->downloadButton()->isEnabled());
+    EXPECT_TRUE(snapora::testing::runUntil([&] { return page->downloadButton()->isEnabled(); }));
     EXPECT_FALSE(page->installButton()->isEnabled());
     // A downloaded set shows no mission even without the app.
     application.uninstallURLScheme("snaporapartner");
@@ -475,16 +475,14 @@ TEST_F(SPXFrameDownloadViewControllerTest, ProgressPageTextsBarAndCompletion) {
                                     });
     center.post(ZipChangeDownloadStatusNotification, nullptr,
                 {{kSPXSectionIdKey, Value(kLocalPack)}, {kSPXStatusKey, Value(std::int64_t{2})}});
-    RunLoop::main().runFor(0.1);
-    ASSERT_TRUE(shownAlert());
+    ASSERT_TRUE(snapora::testing::runUntil([&] { return shownAlert() != nullptr; }));
     shownAlert()->tapSingleButton(nullptr);
-    RunLoop::main().runFor(0.6);
-    ASSERT_FALSE(shownAlert());
+    ASSERT_TRUE(snapora::testing::runUntil([&] { return shownAlert() == nullptr; }));
     progress->viewWillAppear(false);
-    RunLoop::main().runFor(0.1);
-    ASSERT_TRUE(shownAlert());
+    ASSERT_TRUE(snapora::testing::runUntil([&] { return shownAlert() != nullptr; }));
     shownAlert()->tapSingleButton(nullptr);
-    RunLoop::main().runFor(0.1);
+    EXPECT_TRUE(snapora::testing::runUntil([&] { return completions == 2; }));
+    RunLoop::main().runFor(0.1);  // and no third
     EXPECT_EQ(completions, 2);
     ASSERT_TRUE(last);
     EXPECT_EQ((*last)[kSPXProductTypeKey].stringValue(), "Frame");
@@ -492,8 +490,7 @@ TEST_F(SPXFrameDownloadViewControllerTest, ProgressPageTextsBarAndCompletion) {
 
     // The manager giving the set up closes the page.
     center.post(ZipDownloadCancelNotification, nullptr, {{kSPXSectionIdKey, Value(kLocalPack)}});
-    RunLoop::main().runFor(0.5);
-    EXPECT_FALSE(root->presentedViewController());
+    EXPECT_TRUE(snapora::testing::runUntil([&] { return root->presentedViewController() == nullptr; }));
 }
 
 TEST_F(SPXFrameDownloadViewControllerTest, SampleViewerPagesAndClosesWithTheNotification) {
@@ -524,11 +521,11 @@ TEST_F(SPXFrameDownloadViewControllerTest, SampleViewerPagesAndClosesWithTheNoti
 
     // Double tap zooms to 2x, a second one back to 1x.
     viewer->handleDoubleTapGesture(platform::graphics::Point(10, 10));
-    RunLoop::main().runFor(0.5);
+    snapora::testing::runUntil([&] { return std::abs(viewer->pageScrollView(1)->zoomScale() - 2) < 1e-4; });
     EXPECT_FLOAT_EQ(viewer->pageScrollView(1)->zoomScale(), 2);
     EXPECT_GE(viewer->pageScrollView(1)->contentOffset().x, 0);
     viewer->handleDoubleTapGesture(platform::graphics::Point(10, 10));
-    RunLoop::main().runFor(0.5);
+    snapora::testing::runUntil([&] { return std::abs(viewer->pageScrollView(1)->zoomScale() - 1) < 1e-4; });
     EXPECT_FLOAT_EQ(viewer->pageScrollView(1)->zoomScale(), 1);
 
     int closed = 0;
@@ -537,9 +534,8 @@ TEST_F(SPXFrameDownloadViewControllerTest, SampleViewerPagesAndClosesWithTheNoti
     root->presentViewController_animated_completion(viewer, false);
     RunLoop::main().runFor(0.6);
     viewer->handleSingleTapGesture();
-    RunLoop::main().runFor(0.6);
+    EXPECT_TRUE(snapora::testing::runUntil([&] { return closed == 1 && !root->presentedViewController(); }));
     EXPECT_EQ(closed, 1);
-    EXPECT_FALSE(root->presentedViewController());
 }
 
 TEST_F(SPXFrameDownloadViewControllerTest, ASampleWithItsPictureOpensTheViewerAtItsIndex) {
@@ -571,7 +567,8 @@ TEST_F(SPXFrameDownloadViewControllerTest, ASampleWithItsPictureOpensTheViewerAt
     // Back from the viewer the page skips its end-of-sale check once.
     SPXDecoClock::setNowForTesting(Date::withTimeIntervalSince1970(now.timeIntervalSince1970() + 86400.0 * 40));
     viewer->handleSingleTapGesture();
-    RunLoop::main().runFor(1.0);
+    ASSERT_TRUE(snapora::testing::runUntil([&] { return !page->navigationController()->presentedViewController(); }));
+    RunLoop::main().runFor(0.3);  // the page's appearance ran its check (skipped): nothing shows
     EXPECT_TRUE(page->endOfSaleView()->isHidden());
 }
 

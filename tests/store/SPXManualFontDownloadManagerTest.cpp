@@ -26,6 +26,7 @@
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
 #include "support/ZipFixtures.h"
+#include "support/Waits.h"
 #include "ui/SPXCustomAlertView.h"
 
 namespace fs = std::filesystem;
@@ -107,7 +108,7 @@ protected:
         return statuses;
     }
     bool waitForStatuses(std::size_t count) {
-        return RunLoop::main().runUntil([&] { return seen().size() >= count; }, 5);
+        return RunLoop::main().runUntil([&] { return seen().size() >= count; }, snapora::testing::kHangLimit);
     }
     SPXCustomAlertView* shownAlert() const {
         for (const auto& view : window->subviews())
@@ -203,7 +204,7 @@ TEST_F(SPXManualFontDownloadManagerTest, AFontTheSystemRefusesIsAskedAtOnceAndLe
     servePackage("this is no font at all");
     start();
     ASSERT_TRUE(waitForStatuses(2));
-    RunLoop::main().runUntil([&] { return shownAlert() != nullptr; }, 2);
+    RunLoop::main().runUntil([&] { return shownAlert() != nullptr; }, snapora::testing::kHangLimit);
     EXPECT_EQ(seen(), (std::vector<int>{1, 0}));
     EXPECT_EQ(errorCodes.back(), 200);
     ASSERT_TRUE(shownAlert()) << "the question at once";
@@ -247,7 +248,7 @@ TEST_F(SPXManualFontDownloadManagerTest, AFailureRetriesOnceWithTheRecordThenThe
     EXPECT_EQ(seen(), (std::vector<int>{1, 0, 1}));
     EXPECT_TRUE(state()->isDownloading()) << "a retry is due";
     ASSERT_TRUE(waitForStatuses(5));
-    RunLoop::main().runUntil([&] { return shownAlert() != nullptr; }, 2);
+    RunLoop::main().runUntil([&] { return shownAlert() != nullptr; }, snapora::testing::kHangLimit);
     ASSERT_TRUE(shownAlert());
     EXPECT_EQ(server->requestsForPath(kPackagePath).size(), 2u);
 
@@ -263,11 +264,14 @@ TEST_F(SPXManualFontDownloadManagerTest, AFailureRetriesOnceWithTheRecordThenThe
     state()->setIsDownloaded(false);
     start();
     ASSERT_TRUE(waitForStatuses(10));
-    RunLoop::main().runUntil([&] { return shownAlert() != nullptr; }, 2);
+    RunLoop::main().runUntil([&] { return shownAlert() != nullptr; }, snapora::testing::kHangLimit);
     ASSERT_TRUE(shownAlert()) << "a font that failed after a success is asked at once";
     manager->postDownloadProgressNotification_progressPercentage(kFont, 0.4f);
     shownAlert()->tapLeftButton();
-    RunLoop::main().runFor(0.1);
+    snapora::testing::runUntil([&] {
+        std::lock_guard lock(mutex);
+        return !cancels.empty();
+    });
     std::lock_guard lock(mutex);
     EXPECT_EQ(cancels, std::vector<std::int64_t>{kFont});
     EXPECT_FALSE(manager->downloadProgress(kFont));

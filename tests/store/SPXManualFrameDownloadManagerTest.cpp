@@ -15,6 +15,7 @@
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
 #include "support/ZipFixtures.h"
+#include "support/Waits.h"
 
 using platform::dispatch::RunLoop;
 using snapora::testing::ZipFixtureEntry;
@@ -61,7 +62,7 @@ protected:
         return statuses;
     }
     bool waitFor(std::size_t count) {
-        return RunLoop::main().runUntil([&] { return seen().size() >= count; }, 5);
+        return RunLoop::main().runUntil([&] { return seen().size() >= count; }, snapora::testing::kHangLimit);
     }
 
     static constexpr const char* kPath = "/res/frame/3002/3002_2.zip";

@@ -26,6 +26,7 @@
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
 #include "support/ZipFixtures.h"
+#include "support/Waits.h"
 #include "ui/SPXCustomAlertView.h"
 
 namespace fs = std::filesystem;
@@ -170,7 +171,7 @@ protected:
     }
     // Runs the main loop until the status posts reach `count` (bounded well below the retry delay).
     bool waitForStatuses(std::size_t count) {
-        return RunLoop::main().runUntil([&] { return posts.statuses().size() >= count; }, 5);
+        return RunLoop::main().runUntil([&] { return posts.statuses().size() >= count; }, snapora::testing::kHangLimit);
     }
     SPXCustomAlertView* shownAlert() const {
         for (const auto& view : window->subviews())
@@ -199,7 +200,7 @@ protected:
         RunLoop::main().runFor(kRetry * 0.6);
         EXPECT_EQ(server->requestsForPath(kPackagePath).size(), 1u) << "the retry waits";
         ASSERT_TRUE(waitForStatuses(5));
-        RunLoop::main().runUntil([&] { return shownAlert() != nullptr; }, 2);
+        RunLoop::main().runUntil([&] { return shownAlert() != nullptr; }, snapora::testing::kHangLimit);
         EXPECT_EQ(posts.statuses(), (std::vector<int>{1, 0, 1, 1, 0}));
         EXPECT_EQ(server->requestsForPath(kPackagePath).size(), 2u);
         EXPECT_FALSE(state()->isDownloading);
@@ -334,7 +335,7 @@ TEST_F(SPXManualStampDownloadManagerTest, TheQuestionRetriesFromTheStartOrGivesT
     posts.clear();
     shownAlert()->tapRightButton();
     // The progress posts come from the transfer beside the status posts: wait for what is read.
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return posts.statuses().size() >= 2 && !posts.progress().empty(); }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return posts.statuses().size() >= 2 && !posts.progress().empty(); }, snapora::testing::kHangLimit));
     EXPECT_EQ(posts.statuses(), (std::vector<int>{1, 2}));
     EXPECT_DOUBLE_EQ(posts.progress().front(), 0.0);
     EXPECT_EQ(server->requestsForPath(kPackagePath).back().header("Range"), std::nullopt);
@@ -370,7 +371,7 @@ TEST_F(SPXManualStampDownloadManagerTest, ASetThatFailedOnceAndThenSucceededIsAs
     server->setMode(kPackagePath, ResponseMode::ServerError);
     manager->startDownload_resId(packageURL(), kSection);
     ASSERT_TRUE(waitForStatuses(2));
-    RunLoop::main().runUntil([&] { return shownAlert() != nullptr; }, 2);
+    RunLoop::main().runUntil([&] { return shownAlert() != nullptr; }, snapora::testing::kHangLimit);
     EXPECT_EQ(posts.statuses(), (std::vector<int>{1, 0}));
     EXPECT_TRUE(shownAlert());
 }
@@ -433,7 +434,21 @@ TEST_F(SPXManualStampDownloadManagerTest, StartedTwiceRunsTwoOperations) {
     manager->startDownload_resId(packageURL(), kSection);
     manager->startDownload_resId(packageURL(), kSection);
     ASSERT_TRUE(waitForStatuses(4));
-    EXPECT_EQ(posts.statuses(), (std::vector<int>{1, 1, 2, 2}));
+    // Each start posts its "downloading" at once and its operation posts the installed status
+    // when it ends; the queue runs one operation at a time. The first operation may end before
+    // the second start posts (its thread runs while the main thread waits for a core), so the
+    // order promised is only that: the first post a start, two of each, and never more ends than
+    // starts so far (1, 1, 2, 2 or 1, 2, 1, 2).
+    const auto statuses = posts.statuses();
+    ASSERT_EQ(statuses.size(), 4u);
+    int started = 0, ended = 0;
+    for (int status : statuses) {
+        started += status == 1;
+        ended += status == 2;
+        EXPECT_LE(ended, started) << "an operation ended before its start was posted";
+    }
+    EXPECT_EQ(started, 2);
+    EXPECT_EQ(ended, 2);
     EXPECT_EQ(server->requestsForPath(kPackagePath).size(), 2u);
 }
 
@@ -460,7 +475,7 @@ TEST_F(SPXManualStampDownloadManagerTest, ABackgroundDownloadHoldsOneTaskUntilTh
     EXPECT_EQ(application.openBackgroundTaskCountForTesting(), 1u);
     EXPECT_NE(manager->backgroundTaskIdentifier(), platform::ui::kBackgroundTaskInvalid);
     ASSERT_TRUE(waitForStatuses(2));
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return application.openBackgroundTaskCountForTesting() == 0; }, 2));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return application.openBackgroundTaskCountForTesting() == 0; }, snapora::testing::kHangLimit));
     EXPECT_EQ(manager->backgroundTaskIdentifier(), platform::ui::kBackgroundTaskInvalid);
 
     // Idle: no task; the foreground ends a held one.

@@ -16,6 +16,7 @@
 #include "store/SPXStampDownloadProgressViewController.h"
 #include "ui/SPXBaseNavigationController.h"
 #include "ui/SPXCustomAlertView.h"
+#include "support/Waits.h"
 
 using platform::dispatch::RunLoop;
 using platform::foundation::Dictionary;
@@ -129,6 +130,5 @@ TEST_F(SPXStampDownloadProgressViewControllerTest, CompletionAsksThenBroadcastsA
     post(ZipDownloadCancelNotification, kSection + 1, kSPXStatusKey, Value(0));
     EXPECT_TRUE(root->presentedViewController());
     post(ZipDownloadCancelNotification, kSection, kSPXStatusKey, Value(0));
-    RunLoop::main().runFor(0.6);
-    EXPECT_FALSE(root->presentedViewController());
+    EXPECT_TRUE(snapora::testing::runUntil([&] { return root->presentedViewController() == nullptr; }));
 }

@@ -39,6 +39,7 @@
 #include "store/SPXStampDownloadViewController.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 #include "ui/SPXBaseNavigationController.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXStampListErrorView.h"
@@ -102,7 +103,8 @@ protected:
         page = std::make_shared<SPXStampDownloadViewController>(id, std::string("FREE"));
         page->setStampDownloadType(1);
         root->presentViewController_animated_completion(SPXBaseNavigationController::initWithRootViewController(page), false);
-        RunLoop::main().runUntil([&] { return page->stampDetailInfo() || !page->stampListErrorView()->isHidden(); }, 10);
+        RunLoop::main().runUntil([&] { return page->stampDetailInfo() || !page->stampListErrorView()->isHidden(); },
+                                 snapora::testing::kHangLimit);
         RunLoop::main().runFor(0.1);
     }
     SPXCustomAlertView* shownAlert() const {
@@ -137,13 +139,13 @@ TEST_F(SPXStampDownloadViewControllerTest, DownloadGoesFromTheDetailToTheComplet
         ZipDownloadCompleteNotification, nullptr,
         [&](const platform::foundation::Notification& note) { completed = note.userInfo; });
     page->downloadButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
-    RunLoop::main().runFor(0.1);
+    snapora::testing::runUntil([&] { return page->navigationController()->presentedViewController() != nullptr; });
     auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(
         page->navigationController()->presentedViewController());
     ASSERT_TRUE(navigation);
     auto progress = std::dynamic_pointer_cast<SPXStampDownloadProgressViewController>(navigation->topViewController());
     ASSERT_TRUE(progress);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return shownAlert() != nullptr; }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return shownAlert() != nullptr; }, snapora::testing::kHangLimit));
     EXPECT_EQ(page->downloadLabel()->text(), "Downloaded");
     EXPECT_FALSE(page->downloadButton()->isEnabled());
     EXPECT_FLOAT_EQ(progress->progressPercentage(), 1.0f);
@@ -231,8 +233,7 @@ TEST_F(SPXStampDownloadViewControllerTest, MissionsLockTheDownloadUntilDone) {
 
     // A must-see page on the app store's web host opens outside and unlocks at once.
     open(kLocal);
-    RunLoop::main().runFor(1.2);
-    ASSERT_FALSE(page->animationView()->isHidden());
+    ASSERT_TRUE(snapora::testing::runUntil([&] { return !page->animationView()->isHidden(); }));
     EXPECT_FALSE(page->downloadButton()->isEnabled());
     EXPECT_EQ(page->advertisementLabel()->text(), "See the page to unlock these stamps.");
     EXPECT_FLOAT_EQ(page->adViewHeight(), page->installButton()->frame().origin.y + 36 + 15 + 5);
@@ -251,14 +252,12 @@ TEST_F(SPXStampDownloadViewControllerTest, MissionsLockTheDownloadUntilDone) {
     detail->appAdvertisementInfo->appInstallationCheckId = std::string("partnerapp://");
     detail->appAdvertisementInfo->appDescription = std::string("Install our app.");
     page->checkTargetAppInstalledWithIsForceAinimation_withDelay(true, false);
-    RunLoop::main().runFor(1.2);
-    EXPECT_FALSE(page->animationView()->isHidden());
+    EXPECT_TRUE(snapora::testing::runUntil([&] { return !page->animationView()->isHidden(); }));
     EXPECT_EQ(page->installButtonLabel()->text(), SPXLocalizedString("Install AD app"));
     EXPECT_FALSE(page->downloadButton()->isEnabled());
     application.installURLScheme("partnerapp");
     platform::foundation::NotificationCenter::defaultCenter().post(platform::ui::kUIApplicationWillEnterForegroundNotification);
-    RunLoop::main().runFor(0.2);
-    EXPECT_TRUE(page->downloadButton()->isEnabled());
+    EXPECT_TRUE(snapora::testing::runUntil([&] { return page->downloadButton()->isEnabled(); }));
     EXPECT_FALSE(page->installButton()->isEnabled());
 }
 
@@ -266,7 +265,7 @@ TEST_F(SPXStampDownloadViewControllerTest, SeriesRowsFollowTheCopyrightAndAChain
     open(kPack);
     ASSERT_TRUE(page->stampDetailInfo());
     ASSERT_TRUE(page->stampDetailInfo()->isExistSeries);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return page->seriesStampView() != nullptr; }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return page->seriesStampView() != nullptr; }, snapora::testing::kHangLimit));
     const auto& series = page->seriesList()->seriesStampList;
     ASSERT_EQ(series.size(), 1u);
     ASSERT_EQ(series[0]->stampList.size(), 3u);
@@ -285,16 +284,19 @@ TEST_F(SPXStampDownloadViewControllerTest, SeriesRowsFollowTheCopyrightAndAChain
 
     // A row opens its set's page over this one; a row of that page replaces it.
     page->tapSeriesStamp(102);
-    RunLoop::main().runFor(1.0);
+    snapora::testing::runUntil([&] { return page->navigationController()->presentedViewController() != nullptr; });
     auto second = std::dynamic_pointer_cast<platform::ui::NavigationController>(page->navigationController()->presentedViewController());
     ASSERT_TRUE(second);
     auto secondPage = std::dynamic_pointer_cast<SPXStampDownloadViewController>(second->topViewController());
     ASSERT_TRUE(secondPage);
     EXPECT_EQ(secondPage->sectionId(), series[0]->stampList[1]->sectionId);
     EXPECT_TRUE(secondPage->isContinuousView());
-    RunLoop::main().runUntil([&] { return secondPage->seriesStampView() != nullptr; }, 10);
+    snapora::testing::runUntil([&] { return secondPage->seriesStampView() != nullptr; });
     secondPage->tapSeriesStamp(103);
-    RunLoop::main().runFor(1.5);
+    snapora::testing::runUntil([&] {
+        auto shown = std::dynamic_pointer_cast<platform::ui::NavigationController>(page->navigationController()->presentedViewController());
+        return shown && shown != second;
+    });
     auto third = std::dynamic_pointer_cast<platform::ui::NavigationController>(page->navigationController()->presentedViewController());
     ASSERT_TRUE(third);
     auto thirdPage = std::dynamic_pointer_cast<SPXStampDownloadViewController>(third->topViewController());
@@ -328,16 +330,15 @@ TEST_F(SPXStampDownloadViewControllerTest, AStoresAppMissionComesFirstAndOnceDon
     page->setStampDownloadType(1);
     page->setStampStore(store);
     root->presentViewController_animated_completion(SPXBaseNavigationController::initWithRootViewController(page), false);
-    RunLoop::main().runFor(1.5);
     // The must-see check runs after the app check and takes the panel over while the store's
     // app is missing; the install button then follows the set's own mission.
-    ASSERT_FALSE(page->animationView()->isHidden());
+    ASSERT_TRUE(snapora::testing::runUntil([&] { return !page->animationView()->isHidden() && page->advertisementLabel()->text() == "See the page."; }));
     EXPECT_FALSE(page->downloadButton()->isEnabled());
     EXPECT_FALSE(page->isEventStore());
 
     application.installURLScheme("storeapp");
     platform::foundation::NotificationCenter::defaultCenter().post(platform::ui::kUIApplicationWillEnterForegroundNotification);
-    RunLoop::main().runFor(1.2);
+    EXPECT_TRUE(snapora::testing::runUntil([&] { return page->isEventStore() && page->downloadButton()->isEnabled(); }));
     EXPECT_TRUE(page->isEventStore());
     EXPECT_TRUE(page->downloadButton()->isEnabled());
     EXPECT_FALSE(page->installButton()->isEnabled());

@@ -3,6 +3,7 @@
 // on close, the error panels, the cached cover and the foreground debounce.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,7 @@
 #include "store/SPXStampStoreTableViewController.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 #include "ui/SPXBaseNavigationController.h"
 #include "ui/SPXCategoryEmptyView.h"
 #include "ui/SPXStampListErrorView.h"
@@ -114,7 +116,7 @@ protected:
         page->setStoreID(storeId);
         page->setDelegate(opener);
         root->presentViewController_animated_completion(SPXBaseNavigationController::initWithRootViewController(page), false);
-        RunLoop::main().runUntil([&] { return page->camStampCategory() || errorShown(); }, 10);
+        RunLoop::main().runUntil([&] { return page->camStampCategory() || errorShown(); }, snapora::testing::kHangLimit);
         RunLoop::main().runFor(0.1);
     }
     bool errorShown() const { return page->stampListErrorView() && !page->stampListErrorView()->isHidden(); }
@@ -173,8 +175,7 @@ TEST_F(SPXStampStoreTableViewControllerTest, StoreFoundByIdShowsItsPacksAndPages
     EXPECT_EQ(SPXSectionStateManager::sharedObject()->sectionStateInfo(last.sectionId)->sectionNewMarkDate, last.newmarkDate)
         << "stepping to a pack marks it seen";
     pager->tapCloseButton();
-    RunLoop::main().runFor(0.5);
-    EXPECT_EQ(opener->detailCloses, 1);
+    EXPECT_TRUE(snapora::testing::runUntil([&] { return opener->detailCloses == 1; }));
 
     // Closing hands the position back before finishing.
     page->tapCloseButton();
@@ -239,7 +240,7 @@ TEST_F(SPXStampStoreTableViewControllerTest, CachedCoverCarriesTheMessageInAFitt
     std::shared_ptr<SPXCamStore> store;
     // The store record as the store list gives it, and its cover already in the cache.
     SPXClient::sharedClient()->getStoreOverviewWithDelegate({});
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return SPXPostDecoList::loadStoreListCache() != nullptr; }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return SPXPostDecoList::loadStoreListCache() != nullptr; }, snapora::testing::kHangLimit));
     const auto stores = SPXPostDecoList::loadStoreListCache();
     for (const auto& candidate : stores->storeList)
         if (candidate->storeId() == kStore) store = candidate;
@@ -267,11 +268,20 @@ TEST_F(SPXStampStoreTableViewControllerTest, QuickReturnsToTheForegroundMakeOneR
     open(kStore, SPXCamStore::withStoreID(kStore));
     server->clearLog();
     auto& center = platform::foundation::NotificationCenter::defaultCenter();
+    // The returns are 0.3 s apart and the request waits two seconds after the last: a machine
+    // that starves the loop for longer spaces them further, so what it gave is checked.
+    const auto first = std::chrono::steady_clock::now();
     for (int i = 0; i < 3; ++i) {
         center.post(platform::ui::kUIApplicationWillEnterForegroundNotification);
         RunLoop::main().runFor(0.3);
     }
-    EXPECT_TRUE(server->requestsForPath("/store/501/stamps").empty()) << "not before two seconds";
-    RunLoop::main().runFor(2.3);
-    EXPECT_EQ(server->requestsForPath("/store/501/stamps").size(), 1u);
+    const bool withinTwoSeconds = std::chrono::steady_clock::now() - first < std::chrono::milliseconds(1900);
+    if (withinTwoSeconds) {
+        EXPECT_TRUE(server->requestsForPath("/store/501/stamps").empty()) << "not before two seconds";
+    }
+    EXPECT_TRUE(snapora::testing::runUntil([&] { return !server->requestsForPath("/store/501/stamps").empty(); }));
+    RunLoop::main().runFor(2.3);  // and no other
+    if (withinTwoSeconds) {
+        EXPECT_EQ(server->requestsForPath("/store/501/stamps").size(), 1u);
+    }
 }

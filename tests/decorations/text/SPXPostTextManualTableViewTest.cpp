@@ -32,6 +32,7 @@
 #include "platform/ui/Window.h"
 #include "store/SPXFontDownloadViewController.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXSectionMenuView.h"
 
@@ -411,7 +412,7 @@ TEST_F(PostTextManualTableViewTest, DeletionScreenHasItsTitleButtonHeaderAndGrou
     EXPECT_EQ(label->text(), SPXLocalizedString("Font Edit"));
     table.setContentOffset(platform::graphics::Point(0, 300));
     title->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
-    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return table.contentOffset().y == 0; }, 2));
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return table.contentOffset().y == 0; }, snapora::testing::kHangLimit));
 
     auto header = std::dynamic_pointer_cast<platform::ui::Button>(screen->tableView_viewForHeaderInSection(table, 0));
     ASSERT_TRUE(header);

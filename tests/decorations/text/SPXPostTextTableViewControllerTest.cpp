@@ -34,6 +34,7 @@
 #include "store/SPXFontDownloadViewController.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 #include "ui/SPXCategoryEmptyView.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXSectionMenuView.h"
@@ -365,7 +366,7 @@ TEST_F(PostTextPickerDownloadTabTest, TheServerCatalogueFillsTheTabAndAFinishedD
     auto table = picker->fontManualTableView();
     ASSERT_TRUE(table);
     EXPECT_TRUE(picker->tableView()->isHidden());
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !table->sectionFontList().empty(); }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !table->sectionFontList().empty(); }, snapora::testing::kHangLimit));
     // Downloadable in Japanese and in all languages.
     EXPECT_EQ(table->sectionLangCodeList(), (std::vector<std::string>{"ja", "en"}));
     EXPECT_FALSE(picker->isEmptyViewShown());
@@ -375,7 +376,7 @@ TEST_F(PostTextPickerDownloadTabTest, TheServerCatalogueFillsTheTabAndAFinishedD
         FontDownloadStatusChangedNotification, nullptr,
         platform::foundation::Dictionary{{"resId", platform::foundation::Value(std::int64_t{3})},
                                          {"status", platform::foundation::Value(std::int64_t{2})}});
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return table->sectionFontList()[0].front()->isDownloaded; }, 2));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return table->sectionFontList()[0].front()->isDownloaded; }, snapora::testing::kHangLimit));
     EXPECT_EQ(table->sectionKey(0), "Japanese(Downloaded)");
     EXPECT_EQ(table->sectionKey(1), "ALL(Downloaded)");
     EXPECT_EQ(table->recentDownloadedList(), (std::vector<std::int64_t>{3}));
@@ -406,7 +407,7 @@ TEST_F(PostTextPickerDownloadTabTest, AFontRegisteredByItsRowStaysRegisteredForT
     picker->tabChanged(SPXPostTextTableViewController::kDownloadTab);
     auto table = picker->fontManualTableView();
     ASSERT_TRUE(table);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !table->sectionFontList().empty(); }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !table->sectionFontList().empty(); }, snapora::testing::kHangLimit));
     auto font = table->sectionFontList()[0].front();
     auto disk = SPXDiskData::sharedDiskData();
     disk->addScope(std::string("fonts"));
@@ -417,7 +418,7 @@ TEST_F(PostTextPickerDownloadTabTest, AFontRegisteredByItsRowStaysRegisteredForT
         FontDownloadStatusChangedNotification, nullptr,
         platform::foundation::Dictionary{{"resId", platform::foundation::Value(std::int64_t{3})},
                                          {"status", platform::foundation::Value(std::int64_t{2})}});
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return table->sectionFontList()[0].front()->isDownloaded; }, 2));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return table->sectionFontList()[0].front()->isDownloaded; }, snapora::testing::kHangLimit));
     ASSERT_FALSE(SPXFontManager::checkFontRegisted(name));
 
     table->tableView_cellForRowAtIndexPath(*table, platform::ui::IndexPath(0, 0));
@@ -450,7 +451,7 @@ TEST_F(PostTextPickerDownloadTabTest, FontSamplesKeepTheirFontOnTheDeletionScree
     picker->tabChanged(SPXPostTextTableViewController::kDownloadTab);
     auto table = picker->fontManualTableView();
     ASSERT_TRUE(table);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !table->sectionFontList().empty(); }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !table->sectionFontList().empty(); }, snapora::testing::kHangLimit));
     auto font = table->sectionFontList()[0].front();
     auto disk = SPXDiskData::sharedDiskData();
     disk->addScope(std::string("fonts"));
@@ -461,7 +462,7 @@ TEST_F(PostTextPickerDownloadTabTest, FontSamplesKeepTheirFontOnTheDeletionScree
         FontDownloadStatusChangedNotification, nullptr,
         platform::foundation::Dictionary{{"resId", platform::foundation::Value(std::int64_t{3})},
                                          {"status", platform::foundation::Value(std::int64_t{2})}});
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return table->sectionFontList()[0].front()->isDownloaded; }, 2));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return table->sectionFontList()[0].front()->isDownloaded; }, snapora::testing::kHangLimit));
     table->reloadData();
     table->layoutIfNeeded();
 
@@ -500,14 +501,15 @@ TEST_F(PostTextPickerDownloadTabTest, FontSamplesKeepTheirFontOnTheDeletionScree
     table->didSelectRow_atIndex_withKey(nullptr, 0, 0);
     auto screen = table->editScreen();
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return navigation->topViewController() == screen && screen->isViewLoaded(); }, 5));
-    RunLoop::main().runFor(0.6);  // the push's slide ends, the picker's disappearance with it
+    // The push's slide ends, the picker's disappearance with it.
+    ASSERT_TRUE(snapora::testing::runUntil([&] {
+        return navigation->topViewController() == screen && screen->isViewLoaded() && !navigation->isInTransition();
+    }));
     screen->tableView()->layoutIfNeeded();
     expectDrawnInItsFont(*screen->tableView(), "the deletion screen");
 
     screen->tapBackButton();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return navigation->topViewController() == picker; }, 5));
-    RunLoop::main().runFor(0.6);
+    ASSERT_TRUE(snapora::testing::runUntil([&] { return navigation->topViewController() == picker && !navigation->isInTransition(); }));
     expectDrawnInItsFont(*table, "the download tab after Back");
 
     // Leaving for good gives the font back.
@@ -522,20 +524,20 @@ TEST_F(PostTextPickerDownloadTabTest, FontSamplesKeepTheirFontOnTheDeletionScree
 TEST_F(PostTextPickerDownloadTabTest, AFailedRequestWithoutACacheShowsTheErrorView) {
     server_->setContent("/font/v2/overview", R"({"result":{"fonts":[]},"error":{"code":1004}})");
     auto picker = openDownloadTab();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !picker->textListErrorView()->isHidden(); }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !picker->textListErrorView()->isHidden(); }, snapora::testing::kHangLimit));
     EXPECT_TRUE(picker->fontManualTableView()->sectionFontList().empty());
 }
 
 TEST_F(PostTextPickerDownloadTabTest, LosingTheNetworkRequestsTheCatalogueAgain) {
     server_->setContent("/font/v2/overview", R"({"result":{"fonts":[]},"error":{"code":1004}})");
     auto picker = openDownloadTab();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !picker->textListErrorView()->isHidden(); }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !picker->textListErrorView()->isHidden(); }, snapora::testing::kHangLimit));
     server_->setContent("/font/v2/overview", R"({"result":{"fonts":[
         {"id":3,"fileName":"Round","fontFormatType":"OTF","systemFontName":"Round-Regular",
          "downloadableDate":"2099-01-01T00:00:00+0900","details":[{"language":"en","name":"Round"}]}]}})");
     ASSERT_FALSE(SPXReachability::sharedSPXReachability()->m_connect());
     platform::foundation::NotificationCenter::defaultCenter().post(kSPXReachabilityChangedNotification, nullptr, {});
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !picker->fontManualTableView()->sectionFontList().empty(); }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !picker->fontManualTableView()->sectionFontList().empty(); }, snapora::testing::kHangLimit));
     EXPECT_TRUE(picker->textListErrorView()->isHidden());
 }
 
@@ -549,7 +551,7 @@ TEST_F(PostTextPickerDownloadTabTest, TheTabShowsItsLoadingCoverThenTheEmptyView
     EXPECT_FALSE(picker->indicatorView()->isHidden()) << "no cover while the catalogue is asked for";
     EXPECT_TRUE(picker->activityIndicator()->isAnimating());
     EXPECT_EQ(picker->indicatorView()->backgroundColor(), platform::graphics::Color::rgbHex(0xF3F3F3));
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return picker->indicatorView()->isHidden(); }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return picker->indicatorView()->isHidden(); }, snapora::testing::kHangLimit));
     EXPECT_FALSE(picker->activityIndicator()->isAnimating());
     ASSERT_TRUE(picker->categoryEmptyView());
     EXPECT_FALSE(picker->categoryEmptyView()->isHidden()) << "an empty catalogue shows no empty view";
@@ -570,7 +572,7 @@ TEST_F(PostTextPickerDownloadTabTest, TheTabShowsItsLoadingCoverThenTheEmptyView
         {"id":3,"fileName":"Round","fontFormatType":"OTF","systemFontName":"Round-Regular",
          "downloadableDate":"2099-01-01T00:00:00+0900","details":[{"language":"en","name":"Round"}]}]}})");
     platform::foundation::NotificationCenter::defaultCenter().post(platform::ui::kUIApplicationWillEnterForegroundNotification);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !picker->fontManualTableView()->sectionFontList().empty(); }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !picker->fontManualTableView()->sectionFontList().empty(); }, snapora::testing::kHangLimit));
     EXPECT_TRUE(picker->categoryEmptyView()->isHidden());
     EXPECT_TRUE(picker->indicatorView()->isHidden());
 }
@@ -703,7 +705,7 @@ TEST_F(PostTextPickerFoldingTest, TheTitleScrollsTheCurrentTableToItsTop) {
     ASSERT_FLOAT_EQ(table->contentOffset().y, 400);
     ASSERT_TRUE(picker->titleButton());
     picker->titleButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
-    RunLoop::main().runUntil([&] { return table->contentOffset().y <= 0; }, 2);
+    RunLoop::main().runUntil([&] { return table->contentOffset().y <= 0; }, snapora::testing::kHangLimit);
     EXPECT_FLOAT_EQ(table->contentOffset().y, -table->contentInset().top);
 }
 

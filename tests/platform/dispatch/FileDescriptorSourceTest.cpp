@@ -14,6 +14,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/FileDescriptorSource.h"
 #include "platform/dispatch/RunLoop.h"
+#include "support/Waits.h"
 
 using platform::dispatch::Clock;
 using platform::dispatch::FileDescriptorSource;
@@ -61,9 +62,9 @@ TEST_F(FileDescriptorSourceTest, EachArrivalRunsTheHandlerOnTheLoopAndSilenceRun
     EXPECT_TRUE(reads.empty()) << "nothing to read: the loop sleeps";
 
     send("a");
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return reads.size() == 1; }, 2));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return reads.size() == 1; }, snapora::testing::kHangLimit));
     send("bc");
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return reads.size() == 2; }, 2));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return reads.size() == 2; }, snapora::testing::kHangLimit));
     RunLoop::main().runFor(0.05);
     EXPECT_EQ(reads, (std::vector<std::string>{"a", "bc"}));
     EXPECT_EQ(source->handledCount(), 2u);
@@ -86,7 +87,7 @@ TEST_F(FileDescriptorSourceTest, UnreadInputIsToldAgainAndDroppedSourcesTellNoth
     });
     ASSERT_TRUE(source);
     send("x");
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return runs >= 3; }, 2));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return runs >= 3; }, snapora::testing::kHangLimit));
     RunLoop::main().runFor(0.05);
     EXPECT_EQ(runs, 3);
 
@@ -105,10 +106,14 @@ TEST_F(FileDescriptorSourceTest, AHangUpIsToldOnceAndAHandlerMayCancelItsSource)
     ASSERT_TRUE(source);
     ::close(fds[1]);
     fds[1] = -1;
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return runs == 1; }, 2));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return runs == 1; }, snapora::testing::kHangLimit));
     RunLoop::main().runFor(0.05);
     EXPECT_EQ(runs, 1);
-    for (int i = 0; i < 200 && source->isWatching(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The watcher thread stops on its own: waited for, with a limit that only bounds a hang.
+    const auto stopStart = std::chrono::steady_clock::now();
+    while (source->isWatching() &&
+           std::chrono::steady_clock::now() - stopStart < std::chrono::duration<double>(snapora::testing::kHangLimit))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(source->isWatching());
 
     int other[2];
@@ -121,7 +126,7 @@ TEST_F(FileDescriptorSourceTest, AHangUpIsToldOnceAndAHandlerMayCancelItsSource)
     });
     ASSERT_TRUE(self);
     ASSERT_EQ(::write(other[1], "z", 1), 1);
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return ended; }, 2));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return ended; }, snapora::testing::kHangLimit));
     EXPECT_FALSE(self->isWatching());
     self.reset();
     ::close(other[0]);

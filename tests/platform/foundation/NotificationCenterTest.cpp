@@ -10,6 +10,7 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Object.h"
+#include "support/Waits.h"
 
 using namespace platform::foundation;
 using platform::dispatch::DispatchQueue;
@@ -127,7 +128,7 @@ TEST_F(NotificationCenterTest, QueuedDeliveryRunsOnTheQueueAndSkipsRemovedObserv
 
     std::thread([&] { center.post("bg"); }).join();
     EXPECT_EQ(onMain, 0);  // delivery waits for the main loop
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return onMain == 1; }, 5.0));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return onMain == 1; }, snapora::testing::kHangLimit));
     EXPECT_TRUE(mainThreadOnly);
 
     center.post("bg");

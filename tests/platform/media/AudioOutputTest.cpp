@@ -9,6 +9,7 @@
 
 #include "platform/dispatch/Clock.h"
 #include "platform/media/AudioOutput.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ TEST_F(AudioOutputTest, TheDummyDeviceConsumesTheQueueInRealTime) {
     EXPECT_EQ(output.queuedFrames(), 8000);
 
     output.setPaused(false);
-    for (int i = 0; i < 100 && output.playedFrames() < 800; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < snapora::testing::kHangLimit * 50 && output.playedFrames() < 800; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_GE(output.playedFrames(), 800) << "the audio clock did not advance";
     output.setPaused(true);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

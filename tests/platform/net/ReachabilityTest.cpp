@@ -10,6 +10,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/net/URLConnection.h"
 #include "support/ContentServer.h"
+#include "support/Waits.h"
 
 using namespace platform::net;
 using platform::dispatch::RunLoop;
@@ -68,13 +69,13 @@ TEST(ReachabilityTest, OverrideChangesAreAnnouncedOnTheStartingRunLoop) {
 
     // Changed from another thread: the notification still comes on the main loop.
     std::thread([] { Reachability::setOverrideStatus(NetworkStatus::ReachableViaWWAN); }).join();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return seen.size() == 1; }, 2));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return seen.size() == 1; }, snapora::testing::kHangLimit));
     EXPECT_EQ(seen[0], NetworkStatus::ReachableViaWWAN);
     EXPECT_TRUE(monitor->reachabilityFlags() & kReachabilityFlagsIsWWAN);
 
     Reachability::setOverrideStatus(NetworkStatus::ReachableViaWWAN);  // no change, no notification
     Reachability::setOverrideStatus(NetworkStatus::NotReachable);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return seen.size() == 2; }, 2));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return seen.size() == 2; }, snapora::testing::kHangLimit));
     EXPECT_EQ(seen[1], NetworkStatus::NotReachable);
     EXPECT_EQ(monitor->reachabilityFlags(), 0u);
     EXPECT_EQ(onMain, (std::vector<bool>{true, true}));

@@ -15,6 +15,7 @@
 #include "platform/net/URLConnection.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 using namespace platform::net;
 using platform::dispatch::DispatchQueue;
@@ -131,7 +132,7 @@ TEST_F(URLConnectionAsyncTest, DelegateCallsComeInOrderOnTheRunLoopThatMadeTheCo
     std::thread thread([&] {
         workerId = std::this_thread::get_id();
         auto c = URLConnection::connectionWithRequest_delegate(requestFor(server_.url("/hello")), worker);
-        RunLoop::current().runUntil([&] { return worker->done.load(); }, 5);
+        RunLoop::current().runUntil([&] { return worker->done.load(); }, snapora::testing::kHangLimit);
     });
     thread.join();
     ASSERT_TRUE(worker->done);
@@ -278,7 +279,7 @@ TEST_F(URLConnectionAsyncTest, CancelledConnectionsDeliverNothingMore) {
     auto recorder = std::make_shared<Recorder>();
     recorder->onData = [](URLConnection& c) { c.cancel(); };
     auto connection = URLConnection::connectionWithRequest_delegate(requestFor(server_.url("/large")), recorder);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return connection->isCancelled(); }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return connection->isCancelled(); }, snapora::testing::kHangLimit));
     RunLoop::main().runFor(0.3);
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"send", "response", "data"}));
     EXPECT_LT(recorder->body.size(), largeBody_.size());
@@ -355,7 +356,7 @@ TEST_F(URLConnectionAsyncTest, BlockStyleLoadsRunConcurrentlyAndAnswerOnTheirQue
     }
     // All four are at the server before the first answer could have come.
     EXPECT_TRUE(server_->waitForRequestCount(4, 0.9));
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return answered == 4; }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return answered == 4; }, snapora::testing::kHangLimit));
     EXPECT_EQ(onMain, 4);
 
     // A failure answers with the error and no data.
@@ -368,7 +369,7 @@ TEST_F(URLConnectionAsyncTest, BlockStyleLoadsRunConcurrentlyAndAnswerOnTheirQue
             failure = error;
             hadData = data.has_value();
         });
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return failure.has_value(); }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return failure.has_value(); }, snapora::testing::kHangLimit));
     EXPECT_EQ(failure->code, kURLErrorNetworkConnectionLost);
     EXPECT_FALSE(hadData);
 }
@@ -384,7 +385,7 @@ TEST_F(URLConnectionAsyncTest, DownloadsGoToATemporaryFileThatIsRemovedOnFailure
         answered = true;
     };
     auto download = URLConnection::downloadToTemporaryFile(requestFor(server_.url("/large")), DispatchQueue::main(), handler);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return answered; }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return answered; }, snapora::testing::kHangLimit));
     ASSERT_TRUE(filePath);
     EXPECT_FALSE(failure);
     EXPECT_EQ(std::filesystem::path(*filePath).parent_path(), tmp);
@@ -395,7 +396,7 @@ TEST_F(URLConnectionAsyncTest, DownloadsGoToATemporaryFileThatIsRemovedOnFailure
     server_->setMode("/large", ResponseMode::ShortBody);
     answered = false;
     auto broken = URLConnection::downloadToTemporaryFile(requestFor(server_.url("/large")), DispatchQueue::main(), handler);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return answered; }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return answered; }, snapora::testing::kHangLimit));
     EXPECT_FALSE(filePath);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code, kURLErrorNetworkConnectionLost);

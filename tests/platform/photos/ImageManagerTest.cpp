@@ -12,6 +12,7 @@
 #include "platform/photos/Asset.h"
 #include "platform/photos/ContentEditingInput.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ protected:
                                     !v[kImageErrorKey].isNull()});
             });
         if (cancelAtOnce) ImageManager::defaultManager().cancelImageRequest(id);
-        RunLoop::main().runUntil([&] { return !answers->empty() && !answers->back().degraded; }, 10);
+        RunLoop::main().runUntil([&] { return !answers->empty() && !answers->back().degraded; }, snapora::testing::kHangLimit);
         RunLoop::main().runFor(0.05);  // nothing more may come
         return *answers;
     }

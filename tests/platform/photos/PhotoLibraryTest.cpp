@@ -16,6 +16,7 @@
 #include "platform/photos/AssetsLibrary.h"
 #include "platform/photos/ImageManager.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -287,7 +288,7 @@ TEST_F(PhotoLibraryTest, ImageRequestsFitOrFillTheTargetAndKeepTheOrientation) {
             ++calls;
             onMain = platform::dispatch::isMainThread();
         });
-    EXPECT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return calls > 0; }, 10));
+    EXPECT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return calls > 0; }, snapora::testing::kHangLimit));
     EXPECT_TRUE(onMain);
     platform::dispatch::RunLoop::main().runFor(0.05);
     EXPECT_EQ(calls, 1);

@@ -12,6 +12,7 @@
 #include "platform/photos/CachingImageManager.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ TEST_F(CachingImageManagerTest, StartedCachingIsFoundByRequestsAndStoppingDropsQ
                 image = result;
                 EXPECT_FALSE(platform::foundation::Value(info)[kImageResultIsDegradedKey].boolValue());
             });
-        platform::dispatch::RunLoop::main().runUntil([&] { return answers > 0; }, 10);
+        platform::dispatch::RunLoop::main().runUntil([&] { return answers > 0; }, snapora::testing::kHangLimit);
         platform::dispatch::RunLoop::main().runFor(0.05);
         EXPECT_EQ(answers, 1);
         ASSERT_TRUE(image);
@@ -244,7 +245,7 @@ TEST_F(CachingImageManagerTest, AnswersOnTheirWayOutliveTheManager) {
                 });
         }
     }
-    platform::dispatch::RunLoop::main().runUntil([&] { return *finals == 4; }, 10);
+    platform::dispatch::RunLoop::main().runUntil([&] { return *finals == 4; }, snapora::testing::kHangLimit);
     EXPECT_EQ(*finals, 4);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dispatch/RunLoop.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ Result geocode(Geocoder& geocoder, LocationCoordinate2D at) {
         result->placemarks = p;
         result->error = e;
     });
-    RunLoop::main().runUntil([&] { return result->done; }, 10);
+    RunLoop::main().runUntil([&] { return result->done; }, snapora::testing::kHangLimit);
     return *result;
 }
 
@@ -95,7 +96,7 @@ TEST(GeocoderTest, ACancelledOrSecondRequestAnswersWithItsError) {
     geocoder.reverseGeocodeLocation_completionHandler(Location({34.69, 135.50}, 0, 5, 5, {}), keep(second));
     geocoder.cancelGeocode();
     EXPECT_FALSE(geocoder.isGeocoding());
-    RunLoop::main().runUntil([&] { return first->done && second->done; }, 10);
+    RunLoop::main().runUntil([&] { return first->done && second->done; }, snapora::testing::kHangLimit);
     RunLoop::main().runFor(0.05);
     ASSERT_TRUE(first->error && second->error);
     EXPECT_EQ(first->error->code, kCLErrorGeocodeCanceled);

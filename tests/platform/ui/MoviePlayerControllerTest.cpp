@@ -15,6 +15,7 @@
 #include "platform/ui/MoviePlayerController.h"
 #include "platform/ui/MoviePlayerViewController.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ TEST_F(MoviePlayerControllerTest, SoundPlaysWithThePicturePausesAndFollowsASeek)
     EXPECT_NEAR(movie->audioQueuedUntilForTesting(), 1.0 + MoviePlayerController::kAudioLead, 0.05)
         << "the sound keeps its lead over the picture";
     // The device consumes what was queued: the audio clock advances.
-    for (int i = 0; i < 100 && output->playedFrames() < 2205; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < snapora::testing::kHangLimit * 50 && output->playedFrames() < 2205; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_GE(output->playedFrames(), 2205) << "no sound was played";
 
     movie->pause();

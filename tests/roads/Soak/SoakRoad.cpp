@@ -25,7 +25,9 @@ namespace steps = snapora::roads::AppSteps;
 
 namespace {
 
-constexpr double kFileLimit = 20;        // seconds for a shot or a save to reach the library
+// A shot or a save reaching the library: a bound on a hang only (a shot's GPU passes on the software
+// rasteriser take well over 10 s on a loaded machine).
+constexpr double kFileLimit = Road::kHangLimit;
 constexpr long kMemoryGrowthKB = 50 * 1024;
 constexpr int kSettledRound = 10;        // caches and pools have filled by then
 constexpr std::size_t kWindow = 5;       // rounds whose median resident memory is compared
@@ -78,8 +80,8 @@ Usage usageOf(pid_t pid) {
 // Waits for the app to go idle and the screen to stop moving (a sliding screen takes no taps
 // where it will be): on a loaded machine an animation can outlast the idle trace.
 void settle(Road& road) {
-    road.waitForIdle();
-    road.waitForStill(steps::kWholeScreen);
+    road.waitForIdle(Road::kHangLimit);
+    road.waitForStill(steps::kWholeScreen, Road::kHangLimit);
 }
 
 bool untilLibraryHas(Road& road, std::size_t count, const snapora::roads::Region& moving) {
@@ -137,7 +139,8 @@ TEST(SoakRoad, HundredRoundsInOneProcessLevelOff) {
         // photo's, and this place holds a look in both.
         road.tap(240, steps::kEditorSecondLook.y);
         settle(road);
-        ASSERT_GT(road.picture(kEditorPhoto).difference(plain), 0.3) << "the look changed nothing";
+        ASSERT_TRUE(steps::untilDiffers(road, kEditorPhoto, plain, 0.3)) << "the look changed nothing";
+        settle(road);
         road.step("look");
         // A catalogue stamp from the picker's first pack, placed on the photo: the photo then
         // differs from the photo with the look alone. Each screen change is waited out, since a
@@ -154,8 +157,7 @@ TEST(SoakRoad, HundredRoundsInOneProcessLevelOff) {
         road.step("picker");
         steps::tap(road, steps::kPickerSecondStamp);
         settle(road);
-        const Picture withStamp = road.picture(kEditorPhoto);
-        ASSERT_GT(withStamp.difference(withLook), 0.3) << "no stamp was placed";
+        ASSERT_TRUE(steps::untilDiffers(road, kEditorPhoto, withLook, 0.3)) << "no stamp was placed";
         road.step("stamp");
         // Next saves at once; the share page follows, and its return button leads back to home
         // (the editor and the gallery dismissed with it).
@@ -163,7 +165,11 @@ TEST(SoakRoad, HundredRoundsInOneProcessLevelOff) {
         ASSERT_TRUE(untilLibraryHas(road, ++photos, steps::kWholeScreen)) << "the edited photo was not saved";
         settle(road);
         road.step("share-page");
+        const Picture sharePage = road.screen();
         steps::tap(road, kShareReturnButton);
+        road.waitForIdle();
+        ASSERT_TRUE(steps::untilDiffers(road, steps::kWholeScreen, sharePage, 10))
+            << "the share page's return button changed nothing";
         settle(road);
         road.step("returned");
         // The camera again, by home's direct camera button, once home has come back.

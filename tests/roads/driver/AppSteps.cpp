@@ -107,6 +107,14 @@ bool untilLooksLike(Road& road, const Region& region, const Picture& enabled) {
     });
 }
 
+bool untilDiffers(Road& road, const Region& region, const Picture& before, double difference) {
+    return road.waitForPicture(region, [&](const Picture& seen) { return seen.difference(before) > difference; }, kShowLimit);
+}
+
+bool untilWithin(Road& road, const Region& region, const Picture& reference, double tolerance) {
+    return road.waitForPicture(region, [&](const Picture& seen) { return seen.difference(reference) < tolerance; }, kShowLimit);
+}
+
 bool untilShowsPhoto(Road& road, const Region& region, const Picture& photo, double tolerance) {
     const auto showsPhoto = [&](const Picture& seen) {
         const auto shown = uprightness(seen, photo);

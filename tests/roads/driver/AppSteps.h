@@ -119,6 +119,12 @@ bool homeShows(Road& road);
 // camera's buttons come back from their faded look once a shot is processed); answers whether
 // it did within the show limit.
 bool untilLooksLike(Road& road, const Region& region, const Picture& enabled);
+// What a tap changes may come after the app's idle line on a busy machine (a page pushed once its
+// data is read, a fade, a list reloaded): these look again a few times a second until the region
+// differs from `before` by more than `difference` (mean channel levels, 0-255), or until it looks
+// like `reference` within `tolerance`; false only when it still does not after the hang limit.
+bool untilDiffers(Road& road, const Region& region, const Picture& before, double difference);
+bool untilWithin(Road& road, const Region& region, const Picture& reference, double tolerance);
 // A first launch, then home.
 bool firstLaunchToHome(Road& road);
 // A later launch, then home: the road's home and keychain start as a first launch through the
