@@ -1,6 +1,7 @@
 #include "platform/photos/PhotoStore.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <set>
 #include <thread>
@@ -379,14 +381,61 @@ int indexFormat(sqlite3* db) {
     return format && sqlite3_step(format.get()) == SQLITE_ROW ? sqlite3_column_int(format.get(), 0) : 0;
 }
 
+// The side files SQLite keeps beside a database: a rollback journal, a log and its index.
+constexpr const char* kIndexSideSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// Moves an index that is not the library's out of the way, whole: the file becomes
+// "<index>.foreign-<yyyyMMdd-HHmmss>" (then "-2"...), never replacing a file, and its journal and
+// log go with it under that name ("<that>-journal", "<that>-wal"), so that the file kept aside
+// opens as it was and nothing of it is replayed into the fresh index. Renaming writes nothing
+// into any of them. The name kept, or nullopt when the index cannot be moved (it then stays).
+std::optional<fs::path> setIndexAside(const fs::path& index) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = index.string() + ".foreign-" + stamp;
+    std::optional<fs::path> aside;
+    for (int n = 1; n < 100 && !aside; ++n) {
+        const std::string target = n == 1 ? base : base + "-" + std::to_string(n);
+        if (::renameat2(AT_FDCWD, index.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+            aside = target;
+        } else if (errno != EEXIST) {
+            return std::nullopt;
+        }
+    }
+    if (!aside) return std::nullopt;
+    for (const char* suffix : kIndexSideSuffixes) {
+        const std::string side = index.string() + suffix;
+        struct stat st{};
+        if (::lstat(side.c_str(), &st) != 0) continue;
+        const std::string target = aside->string() + suffix;
+        if (::renameat2(AT_FDCWD, side.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+            foundation::log("Photo library: " + side + " cannot go aside with its index (" + std::strerror(errno) +
+                            "); it is left in place");
+        }
+    }
+    return aside;
+}
+
+// Whether SQLite's result says another process held the index's lock past the wait.
+bool heldByAnotherProcess(int rc) {
+    rc &= 0xff;
+    return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+}
+
 // Opens (or makes) the database on the guarded layer (platform/foundation/SQLiteGuard.h); a file
-// that is no database of ours is logged and replaced. False when the library folder cannot hold
-// one (missing or read-only), and when what is there is not to be trusted: a file of the index
-// (its own name, its journal or log) that is not a regular file or is a link (the layer refuses
-// it when SQLite opens it; SQLite would wait on a FIFO for good), or an index whose schema is not
-// exactly the library's (a trigger, a view, a generated column, a CHECK or DEFAULT, an index or
-// column of its own: they would run at every read and write); such an index is left as it is,
-// `refused` is set, and the library goes on without one.
+// that is no database of ours is logged and replaced. An index whose schema is not exactly the
+// library's (another version of the app, another program, a copy; a trigger, a view, a generated
+// column, a CHECK or DEFAULT, an index or column of its own: they would run at every read and
+// write) is never run: it is set aside whole (setIndexAside) and a fresh index made in its
+// place. False when the library folder cannot hold one (missing or read-only), and when what is
+// there is not to be used this run: a file of the index (its own name, its journal or log) that
+// is not a regular file or is a link (the layer refuses it when SQLite opens it; SQLite would
+// wait on a FIFO for good), a foreign index that cannot be moved, or an index another process
+// holds locked past the wait (its rows unread, a write would give its photos new identifiers);
+// such an index is left as it is, `refused` is set, and the library goes on without one.
 bool openIndexDatabase(const fs::path& root, sqlite3** out, bool& failureLogged, bool& refused) {
     const fs::path file = root / PhotoStore::kIndexFileName;
     std::error_code ec;
@@ -406,8 +455,15 @@ bool openIndexDatabase(const fs::path& root, sqlite3** out, bool& failureLogged,
         int rc = sqliteguard::open(file.string(), settings, &db, reason);
         if (rc == SQLITE_OK) {
             if (auto foreign = sqliteguard::schemaRefusal(db, indexSchema(), rc)) {
+                // Closing writes nothing into it: a log of its own stays a log, and goes aside.
+                sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
                 sqlite3_close(db);
-                return refuse("it holds " + *foreign + ", which no index of the library has; it is left as it is");
+                const auto aside = attempt == 0 ? setIndexAside(file) : std::nullopt;
+                if (!aside) return refuse("it holds " + *foreign + ", which no index of the library has, and cannot be set aside; it is left as it is");
+                foundation::log("Photo library: the index " + file.string() + " holds " + *foreign +
+                                ", which no index of the library has; it is set aside whole as " +
+                                aside->filename().string() + " and written afresh");
+                continue;
             }
             if (rc == SQLITE_OK) {
                 sqliteguard::startStatementClock(db);
@@ -431,6 +487,11 @@ bool openIndexDatabase(const fs::path& root, sqlite3** out, bool& failureLogged,
         if ((rc & 0xff) == SQLITE_CANTOPEN &&
             (reason.find("is not a regular file") != std::string::npos || reason.find("has a second name") != std::string::npos))
             return refuse(reason);
+        // Its rows cannot be read now; written later, once the lock is gone, the rows of this
+        // run would replace them and every photo would lose its identifier.
+        if (heldByAnotherProcess(rc))
+            return refuse("another process holds it locked past the wait (" + reason +
+                          "); it is left for this run, unwritten, and read at the next");
         if (!failureLogged) foundation::log("Photo library: cannot open the index in " + root.string() + ": " + reason);
         failureLogged = true;
         return false;
@@ -460,18 +521,23 @@ void PhotoStore::loadIndexLocked() {
     removeAbandonedStagedFilesLocked();
     if (!openIndexDatabase(root_, &index_->db, index_->writeFailureLogged, index_->refused)) return;
     // Damage met while reading (a page of a table, past the file's header) is treated as damage
-    // met at the opening: the index starts afresh, once, instead of failing at every launch. An
-    // index not read whole for any other reason (a value past the bound, a statement stopped, a
-    // lock that stayed) is not used: rows read in part would have the scan give the others new
-    // identifiers.
-    const int read = readIndexLocked();
+    // met at the opening: the index starts afresh, once, instead of failing at every launch. A
+    // value past the bound is in no index of the library's: it is set aside whole, as a foreign
+    // schema is. An index not read whole for any other reason (a statement stopped, a lock that
+    // stayed) is not used: rows read in part would have the scan give the others new identifiers.
+    int read = readIndexLocked();
+    if (read == SQLITE_TOOBIG) {
+        index_->files.clear();
+        index_->albums.clear();
+        index_->nextNumber = 1;
+        setIndexAsideLocked("a value of more than the " + std::to_string(kMaxIndexValueBytes) + " bytes an index's may hold");
+        if (!index_->db) return;
+        read = SQLITE_DONE;
+    }
     if (read != SQLITE_DONE && !sqliteguard::isDamage(read)) {
         const std::string reason = sqliteguard::describe(index_->db);
         foundation::log("Photo library: the index in " + root_.string() + " is not used: it cannot be read whole (" +
-                        reason + (read == SQLITE_TOOBIG ? ": a value holds more than the " +
-                                                              std::to_string(kMaxIndexValueBytes) + " bytes an index's may"
-                                                        : std::string()) +
-                        "); it is left as it is");
+                        reason + "); it is left as it is");
         index_->writeFailureLogged = true;
         index_->refused = true;
         index_->files.clear();
@@ -499,6 +565,25 @@ void PhotoStore::startIndexAfreshLocked() {
     std::error_code ec;
     fs::remove(root_ / kIndexFileName, ec);
     fs::remove(root_ / (std::string(kIndexFileName) + "-journal"), ec);
+    (void)openIndexDatabase(root_, &index_->db, index_->writeFailureLogged, index_->refused);
+}
+
+void PhotoStore::setIndexAsideLocked(const std::string& what) {
+    sqlite3_db_config(index_->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close_v2(index_->db);
+    index_->db = nullptr;
+    const fs::path file = root_ / kIndexFileName;
+    const auto aside = setIndexAside(file);
+    if (!aside) {
+        foundation::log("Photo library: the index in " + root_.string() + " is not used: it holds " + what +
+                        ", which no index of the library has, and cannot be set aside; it is left as it is");
+        index_->writeFailureLogged = index_->refused = true;
+        return;
+    }
+    foundation::log("Photo library: the index " + file.string() + " holds " + what +
+                    ", which no index of the library has; it is set aside whole as " + aside->filename().string() +
+                    " and written afresh");
+    index_->checkedSchemaVersion = -1;
     (void)openIndexDatabase(root_, &index_->db, index_->writeFailureLogged, index_->refused);
 }
 
@@ -656,12 +741,15 @@ bool PhotoStore::commitLocked(const IndexWrites& writes, bool rewritingAfresh) {
     if (const int version = sqliteguard::schemaVersion(index_->db); version != -1 && version != index_->checkedSchemaVersion) {
         int rc = SQLITE_OK;
         if (auto foreign = sqliteguard::schemaRefusal(index_->db, indexSchema(), rc)) {
-            foundation::log("Photo library: the index in " + root_.string() + " is not used: its schema changed while open and holds " +
-                            *foreign + "; it is left as it is");
-            index_->writeFailureLogged = index_->refused = true;
-            sqlite3_close_v2(index_->db);
-            index_->db = nullptr;
-            return false;
+            // Set aside like one found so at the opening; the fresh index takes every row the
+            // library holds, as one written afresh after damage does.
+            setIndexAsideLocked(*foreign + " (its schema changed while open)");
+            if (!index_->db || rewritingAfresh) return false;
+            IndexWrites all;
+            for (const auto& [path, entry] : index_->files) all.filesPut.push_back(path);
+            for (const auto& [path, id] : index_->albums) all.albumsPut.push_back(path);
+            all.nextNumber = all.format = true;
+            return commitLocked(all, true);
         }
         if (rc == SQLITE_OK) index_->checkedSchemaVersion = version;
     }

@@ -18,13 +18,19 @@
 // refuses at that moment what is not a regular file (a FIFO, a folder, a link), whenever it
 // appears; no other file (a photo of the library, a file elsewhere, a FIFO) is ever read,
 // waited on or deleted, and a journal that names a super-journal is set aside once, untouched,
-// the index read as it is. An index whose own name is a link, beside which a file is so
-// refused, whose schema is not exactly the library's (a trigger, a view, an index or column of
-// its own, a generated column, a CHECK or DEFAULT), or that holds a value past
-// kMaxIndexValueBytes (1 MiB, SQLite's length limit on the connection: no function call runs over
-// more), is not used and left as it is: the library then lists its files with identifiers kept
-// in memory only, and says so once; so is one whose schema another program changes while it is
-// open (checked again before each write). An index replaced or moved while open is opened again
+// the index read as it is. An index whose schema is not exactly the library's (another version
+// of the app, another program, a copy: a trigger, a view, an index or column of its own, a
+// generated column, a CHECK or DEFAULT), or that holds a value past kMaxIndexValueBytes (1 MiB,
+// SQLite's length limit on the connection: no function call runs over more), is never run: it is
+// set aside whole, with its journal and log, as "<index>.foreign-<yyyyMMdd-HHmmss>" (renamed,
+// not a byte of it written) and a fresh index is written, so that listing and saves go on as
+// with no index; so is one whose schema another program changes while it is open (checked
+// again before each write; the fresh index then takes every row the library holds). An index
+// whose own name is a link, beside which a file is so refused, that cannot be set aside, or that
+// another process holds locked past the wait at the opening, is not used and left as it is for
+// the run (never written: its rows unread, a write would give its photos new identifiers): the
+// library then lists its files with identifiers kept in memory only, and says so once; the next
+// launch reads it as usual. An index replaced or moved while open is opened again
 // at its path at the next write and takes every row the library holds. No statement on the
 // index runs past sqliteguard::kStatementTimeLimit, nor on once the app ends its stores' waits
 // (sqliteguard::endWaits, at SIGTERM): a read waiting on another process's lock then gives the
@@ -237,6 +243,10 @@ private:
     int readIndexLocked();
     // Closes and removes a damaged index and opens a new, empty one.
     void startIndexAfreshLocked();
+    // Closes an index that is not the library's, sets it aside whole and opens a new, empty one
+    // (`what`: what in it is not the library's, for the log); when it cannot be moved it is left
+    // as it is and not used.
+    void setIndexAsideLocked(const std::string& what);
     void migrateLegacyIndexLocked();
     // Brings an index written in an older format up to date (creation dates to the fraction of
     // a second), in one transaction.

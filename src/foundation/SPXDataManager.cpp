@@ -229,6 +229,11 @@ std::shared_ptr<PersistentStoreCoordinator> SPXDataManager::persistentStoreCoord
     auto error = persistentStoreCoordinator_->addPersistentStore(platform::coredata::kSQLiteStoreType, path, options);
     if (error && error->code == platform::coredata::kFileReadCorruptFileError && keepDamagedStoreAside(path, *error))
         error = persistentStoreCoordinator_->addPersistentStore(platform::coredata::kSQLiteStoreType, path, options);
+    // A store whose data are not this model's (a newer or different model's table or column, an
+    // index, trigger or view of its own) is refused and stays where it is, unlike a photo index of
+    // another version: its rows cannot be rebuilt, nothing of the app needs the store, and the
+    // version that wrote it finds them again at this path; a fresh store here would be taken for
+    // that version's own and its rows stranded beside.
     // Another process's lock is waited out at the next fetch or save: the coordinator opens the
     // store then.
     if (error) platform::foundation::log("SPXDataManager: the local store cannot be opened: " + error->localizedDescription());

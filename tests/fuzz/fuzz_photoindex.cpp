@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes as the photo library's index (an SQLite file a killed run or another
 // program may have left damaged) beside one photo: the store reads or rebuilds it, never
-// crashes, and the photo in the folder is listed.
+// crashes, and the photo in the folder is listed. An index it sets aside as not the library's is
+// kept byte for byte.
 #include <unistd.h>
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/graphics/Bitmap.h"
@@ -44,5 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto assets = store.assets();
     if (assets.size() != 1 || assets[0].relativePath != "a.jpg") std::abort();
     (void)store.albums();
+    const std::string aside = std::string(photos::PhotoStore::kIndexFileName) + ".foreign-";
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    for (const auto& entry : std::filesystem::directory_iterator(gFolder)) {
+        const std::string name = entry.path().filename().string();
+        const bool sideFile = name.ends_with("-journal") || name.ends_with("-wal") || name.ends_with("-shm");
+        if (name.rfind(aside, 0) != 0 || sideFile) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        if (std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) != input) std::abort();
+    }
     return 0;
 }

@@ -233,3 +233,55 @@ TEST(ShotRoad, AShotIntoAReadOnlyLibraryIsToldAndReachesItOnceItCanBeWritten) {
     EXPECT_EQ(road.libraryPhotos().size(), 2u);
     EXPECT_TRUE(steps::cameraShows(road));
 }
+
+// A photo index that another version of the app or another program wrote (one column more than
+// the library's): the shot is saved and shown as with no index, no alert comes, nothing waits in
+// the app's keeping, and the other index is kept beside, byte for byte.
+TEST(ShotRoad, AShotBesideAnIndexOfAnotherVersionIsSavedAndTheIndexKeptAside) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    const auto index = road.photoLibrary() / ".snapora-library.sqlite";
+    const auto made = snapora::testing::runCommand(
+        "sqlite3 '" + index.string() +
+        "' 'CREATE TABLE files(path TEXT PRIMARY KEY, id TEXT NOT NULL, album TEXT NOT NULL, media_type INTEGER, "
+        "width INTEGER, height INTEGER, orientation INTEGER, uti TEXT, size INTEGER, stamp INTEGER, created REAL, "
+        "modified REAL, latitude REAL, longitude REAL, altitude REAL, rating INTEGER); "
+        "CREATE TABLE albums(path TEXT PRIMARY KEY, id TEXT NOT NULL); "
+        "CREATE TABLE settings(key TEXT PRIMARY KEY, value INTEGER);' 2>&1");
+    ASSERT_EQ(made.status, 0) << made.output;
+    const std::string before = snapora::testing::readFile(index);
+    ASSERT_TRUE(steps::launchToCamera(road));
+    road.waitForStill(kBarBesideThumbnail);
+    const double bar = brightness(road.picture(kBarBesideThumbnail));
+
+    std::error_code ec;
+    auto setAside = [&] {
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(road.photoLibrary(), ec)) {
+            if (entry.path().filename().string().rfind(".snapora-library.sqlite.foreign-", 0) == 0) aside.push_back(entry.path());
+        }
+        return aside;
+    };
+
+    road.key(XK_F2);
+    // The shot's file appears in the folder before the save is done (and goes again when the
+    // save fails): the save is done once the other index is aside, or told by the alert.
+    bool dimmed = false;
+    road.waitUntil([&] {
+        dimmed = brightness(road.picture(kBarBesideThumbnail)) < bar * 0.7;
+        return dimmed || (road.libraryPhotos().size() >= 2 && !setAside().empty());
+    });
+    EXPECT_FALSE(dimmed) << "an alert came";
+    road.waitForStill(kBarBesideThumbnail);
+    road.step("saved");
+    EXPECT_EQ(road.libraryPhotos().size(), 2u) << "the shot did not reach the library";
+    EXPECT_GT(brightness(road.picture(kBarBesideThumbnail)), bar * 0.7) << "an alert came";
+    const auto kept = road.home() / "Library/Caches/velmo";
+    EXPECT_TRUE(!std::filesystem::exists(kept, ec) || std::filesystem::is_empty(kept, ec)) << "the shot waits in the app's keeping";
+    std::vector<std::string> aside;
+    for (const auto& file : setAside()) aside.push_back(snapora::testing::readFile(file));
+    ASSERT_EQ(aside.size(), 1u) << "the other index is not kept beside";
+    EXPECT_EQ(aside[0], before) << "the other index is not kept byte for byte";
+    EXPECT_TRUE(steps::cameraShows(road));
+}

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <future>
 #include <map>
+#include <mutex>
 #include <functional>
 #include <thread>
 
@@ -236,11 +237,10 @@ void runOnIndex(const fs::path& index, const std::string& sql) {
     sqlite3_close(db);
 }
 
-// What is beside the index or inside its schema that a sound index never holds: the library
-// answers its files at once, and the index is left as it is.
-TEST_F(PhotoStoreTest, AnIndexWithAHostileJournalOrSchemaIsLeftAsItIsAndNotWaitedOn) {
+// What is beside the index that a sound index never has: the library answers its files at once,
+// and the index is left as it is.
+TEST_F(PhotoStoreTest, AnIndexWithAHostileJournalIsLeftAsItIsAndNotWaitedOn) {
     const fs::path elsewhere = makeTempDir("fifo");
-    const char* kEndless = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x FROM n";
     const struct {
         const char* name;
         std::function<void(const fs::path& index)> make;
@@ -256,19 +256,6 @@ TEST_F(PhotoStoreTest, AnIndexWithAHostileJournalOrSchemaIsLeftAsItIsAndNotWaite
              fs::create_symlink(elsewhere / "pipe", index.string() + "-journal");
          },
          "-journal is not a regular file"},
-        {"a trigger deleting what a write adds",
-         [](const fs::path& index) {
-             runOnIndex(index, "CREATE TRIGGER gone AFTER INSERT ON files BEGIN DELETE FROM files; END");
-         },
-         "the trigger gone"},
-        {"an endless view in place of the files",
-         [kEndless](const fs::path& index) {
-             runOnIndex(index, std::string("DROP TABLE files; CREATE VIEW files AS SELECT 'x' || x AS path, 'id' AS id, '' AS album, "
-                                           "1 AS media_type, 0 AS width, 0 AS height, 1 AS orientation, '' AS uti, 0 AS size, "
-                                           "0 AS stamp, 0.0 AS created, NULL AS modified, NULL AS latitude, "
-                                           "NULL AS longitude, NULL AS altitude FROM (") + kEndless + ")");
-         },
-         "the view files"},
     };
     for (const auto& hostile : cases) {
         SCOPED_TRACE(hostile.name);
@@ -716,11 +703,24 @@ TEST_F(PhotoStoreTest, WhatAppearsBesideAnOpenIndexIsRefusedWhenItIsTouched) {
     }
 }
 
-// An index whose schema is not exactly the library's: a column computed by a long function call
-// over long values (one call, one step: no statement clock interrupts it), a CHECK or a DEFAULT
-// that calls functions, a column or an index of its own, a value longer than any row of an index
-// holds. It is not used and left as it is; the files are listed at once.
-TEST_F(PhotoStoreTest, AnIndexWhoseSchemaIsNotExactlyTheLibrarysIsNotUsed) {
+std::vector<fs::path> indexesSetAside(const fs::path& library) {
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(library)) {
+        if (entry.path().filename().string().rfind(std::string(PhotoStore::kIndexFileName) + ".foreign-", 0) == 0)
+            aside.push_back(entry.path());
+    }
+    return aside;
+}
+
+// An index whose schema is not exactly the library's (another version of the app, another
+// program, a copy): a column or an index of its own, a trigger deleting what a write adds, an
+// endless view in place of the files, a column computed by a long function call over long values
+// (one call, one step: no statement clock interrupts it), a CHECK or a DEFAULT that calls
+// functions, a value longer than any row of an index holds. Nothing of it runs: found at the
+// opening, or made by another program while the library has the index open, it is set aside
+// whole at once, byte for byte, and a fresh index takes its place, so that the next photo is
+// saved and listed and the next launch finds the same identifiers.
+TEST_F(PhotoStoreTest, AnIndexWhoseSchemaIsNotExactlyTheLibrarysIsSetAsideWholeAndSavesGoOn) {
     const std::string columns =
         "media_type INTEGER, width INTEGER, height INTEGER, orientation INTEGER, uti TEXT, size INTEGER, "
         "stamp INTEGER, created REAL, modified REAL, latitude REAL, longitude REAL, altitude REAL";
@@ -728,49 +728,85 @@ TEST_F(PhotoStoreTest, AnIndexWhoseSchemaIsNotExactlyTheLibrarysIsNotUsed) {
         return "ALTER TABLE files RENAME TO old; CREATE TABLE files(" + first + ", " + columns +
                "); INSERT INTO files SELECT * FROM old; DROP TABLE old;";
     };
+    const char* kEndless = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x FROM n";
     const struct {
         const char* name;
         std::string sql;
         const char* told;
+        bool alsoWhileOpen;  // the change is one of the schema, which a write looks at again
     } cases[] = {
+        {"a column of its own", "ALTER TABLE files ADD COLUMN extra TEXT", "the column definition files: EXTRA TEXT", true},
+        {"an index of its own", "CREATE INDEX slow ON files (instr(path, id))", "the index slow", true},
+        {"a trigger deleting what a write adds", "CREATE TRIGGER gone AFTER INSERT ON files BEGIN DELETE FROM files; END",
+         "the trigger gone", true},
+        {"an endless view in place of the files",
+         std::string("DROP TABLE files; CREATE VIEW files AS SELECT 'x' || x AS path, 'id' AS id, '' AS album, "
+                     "1 AS media_type, 0 AS width, 0 AS height, 1 AS orientation, '' AS uti, 0 AS size, "
+                     "0 AS stamp, 0.0 AS created, NULL AS modified, NULL AS latitude, "
+                     "NULL AS longitude, NULL AS altitude FROM (") + kEndless + ")",
+         "the view files", false},
         {"a column generated by a long call",
          "ALTER TABLE files RENAME TO old; CREATE TABLE files(path TEXT PRIMARY KEY, id TEXT GENERATED ALWAYS AS "
          "(instr(album, substr(album, 400000) || 'b')), album TEXT NOT NULL, " + columns +
              "); INSERT INTO files (path, album, media_type, width, height, orientation, uti, size, stamp, created) "
              "SELECT path, replace(hex(zeroblob(500000)), '0', 'a'), media_type, width, height, orientation, uti, size, "
              "stamp, created FROM old; DROP TABLE old;",
-         "the table files as"},
+         "the table files as", false},
         {"a CHECK calling a function", rebuilt("path TEXT PRIMARY KEY CHECK (instr(path, '/') >= 0), id TEXT NOT NULL, album TEXT NOT NULL"),
-         "the table files as"},
+         "the table files as", false},
         {"a DEFAULT calling a function",
          rebuilt("path TEXT PRIMARY KEY, id TEXT NOT NULL DEFAULT (hex(randomblob(16))), album TEXT NOT NULL"),
-         "the table files as"},
-        {"a column of its own", "ALTER TABLE files ADD COLUMN extra TEXT", "the column definition files: EXTRA TEXT"},
-        {"an index of its own", "CREATE INDEX slow ON files (instr(path, id))", "the index slow"},
+         "the table files as", false},
         {"a value past the length bound",
-         "UPDATE files SET uti = replace(hex(zeroblob(1100000)), '0', 'a')", "bytes"},
+         "UPDATE files SET uti = replace(hex(zeroblob(1100000)), '0', 'a')", "bytes an index's may hold", false},
     };
-    for (const auto& hostile : cases) {
-        SCOPED_TRACE(hostile.name);
-        const fs::path library = makeTempDir("library");
-        writeBytes(library / "a.jpg", makeJpeg(10, 10));
-        ASSERT_EQ(PhotoStore(library).assets().size(), 1u);
-        const fs::path index = library / PhotoStore::kIndexFileName;
-        runOnIndex(index, hostile.sql);
-        const std::string before = describeFile(index);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (const auto& foreign : cases) {
+        for (const bool whileOpen : {false, true}) {
+            if (whileOpen && !foreign.alsoWhileOpen) continue;
+            SCOPED_TRACE(std::string(foreign.name) + (whileOpen ? ", made while open" : ", found at the opening"));
+            const fs::path library = makeTempDir("library");
+            writeBytes(library / "a.jpg", makeJpeg(10, 10));
+            auto first = std::make_shared<PhotoStore>(library);
+            const auto original = identifiersOf(*first);
+            ASSERT_EQ(original.size(), 1u);
+            if (!whileOpen) first.reset();
+            const fs::path index = library / PhotoStore::kIndexFileName;
+            runOnIndex(index, foreign.sql);
+            const std::string before = describeFile(index);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // so that any rewrite shows in the time too
 
-        LogCapture log;
-        const auto start = std::chrono::steady_clock::now();
-        withinDeadline(std::string("the library's read of ") + hostile.name, [&] {
-            PhotoStore reopened(library);
-            EXPECT_EQ(reopened.assets().size(), 1u) << "the files are listed all the same";
-        });
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "at once";
-        EXPECT_TRUE(log.contains("is not used")) << "the index is refused";
-        EXPECT_TRUE(log.contains(hostile.told));
-        EXPECT_FALSE(log.contains("damaged"));
-        EXPECT_EQ(describeFile(index), before) << "the index is neither rewritten nor removed";
+            LogCapture log;
+            std::vector<std::string> identifiers;
+            const auto start = std::chrono::steady_clock::now();
+            withinDeadline(std::string("the library's calls on ") + foreign.name, [&] {
+                auto opened = whileOpen ? first : std::make_shared<PhotoStore>(library);
+                EXPECT_EQ(opened->assets().size(), 1u) << "the files are listed";
+                std::vector<AssetRecord> added;
+                const auto error = opened->importItems({ImportItem{"", makeJpeg(8, 8), ""}}, &added);
+                EXPECT_FALSE(error) << "the next photo is saved: " << error->localizedDescription();
+                EXPECT_EQ(added.size(), 1u);
+                identifiers = identifiersOf(*opened);
+                EXPECT_EQ(identifiers.size(), 2u) << "and listed";
+            });
+            first.reset();
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "at once";
+            EXPECT_TRUE(log.contains(foreign.told));
+            EXPECT_TRUE(log.contains("set aside whole"));
+            EXPECT_FALSE(log.contains("damaged"));
+            EXPECT_FALSE(log.contains("cannot write"));
+            const auto aside = indexesSetAside(library);
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(describeFile(aside[0]), before) << "kept whole, byte for byte";
+            if (whileOpen) {
+                EXPECT_TRUE(std::includes(identifiers.begin(), identifiers.end(), original.begin(), original.end()))
+                    << "the rows in memory went into the fresh index";
+            }
+
+            LogCapture next;
+            EXPECT_EQ(identifiersOf(*std::make_shared<PhotoStore>(library)), identifiers) << "the fresh index is read";
+            EXPECT_FALSE(next.contains("set aside"));
+            EXPECT_EQ(indexesSetAside(library).size(), 1u);
+        }
     }
 }
 
@@ -857,6 +893,89 @@ TEST_F(PhotoStoreTest, EndingTheWaitsFreesAReadBlockedOnTheIndex) {
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_EQ(background.get(), 1u);
+}
+
+std::map<std::string, std::string> identifiersByPath(PhotoStore& library) {
+    std::map<std::string, std::string> identifiers;
+    for (const auto& asset : library.assets()) identifiers[asset.relativePath] = asset.localIdentifier;
+    return identifiers;
+}
+
+// Another process holds the index locked past the wait when the library first reads it, then
+// lets it go: as the opening gives up (the library's own write of what it found follows at
+// once), or later in the run, before a photo's file changes (its row is written again). The
+// index is not written over in that run: every photo in it keeps its identifier, and the next
+// launch reads them.
+TEST_F(PhotoStoreTest, AnIndexLockedPastTheWaitKeepsEveryIdentifierThatRunAndTheNext) {
+    for (const bool releasedAsTheOpeningGivesUp : {true, false}) {
+        SCOPED_TRACE(releasedAsTheOpeningGivesUp ? "let go as the opening gives up" : "let go later in the run");
+        const fs::path library = makeTempDir("library");
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) writeBytes(library / name, makeJpeg(10, 10));
+        const auto original = identifiersByPath(*std::make_shared<PhotoStore>(library));
+        ASSERT_EQ(original.size(), 3u);
+
+        const fs::path index = library / PhotoStore::kIndexFileName;
+        int locked[2], release[2];
+        ASSERT_EQ(::pipe(locked), 0);
+        ASSERT_EQ(::pipe(release), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            sqlite3* db = nullptr;
+            const bool held = sqlite3_open(index.c_str(), &db) == SQLITE_OK &&
+                              sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+            const char report = held ? 'y' : 'n';
+            (void)!::write(locked[1], &report, 1);
+            char go;
+            (void)!::read(release[0], &go, 1);
+            ::_exit(0);
+        }
+        char report = 0;
+        ASSERT_EQ(::read(locked[0], &report, 1), 1);
+        ASSERT_EQ(report, 'y');
+        bool released = false;
+        // Once this returns the other process has ended: its lock is gone.
+        auto letGo = [&] {
+            if (released) return;
+            released = true;
+            (void)!::write(release[1], "g", 1);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+        };
+        std::mutex linesMutex;
+        std::vector<std::string> lines;
+        platform::foundation::setLogSinkForTesting([&](std::string_view line) {
+            std::lock_guard lock(linesMutex);
+            lines.emplace_back(line);
+            if (releasedAsTheOpeningGivesUp && line.find("locked") != std::string_view::npos) letGo();
+        });
+        struct Restore {
+            std::function<void()> letGo;
+            std::vector<int> pipes;
+            ~Restore() {
+                platform::foundation::setLogSinkForTesting(nullptr);
+                letGo();
+                for (const int fd : pipes) ::close(fd);
+            }
+        } restore{letGo, {locked[0], locked[1], release[0], release[1]}};
+
+        withinDeadline("the library's calls on a locked index", [&] {
+            auto run = std::make_shared<PhotoStore>(library);
+            EXPECT_EQ(run->assets().size(), 3u) << "the files are listed all the same";
+            letGo();
+            writeBytes(library / "a.jpg", makeJpeg(12, 12));
+            EXPECT_EQ(run->assets().size(), 3u);
+            (void)run->importItems({ImportItem{"", makeJpeg(8, 8), ""}});
+        });
+        {
+            std::lock_guard lock(linesMutex);
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                    [](const std::string& line) { return line.find("database is locked") != std::string::npos; }))
+                << "the lock was held past the wait";
+        }
+        auto next = identifiersByPath(*std::make_shared<PhotoStore>(library));
+        for (const auto& [path, identifier] : original) EXPECT_EQ(next[path], identifier) << path;
+    }
 }
 
 }  // namespace
