@@ -36,7 +36,9 @@
 //   called). A length bound makes one long function call short as well: no argument may exceed it.
 // - A schema that is not exactly the store's own (schemaRefusal): another table or index, a
 //   trigger, a view, a column beyond the model, a generated column, a CHECK, a DEFAULT, a
-//   collation or any other clause, is named so that the store can be refused and left as it is.
+//   collation or any other clause, is named so that the store can answer it: the local store
+//   refuses it and leaves it as it is, the photo index (which a scan of the folder rebuilds)
+//   sets it aside whole and writes a fresh one.
 // - storeMoved() tells whether the store's path names another file than the one open (replaced
 //   or moved while open) or the file was cut to 0 bytes under it, for the store to open again
 //   rather than write to the old file or read an empty one.
