@@ -482,8 +482,18 @@ bool openIndexDatabase(const fs::path& root, sqlite3** out, bool& failureLogged,
             fs::remove(file, ec);
             continue;
         }
-        // A file the layer refused (a link, a FIFO beside it, an index with a second name) is
-        // left as it is.
+        // An index with a second name (a hard link to another file) is never written through:
+        // only this name goes aside, so the other file keeps every byte, and a fresh index is made,
+        // as for a foreign one; saves go on.
+        if (attempt == 0 && (rc & 0xff) == SQLITE_CANTOPEN && reason.find("has a second name") != std::string::npos) {
+            if (const auto aside = setIndexAside(file)) {
+                foundation::log("Photo library: the index " + file.string() + " has a second name; this name is set aside as " +
+                                aside->filename().string() + " and the index written afresh");
+                continue;
+            }
+        }
+        // A file the layer refused (a link, a FIFO beside it, an index with a second name that
+        // cannot be set aside) is left as it is.
         if ((rc & 0xff) == SQLITE_CANTOPEN &&
             (reason.find("is not a regular file") != std::string::npos || reason.find("has a second name") != std::string::npos))
             return refuse(reason);

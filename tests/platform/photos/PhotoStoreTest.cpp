@@ -545,8 +545,9 @@ TEST_F(PhotoStoreTest, AJournalNamingASuperJournalTouchesNothingOutsideTheIndex)
 // shared-memory index (written by a read in a write-ahead log's mode: an empty log beside it or
 // the header's bytes), its journal or its log (at the index rows of an import), or as the index
 // itself (a copy kept by hand as its second name). SQLite would write into the other file through
-// that name. A side file is set aside with one line and made afresh, and the import lands; the
-// index itself is not used. The other file keeps every byte, and the movie stays listed.
+// that name. Only that name is set aside, with one line, and a fresh file made (for the index
+// itself, a fresh index), and the import lands. The other file keeps every byte, and the movie
+// stays listed.
 TEST_F(PhotoStoreTest, AFileWithASecondNameBesideTheIndexIsNeverWrittenThrough) {
     const struct {
         const char* name;
@@ -591,19 +592,18 @@ TEST_F(PhotoStoreTest, AFileWithASecondNameBesideTheIndexIsNeverWrittenThrough) 
                 EXPECT_EQ(identifiersOf(reopened), identifiers);
             }
             EXPECT_EQ(describeFile(other), before) << "the read leaves the other file as it was";
-            const bool failed = static_cast<bool>(reopened.importItems({ImportItem{"", makeJpeg(8, 8), ""}}));
-            EXPECT_EQ(failed, !side) << "a write";
+            EXPECT_FALSE(reopened.importItems({ImportItem{"", makeJpeg(8, 8), ""}})) << "a write lands";
         });
         EXPECT_EQ(describeFile(other), before) << "the file behind the second name keeps every byte";
         EXPECT_EQ(linesWith(log, "SQLite guard: " + std::string(side ? "" : "refused a file of the store " + name.string() + ": ") +
                                      name.string() + " has a second name"),
                   1u)
             << "told once, naming the file";
-        if (side) {
-            std::size_t keptAside = 0;
-            for (const auto& entry : fs::directory_iterator(library))
-                keptAside += entry.path().filename().string().rfind(name.filename().string() + ".foreign-", 0) == 0;
-            EXPECT_EQ(keptAside, 1u) << "the second name is set aside, not written or removed";
+        std::size_t keptAside = 0;
+        for (const auto& entry : fs::directory_iterator(library))
+            keptAside += entry.path().filename().string().rfind(name.filename().string() + ".foreign-", 0) == 0;
+        EXPECT_EQ(keptAside, 1u) << "the second name is set aside, not written or removed";
+        {
             PhotoStore next(library);
             EXPECT_EQ(next.assets().size(), identifiers.size() + 1) << "the import reached the index";
         }
