@@ -291,6 +291,9 @@ struct PhotoStore::Index {
     bool refused = false;
     // The schema's version when it was last found to be the library's.
     int checkedSchemaVersion = -1;
+    // Why the last write of the index failed, as an errno (0: no cause known): an import that
+    // fails on it says whether the index cannot be written at all or the disk is full.
+    int writeFailureErrno = 0;
     sqlite3* db = nullptr;
 
     ~Index() {
@@ -387,6 +390,24 @@ int indexFormat(sqlite3* db) {
 // exactly the library's (a trigger, a view, a generated column, a CHECK or DEFAULT, an index or
 // column of its own: they would run at every read and write); such an index is left as it is,
 // `refused` is set, and the library goes on without one.
+// The errno behind a write of the index that failed: the system's own when SQLite kept it, else
+// the one its result code stands for (a read-only file or folder, a full disk); 0 for any other.
+int errnoOfFailedWrite(sqlite3* db) {
+    switch (sqlite3_errcode(db)) {
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_CANTOPEN:
+        case SQLITE_IOERR:
+        case SQLITE_FULL: {
+            const int system = sqlite3_system_errno(db);
+            if (system != 0) return system;
+            const int code = sqlite3_errcode(db);
+            return code == SQLITE_FULL ? ENOSPC : code == SQLITE_READONLY || code == SQLITE_PERM ? EACCES : 0;
+        }
+        default: return 0;
+    }
+}
+
 bool openIndexDatabase(const fs::path& root, sqlite3** out, bool& failureLogged, bool& refused) {
     const fs::path file = root / PhotoStore::kIndexFileName;
     std::error_code ec;
@@ -632,6 +653,7 @@ void PhotoStore::migrateLegacyIndexLocked() {
 
 bool PhotoStore::commitLocked(const IndexWrites& writes, bool rewritingAfresh) {
     if (writes.empty()) return true;
+    index_->writeFailureErrno = 0;
     if (index_->refused) return false;
     // The index's file replaced or moved while open: what is at its path now is opened (as at
     // any opening) and takes every row the library holds, as an index written afresh does.
@@ -734,6 +756,7 @@ bool PhotoStore::commitLocked(const IndexWrites& writes, bool rewritingAfresh) {
     if (!ok) {
         const std::string reason = sqliteguard::describe(db);
         const bool damaged = sqliteguard::isDamage(sqlite3_errcode(db));
+        index_->writeFailureErrno = errnoOfFailedWrite(db);
         execute(db, "ROLLBACK");
         if (damaged && !rewritingAfresh) {
             // Damage met by a write: the index starts afresh, with every row the library holds in
@@ -1042,8 +1065,14 @@ std::optional<Error> PhotoStore::importItems(const std::vector<ImportItem>& item
         if (!commitLocked(writes)) {
             // Without the index the new files would lose their identifiers: take them back.
             undo();
+            const char* description = "The library's index cannot be written.";
+            if (const int cause = index_->writeFailureErrno) {
+                Error error = FileManager::errorForErrno(cause, (root_ / kIndexFileName).string(), FileManager::Access::Write);
+                error.userInfo[foundation::kLocalizedDescriptionKey] = Value(std::string(description));
+                return fail(error);
+            }
             return fail(Error(foundation::kCocoaErrorDomain, foundation::kFileWriteUnknownError,
-                              Dictionary{{foundation::kLocalizedDescriptionKey, "The library's index cannot be written."}}));
+                              Dictionary{{foundation::kLocalizedDescriptionKey, description}}));
         }
         ++version_;
         StoreChange change;
