@@ -1646,14 +1646,14 @@ TEST_F(SPXCameraViewControllerTest, TheFailedShotsAlertSaysWhyAndWhetherThePhoto
                                                                 platform::foundation::FileManager::Access::Write);
     };
     auto keptError = [&](int errnoValue) {
-        Error error = fileError(errnoValue);
+        platform::foundation::Error error = fileError(errnoValue);
         error.userInfo[SPXAssetWriter::kPhotoKeptKey] = platform::foundation::Value(true);
         return error;
     };
     const std::string failed = SPXLocalizedString("Unable to save image");
     struct Row {
         const char* name;
-        Error error;
+        platform::foundation::Error error;
         std::string message;
     } rows[] = {
         {"a read-only Pictures folder", keptError(EROFS),
