@@ -12,6 +12,7 @@
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/TextPictureCache.h"
 #include "platform/graphics/ThaiWords.h"
+#include "platform/graphics/WordBreaks.h"
 
 namespace platform::graphics {
 
@@ -217,7 +218,55 @@ public:
 
     CGFloat pointSize() const { return pointSize_; }
 
+    // The byte offsets in the given text where one of the lines after the first starts inside a
+    // word (see WordBreaks.h); only the breaks ending the first maxLines lines
+    // when maxLines > 0.
+    std::vector<std::size_t> wordBreaksInside(int maxLines) const {
+        std::vector<std::size_t> breaks;
+        const char* text = shown_.c_str();
+        int index = 0;
+        for (GSList* node = pango_layout_get_lines_readonly(layout_); node; node = node->next, ++index) {
+            if (maxLines > 0 && index > maxLines) break;
+            auto* line = static_cast<PangoLayoutLine*>(node->data);
+            if (index == 0 || line->is_paragraph_start || line->start_index <= 0) continue;
+            const char* at = text + line->start_index;
+            const gunichar before = g_utf8_get_char(g_utf8_prev_char(at));
+            const gunichar after = g_utf8_get_char(at);
+            if (isWordLetter(before) && isWordLetter(after) && spacesSeparateWords(before) && spacesSeparateWords(after)) {
+                breaks.push_back(givenOffset(static_cast<std::size_t>(line->start_index)));
+            }
+        }
+        return breaks;
+    }
+
 private:
+    static bool isWordLetter(gunichar c) {
+        return g_unichar_isalnum(c) || g_unichar_ismark(c) || c == '\'' || c == 0x2019;
+    }
+
+    // Scripts written without spaces between words break between letters by their own rules.
+    static bool spacesSeparateWords(gunichar c) {
+        switch (g_unichar_get_script(c)) {
+            case G_UNICODE_SCRIPT_HAN:
+            case G_UNICODE_SCRIPT_HIRAGANA:
+            case G_UNICODE_SCRIPT_KATAKANA:
+            case G_UNICODE_SCRIPT_BOPOMOFO:
+            case G_UNICODE_SCRIPT_THAI:
+            case G_UNICODE_SCRIPT_LAO:
+            case G_UNICODE_SCRIPT_KHMER:
+            case G_UNICODE_SCRIPT_MYANMAR: return false;
+            default: return true;
+        }
+    }
+
+    // A byte offset in the shown text as an offset in the given text (the breaks put in Thai
+    // words before it taken out).
+    std::size_t givenOffset(std::size_t shown) const {
+        std::size_t before = 0;
+        for (std::size_t k = 0; k < spaces_.size(); ++k) before += spaces_[k] + k * kZeroWidthSpace.size() < shown ? 1 : 0;
+        return shown - before * kZeroWidthSpace.size();
+    }
+
     // A Thai word too long for its line is broken between the dictionary words it is made of
     // (ThaiWords): Pango's Thai breaker keeps a compound word whole and, with no break left in
     // it, would cut it between any two letters. A zero-width space is put at each place the word
@@ -593,6 +642,13 @@ int StringDrawing::numberOfLines(std::string_view text, CGFloat width, const Tex
     auto guard = FontRegistry::shared().lock();
     Layout layout(text, width, 0, kStringDrawingUsesLineFragmentOrigin, attributes);
     return layout.shownLines();
+}
+
+std::vector<std::size_t> wordBreaksInside(std::string_view text, CGFloat width, const TextAttributes& attributes,
+                                          int maxLines) {
+    auto guard = FontRegistry::shared().lock();
+    Layout layout(text, width, 0, kStringDrawingUsesLineFragmentOrigin, attributes);
+    return layout.wordBreaksInside(maxLines);
 }
 
 TextOutline StringDrawing::outline(std::string_view text, const Rect& rect, unsigned options,

@@ -293,6 +293,9 @@ struct PhotoStore::Index {
     bool refused = false;
     // The schema's version when it was last found to be the library's.
     int checkedSchemaVersion = -1;
+    // Why the last write of the index failed, as an errno (0: no cause known): an import that
+    // fails on it says whether the index cannot be written at all or the disk is full.
+    int writeFailureErrno = 0;
     sqlite3* db = nullptr;
 
     ~Index() {
@@ -425,6 +428,24 @@ bool heldByAnotherProcess(int rc) {
     return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
 }
 
+// The errno behind a write of the index that failed: the system's own when SQLite kept it, else
+// the one its result code stands for (a read-only file or folder, a full disk); 0 for any other.
+int errnoOfFailedWrite(sqlite3* db) {
+    switch (sqlite3_errcode(db)) {
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_CANTOPEN:
+        case SQLITE_IOERR:
+        case SQLITE_FULL: {
+            const int system = sqlite3_system_errno(db);
+            if (system != 0) return system;
+            const int code = sqlite3_errcode(db);
+            return code == SQLITE_FULL ? ENOSPC : code == SQLITE_READONLY || code == SQLITE_PERM ? EACCES : 0;
+        }
+        default: return 0;
+    }
+}
+
 // Opens (or makes) the database on the guarded layer (platform/foundation/SQLiteGuard.h); a file
 // that is no database of ours is logged and replaced. An index whose schema is not exactly the
 // library's (another version of the app, another program, a copy; a trigger, a view, a generated
@@ -433,7 +454,7 @@ bool heldByAnotherProcess(int rc) {
 // place. False when the library folder cannot hold one (missing or read-only), and when what is
 // there is not to be used this run: a file of the index (its own name, its journal or log) that
 // is not a regular file or is a link (the layer refuses it when SQLite opens it; SQLite would
-// wait on a FIFO for good), a foreign index that cannot be moved, or an index another process
+// wait on a FIFO for good), a foreign index or one with a second name that cannot be moved, or an index another process
 // holds locked past the wait (its rows unread, a write would give its photos new identifiers);
 // such an index is left as it is, `refused` is set, and the library goes on without one.
 bool openIndexDatabase(const fs::path& root, sqlite3** out, bool& failureLogged, bool& refused) {
@@ -729,6 +750,7 @@ void PhotoStore::migrateLegacyIndexLocked() {
 
 bool PhotoStore::commitLocked(const IndexWrites& writes, bool rewritingAfresh) {
     if (writes.empty()) return true;
+    index_->writeFailureErrno = 0;
     if (index_->refused) return false;
     // The index's file replaced or moved while open: what is at its path now is opened (as at
     // any opening) and takes every row the library holds, as an index written afresh does.
@@ -834,6 +856,7 @@ bool PhotoStore::commitLocked(const IndexWrites& writes, bool rewritingAfresh) {
     if (!ok) {
         const std::string reason = sqliteguard::describe(db);
         const bool damaged = sqliteguard::isDamage(sqlite3_errcode(db));
+        index_->writeFailureErrno = errnoOfFailedWrite(db);
         execute(db, "ROLLBACK");
         if (damaged && !rewritingAfresh) {
             // Damage met by a write: the index starts afresh, with every row the library holds in
@@ -1142,8 +1165,14 @@ std::optional<Error> PhotoStore::importItems(const std::vector<ImportItem>& item
         if (!commitLocked(writes)) {
             // Without the index the new files would lose their identifiers: take them back.
             undo();
+            const char* description = "The library's index cannot be written.";
+            if (const int cause = index_->writeFailureErrno) {
+                Error error = FileManager::errorForErrno(cause, (root_ / kIndexFileName).string(), FileManager::Access::Write);
+                error.userInfo[foundation::kLocalizedDescriptionKey] = Value(std::string(description));
+                return fail(error);
+            }
             return fail(Error(foundation::kCocoaErrorDomain, foundation::kFileWriteUnknownError,
-                              Dictionary{{foundation::kLocalizedDescriptionKey, "The library's index cannot be written."}}));
+                              Dictionary{{foundation::kLocalizedDescriptionKey, description}}));
         }
         ++version_;
         StoreChange change;

@@ -5,6 +5,7 @@
 
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/graphics/WordBreaks.h"
 
 namespace platform::ui {
 
@@ -260,7 +261,10 @@ std::shared_ptr<const Font> Label::fontFitting(Size size) const {
         int lines = StringDrawing::numberOfLines(text_, size.width, wrapped);
         bool linesFit = numberOfLines_ == 0 || lines <= numberOfLines_;
         bool heightFits = size.height <= 0 || used.size.height <= size.height + 0.01f;
-        return linesFit && heightFits;
+        // Wrapping by words, the text fits only with every word whole on its line.
+        bool wordsWhole = lineBreakMode_ == LineBreakMode::CharWrapping ||
+                          graphics::wordBreaksInside(text_, size.width, wrapped, numberOfLines_).empty();
+        return linesFit && heightFits && wordsWhole;
     };
     if (fits(font_)) return font_;
 
@@ -296,7 +300,9 @@ Rect Label::textRectForBounds_limitedToNumberOfLines(const Rect& bounds, int lin
 Size Label::sizeThatFits(Size size) const {
     if (text_.empty()) return {0, 0};
     Size limit{numberOfLines_ == 1 ? 0 : std::max<CGFloat>(size.width, 0), 0};
-    return ceilSize(layoutText(limit, numberOfLines_, font_).size);
+    // Several lines at a width: as large as the text the label shows there, shrunk if it shrinks.
+    const auto font = numberOfLines_ != 1 && limit.width > 0 ? fontFitting(limit) : font_;
+    return ceilSize(layoutText(limit, numberOfLines_, font).size);
 }
 
 // ---- Drawing ----

@@ -4,11 +4,11 @@
 //   height takes), the line-break modes (word and character wrapping, clipping, truncation; on
 //   several lines a truncating mode wraps by words and truncates the last visible line at its
 //   tail), shrink to fit (adjustsFontSizeToFitWidth with minimumScaleFactor: the font shrinks
-//   until the text fits the width on one line, or the lines and height it may use on several,
-//   never below the factor; a factor of 0 means no shrinking, as on the phone), the baseline
+//   until the text fits the width on one line, or on several the lines and height it may use with
+//   every word whole (LabelWordBreaks.h), never below the factor; 0: no shrinking), the baseline
 //   adjustment of shrunk text, a shadow colour and offset, highlighted text colour, the dimmed
 //   look while disabled; the text block is centred vertically in the bounds; sizeThatFits (one
-//   line at its natural width, several lines wrapped at the width asked for, rounded up);
+//   line at its natural width, several wrapped at the width asked for, shrunk to fit it, rounded up);
 //   textRectForBounds_limitedToNumberOfLines and drawTextInRect for subclasses that draw their
 //   own text (outlined labels). Labels take no touches by default.
 // Text metrics come from Pango (see StringDrawing.h): compare sizes with each other, not with

@@ -18,6 +18,7 @@
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXLocationUpdates.h"
 #include "foundation/SPXMath.h"
+#include "foundation/SPXSaveFailure.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXTooltipManager.h"
 #include "foundation/SPXUtility+View.h"
@@ -2022,13 +2023,13 @@ bool SPXCameraViewController::checkAvailableDiskSpace() {
     return false;
 }
 
-void SPXCameraViewController::showSaveFailureAlert() {
+void SPXCameraViewController::showSaveFailureAlert(const std::optional<platform::foundation::Error>& error) {
     // One alert for a run of failed shots (shots queued before the first failed fail in turn): a
     // new one only once the last has been dismissed.
     static std::weak_ptr<SPXCustomAlertView> shown;
     if (auto alert = shown.lock(); alert && alert->superview()) return;
     auto alert = SPXCustomAlertView::init();
-    alert->showMessage_animated(SPXLocalizedString("Unable to save image"), true);
+    alert->showMessage_animated(SPXSaveFailure::alertMessage(error), true);
     shown = alert;
 }
 
@@ -2288,10 +2289,10 @@ void SPXCameraViewController::queueSave(platform::foundation::Data data, Diction
                     if (error) {
                         platform::foundation::log("SPXCameraViewController: the photo was not saved: " + error->localizedDescription());
                         // The button showed the failed shot: back to the library's newest photo.
-                        // The person is told, as the editor tells of a save that failed; the
-                        // writer keeps the photo and puts it in the library once it can.
-                        DispatchQueue::main()->async([weak] {
-                            showSaveFailureAlert();
+                        // The person is told why, as the editor tells of a save that failed; a
+                        // photo the writer kept goes into the library once it can.
+                        DispatchQueue::main()->async([weak, error] {
+                            showSaveFailureAlert(error);
                             auto s = weak.lock();
                             if (s && s->cameraBottomMenuView_) s->cameraBottomMenuView_->loadRecentPhotoThumbnailFromRecentAsset();
                         });

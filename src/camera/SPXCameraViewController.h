@@ -36,6 +36,7 @@
 #include "gallery/KXGestureController.h"
 #include "gallery/SPXGalleryAssetLoader.h"
 #include "gallery/SPXGalleryController.h"
+#include "platform/foundation/Error.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Image.h"
@@ -465,9 +466,10 @@ public:
     void cameraManager_didFinishEditedImageSaved(const platform::foundation::Dictionary& info);
     void cameraManager_didFailEditedImageSaved(const platform::foundation::Dictionary& info);
     bool checkAvailableDiskSpace();
-    // A shot the library did not take: the alert "Unable to save image", unless one still shows.
-    // Main thread.
-    static void showSaveFailureAlert();
+    // A shot the library did not take: the alert "Unable to save image" with the cause the error
+    // tells and, when the writer kept the photo, that it will be added (SPXSaveFailure), unless
+    // one still shows. Main thread.
+    static void showSaveFailureAlert(const std::optional<platform::foundation::Error>& error);
     // The writer's kept shots offered to the library again (when the camera appears and when the
     // app comes back); the recent-photo button reloads when any went in.
     void importKeptShots();

@@ -40,6 +40,7 @@
 #include "foundation/SPXImageMetadataHelper.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXMath.h"
+#include "foundation/SPXSaveFailure.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXStateManager.h"
 #include "foundation/SPXUtility+TempImage.h"
@@ -105,6 +106,8 @@ namespace {
 constexpr double kSourceFileWait = 3.0;
 constexpr std::uint64_t kLeastFreeMegabytes = 20;
 constexpr double kSavedPause = 0.82;
+// In the record of a failed save: the alert's text, made from the writer's error.
+constexpr const char* kSaveFailureMessageKey = "saveFailureMessage";
 // The decoration preload waits until the opening and the first lists have settled.
 constexpr double kDecoPreloadDelay = 6.66;
 // The tools' new marks are checked this long after the tools took the photo.
@@ -1503,7 +1506,10 @@ void SPXImageEditViewController::saveStep(const ImagePtr& editing, const ImagePt
             auto self = weak.lock();
             if (!self) return;
             if (error) {
-                self->didFailEditedImageSaved(record);
+                // The alert tells why, and whether the writer kept the photo for the library.
+                Dictionary failed = record;
+                failed[kSaveFailureMessageKey] = Value(SPXSaveFailure::alertMessage(error));
+                self->didFailEditedImageSaved(failed);
             } else {
                 self->didFinishEditedImageSaved(record);
             }
@@ -1569,8 +1575,11 @@ void SPXImageEditViewController::didFailEditedImageSaved(const Dictionary& info)
     }
     if (!editContext_ || !editContext_->viewController()) return;
     showSaveProgress_isDisplaySaveText(false, false);
+    const auto message = info.find(kSaveFailureMessageKey);
     auto alert = SPXCustomAlertView::initWithFrame(SPXUtility::screenBoundsFixedToPortraitOrientation());
-    alert->showMessage_animated(SPXLocalizedString("Unable to save image"), true);
+    alert->showMessage_animated(message != info.end() && message->second.asString() ? *message->second.asString()
+                                                                                   : SPXSaveFailure::alertMessage(std::nullopt),
+                                true);
 }
 
 // ---- Leaving and hand-back ----------------------------------------------------------------------

@@ -43,6 +43,10 @@ public:
     using Completion =
         std::function<void(const std::optional<std::string>& identifier, const std::optional<Error>& error)>;
 
+    // In the user information of a save's error: true when the writer kept the photo, which
+    // importKeptPhotos puts into the library later. Absent otherwise (nothing was kept).
+    static constexpr const char* kPhotoKeptKey = "SPXAssetWriterPhotoKept";
+
     // A new writer of the kind for the system's version (isOSVersionOverIOS8), delegate set.
     static std::shared_ptr<SPXAssetWriter> assetWriterWitDelegate(const std::shared_ptr<SPXAssetWriterDelegate>& delegate);
 

@@ -116,10 +116,11 @@ std::pair<std::string, long> stagingOrder(const std::string& name) {
 
 // Writes the data under a "velmo<time>.JPG" name nobody holds; the name is reserved under a
 // lock, so two saves within one second never pick the same file. nullopt when it cannot be
-// written (nothing is left behind then). The file is not flushed to the disk: it lives only until
+// written (nothing is left behind then; error gets the file error). The file is not flushed to the disk: it lives only until
 // the library has taken its own flushed copy, and one the library refuses is flushed then.
 // The file counts as in flight until the caller releases it.
-std::optional<std::string> stageFile(const std::string& folder, const platform::foundation::Data& data) {
+std::optional<std::string> stageFile(const std::string& folder, const platform::foundation::Data& data,
+                                     platform::foundation::Error* error) {
     const FileManager& files = FileManager::defaultManager();
     std::string path;
     {
@@ -129,10 +130,10 @@ std::optional<std::string> stageFile(const std::string& folder, const platform::
             path = folder + "/velmo" + stamp + (n == 0 ? "" : "-" + std::to_string(n)) + ".JPG";
             if (!files.fileExistsAtPath(path)) break;
         }
-        if (!files.writeDataAtomically(path, {}, nullptr, FileManager::Durability::Deferred)) return std::nullopt;
+        if (!files.writeDataAtomically(path, {}, error, FileManager::Durability::Deferred)) return std::nullopt;
         filesInFlight().insert(path);
     }
-    if (!files.writeDataAtomically(path, data, nullptr, FileManager::Durability::Deferred)) {
+    if (!files.writeDataAtomically(path, data, error, FileManager::Durability::Deferred)) {
         files.removeItemAtPath(path);
         releaseInFlight(path);
         return std::nullopt;
@@ -193,10 +194,22 @@ void SPXPHAssetWriter::savePhotoData_metaData_photoKey_completion(const Data& ph
 
     std::string folder = stagingFolder();
     FileManager::defaultManager().createDirectoryAtPath(folder, false);
-    auto staged = stageFile(folder, *encoded);
+    Error stagingError;
+    auto staged = stageFile(folder, *encoded, &stagingError);
     if (!staged) {
-        platform::foundation::log("SPXPHAssetWriter: cannot write the photo to stage it in " + folder);
-        failOnLibraryQueue(Error(platform::foundation::kCocoaErrorDomain, platform::foundation::kFileWriteUnknownError));
+        platform::foundation::log("SPXPHAssetWriter: cannot write the photo to stage it in " + folder + ": " +
+                                  stagingError.localizedDescription());
+        // The file error goes underneath, so the person can be told a full disk from a folder
+        // that cannot be written; nothing is kept.
+        Dictionary underlying{{"domain", platform::foundation::Value(stagingError.domain)},
+                              {"code", platform::foundation::Value(stagingError.code)}};
+        if (auto found = stagingError.userInfo.find(platform::foundation::kUnderlyingErrorKey);
+            found != stagingError.userInfo.end()) {
+            underlying[platform::foundation::kUnderlyingErrorKey] = found->second;
+        }
+        failOnLibraryQueue(Error(platform::foundation::kCocoaErrorDomain, platform::foundation::kFileWriteUnknownError,
+                                 Dictionary{{platform::foundation::kUnderlyingErrorKey,
+                                             platform::foundation::Value(std::move(underlying))}}));
         return;
     }
 
@@ -223,7 +236,13 @@ void SPXPHAssetWriter::savePhotoData_metaData_photoKey_completion(const Data& ph
                 FileManager::defaultManager().syncFileSystemAtPath(path);
             }
             releaseInFlight(path);
-            if (completion) completion(*identifier, error);
+            if (!completion) return;
+            if (success) return completion(*identifier, error);
+            // The refused photo waits in the staging folder: the error says so.
+            Error refused = error.value_or(Error(platform::photos::kPhotosErrorDomain,
+                                                 platform::photos::kPhotosErrorChangeNotSupported));
+            refused.userInfo[kPhotoKeptKey] = platform::foundation::Value(true);
+            completion(*identifier, refused);
         });
 }
 

@@ -13,7 +13,9 @@
 // back to it; a file being imported by this process is never offered twice.
 // Failures before the library is asked: data that is no decodable image completes with
 // PHPhotosErrorDomain 3302; a staging file that cannot be written completes with
-// NSCocoaErrorDomain 512 and no user information; neither tells the delegate.
+// NSCocoaErrorDomain 512 whose only user information is the file error underneath (so that a
+// full disk can be told from a folder that cannot be written); neither tells the delegate, and
+// nothing is kept. A photo the library refused is kept: its error carries kPhotoKeptKey.
 // Tests: tests/foundation/SPXAssetWriterTest.cpp
 #pragma once
 

@@ -64,6 +64,10 @@ std::shared_ptr<platform::ui::Button> createTextButton() {
     label->setNumberOfLines(2);
     label->setTextAlignment(platform::graphics::TextAlignment::Center);
     label->setLineBreakMode(platform::graphics::LineBreakMode::WordWrapping);
+    // A word too long for the narrow button in some language shrinks the title until it is
+    // whole on its line, rather than being cut between two letters.
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.5f);
     button->setTitleEdgeInsets(platform::graphics::EdgeInsets{39, 1, 0, 0});
     return button;
 }

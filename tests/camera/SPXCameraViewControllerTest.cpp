@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -66,6 +67,7 @@
 #include "platform/ui/Event.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -120,6 +122,7 @@ public:
     std::vector<std::pair<Data, std::optional<Dictionary>>> saved;
     std::vector<Completion> pending;
     bool fail = false;
+    std::optional<Error> failure;  // the error of a failed save (the older library's refusal by default)
     bool holdAnswers = false;
     void savePhotoData_metaData_photoKey_completion(const Data& data, const std::optional<Dictionary>& metadata,
                                                     const std::optional<std::string>&, Completion completion) override {
@@ -129,7 +132,7 @@ public:
             pending.push_back(std::move(completion));
             return;
         }
-        if (fail) completion(std::nullopt, Error("ALAssetsLibraryErrorDomain", -3301));
+        if (fail) completion(std::nullopt, failure.value_or(Error("ALAssetsLibraryErrorDomain", -3301)));
         else completion(std::string("photo-") + std::to_string(saved.size()), std::nullopt);
     }
     std::size_t savedCount() {
@@ -526,7 +529,10 @@ TEST_F(SPXCameraViewControllerTest, ARefusedShotIsToldAndReachesTheLibraryWhenTh
     for (const auto& sub : window->subviews())
         if (std::dynamic_pointer_cast<SPXCustomAlertView>(sub)) ++alerts, collect(*sub);
     EXPECT_EQ(alerts, 1);
-    EXPECT_NE(std::find(texts.begin(), texts.end(), SPXLocalizedString("Unable to save image")), texts.end());
+    // The library's folder cannot be made (no cause to name), and the writer kept the photo.
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        SPXLocalizedString("Unable to save image") + "\n" + SPXLocalizedString("save_failure_photo_kept")),
+              texts.end());
     SPXCustomAlertView::hideAllCustomAlertView();
     const auto kept = snapora::testing::photos::filesBelow(SPXPHAssetWriter::stagingFolder());
     ASSERT_EQ(kept.size(), 1u) << "the refused shot was not kept";
@@ -1623,6 +1629,58 @@ TEST_F(SPXCameraViewControllerTest, TheSavingPieStopsOnceTheWriterAnswers) {
         // A stopped pie fades out within six ticks; a turning one never does.
         for (int tick = 0; tick < 6 && pie->superview(); ++tick) pie->tick();
         EXPECT_EQ(pie->superview(), nullptr);
+    }
+}
+
+// The alert for a refused shot names the cause the writer's error tells, and promises the photo
+// only when the writer kept it.
+TEST_F(SPXCameraViewControllerTest, TheFailedShotsAlertSaysWhyAndWhetherThePhotoWaits) {
+    auto window = std::make_shared<platform::ui::Window>();
+    window->makeKeyAndVisible();
+    openCamera();
+    window->setRootViewController(camera);
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
+    source->setStillFrame(scene);
+    auto fileError = [](int errnoValue) {
+        return platform::foundation::FileManager::errorForErrno(errnoValue, "/home/user/Pictures/IMG_0001.JPG",
+                                                                platform::foundation::FileManager::Access::Write);
+    };
+    auto keptError = [&](int errnoValue) {
+        platform::foundation::Error error = fileError(errnoValue);
+        error.userInfo[SPXAssetWriter::kPhotoKeptKey] = platform::foundation::Value(true);
+        return error;
+    };
+    const std::string failed = SPXLocalizedString("Unable to save image");
+    struct Row {
+        const char* name;
+        platform::foundation::Error error;
+        std::string message;
+    } rows[] = {
+        {"a read-only Pictures folder", keptError(EROFS),
+         failed + "\n" + SPXLocalizedString("save_failure_folder_not_writable") + "\n" +
+             SPXLocalizedString("save_failure_photo_kept")},
+        {"a full disk, nothing kept", fileError(ENOSPC), failed + "\n" + SPXLocalizedString("save_failure_disk_full")},
+    };
+    std::size_t shots = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        writer->fail = true;
+        writer->failure = row.error;
+        camera->handleTakeButton();
+        ASSERT_NO_FATAL_FAILURE(shootAndWait(++shots));
+        ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return camera->isCoveredByAlert(); }, 10)) << "the lost shot was not told";
+        std::vector<std::string> texts;
+        std::function<void(const platform::ui::View&)> collect = [&](const platform::ui::View& view) {
+            if (auto label = dynamic_cast<const platform::ui::Label*>(&view)) texts.push_back(label->text());
+            for (const auto& sub : view.subviews()) collect(*sub);
+        };
+        for (const auto& sub : window->subviews())
+            if (std::dynamic_pointer_cast<SPXCustomAlertView>(sub)) collect(*sub);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), row.message), texts.end())
+            << "shown: " << (texts.empty() ? std::string("nothing") : texts.front());
+        SPXCustomAlertView::hideAllCustomAlertView();
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isCoveredByAlert(); }, 10));
     }
 }
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <functional>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +39,7 @@
 #include "filters/SPXOutFocusView.h"
 #include "filters/SPXStaticFXMenuView.h"
 #include "filters/SPXStaticFilterController.h"
+#include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXStateManager.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIImageSPXAdditions.h"
@@ -180,6 +181,21 @@ int alertsOnScreen() {
         }
     }
     return count;
+}
+
+// The texts of the labels of the alerts on screen.
+std::vector<std::string> alertTexts() {
+    std::vector<std::string> texts;
+    std::function<void(const platform::ui::View&)> collect = [&](const platform::ui::View& view) {
+        if (auto label = dynamic_cast<const platform::ui::Label*>(&view)) texts.push_back(label->text());
+        for (const auto& sub : view.subviews()) collect(*sub);
+    };
+    for (const auto& window : platform::ui::Application::sharedApplication().windows()) {
+        for (const auto& view : window->subviews()) {
+            if (std::dynamic_pointer_cast<SPXCustomAlertView>(view) && !view->isHidden()) collect(*view);
+        }
+    }
+    return texts;
 }
 
 std::size_t libraryCount() { return platform::photos::Asset::fetchAssetsWithOptions(nullptr)->count(); }
@@ -416,6 +432,11 @@ TEST_F(SPXImageEditViewControllerTest, WriterFailureAlertsAndKeepsTheEdit) {
     unsetenv("SNAPORA_PHOTOS");
     run(1.0);
     EXPECT_EQ(alertsOnScreen(), 1);
+    // No cause to name (the folder is missing, not read-only or full); the writer kept the photo.
+    const auto texts = alertTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        SPXLocalizedString("Unable to save image") + "\n" + SPXLocalizedString("save_failure_photo_kept")),
+              texts.end());
     EXPECT_TRUE(owner->handed.empty());
     EXPECT_FLOAT_EQ(editor->rotatedAngle(), float(-M_PI / 2));
     EXPECT_FALSE(editor->isAleadyShared());

@@ -13,6 +13,7 @@
 #include "foundation/SPXALAssetWriter.h"
 #include "foundation/SPXAlbumManager.h"
 #include "foundation/SPXPHAssetWriter.h"
+#include "foundation/SPXSaveFailure.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -233,6 +234,7 @@ TEST_F(SPXAssetWriterTest, FailuresCompleteOnceWithoutTheDelegate) {
         ASSERT_TRUE(outcome.error);
         EXPECT_EQ(outcome.error->domain, c.domain);
         EXPECT_EQ(outcome.error->code, c.code);
+        EXPECT_FALSE(SPXSaveFailure::isPhotoKept(*outcome.error)) << "nothing was kept";
         EXPECT_EQ(outcome.completions, 1);
         EXPECT_TRUE(outcome.onLibraryQueue);
         EXPECT_TRUE(recorder->identifiers.empty());
@@ -256,6 +258,7 @@ TEST_F(SPXAssetWriterTest, ARefusedImportKeepsThePlaceholderTheErrorAndTheStaged
     ASSERT_TRUE(outcome.identifier);
     EXPECT_EQ(recorder->identifiers, (std::vector<std::optional<std::string>>{outcome.identifier}));
     EXPECT_EQ(filesBelow(SPXPHAssetWriter::stagingFolder()).size(), 1u);
+    EXPECT_TRUE(SPXSaveFailure::isPhotoKept(*outcome.error)) << "the error does not say the photo was kept";
 }
 
 // A photo the library refused stays in the staging folder and reaches the library later: first

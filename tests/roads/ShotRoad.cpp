@@ -183,9 +183,10 @@ private:
 
 // The camera's bottom bar right of the recent-photo button (which shows each shot's thumbnail).
 constexpr snapora::roads::Region kBarBesideThumbnail{64, 440, 256, 128};
-// The alert's box in the screen's middle, and its single OK button under its two-line message.
-constexpr snapora::roads::Region kAlertBox{27, 215, 266, 137};
-constexpr steps::Place kAlertOKButton{160, 326};
+// The alert's box in the screen's middle, and its single OK button under its message: the
+// failure, its cause (a folder that cannot be written) and the kept photo's promise.
+constexpr snapora::roads::Region kAlertBox{27, 191, 266, 187};
+constexpr steps::Place kAlertOKButton{160, 350};
 
 double brightness(const Picture& picture) {
     const auto mean = picture.meanColour();

@@ -1,10 +1,9 @@
 // Labels of fixed width that show a localised text, laid out in every language of the string
 // tables at the font, width and lines their screens give them: home's tiles and the editor's
-// two-line tool buttons (a title under an icon, 47 points wide). A text reads whole when it
-// takes no more lines than the label shows, no word is wider than the label (word wrapping
-// would break it inside the word), and a one-line label that shrinks to fit needs no more than
-// its smallest scale. The texts that still do not fit are listed below with the reason: a
-// change that cuts another label, or mends one, shows here.
+// two-line tool buttons (a title under an icon, 47 points wide). A tile's text reads whole when
+// it fits its one line. A tool button's title is measured as the button lays it out and its label
+// draws it (its own font, shrunk to fit where the label shrinks): it reads whole when no line ends
+// inside a word of a language written with spaces and no line is cut off.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 
 #include "app/AppTestSupport.h"
 #include "collage/SPXCollageFreeDetailMenuView.h"
+#include "crop/SPXFreeDrawController.h"
 #include "decorations/SPXStaticStampMenuView.h"
 #include "decorations/brush/SPXBrushDrawMenuView.h"
 #include "decorations/brush/SPXBrushStyleTextButton.h"
@@ -29,6 +29,7 @@
 #include "platform/graphics/StringDrawing.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LabelWordBreaks.h"
 #include "platform/ui/OutlinedLabel.h"
 #include "platform/ui/ViewTestSupport.h"
 #include "skin/SPXSkinManager.h"
@@ -97,13 +98,30 @@ std::string misfit(const std::string& text, const std::shared_ptr<const platform
     return why.str();
 }
 
-// A text button's title: the button's width less its title insets, its title label's font and lines.
+// What keeps a text button's title from reading whole as its label draws it at the bounds the
+// button gives it; empty when it does.
 std::string buttonMisfit(const std::shared_ptr<platform::ui::Button>& button) {
+    button->layoutIfNeeded();
     const auto& label = button->titleLabel();
-    const auto insets = button->titleEdgeInsets();
-    const CGFloat scale = label->adjustsFontSizeToFitWidth() && label->minimumScaleFactor() > 0 ? label->minimumScaleFactor() : 1;
-    return misfit(button->titleForState(platform::ui::kControlStateNormal).value_or(""), label->font(),
-                  button->frame().size.width - insets.left - insets.right, label->numberOfLines(), scale);
+    const std::string& text = label->text();
+    std::ostringstream why;
+    const auto breaks = platform::ui::wordBreaksInside(*label);
+    if (!breaks.empty()) {
+        why << "shown as \"";
+        std::size_t from = 0;
+        for (std::size_t at : breaks) {
+            why << text.substr(from, at - from) << " / ";
+            from = at;
+        }
+        why << text.substr(from) << "\" at " << label->fittedFont()->pointSize() << " pt in " << label->bounds().size.width;
+        return why.str();
+    }
+    TextAttributes attributes;
+    attributes.font = label->fittedFont();
+    const int needed = StringDrawing::numberOfLines(text, label->bounds().size.width, attributes);
+    if (label->numberOfLines() != 1 && needed > label->displayedLineCount())
+        why << needed << " lines, " << label->displayedLineCount() << " shown";
+    return why.str();
 }
 
 std::string listed(const std::set<std::string>& lines) {
@@ -169,27 +187,9 @@ protected:
     }
 };
 
-// Titles that do not fit their buttons at Helvetica's widths either, by language, menu and button:
-// the translation is longer than the 46 points (50 for French on the stamp and text menus' delete)
-// that the phone's layout gives a two-line title, which wraps by words and does not shrink, so a
-// word is broken inside or a third line is cut off there as here. Only shorter translations mend
-// them.
-const std::set<std::string> kKnownMisfits = {
-    "de brush undo", "de collage undo", "de stamp draw", "de stamp undo", "de text undo", "de transform fit",
-    "de transform reset",
-    "es stamp draw", "es transform reset",
-    "fr transform flip", "fr transform reset",
-    "id brush eraser", "id brush undo", "id collage shadow", "id collage undo", "id stamp draw",
-    "id stamp undo", "id text undo",
-    "it fx vignette", "it stamp draw", "it transform flip", "it transform reset",
-    "ms brush clear", "ms brush eraser", "ms stamp draw",
-    "pt stamp draw", "pt transform fill",
-    "pt-PT stamp draw", "pt-PT stamp photo", "pt-PT stamp stamp", "pt-PT transform fill",
-    "ru brush clear", "ru brush undo", "ru collage undo", "ru fx vignette", "ru stamp draw", "ru stamp undo",
-    "ru text undo", "ru transform fill", "ru transform flip", "ru transform reset", "ru transform rotate",
-};
-
-TEST_F(ToolButtonFitTest, ListsTheTitlesThatDoNotFit) {
+// Every title of every tool menu in every language reads whole: a word too long for the button
+// shrinks the title rather than being broken between two letters.
+TEST_F(ToolButtonFitTest, NoTitleBreaksAWordOrLosesALine) {
     using Buttons = std::vector<std::pair<std::string, std::shared_ptr<platform::ui::Button>>>;
     const std::vector<std::pair<const char*, std::function<Buttons()>>> menus = {
         {"transform",
@@ -227,6 +227,15 @@ TEST_F(ToolButtonFitTest, ListsTheTitlesThatDoNotFit) {
              return Buttons{{"brush", m->styleButton()}, {"detail", m->manualButton()}, {"eraser", m->eraserButton()},
                             {"undo", m->undoButton()}, {"clear", m->allClearButton()}};
          }},
+        {"shape",
+         [] {
+             // The shape crop's free drawing: its menu under a phone-sized screen.
+             auto screen = std::make_shared<platform::ui::View>(Rect(0, 0, 320, 568));
+             auto c = SPXFreeDrawController::create();
+             c->setupMenuView(screen);
+             return Buttons{{"curve", c->curveButton()}, {"dot", c->dotButton()}, {"draw", c->drawButton()},
+                            {"undo", c->undoButton()}, {"clear", c->clearButton()}};
+         }},
         {"collage",
          [] {
              auto m = std::make_shared<SPXCollageFreeDetailMenuView>(nullptr, nullptr, nullptr);
@@ -236,28 +245,21 @@ TEST_F(ToolButtonFitTest, ListsTheTitlesThatDoNotFit) {
                             {"shadow", m->shadowButton()}, {"undo", m->undoButton()}};
          }},
     };
-    std::set<std::string> found, misfits;
-    for (const auto& code : languages()) {
+    std::set<std::string> misfits;
+    const auto codes = languages();
+    ASSERT_EQ(codes.size(), 17u);
+    for (const auto& code : codes) {
         SPXSettings::setUserLanguage_isSync(code, false);
         for (const auto& [menu, make] : menus) {
             for (const auto& [name, button] : make()) {
                 const auto title = button->titleForState(platform::ui::kControlStateNormal).value_or("");
                 ASSERT_FALSE(title.empty()) << code << " " << menu << " " << name;
                 const auto why = buttonMisfit(button);
-                if (why.empty()) continue;
-                const std::string key = code + " " + menu + " " + name;
-                found.insert(key);
-                misfits.insert(key + ": \"" + title + "\" " + why);
+                if (!why.empty()) misfits.insert(code + " " + menu + " " + name + ": \"" + title + "\" " + why);
             }
         }
     }
-    std::set<std::string> unexpected, mended;
-    for (const auto& key : found)
-        if (!kKnownMisfits.count(key)) unexpected.insert(key);
-    for (const auto& key : kKnownMisfits)
-        if (!found.count(key)) mended.insert(key);
-    EXPECT_TRUE(unexpected.empty()) << "newly cut:" << listed(unexpected) << "\nall that do not fit:" << listed(misfits);
-    EXPECT_TRUE(mended.empty()) << "now fit (take them off the list):" << listed(mended);
+    EXPECT_TRUE(misfits.empty()) << "titles that do not read whole:" << listed(misfits);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/StringDrawing.h"
+#include "platform/graphics/WordBreaks.h"
 #include "support/TestSupport.h"
 
 using namespace platform::graphics;
@@ -282,6 +283,35 @@ TEST(TextTest, ThaiBreaksOnlyBetweenWords) {
         EXPECT_TRUE(draw(text) == draw(first + "\n" + text.substr(first.size())))
             << "the text is not broken after " << c.first;
     }
+    platform::foundation::Locale::setPreferredLanguagesForTesting(std::nullopt);
+}
+
+// A line that starts inside a word of a language written with spaces is told, at the byte where
+// it starts; breaks at spaces, and between the letters of Japanese or the words of Thai, are not.
+TEST(TextTest, WordBreaksInsideAreFoundWhereALineStartsMidWord) {
+    platform::foundation::Locale::setPreferredLanguagesForTesting(std::vector<std::string>{"th"});
+    auto attributes = withFont(Font::boldSystemFontOfSize(10));
+    auto widthOf = [&](const char* piece) { return StringDrawing::sizeWithAttributes(piece, attributes).width + 1; };
+    struct Case {
+        const char* text;
+        CGFloat width;
+        std::vector<std::size_t> breaks;
+    } cases[] = {
+        {"Réinitialiser", widthOf("Réinitiali"), {11}},     // é takes two bytes
+        {"Zurücksetzen", widthOf("Zurückse"), {9}},
+        {"Tout effacer", widthOf("effacer"), {}},            // broken at the space
+        {"Tout effacer", widthOf("Tout effacer"), {}},       // one line
+        {"실행 취소", widthOf("실행 취"), {10}},             // Korean words are kept whole too
+        {"元に戻す元に戻す", widthOf("元に戻す"), {}},       // Japanese breaks between letters
+        {"รายละเอียด", widthOf("ละเอียด"), {}},              // Thai between its words
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(wordBreaksInside(c.text, c.width, attributes), c.breaks);
+    }
+    // Only the lines asked for: the break that ends the first of "Réinitialiser" is the first.
+    EXPECT_EQ(wordBreaksInside("Réinitialiser", widthOf("Réini"), attributes, 1).size(), 1u);
+    EXPECT_GT(wordBreaksInside("Réinitialiser", widthOf("Réini"), attributes).size(), 1u);
     platform::foundation::Locale::setPreferredLanguagesForTesting(std::nullopt);
 }
 

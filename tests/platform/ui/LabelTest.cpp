@@ -11,6 +11,7 @@
 #include "platform/foundation/Locale.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LabelWordBreaks.h"
 
 using platform::graphics::Color;
 using platform::graphics::Font;
@@ -115,6 +116,36 @@ TEST_F(LabelTest, ShrinkToFitStopsAtTheMinimumScale) {
     // A factor of 0 means no shrinking, as on the phone.
     label->setMinimumScaleFactor(0);
     EXPECT_FLOAT_EQ(label->fittedFont()->pointSize(), 20);
+}
+
+// On several lines wrapped by words, a label that shrinks to fit shrinks until no word is broken
+// inside itself, and sizeThatFits is the shrunk text's size.
+TEST_F(LabelTest, ShrinkingOnSeveralLinesKeepsEveryWordWhole) {
+    auto label = std::make_shared<Label>();
+    label->setFont(Font::boldSystemFontOfSize(10));
+    label->setNumberOfLines(2);
+    label->setLineBreakMode(LineBreakMode::WordWrapping);
+    label->setText("Réinitialiser");
+    const auto attributes = label->textAttributes(label->font());
+    const float word = platform::graphics::StringDrawing::sizeWithAttributes(label->text(), attributes).width;
+    const float lineHeight = platform::graphics::StringDrawing::sizeWithAttributes("R", attributes).height;
+    const float width = std::floor(word * 0.8f);
+    label->setFrame(Rect(0, 0, width, 2 * lineHeight));
+    ASSERT_FALSE(wordBreaksInside(*label).empty()) << "the word fits the width: no fault to show";
+
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.5f);
+    EXPECT_LT(label->fittedFont()->pointSize(), 10);
+    EXPECT_TRUE(wordBreaksInside(*label).empty());
+    EXPECT_EQ(label->displayedLineCount(), 1);
+    const Size fitting = label->sizeThatFits({width, 0});
+    EXPECT_LE(fitting.width, width);
+    EXPECT_LT(fitting.height, 2 * lineHeight) << "sized for the unshrunk two lines";
+
+    // Words that fit keep the label's font, wrapped at their space.
+    label->setText("Tout effacer");
+    EXPECT_FLOAT_EQ(label->fittedFont()->pointSize(), 10);
+    EXPECT_EQ(label->displayedLineCount(), 2);
 }
 
 TEST_F(LabelTest, ColourFollowsHighlightAndEnabledStates) {
