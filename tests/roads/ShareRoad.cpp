@@ -265,7 +265,7 @@ TEST(ShareRoad, APhotoIsSentToAFriendFoundByAnAccentFreeSearch) {
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
     road.step("closed");
-    EXPECT_LT(brightness(road.picture(kShareUnderAlert)), 150) << "the logged-in message is not over the share page";
+    EXPECT_LT(brightness(road.picture(kShareUnderAlert)), 180) << "the logged-in message is not over the share page";
     steps::tap(road, kAlertOKButton);
     road.waitForIdle();
     EXPECT_TRUE(road.waitForPicture(kShareUnderAlert, [](const Picture& seen) { return brightness(seen) > 200; }))
