@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
 
 #include "platform/dispatch/DispatchQueue.h"
@@ -15,6 +16,15 @@
 namespace platform::ui {
 
 namespace {
+
+// For each controller presenting: the views that lay above its view when the presentation began
+// (an alert box of the app shown over the screen, say); its view goes back below them when the
+// presentation ends.
+// Never destroyed: controllers kept by other statics may go after it at exit.
+std::map<const ViewController*, std::vector<std::weak_ptr<View>>>& viewsAboveWhilePresenting() {
+    static auto* views = new std::map<const ViewController*, std::vector<std::weak_ptr<View>>>;
+    return *views;
+}
 
 bool isLandscape(InterfaceOrientation orientation) {
     return orientation == InterfaceOrientation::LandscapeLeft || orientation == InterfaceOrientation::LandscapeRight;
@@ -65,7 +75,7 @@ bool isInside(const std::shared_ptr<View>& view, const std::shared_ptr<View>& co
 
 ViewController::ViewController() { installRootHook(); }
 
-ViewController::~ViewController() = default;
+ViewController::~ViewController() { viewsAboveWhilePresenting().erase(this); }
 
 std::shared_ptr<ViewController> ViewController::self() {
     return std::static_pointer_cast<ViewController>(shared_from_this());
@@ -202,6 +212,16 @@ void ViewController::presentViewController_animated_completion(const std::shared
     orientWindowView(*view, *window, Application::sharedApplication().statusBarOrientation());
     host->beginAppearanceTransition(false, animated);
     controller->beginAppearanceTransition(true, animated);
+    // What lies above the covered screen stays above it once it is uncovered.
+    auto& above = viewsAboveWhilePresenting()[host.get()];
+    above.clear();
+    if (auto container = host->view_->superview()) {
+        bool over = false;
+        for (const auto& sibling : container->subviews()) {
+            if (over) above.push_back(sibling);
+            if (sibling == host->view_) over = true;
+        }
+    }
     view->setAlpha(1);
     window->addSubview(view);
     settleInterfaceOrientation(window);
@@ -271,8 +291,20 @@ void ViewController::dismissViewControllerAnimated_completion(bool animated, Com
             orientWindowView(*hostView, *window, Application::sharedApplication().statusBarOrientation());
         else
             hostView->setFrame(container->bounds());
-        container->insertSubview_belowSubview(hostView, topView);
+        // Below the leaving screen, and below whatever lay above it before it was covered (an
+        // alert box left over it would otherwise end up under it, unseen and never answered).
+        std::shared_ptr<View> below = topView;
+        const auto siblings = container->subviews();
+        auto position = [&](const std::shared_ptr<View>& view) {
+            return std::find(siblings.begin(), siblings.end(), view) - siblings.begin();
+        };
+        for (const auto& weak : viewsAboveWhilePresenting()[host.get()]) {
+            auto sibling = weak.lock();
+            if (sibling && sibling->superview() == container && position(sibling) < position(below)) below = sibling;
+        }
+        container->insertSubview_belowSubview(hostView, below);
     }
+    viewsAboveWhilePresenting().erase(host.get());
     // Controllers between the host and the top leave at once, without calls (they are covered).
     for (auto middle = presented; middle && middle != top; middle = middle->presented_) {
         if (middle->isViewLoaded()) middle->view_->removeFromSuperview();

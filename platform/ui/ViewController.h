@@ -22,7 +22,10 @@
 //   another is underway waits for it to end, then runs. Presenting from a controller already
 //   presenting, or whose view is not in a window, is logged and ignored (the completion does not
 //   run). Dismissing with nothing to dismiss (a second dismissal, say) runs the completion on the
-//   next turn of the main loop. Dismissing removes every controller presented above.
+//   next turn of the main loop. Dismissing removes every controller presented above. The
+//   uncovered screen goes back to its place among the window's views: below every view that lay
+//   above it before the presentation (an app's own alert box added to the window) and below the
+//   screen that leaves.
 // Main thread only. Tests: tests/platform/ui/ViewControllerTest.cpp
 #pragma once
 

@@ -1249,8 +1249,19 @@ void SPXCameraViewController::removeVolumeButtonhandler() { volumeButtonHandler_
 bool SPXCameraViewController::isCoveredByAlert() const {
     auto window = SPXUtility::currentTopWindow();
     if (!window) return false;
+    // The window's own view that holds the camera's screen: only what lies above it covers it.
+    std::shared_ptr<View> screen = isViewLoaded() ? const_cast<SPXCameraViewController*>(this)->view() : nullptr;
+    while (screen && screen->superview() && screen->superview() != window) screen = screen->superview();
+    if (screen && screen->superview() != window) screen.reset();
+    bool above = !screen;
     for (const auto& sub : window->subviews()) {
-        if (std::dynamic_pointer_cast<SPXCustomAlertView>(sub)) return true;
+        if (sub == screen) {
+            above = true;
+            continue;
+        }
+        // An answered alert has gone to alpha 0 at once, though it still fades on screen.
+        if (above && std::dynamic_pointer_cast<SPXCustomAlertView>(sub) && !sub->isHidden() && sub->alpha() >= 0.01f)
+            return true;
     }
     return false;
 }

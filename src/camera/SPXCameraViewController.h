@@ -420,7 +420,10 @@ public:
     // A volume-button press takes a picture while the screen holds the watcher.
     void addVolumeButtonHandler();
     void removeVolumeButtonhandler();
-    // An alert of the app stands over the screen (on the top window), waiting for its answer.
+    // An alert of the app stands over the screen, seen and waiting for its answer: on the top
+    // window above the view that holds the camera's screen, neither hidden, transparent nor
+    // fading away once answered. One left under a screen (unseen, never answerable) holds
+    // nothing back.
     bool isCoveredByAlert() const;
 
     // ---- Shutter curtain ----

@@ -592,6 +592,10 @@ void SPXGalleryPhotoViewController::reloadAfterChangingAssetsWithNewIndex(std::s
         const auto bounds = currentBounds();
         pagingScrollView_->setContentSize(Size{bounds.size.width * dataSource_->numberOfAssets(), bounds.size.height});
         scrollToIndex(index);
+        // The position is kept, but one past the new end (the last photo went) holds no page:
+        // the photo before it, now the last, shows instead.
+        const std::size_t count = dataSource_->numberOfAssets();
+        if (currentIndex() >= count) scrollToIndex(count - 1);
         tilePages();
         // The page at the current position shows the photo now at its index; the same photo keeps its image.
         if (auto page = currentPage()) configurePage(page, currentIndex());

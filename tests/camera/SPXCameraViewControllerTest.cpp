@@ -456,6 +456,63 @@ TEST_F(SPXCameraViewControllerTest, AVolumePressShootsUnlessAnAlertWaits) {
     EXPECT_EQ(owner->images.size(), 1u);
 }
 
+// An alert shown just before a screen is presented over the camera's (the "logged in" message
+// under the friends list) is over the camera again once that screen goes, and holds the volume
+// key until it is answered; an alert that is not seen over the camera (hidden, lying under its
+// screen, answered and fading) holds nothing back.
+TEST_F(SPXCameraViewControllerTest, OnlyAnAlertSeenOverTheCameraHoldsTheVolumeKey) {
+    auto window = std::make_shared<platform::ui::Window>();
+    window->makeKeyAndVisible();
+    auto host = std::make_shared<platform::ui::ViewController>();
+    window->setRootViewController(host);
+    openCamera();
+    host->view()->addSubview(camera->view());
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
+    auto press = [] { platform::system::VolumeButtonWatcher::press(platform::system::VolumeButton::Up); };
+    auto position = [&](const std::shared_ptr<platform::ui::View>& view) {
+        const auto subviews = window->subviews();
+        return std::find(subviews.begin(), subviews.end(), view) - subviews.begin();
+    };
+
+    auto alert = SPXCustomAlertView::init();
+    alert->showMessage_animated(std::string("logged in"), true);
+    auto list = std::make_shared<platform::ui::ViewController>();
+    host->presentViewController_animated_completion(list, true);
+    RunLoop::main().runFor(0.5);
+    list->dismissViewControllerAnimated_completion(true);
+    RunLoop::main().runFor(0.5);
+    ASSERT_EQ(alert->superview(), window);
+    EXPECT_GT(position(alert), position(host->view())) << "the alert went under the screen, unseen";
+    EXPECT_TRUE(camera->isCoveredByAlert());
+    press();
+    RunLoop::main().runFor(1.0);
+    EXPECT_TRUE(owner->images.empty()) << "a shot behind the alert";
+    alert->tapSingleButton(nullptr);  // answered: it fades away
+    press();
+    ASSERT_NO_FATAL_FAILURE(shootAndWait(1));
+    RunLoop::main().runFor(0.5);
+    EXPECT_EQ(alert->superview(), nullptr);
+
+    struct Case {
+        const char* name;
+        std::function<void(const std::shared_ptr<SPXCustomAlertView>&)> unseen;
+    } const cases[] = {
+        {"hidden", [](const auto& shown) { shown->setHidden(true); }},
+        {"under the screen", [&](const auto& shown) { window->insertSubview_belowSubview(shown, host->view()); }},
+    };
+    std::size_t shots = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto left = SPXCustomAlertView::init();
+        left->showMessage_animated(std::string("left over"), false);
+        c.unseen(left);
+        EXPECT_FALSE(camera->isCoveredByAlert());
+        press();
+        ASSERT_NO_FATAL_FAILURE(shootAndWait(++shots));
+        left->removeFromSuperview();
+    }
+}
+
 TEST_F(SPXCameraViewControllerTest, TwoQuickShotsSaveOneAfterTheOther) {
     writer->holdAnswers = true;
     openCamera();

@@ -461,6 +461,67 @@ TEST_F(SPXGalleryScreensTest, ViewerDeletionsEndWithTheListEqualToTheLibrary) {
     PhotoLibrary::setDeletionConfirmation(DeletionConfirmation::Confirm);
 }
 
+// The viewer keeps its position after a deletion; when that was the last photo no page is left
+// there: the photo before it (now the last) shows with a true count, and once the album's only
+// photo goes the viewer goes back to the grid. Pets' three photos, each deleted from the last.
+TEST_F(SPXGalleryScreensTest, DeletingTheLastPhotoShowsThePhotoBeforeItOrLeavesWhenNoneIsLeft) {
+    using platform::photos::DeletionConfirmation;
+    using platform::photos::PhotoLibrary;
+    PhotoLibrary::setDeletionConfirmation(DeletionConfirmation::Confirm);
+    launch(config());
+    ASSERT_TRUE(waitForGrid(9));
+    picker()->popViewControllerAnimated(false);
+    run(0.5);
+    openAlbumRow("Pets");
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil(
+        [&] {
+            run(0.3);
+            auto grid = topGrid();
+            return grid && grid->dataController()->numberOfAssets() == 3 && grid->collectionView() &&
+                   grid->collectionView()->alpha() == 1 && !grid->collectionView()->visibleCells().empty();
+        },
+        5));
+    const auto list = topGrid()->dataController();
+    topGrid()->collectionView_didSelectItemAtIndexPath(*topGrid()->collectionView(), platform::ui::IndexPath(0, 2));
+    run(0.5);
+    auto viewer = topViewer();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_EQ(viewer->currentIndex(), 2u);
+    for (std::size_t left : {2u, 1u}) {
+        SCOPED_TRACE(left);
+        const auto before = viewer->currentAsset();
+        const auto previous = viewer->dataSource()->assetAtIndex(left - 1);
+        EventInjector::tap(centerOf(viewer->menuBar()->trashButton()), window);
+        ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil(
+            [&] {
+                run(0.2);
+                return list->numberOfAssets() == left;
+            },
+            5));
+        run(1);  // the library's change report
+        ASSERT_EQ(topViewer(), viewer);
+        EXPECT_EQ(viewer->currentIndex(), left - 1);
+        const std::string count = std::to_string(left);
+        EXPECT_EQ(viewer->navigationBar()->indexLabel()->text(), count + "/" + count);
+        ASSERT_NE(viewer->currentAsset(), nullptr) << "no photo for Design! to take";
+        EXPECT_TRUE(viewer->currentAsset()->isEqual(*previous));
+        EXPECT_FALSE(viewer->currentAsset()->isEqual(*before));
+        ASSERT_NE(viewer->currentPage(), nullptr) << "an empty page";
+        EXPECT_TRUE(viewer->currentPage()->asset()->isEqual(*previous));
+    }
+    // The only photo left: the viewer goes, the album's grid (now empty) shows.
+    EventInjector::tap(centerOf(viewer->menuBar()->trashButton()), window);
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil(
+        [&] {
+            run(0.2);
+            return topViewer() == nullptr;
+        },
+        5))
+        << "the viewer stayed with no photo";
+    EXPECT_EQ(list->numberOfAssets(), 0u);
+    EXPECT_NE(topGrid(), nullptr);
+}
+
 TEST_F(SPXGalleryScreensTest, MultiPickAcrossTwoAlbumsStopsAtItsLimit) {
     launch(config(true, 3));
     ASSERT_TRUE(waitForGrid(9));

@@ -22,6 +22,39 @@ constexpr double kGallerySamePhoto = 40;
 // The viewer's page, below its top bar and above its bottom bar.
 constexpr snapora::roads::Region kGalleryViewerPage{0, 70, 320, 420};
 
+// The viewer's count ("2/5") in the middle of its top bar, between its two buttons; its back
+// button at the bar's left.
+constexpr snapora::roads::Region kViewerCount{80, 6, 160, 32};
+constexpr steps::Place kViewerBackButton{22, 22};
+
+// The system's dialog: a white box 280 points wide in the middle, one line of title over the
+// Cancel and Delete buttons side by side; above and below its title lie white bands.
+constexpr snapora::roads::Region kDialogTop{40, 236, 240, 10};
+constexpr snapora::roads::Region kDialogUnderTitle{40, 279, 240, 8};
+// A blank strip of the white top bar, dimmed while a dialog shows.
+constexpr snapora::roads::Region kTopBarStrip{60, 2, 60, 10};
+// The bottom bar: info, share, then the x, 42 points each, 3 apart.
+constexpr steps::Place kTrashButton{118, 543};
+constexpr steps::Place kCancelButton{90, 314};
+constexpr steps::Place kDeleteButton{230, 314};
+
+bool dialogShows(Road& road) {
+    for (const auto& band : {kDialogTop, kDialogUnderTitle}) {
+        const auto mean = road.picture(band).meanColour();
+        if (mean[0] < 245 || mean[1] < 245 || mean[2] < 245) return false;
+    }
+    return true;
+}
+
+// Adds the road photo (landscape, first) and a portrait photo after it to the library.
+bool addTwoLibraryPhotos(Road& road) {
+    if (!steps::addLibraryPhoto(road, 1)) return false;
+    std::error_code error;
+    fs::copy_file(snapora::testing::buildResourcesPath() / "tour" / "portrait-astronaut.png",
+                  road.photoLibrary() / "IMG_0002.PNG", error);
+    return !error;
+}
+
 }  // namespace
 
 TEST(GalleryRoads, TheViewerPagesByDragAndByFlick) {
@@ -38,11 +71,7 @@ TEST(GalleryRoads, TheViewerPagesByDragAndByFlick) {
     }
     // The camera roll lists the library oldest first (by name): the landscape road photo, then a
     // portrait one; the album reads the library when it opens.
-    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    std::error_code error;
-    fs::copy_file(snapora::testing::buildResourcesPath() / "tour" / "portrait-astronaut.png",
-                  road.photoLibrary() / "IMG_0002.PNG", error);
-    ASSERT_FALSE(error) << error.message();
+    ASSERT_TRUE(addTwoLibraryPhotos(road));
     steps::tap(road, steps::kHomeAlbumButton);
     road.waitForIdle();
     steps::tap(road, steps::kGalleryFirstThumbnail);
@@ -137,24 +166,6 @@ TEST(GalleryRoads, AllPhotosOpensAtTheBottomWithTheHeaderOfItsTopRowPinned) {
 // the screen's middle over the dimmed viewer. Cancel keeps the photo and the viewer; Delete
 // takes the file out of the library folder.
 TEST(GalleryRoads, TheViewersXAsksBeforeItDeletesThePhoto) {
-    // The system's dialog: a white box 280 points wide in the middle, one line of title over the
-    // Cancel and Delete buttons side by side; above and below its title lie white bands.
-    static constexpr snapora::roads::Region kDialogTop{40, 236, 240, 10};
-    static constexpr snapora::roads::Region kDialogUnderTitle{40, 279, 240, 8};
-    // A blank strip of the white top bar, dimmed while a dialog shows.
-    static constexpr snapora::roads::Region kTopBarStrip{60, 2, 60, 10};
-    // The bottom bar: info, share, then the x, 42 points each, 3 apart.
-    constexpr steps::Place kTrashButton{118, 543};
-    constexpr steps::Place kCancelButton{90, 314};
-    constexpr steps::Place kDeleteButton{230, 314};
-    auto dialogShows = [](Road& road) {
-        for (const auto& band : {kDialogTop, kDialogUnderTitle}) {
-            const auto mean = road.picture(band).meanColour();
-            if (mean[0] < 245 || mean[1] < 245 || mean[2] < 245) return false;
-        }
-        return true;
-    };
-
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
@@ -194,4 +205,50 @@ TEST(GalleryRoads, TheViewersXAsksBeforeItDeletesThePhoto) {
         }
     }
     EXPECT_TRUE(road.isRunning());
+}
+
+// The viewer keeps its place after a deletion; with the last photo deleted no page is left there,
+// so the photo before it (now the last) shows, counted as a viewer opened on it counts it.
+TEST(GalleryRoads, DeletingTheLastPhotoInTheViewerShowsThePhotoBeforeIt) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(addTwoLibraryPhotos(road));
+    const fs::path lastFile = road.photoLibrary() / "IMG_0002.PNG";
+    ASSERT_TRUE(steps::launchToHome(road));
+    steps::tap(road, steps::kHomeAlbumButton);
+    road.waitForIdle();
+    steps::tap(road, steps::kGallerySecondThumbnail);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("last-photo");
+    const Picture photo = steps::roadPhoto();
+    const Picture twoOfTwo = road.picture(kViewerCount);
+
+    steps::tap(road, kTrashButton);
+    ASSERT_TRUE(road.waitUntil([&] { return dialogShows(road); })) << "no question before the deletion";
+    road.waitForStill(steps::kWholeScreen, 30, 0.5);
+    steps::tap(road, kDeleteButton);
+    EXPECT_TRUE(road.waitUntil([&] { return !fs::exists(lastFile); })) << "Delete kept the photo";
+    EXPECT_TRUE(road.waitUntil([&] { return road.picture(kTopBarStrip).meanColour()[0] > 230; })) << "the dialog stayed";
+    road.waitForIdle();
+    EXPECT_TRUE(steps::untilShowsPhoto(road, steps::kViewerLandscapePhoto, photo, kGallerySamePhoto))
+        << "no photo shows after the last one was deleted";
+    EXPECT_TRUE(steps::uprightness(road.picture(steps::kViewerLandscapePhoto), photo).isUpright(kGallerySamePhoto))
+        << "the photo before the deleted one does not show";
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("deleted");
+    const Picture count = road.picture(kViewerCount);
+    EXPECT_GT(count.difference(twoOfTwo), 1) << "the count did not change";
+
+    // The same photo opened afresh from the grid: its count ("1/1") is the one shown above.
+    steps::tap(road, kViewerBackButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    steps::tap(road, steps::kGalleryFirstThumbnail);
+    road.waitForIdle();
+    ASSERT_TRUE(steps::untilShowsPhoto(road, steps::kViewerLandscapePhoto, photo, kGallerySamePhoto))
+        << "the viewer did not open on the photo left";
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("opened-again");
+    road.expectPicture(kViewerCount, count, 1);
 }

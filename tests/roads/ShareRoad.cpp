@@ -4,6 +4,7 @@
 // byte for byte and exiftool reads), and the return button leading back to the camera.
 // The share page the photo viewer opens reaches Settings from its settings button and comes back.
 #include <gtest/gtest.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <chrono>
@@ -43,6 +44,10 @@ constexpr steps::Place kFriendsCloseButton{20, 42};
 constexpr Region kFriendsFirstRow{0, 229, 320, 50};
 constexpr Region kFriendsFirstRowButton{214, 229, 96, 50};
 constexpr steps::Place kFriendsFirstRowSend{280, 254};
+// A one-line message alert: its OK button below the message, in the screen's middle; a white
+// stretch of the share page beside the thumbnails' row, dimmed while an alert is over it.
+constexpr steps::Place kAlertOKButton{160, 313};
+constexpr Region kShareUnderAlert{0, 230, 40, 20};
 constexpr double kSaveLimit = Road::kHangLimit;
 constexpr double kHandOverLimit = Road::kHangLimit;
 
@@ -71,6 +76,11 @@ double greenShare(const Picture& picture) {
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+double brightness(const Picture& picture) {
+    const auto mean = picture.meanColour();
+    return (mean[0] + mean[1] + mean[2]) / 3;
 }
 
 // The middle band of a share page thumbnail, where the 3:2 photo fitted into the square lies.
@@ -288,14 +298,32 @@ TEST(ShareRoad, APhotoIsSentToAFriendFoundByAnAccentFreeSearch) {
         "plistutil -f xml -i '" + (road.home() / "Documents" / "vomo_info" / "vomo_sent_mid_list.plist").string() + "'");
     EXPECT_NE(recent.output.find("<string>f01</string>"), std::string::npos) << recent.output;
 
-    // The close button: back to the share page.
+    // The close button: back to the share page, with the "logged in" message the list opened
+    // over still to be answered (the share page dimmed under it); its OK takes it away.
     steps::tap(road, kFriendsCloseButton);
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
     road.step("closed");
+    EXPECT_LT(brightness(road.picture(kShareUnderAlert)), 180) << "the logged-in message is not over the share page";
+    steps::tap(road, kAlertOKButton);
+    road.waitForIdle();
+    EXPECT_TRUE(road.waitForPicture(kShareUnderAlert, [](const Picture& seen) { return brightness(seen) > 200; }))
+        << "the message stayed";
+    road.step("answered");
     EXPECT_TRUE(road.waitForPicture(photoBand(kShareAfterThumbnail),
                                     [&](const Picture& seen) { return steps::uprightness(seen, photo).isUpright(45); }))
         << "the close did not lead back to the share page";
+
+    // Back to the camera: the volume key (F2) shoots, nothing left of the message holds it.
+    steps::tap(road, kShareReturnButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kCameraBottomBar);
+    ASSERT_TRUE(steps::cameraShows(road)) << "the return button did not lead to the camera";
+    const auto shots = road.libraryPhotos().size();
+    road.key(XK_F2);
+    EXPECT_TRUE(road.waitUntil([&] { return road.libraryPhotos().size() > shots; })) << "F2 took no photo";
+    road.waitForIdle();
+    road.step("shot");
     steps::expectNoUnavailableBuiltScreens(road);
 }
 

@@ -160,6 +160,36 @@ TEST_F(ViewControllerTest, DismissingAPresenterRemovesTheWholeChainAndPresenting
     EXPECT_TRUE(capture.contains("not in a window"));
 }
 
+// A view the app laid over the screen in the window (its own alert box) is covered by a screen
+// presented after it, and over the screen again once that screen goes, animated or not; one laid
+// over the presented screen stays on top. Nested presentations keep the order too.
+TEST_F(ViewControllerTest, ViewsOverAScreenAreOverItAgainOnceAPresentedScreenGoes) {
+    for (const bool animated : {false, true}) {
+        SCOPED_TRACE(animated ? "animated" : "unanimated");
+        auto a = make("A"), b = make("B"), c = make("C");
+        window->setRootViewController(a);
+        auto before = std::make_shared<View>(Rect{0, 0, 5, 5});
+        window->addSubview(before);
+        a->presentViewController_animated_completion(b, animated);
+        run(0.5);
+        EXPECT_EQ(window->subviews(), (std::vector<std::shared_ptr<View>>{before, b->view()}));
+        auto during = std::make_shared<View>(Rect{0, 0, 5, 5});
+        window->addSubview(during);
+        b->presentViewController_animated_completion(c, animated);
+        run(0.5);
+        c->dismissViewControllerAnimated_completion(animated);
+        run(0.5);
+        EXPECT_EQ(window->subviews(), (std::vector<std::shared_ptr<View>>{before, b->view(), during}));
+        b->dismissViewControllerAnimated_completion(animated);
+        run(0.5);
+        EXPECT_EQ(window->subviews(), (std::vector<std::shared_ptr<View>>{a->view(), before, during}));
+        before->removeFromSuperview();
+        during->removeFromSuperview();
+        window->setRootViewController(nullptr);
+        a->view()->removeFromSuperview();
+    }
+}
+
 TEST_F(ViewControllerTest, ChildrenGetContainmentAndTheirParentsAppearanceCalls) {
     auto parent = make("P"), child = make("C");
     parent->addChildViewController(child);
