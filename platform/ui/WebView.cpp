@@ -57,6 +57,8 @@ constexpr guint kRetryDelaysMs[] = {100, 400, 1000};
 // gives reaches the page after the touch itself).
 constexpr guint kFocusCheckDelayMs = 250;
 constexpr guint kTouchIntervalMs = 16;
+// A page that does not answer within this long (a script hung in it) gets the next touch anyway.
+constexpr gint64 kTouchAnswerLimitUs = 3 * G_USEC_PER_SEC;
 constexpr const char* kScriptWorld = "snapora";
 
 WebView::ScriptDialogHandler& dialogHandler() {
@@ -256,6 +258,7 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
     std::map<int, wpe_input_touch_event_raw> touchPoints;
     std::deque<wpe_input_touch_event_raw> touchQueue;
     GSource* touchTimer = nullptr;
+    gint64 touchAnswerAsked = 0;  // when the page was asked to answer after the last touch; 0: answered
 
     // ---- frames, handed from the WebKit thread to the main thread ----
     std::mutex frameMutex;
@@ -810,8 +813,11 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
 
     // ---- Input ----
 
-    // Touch events go to the engine at most one a frame, as a finger's do: the engine drops the
-    // moves that come while it is busy with one, and the page would scroll by less than the drag.
+    // Touch events go to the engine at most one a frame, as a finger's do, and the next only once
+    // the page has answered after the last: the engine turns a dragging finger's moves into
+    // scroll steps and, of the steps that wait while the page is busy with one, keeps only the
+    // last, so on a busy machine the page would scroll by a fraction of the drag. The moves that
+    // come meanwhile go as one, from the last point sent to the newest.
     void touch(int id, wpe_input_touch_event_type type, int x, int y, uint32_t time) {
         touchQueue.push_back(wpe_input_touch_event_raw{type, time, id, x, y});
         if (touchTimer) return;
@@ -831,10 +837,36 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
     }
 
     void sendNextTouch() {
+        if (!view) touchQueue.clear();
         if (touchQueue.empty()) return;
-        const wpe_input_touch_event_raw next = touchQueue.front();
+        if (touchAnswerAsked != 0 && g_get_monotonic_time() - touchAnswerAsked < kTouchAnswerLimitUs) return;
+        wpe_input_touch_event_raw next = touchQueue.front();
         touchQueue.pop_front();
+        while (next.type == wpe_input_touch_event_type_motion && !touchQueue.empty() &&
+               touchQueue.front().type == wpe_input_touch_event_type_motion && touchQueue.front().id == next.id) {
+            next = touchQueue.front();
+            touchQueue.pop_front();
+        }
         dispatchTouch(next.id, next.type, next.x, next.y, next.time);
+        if (!view) return;
+        // A script's answer comes after the page has taken in what was sent before it.
+        touchAnswerAsked = g_get_monotonic_time();
+        webkit_web_view_run_javascript_in_world(view, "0", kScriptWorld, nullptr, &Engine::onTouchAnswered,
+                                                new std::shared_ptr<Engine>(shared_from_this()));
+    }
+
+    static void onTouchAnswered(GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::shared_ptr<Engine>> holder(static_cast<std::shared_ptr<Engine>*>(data));
+        GError* error = nullptr;
+        if (auto* js = webkit_web_view_run_javascript_in_world_finish(WEBKIT_WEB_VIEW(source), result, &error))
+            webkit_javascript_result_unref(js);
+        if (error) g_error_free(error);
+        Engine& engine = **holder;
+        engine.touchAnswerAsked = 0;
+        if (engine.view && !engine.touchTimer && !engine.touchQueue.empty()) {
+            engine.sendNextTouch();
+            engine.touchTimer = addTimeout(kTouchIntervalMs, &Engine::onTouchTimer, &engine);
+        }
     }
 
     void dispatchTouch(int id, wpe_input_touch_event_type type, int x, int y, uint32_t time) {

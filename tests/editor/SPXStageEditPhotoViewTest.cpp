@@ -3,6 +3,7 @@
 // handler (quarter turn, mirror, fit, fill, crop zoom, over-ratio).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -118,6 +119,12 @@ protected:
 
     // Renders finish on the GPU's queue: wait for the n-th result (the limit bounds a hang only),
     // then give the main queue a moment in which a superfluous result would still arrive.
+    // The fit and fill animations hold interaction events until they end (the limit bounds a
+    // hang only).
+    void animationEnded() {
+        EXPECT_TRUE(platform::dispatch::RunLoop::main().runUntil(
+            [] { return !Application::sharedApplication().isIgnoringInteractionEvents(); }, 60));
+    }
     void waitForResults(int n) {
         platform::dispatch::RunLoop::main().runUntil([&] { return recorder->count("result") >= n; }, 60);
         run(0.5);
@@ -300,24 +307,40 @@ TEST_F(SPXStageEditPhotoViewTest, FillScaleCoversTheBorderAndFitTouchesItFromIns
     // side passes through the border's corners.
     EXPECT_NEAR(stage->fillScale(), 200.0f / 306.0f, 1e-5);
     stage->scaleEditImageLayerToFill();
-    run(0.5);
+    animationEnded();
     EXPECT_NEAR(stage->editImageLayer()->frame().size.width, 200, 1e-2);
 
     stage->editImageLayer()->setTransform(Transform3D::makeRotation(kPi / 4));
     stage->scaleEditImageLayerToFit();
-    run(0.5);
+    animationEnded();
     const Rect fitted = stage->editImageLayer()->frame();
     EXPECT_NEAR(fitted.size.height, 200, 1e-2);  // the turned box is a square
     EXPECT_NEAR(fitted.midX(), 160, 1e-3);
     EXPECT_NEAR(fitted.midY(), 204, 1e-3);
     stage->scaleEditImageLayerToFit();
-    run(0.5);
+    animationEnded();
     EXPECT_NEAR(stage->editImageLayer()->frame().size.height, 200, 1e-2);
     EXPECT_EQ(recorder->count("rotateEnd") + recorder->count("flipEnd"), 0);
-    // Each scale's result comes from its render: on a busy machine it may come after the
-    // animations' half second.
-    platform::dispatch::RunLoop::main().runUntil([&] { return recorder->count("result") >= 3; }, 60);
-    EXPECT_EQ(recorder->count("result"), 3);
+    // Each scale's render reports unless the next scale superseded it first, which a busy machine
+    // may do to the first two; the last scale's render always reports, once, and shows the stage
+    // as it ended.
+    auto resultsAfterLastPre = [&] {
+        const auto lastPre = std::find(recorder->calls.rbegin(), recorder->calls.rend(), "pre");
+        return std::count(recorder->calls.rbegin(), lastPre, std::string("result"));
+    };
+    EXPECT_EQ(recorder->count("pre"), 3);
+    waitForResults(recorder->count("result") + (resultsAfterLastPre() == 0 ? 1 : 0));
+    EXPECT_EQ(resultsAfterLastPre(), 1);
+    EXPECT_GE(recorder->count("result"), 1);
+    EXPECT_LE(recorder->count("result"), 3);
+    ASSERT_FALSE(recorder->results.empty());
+    auto expected = stage->renderInStageEditPhotoView();
+    ASSERT_TRUE(expected && recorder->results.back());
+    auto seen = recorder->results.back()->CGImage();
+    auto want = expected->CGImage();
+    ASSERT_EQ(recorder->results.back()->size(), expected->size());
+    for (int y = 0; y < want->height(); y += 7)
+        for (int x = 0; x < want->width(); x += 7) ASSERT_EQ(seen->pixelAt(x, y), want->pixelAt(x, y)) << x << ", " << y;
     EXPECT_FALSE(Application::sharedApplication().isIgnoringInteractionEvents());
 }
 

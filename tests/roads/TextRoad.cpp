@@ -55,6 +55,12 @@ constexpr steps::Place kHistorySecondRow{160, 221};
 constexpr Region kHistoryRows{0, 192, 320, 56};  // the second row
 constexpr steps::Place kAlertRightButton{226, 311};
 
+// The bar at the top of the screen: the editor's and the share page's differ.
+constexpr Region kTopBar{0, 20, 320, 44};
+// Where "Download Complete" shows, and the downloaded section's menu.
+constexpr Region kAlertArea{40, 290, 240, 70};
+constexpr Region kSectionMenuArea{180, 115, 140, 50};
+
 // The photo on the editor's canvas, where the stamp is placed, at its centre.
 constexpr Region kStampBand{0, 180, 320, 50};
 
@@ -87,6 +93,19 @@ void tapAndSettle(Road& road, steps::Place place) {
     steps::tap(road, place);
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
+}
+
+// A tap that brings up or takes down what `region` shows: the road looks until the region changed
+// and then until the screen stands still. On a busy machine what a tap shows may come after the
+// app's idle line, and the next tap, made while a page or a menu still slides in, would reach
+// nothing. False when nothing changed within the hang limit.
+bool tapUntilChanged(Road& road, steps::Place place, const Region& region) {
+    const Picture before = road.picture(region);
+    steps::tap(road, place);
+    road.waitForIdle();
+    const bool changed = road.waitForChange(region, before);
+    road.waitForStill(steps::kWholeScreen);
+    return changed;
 }
 
 // A library photo in the editor, the text tool, the text typed and Next: the font list.
@@ -339,6 +358,8 @@ void selectPlacedStamp(Road& road) {
 // photo where the stamp stands, at the canvas's size; nothing when no photo was saved.
 std::optional<Picture> saveAndComeBack(Road& road) {
     const auto before = road.libraryPhotos();
+    // The share page is pushed once the photo is saved: Back waits until its bar has come.
+    const Picture editorBar = road.picture(kTopBar);
     steps::tap(road, steps::kEditorNextButton);
     fs::path saved;
     const auto start = std::chrono::steady_clock::now();
@@ -348,12 +369,11 @@ std::optional<Picture> saveAndComeBack(Road& road) {
             if (std::find(before.begin(), before.end(), file) == before.end()) saved = file;
     }
     road.waitForIdle();
-    road.waitForStill(steps::kWholeScreen);
     if (saved.empty()) return std::nullopt;
-    const auto file = Picture::loadImageFile(saved);
-    steps::tap(road, steps::kShareBackButton);
-    road.waitForIdle();
+    EXPECT_TRUE(road.waitForChange(kTopBar, editorBar)) << "no share page came after Next";
     road.waitForStill(steps::kWholeScreen);
+    const auto file = Picture::loadImageFile(saved);
+    EXPECT_TRUE(tapUntilChanged(road, steps::kShareBackButton, kTopBar)) << "Back did not leave the share page";
     if (!file) return std::nullopt;
     const double top = (kStampBand.y - 97) / 213.0, bottom = (kStampBand.y + kStampBand.height - 97) / 213.0;
     return band(*file, top, bottom).scaled(kStampBand.width, kStampBand.height);
@@ -374,11 +394,12 @@ TEST(TextRoad, AFontChosenFromHistoryWritesTheSavedTextInThatFont) {
     ASSERT_NO_FATAL_FAILURE(openFontListFor(road, "Snapora"));
     tapAndSettle(road, kFontListDownloadTab);
     tapAndSettle(road, kDownloadTabSecondRow);
+    const Picture noAlert = road.picture(kAlertArea);
     steps::tap(road, kFontPageDownloadButton);
     road.waitUntil([&] { return savedFontStates(road).find("<true/>") != std::string::npos; });
     road.waitForIdle();
-    road.waitForStill(steps::kWholeScreen);
-    tapAndSettle(road, kDownloadCompleteOK);
+    EXPECT_TRUE(road.waitForChange(kAlertArea, noAlert)) << "no \"Download Complete\" came";
+    EXPECT_TRUE(tapUntilChanged(road, kDownloadCompleteOK, kAlertArea)) << "OK left \"Download Complete\" up";
     tapAndSettle(road, kDownloadTabFirstRow);
     tapAndSettle(road, kColourPanelClose);
     road.step("downloaded-font");
@@ -423,11 +444,12 @@ TEST(TextRoad, FontSamplesKeepTheirFontAroundTheDeletionScreen) {
     ASSERT_NO_FATAL_FAILURE(openFontListFor(road, "Snapora"));
     tapAndSettle(road, kFontListDownloadTab);
     tapAndSettle(road, kDownloadTabSecondRow);
+    const Picture noAlert = road.picture(kAlertArea);
     steps::tap(road, kFontPageDownloadButton);
     road.waitUntil([&] { return savedFontStates(road).find("<true/>") != std::string::npos; });
     road.waitForIdle();
-    road.waitForStill(steps::kWholeScreen);
-    tapAndSettle(road, kDownloadCompleteOK);
+    EXPECT_TRUE(road.waitForChange(kAlertArea, noAlert)) << "no \"Download Complete\" came";
+    EXPECT_TRUE(tapUntilChanged(road, kDownloadCompleteOK, kAlertArea)) << "OK left \"Download Complete\" up";
     road.step("downloaded-list");
     const Picture before = road.picture(kDownloadTabFirstRowArea);
 
@@ -445,9 +467,9 @@ TEST(TextRoad, FontSamplesKeepTheirFontAroundTheDeletionScreen) {
     const int inFont = inkWidth(before);
     ASSERT_GT(inFont, 20) << "no sample in the download tab's first row";
 
-    tapAndSettle(road, kDownloadedSectionMenuButton);
+    ASSERT_TRUE(tapUntilChanged(road, kDownloadedSectionMenuButton, kSectionMenuArea)) << "no section menu came";
     road.step("section-menu");
-    tapAndSettle(road, kSectionMenuEditRow);
+    ASSERT_TRUE(tapUntilChanged(road, kSectionMenuEditRow, steps::kWholeScreen)) << "no deletion screen came";
     road.step("deletion-screen");
     int inDeletion = 0;
     EXPECT_TRUE(road.waitForPicture(kDeletionScreenFirstRowArea, [&](const Picture& seen) {

@@ -428,6 +428,25 @@ TEST_F(WebViewTest, DraggingScrollsThePageAndTheScrollViewFollows) {
     EXPECT_TRUE(waitFor([&] { return js("window.pageYOffset") == "100"; }, 10)) << js("window.pageYOffset");
 }
 
+// A page busy with a script while the finger moves (as a busy machine keeps any page): the moves
+// that wait for it still scroll it the whole drag, not only by the last of them.
+TEST_F(WebViewTest, ADragWhileThePageIsBusyScrollsItTheWholeWay) {
+    webView->loadHTMLString_baseURL("<body style='margin:0'><div style='height:3000px;background:#eee'>tall</div></body>",
+                                    std::nullopt);
+    ASSERT_TRUE(waitForLoad());
+    js("setTimeout(function(){var t=Date.now();while(Date.now()-t<500){}},0);0");
+    auto touches = EventInjector::touchDown({Point{160, 400}}, window);
+    for (int step = 1; step <= 10; ++step) {
+        EventInjector::touchMove(touches, {Point{160, 400 - 25.0f * static_cast<float>(step)}});
+        EventInjector::wait(0.03);
+    }
+    EventInjector::wait(0.3);
+    EventInjector::touchUp(touches);
+    EXPECT_TRUE(waitFor([&] { return std::atoi(js("window.pageYOffset").c_str()) >= 220; })) << js("window.pageYOffset");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the page has come to rest
+    EXPECT_NEAR(std::atoi(js("window.pageYOffset").c_str()), 250, 30);
+}
+
 TEST_F(WebViewTest, KeyboardTypesIntoTheFocusedField) {
     webView->loadHTMLString_baseURL(
         "<body style='margin:0'><input id='f' style='position:absolute;top:0;left:0;width:300px;height:50px'></body>",
