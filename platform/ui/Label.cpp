@@ -41,27 +41,38 @@ bool sameFont(const std::shared_ptr<const Font>& a, const std::shared_ptr<const 
 // Text partly drawn in a face whose line box is taller than the label's own font's (Thai, whose
 // face sets its upper marks high in a tall line) can be taller than a label sized for its font;
 // its line box, centred, would put the marks above the label's top. Such text is moved, by the
-// least amount, until no ink falls outside the bounds (its ink centred on them when it cannot
-// fit). Text in the label's own font is never moved: its line box is that font's.
-CGFloat inkShift(std::string_view text, const TextAttributes& attributes, unsigned options, Size size, int lines,
-                 const Rect& rect, const Rect& target) {
-    if (size.height <= rect.size.height + 0.01f || lines <= 0) return 0;
+// least amount, until no ink falls outside area (the bounds less the label's fallback ink insets;
+// ink taller than the area is centred on it and drawn just small enough to fill it). Text in the label's own font is never moved: its
+// line box is that font's.
+struct InkFit {
+    CGFloat shift = 0;
+    // Ink taller than the area is drawn smaller, by this factor about anchor, to fill it.
+    CGFloat scale = 1;
+    Point anchor;
+};
+
+InkFit inkShift(std::string_view text, const TextAttributes& attributes, unsigned options, Size size, int lines,
+                const Rect& rect, const Rect& area, const Rect& target) {
+    if (lines <= 0) return {};
+    // A line box inside the area keeps its ink there too.
+    if (size.height <= rect.size.height + 0.01f && rect == area) return {};
     TextAttributes own = attributes;
     own.colorRuns.clear();
     const CGFloat ownLine = StringDrawing::sizeWithAttributes("Hg", own).height;
-    if (size.height <= ownLine * static_cast<CGFloat>(lines) + 0.01f) return 0;
+    if (size.height <= ownLine * static_cast<CGFloat>(lines) + 0.01f) return {};
     const graphics::TextOutline shape = StringDrawing::outline(text, target, options, attributes);
     Rect ink = Rect::null();
     for (const auto& piece : shape.pieces) ink = ink.unionWith(piece.path.boundingBox());
     for (const auto& glyphs : shape.colorGlyphs) ink = ink.unionWith(glyphs.rect);
-    if (ink.isNull() || ink.isEmpty()) return 0;
+    if (ink.isNull() || ink.isEmpty()) return {};
     const CGFloat pointSize = attributes.font ? attributes.font->pointSize() : 0;
     const CGFloat stroke = std::fabs(attributes.strokeWidth) / 100 * pointSize / 2;
     const CGFloat top = ink.minY() - stroke, bottom = ink.maxY() + stroke;
-    if (bottom - top > rect.size.height) return rect.midY() - (top + bottom) / 2;
-    if (top < rect.minY()) return rect.minY() - top;
-    if (bottom > rect.maxY()) return rect.maxY() - bottom;
-    return 0;
+    if (bottom - top > area.size.height)
+        return {area.midY() - (top + bottom) / 2, area.size.height / (bottom - top), Point{ink.midX(), area.midY()}};
+    if (top < area.minY()) return {area.minY() - top, 1, {}};
+    if (bottom > area.maxY()) return {area.maxY() - bottom, 1, {}};
+    return {};
 }
 
 }  // namespace
@@ -154,6 +165,11 @@ void Label::setShadowColor(std::optional<Color> color) {
 
 void Label::setShadowOffset(Size offset) {
     shadowOffset_ = offset;
+    setNeedsDisplay();
+}
+
+void Label::setFallbackInkInsets(const graphics::EdgeInsets& insets) {
+    fallbackInkInsets_ = insets;
     setNeedsDisplay();
 }
 
@@ -336,10 +352,19 @@ void Label::drawTextInRect(const Rect& rect) {
     } else {
         target = Rect(rect.origin.x, y, rect.size.width, box.drawHeight);
     }
-    target = target.offsetBy(0, inkShift(box.text, box.attributes, box.options, box.size, box.lines, rect, target));
+    const InkFit fit = inkShift(box.text, box.attributes, box.options, box.size, box.lines, rect,
+                                graphics::insetRect(rect, fallbackInkInsets_), target);
+    target = target.offsetBy(0, fit.shift);
 
     auto context = graphics::getCurrentContext();
     if (!context) return;
+    const bool scaled = fit.scale < 1;
+    if (scaled) {
+        context->saveGState();
+        context->translateCTM(fit.anchor.x, fit.anchor.y);
+        context->scaleCTM(fit.scale, fit.scale);
+        context->translateCTM(-fit.anchor.x, -fit.anchor.y);
+    }
     if (shadowColor_) {
         TextAttributes shadow = box.attributes;
         shadow.foregroundColor = *shadowColor_;
@@ -349,6 +374,7 @@ void Label::drawTextInRect(const Rect& rect) {
                                     box.options, shadow);
     }
     StringDrawing::drawWithRect(*context, box.text, target, box.options, box.attributes);
+    if (scaled) context->restoreGState();
 }
 
 }  // namespace platform::ui

@@ -73,6 +73,10 @@ public:
     void setShadowColor(std::optional<Color> color);
     Size shadowOffset() const { return shadowOffset_; }
     void setShadowOffset(Size offset);
+    // The part of the bounds that the ink of text drawn in a taller fallback face keeps to (the
+    // whole bounds by default): a label that overlaps a neighbour keeps such marks off it.
+    const graphics::EdgeInsets& fallbackInkInsets() const { return fallbackInkInsets_; }
+    void setFallbackInkInsets(const graphics::EdgeInsets& insets);
     const std::optional<Color>& highlightedTextColor() const { return highlightedTextColor_; }
     void setHighlightedTextColor(std::optional<Color> color);
     bool isHighlighted() const { return highlighted_; }
@@ -113,6 +117,7 @@ private:
     std::optional<Color> shadowColor_;
     std::optional<Color> highlightedTextColor_;
     Size shadowOffset_{0, -1};
+    graphics::EdgeInsets fallbackInkInsets_{};
     TextAlignment alignment_ = TextAlignment::Left;
     LineBreakMode lineBreakMode_ = LineBreakMode::TruncatingTail;
     BaselineAdjustment baselineAdjustment_ = BaselineAdjustment::AlignBaselines;

@@ -228,6 +228,10 @@ std::shared_ptr<OutlinedLabel> SPXHomeViewController::createAlphaButtonLabelWith
     label->setBackgroundColor(Color::clear());
     label->setTextAlignment(platform::ui::TextAlignment::Center);
     label->setContentMode(platform::ui::ContentMode::Top);
+    // The label overlaps the bottom of its tile; marks that a taller fallback face sets high (Thai's
+    // upper marks) stay a point below the tile's edge. Text in the label's own font is not moved.
+    const CGFloat overlap = std::max<CGFloat>(0, kTileSize - frame.origin.y);
+    label->setFallbackInkInsets({overlap + 1, 0, 0, 0});
     return label;
 }
 

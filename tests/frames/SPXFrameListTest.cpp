@@ -541,6 +541,30 @@ TEST_F(SPXFramePackTableTest, ListMovesToAPackClosesWithNothingAndHandsItsStateB
     EXPECT_EQ(results->state->selectedSectionId, 0);
 }
 
+// Every tab of the list shows a picture in both its states: a tinted shape with clear ground
+// around it, never a filled square (an opaque drawing that the skin's tint covers whole).
+TEST_F(SPXFramePackTableTest, EveryTabShowsAPictureNotAFilledSquare) {
+    auto results = std::make_shared<ListResults>();
+    SPXFrameTableState opening;
+    opening.selectedTabIndex = 4;
+    auto list = SPXPostFrameTableViewController::create(opening, results);
+    ASSERT_TRUE(list->view() && list->tabMenu());
+    for (int tab = 0; tab < 7; ++tab) {
+        if (tab == 2) continue;  // the unused place
+        for (auto state : {platform::ui::kControlStateNormal, platform::ui::kControlStateSelected}) {
+            SCOPED_TRACE(testing::Message() << "tab " << tab << " state " << state);
+            auto image = list->tabMenu()->buttonAtSegmentIndex(static_cast<std::size_t>(tab))->imageForState(state);
+            ASSERT_TRUE(image && image->CGImage());
+            const auto& bitmap = *image->CGImage();
+            int clear = 0, inked = 0;
+            for (int y = 0; y < bitmap.height(); ++y)
+                for (int x = 0; x < bitmap.width(); ++x) (bitmap.pixelAt(x, y) >> 24 < 16 ? clear : inked) += 1;
+            EXPECT_GT(inked, 0);
+            EXPECT_GT(clear, bitmap.width() * bitmap.height() / 10) << "a filled square";
+        }
+    }
+}
+
 TEST(SPXFrameListScreenTest, PreviewBoxFollowsTheImageModeOrThePhotoAndItsTurn) {
     using Panel = SPXFramePreviewController;
     const platform::graphics::Size screen{320, 568};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
 
@@ -86,4 +88,25 @@ TEST(SPXFrameSectionScrollMenuViewTest, DragsFromTheDimmedNeighboursReachTheDrum
     EXPECT_NE(menu->hitTest_withEvent({25, 10}, nullptr), menu->backgroundScrollView());
     // The enabled button in the band keeps its touch.
     EXPECT_EQ(menu->hitTest_withEvent({25, 53}, nullptr), menu->buttonForTab(1));
+}
+
+// Each category's button shows a picture in both states: a tinted shape on clear ground, never a
+// filled square (an opaque drawing that the skin's tint covers whole).
+TEST(SPXFrameSectionScrollMenuViewTest, EveryCategoryShowsAPictureNotAFilledSquare) {
+    auto owner = std::make_shared<Owner>();
+    auto menu = fourCategories(owner);
+    menu->addPatternMenu();
+    menu->addShapeMenu();
+    for (std::int32_t tab : menu->frameScrollMenuArray())
+        for (auto state : {platform::ui::kControlStateNormal, platform::ui::kControlStateSelected}) {
+            SCOPED_TRACE(testing::Message() << "tab " << tab << " state " << state);
+            auto image = menu->buttonForTab(tab)->imageForState(state);
+            ASSERT_TRUE(image && image->CGImage());
+            const auto& bitmap = *image->CGImage();
+            int clear = 0, inked = 0;
+            for (int y = 0; y < bitmap.height(); ++y)
+                for (int x = 0; x < bitmap.width(); ++x) (bitmap.pixelAt(x, y) >> 24 < 16 ? clear : inked) += 1;
+            EXPECT_GT(inked, 0);
+            EXPECT_GT(clear, bitmap.width() * bitmap.height() / 10) << "a filled square";
+        }
 }

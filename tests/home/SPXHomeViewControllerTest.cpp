@@ -10,12 +10,14 @@
 #include "gallery/KXGestureController.h"
 #include "home/SPXHomeViewController.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Locale.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/OutlinedLabel.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
+#include "platform/ui/Window.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXAlphaHighlightedButton.h"
 #include "ui/SPXCustomAlertView.h"
@@ -105,6 +107,56 @@ TEST_F(HomeScreenTest, TilesAndPanelFollowTheScreenWidth) {
         EXPECT_TRUE(home()->campaignButton()->isHidden());
         EXPECT_EQ(home()->cameraButtonLabel()->text(), "Camera");
     }
+}
+
+// A tile's label overlaps the tile's bottom by 3 points. Thai's fallback face sets its upper marks
+// high: they stay below the tile's edge, not on the picture above them; text in the label's own
+// font (English) is drawn as a label without that care draws it.
+TEST_F(HomeScreenTest, ThaiUpperMarksStayBelowTheirTile) {
+    // The topmost window row (at 2 pixels a point) where the label's drawing changes the window.
+    auto inkTop = [&](const std::shared_ptr<platform::ui::View>& label) {
+        auto shown = window->snapshotImage(2);
+        label->setHidden(true);
+        auto hidden = window->snapshotImage(2);
+        label->setHidden(false);
+        EXPECT_TRUE(shown && hidden);
+        if (!shown || !hidden) return -1;
+        const Point origin = label->convertPoint_toView(Point{0, 0}, nullptr);
+        const int x0 = static_cast<int>(origin.x * 2), y0 = static_cast<int>(origin.y * 2);
+        const int w = static_cast<int>(label->bounds().size.width * 2), h = static_cast<int>(label->bounds().size.height * 2);
+        for (int y = std::max(0, y0); y < y0 + h; ++y)
+            for (int x = std::max(0, x0); x < x0 + w; ++x)
+                if (shown->CGImage()->pixelAt(x, y) != hidden->CGImage()->pixelAt(x, y)) return y;
+        return -1;
+    };
+    for (const char* language : {"th", "en"}) {
+        SCOPED_TRACE(language);
+        platform::foundation::Locale::setPreferredLanguagesForTesting(std::vector<std::string>{language});
+        usePhone(320, 568);
+        startRouter();
+        ASSERT_TRUE(home() && home()->isViewLoaded());
+        for (const auto& tile : {home()->albumButton(), home()->cameraButton(), home()->paintButton(),
+                                 home()->collageButton()}) {
+            std::shared_ptr<platform::ui::OutlinedLabel> label;
+            for (const auto& view : tile->subviews())
+                if (auto found = std::dynamic_pointer_cast<platform::ui::OutlinedLabel>(view)) label = found;
+            ASSERT_TRUE(label);
+            SCOPED_TRACE(label->text());
+            const int top = inkTop(label);
+            ASSERT_GE(top, 0) << "the label draws";
+            const int tileBottom = static_cast<int>(tile->convertPoint_toView(Point{0, 100}, nullptr).y * 2);
+            if (std::string(language) == "th") {
+                EXPECT_GT(top, tileBottom) << "a mark on the tile's edge or above it";
+            } else {
+                const auto insets = label->fallbackInkInsets();
+                label->setFallbackInkInsets({});
+                EXPECT_EQ(inkTop(label), top) << "English is not moved";
+                label->setFallbackInkInsets(insets);
+            }
+        }
+        router.reset();
+    }
+    platform::foundation::Locale::setPreferredLanguagesForTesting(std::nullopt);
 }
 
 TEST_F(HomeScreenTest, StatusBarGapFollowsTheBarWhileHomeIsVisible) {

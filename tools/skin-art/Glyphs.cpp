@@ -581,6 +581,13 @@ const std::map<std::string, IconDraw>& icons() {
                  i.line({{0.14, t}, {0.86, t}});
              }
          }},
+        // A pattern's sign: a frame of three by three cells, every other cell filled (a shape the
+        // skin can tint, unlike the opaque transparency checker).
+        {"checks", [](const Icon& i, Pen&) {
+             i.frame(0.14, 0.14, 0.72, 0.72);
+             for (int row = 0; row < 3; ++row)
+                 for (int col = row % 2; col < 3; col += 2) i.block(0.14 + col * 0.24, 0.14 + row * 0.24, 0.24, 0.24, 0);
+         }},
         {"ratio", [](const Icon& i, Pen& pen) {
              const std::string& a = pen.row.argument;
              if (a == "1x1") i.frame(0.2, 0.2, 0.6, 0.6);
