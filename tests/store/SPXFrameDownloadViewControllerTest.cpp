@@ -586,8 +586,9 @@ TEST_F(SPXFrameDownloadViewControllerTest, ThePeriodLinesBreakNoWord) {
             EXPECT_LE(label->sizeThatFits({frame.size.width, 1000}).height, std::ceil(frame.size.height)) << "cut";
             EXPECT_EQ(brokenWords(*label), std::vector<std::string>());
         }
-        if (std::string(language) == "en")  // the line the fault showed in: two lines at this width
+        if (std::string(language) == "en") {  // the line the fault showed in: two lines at this width
             EXPECT_GT(page->validForLabel()->frame().size.height, page->validForLabel()->font()->lineHeight() * 1.5f);
+        }
         page->dismissViewControllerAnimated_completion(false, nullptr);
         RunLoop::main().runFor(0.1);
         page.reset();
