@@ -64,7 +64,7 @@
 #include "ui/SPXSectionMenuView.h"
 #include "ui/SPXSegmentedControl.h"
 #include "ui/SPXStampSectionMenus.h"
-#include "support/NewMarkChecks.h"
+#include "support/PickerChecks.h"
 
 using platform::dispatch::RunLoop;
 using platform::foundation::Date;

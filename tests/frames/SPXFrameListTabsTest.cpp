@@ -32,7 +32,7 @@
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXSectionMenuView.h"
 #include "ui/SPXSegmentedControl.h"
-#include "support/NewMarkChecks.h"
+#include "support/PickerChecks.h"
 
 using platform::ui::IndexPath;
 

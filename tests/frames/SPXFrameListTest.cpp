@@ -44,6 +44,7 @@
 #include "ui/SPXProgressView.h"
 #include "ui/SPXSegmentedControl.h"
 #include "support/Waits.h"
+#include "support/PickerChecks.h"
 
 using platform::ui::TableViewCellStyle;
 
@@ -555,12 +556,7 @@ TEST_F(SPXFramePackTableTest, EveryTabShowsAPictureNotAFilledSquare) {
             SCOPED_TRACE(testing::Message() << "tab " << tab << " state " << state);
             auto image = list->tabMenu()->buttonAtSegmentIndex(static_cast<std::size_t>(tab))->imageForState(state);
             ASSERT_TRUE(image && image->CGImage());
-            const auto& bitmap = *image->CGImage();
-            int clear = 0, inked = 0;
-            for (int y = 0; y < bitmap.height(); ++y)
-                for (int x = 0; x < bitmap.width(); ++x) (bitmap.pixelAt(x, y) >> 24 < 16 ? clear : inked) += 1;
-            EXPECT_GT(inked, 0);
-            EXPECT_GT(clear, bitmap.width() * bitmap.height() / 10) << "a filled square";
+            snapora::testing::expectAPictureNotAFilledSquare(*image->CGImage());
         }
     }
 }

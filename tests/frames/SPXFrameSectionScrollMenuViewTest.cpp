@@ -6,6 +6,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
+#include "support/PickerChecks.h"
 
 namespace {
 
@@ -102,11 +103,6 @@ TEST(SPXFrameSectionScrollMenuViewTest, EveryCategoryShowsAPictureNotAFilledSqua
             SCOPED_TRACE(testing::Message() << "tab " << tab << " state " << state);
             auto image = menu->buttonForTab(tab)->imageForState(state);
             ASSERT_TRUE(image && image->CGImage());
-            const auto& bitmap = *image->CGImage();
-            int clear = 0, inked = 0;
-            for (int y = 0; y < bitmap.height(); ++y)
-                for (int x = 0; x < bitmap.width(); ++x) (bitmap.pixelAt(x, y) >> 24 < 16 ? clear : inked) += 1;
-            EXPECT_GT(inked, 0);
-            EXPECT_GT(clear, bitmap.width() * bitmap.height() / 10) << "a filled square";
+            snapora::testing::expectAPictureNotAFilledSquare(*image->CGImage());
         }
 }

@@ -1,4 +1,4 @@
-// Checks shared by the pickers' Frame/Stamp title switch tests.
+// Checks shared by the pickers' tests: the title switch's new mark, the tabs' icons.
 #pragma once
 
 #include <algorithm>
@@ -30,6 +30,17 @@ inline void expectNewMarkClearOfTheTitles(platform::ui::View& container, const p
             EXPECT_FALSE(markRect.intersects(half->frame())) << "\"" << *half->currentTitle() << "\" hides the mark";
         }
     }
+}
+
+// A tab's icon, as the skin tints it, shows a shape: some ink, and clear ground around it (more
+// than a tenth of it), not a square filled whole.
+template <class Bitmap>
+void expectAPictureNotAFilledSquare(const Bitmap& bitmap) {
+    int clear = 0, inked = 0;
+    for (int y = 0; y < bitmap.height(); ++y)
+        for (int x = 0; x < bitmap.width(); ++x) (bitmap.pixelAt(x, y) >> 24 < 16 ? clear : inked) += 1;
+    EXPECT_GT(inked, 0);
+    EXPECT_GT(clear, bitmap.width() * bitmap.height() / 10) << "a filled square";
 }
 
 }  // namespace snapora::testing
