@@ -128,6 +128,13 @@ protected:
         return waitFor([&] { return delegate->finished > finished || delegate->failed > failed; });
     }
     std::string js(const std::string& script) { return webView->stringByEvaluatingJavaScriptFromString(script); }
+    // Waits until the page has painted its content, as the page itself says. The engine drops the
+    // scroll of a drag that comes before (the page never sees it, not even later), and on a busy
+    // machine the load is reported finished before that: the view reports it without a frame
+    // when none came within a few seconds.
+    bool waitForFirstPaint() {
+        return waitFor([&] { return js("performance.getEntriesByName('first-contentful-paint').length") == "1"; });
+    }
     std::uint32_t pixelAt(int x, int y) {
         const auto& contents = webView->layer()->contents();
         return contents ? contents->pixelAt(x, y) : 0;
@@ -403,6 +410,7 @@ TEST_F(WebViewTest, DraggingScrollsThePageAndTheScrollViewFollows) {
     webView->loadHTMLString_baseURL("<body style='margin:0'><div style='height:3000px;background:#eee'>tall</div></body>",
                                     std::nullopt);
     ASSERT_TRUE(waitForLoad());
+    ASSERT_TRUE(waitForFirstPaint());
     EXPECT_EQ(js("window.pageYOffset"), "0");
     // A finger drags the page up by 250 points and rests before it lifts: no fling.
     auto touches = EventInjector::touchDown({Point{160, 400}}, window);
@@ -434,6 +442,7 @@ TEST_F(WebViewTest, ADragWhileThePageIsBusyScrollsItTheWholeWay) {
     webView->loadHTMLString_baseURL("<body style='margin:0'><div style='height:3000px;background:#eee'>tall</div></body>",
                                     std::nullopt);
     ASSERT_TRUE(waitForLoad());
+    ASSERT_TRUE(waitForFirstPaint());
     js("setTimeout(function(){var t=Date.now();while(Date.now()-t<500){}},0);0");
     auto touches = EventInjector::touchDown({Point{160, 400}}, window);
     for (int step = 1; step <= 10; ++step) {
