@@ -556,6 +556,59 @@ TEST_F(KXScreensTest, CheckBoxesStopAtTheLimit) {
     EXPECT_TRUE(checks[2]->isSelected());
 }
 
+// Keeps the library's load result for the test to hand to the screen when it chooses.
+class RecordingSectionsReceiver : public KXAssetSectionsDelegate {
+public:
+    void kxAssetsLibraryDidGetAssetSections(const std::shared_ptr<KXAssetSections>& result) override { sections = result; }
+    std::shared_ptr<KXAssetSections> sections;
+};
+
+TEST_F(KXScreensTest, ALoadResultArrivingUnderTheFingerKeepsItsTick) {
+    // A library change reloads the thumbnails whenever its result comes, here between the
+    // finger's touch on a check box and its lift; the tick goes to the photo that was touched,
+    // also when a photo older than all came in and moved every section down by one.
+    struct Row {
+        const char* note;
+        bool olderPhotoArrives;
+    } rows[] = {{"the same photos", false}, {"an older photo came in", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.note);
+        auto c = config();
+        c->legacyConfig()->setCanMultiSelect(true);
+        c->legacyConfig()->setMaxSelectCount(5);
+        launch(c);
+        ASSERT_TRUE(waitForThumbnails(6));
+        scrollToTop();
+        auto screen = topThumbnails();
+        auto library = picker()->assetsLibrary();
+        const auto touched = screen->assetWithSection_row(1, 0)->URL();
+        if (row.olderPhotoArrives) writePhoto("Trips/older.jpg", "2026:04:01 08:00:00");
+        auto receiver = std::make_shared<RecordingSectionsReceiver>();
+        library->loadAllAssets_isPartiallyLoad_delegate(screen->group(), false, receiver);
+        ASSERT_TRUE(legacytest::runUntil([&] { return receiver->sections != nullptr; }));
+        const auto before = screen->assetSections();
+
+        auto finger = EventInjector::touchDown({centerOf(thumbnail(1, 0)->viewWithTag(KXAssetsCell::kCheckButtonTag))}, window);
+        screen->kxAssetsLibraryDidGetAssetSections(receiver->sections);
+        EventInjector::touchUp(finger);
+        ASSERT_TRUE(legacytest::runUntil([&] {
+            run(0.1);
+            return screen->assetSections() != before;
+        })) << "the result is shown once the finger is up";
+        run(0.6);
+
+        ASSERT_EQ(library->getCountOfSelectedAssets(), 1u);
+        EXPECT_EQ(library->selectedAssets()[0]->URL(), touched);
+        auto check = std::dynamic_pointer_cast<platform::ui::Button>(
+            thumbnail(row.olderPhotoArrives ? 2 : 1, 0)->viewWithTag(KXAssetsCell::kCheckButtonTag));
+        EXPECT_TRUE(check && check->isSelected()) << "the new rows show the tick";
+
+        root->dismissViewControllerAnimated_completion(false);
+        run(0.5);
+        library->resetSelectedAssets();
+    }
+}
+
 TEST_F(KXScreensTest, DraggingDownInANarrowColumnCancelsFromTheViewer) {
     // The rule: more than 80 points down while the finger stays within 40 points across. The
     // drag is measured from where the scroll view starts dragging (after its touch slop), so the
