@@ -581,7 +581,7 @@ TEST_F(KXScreensTest, ALoadResultArrivingUnderTheFingerKeepsItsTick) {
         scrollToTop();
         auto screen = topThumbnails();
         auto library = picker()->assetsLibrary();
-        const auto touched = screen->assetWithSection_row(1, 0)->URL();
+        const auto touched = screen->assetWithSection_row(1, 0)->URL().value().absoluteString();
         if (row.olderPhotoArrives) writePhoto("Trips/older.jpg", "2026:04:01 08:00:00");
         auto receiver = std::make_shared<RecordingSectionsReceiver>();
         library->loadAllAssets_isPartiallyLoad_delegate(screen->group(), false, receiver);
@@ -589,7 +589,9 @@ TEST_F(KXScreensTest, ALoadResultArrivingUnderTheFingerKeepsItsTick) {
         const auto before = screen->assetSections();
 
         auto finger = EventInjector::touchDown({centerOf(thumbnail(1, 0)->viewWithTag(KXAssetsCell::kCheckButtonTag))}, window);
+        run(0.02);
         screen->kxAssetsLibraryDidGetAssetSections(receiver->sections);
+        run(0.03);
         EventInjector::touchUp(finger);
         ASSERT_TRUE(legacytest::runUntil([&] {
             run(0.1);
@@ -598,9 +600,10 @@ TEST_F(KXScreensTest, ALoadResultArrivingUnderTheFingerKeepsItsTick) {
         run(0.6);
 
         ASSERT_EQ(library->getCountOfSelectedAssets(), 1u);
-        EXPECT_EQ(library->selectedAssets()[0]->URL(), touched);
-        auto check = std::dynamic_pointer_cast<platform::ui::Button>(
-            thumbnail(row.olderPhotoArrives ? 2 : 1, 0)->viewWithTag(KXAssetsCell::kCheckButtonTag));
+        EXPECT_EQ(library->selectedAssets()[0]->URL().value().absoluteString(), touched);
+        auto shown = thumbnail(row.olderPhotoArrives ? 2 : 1, 0);
+        ASSERT_NE(shown, nullptr);
+        auto check = std::dynamic_pointer_cast<platform::ui::Button>(shown->viewWithTag(KXAssetsCell::kCheckButtonTag));
         EXPECT_TRUE(check && check->isSelected()) << "the new rows show the tick";
 
         root->dismissViewControllerAnimated_completion(false);
