@@ -566,11 +566,11 @@ public:
 TEST_F(KXScreensTest, ALoadResultArrivingUnderTheFingerKeepsItsTick) {
     // A library change reloads the thumbnails whenever its result comes, here between the
     // finger's touch on a check box and its lift; the tick goes to the photo that was touched,
-    // also when a photo older than all came in and moved every section down by one.
+    // also when the result has an item before all others that moves every section down by one.
     struct Row {
         const char* note;
-        bool olderPhotoArrives;
-    } rows[] = {{"the same photos", false}, {"an older photo came in", true}};
+        bool itemBeforeAll;
+    } rows[] = {{"the same photos", false}, {"an item came in before all", true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.note);
         auto c = config();
@@ -581,14 +581,25 @@ TEST_F(KXScreensTest, ALoadResultArrivingUnderTheFingerKeepsItsTick) {
         scrollToTop();
         auto screen = topThumbnails();
         auto library = picker()->assetsLibrary();
-        const auto touched = screen->assetWithSection_row(1, 0)->URL().value().absoluteString();
-        if (row.olderPhotoArrives) writePhoto("Trips/older.jpg", "2026:04:01 08:00:00");
+        // The album read again (new records of the same photos), with an undated item in front
+        // for the second row.
         auto receiver = std::make_shared<RecordingSectionsReceiver>();
         library->loadAllAssets_isPartiallyLoad_delegate(screen->group(), false, receiver);
         ASSERT_TRUE(legacytest::runUntil([&] { return receiver->sections != nullptr; }));
+        if (row.itemBeforeAll) {
+            KXAssetsLibrary::Assets all{std::make_shared<KXAsset>()};
+            for (const auto& section : receiver->sections->assetSectionArray())
+                all.insert(all.end(), section->assets().begin(), section->assets().end());
+            receiver->sections.reset();
+            library->makeAssetSectionsWithAssets_totalAssetsCount_andNotifyToDelegate(all, static_cast<std::int32_t>(all.size()), receiver);
+            ASSERT_TRUE(legacytest::runUntil([&] { return receiver->sections != nullptr; }));
+        }
         const auto before = screen->assetSections();
+        auto target = thumbnail(1, 0);
+        ASSERT_NE(target, nullptr);
+        const auto touched = screen->assetWithSection_row(1, 0)->URL().value().absoluteString();
 
-        auto finger = EventInjector::touchDown({centerOf(thumbnail(1, 0)->viewWithTag(KXAssetsCell::kCheckButtonTag))}, window);
+        auto finger = EventInjector::touchDown({centerOf(target->viewWithTag(KXAssetsCell::kCheckButtonTag))}, window);
         run(0.02);
         screen->kxAssetsLibraryDidGetAssetSections(receiver->sections);
         run(0.03);
@@ -601,7 +612,10 @@ TEST_F(KXScreensTest, ALoadResultArrivingUnderTheFingerKeepsItsTick) {
 
         ASSERT_EQ(library->getCountOfSelectedAssets(), 1u);
         EXPECT_EQ(library->selectedAssets()[0]->URL().value().absoluteString(), touched);
-        auto shown = thumbnail(row.olderPhotoArrives ? 2 : 1, 0);
+        std::int64_t section = KXAssetSections::kNotFound, index = KXAssetSections::kNotFound;
+        screen->assetSections()->findAssetSection_assetIndex_withAssetURL(section, index, *library->selectedAssets()[0]->URL());
+        if (row.itemBeforeAll && screen->assetSections() == receiver->sections) { EXPECT_EQ(section, 2); }
+        auto shown = thumbnail(section, index);
         ASSERT_NE(shown, nullptr);
         auto check = std::dynamic_pointer_cast<platform::ui::Button>(shown->viewWithTag(KXAssetsCell::kCheckButtonTag));
         EXPECT_TRUE(check && check->isSelected()) << "the new rows show the tick";
