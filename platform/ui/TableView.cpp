@@ -394,7 +394,10 @@ void TableView::enqueueCell(const std::shared_ptr<TableViewCell>& cell, const In
 void TableView::dropAllCells() {
     auto cells = std::move(visibleCells_);
     visibleCells_.clear();
-    for (const auto& [path, cell] : cells) enqueueCell(cell, path);
+    // Last row first: the pool hands out its newest cell first and the rows are tiled from the
+    // top, so each row still on screen gets its own cell back (a control under a finger, a
+    // running animation in a cell stay with their row).
+    for (auto it = cells.rbegin(); it != cells.rend(); ++it) enqueueCell(it->second, it->first);
     for (auto* views : {&headerViews_, &footerViews_}) {
         for (const auto& [section, view] : *views) view->removeFromSuperview();
         views->clear();

@@ -10,6 +10,8 @@
 // - cells only for the rows on screen: a row that leaves the bounds gives its cell to the reuse
 //   pool of its identifier (cells without one are dropped), dequeueReusableCellWithIdentifier
 //   hands them out again (after prepareForReuse); registered classes make new cells on demand;
+//   a reload gives each row still on screen the cell it had when the data source dequeues the
+//   rows from the top, as the table asks for them;
 // - section header and footer views (the delegate's, or a default one with the data source's
 //   title) made when they come on screen; in the plain style the header of the section at the
 //   top stays pinned to the top of the visible area while its section shows;

@@ -89,6 +89,13 @@ void KXAssetsViewController::loadAllAssets() {
 
 void KXAssetsViewController::kxAssetsLibraryDidGetAssetSections(const std::shared_ptr<KXAssetSections>& sections) {
     if (!navigationController() || !sections) return;
+    // A result that comes while a finger is on the thumbnails (a library change, the folder's
+    // rescan) waits until it lifts: the reload hands the rows' cells out again, so the check box
+    // under the finger would move away and the tick be lost at the lift.
+    if (auto table = tableView(); table && table->isTracking()) {
+        holdSectionsWhileTouched(sections);
+        return;
+    }
     if (sections->totalAssetsCount() > 0 && sections->assetSectionArray().empty()) {
         loadAllAssets();
         return;
@@ -118,6 +125,22 @@ void KXAssetsViewController::kxAssetsLibraryDidGetAssetSections(const std::share
         shouldScrollToBottom_ = false;
     }
     lastPhotoEndAssetURL_.reset();
+}
+
+void KXAssetsViewController::holdSectionsWhileTouched(const std::shared_ptr<KXAssetSections>& sections) {
+    heldSections_ = sections;
+    if (heldSectionsCheckScheduled_) return;
+    heldSectionsCheckScheduled_ = true;
+    std::weak_ptr<KXAssetsViewController> weakSelf = std::static_pointer_cast<KXAssetsViewController>(shared_from_this());
+    platform::dispatch::DispatchQueue::main()->after(kHeldSectionsCheckInterval, [weakSelf] {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        self->heldSectionsCheckScheduled_ = false;
+        auto held = std::move(self->heldSections_);
+        self->heldSections_.reset();
+        // Held again when the finger is still down.
+        if (held) self->kxAssetsLibraryDidGetAssetSections(held);
+    });
 }
 
 void KXAssetsViewController::refreshDataAnimated(bool animated) {

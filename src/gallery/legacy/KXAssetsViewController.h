@@ -1,6 +1,6 @@
 // KXAssetsViewController: the older picker's thumbnails of one album (photos, or movies for a
 // video picker) as rows under day headings with a counts footer. It loads the album through the
-// library, remembers its scroll position per album (or process-wide in a camera gallery), sets
+// library (a result that comes while a finger is on the rows is shown once it lifts), remembers its scroll position per album (or process-wide in a camera gallery), sets
 // KXLastGroupURL when it leaves an album other than the camera roll, and turns thumbnail taps
 // into the photo viewer (pushed or presented by the configuration's imageEndPresentStyle) or an
 // immediate pick (style 3), and check-box taps into ticks within the limit. It is also the
@@ -135,10 +135,16 @@ public:
 
 private:
     std::shared_ptr<KXAsset> assetForTag(std::int64_t tag) const;
+    // Keeps a load result until no finger is on the table (looked for every
+    // kHeldSectionsCheckInterval seconds), then shows it; a newer result replaces a held one.
+    void holdSectionsWhileTouched(const std::shared_ptr<KXAssetSections>& sections);
+    static constexpr double kHeldSectionsCheckInterval = 0.1;
 
     std::shared_ptr<KXAssetGroup> group_;
     std::weak_ptr<KXAssetsLibrary> library_;
     std::shared_ptr<KXAssetSections> assetSections_;
+    std::shared_ptr<KXAssetSections> heldSections_;
+    bool heldSectionsCheckScheduled_ = false;
     std::optional<platform::foundation::URL> lastPhotoEndAssetURL_;
     bool isAssetsFullyLoaded_ = false;
     std::weak_ptr<KXAssetsViewControllerDelegate> delegate_;

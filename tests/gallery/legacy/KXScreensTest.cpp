@@ -556,6 +556,76 @@ TEST_F(KXScreensTest, CheckBoxesStopAtTheLimit) {
     EXPECT_TRUE(checks[2]->isSelected());
 }
 
+// Keeps the library's load result for the test to hand to the screen when it chooses.
+class RecordingSectionsReceiver : public KXAssetSectionsDelegate {
+public:
+    void kxAssetsLibraryDidGetAssetSections(const std::shared_ptr<KXAssetSections>& result) override { sections = result; }
+    std::shared_ptr<KXAssetSections> sections;
+};
+
+TEST_F(KXScreensTest, ALoadResultArrivingUnderTheFingerKeepsItsTick) {
+    // A library change reloads the thumbnails whenever its result comes, here between the
+    // finger's touch on a check box and its lift; the tick goes to the photo that was touched,
+    // also when the result has an item before all others that moves every section down by one.
+    struct Row {
+        const char* note;
+        bool itemBeforeAll;
+    } rows[] = {{"the same photos", false}, {"an item came in before all", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.note);
+        auto c = config();
+        c->legacyConfig()->setCanMultiSelect(true);
+        c->legacyConfig()->setMaxSelectCount(5);
+        launch(c);
+        ASSERT_TRUE(waitForThumbnails(6));
+        scrollToTop();
+        auto screen = topThumbnails();
+        auto library = picker()->assetsLibrary();
+        // The album read again (new records of the same photos), with an undated item in front
+        // for the second row.
+        auto receiver = std::make_shared<RecordingSectionsReceiver>();
+        library->loadAllAssets_isPartiallyLoad_delegate(screen->group(), false, receiver);
+        ASSERT_TRUE(legacytest::runUntil([&] { return receiver->sections != nullptr; }));
+        if (row.itemBeforeAll) {
+            KXAssetsLibrary::Assets all{std::make_shared<KXAsset>()};
+            for (const auto& section : receiver->sections->assetSectionArray())
+                all.insert(all.end(), section->assets().begin(), section->assets().end());
+            receiver->sections.reset();
+            library->makeAssetSectionsWithAssets_totalAssetsCount_andNotifyToDelegate(all, static_cast<std::int32_t>(all.size()), receiver);
+            ASSERT_TRUE(legacytest::runUntil([&] { return receiver->sections != nullptr; }));
+        }
+        const auto before = screen->assetSections();
+        auto target = thumbnail(1, 0);
+        ASSERT_NE(target, nullptr);
+        const auto touched = screen->assetWithSection_row(1, 0)->URL().value().absoluteString();
+
+        auto finger = EventInjector::touchDown({centerOf(target->viewWithTag(KXAssetsCell::kCheckButtonTag))}, window);
+        run(0.02);
+        screen->kxAssetsLibraryDidGetAssetSections(receiver->sections);
+        run(0.03);
+        EventInjector::touchUp(finger);
+        ASSERT_TRUE(legacytest::runUntil([&] {
+            run(0.1);
+            return screen->assetSections() != before;
+        })) << "the result is shown once the finger is up";
+        run(0.6);
+
+        ASSERT_EQ(library->getCountOfSelectedAssets(), 1u);
+        EXPECT_EQ(library->selectedAssets()[0]->URL().value().absoluteString(), touched);
+        std::int64_t section = KXAssetSections::kNotFound, index = KXAssetSections::kNotFound;
+        screen->assetSections()->findAssetSection_assetIndex_withAssetURL(section, index, *library->selectedAssets()[0]->URL());
+        if (row.itemBeforeAll && screen->assetSections() == receiver->sections) { EXPECT_EQ(section, 2); }
+        auto shown = thumbnail(section, index);
+        ASSERT_NE(shown, nullptr);
+        auto check = std::dynamic_pointer_cast<platform::ui::Button>(shown->viewWithTag(KXAssetsCell::kCheckButtonTag));
+        EXPECT_TRUE(check && check->isSelected()) << "the new rows show the tick";
+
+        root->dismissViewControllerAnimated_completion(false);
+        run(0.5);
+        library->resetSelectedAssets();
+    }
+}
+
 TEST_F(KXScreensTest, DraggingDownInANarrowColumnCancelsFromTheViewer) {
     // The rule: more than 80 points down while the finger stays within 40 points across. The
     // drag is measured from where the scroll view starts dragging (after its touch slop), so the

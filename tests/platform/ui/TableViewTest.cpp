@@ -138,6 +138,24 @@ TEST_F(TableViewTest, ScrollingReusesCellsSoTheirNumberStaysBounded) {
     EXPECT_LE(rows->cellsMade, 12);
 }
 
+TEST_F(TableViewTest, AReloadGivesEachRowStillOnScreenItsOwnCellBack) {
+    // What a row's cell holds (a control under a finger, a running animation) stays with the
+    // row through a reload of the same rows.
+    rows->names = names(30);
+    table->reloadData();
+    table->setContentOffset({0, 3 * 44});
+    std::vector<std::shared_ptr<TableViewCell>> before;
+    const auto paths = table->indexPathsForVisibleRows();
+    for (const auto& path : paths) before.push_back(table->cellForRowAtIndexPath(path));
+    ASSERT_GT(before.size(), 2u);
+    table->reloadData();
+    ASSERT_EQ(table->indexPathsForVisibleRows(), paths);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(table->cellForRowAtIndexPath(paths[i]), before[i]) << platform::ui::toString(paths[i]);
+        EXPECT_EQ(before[i]->textLabel()->text(), "row " + std::to_string(paths[i].row()));
+    }
+}
+
 TEST_F(TableViewTest, ATapSelectsTheRowAndTheDelegateHearsInOrder) {
     rows->names = names(8);
     table->reloadData();
