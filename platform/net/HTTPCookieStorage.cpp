@@ -173,8 +173,30 @@ bool setLocked(HTTPCookieStorage::State& state, const HTTPCookie& cookie) {
         lastingChanged = lastingChanged || !same->isSessionOnly();
         state.cookies.erase(same);
     }
-    if (!cookie.isExpiredAt(Date::now())) state.cookies.push_back(cookie);
-    return trimLocked(state) || lastingChanged;
+    if (cookie.isExpiredAt(Date::now())) return lastingChanged;
+    state.cookies.push_back(cookie);
+    // The store kept the limits before this cookie, so only its domain, or the whole, can be over
+    // them now: the same trim as a full one, without recounting every domain on each cookie a
+    // page sets.
+    const std::string& domain = cookie.domain();
+    std::size_t total = state.cookies.size();
+    auto inDomain = static_cast<std::size_t>(std::count_if(state.cookies.begin(), state.cookies.end(),
+                                                           [&](const HTTPCookie& c) { return c.domain() == domain; }));
+    if (total <= HTTPCookieStorage::kMaxCookies && inDomain <= HTTPCookieStorage::kMaxCookiesPerDomain) return lastingChanged;
+    auto kept = state.cookies.begin();
+    for (auto it = state.cookies.begin(); it != state.cookies.end(); ++it) {
+        const bool mine = it->domain() == domain;
+        if ((mine && inDomain > HTTPCookieStorage::kMaxCookiesPerDomain) || total > HTTPCookieStorage::kMaxCookies) {
+            if (mine) --inDomain;
+            --total;
+            lastingChanged = lastingChanged || !it->isSessionOnly();
+            continue;
+        }
+        if (kept != it) *kept = std::move(*it);
+        ++kept;
+    }
+    state.cookies.erase(kept, state.cookies.end());
+    return lastingChanged;
 }
 
 }  // namespace
