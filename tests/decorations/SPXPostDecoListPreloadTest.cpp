@@ -16,6 +16,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/net/ServerConfiguration.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 using platform::foundation::UserDefaults;
 
@@ -111,7 +112,7 @@ TEST_F(DecoListPreloadTest, FramePreloadingAsksForThumbnailsPartsAndSamplesButNo
         return std::any_of(started.begin(), started.end(), [&](const std::string& url) { return url.ends_with(tail); });
     };
     // The middle priority's downloads start once the high one's have ended.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + snapora::testing::kHangTime;
     while (!asked("/frame/51/a_original.png") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     SPXRemoteDecoPreLoader::setEventHandlerForTesting(nullptr);

@@ -24,6 +24,7 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
+#include "support/Waits.h"
 
 using namespace filtertest;
 using Image = platform::graphics::Image;
@@ -237,7 +238,7 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         if (!platform::dispatch::DispatchQueue::main()->isCurrent()) {
             ++lookupsOffMain;
-            opened_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
+            opened_.wait_for(lock, snapora::testing::kHangTime, [this] { return open_; });
         }
         if (row < 0 || row >= static_cast<int>(rows_.size())) return std::nullopt;
         return rows_[static_cast<std::size_t>(row)];

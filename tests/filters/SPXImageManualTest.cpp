@@ -24,6 +24,7 @@
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
 #include "ui/SPXPinSlider.h"
+#include "support/Waits.h"
 
 using Image = platform::graphics::Image;
 using Color = platform::graphics::Color;
@@ -78,7 +79,7 @@ TEST(SPXImageManualHelperTest, OfThreeQuickRequestsTheRunningOneAndTheLastCallBa
         });
     };
     request(10);
-    ASSERT_EQ(helper->firstStarted.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(helper->firstStarted.get_future().wait_for(snapora::testing::kHangTime), std::future_status::ready);
     request(20);
     request(30);
 
@@ -132,7 +133,7 @@ TEST(SPXImageManualHelperTest, ZeroValuesAnswerTheOriginalsThemselves) {
 
     // Cleared in the background: the image goes.
     helper->clearHelper();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + snapora::testing::kHangTime;
     while (helper->originalImage() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(helper->originalImage(), nullptr);

@@ -23,6 +23,7 @@
 #include "platform/graphics/JpegCodec.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ protected:
                 }
                 done.set_value();
             });
-        EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(future.wait_for(snapora::testing::kHangTime), std::future_status::ready);
         queue->sync([] {});
         return *outcome;
     }

@@ -15,6 +15,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Sandbox.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 using platform::foundation::DeviceProfile;
 using platform::foundation::Sandbox;
@@ -167,7 +168,7 @@ TEST(SPXUtilityToolboxTest, PhotoAccessWaitsOffTheMainThreadOnly) {
     auto answer = std::async(std::launch::async, [] { return SPXUtility::isAvailableAccessPhotoAlbum(); });
     EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout) << "still undecided";
     EXPECT_EQ(DeviceProfile::requestPhotoLibraryAccess(), 3);
-    ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(answer.wait_for(snapora::testing::kHangTime), std::future_status::ready);
     EXPECT_TRUE(answer.get());
 }
 

@@ -14,6 +14,7 @@
 #include "platform/foundation/JSONSerialization.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 using namespace frametest;
 using platform::foundation::URL;
@@ -225,7 +226,7 @@ TEST_F(SPXImageFrameLoaderTest, ThePreBuildComposesCachedNonStretchThumbnailsOnl
                                                                     std::string(SPXImageFrameHelper::kDiskCacheScope));
     helper_->cachePreLoadWithRatio_size(0, {65, 65});
     const auto start = std::chrono::steady_clock::now();
-    while (helper_->frameThumbsCount() == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+    while (helper_->frameThumbsCount() == 0 && std::chrono::steady_clock::now() - start < snapora::testing::kHangTime)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(helper_->frameThumbsCount(), 1u);

@@ -17,6 +17,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Image.h"
+#include "support/Waits.h"
 
 using namespace gputest;
 using platform::capture::CaptureDevice;
@@ -80,7 +81,7 @@ public:
     }
     bool waitFor(std::size_t count) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return times_.size() >= count; });
+        return changed_.wait_for(lock, snapora::testing::kHangTime, [&] { return times_.size() >= count; });
     }
     std::vector<MediaTime> times() {
         std::lock_guard lock(mutex_);
@@ -115,7 +116,7 @@ public:
     }
     bool waitForCallbacks(int count) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return callbacks_ >= count; });
+        return changed_.wait_for(lock, snapora::testing::kHangTime, [&] { return callbacks_ >= count; });
     }
     std::shared_ptr<SampleBuffer> liveFrameDuringStill;
 
@@ -275,9 +276,12 @@ TEST_F(RastelCameraTest, TheFrameRangeAndMatrixAttachmentPickTheConversion) {
         const double green = (luma - row.kr * red - row.kb * blue) / (1 - row.kr - row.kb);
 
         filter->useNextFrameForImageCapture();
+        const auto framesBefore = counter.times().size();
         ASSERT_EQ(step->deliverPixelBuffer(buffer, MediaTime::make(++frameNumber, 30)),
                   platform::capture::FrameDelivery::Delivered);
         ASSERT_TRUE(camera->waitForCallbacks(++callbacks));
+        // Through the filter first: the capture itself waits only a bounded time.
+        ASSERT_TRUE(counter.waitFor(framesBefore + 1));
         auto image = filter->newCGImageFromCurrentlyProcessedOutput();
         ASSERT_TRUE(image);
         const Pixel p = pixelOf(*image, 1, 1);
@@ -364,7 +368,7 @@ TEST_F(RastelCameraTest, ACapturedStillComesUprightWithItsMetadataAndLiveFramesR
             metadataInBlock = camera->currentCaptureMetadata();
             done.set_value();
         });
-    ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(done.get_future().wait_for(snapora::testing::kHangTime), std::future_status::ready);
     ASSERT_TRUE(photo);
     expectQuadrants(*photo->CGImage(), *scene, false);
     ASSERT_TRUE(metadataInBlock);
@@ -384,7 +388,7 @@ TEST_F(RastelCameraTest, ACapturedStillComesUprightWithItsMetadataAndLiveFramesR
             jpeg.set_value(std::move(data));
         });
     auto jpegFuture = jpeg.get_future();
-    ASSERT_EQ(jpegFuture.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(jpegFuture.wait_for(snapora::testing::kHangTime), std::future_status::ready);
     auto data = jpegFuture.get();
     ASSERT_TRUE(data);
     auto decoded = platform::graphics::Image::imageWithData(*data);
@@ -409,7 +413,7 @@ TEST_F(RastelCameraTest, AStillIsNeverReplacedByALiveFrameThatArrivesMeanwhile) 
             result.set_value(image);
         });
     auto future = result.get_future();
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(future.wait_for(snapora::testing::kHangTime), std::future_status::ready);
     auto photo = future.get();
     ASSERT_TRUE(photo);
     expectQuadrants(*photo->CGImage(), *scene, false);
@@ -433,7 +437,7 @@ TEST_F(RastelCameraTest, APhotoLargerThanATextureIsScaledAndStillTurned) {
             result.set_value(image);
         });
     auto future = result.get_future();
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(future.wait_for(snapora::testing::kHangTime), std::future_status::ready);
     auto photo = future.get();
     ASSERT_TRUE(photo);
     // 64 x 48 sensor pixels fit 32 x 24, which the portrait turn makes 24 x 32.

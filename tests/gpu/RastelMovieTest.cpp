@@ -292,7 +292,7 @@ TEST_F(RastelMovieTest, AWriterPullsTheMoviesFramesAndSound) {
         ASSERT_EQ(ended.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
         std::promise<void> finished;
         writer->finishRecordingWithCompletionHandler([&] { finished.set_value(); });
-        ASSERT_EQ(finished.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        ASSERT_EQ(finished.get_future().wait_for(snapora::testing::kHangTime), std::future_status::ready);
         EXPECT_EQ(writer->droppedFrames(), 0);
 
         auto copy = URLAsset::assetWithURL(output);

@@ -29,6 +29,7 @@
 #include "platform/media/AssetReaderTrackOutput.h"
 #include "platform/media/URLAsset.h"
 #include "platform/system/AudioSession.h"
+#include "support/Waits.h"
 
 using namespace gputest;
 using platform::graphics::Size;
@@ -125,7 +126,7 @@ protected:
     static void finish(RastelMovieWriter& writer) {
         std::promise<void> done;
         writer.finishRecordingWithCompletionHandler([&] { done.set_value(); });
-        ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        ASSERT_EQ(done.get_future().wait_for(snapora::testing::kHangTime), std::future_status::ready);
     }
 
     std::filesystem::path folder;

@@ -34,6 +34,7 @@
 #include "support/TestSupport.h"
 #include "ui/SPXAlphaHighlightedButton.h"
 #include "ui/SPXWebViewController.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -374,7 +375,7 @@ TEST_F(HomeTilesTest, AGoodsReportIsJudgedAgainstTheCheckThatSentIt) {
     home()->updateShopNewmark();
     // The main queue is not served until the check has stored the stamp result.
     bool stored = false;
-    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (const auto deadline = std::chrono::steady_clock::now() + snapora::testing::kHangTime;
          !stored && std::chrono::steady_clock::now() < deadline;
          std::this_thread::sleep_for(std::chrono::milliseconds(2)))
         stored = home()->stampNewmarkResult() == 1;

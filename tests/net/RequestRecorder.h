@@ -13,6 +13,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
+#include "support/Waits.h"
 
 namespace snapora::testing {
 
@@ -48,7 +49,7 @@ public:
     }
 
     // Waits up to `seconds` (real time) for `count` results.
-    bool waitForResults(std::size_t count, double seconds = 5) {
+    bool waitForResults(std::size_t count, double seconds = kHangLimit) {
         std::unique_lock lock(mutex_);
         return cv_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return results_.size() >= count; });
     }

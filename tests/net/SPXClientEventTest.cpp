@@ -95,7 +95,7 @@ TEST_F(SPXClientEventTest, EventLogsPostTheCommonBodyToTheirPathsInQueueOrder) {
         {[] { client()->sendVomoProfileUpdateEvent("user-9"); }, "/vomo/log/VPU", "user-9"},
     };
     for (const auto& row : rows) row.send();
-    ASSERT_TRUE(server_->waitForRequestCount(std::size(rows), 10));
+    ASSERT_TRUE(server_->waitForRequestCount(std::size(rows), snapora::testing::kHangLimit));
 
     const std::string device = UIDeviceIdentifierAddition::uniqueGlobalDeviceIdentifier();
     const auto logged = server_->requests();
@@ -124,10 +124,10 @@ TEST_F(SPXClientEventTest, DelegateStyleRequestsRunOneAtATime) {
     server_->setContent("/launch/log/LBC", "{\"result\":{}}");
     for (int i = 0; i < 3; ++i) client()->sendBCookieEvent("c" + std::to_string(i));
 
-    ASSERT_TRUE(server_->waitForRequestCount(1, 5));
+    ASSERT_TRUE(server_->waitForRequestCount(1, snapora::testing::kHangLimit));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(server_->requests().size(), 1u) << "the next request waits for the running one";
-    ASSERT_TRUE(server_->waitForRequestCount(3, 5));
+    ASSERT_TRUE(server_->waitForRequestCount(3, snapora::testing::kHangLimit));
 }
 
 TEST_F(SPXClientEventTest, EventAnswersAreOnlyWrittenToTheLog) {

@@ -128,23 +128,38 @@ TEST_F(SPXURLConnectionOperationTest, SilentServerIsRetriedThenTimesOut) {
     ModeSettings silent;
     silent.mode = ResponseMode::Delay;
     silent.delayMs = 20000;
-    server_->setMode("/ok", silent);
-    auto operation = makeOperation<HookRecorder>("/ok");
-    operation->setTimeoutInterval(0.3);
-    operation->setRetryCount(2);
-    queue_->addOperation(operation);
+    // Each attempt reaches the server only if the machine carries it there within the time-out;
+    // a starved machine (the thread sanitizer's build beside other work) may not, so a round
+    // whose attempts did not all arrive is made again with a longer time-out, on a path of its
+    // own (a late attempt of an earlier round is not counted in it).
+    std::size_t arrived = 0;
+    int round = 0;
+    for (double timeout : {0.3, 1.5, 5.0}) {
+        SCOPED_TRACE(::testing::Message() << "time-out " << timeout);
+        const std::string path = "/silent/" + std::to_string(round++);
+        server_->setContent(path, "hello", "text/plain");
+        server_->setMode(path, silent);
+        recorder_ = std::make_shared<RequestRecorder>();
+        auto operation = makeOperation<HookRecorder>(path);
+        operation->setTimeoutInterval(timeout);
+        operation->setRetryCount(2);
+        queue_->addOperation(operation);
 
-    ASSERT_TRUE(recorder_->waitForResults(1, 10));
-    const auto results = recorder_->results();
-    ASSERT_EQ(results.size(), 1u);
-    ASSERT_TRUE(results[0].error);
-    EXPECT_EQ(results[0].error->domain, platform::foundation::kURLErrorDomain);
-    EXPECT_EQ(results[0].error->code, platform::net::kURLErrorTimedOut);
-    EXPECT_FALSE(results[0].value);
-    EXPECT_EQ(operation->retries, (std::vector<int>{1, 2}));
-    // The first attempt and two restarts.
-    EXPECT_TRUE(server_->waitForRequestCount(3, 2));
-    EXPECT_EQ(server_->requestsForPath("/ok").size(), 3u);
+        ASSERT_TRUE(recorder_->waitForResults(1));
+        const auto results = recorder_->results();
+        ASSERT_EQ(results.size(), 1u);
+        ASSERT_TRUE(results[0].error);
+        EXPECT_EQ(results[0].error->domain, platform::foundation::kURLErrorDomain);
+        EXPECT_EQ(results[0].error->code, platform::net::kURLErrorTimedOut);
+        EXPECT_FALSE(results[0].value);
+        EXPECT_EQ(operation->retries, (std::vector<int>{1, 2}));
+        ASSERT_TRUE(operation->waitUntilFinished(snapora::testing::kHangLimit));
+        // The first attempt and two restarts, each a request of its own; never more.
+        arrived = server_->requestsForPath(path).size();
+        ASSERT_LE(arrived, 3u);
+        if (arrived == 3) break;
+    }
+    EXPECT_EQ(arrived, 3u);
 }
 
 TEST_F(SPXURLConnectionOperationTest, ZeroTimeoutWaitsAsLongAsTheConnection) {
@@ -155,7 +170,7 @@ TEST_F(SPXURLConnectionOperationTest, ZeroTimeoutWaitsAsLongAsTheConnection) {
     auto operation = makeOperation("/ok");
     operation->setTimeoutInterval(0);
     queue_->addOperation(operation);
-    ASSERT_TRUE(recorder_->waitForResults(1, 10));
+    ASSERT_TRUE(recorder_->waitForResults(1));
     EXPECT_FALSE(recorder_->results()[0].error);
     EXPECT_EQ(text(recorder_->results()[0].value), "hello");
 }
@@ -204,7 +219,7 @@ TEST_F(SPXURLConnectionOperationTest, CancelledWhileWaitingEndsAtOnceWithoutResu
     server_->setMode("/ok", silent);
     auto operation = makeOperation("/ok");
     queue_->addOperation(operation);
-    ASSERT_TRUE(server_->waitForRequestCount(1, 5));
+    ASSERT_TRUE(server_->waitForRequestCount(1, snapora::testing::kHangLimit));
     ASSERT_TRUE(eventually([&] { return operation->state() == 2; }));
 
     operation->cancel();
@@ -245,7 +260,7 @@ TEST_F(SPXURLConnectionOperationTest, BackgroundSuspendsAndForegroundSendsAgainF
     auto operation = makeOperation<ReachableOperation>("/ok");
     operation->setTimeoutInterval(1.0);  // a suspended request must not time out
     queue_->addOperation(operation);
-    ASSERT_TRUE(server_->waitForRequestCount(1, 5));
+    ASSERT_TRUE(server_->waitForRequestCount(1, snapora::testing::kHangLimit));
     ASSERT_TRUE(eventually([&] { return operation->state() == 2; }));
 
     auto& center = platform::foundation::NotificationCenter::defaultCenter();
@@ -260,7 +275,7 @@ TEST_F(SPXURLConnectionOperationTest, BackgroundSuspendsAndForegroundSendsAgainF
     EXPECT_TRUE(recorder_->results().empty());
 
     center.post(platform::ui::kUIApplicationWillEnterForegroundNotification);
-    ASSERT_TRUE(recorder_->waitForResults(1, 5));
+    ASSERT_TRUE(recorder_->waitForResults(1));
     ASSERT_TRUE(operation->waitUntilFinished(5));
     const auto results = recorder_->results();
     ASSERT_EQ(results.size(), 1u);

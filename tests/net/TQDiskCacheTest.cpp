@@ -16,6 +16,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/net/ServerConfiguration.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 namespace fs = std::filesystem;
 using platform::foundation::Data;
@@ -329,7 +330,7 @@ TEST_F(TQDiskCacheTest, ExpiryDeletesOldFilesThenTrimsToTheItemLimit) {
 
     cache_->emptyScope_before_duration(scope, platform::foundation::Date::now().addingTimeInterval(-3600), 0);
     // Limit 5 keeps 4: the old file by age, then the least recently read one (1) by count.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + snapora::testing::kHangTime;
     while ((fs::exists(paths[0]) || fs::exists(paths[1])) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

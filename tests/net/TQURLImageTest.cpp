@@ -173,7 +173,7 @@ TEST_F(TQURLImageTest, WithoutObserversNothingIsStoredOrReported) {
     const auto before = server_->requests().size();
     auto image = TQURLImage::imageWithURL_retry_completion_scope(url("/res/a.png"), 0,
                                                                  [&](const auto&, int) { ++calls; }, std::nullopt);
-    ASSERT_TRUE(server_->waitForRequestCount(before + 1, 10));
+    ASSERT_TRUE(server_->waitForRequestCount(before + 1, snapora::testing::kHangLimit));
     ASSERT_TRUE(waitFor([&] { return !image->isDownloadingForTesting(); }));
     EXPECT_EQ(calls, 0);
     EXPECT_FALSE(image->image());

@@ -7,6 +7,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/foundation/UserDefaults.h"
 #include "NoticeTestSupport.h"
+#include "support/Waits.h"
 
 using platform::foundation::Value;
 
@@ -143,7 +144,7 @@ TEST_F(NoticeManagerTest, ASecondCallWhileOneRunsIsBusy) {
     manager->noticeWithRemote_completion_exception(
         true, [&](const auto&, const auto&, auto) { events.push_back("first done"); },
         [&](const QBError&) { events.push_back("first failed"); });
-    ASSERT_TRUE(server->waitForRequestCount(1, 5));
+    ASSERT_TRUE(server->waitForRequestCount(1, snapora::testing::kHangLimit));
     std::optional<QBError> busy;
     manager->noticeWithRemote_completion_exception(
         true, [&](const auto&, const auto&, auto) { events.push_back("second done"); },
@@ -266,7 +267,7 @@ TEST_F(NoticeManagerTest, PollingAsksForMandatoryNoticesAtItsPeriod) {
     platform::dispatch::RunLoop::main().runFor(599);
     EXPECT_TRUE(unifiedRequests().empty());
     platform::dispatch::RunLoop::main().runFor(1);
-    EXPECT_TRUE(server->waitForRequestCount(1, 10));
+    EXPECT_TRUE(server->waitForRequestCount(1, snapora::testing::kHangLimit));
     waitForBannerDownload();
     EXPECT_EQ(unifiedRequests().size(), 1u);
     manager->stopNoticePolling();

@@ -7,6 +7,7 @@
 // where it shows that nothing happens.
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include "platform/dispatch/RunLoop.h"
@@ -16,6 +17,8 @@ namespace snapora::testing {
 // The limit of a wait for something that must happen: it only bounds a hang, and a wait ends as
 // soon as what it waits for has happened. Half of CTest's limit for one test.
 constexpr double kHangLimit = 60;
+// The same limit for a wait on a clock of the standard library (a condition, a future, a deadline).
+constexpr std::chrono::seconds kHangTime{60};
 
 // Serves the main run loop until `done` holds or `limit` seconds pass on the clock; answers
 // `done`'s last value. (On a manual clock the loop moves the clock to each due timer meanwhile.)

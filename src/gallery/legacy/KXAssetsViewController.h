@@ -1,7 +1,8 @@
 // KXAssetsViewController: the older picker's thumbnails of one album (photos, or movies for a
 // video picker) as rows under day headings with a counts footer. It loads the album through the
-// library (a result that comes while a finger is on the rows is shown once it lifts), remembers its scroll position per album (or process-wide in a camera gallery), sets
-// KXLastGroupURL when it leaves an album other than the camera roll, and turns thumbnail taps
+// library (a result that comes while a finger is on the rows is shown once it lifts), remembers
+// its scroll position per album (or process-wide in a camera gallery), sets KXLastGroupURL when
+// it leaves an album other than the camera roll, and turns thumbnail taps
 // into the photo viewer (pushed or presented by the configuration's imageEndPresentStyle) or an
 // immediate pick (style 3), and check-box taps into ticks within the limit. It is also the
 // viewer's data source.

@@ -16,6 +16,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 using namespace platform::capture;
 using platform::foundation::CameraDevice;
@@ -181,7 +182,7 @@ TEST_F(CaptureDeviceTest, AdjustingFocusReportsYesThenNo) {
     clock->advance(0.2);
     {
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return changes.size() == 2; }));
+        ASSERT_TRUE(changed.wait_for(lock, snapora::testing::kHangTime, [&] { return changes.size() == 2; }));
         EXPECT_FALSE(changes[1]);
     }
     EXPECT_FALSE(back->isAdjustingFocus());

@@ -19,6 +19,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 using namespace capture_test;
 using platform::foundation::Notification;
@@ -328,7 +329,7 @@ TEST(CaptureSessionTest, TheMicrophonePlaysASyntheticTone) {
     rig.session->addOutput(audioOutput);
     rig.session->commitConfiguration();
     rig.session->startRunning();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + snapora::testing::kHangTime;
     while (std::chrono::steady_clock::now() < deadline) {
         {
             std::lock_guard lock(recorder->mutex);

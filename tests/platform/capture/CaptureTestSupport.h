@@ -18,6 +18,7 @@
 #include "platform/capture/YCbCrConverter.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/graphics/Bitmap.h"
+#include "support/Waits.h"
 
 namespace capture_test {
 
@@ -61,11 +62,11 @@ public:
     // Waits (real time) until a held callback is running.
     bool waitUntilHeld() {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return inCallback_; });
+        return changed_.wait_for(lock, snapora::testing::kHangTime, [&] { return inCallback_; });
     }
     bool waitForFrames(std::size_t count) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return frames_.size() >= count; });
+        return changed_.wait_for(lock, snapora::testing::kHangTime, [&] { return frames_.size() >= count; });
     }
     std::vector<std::shared_ptr<SampleBuffer>> frames() const {
         std::lock_guard lock(mutex_);

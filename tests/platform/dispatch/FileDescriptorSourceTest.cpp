@@ -112,7 +112,7 @@ TEST_F(FileDescriptorSourceTest, AHangUpIsToldOnceAndAHandlerMayCancelItsSource)
     // The watcher thread stops on its own: waited for, with a limit that only bounds a hang.
     const auto stopStart = std::chrono::steady_clock::now();
     while (source->isWatching() &&
-           std::chrono::steady_clock::now() - stopStart < std::chrono::duration<double>(snapora::testing::kHangLimit))
+           std::chrono::steady_clock::now() - stopStart < snapora::testing::kHangTime)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(source->isWatching());
 

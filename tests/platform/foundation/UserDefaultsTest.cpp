@@ -12,6 +12,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/UserDefaultsDamage.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 using namespace platform::foundation;
 using snapora::testing::LogCapture;
@@ -30,7 +31,7 @@ std::optional<Dictionary> fileContents() {
 
 template <class Predicate>
 bool waitUntil(Predicate predicate) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + snapora::testing::kHangTime;
     while (std::chrono::steady_clock::now() < deadline) {
         if (predicate()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

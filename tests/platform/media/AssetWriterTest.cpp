@@ -22,6 +22,7 @@
 #include "platform/media/AssetWriterInputPixelBufferAdaptor.h"
 #include "platform/media/URLAsset.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 using namespace platform::media;
 using platform::capture::SampleBuffer;
@@ -104,7 +105,7 @@ TEST(AssetWriterTest, WritesH264AndAacThatOutsideAndOwnReadersRead) {
         << "a frame not after the last one is refused";
     std::promise<void> done;
     writer->finishWritingWithCompletionHandler([&] { done.set_value(); });
-    ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(done.get_future().wait_for(snapora::testing::kHangTime), std::future_status::ready);
     EXPECT_EQ(writer->status(), AssetWriterStatus::Completed);
 
     const std::string probe = run("ffprobe -v error -show_entries stream=codec_name,profile,has_b_frames,width,height,"
@@ -244,7 +245,7 @@ TEST(AssetWriterTest, FragmentIntervalAndMetadataReachTheFile) {
         }
         std::promise<void> done;
         writer->finishWritingWithCompletionHandler([&] { done.set_value(); });
-        ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        ASSERT_EQ(done.get_future().wait_for(snapora::testing::kHangTime), std::future_status::ready);
         ASSERT_EQ(writer->status(), AssetWriterStatus::Completed);
 
         const std::string tags = run("ffprobe -v error -show_entries format_tags=title,comment -of default=nw=1 '" +
@@ -320,7 +321,7 @@ TEST(AssetWriterTest, PassThroughAudioCopiesTheStoredSamplesByteForByte) {
     }
     std::promise<void> done;
     writer->finishWritingWithCompletionHandler([&] { done.set_value(); });
-    ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(done.get_future().wait_for(snapora::testing::kHangTime), std::future_status::ready);
     ASSERT_EQ(writer->status(), AssetWriterStatus::Completed);
 
     const std::string probe = run("ffprobe -v error -show_entries stream=codec_name,channels,sample_rate "
@@ -365,7 +366,7 @@ TEST(AssetWriterTest, EncodedSamplesNeedAPassThroughTrackAndAnUnfedOneIsLeftOut)
     }
     std::promise<void> done;
     writer->finishWritingWithCompletionHandler([&] { done.set_value(); });
-    ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(done.get_future().wait_for(snapora::testing::kHangTime), std::future_status::ready);
     ASSERT_EQ(writer->status(), AssetWriterStatus::Completed);
     const std::string probe = run("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + path + "'");
     EXPECT_EQ(probe, "video\naudio\n") << "the unfed pass-through track is not in the file";

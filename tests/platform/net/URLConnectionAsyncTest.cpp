@@ -336,7 +336,7 @@ TEST_F(URLConnectionAsyncTest, StreamBodiesAreUploadedWithProgressAndRenewedForA
 TEST_F(URLConnectionAsyncTest, BlockStyleLoadsRunConcurrentlyAndAnswerOnTheirQueue) {
     ModeSettings delay;
     delay.mode = ResponseMode::Delay;
-    delay.delayMs = 1000;
+    delay.delayMs = 2000;
     std::atomic<int> answered{0};
     std::atomic<int> onMain{0};
     std::vector<std::shared_ptr<URLConnection>> connections;
@@ -354,8 +354,14 @@ TEST_F(URLConnectionAsyncTest, BlockStyleLoadsRunConcurrentlyAndAnswerOnTheirQue
                 ++answered;
             }));
     }
-    // All four are at the server before the first answer could have come.
-    EXPECT_TRUE(server_->waitForRequestCount(4, 0.9));
+    // All four are at the server at once: one after another, the fourth could only arrive once
+    // the three before it had each waited their delay. Timed from the first's arrival by the
+    // server's count, not by a fixed wait: a starved machine may be slow to send them, but not
+    // by three delays only because they went at once.
+    ASSERT_TRUE(server_->waitForRequestCount(1, snapora::testing::kHangLimit));
+    const auto first = std::chrono::steady_clock::now();
+    ASSERT_TRUE(server_->waitForRequestCount(4, snapora::testing::kHangLimit));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count(), 3 * delay.delayMs / 1000.0);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return answered == 4; }, snapora::testing::kHangLimit));
     EXPECT_EQ(onMain, 4);
 

@@ -13,6 +13,7 @@
 #include "platform/ui/AlertOverlayWindow.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewTestSupport.h"
+#include "support/Waits.h"
 
 using platform::system::SocialComposer;
 using platform::system::SocialComposeResult;
@@ -82,7 +83,7 @@ protected:
         return composer;
     }
     bool waitFor(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + snapora::testing::kHangTime;
         while (!done() && std::chrono::steady_clock::now() < end) platform::dispatch::RunLoop::main().runFor(0.05);
         return done();
     }

@@ -16,6 +16,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "support/DesktopApplications.h"
+#include "support/Waits.h"
 
 using platform::system::URLHandlers;
 using platform::ui::Application;
@@ -105,7 +106,7 @@ TEST(URLHandlersTest, TheDesktopsSchemeHandlersTakeWhatNothingElseTakes) {
     EXPECT_FALSE(application.canOpenURL(*unknown));
     ASSERT_TRUE(application.openURL(*link));
     const auto log = inbox / "urls.log";
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + snapora::testing::kHangTime;
     while (!std::filesystem::exists(log) && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::ifstream in(log);
