@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <tuple>
 #include <thread>
 
@@ -173,9 +174,9 @@ TEST_F(SPXImageFrameLoaderTest, ThumbnailsAreKeptByNameAndLoadFourAtATime) {
     ASSERT_TRUE(small);
     EXPECT_EQ(helper_->getFrameThumbImagesFromCache_ratio_size(*first, 0, {65, 87}), small);
 
-    // Five thumbnails that are not on disk, each answered after 400 ms: four load together, the
+    // Five thumbnails that are not on disk, each answered after a delay: four load together, the
     // fifth only after the first completion has run.
-    constexpr int kDelay = 400;
+    constexpr int kDelay = 1000;
     std::vector<std::shared_ptr<SPXCamFrameV4>> frames;
     for (int i = 1; i <= 5; ++i) {
         frames.push_back(makeFrame("t" + std::to_string(i), SPXFrameRenderingTypeStretch));
@@ -185,6 +186,17 @@ TEST_F(SPXImageFrameLoaderTest, ThumbnailsAreKeptByNameAndLoadFourAtATime) {
         slow.delayMs = kDelay;
         server_->setMode(pathOf(frames.back()->thumbnailURL(0)), slow);
     }
+    const std::size_t before = server_->requests().size();
+    // Serves the main loop until the server has logged `count` more requests (polled: the log
+    // wakes nobody); answers the time it took on the steady clock, in milliseconds.
+    const auto serveUntilRequests = [&](std::size_t count) -> std::optional<double> {
+        const auto from = std::chrono::steady_clock::now();
+        while (server_->requests().size() < before + count) {
+            if (std::chrono::steady_clock::now() - from > snapora::testing::kHangTime) return std::nullopt;
+            platform::dispatch::RunLoop::main().runFor(0.005);
+        }
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
+    };
     const auto start = std::chrono::steady_clock::now();
     std::vector<double> finished;
     int good = 0;
@@ -193,10 +205,16 @@ TEST_F(SPXImageFrameLoaderTest, ThumbnailsAreKeptByNameAndLoadFourAtATime) {
             finished.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             if (image) ++good;
         });
-    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return finished.size() == 5; }, 20));
+    // Judged by when the requests reach the server, not by a fixed time: with fewer than four
+    // slots the fourth request could be sent only once the first answer, a delay after the first
+    // request, had come; a busy machine only makes that later.
+    ASSERT_TRUE(serveUntilRequests(1));
+    const auto fourthAfterFirst = serveUntilRequests(4);
+    ASSERT_TRUE(fourthAfterFirst);
+    EXPECT_LT(*fourthAfterFirst, kDelay) << "four loads ran together";
+    ASSERT_TRUE(snapora::testing::runUntil([&] { return finished.size() == 5; }));
     EXPECT_EQ(good, 5);
     std::sort(finished.begin(), finished.end());
-    EXPECT_LT(finished[3], 2 * kDelay - 50) << "four loads ran together";
     EXPECT_GE(finished[4], 2 * kDelay) << "the fifth waited for a free slot";
     EXPECT_EQ(helper_->frameThumbsCount(), 6u);
 }
