@@ -193,7 +193,8 @@ TEST_F(RastelFilterTest, ACaptureWithoutARequestAnswersNothingAtOnce) {
     source->processFrame();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(filter->newCGImageFromCurrentlyProcessedOutput(), nullptr);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // Not after the capture's three-second wait.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
 }
 
 TEST_F(RastelFilterTest, ACapturedImageIsOrientedAndOutlivesLaterFrames) {

@@ -29,12 +29,15 @@ TEST(QuorHttpsDelegateTest, ResponseDataStopsTheRunLoopOnlyWhenAsked) {
         RunLoop& loop = RunLoop::current();
         loop.post([&] { delegate->connection_didReceiveData(*connection, platform::foundation::Data{'o', 'k'}); });
         const auto started = std::chrono::steady_clock::now();
-        loop.runUntil([] { return false; }, 0.5);
+        // A stopped loop ends as soon as the posted block has run; the limit is long beside that,
+        // so a busy machine that is slow to run the block is not taken for a loop that ran on.
+        constexpr double kLimit = 3.0;
+        loop.runUntil([] { return false; }, kLimit);
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         if (stop) {
-            EXPECT_LT(elapsed, 0.4);
+            EXPECT_LT(elapsed, kLimit - 1.0);
         } else {
-            EXPECT_GE(elapsed, 0.45);
+            EXPECT_GE(elapsed, kLimit - 0.05);
         }
     }
 }

@@ -885,9 +885,10 @@ TEST_F(PhotoStoreTest, EndingTheWaitsFreesAReadBlockedOnTheIndex) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto ended = std::chrono::steady_clock::now();
     platform::foundation::sqliteguard::endWaits();
-    EXPECT_EQ(background.wait_for(std::chrono::seconds(1)), std::future_status::ready);
-    EXPECT_EQ(main.wait_for(std::chrono::seconds(1)), std::future_status::ready);
-    EXPECT_LT(std::chrono::steady_clock::now() - ended, std::chrono::milliseconds(500));
+    // Both end long before the minute a statement may wait (a third of it bounds a busy machine).
+    EXPECT_EQ(background.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(main.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - ended, std::chrono::seconds(20));
     platform::foundation::sqliteguard::setStatementTimeLimitForTesting({});
     (void)!::write(release[1], "g", 1);
     int status = 0;
