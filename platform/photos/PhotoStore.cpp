@@ -973,7 +973,14 @@ StoreChange PhotoStore::scanLocked() {
     change.albumsChanged = !writes.albumsPut.empty() || !writes.albumsRemoved.empty();
     commitLocked(writes);
     if (!change.empty()) ++version_;
+    scannedBefore_ = true;
     return change;
+}
+
+StoreChange PhotoStore::scanForReadLocked() {
+    const bool first = !scannedBefore_;
+    StoreChange change = scanLocked();
+    return first ? StoreChange{} : change;
 }
 
 // ---- PhotoStore ---------------------------------------------------------------------------
@@ -1017,7 +1024,7 @@ std::vector<AssetRecord> PhotoStore::assets() {
     std::vector<AssetRecord> result;
     {
         std::lock_guard lock(mutex_);
-        notifyLocked(scanLocked());
+        notifyLocked(scanForReadLocked());
         result.reserve(index_->files.size());
         for (const auto& [path, entry] : index_->files) result.push_back(entry.record);
     }
@@ -1029,7 +1036,7 @@ std::vector<AssetRecord> PhotoStore::assets() {
 
 std::vector<AlbumRecord> PhotoStore::albums() {
     std::lock_guard lock(mutex_);
-    notifyLocked(scanLocked());
+    notifyLocked(scanForReadLocked());
     std::vector<AlbumRecord> result;
     for (const auto& [path, id] : index_->albums) {
         result.push_back(AlbumRecord{id, fs::path(path).filename().string(), path});
@@ -1039,7 +1046,7 @@ std::vector<AlbumRecord> PhotoStore::albums() {
 
 std::optional<AssetRecord> PhotoStore::assetWithIdentifier(std::string_view localIdentifier) {
     std::lock_guard lock(mutex_);
-    notifyLocked(scanLocked());
+    notifyLocked(scanForReadLocked());
     for (const auto& [path, entry] : index_->files) {
         if (entry.record.localIdentifier == localIdentifier) return entry.record;
     }
@@ -1056,7 +1063,7 @@ std::optional<AlbumRecord> PhotoStore::albumWithIdentifier(std::string_view loca
 std::optional<AssetRecord> PhotoStore::assetWithShortIdentifier(std::string_view shortIdentifier) {
     if (shortIdentifier.empty()) return std::nullopt;
     std::lock_guard lock(mutex_);
-    notifyLocked(scanLocked());
+    notifyLocked(scanForReadLocked());
     for (const auto& [path, entry] : index_->files) {
         if (entry.record.shortIdentifier() == shortIdentifier) return entry.record;
     }
@@ -1245,7 +1252,7 @@ std::optional<Error> PhotoStore::deleteAssets(const std::vector<std::string>& lo
 
 std::shared_ptr<const LibrarySnapshot> PhotoStore::snapshot() {
     std::lock_guard lock(mutex_);
-    notifyLocked(scanLocked());
+    notifyLocked(scanForReadLocked());
     return snapshotLocked();
 }
 
