@@ -973,14 +973,7 @@ StoreChange PhotoStore::scanLocked() {
     change.albumsChanged = !writes.albumsPut.empty() || !writes.albumsRemoved.empty();
     commitLocked(writes);
     if (!change.empty()) ++version_;
-    scannedBefore_ = true;
     return change;
-}
-
-StoreChange PhotoStore::scanForReadLocked() {
-    const bool first = !scannedBefore_;
-    StoreChange change = scanLocked();
-    return first ? StoreChange{} : change;
 }
 
 // ---- PhotoStore ---------------------------------------------------------------------------
@@ -1024,7 +1017,7 @@ std::vector<AssetRecord> PhotoStore::assets() {
     std::vector<AssetRecord> result;
     {
         std::lock_guard lock(mutex_);
-        notifyLocked(scanForReadLocked());
+        notifyLocked(scanLocked());
         result.reserve(index_->files.size());
         for (const auto& [path, entry] : index_->files) result.push_back(entry.record);
     }
@@ -1036,7 +1029,7 @@ std::vector<AssetRecord> PhotoStore::assets() {
 
 std::vector<AlbumRecord> PhotoStore::albums() {
     std::lock_guard lock(mutex_);
-    notifyLocked(scanForReadLocked());
+    notifyLocked(scanLocked());
     std::vector<AlbumRecord> result;
     for (const auto& [path, id] : index_->albums) {
         result.push_back(AlbumRecord{id, fs::path(path).filename().string(), path});
@@ -1046,7 +1039,7 @@ std::vector<AlbumRecord> PhotoStore::albums() {
 
 std::optional<AssetRecord> PhotoStore::assetWithIdentifier(std::string_view localIdentifier) {
     std::lock_guard lock(mutex_);
-    notifyLocked(scanForReadLocked());
+    notifyLocked(scanLocked());
     for (const auto& [path, entry] : index_->files) {
         if (entry.record.localIdentifier == localIdentifier) return entry.record;
     }
@@ -1063,7 +1056,7 @@ std::optional<AlbumRecord> PhotoStore::albumWithIdentifier(std::string_view loca
 std::optional<AssetRecord> PhotoStore::assetWithShortIdentifier(std::string_view shortIdentifier) {
     if (shortIdentifier.empty()) return std::nullopt;
     std::lock_guard lock(mutex_);
-    notifyLocked(scanForReadLocked());
+    notifyLocked(scanLocked());
     for (const auto& [path, entry] : index_->files) {
         if (entry.record.shortIdentifier() == shortIdentifier) return entry.record;
     }
@@ -1252,7 +1245,7 @@ std::optional<Error> PhotoStore::deleteAssets(const std::vector<std::string>& lo
 
 std::shared_ptr<const LibrarySnapshot> PhotoStore::snapshot() {
     std::lock_guard lock(mutex_);
-    notifyLocked(scanForReadLocked());
+    notifyLocked(scanLocked());
     return snapshotLocked();
 }
 

@@ -61,8 +61,7 @@
 // while anyone observes the store an inotify watch rescans the folder shortly after files are
 // added, removed or rewritten in it. Every change found, by a write of the library or in the
 // folder, is told to the observers in order, with the library's state after it (a snapshot:
-// LibrarySnapshot.h); the files the run's first read finds are not news to anyone and are not
-// told. Folder errors log one line.
+// LibrarySnapshot.h). Folder errors log one line.
 // Left out: editing assets, favourites and hidden flags on disk.
 // Tests: tests/platform/photos/PhotoStoreTest.cpp, PhotoChangeTest.cpp
 #pragma once
@@ -233,10 +232,6 @@ private:
 
     // Rescans; answers what changed (empty when nothing did).
     StoreChange scanLocked();
-    // The scan a read makes first; the run's first scan, made for a read, tells nobody of
-    // the files it finds (no one was answered from the store before it: every file would read
-    // as new, and each observer would load again what the read is answering).
-    StoreChange scanForReadLocked();
     // The snapshot of the index as it is now (made again only after a change).
     std::shared_ptr<const LibrarySnapshot> snapshotLocked();
     // Queues the change, with the snapshot after it, for the observers (under the lock, so
@@ -272,7 +267,6 @@ private:
     std::unique_ptr<FolderWatch> watch_;
     bool watchFailureLogged_ = false;
     bool closing_ = false;
-    bool scannedBefore_ = false;
 };
 
 }  // namespace platform::photos

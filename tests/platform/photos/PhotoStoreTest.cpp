@@ -363,30 +363,6 @@ TEST_F(PhotoStoreTest, ObserversHearOfInsertionsOnABackgroundThread) {
     EXPECT_FALSE(heard->second);
 }
 
-// The run's first read answers the files it finds and tells no observer of them (nobody was
-// answered before it); a file that arrives after it is told.
-TEST_F(PhotoStoreTest, TheFirstReadTellsNoOneOfTheFilesItFindsButLaterOnesAreTold) {
-    struct Observer : StoreObserver {
-        std::mutex mutex;
-        std::vector<StoreChange> heard;
-        void photoStoreDidChange(const StoreChange& change) override {
-            std::lock_guard lock(mutex);
-            heard.push_back(change);
-        }
-    };
-    writeBytes(root / "a.jpg", makeJpeg(8, 8));
-    writeBytes(root / "Trips" / "b.jpg", makeJpeg(8, 8));
-    auto observer = std::make_shared<Observer>();
-    store->addObserver(observer);
-    ASSERT_EQ(store->assets().size(), 2u);
-    writeBytes(root / "c.jpg", makeJpeg(8, 8));
-    store->refresh();
-    store->queue()->sync([] {});
-    std::lock_guard lock(observer->mutex);
-    ASSERT_EQ(observer->heard.size(), 1u) << "only the file that came after the first read";
-    EXPECT_EQ(observer->heard[0].inserted.size(), 1u);
-}
-
 TEST_F(PhotoStoreTest, AnImportWritesItsOwnRowsWhateverTheLibrarySize) {
     // The rows one import of a named and an unnamed photo writes into an empty library...
     Data photo = makeJpeg(8, 8);
