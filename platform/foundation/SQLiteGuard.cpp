@@ -109,8 +109,6 @@ std::string kindOf(mode_t mode) {
 using OpenCall = int (*)(const char*, int, int);
 OpenCall gRealOpen = nullptr;
 
-std::optional<std::string> setAside(const std::string& path);
-
 // A file of a store (a side file or the store itself) found at its open to have a second name:
 // whatever SQLite writes into it would change the file behind that other name too (a movie, a
 // photo the side file was linked to). A side file is set aside under a name beside (a rename
@@ -190,7 +188,8 @@ std::uint32_t be32(const unsigned char* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
 }
 
-// A name beside the file that nothing has: "<name>.foreign-<yyyyMMdd-HHmmss>", then "-2"...
+}  // namespace
+
 std::optional<std::string> setAside(const std::string& path) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -205,6 +204,8 @@ std::optional<std::string> setAside(const std::string& path) {
     }
     return std::nullopt;
 }
+
+namespace {
 
 // Whether the opened journal ends with a super-journal record.
 bool namesSuperJournal(sqlite3_file* file) {

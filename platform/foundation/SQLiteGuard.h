@@ -91,6 +91,11 @@ std::string describe(sqlite3* db);
 // open. Asked of a store whose schema was written (an empty file is then a truncated one).
 bool storeMoved(sqlite3* db);
 
+// Renames the file at `path` to a name beside it that nothing has,
+// "<path>.foreign-<yyyyMMdd-HHmmss>" (then "-2"...), never replacing a file; answers the name, or
+// nullopt when it cannot be moved (it then stays).
+std::optional<std::string> setAside(const std::string& path);
+
 // Starts the time of the statements the connection runs from now: call it before each
 // statement's first step (or before sqlite3_exec). A statement that then runs past the limit
 // is interrupted.

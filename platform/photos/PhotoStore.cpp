@@ -393,27 +393,13 @@ constexpr const char* kIndexSideSuffixes[] = {"-journal", "-wal", "-shm"};
 // opens as it was and nothing of it is replayed into the fresh index. Renaming writes nothing
 // into any of them. The name kept, or nullopt when the index cannot be moved (it then stays).
 std::optional<fs::path> setIndexAside(const fs::path& index) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string base = index.string() + ".foreign-" + stamp;
-    std::optional<fs::path> aside;
-    for (int n = 1; n < 100 && !aside; ++n) {
-        const std::string target = n == 1 ? base : base + "-" + std::to_string(n);
-        if (::renameat2(AT_FDCWD, index.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-            aside = target;
-        } else if (errno != EEXIST) {
-            return std::nullopt;
-        }
-    }
+    const auto aside = foundation::sqliteguard::setAside(index.string());
     if (!aside) return std::nullopt;
     for (const char* suffix : kIndexSideSuffixes) {
         const std::string side = index.string() + suffix;
         struct stat st{};
         if (::lstat(side.c_str(), &st) != 0) continue;
-        const std::string target = aside->string() + suffix;
+        const std::string target = *aside + suffix;
         if (::renameat2(AT_FDCWD, side.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
             foundation::log("Photo library: " + side + " cannot go aside with its index (" + std::strerror(errno) +
                             "); it is left in place");
