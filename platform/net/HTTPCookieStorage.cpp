@@ -80,32 +80,40 @@ std::optional<HTTPCookie> cookieFromJSON(const json& item, std::string& problem)
     return cookie;
 }
 
-// Keeps the limits: the list is in the order cookies were stored, so the oldest of a domain (or
-// of all) is the first one found. Answers whether a lasting cookie went.
+// Drops the cookies over the limits: the list is in the order cookies were stored, so the
+// oldest of a domain (or of all) is the first one found. `countOf(domain)` points at the count of
+// a domain that may be over its limit (nullptr for one that cannot be). Answers whether a lasting
+// cookie went.
+template <class CountOf>
+bool dropOverLimits(std::vector<HTTPCookie>& cookies, CountOf countOf) {
+    std::size_t total = cookies.size();
+    bool lasting = false;
+    auto kept = cookies.begin();
+    for (auto it = cookies.begin(); it != cookies.end(); ++it) {
+        std::size_t* count = countOf(it->domain());
+        if ((count && *count > HTTPCookieStorage::kMaxCookiesPerDomain) || total > HTTPCookieStorage::kMaxCookies) {
+            if (count) --*count;
+            --total;
+            lasting = lasting || !it->isSessionOnly();
+            continue;
+        }
+        if (kept != it) *kept = std::move(*it);
+        ++kept;
+    }
+    cookies.erase(kept, cookies.end());
+    return lasting;
+}
+
+// Keeps the limits over the whole list (a file read). Answers whether a lasting cookie went.
 bool trimLocked(HTTPCookieStorage::State& state) {
     std::unordered_map<std::string, std::size_t> perDomain;
     for (const HTTPCookie& cookie : state.cookies) ++perDomain[cookie.domain()];
-    std::size_t total = state.cookies.size();
-    if (total <= HTTPCookieStorage::kMaxCookies &&
+    if (state.cookies.size() <= HTTPCookieStorage::kMaxCookies &&
         std::none_of(perDomain.begin(), perDomain.end(),
                      [](const auto& entry) { return entry.second > HTTPCookieStorage::kMaxCookiesPerDomain; })) {
         return false;
     }
-    bool lasting = false;
-    std::vector<HTTPCookie> kept;
-    kept.reserve(std::min(total, HTTPCookieStorage::kMaxCookies));
-    for (HTTPCookie& cookie : state.cookies) {
-        std::size_t& count = perDomain[cookie.domain()];
-        if (count > HTTPCookieStorage::kMaxCookiesPerDomain || total > HTTPCookieStorage::kMaxCookies) {
-            --count;
-            --total;
-            lasting = lasting || !cookie.isSessionOnly();
-            continue;
-        }
-        kept.push_back(std::move(cookie));
-    }
-    state.cookies = std::move(kept);
-    return lasting;
+    return dropOverLimits(state.cookies, [&](const std::string& domain) { return &perDomain[domain]; });
 }
 
 void loadLocked(HTTPCookieStorage::State& state) {
@@ -179,23 +187,14 @@ bool setLocked(HTTPCookieStorage::State& state, const HTTPCookie& cookie) {
     // them now: the same trim as a full one, without recounting every domain on each cookie a
     // page sets.
     const std::string& domain = cookie.domain();
-    std::size_t total = state.cookies.size();
     auto inDomain = static_cast<std::size_t>(std::count_if(state.cookies.begin(), state.cookies.end(),
                                                            [&](const HTTPCookie& c) { return c.domain() == domain; }));
-    if (total <= HTTPCookieStorage::kMaxCookies && inDomain <= HTTPCookieStorage::kMaxCookiesPerDomain) return lastingChanged;
-    auto kept = state.cookies.begin();
-    for (auto it = state.cookies.begin(); it != state.cookies.end(); ++it) {
-        const bool mine = it->domain() == domain;
-        if ((mine && inDomain > HTTPCookieStorage::kMaxCookiesPerDomain) || total > HTTPCookieStorage::kMaxCookies) {
-            if (mine) --inDomain;
-            --total;
-            lastingChanged = lastingChanged || !it->isSessionOnly();
-            continue;
-        }
-        if (kept != it) *kept = std::move(*it);
-        ++kept;
+    if (state.cookies.size() > HTTPCookieStorage::kMaxCookies || inDomain > HTTPCookieStorage::kMaxCookiesPerDomain) {
+        const bool lastingWent = dropOverLimits(state.cookies, [&](const std::string& other) -> std::size_t* {
+            return other == domain ? &inDomain : nullptr;
+        });
+        lastingChanged = lastingChanged || lastingWent;
     }
-    state.cookies.erase(kept, state.cookies.end());
     return lastingChanged;
 }
 
