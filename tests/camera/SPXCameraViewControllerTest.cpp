@@ -166,6 +166,7 @@ protected:
         }
     }
     void TearDown() override {
+        window.reset();
         if (camera && camera->camManager()) camera->camManager()->stopCameraCapture();
         if (camera) (void)camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10);
         camera.reset();
@@ -198,6 +199,14 @@ protected:
             },
             20));
     }
+    // The camera opened as the root of a shown key window (`window`), its live chain running.
+    void openCameraInWindow() {
+        window = std::make_shared<platform::ui::Window>();
+        window->makeKeyAndVisible();
+        openCamera();
+        window->setRootViewController(camera);
+        waitForLiveChain();
+    }
     // Takes one shot and waits for the hand-over.
     void shootAndWait(std::size_t images) {
         ASSERT_TRUE(RunLoop::main().runUntil([&] { return owner->images.size() >= images && !camera->isTakingPicture(); }, 30));
@@ -209,6 +218,7 @@ protected:
     std::shared_ptr<Owner> owner = std::make_shared<Owner>();
     std::shared_ptr<Writer> writer = std::make_shared<Writer>();
     std::shared_ptr<SPXCameraViewController> camera;
+    std::shared_ptr<platform::ui::Window> window;
 };
 
 }  // namespace
@@ -438,11 +448,7 @@ TEST_F(SPXCameraViewControllerTest, TimerCountsDownThenShoots) {
 // A volume press shoots, but not while the camera's question ("reset your design?") waits for
 // its answer.
 TEST_F(SPXCameraViewControllerTest, AVolumePressShootsUnlessAnAlertWaits) {
-    auto window = std::make_shared<platform::ui::Window>();
-    window->makeKeyAndVisible();
-    openCamera();
-    window->setRootViewController(camera);
-    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
+    ASSERT_NO_FATAL_FAILURE(openCameraInWindow());
     camera->tapResetButton();
     ASSERT_TRUE(camera->isCoveredByAlert());
     platform::system::VolumeButtonWatcher::press(platform::system::VolumeButton::Up);
@@ -565,11 +571,7 @@ TEST_F(SPXCameraViewControllerTest, ARefusedShotIsToldAndReachesTheLibraryWhenTh
         }
     } writable;
     writer = nullptr;  // the camera's own photo writer
-    auto window = std::make_shared<platform::ui::Window>();
-    window->makeKeyAndVisible();
-    openCamera();
-    window->setRootViewController(camera);
-    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
+    ASSERT_NO_FATAL_FAILURE(openCameraInWindow());
     source->setStillFrame(scene);
     snapora::testing::LogCapture log;
     camera->handleTakeButton();
@@ -1002,11 +1004,7 @@ TEST_F(SPXCameraViewControllerTest, SplitLayoutChoiceThroughTheHub) {
 }
 
 TEST_F(SPXCameraViewControllerTest, ViewfinderTouchesZoomFocusAndShoot) {
-    auto window = std::make_shared<platform::ui::Window>();
-    window->makeKeyAndVisible();
-    openCamera();
-    window->setRootViewController(camera);
-    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
+    ASSERT_NO_FATAL_FAILURE(openCameraInWindow());
     RunLoop::main().runFor(1.0);
     auto state = SPXCameraStatusManager::sharedInstance();
 
@@ -1442,11 +1440,7 @@ TEST_F(SPXCameraViewControllerTest, APickedLibraryPhotoGoesAsItsMediaRecordUnles
 // right edge; a pinch shows the zoom slider, a drag on it zooms, the reset puts both back, and
 // the stamp and frame menus keep both hidden.
 TEST_F(SPXCameraViewControllerTest, TheSlidersSitByThePreviewAndDriveZoomAndExposure) {
-    auto window = std::make_shared<platform::ui::Window>();
-    window->makeKeyAndVisible();
-    openCamera();
-    window->setRootViewController(camera);
-    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
+    ASSERT_NO_FATAL_FAILURE(openCameraInWindow());
     RunLoop::main().runFor(1.0);
     auto state = SPXCameraStatusManager::sharedInstance();
     const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
@@ -1692,11 +1686,7 @@ TEST_F(SPXCameraViewControllerTest, TheSavingPieStopsOnceTheWriterAnswers) {
 // The alert for a refused shot names the cause the writer's error tells, and promises the photo
 // only when the writer kept it.
 TEST_F(SPXCameraViewControllerTest, TheFailedShotsAlertSaysWhyAndWhetherThePhotoWaits) {
-    auto window = std::make_shared<platform::ui::Window>();
-    window->makeKeyAndVisible();
-    openCamera();
-    window->setRootViewController(camera);
-    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
+    ASSERT_NO_FATAL_FAILURE(openCameraInWindow());
     source->setStillFrame(scene);
     auto fileError = [](int errnoValue) {
         return platform::foundation::FileManager::errorForErrno(errnoValue, "/home/user/Pictures/IMG_0001.JPG",
@@ -1927,11 +1917,7 @@ TEST_F(SPXCameraViewControllerTest, ATapFocusReturnsToContinuousFocusWhenTheScen
 
 TEST_F(SPXCameraViewControllerTest, AViewfinderTapFocusesOnlyOnThePreviewWithNoMenuOpen) {
     SPXSettings::setRatioMode_isSync(0, true);  // 1:1: the preview band leaves room above and below
-    auto window = std::make_shared<platform::ui::Window>();
-    window->makeKeyAndVisible();
-    openCamera();
-    window->setRootViewController(camera);
-    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
+    ASSERT_NO_FATAL_FAILURE(openCameraInWindow());
     RunLoop::main().runFor(1.0);
     auto device = camera->camManager()->inputCamera();
     ASSERT_TRUE(device);

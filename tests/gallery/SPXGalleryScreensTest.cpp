@@ -473,14 +473,7 @@ TEST_F(SPXGalleryScreensTest, DeletingTheLastPhotoShowsThePhotoBeforeItOrLeavesW
     picker()->popViewControllerAnimated(false);
     run(0.5);
     openAlbumRow("Pets");
-    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil(
-        [&] {
-            run(0.3);
-            auto grid = topGrid();
-            return grid && grid->dataController()->numberOfAssets() == 3 && grid->collectionView() &&
-                   grid->collectionView()->alpha() == 1 && !grid->collectionView()->visibleCells().empty();
-        },
-        5));
+    ASSERT_TRUE(waitForGrid(3));
     const auto list = topGrid()->dataController();
     topGrid()->collectionView_didSelectItemAtIndexPath(*topGrid()->collectionView(), platform::ui::IndexPath(0, 2));
     run(0.5);
