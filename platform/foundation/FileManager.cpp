@@ -1,5 +1,6 @@
 #include "platform/foundation/FileManager.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -15,8 +16,10 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/foundation/AppFolder.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/PathUtilities.h"
 
 namespace fs = std::filesystem;
@@ -136,6 +139,9 @@ bool FileManager::createDirectoryAtPath(const std::string& path, bool withInterm
         if (::mkdir(path.c_str(), 0755) != 0) return failErrno(error, errno, path, Access::Write);
         return true;
     }
+    // The app's own folders are made under the folder rule: a link or file at one of their
+    // names is set aside, never followed.
+    if (appOwnedRootOf(path)) return ensureAppFolder(path, error);
     bool isDirectory = false;
     if (fileExistsAtPath(path, &isDirectory)) {
         return isDirectory ? true : failErrno(error, EEXIST, path, Access::Write);
@@ -146,17 +152,66 @@ bool FileManager::createDirectoryAtPath(const std::string& path, bool withInterm
     return true;
 }
 
+namespace {
+
+// Removes `name` in the open folder `dirfd` without following any link: a link goes as a link,
+// a folder is entered only by a no-follow open of its own descriptor. Answers 0 or the first
+// errno met (the rest is still removed where it can be).
+int removeTreeAt(int dirfd, const char* name) {
+    struct stat st{};
+    if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ::unlinkat(dirfd, name, 0) == 0 ? 0 : errno;
+    const int fd = ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno;
+    DIR* folder = ::fdopendir(fd);
+    if (!folder) {
+        const int saved = errno;
+        ::close(fd);
+        return saved;
+    }
+    int first = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        if (const int failed = removeTreeAt(::dirfd(folder), entry->d_name); failed && !first) first = failed;
+    }
+    ::closedir(folder);
+    if (::unlinkat(dirfd, name, AT_REMOVEDIR) != 0 && !first) first = errno;
+    return first;
+}
+
+}  // namespace
+
 bool FileManager::removeItemAtPath(const std::string& path, Error* error) const {
     if (!itemExists(path)) return failErrno(error, ENOENT, path, Access::Write);
-    std::error_code ec;
-    fs::remove_all(path, ec);
-    if (ec) return failErrno(error, ec.value(), path, Access::Write);
+    // The folder holding the item is reached with no-follow opens through the app's own folders,
+    // so a link standing at one of their names refuses the removal instead of leading it into
+    // whatever the link points to.
+    std::string name;
+    const int parent = openParentOfAppPath(path, name);
+    if (parent < 0) {
+        const int saved = errno;
+        if (saved == ELOOP || saved == ENOTDIR) {
+            log("File manager: " + path + " not removed: a folder of the app on its way is a link or not a folder");
+        }
+        return failErrno(error, saved, path, Access::Write);
+    }
+    const int failed = removeTreeAt(parent, name.c_str());
+    ::close(parent);
+    if (failed) return failErrno(error, failed, path, Access::Write);
     return true;
 }
 
 bool FileManager::moveItemAtPath_toPath(const std::string& source, const std::string& target, Error* error) const {
     if (!itemExists(source)) return failErrno(error, ENOENT, source, Access::Write);
     if (itemExists(target)) return failErrno(error, EEXIST, target, Access::Write);
+    // Inside the app's own folders nothing is moved out of, nor into, a folder that a link or
+    // file stands in for (AppFolder.h): the source must be reached through real folders, and
+    // the target's folder is set right first.
+    if (!appPathIsReachable(source)) {
+        log("File manager: " + source + " not moved: a folder of the app on its way is a link or not a folder");
+        return failErrno(error, ELOOP, source, Access::Write);
+    }
+    if (!ensureAppFolderOf(target, error)) return false;
     // renameat2 with RENAME_NOREPLACE would close the window between the test and the rename,
     // but not every file system offers it; a link-then-unlink is not possible for folders.
     if (::rename(source.c_str(), target.c_str()) == 0) return true;
@@ -347,6 +402,9 @@ bool FileManager::writeDataAtomically(const std::string& path, const Data& data,
     bool isDirectory = false;
     if (fileExistsAtPath(path, &isDirectory) && isDirectory) return failErrno(error, EISDIR, path, Access::Write);
     std::string folder = stringByDeletingLastPathComponent(path);
+    // Into the app's own folders a file is written only where the app made them: a link, FIFO
+    // or file standing at one of their names is set aside first (AppFolder.h).
+    if (!ensureAppFolderOf(path, error)) return false;
     // The temporary file sits beside the target so that the final rename stays on one file
     // system; its name starts with a dot so folder listings of readers can skip it.
     std::string temporary = stringByAppendingPathComponent(

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/foundation/AppFolder.h"
 #include "platform/foundation/Log.h"
 
 namespace platform::foundation {
@@ -47,10 +48,16 @@ Sandbox::Sandbox(std::string home)
       tmp_(home_ + "/tmp") {}
 
 void Sandbox::createFolders() const {
-    for (const std::string* folder : {&documents_, &caches_, &applicationSupport_, &preferences_, &tmp_}) {
-        std::error_code error;
-        std::filesystem::create_directories(*folder, error);
-        if (error) log("Sandbox: cannot create " + *folder + ": " + error.message());
+    // Documents is where the person keeps things (it may be a link to their own folder); the
+    // rest is the app's own, made and checked under the folder rule.
+    std::error_code error;
+    std::filesystem::create_directories(documents_, error);
+    if (error) log("Sandbox: cannot create " + documents_ + ": " + error.message());
+    for (const std::string* folder : {&caches_, &applicationSupport_, &preferences_, &tmp_}) {
+        Error failure;
+        if (!ensureAppFolderBelow(home_, *folder, &failure)) {
+            log("Sandbox: cannot create " + *folder + ": " + failure.localizedDescription());
+        }
     }
 }
 
@@ -63,6 +70,13 @@ const Sandbox& Sandbox::current() {
         r.current->createFolders();
     }
     return *r.current;
+}
+
+std::optional<std::string> sandboxHomeIfMade() {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    if (!r.current) return std::nullopt;
+    return r.current->home();
 }
 
 void Sandbox::resetForTesting() {

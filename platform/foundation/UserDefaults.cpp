@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/AppFolder.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Locale.h"
@@ -49,7 +50,9 @@ Dictionary readDefaultsFile(const std::string& path, bool& damaged) {
 
     const std::string reason = value ? "not a dictionary" : error.userInfo["NSDebugDescription"].stringValue();
     const std::string aside = asideName(path);
-    std::filesystem::rename(path, aside, ec);
+    // Renamed only inside the preferences folder the app made, never in one a link stands for.
+    if (ensureAppFolderOf(path)) std::filesystem::rename(path, aside, ec);
+    else ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
     if (ec) {
         log("UserDefaults: damaged preferences file " + path + " (" + reason + ") could not be moved aside (" +
             ec.message() + "); starting with empty defaults");
