@@ -7,6 +7,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/foundation/AppFolder.h"
 #include "platform/foundation/Digest.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
@@ -34,6 +35,11 @@ std::shared_ptr<ThumbnailCache> gShared;
 std::optional<std::vector<std::uint8_t>> readAll(const fs::path& path) {
     return foundation::FileManager::defaultManager().contentsOfRegularFileAtPath(path.string(),
                                                                                  graphics::ImageSource::kMaxFileBytes);
+}
+
+// Removes a cache file or the cache's folder without following a link on the way.
+bool removeNoFollow(const fs::path& path) {
+    return foundation::FileManager::defaultManager().removeItemAtPath(path.string());
 }
 
 }  // namespace
@@ -118,7 +124,7 @@ std::shared_ptr<graphics::Bitmap> ThumbnailCache::bitmapForKey(const ThumbnailKe
         std::error_code ec;
         std::uintmax_t size = fs::file_size(file, ec);
         if (ec) size = 0;
-        if (fs::remove(file, ec) && diskMeasured_) diskUsed_ -= std::min<std::size_t>(diskUsed_, size);
+        if (removeNoFollow(file) && diskMeasured_) diskUsed_ -= std::min<std::size_t>(diskUsed_, size);
         return nullptr;
     }
     std::lock_guard lock(mutex_);
@@ -135,7 +141,9 @@ void ThumbnailCache::store(const ThumbnailKey& key, const std::shared_ptr<graphi
     auto encoded = bitmap->isOpaque() ? graphics::JpegCodec::encode(*bitmap, 0.9) : graphics::PngCodec::encode(*bitmap);
     if (!encoded) return;
     std::error_code ec;
-    fs::create_directories(folder_, ec);
+    // Thumbnails are written only into the folder the cache made: a link at its name is set
+    // aside first, so they never land among the files it points to.
+    (void)foundation::ensureAppFolder(folder_.string());
     const fs::path file = folder_ / key.fileName();
     // Each write has its own temporary file: two workers that make the same thumbnail at once
     // would otherwise write into one, and the second rename find it gone.
@@ -155,7 +163,7 @@ void ThumbnailCache::store(const ThumbnailKey& key, const std::shared_ptr<graphi
     }
     std::lock_guard lock(mutex_);
     if (!written) {
-        fs::remove(temporary, ec);
+        (void)removeNoFollow(temporary);
         if (!writeFailureLogged_) foundation::log("Photo thumbnails: cannot write to " + folder_.string());
         writeFailureLogged_ = true;
         return;
@@ -169,9 +177,12 @@ void ThumbnailCache::measureDiskLocked() {
     if (diskMeasured_) return;
     diskMeasured_ = true;
     diskUsed_ = 0;
+    // Only the folder the cache made is measured: a link at its name is set aside, never read.
+    if (!foundation::ensureAppFolder(folder_.string())) return;
     std::error_code ec;
     for (fs::directory_iterator it(folder_, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code sizeError;
+        if (!it->is_regular_file(sizeError) || it->is_symlink(sizeError)) continue;
         auto size = it->file_size(sizeError);
         if (!sizeError) diskUsed_ += size;
     }
@@ -185,9 +196,14 @@ void ThumbnailCache::trimDiskLocked() {
         std::uintmax_t size;
     };
     std::vector<File> files;
+    // Only the folder the cache made is trimmed: a link at its name is set aside first, so the
+    // oldest files of whatever it points to are never measured nor deleted.
+    if (!foundation::ensureAppFolder(folder_.string())) return;
     std::error_code ec;
     for (fs::directory_iterator it(folder_, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code e1, e2;
+        // A link among the thumbnails is not one of them: neither counted nor followed.
+        if (it->is_symlink(e1) || !it->is_regular_file(e2)) continue;
         File f{it->path(), it->last_write_time(e1), it->file_size(e2)};
         if (e1 || e2) continue;
         // A file still being written belongs to its writer, which renames it when done; one left
@@ -201,8 +217,7 @@ void ThumbnailCache::trimDiskLocked() {
     const std::size_t goal = diskLimit_ / 4 * 3;
     for (const auto& f : files) {
         if (diskUsed_ <= goal) break;
-        std::error_code removeError;
-        if (fs::remove(f.path, removeError)) diskUsed_ -= f.size;
+        if (removeNoFollow(f.path)) diskUsed_ -= f.size;
     }
 }
 
@@ -218,8 +233,7 @@ void ThumbnailCache::removeAll() {
     lru_.clear();
     byText_.clear();
     memoryUsed_ = 0;
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
+    (void)removeNoFollow(folder_);
     diskUsed_ = 0;
     diskMeasured_ = true;
 }

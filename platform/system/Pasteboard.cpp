@@ -124,8 +124,7 @@ void Pasteboard::removePasteboardWithName(const std::string& name) {
         board->persistent_ = false;
         board->items_.clear();
     }
-    std::error_code ignored;
-    std::filesystem::remove(storageFolder() + "/" + fileNameFor(name), ignored);
+    (void)foundation::FileManager::defaultManager().removeItemAtPath(storageFolder() + "/" + fileNameFor(name));
 }
 
 void Pasteboard::resetForTesting() {
@@ -147,8 +146,7 @@ void Pasteboard::setPersistent(bool persistent) {
     if (persistent) {
         saveLocked();
     } else {
-        std::error_code ignored;
-        std::filesystem::remove(storagePath(), ignored);
+        (void)foundation::FileManager::defaultManager().removeItemAtPath(storagePath());
     }
 }
 
@@ -297,8 +295,7 @@ void Pasteboard::saveLocked() const {
     }
     const Value record(Dictionary{{"name", name_}, {"changeCount", changeCount_}, {"items", std::move(items)}});
     auto data = foundation::PropertyListSerialization::dataWithPropertyList(record, foundation::PropertyListFormat::Binary);
-    std::error_code error;
-    std::filesystem::create_directories(storageFolder(), error);
+    (void)foundation::FileManager::defaultManager().createDirectoryAtPath(storageFolder(), true);
     if (!data || !foundation::FileManager::defaultManager().createFileAtPath(storagePath(), &*data))
         foundation::log("Pasteboard: could not store " + name_);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
 // Last: WebKit's calls go through the table of the libraries opened on the first page.
@@ -94,8 +95,7 @@ void WebEngine::prepareEnvironment() {
     if (caches.empty()) return;
     // Made again each time: the sandbox's caches may be emptied while the app runs.
     const auto folder = std::filesystem::path(caches) / "WebKit";
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+    (void)foundation::FileManager::defaultManager().createDirectoryAtPath(folder.string(), true);
     if (caches == impl_->cacheHome) return;
     setenv("XDG_CACHE_HOME", folder.c_str(), 1);
     // Mesa keeps its shader cache in a "mesa_shader_cache" folder of its own inside.
