@@ -14,6 +14,7 @@
 #include "net/SPXReachability.h"
 #include "net/SPXRemoteDecoPreLoader.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/AppFolder.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/JSONSerialization.h"
@@ -253,6 +254,9 @@ void AppDelegate::runCleanUp(bool trashExisted, bool oldCacheExisted, const std:
     auto& files = FileManager::defaultManager();
     if (trashExisted) {
         const std::string trash = inCaches(kTrashFolder);
+        // Only the trash the app made is emptied: a link at its name is set aside first (the
+        // link alone goes), so the walk below never lists what it points to.
+        (void)platform::foundation::ensureAppFolder(trash);
         for (const auto& entry : listing(trash)) {
             if (stop.load()) break;
             const std::string entryPath = trash + "/" + entry;
@@ -267,6 +271,7 @@ void AppDelegate::runCleanUp(bool trashExisted, bool oldCacheExisted, const std:
     if (oldCacheExisted) {
         platform::foundation::log("REMOVE TASK STARTED");
         const std::string old = inCaches(kOldCacheFolder);
+        (void)platform::foundation::ensureAppFolder(old);
         if (!stop.load()) {
             static const char* kBuckets = "0123456789abcdef";
             for (int i = 0; i < 16; ++i) {

@@ -9,6 +9,7 @@
 #include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXStateManager.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/Sandbox.h"
@@ -74,9 +75,11 @@ std::string SPXFilterManager::documentPath(const std::string& fileName) {
 }
 
 void SPXFilterManager::removeAllFilterFileCacheData() {
-    std::error_code ec;
-    for (const char* name : {kAllFilterModelFileName, kUseHistoryFileName, kRecentRandomFileName})
-        std::filesystem::remove(documentPath(name), ec);
+    for (const char* name : {kAllFilterModelFileName, kUseHistoryFileName, kRecentRandomFileName}) {
+        const std::string path = documentPath(name);
+        if (std::filesystem::exists(std::filesystem::symlink_status(path)))
+            platform::foundation::FileManager::defaultManager().removeItemAtPath(path);
+    }
 }
 
 // ---- Built-in table ----

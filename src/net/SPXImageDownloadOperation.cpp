@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "net/TQDiskCache.h"
+#include "platform/foundation/FileManager.h"
 
 void SPXImageDownloadOperation::didReceiveResponse() {
     const auto answer = response();
@@ -31,8 +32,7 @@ void SPXImageDownloadOperation::didFinishLoading() {
     if (mInvalid) {
         report(0, error());
         if (file) {
-            std::error_code ignored;
-            std::filesystem::remove(*file, ignored);
+            platform::foundation::FileManager::defaultManager().removeItemAtPath(*file);
             forgetTempFile();
         }
         return;

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "net/TQDiskCache.h"
+#include "platform/foundation/AppFolder.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
@@ -22,6 +23,8 @@ std::string folderOf(const std::string& path) { return path.substr(0, path.find_
 // Across file systems the bytes are copied to a temporary file beside the target, which is then
 // renamed over it, and the source is removed last.
 bool replaceFile(const std::string& source, const std::string& target, Error* error) {
+    // Only into the scope folder the cache made: a link standing for it is set aside first.
+    if (!platform::foundation::ensureAppFolderOf(target, error)) return false;
     if (::rename(source.c_str(), target.c_str()) == 0) return true;
     if (errno != EXDEV) {
         *error = FileManager::errorForErrno(errno, target, FileManager::Access::Write);

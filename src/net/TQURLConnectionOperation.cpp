@@ -8,6 +8,7 @@
 
 #include "foundation/NSBundleMireloAdditions.h"
 #include "net/TQBackgroundTask.h"
+#include "platform/foundation/AppFolder.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Sandbox.h"
@@ -162,6 +163,8 @@ void TQURLConnectionOperation::connection_didReceiveResponse(URLConnection&, con
 
     if (mUsesTempFile && !mFileHandle) {
         // A new file for this attempt; the previous attempt's file goes once this one exists.
+        // Only into the temporary folder the app made: a link standing for it is set aside first.
+        (void)platform::foundation::ensureAppFolder(platform::foundation::Sandbox::current().tmp());
         std::string pattern = platform::foundation::Sandbox::current().tmp() + "/LoadingURL.XXXXXX";
         const int descriptor = ::mkstemp(pattern.data());
         std::FILE* handle = descriptor >= 0 ? ::fdopen(descriptor, "wb") : nullptr;

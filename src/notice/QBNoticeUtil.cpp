@@ -9,6 +9,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Digest.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Locale.h"
@@ -196,23 +197,22 @@ std::string QBNoticeUtil::sdkDataCacheRootDirectoryPath() {
     const auto name = text(kCacheDirectory);
     const std::string path = platform::foundation::Sandbox::current().caches() + "/" +
                              (name && !name->empty() ? *name : std::string("PIMSDK"));
-    std::error_code ignored;
-    std::filesystem::create_directories(path, ignored);
+    // Made under the folder rule: a link at its name is set aside, never written through.
+    (void)platform::foundation::FileManager::defaultManager().createDirectoryAtPath(path, true);
     return path;
 }
 
 std::string QBNoticeUtil::sdkDataCacheDirectoryPath(int kind) {
     if (kind != QBNoticeCacheDirectoryBannerImages) return sdkDataCacheRootDirectoryPath();
     const std::string path = sdkDataCacheRootDirectoryPath() + "/BannerImages";
-    std::error_code ignored;
-    std::filesystem::create_directories(path, ignored);
+    (void)platform::foundation::FileManager::defaultManager().createDirectoryAtPath(path, true);
     return path;
 }
 
 void QBNoticeUtil::clearSDKDataCacheDirectory(int kind) {
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(sdkDataCacheDirectoryPath(kind), ignored)) {
-        std::filesystem::remove_all(entry.path(), ignored);
+        (void)platform::foundation::FileManager::defaultManager().removeItemAtPath(entry.path().string());
     }
 }
 

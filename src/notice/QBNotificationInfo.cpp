@@ -12,6 +12,7 @@
 #include "platform/foundation/Coder.h"
 #include "platform/foundation/Decoder.h"
 #include "platform/foundation/Digest.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Image.h"
 
@@ -379,8 +380,7 @@ void QBNotificationBannerInfo::setImageData(const platform::foundation::Data& by
 }
 
 void QBNotificationBannerInfo::removeImageFile() {
-    std::error_code ignored;
-    std::filesystem::remove(filePathOfBannerImage(), ignored);
+    (void)platform::foundation::FileManager::defaultManager().removeItemAtPath(filePathOfBannerImage());
 }
 
 bool QBNotificationBannerInfo::isImageDataExist() const {

@@ -373,8 +373,7 @@ bool SPXManualDownloadManager::unzipArchive_fromZipFilePath(std::int64_t resId, 
     if (path != *zipPath) {
         removeTemporaryFiles(*zipPath);
         if (!FileManager::defaultManager().moveItemAtPath_toPath(path, *zipPath)) {
-            std::error_code ignored;
-            fs::remove(path, ignored);
+            FileManager::defaultManager().removeItemAtPath(path);
             return false;
         }
     }

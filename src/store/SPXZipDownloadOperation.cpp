@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/foundation/FileManager.h"
+
 void SPXZipDownloadOperation::didReceiveResponse() {
     const auto answer = response();
     // Only a success answer carries the package: an error page may be any file, even a zip.
@@ -34,10 +36,7 @@ void SPXZipDownloadOperation::transferData() {
     auto target = delegate();
     if (invalid_) {
         if (target) target->operation_didFinishLoadingData_filePath_error(*this, std::nullopt, std::nullopt, error());
-        if (path) {
-            std::error_code ignored;
-            std::filesystem::remove(*path, ignored);
-        }
+        if (path) platform::foundation::FileManager::defaultManager().removeItemAtPath(*path);
         return;
     }
     if (!target) return;

@@ -15,6 +15,7 @@
 #include "gallery/legacy/KXMediaInfo.h"
 #include "gallery/legacy/KXUtility.h"
 #include "platform/dispatch/DispatchSemaphore.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/photos/AssetRepresentation.h"
 #include "platform/photos/AssetsGroup.h"
 #include "platform/photos/PhotoStore.h"
@@ -508,7 +509,7 @@ bool KXAssetsLibrary::setEditedImage_forAssetURL_persistentID(const std::shared_
         file.write(reinterpret_cast<const char*>(data->data()), static_cast<std::streamsize>(data->size()));
         if (!file.good()) {
             file.close();
-            std::filesystem::remove(path, error);
+            platform::foundation::FileManager::defaultManager().removeItemAtPath(path);
             return false;
         }
     }
@@ -532,8 +533,7 @@ void KXAssetsLibrary::removeEditedFilePathForAssetURL_persistentID(const std::op
     if (!key || !editedImagePathDictionary_) return;
     auto it = editedImagePathDictionary_->find(*key);
     if (it == editedImagePathDictionary_->end() || it->second.empty()) return;
-    std::error_code error;
-    std::filesystem::remove(it->second, error);
+    platform::foundation::FileManager::defaultManager().removeItemAtPath(it->second);
     editedImagePathDictionary_->erase(it);
 }
 
@@ -542,8 +542,7 @@ void KXAssetsLibrary::removeEditedFiles() {
     KXLogger::log(KXLogger::kDebug, "reset sEditedPathDictionary");
     auto paths = *editedImagePathDictionary_;
     DispatchQueue::global(platform::dispatch::Priority::Background)->async([paths] {
-        std::error_code error;
-        for (const auto& [key, path] : paths) std::filesystem::remove(path, error);
+        for (const auto& [key, path] : paths) platform::foundation::FileManager::defaultManager().removeItemAtPath(path);
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include "gallery/legacy/KXAsset.h"
 #include "gallery/legacy/KXUtility.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/graphics/Image.h"
 
 KXCropPhotoDataSource::KXCropPhotoDataSource(const ImagePtr& image) { initWithImage(image); }
@@ -37,7 +38,7 @@ void KXCropPhotoDataSource::removeEditedImage() {
 void KXCropPhotoDataSource::saveTempFile(const ImagePtr& image, std::string& path) {
     std::error_code error;
     if (!path.empty()) {
-        std::filesystem::remove(path, error);
+        (void)platform::foundation::FileManager::defaultManager().removeItemAtPath(path);
         path.clear();
     }
     if (!image) return;
@@ -50,7 +51,8 @@ void KXCropPhotoDataSource::saveTempFile(const ImagePtr& image, std::string& pat
     if (std::filesystem::exists(candidate, error)) return;
     auto data = platform::graphics::imageJPEGRepresentation(*image, 1.0f);
     if (!data) return;
-    std::filesystem::create_directories(candidate.parent_path(), error);
+    if (!platform::foundation::FileManager::defaultManager().createDirectoryAtPath(candidate.parent_path().string(), true))
+        return;
     std::ofstream file(candidate, std::ios::binary);
     if (!file.write(reinterpret_cast<const char*>(data->data()), static_cast<std::streamsize>(data->size()))) return;
     file.close();

@@ -233,9 +233,9 @@ KXUtility::ImagePtr KXUtility::imageNamedWithScale_bundleName(std::string_view n
     auto bitmap = small ? small->CGImage() : nullptr;
     auto png = bitmap ? platform::graphics::PngCodec::encode(*bitmap) : std::nullopt;
     if (!png) return small;
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) KXLogger::log(KXLogger::kDebug, "createDirectoryAtPath error : " + error.message());
+    platform::foundation::Error error;
+    if (!platform::foundation::FileManager::defaultManager().createDirectoryAtPath(folder, true, &error))
+        KXLogger::log(KXLogger::kDebug, "createDirectoryAtPath error : " + error.localizedDescription());
     if (!platform::foundation::FileManager::defaultManager().writeDataAtomically(cached, *png)) return small;
     auto written = Image::imageWithContentsOfFile(cached);
     return written ? written : small;

@@ -1,0 +1,189 @@
+// The app's own folders under its home, each made a symbolic link to a folder of the person's
+// outside the home whose files are older, larger and named as the app's own: the app driven
+// through the real path that cleans, trims or writes that folder leaves every one of those files
+// with every byte and its name, sets the link aside with a log line and works in a real folder.
+// One row per folder.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "AppDelegateTestSupport.h"
+#include "foundation/SPXUtility+TempImage.h"
+#include "net/TQDiskCache.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
+#include "platform/photos/ThumbnailCache.h"
+#include "platform/ui/Application.h"
+#include "store/SPXManualStampDownloadManager.h"
+#include "support/TestSupport.h"
+#include "support/Waits.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::foundation::Sandbox;
+using snapora::testing::readFile;
+using snapora::testing::runCommand;
+using snapora::testing::runUntil;
+using snapora::testing::writeFile;
+
+fs::path home() { return Sandbox::current().home(); }
+
+// The person's files: larger than anything the app keeps there, and last touched years ago.
+std::string personsBytes(const std::string& name) {
+    std::string bytes;
+    while (bytes.size() < 96 * 1024) bytes += name + " belongs to the person. ";
+    return bytes;
+}
+
+void makeOld(const fs::path& file) {
+    const struct timespec old[2] = {{978307200, 0}, {978307200, 0}};  // 2001-01-01
+    ::utimensat(AT_FDCWD, file.c_str(), old, AT_SYMLINK_NOFOLLOW);
+}
+
+// Every regular file below the folder, by its path inside it, with its bytes.
+std::map<std::string, std::string> filesBelow(const fs::path& folder) {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) found[fs::relative(entry.path(), folder).string()] = readFile(entry.path());
+    }
+    return found;
+}
+
+enum class LinkMade { ByTheApp, FromATarArchive };
+
+struct Row;
+class AppFoldersTest;
+
+struct Row {
+    const char* name;
+    // The app's folder, relative to the home.
+    const char* folder;
+    // The person's files in the folder the link points to, named as the app names its own.
+    std::vector<std::string> files;
+    LinkMade made;
+    // Drives the app through the real path that cleans, trims or writes the folder.
+    std::function<void(AppFoldersTest&)> drive;
+};
+
+class AppFoldersTest : public apptest::AppDelegateTest, public ::testing::WithParamInterface<Row> {
+public:
+    platform::ui::Application& app() { return platform::ui::Application::sharedApplication(); }
+
+    void enterBackgroundAndWaitForTheCleanUp() {
+        launch();
+        app().simulateEnterBackground();
+        ASSERT_TRUE(runUntil([&] { return delegate->mBackgroundTask() == platform::ui::kBackgroundTaskInvalid; }));
+    }
+
+protected:
+    void TearDown() override {
+        TQDiskCache::resetForTesting();
+        std::error_code ignored;
+        if (!outside_.empty()) fs::remove_all(outside_, ignored);
+        AppDelegateTest::TearDown();
+    }
+
+    fs::path outside_;
+};
+
+std::shared_ptr<platform::graphics::Image> solid() {
+    return platform::graphics::Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(32, 24, 0xFF3366CCu), 1,
+                                                       platform::graphics::ImageOrientation::Up);
+}
+
+TEST_P(AppFoldersTest, ALinkAtTheFoldersNameLeavesThePersonsFilesWhole) {
+    const Row& row = GetParam();
+    const fs::path appFolder = home() / row.folder;
+    // The person's folder, beside the home (not inside it).
+    outside_ = home().parent_path() / (home().filename().string() + "-persons-" + row.name);
+    fs::remove_all(outside_);
+    for (const auto& file : row.files) {
+        fs::create_directories((outside_ / file).parent_path());
+        writeFile(outside_ / file, personsBytes(file));
+        makeOld(outside_ / file);
+    }
+    const auto before = filesBelow(outside_);
+
+    fs::remove_all(appFolder);
+    fs::create_directories(appFolder.parent_path());
+    if (row.made == LinkMade::ByTheApp) {
+        fs::create_directory_symlink(outside_, appFolder);
+    } else {
+        // GNU tar unpacks the link over the home without a word.
+        const fs::path stage = outside_.string() + ".stage";
+        fs::create_directories(stage / fs::path(row.folder).parent_path());
+        fs::create_directory_symlink(outside_, stage / row.folder);
+        const auto packed = runCommand("tar -cf '" + stage.string() + ".tar' -C '" + stage.string() + "' '" + row.folder +
+                                       "' && tar -xf '" + stage.string() + ".tar' -C '" + home().string() + "'");
+        ASSERT_EQ(packed.status, 0) << packed.output;
+        fs::remove_all(stage);
+        fs::remove(stage.string() + ".tar");
+    }
+    ASSERT_TRUE(fs::is_symlink(appFolder));
+
+    snapora::testing::LogCapture log;
+    row.drive(*this);
+
+    EXPECT_EQ(filesBelow(outside_), before) << "the person's files keep every byte and their names";
+    EXPECT_FALSE(fs::is_symlink(appFolder)) << "the link is set aside";
+    EXPECT_TRUE(log.contains("App folders: " + appFolder.string() + " was a symbolic link"));
+    // The home's temporary folder is needed by every later test of this process.
+    fs::create_directories(Sandbox::current().tmp());
+}
+
+const Row kRows[] = {
+    // Emptied at every entry to the background.
+    {"trash", "Library/Caches/tempTrash", {"beautyTrash700000000/beautyTempImage0.dat", "collageTrash700000001/bg.dat"},
+     LinkMade::ByTheApp, [](AppFoldersTest& test) { test.enterBackgroundAndWaitForTheCleanUp(); }},
+    {"trash_from_tar", "Library/Caches/tempTrash", {"beautyTrash700000000/beautyTempImage0.dat", "work.odt"},
+     LinkMade::FromATarArchive, [](AppFoldersTest& test) { test.enterBackgroundAndWaitForTheCleanUp(); }},
+    // Trimmed, oldest first, when a new thumbnail takes it past its bound.
+    {"thumbnails", "Library/Caches/PhotoThumbnails",
+     {"0123456789abcdef0123456789abcdef01234567.thumb", "89abcdef0123456789abcdef0123456789abcdef.thumb"},
+     LinkMade::ByTheApp,
+     [](AppFoldersTest&) {
+         platform::photos::ThumbnailCache cache(fs::path(Sandbox::current().caches()) / "PhotoThumbnails", 1 << 20,
+                                                64 * 1024);
+         platform::photos::ThumbnailKey key{};
+         key.localIdentifier = "photo";
+         key.pixelWidth = 32;
+         key.pixelHeight = 24;
+         cache.store(key, platform::graphics::Bitmap::createFilled(32, 24, 0xFF3366CCu));
+     }},
+    // The content cache: its scopes made at first use, files older than a date deleted.
+    {"content_cache", "Library/Caches/TQDiskCache",
+     {"default/0/0123456789abcdef0123456789abcdef", "default/a/abcdef0123456789abcdef0123456789"}, LinkMade::ByTheApp,
+     [](AppFoldersTest&) {
+         // Made afresh, so it meets the link when it registers its scopes as at a launch.
+         TQDiskCache::resetForTesting();
+         auto cache = TQDiskCache::sharedDiskCache();
+         // An old file of the cache's own in the last bucket: gone means the walk went by all the rest.
+         const fs::path marker = fs::path(cache->pathForScope(std::string("default"))) / "f" / "ffffffffffffffffffffffffffffffff";
+         writeFile(marker, "old");
+         makeOld(marker);
+         cache->emptyCacheBefore_duration(platform::foundation::Date::now(), 0);
+         // The walk runs on a thread of its own that posts nothing back: the wait looks again and again.
+         ASSERT_TRUE(apptest::waitReally([&] { return !fs::exists(marker); }, snapora::testing::kHangLimit));
+     }},
+    // The temporary images of a save.
+    {"temporary_images", "Library/Caches/saveSourceImage", {"saveSourceImage.dat"}, LinkMade::ByTheApp,
+     [](AppFoldersTest&) { SPXUtility::createSourceImage(solid()); }},
+    // A download: its zip and unpack folder in the home's temporary folder, cleared before it is written.
+    {"downloads", "tmp", {"section_7.zip", "section_7/stamp.png"}, LinkMade::ByTheApp,
+     [](AppFoldersTest&) {
+         auto manager = SPXManualStampDownloadManager::make();
+         const platform::foundation::Data notAZip{'n', 'o', 't', ' ', 'a', ' ', 'z', 'i', 'p'};
+         (void)manager->unzipArchive_data(7, notAZip);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Folders, AppFoldersTest, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+}  // namespace
