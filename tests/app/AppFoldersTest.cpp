@@ -14,6 +14,7 @@
 #include "foundation/SPXUtility+TempImage.h"
 #include "net/TQDiskCache.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/Digest.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
@@ -46,11 +47,15 @@ void makeOld(const fs::path& file) {
     ::utimensat(AT_FDCWD, file.c_str(), old, AT_SYMLINK_NOFOLLOW);
 }
 
-// Every regular file below the folder, by its path inside it, with its bytes.
+// Every regular file below the folder, by its path inside it, with its size and a digest of its
+// bytes (short enough to read in a failure).
 std::map<std::string, std::string> filesBelow(const fs::path& folder) {
     std::map<std::string, std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) found[fs::relative(entry.path(), folder).string()] = readFile(entry.path());
+        if (!entry.is_regular_file()) continue;
+        const std::string bytes = readFile(entry.path());
+        found[fs::relative(entry.path(), folder).string()] =
+            std::to_string(bytes.size()) + " bytes, " + platform::foundation::sha1Hex(bytes);
     }
     return found;
 }
@@ -70,6 +75,8 @@ struct Row {
     // Drives the app through the real path that cleans, trims or writes the folder.
     std::function<void(AppFoldersTest&)> drive;
 };
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.folder; }
 
 class AppFoldersTest : public apptest::AppDelegateTest, public ::testing::WithParamInterface<Row> {
 public:
