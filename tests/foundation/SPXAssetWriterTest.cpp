@@ -1,9 +1,11 @@
 #include "foundation/SPXAssetWriter.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -214,9 +216,23 @@ TEST_F(SPXAssetWriterTest, SavesWithinOneSecondKeepTheirOwnStagedFiles) {
 }
 
 TEST_F(SPXAssetWriterTest, FailuresCompleteOnceWithoutTheDelegate) {
-    // The staging folder's place is taken by a file, so nothing can be staged.
-    fs::path velmo = SPXPHAssetWriter::stagingFolder();
-    snapora::testing::writeFile(velmo, "not a folder");
+    // Nothing can be staged: files may not grow past one byte for the time of the saves (a file
+    // at the staging folder's name would only be set aside, and root writes any folder). The
+    // signal of a write past the bound is ignored meanwhile, so the write fails with EFBIG.
+    struct rlimit original{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &original), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = original;
+    tiny.rlim_cur = 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    struct Restore {
+        rlimit limit;
+        void (*handler)(int);
+        ~Restore() {
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, handler);
+        }
+    } restore{original, previousHandler};
     struct Case {
         const char* name;
         Data data;

@@ -384,10 +384,10 @@ TEST_F(SharePageTest, OthersFailuresAreToldAndUnlock) {
                  [](const std::string&) { return std::vector<platform::system::DocumentInteractionController::ApplicationInfo>{}; });
          },
          "No apps to send this photo to."},
-        {"the Caches folder cannot be written",
+        {"the hand-over file cannot be written",
          [caches] {
-             std::filesystem::rename(caches, caches + ".aside");
-             std::ofstream(caches) << "not a folder";
+             // A folder of someone else's stands at the file's name: it is not replaced.
+             std::filesystem::create_directories(caches + "/snapora_shareimage.jpg/kept");
          },
          "The photo file could not be created."},
     };
@@ -409,10 +409,7 @@ TEST_F(SharePageTest, OthersFailuresAreToldAndUnlock) {
         router->popViewControllerAnimated(false);
         router->popViewControllerAnimated(false);
         run(0.5);
-        if (std::filesystem::is_regular_file(caches)) {
-            std::filesystem::remove(caches);
-            std::filesystem::rename(caches + ".aside", caches);
-        }
+        std::filesystem::remove_all(caches + "/snapora_shareimage.jpg");
     }
 }
 
