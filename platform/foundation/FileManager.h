@@ -51,7 +51,7 @@ inline constexpr std::int64_t kFileWriteVolumeReadOnlyError = 642;
 //   trees), folder listings (names only, no "." or ".."), item and file-system attributes,
 //   whole-file reads and writes, atomic writes (a reader sees the old file or the new one,
 //   never a part), modification and access times, unique temporary files.
-// Left out: URLs, delegates, links, enumerators (no caller needs them).
+// Left out: URLs, delegates, making links, enumerators (no caller needs them).
 // Every call may come from any thread; failures are answered as Error values through the
 // optional out-parameter, never thrown.
 // Tests: tests/platform/foundation/FileManagerTest.cpp
@@ -64,15 +64,23 @@ public:
     bool fileExistsAtPath(const std::string& path, bool* isDirectory = nullptr) const;
 
     // Makes a folder. Without intermediate folders a missing parent fails (code 4) and an
-    // existing item fails (516); with them, an existing folder is success.
+    // existing item fails (516); with them, an existing folder is success, and a folder among
+    // the app's own (AppFolder.h) is made under the folder rule: a link, FIFO or file at its
+    // name or at a name on its way is set aside and a real folder made.
     bool createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories,
                                Error* error = nullptr) const;
 
-    // Removes a file or a whole folder tree. A missing item fails with code 4.
+    // Removes a file or a whole folder tree without ever following a link: a link is removed as
+    // a link, and a folder tree is walked with no-follow opens. Inside the app's own folders
+    // (AppFolder.h) the way to the item is walked the same way, so a link standing at one of
+    // their names refuses the removal (with one log line) rather than leading it elsewhere.
+    // A missing item fails with code 4.
     bool removeItemAtPath(const std::string& path, Error* error = nullptr) const;
 
     // Renames within a file system, or copies then removes across file systems. Fails with
-    // 516 when anything exists at the target, and with 4 when the source is missing.
+    // 516 when anything exists at the target, and with 4 when the source is missing. Inside
+    // the app's own folders a source reached only through a link is not moved, and the
+    // target's folder is set right under the folder rule first.
     bool moveItemAtPath_toPath(const std::string& source, const std::string& target,
                                Error* error = nullptr) const;
 
@@ -117,7 +125,9 @@ public:
 
     // Writes the data to a temporary file in the same folder, flushes it to the disk and
     // renames it over the path, so a reader sees either the old file or the new one. On
-    // failure the temporary file is removed and the old file is untouched.
+    // failure the temporary file is removed and the old file is untouched. Into the app's own
+    // folders it writes only where the app made them (a link or file standing for the folder
+    // is set aside first, AppFolder.h).
     // Deferred skips the flushes: the rename still makes the write atomic for readers and for a
     // killed process, and a batch of deferred writes is made durable at once with
     // syncFileSystemAtPath before it is relied on.
