@@ -47,6 +47,7 @@
     X(webkit_policy_decision_ignore) \
     X(webkit_policy_decision_use) \
     X(webkit_policy_error_quark) \
+    X(webkit_response_policy_decision_get_response) \
     X(webkit_response_policy_decision_get_type) \
     X(webkit_response_policy_decision_is_mime_type_supported) \
     X(webkit_script_dialog_close) \
@@ -64,6 +65,9 @@
     X(webkit_uri_request_get_http_method) \
     X(webkit_uri_request_get_uri) \
     X(webkit_uri_request_new) \
+    X(webkit_uri_response_get_mime_type) \
+    X(webkit_uri_response_get_status_code) \
+    X(webkit_uri_response_get_uri) \
     X(webkit_web_context_allow_tls_certificate_for_host) \
     X(webkit_web_context_get_cookie_manager) \
     X(webkit_web_context_get_website_data_manager) \
@@ -79,6 +83,7 @@
     X(webkit_web_view_go_back) \
     X(webkit_web_view_go_forward) \
     X(webkit_web_view_is_loading) \
+    X(webkit_web_view_load_alternate_html) \
     X(webkit_web_view_load_html) \
     X(webkit_web_view_load_request) \
     X(webkit_web_view_load_uri) \

@@ -121,6 +121,44 @@ std::string hostOf(const std::string& uri) {
     return url && url->host() ? *url->host() : std::string();
 }
 
+// Whether a response the engine would show is a page: HTML, or XHTML. A server's error answer of
+// another kind (JSON, plain text) would be shown as its raw text.
+bool isPageType(const char* mime) {
+    if (!mime) return false;
+    std::string type = mime;
+    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
+    return type == "text/html" || type == "application/xhtml+xml";
+}
+
+std::string escapedForHTML(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+// The page shown in place of a server's error answer that is no page: the status and the address.
+std::string errorPageHTML(unsigned status, const std::string& uri) {
+    static const std::map<unsigned, const char*> reasons = {
+        {400, "Bad Request"}, {401, "Unauthorized"},          {403, "Forbidden"},   {404, "Not Found"},
+        {405, "Method Not Allowed"}, {408, "Request Timeout"}, {410, "Gone"},        {429, "Too Many Requests"},
+        {500, "Internal Server Error"}, {502, "Bad Gateway"}, {503, "Service Unavailable"}, {504, "Gateway Timeout"}};
+    const auto found = reasons.find(status);
+    const std::string title =
+        std::to_string(status) + " " + (found != reasons.end() ? found->second : status < 500 ? "Client Error" : "Server Error");
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width\">"
+           "<title>" + title + "</title><style>body{font-family:sans-serif;margin:48px 20px;color:#364155;text-align:center}"
+           "h1{font-size:22px}p{font-size:14px;color:#8a8f99;word-break:break-all}</style></head><body><h1>" + title +
+           "</h1><p>The page could not be opened.</p><p>" + escapedForHTML(uri) + "</p></body></html>";
+}
+
 // A cookie of the platform storage as the engine takes it.
 struct CookieRecord {
     std::string name, value, domain, path;
@@ -249,6 +287,10 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
     unsigned retries = 0;           // of the delegate's current load
     bool retryStarting = false;     // its start is not news to the delegate
     bool stopRequested = false;     // stopLoading() asked for the current load's cancellation
+    // A server's error answer that is no page (see onDecidePolicy): refused, and a page of ours
+    // shown at its address in its place once the refused load has finished.
+    std::map<std::string, unsigned> refusedErrorAnswers;  // address -> HTTP status
+    std::string errorPageURI, errorPage;
     GSource* finishTimer = nullptr;
     bool metricsInFlight = false;
     bool metricsAgain = false;
@@ -487,6 +529,15 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
             break;
         }
         case WEBKIT_LOAD_FINISHED:
+            if (!engine->errorPageURI.empty()) {
+                // The same load to the delegate: its start is not news, its finish is the page's.
+                engine->retryStarting = true;
+                const std::string uri = std::move(engine->errorPageURI), page = std::move(engine->errorPage);
+                engine->errorPageURI.clear();
+                engine->errorPage.clear();
+                webkit_web_view_load_alternate_html(view, page.c_str(), uri.c_str(), nullptr);
+                break;
+            }
             if (!engine->retryURI.empty()) {
                 engine->retryStarting = true;
                 cancelTimeout(engine->retryTimer);
@@ -532,6 +583,8 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
     // A new load asked for, or a stop: a load waiting to start again does not.
     void dropRetry() {
         retryURI.clear();
+        errorPageURI.clear();
+        errorPage.clear();
         if (retryTimer) {
             cancelTimeout(retryTimer);
             retryStarting = false;
@@ -575,6 +628,17 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
 
     static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
         auto* engine = static_cast<Engine*>(data);
+        // The error answer refused above: its page of ours follows when this load has finished.
+        if (const auto refused = engine->refusedErrorAnswers.find(uri ? uri : "");
+            refused != engine->refusedErrorAnswers.end()) {
+            const unsigned status = refused->second;
+            engine->refusedErrorAnswers.erase(refused);
+            if (error && error->domain == webkit_policy_error_quark()) {
+                engine->errorPageURI = uri;
+                engine->errorPage = errorPageHTML(status, uri);
+                return TRUE;
+            }
+        }
         const int code = phoneErrorCode(error);
         // A cancellation from the network layer on a load nobody stopped: a load that starts
         // right after another one's handshake with the same server failed can be handed that
@@ -637,12 +701,24 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
     // ---- Navigation policy: the delegate decides on the main thread; WebKit waits without
     // blocking this thread. ----
 
-    static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+    static gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer data) {
         auto* engine = static_cast<Engine*>(data);
         if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
             auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
             if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            }
+            // The main page's error answer that is no page ({"error":...} of a missing page) is
+            // not shown as raw text: a page of ours takes its place.
+            WebKitURIResponse* answer = webkit_response_policy_decision_get_response(response);
+            const unsigned status = answer ? webkit_uri_response_get_status_code(answer) : 0;
+            const char* answered = answer ? webkit_uri_response_get_uri(answer) : nullptr;
+            const char* shown = webkit_web_view_get_uri(view);
+            if (status >= 400 && answered && shown && std::string(answered) == shown &&
+                !isPageType(webkit_uri_response_get_mime_type(answer))) {
+                engine->refusedErrorAnswers[answered] = status;
                 webkit_policy_decision_ignore(decision);
                 return TRUE;
             }

@@ -214,6 +214,10 @@ SPXPostDecoList::SPXPostDecoList()
     : frameData_(std::make_shared<SPXCamFrameListV4>()),
       stampData_(std::make_shared<SPXCamStampListV2>()),
       mPreloadOperationQueue(std::make_shared<platform::dispatch::OperationQueue>()) {
+    // The image scopes are the store's own: its preloads write into them before any picker that
+    // shows their images exists, and the disk cache drops what is written to an unknown scope.
+    if (auto cache = TQDiskCache::sharedDiskCache())
+        for (const char* scope : {"TQURLImage/Stamp", "TQURLImage/Frame", "TQURLImage/Font"}) cache->addScope(std::string(scope));
     SPXCamStampModels::registerClasses();
     SPXCamFrameModels::registerClasses();
     mPreloadOperationQueue->setMaxConcurrentOperationCount(1);

@@ -1,5 +1,6 @@
 #include "gallery/SPXGalleryAlbumCell.h"
 
+#include "gallery/SPXGalleryAssetCell.h"
 #include "gallery/SPXGalleryAssetsSelectionManager.h"
 #include "gallery/SPXSkinManager+Gallery.h"
 #include "platform/graphics/Font.h"
@@ -77,8 +78,11 @@ void SPXGalleryAlbumCell::commonInit() {
 void SPXGalleryAlbumCell::updateWithAssetCollection(const std::shared_ptr<SPXAssetCollection>& collection) {
     if (!collection) return;
     auto thumbnail = collection->thumbnail();
-    // The placeholder is one of the application's own full-colour pictures (classic.bundle).
-    albumImageView_->setImage(thumbnail ? thumbnail : platform::graphics::Image::imageNamed("classic.bundle/fl_list_zero"));
+    // A cover's transparent parts show the grid's light grey, as the album's own grid shows that
+    // photo, not the dark list behind the row. The placeholder is one of the application's own
+    // full-colour pictures (classic.bundle).
+    albumImageView_->setImage(thumbnail ? SPXGalleryAssetCell::thumbnailAsInGrid(thumbnail)
+                                        : platform::graphics::Image::imageNamed("classic.bundle/fl_list_zero"));
     albumTitleLabel_->setText(collection->title());
     const bool roll = !collection->originalAssetCollection();
     assetsCountLabel_->setText(roll ? std::string() : std::to_string(collection->assetsCount()));

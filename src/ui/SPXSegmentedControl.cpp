@@ -175,6 +175,13 @@ void SPXSegmentedControl::updateNewmarkButtons() {
         mark->setFrame(markFrame);
         if (static_cast<std::int32_t>(k) == kBeautySegmentIndex)
             mark->setCenter({(buttonWidth - kBeautyNewMarkInset) / 2, mark->center().y});
+        // A tab narrower than 52 points at the menu's start would hang its mark off the screen's
+        // left edge (the stamp picker's first tab, 49 wide on a phone): it stops at the edge.
+        if (const float start = -button->frame().origin.x; mark->frame().origin.x < start) {
+            Rect inside = mark->frame();
+            inside.origin.x = start;
+            mark->setFrame(inside);
+        }
     }
 }
 

@@ -126,3 +126,22 @@ TEST_F(DecoListPreloadTest, FramePreloadingAsksForThumbnailsPartsAndSamplesButNo
     SPXReachability::resetForTesting();
     platform::net::Reachability::resetForTesting();
 }
+
+// The store's preloads write frame, stamp and font images before any picker that shows them
+// exists: the store registers their scopes itself when it is made, so that a preloaded file is
+// kept (the disk cache drops a file written to a scope it does not know). A relaunch knows only
+// the cache's top folders, not these nested scopes.
+TEST(DecoListScopesTest, TheStoreRegistersItsImageScopesWhenMade) {
+    TQDiskCache::resetForTesting();
+    auto cache = TQDiskCache::sharedDiskCache();
+    const std::vector<std::string> scopes = {"TQURLImage/Stamp", "TQURLImage/Frame", "TQURLImage/Font"};
+    for (const auto& scope : scopes) ASSERT_FALSE(cache->isValidScope(scope)) << scope << " known before the store";
+    auto store = std::make_shared<SPXPostDecoList>();
+    for (const auto& scope : scopes) EXPECT_TRUE(cache->isValidScope(scope)) << scope;
+    // A preloaded file now lands in the frame scope.
+    const auto file = snapora::testing::makeTempDir("preload") / "frame.png";
+    snapora::testing::writeFile(file, "png");
+    const auto url = platform::foundation::URL::URLWithString("http://127.0.0.1:9/res/frame/f1.png");
+    EXPECT_TRUE(cache->setFileWithPath_forRemoteURL_scope(file.string(), url, "TQURLImage/Frame"));
+    EXPECT_TRUE(cache->isCachedForRemoteURL_scope(url, "TQURLImage/Frame"));
+}

@@ -22,6 +22,7 @@
 #include "decorations/StampHistoryTestSupport.h"
 #include "foundation/NSDateSPXAdditions.h"
 #include "foundation/SPXSettings.h"
+#include "foundation/SPXUtility.h"
 #include "net/SPXClient.h"
 #include "net/SPXReachability.h"
 #include "net/SPXRemoteDecoPreLoader.h"
@@ -985,6 +986,18 @@ TEST_F(SPXStampPickerTest, ATapOnTheListClosesAnOpenPackMenu) {
     const auto margin = list->convertPoint_toView(Point(2, row.origin.y + row.size.height / 2), window.get());
     EventInjector::tap(margin, window);
     EXPECT_FALSE(menus->isAnySectionMenuShown());
+}
+
+// The tabs' new marks stay on the screen, the first tab's too, at the menu's start and at its end.
+TEST_F(SPXStampPickerTest, TheTabsNewMarksStayOnTheScreen) {
+    auto picker = open();
+    auto menu = picker->tabMenu();
+    std::vector<std::shared_ptr<platform::ui::Button>> tabs;
+    for (std::int32_t i = 0; i < menu->numberOfSegments(); ++i) tabs.push_back(menu->buttonAtSegmentIndex(static_cast<std::size_t>(i)));
+    const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    snapora::testing::expectNewMarksOnTheScreen(tabs, width);
+    menu->scrollMenuView()->setContentOffset(Point(SPXPostStampTableViewController::menuRightEnd(), 0));
+    snapora::testing::expectNewMarksOnTheScreen(tabs, width);
 }
 
 TEST_F(SPXStampPickerTest, TheFrameHalfsNewMarkCoversNoTitle) {

@@ -3,6 +3,8 @@
 // under a pressed thumbnail, access refused or undecided, the albums rows and the preheat band.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/dispatch/RunLoop.h"
 
 #include "platform/ui/Animation.h"
@@ -14,6 +16,7 @@
 #include "GalleryFixtures.h"
 #include "gallery/SPXGalleryAlbumCell.h"
 #include "gallery/SPXGalleryAlbumMenuBar.h"
+#include "gallery/SPXGalleryAssetCell.h"
 #include "gallery/SPXGalleryAlbumsViewController.h"
 #include "gallery/SPXGalleryAssetsSelectionManager.h"
 #include "gallery/SPXGalleryAssetsViewController.h"
@@ -776,6 +779,31 @@ TEST(SPXGalleryAlbumCell, ARowWithoutAThumbnailShowsThePlaceholder) {
     ASSERT_TRUE(placeholder);
     EXPECT_GE(placeholder->size().width, 1);
     EXPECT_TRUE(row->assetsCountLabel()->text().empty());
+}
+
+// A cover with transparent parts shows them as the album's grid does, over the grid's light grey
+// (the row itself is clear over the dark list): the clear half grey, the half-transparent green
+// half over grey; the picture the row shows is opaque.
+TEST(SPXGalleryAlbumCell, ATransparentCoverShowsTheGridsGrey) {
+    auto row = SPXGalleryAlbumCell::create(platform::ui::TableViewCellStyle::Default, "album");
+    auto album = std::make_shared<SPXAssetCollection>();
+    auto cover = platform::graphics::Image::imageWithData(snapora::testing::photos::makeTransparentPng(138, 138));
+    ASSERT_TRUE(cover && cover->CGImage());
+    ASSERT_FALSE(cover->CGImage()->isOpaque());
+    album->setThumbnail(cover);
+    row->updateWithAssetCollection(album);
+    auto shown = row->albumImageView()->image();
+    ASSERT_TRUE(shown && shown->CGImage());
+    const auto& bitmap = *shown->CGImage();
+    const int g = static_cast<int>(std::lround(SPXGalleryAssetCell::thumbnailBackgroundColor().red() * 255));
+    const std::uint32_t clear = bitmap.pixelAt(bitmap.width() / 2, bitmap.height() / 4);
+    const std::uint32_t half = bitmap.pixelAt(bitmap.width() / 2, bitmap.height() * 3 / 4);
+    EXPECT_EQ(clear >> 24, 0xFFu) << "the clear part lets the list behind the row through";
+    for (int shift : {16, 8, 0}) EXPECT_NEAR(int((clear >> shift) & 0xFF), g, 2) << "the clear part, bits " << shift;
+    EXPECT_EQ(half >> 24, 0xFFu);
+    EXPECT_NEAR(int((half >> 16) & 0xFF), g / 2, 3);
+    EXPECT_NEAR(int((half >> 8) & 0xFF), 128 + g / 2, 3);
+    EXPECT_NEAR(int(half & 0xFF), g / 2, 3);
 }
 
 // An album row: the skin's bullet is its accessory and the picked-count badge keeps 15 points left

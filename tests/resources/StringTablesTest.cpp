@@ -161,3 +161,27 @@ TEST(StringTablesTest, TheComparisonFindsMissingTextsChangedSpecifiersAndMissing
     // A table that is missing is a fault, not a pass.
     EXPECT_EQ(compareTables(base / "en.lproj" / "T.strings", base / "fr.lproj" / "T.strings", "fr").size(), 1u);
 }
+
+// The beauty screen's tab titles are translated in every language: a title left as the English
+// word reads as a fault next to its translated neighbours.
+TEST(StringTablesTest, TheBeautyTabsAreTranslatedInEveryLanguage) {
+    const fs::path strings = snapora::testing::resourcesPath() / "snaporacore.bundle/strings";
+    std::vector<std::string> faults;
+    const auto english = readTable(strings / "en.lproj/Localizable.strings", faults);
+    const char* const tabs[] = {"beauty_tab_skin",  "beauty_tab_face",        "beauty_tab_eyes",
+                                "beauty_tab_color", "beauty_tab_touch_shape", "beauty_tab_touch_skin"};
+    for (long key = 0; key < SPXLanguageKeyCount; ++key) {
+        const std::string language = SPXUtility::languageCodeWithLanguageKey(key);
+        if (language == "en") continue;
+        const std::string folder = language == "hi" ? "hi-IN" : language;
+        const auto table = readTable(strings / (folder + ".lproj") / "Localizable.strings", faults);
+        for (const char* tab : tabs) {
+            const auto found = table.find(tab);
+            const auto word = english.find(tab);
+            ASSERT_NE(word, english.end()) << tab;
+            if (found != table.end() && found->second == word->second)
+                faults.push_back(folder + " \"" + tab + "\" is the English \"" + word->second + "\"");
+        }
+    }
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+}

@@ -27,6 +27,7 @@
 #include "ui/SPXActivityHUD.h"
 #include "share/SPXShareImageCropViewController.h"
 #include "settings/SettingsPageViewController.h"
+#include "skin/SPXSkinManager.h"
 #include "skin/UINavigationItemSPXAdditions.h"
 #include "support/DesktopApplications.h"
 
@@ -213,6 +214,52 @@ TEST_F(SharePageTest, ReturnButtonNamesWhereItLeads) {
         const auto names = stack();
         EXPECT_EQ(names.back(), type == 10 ? "SPXCameraViewController" : "SPXHomeViewController");
     }
+}
+
+// The return button is a tinted button: its title, in the skin's colour for titles on tinted
+// buttons, stands on the skin's tint with the grey line only round its edge; the send-to-friends
+// button is white inside the same grey line. In the light skins a title on the grey would not
+// read (white on light grey).
+TEST_F(SharePageTest, TheButtonTitlesStandOnTheButtonsOwnFillInEverySkin) {
+    const auto luminance = [](const platform::graphics::Color& c) {
+        auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.red()) + 0.7152 * linear(c.green()) + 0.0722 * linear(c.blue());
+    };
+    const auto contrast = [&](const platform::graphics::Color& a, const platform::graphics::Color& b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    // The background's pixel at (x, middle) of its bitmap, x from the left edge or (negative)
+    // from the middle.
+    const auto pixel = [](const std::shared_ptr<platform::ui::Button>& button, int x) {
+        auto image = button->backgroundImageForState(platform::ui::kControlStateNormal);
+        EXPECT_TRUE(image && image->CGImage());
+        if (!image || !image->CGImage()) return platform::graphics::Color::clear();
+        const auto& bitmap = *image->CGImage();
+        const std::uint32_t p = bitmap.pixelAt(x < 0 ? bitmap.width() / 2 : x, bitmap.height() / 2);
+        return platform::graphics::Color::rgb(((p >> 16) & 0xFF) / 255.0f, ((p >> 8) & 0xFF) / 255.0f, (p & 0xFF) / 255.0f);
+    };
+    const auto near = [](const platform::graphics::Color& a, const std::optional<platform::graphics::Color>& b) {
+        return b && std::abs(a.red() - b->red()) < 0.02f && std::abs(a.green() - b->green()) < 0.02f &&
+               std::abs(a.blue() - b->blue()) < 0.02f;
+    };
+    // White-and-blue and light pink: light skins whose titles sat on the grey.
+    for (std::uint32_t skin : {0u, 6u}) {
+        SCOPED_TRACE(skin);
+        SPXSkinManager::changeSkin(skin);
+        auto page = openAfterEditor(apptest::solidImage(300, 200));
+        ASSERT_TRUE(page && page->returnButton());
+        const auto fill = pixel(page->returnButton(), -1);
+        EXPECT_TRUE(near(fill, SPXSkinManager::colorFromColorKey(20))) << platform::graphics::toString(fill);
+        EXPECT_TRUE(near(pixel(page->returnButton(), 1), SPXSkinManager::colorFromColorKey(52))) << "the edge";
+        const auto title = page->returnLabel()->textColor();
+        ASSERT_TRUE(title);
+        EXPECT_GE(contrast(*title, fill), 2.0) << platform::graphics::toString(*title) << " on " << platform::graphics::toString(fill);
+        if (auto send = page->sendToVomoMessageButton()) {
+            EXPECT_TRUE(near(pixel(send, -1), SPXSkinManager::colorFromColorKey(50))) << "the send-to-friends button";
+        }
+    }
+    SPXSkinManager::changeSkin(0);
 }
 
 TEST_F(SharePageTest, BackIsLockedForFourSecondsAfterTheLockingButtons) {

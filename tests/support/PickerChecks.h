@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,27 @@ inline void expectNewMarkClearOfTheTitles(platform::ui::View& container, const p
             EXPECT_FALSE(markRect.intersects(half->frame())) << "\"" << *half->currentTitle() << "\" hides the mark";
         }
     }
+}
+
+// Every new mark of a row of tabs, shown, lies wholly on the screen where its tab does: none is
+// cut by the screen's edge. Tabs scrolled partly out of sight are skipped. The marks are the
+// tabs' subviews tagged their index + 100.
+inline void expectNewMarksOnTheScreen(const std::vector<std::shared_ptr<platform::ui::Button>>& tabs, float screenWidth) {
+    ASSERT_FALSE(tabs.empty());
+    int checked = 0;
+    for (const auto& tab : tabs) {
+        ASSERT_TRUE(tab);
+        const auto place = tab->convertRect_toView(tab->bounds(), nullptr);
+        if (place.origin.x < -0.01f || place.maxX() > screenWidth + 0.01f) continue;
+        auto mark = tab->viewWithTag(tab->tag() + 100);
+        ASSERT_TRUE(mark) << "tab " << tab->tag();
+        mark->setHidden(false);
+        const auto drawn = mark->convertRect_toView(mark->bounds(), nullptr);
+        EXPECT_GE(drawn.origin.x, -0.01f) << "tab " << tab->tag() << "'s mark starts left of the screen";
+        EXPECT_LE(drawn.maxX(), screenWidth + 0.01f) << "tab " << tab->tag() << "'s mark ends right of the screen";
+        ++checked;
+    }
+    EXPECT_GT(checked, 0) << "no tab wholly on the screen";
 }
 
 // A tab's icon, as the skin tints it, shows a shape: some ink, and clear ground around it (more

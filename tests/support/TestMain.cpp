@@ -17,6 +17,7 @@
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
+#include "net/TQDiskCache.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Sandbox.h"
@@ -85,6 +86,9 @@ public:
         SPXSettings::resetForTesting();
         TalloUtil::resetForTesting();
         platform::net::HTTPCookieStorage::resetForTesting();
+        // The disk cache's scopes are folders of the home just emptied: a scope a test registered
+        // is registered again, its folders made, by the next test that uses it.
+        TQDiskCache::resetForTesting();
         // The same folders again at once: objects made earlier keep their (unchanged) paths.
         platform::foundation::Sandbox::resetForTesting();
         platform::foundation::Sandbox::current();

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "support/TestSupport.h"
+#include "tools/share-server/ShareServer.h"
 
 namespace {
 
@@ -68,4 +69,28 @@ TEST(ShareServerToolTest, TheExecutableServesTheMessengerAndListsTheSends) {
     EXPECT_EQ(send->status, 200);
     const std::string output = waitForText(outputFile, "sent ");
     EXPECT_NE(output.find("sent " + oid + " to f02\n"), std::string::npos) << output;
+}
+
+// scripts/app starts the server on the port of its last run, so that the app's cached links still
+// reach it: a free port given is the one it listens on; a taken one is refused at once (exit 1),
+// and the script then asks for a free one.
+TEST(ShareServerToolTest, AGivenPortIsTakenOrRefusedWhenBusy) {
+    int port = 0;
+    {
+        snapora::tools::ShareServer probe;
+        port = probe.port();
+        ASSERT_GT(port, 0);
+        snapora::tools::ShareServer second(port);
+        EXPECT_EQ(second.port(), 0) << "a second server on a busy port";
+        const std::string tool = (snapora::testing::binaryDir() / "tools/share-server").string();
+        const auto refused = snapora::testing::runCommand(tool + " --port " + std::to_string(port) + " 2>&1");
+        EXPECT_EQ(refused.status, 1) << refused.output;
+        EXPECT_NE(refused.output.find("cannot listen"), std::string::npos) << refused.output;
+    }
+    snapora::tools::ShareServer again(port);
+    EXPECT_EQ(again.port(), port) << "the freed port given";
+    httplib::Client client("127.0.0.1", port);
+    auto profile = client.Get("/v1/profile");
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->status, 200);
 }

@@ -188,7 +188,8 @@ protected:
 };
 
 // Every title of every tool menu in every language reads whole: a word too long for the button
-// shrinks the title rather than being broken between two letters.
+// shrinks the title rather than being broken between two letters, and no title shrinks under
+// 8 points.
 TEST_F(ToolButtonFitTest, NoTitleBreaksAWordOrLosesALine) {
     using Buttons = std::vector<std::pair<std::string, std::shared_ptr<platform::ui::Button>>>;
     const std::vector<std::pair<const char*, std::function<Buttons()>>> menus = {
@@ -245,7 +246,10 @@ TEST_F(ToolButtonFitTest, NoTitleBreaksAWordOrLosesALine) {
                             {"shadow", m->shadowButton()}, {"undo", m->undoButton()}};
          }},
     };
-    std::set<std::string> misfits;
+    // A title shrunk under 8 points is too small to read on the phone: a language whose word
+    // needs that gets a shorter word instead.
+    constexpr CGFloat kSmallestReadable = 8;
+    std::set<std::string> misfits, tiny;
     const auto codes = languages();
     ASSERT_EQ(codes.size(), 17u);
     for (const auto& code : codes) {
@@ -256,10 +260,18 @@ TEST_F(ToolButtonFitTest, NoTitleBreaksAWordOrLosesALine) {
                 ASSERT_FALSE(title.empty()) << code << " " << menu << " " << name;
                 const auto why = buttonMisfit(button);
                 if (!why.empty()) misfits.insert(code + " " + menu + " " + name + ": \"" + title + "\" " + why);
+                const auto& label = button->titleLabel();
+                const CGFloat drawn = label->fittedFont()->pointSize();
+                if (drawn < kSmallestReadable - 0.01f) {
+                    std::ostringstream size;
+                    size << drawn << " pt (" << label->font()->pointSize() << " pt natural) in " << label->bounds().size.width;
+                    tiny.insert(code + " " + menu + " " + name + ": \"" + title + "\" at " + size.str());
+                }
             }
         }
     }
     EXPECT_TRUE(misfits.empty()) << "titles that do not read whole:" << listed(misfits);
+    EXPECT_TRUE(tiny.empty()) << "titles shrunk under " << kSmallestReadable << " pt:" << listed(tiny);
 }
 
 }  // namespace

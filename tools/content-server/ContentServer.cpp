@@ -635,6 +635,13 @@ bool ContentServer::start(const std::string& host, int port) {
     if (!impl_->server->is_valid()) return false;
     impl_->stopping = false;
     impl_->host = host;
+    // The port is this server's alone: httplib's default options would let a second server bind
+    // the same port and share its connections (scripts/app asks for a remembered port and takes a
+    // free one when that is busy).
+    impl_->server->set_socket_options([](socket_t socket) {
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     if (port == 0) {
         impl_->port = impl_->server->bind_to_any_port(host);
         if (impl_->port <= 0) return false;

@@ -1,5 +1,7 @@
 #include "tools/share-server/ShareServer.h"
 
+#include <algorithm>
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -20,7 +22,7 @@ std::vector<std::string> ShareServer::friendNames() {
 
 std::vector<std::string> ShareServer::groupNames() { return {"Café crew", "Família", "Hiking", "Équipe photo"}; }
 
-ShareServer::ShareServer() : server_(std::make_unique<httplib::Server>()) {
+ShareServer::ShareServer(int port) : server_(std::make_unique<httplib::Server>()) {
     auto& server = *server_;
     server.set_logger([this](const httplib::Request& req, const httplib::Response&) {
         std::lock_guard lock(mutex_);
@@ -120,14 +122,23 @@ ShareServer::ShareServer() : server_(std::make_unique<httplib::Server>()) {
         res.status = 201;
         res.set_header("x-obs-oid", "obj-" + std::to_string(uploads_.size()));
     });
-    port_ = server.bind_to_any_port("127.0.0.1");
+    // The port is this server's alone (httplib's default options share it with a later server).
+    server.set_socket_options([](socket_t socket) {
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
+    if (port > 0)
+        port_ = server.bind_to_port("127.0.0.1", port) ? port : 0;
+    else
+        port_ = std::max(0, server.bind_to_any_port("127.0.0.1"));
+    if (port_ == 0) return;  // nothing listens (the port is taken)
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 ShareServer::~ShareServer() {
     server_->stop();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 std::string ShareServer::address() const { return "http://127.0.0.1:" + std::to_string(port_); }

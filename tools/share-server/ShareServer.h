@@ -33,7 +33,9 @@ public:
         std::string objectId, image;
     };
 
-    ShareServer();
+    // Listens on 127.0.0.1 at the port given, or at a free one for 0; port() is 0 when the port
+    // given is taken.
+    explicit ShareServer(int port = 0);
     ~ShareServer();
     ShareServer(const ShareServer&) = delete;
     ShareServer& operator=(const ShareServer&) = delete;

@@ -325,6 +325,54 @@ TEST_F(WebViewTest, FailedLoadsTellTheDelegateAndTheNextLoadWorks) {
     EXPECT_EQ(js("document.title"), "Zero");
 }
 
+// A server's error answer that is no page (a missing page answered with JSON) is not shown as
+// raw text: a page of ours stands at its address, with the status as its title, and the
+// delegate hears of one load that finished. An error answer that is a page is shown as it is.
+TEST_F(WebViewTest, AnErrorAnswerThatIsNoPageShowsAPageOfOurs) {
+    httplib::Server server;
+    server.Get("/blog", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 404;
+        response.set_content(R"({"error":{"code":"NotFound"}})", "application/json");
+    });
+    server.Get("/down", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 503;
+        response.set_content("maintenance", "text/plain");
+    });
+    server.Get("/gone", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 404;
+        response.set_content("<title>Their own 404</title><p>nothing here</p>", "text/html");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server.listen_after_bind(); });
+    ASSERT_TRUE(waitFor([&] { return server.is_running(); }, 10));
+    struct Case {
+        const char* path;
+        const char* title;
+        const char* notShown;  // the raw answer
+    };
+    const Case cases[] = {
+        {"blog", "404 Not Found", "NotFound\"}"},
+        {"down", "503 Service Unavailable", "maintenance"},
+        {"gone", "Their own 404", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/" + c.path;
+        delegate->calls.clear();
+        webView->loadRequest(requestFor(url));
+        ASSERT_TRUE(waitForLoad());
+        EXPECT_EQ(delegate->calls, (std::vector<std::string>{"should " + std::string(c.path) + " 5", "start", "finish"}));
+        EXPECT_EQ(js("document.title"), c.title);
+        if (c.notShown) {
+            EXPECT_EQ(js("document.body.innerText").find(c.notShown), std::string::npos) << js("document.body.innerText");
+            EXPECT_NE(js("document.body.innerText").find(url), std::string::npos) << "the address is told";
+        }
+        EXPECT_EQ(webView->request()->URL().absoluteString(), url);
+    }
+    server.stop();
+    thread.join();
+}
+
 TEST_F(WebViewTest, TappedLinksAskTheDelegateAndHistoryGoesBackAndForward) {
     const auto folder = snapora::testing::makeTempDir("web");
     const std::string links =
