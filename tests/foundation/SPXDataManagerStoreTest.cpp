@@ -645,7 +645,9 @@ TEST_F(SPXDataManagerStoreTest, WhatIsNotARegularFileBesideTheStoreIsRefusedWith
                                                      : hostile.kind == Kind::Folder ? fs::file_type::directory
                                                                                     : fs::file_type::symlink)
             << "what is not the store's stays as it was";
-        if (hostile.kind == Kind::LinkToFifo) EXPECT_TRUE(fs::is_fifo(fifo));
+        if (hostile.kind == Kind::LinkToFifo) {
+            EXPECT_TRUE(fs::is_fifo(fifo));
+        }
         EXPECT_EQ(snapora::testing::readFile(notes), "the person's notes");
         EXPECT_FALSE(fs::exists(elsewhere / "never-made"));
         fs::remove(beside);
