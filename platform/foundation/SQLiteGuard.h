@@ -90,7 +90,8 @@ std::string resolvedPath(const std::string& path);
 // FIFO)"), or nullopt; cleared by open() and by clearRefusal().
 std::optional<std::string> refusal(sqlite3* db);
 void clearRefusal(sqlite3* db);
-// sqlite3_errmsg, or the guard's refusal when SQLite failed to open a file it refused.
+// The guard's refusal when it refused a file since the statement began (whatever SQLite made of
+// it: "attempt to write a readonly database", "disk I/O error"), else sqlite3_errmsg.
 std::string describe(sqlite3* db);
 
 // Whether the store's path now names no file or another file than the one the connection has
