@@ -111,6 +111,11 @@ Value columnValue(sqlite3_stmt* row, int column, AttributeType type) {
 // and a row over the cap each have their own code; anything else gets `code`.
 Error sqliteError(sqlite3* db, std::int64_t code, const std::string& what) {
     const int rc = sqlite3_extended_errcode(db);
+    // A file of the store refused by the guard (a side file that is a link, a FIFO, a folder) is
+    // the reason, whatever SQLite answered after it: the store is not used, and is not called
+    // damaged, read-only or no store.
+    if (const auto refused = sqliteguard::refusal(db))
+        return storeError(code, "the store cannot be used: " + *refused + "; it is left as it is");
     const std::string reason = what + ": " + sqliteguard::describe(db);
     if (rc == SQLITE_READONLY_DBMOVED)
         return storeError(code, what + ": the store's file was replaced or moved while open; it is opened again at the next call");

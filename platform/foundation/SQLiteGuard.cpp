@@ -1,5 +1,6 @@
 #include "platform/foundation/SQLiteGuard.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <stdio.h>
@@ -42,6 +43,7 @@ struct Store {
     std::string path;
     std::string refusal;     // since the last statement or open began
     std::string lastLogged;  // so that a refusal met again and again is logged once
+    bool setAsideOddSideFiles = false;  // Settings::setAsideOddSideFiles of its last open
 };
 
 // Every store path opened in this process, by its resolved path. Never shrinks: a connection
@@ -134,6 +136,25 @@ int secondName(const char* path, Kind kind, nlink_t links) {
     return -1;
 }
 
+// A side file of a store that sets such files aside, found to be no regular file (`what`: a
+// symbolic link, a FIFO, a folder): only its name is renamed aside (a link's target, a folder's
+// files are never touched), with one line, so that the open can make it afresh. False when the
+// store refuses such files, or the name is the store's own, or it cannot be moved.
+bool setOddSideFileAside(const char* path, const std::string& what) {
+    std::shared_ptr<Store> store;
+    const Kind kind = classify(path, &store);
+    if (kind == Kind::None || kind == Kind::Main || !store) return false;
+    {
+        std::lock_guard lock(gStoresMutex);
+        if (!store->setAsideOddSideFiles) return false;
+    }
+    const auto keptAs = setAside(path);
+    if (!keptAs) return false;
+    foundation::log("SQLite guard: " + std::string(path) + " is not a regular file (" + what + "); it is set aside as " +
+                    *keptAs + " untouched and made afresh");
+    return true;
+}
+
 // Never follows a link, never waits (a FIFO opens at once), and keeps only regular files: a
 // folder opened read-only (SQLite syncs the folder of a new journal) and the two devices SQLite
 // itself opens are let through as well. A store's file with more than one name is not used
@@ -145,8 +166,17 @@ int guardedOpen(const char* path, int flags, int mode) {
         if (fd < 0) {
             const int error = errno;
             struct stat st{};
-            if (error == ELOOP && ::lstat(path, &st) == 0 && S_ISLNK(st.st_mode))
-                noteRefusal(path, std::string(path) + " is not a regular file (a symbolic link)");
+            // A link (dangling or not) at the name, or a folder opened to be written.
+            const bool odd = (error == ELOOP || error == EISDIR) && ::lstat(path, &st) == 0 &&
+                             (S_ISLNK(st.st_mode) || (S_ISDIR(st.st_mode) && classify(path) != Kind::None));
+            if (odd) {
+                if (attempt == 0 && setOddSideFileAside(path, kindOf(st.st_mode))) {
+                    if (flags & O_CREAT) continue;
+                    errno = ENOENT;
+                    return -1;
+                }
+                noteRefusal(path, std::string(path) + " is not a regular file (" + kindOf(st.st_mode) + ")");
+            }
             errno = error;
             return fd;
         }
@@ -166,11 +196,18 @@ int guardedOpen(const char* path, int flags, int mode) {
                 if (secondName(path, kind, st.st_nlink) < 0 && errno == ENOENT && (flags & O_CREAT)) continue;
                 return -1;
             }
-            if (S_ISDIR(st.st_mode) && (flags & O_ACCMODE) == O_RDONLY && !(flags & O_CREAT)) return fd;
+            // A folder SQLite syncs, never a store's own name.
+            if (S_ISDIR(st.st_mode) && (flags & O_ACCMODE) == O_RDONLY && !(flags & O_CREAT) && classify(path) == Kind::None)
+                return fd;
             if (S_ISCHR(st.st_mode) && (std::strcmp(path, "/dev/urandom") == 0 || std::strcmp(path, "/dev/null") == 0))
                 return fd;
         }
         ::close(fd);
+        if (attempt == 0 && setOddSideFileAside(path, kindOf(st.st_mode))) {
+            if (flags & O_CREAT) continue;
+            errno = ENOENT;
+            return -1;
+        }
         noteRefusal(path, std::string(path) + " is not a regular file (" + kindOf(st.st_mode) + ")");
         errno = ENXIO;
         return -1;
@@ -190,6 +227,63 @@ std::uint32_t be32(const unsigned char* p) {
 
 }  // namespace
 
+namespace {
+
+// The copy a name set aside beside `name` belongs to: for "<name>.foreign-<yyyyMMdd-HHmmss>",
+// its "-<n>" and any "-journal", "-wal" or "-shm" after them, the stamp and n (1 without one);
+// nullopt for any other name, which is never the guard's.
+std::optional<std::pair<std::string, int>> setAsideCopy(const std::string& entry, const std::string& name) {
+    const std::string prefix = name + ".foreign-";
+    if (entry.size() < prefix.size() + 15 || entry.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    std::string rest = entry.substr(prefix.size());
+    for (const char* suffix : kSuffixes) {
+        const std::string s = suffix;
+        if (rest.size() > s.size() && rest.compare(rest.size() - s.size(), s.size(), s) == 0) {
+            rest.resize(rest.size() - s.size());
+            break;
+        }
+    }
+    auto digits = [](const std::string& text) {
+        return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const std::string stamp = rest.substr(0, 15);
+    if (stamp[8] != '-' || !digits(stamp.substr(0, 8)) || !digits(stamp.substr(9))) return std::nullopt;
+    if (rest.size() == 15) return std::make_pair(stamp, 1);
+    const std::string number = rest.substr(15);
+    if (number.size() < 2 || number.size() > 4 || number[0] != '-' || !digits(number.substr(1))) return std::nullopt;
+    return std::make_pair(stamp, std::stoi(number.substr(1)));
+}
+
+// Removes the copies of `path` set aside beyond the newest kSetAsideKept. Each name is removed
+// as what it is: unlink never follows a link, and a folder (whatever stood at the name) stays.
+void removeOldSetAsideCopies(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    std::map<std::pair<std::string, int>, std::vector<std::string>> copies;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (auto copy = setAsideCopy(entry->d_name, name)) copies[*copy].push_back(entry->d_name);
+    }
+    ::closedir(dir);
+    if (copies.size() <= static_cast<std::size_t>(kSetAsideKept)) return;
+    std::size_t toRemove = copies.size() - static_cast<std::size_t>(kSetAsideKept);
+    std::size_t removed = 0;
+    for (auto it = copies.begin(); toRemove > 0; ++it, --toRemove) {
+        for (const auto& entry : it->second) {
+            const std::string file = (folder == "/" ? "" : folder) + "/" + entry;
+            struct stat st{};
+            if (::lstat(file.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(file.c_str()) == 0) ++removed;
+        }
+    }
+    if (removed > 0)
+        foundation::log("SQLite guard: removed " + std::to_string(removed) + " older names set aside beside " + path +
+                        ", keeping the newest " + std::to_string(kSetAsideKept));
+}
+
+}  // namespace
+
 std::optional<std::string> setAside(const std::string& path) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -199,7 +293,10 @@ std::optional<std::string> setAside(const std::string& path) {
     const std::string base = path + ".foreign-" + stamp;
     for (int n = 1; n < 100; ++n) {
         const std::string target = n == 1 ? base : base + "-" + std::to_string(n);
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+            removeOldSetAsideCopies(path);
+            return target;
+        }
         if (errno != EEXIST) return std::nullopt;
     }
     return std::nullopt;
@@ -428,6 +525,7 @@ int open(const std::string& path, const Settings& settings, sqlite3** db, std::s
         if (!entry) entry = std::make_shared<Store>(Store{resolved, {}, {}});
         entry->refusal.clear();
         entry->lastLogged.clear();
+        entry->setAsideOddSideFiles = settings.setAsideOddSideFiles;
     }
     sqlite3* connection = nullptr;
     int rc = sqlite3_open_v2(resolved.c_str(), &connection, settings.flags, kVfsName);
@@ -496,10 +594,10 @@ void clearRefusal(sqlite3* db) {
 }
 
 std::string describe(sqlite3* db) {
-    const int rc = sqlite3_errcode(db) & 0xff;
-    if (rc == SQLITE_CANTOPEN || rc == SQLITE_IOERR) {
-        if (auto reason = refusal(db)) return *reason;
-    }
+    // A file refused during the statement is why it failed, whatever SQLite made of it (a hot
+    // journal it could not open reads as "attempt to write a readonly database" on a read-only
+    // connection, as "disk I/O error" or "unable to open database file" elsewhere).
+    if (auto reason = refusal(db)) return *reason;
     return sqlite3_errmsg(db);
 }
 

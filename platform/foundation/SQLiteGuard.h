@@ -12,6 +12,8 @@
 //   unless it is a regular file: a FIFO, a folder, a device or a link, whenever it appears, is
 //   refused without waiting, with the reason logged once and answered by refusal(). (Folders are
 //   opened read-only for SQLite's folder sync, and /dev/urandom and /dev/null as SQLite asks.)
+//   A store opened with Settings::setAsideOddSideFiles (one whose rows can be rebuilt) has such a
+//   side file set aside instead, as one with a second name below, and made afresh.
 // - At the same open, a file of a store with a second name (a hard link: more than one link on
 //   the descriptor opened) is not used, since what SQLite writes into it (a journal, log frames,
 //   the shared-memory index, which even a read in a write-ahead log's mode writes) would change
@@ -68,6 +70,11 @@ struct Settings {
     int flags = 0;                    // SQLITE_OPEN_READONLY, or READWRITE | CREATE
     int maxValueBytes = 1 << 20;      // the longest string or blob a statement may make or read
     int busyTimeoutMilliseconds = 2000;  // how long another process's lock is waited for
+    // A side file ("-journal", "-wal", "-shm") found to be no regular file (a symbolic link,
+    // dangling or not, a FIFO, a folder) is set aside under a name beside (only that name is
+    // moved: nothing a link points to is read, written or removed), logged once and made afresh,
+    // as one with a second name is; false: it is refused. For a store that can be rebuilt.
+    bool setAsideOddSideFiles = false;
 };
 
 // Opens the store's database at `path` on the guarded VFS and sets the connection up. SQLite's
@@ -83,7 +90,8 @@ std::string resolvedPath(const std::string& path);
 // FIFO)"), or nullopt; cleared by open() and by clearRefusal().
 std::optional<std::string> refusal(sqlite3* db);
 void clearRefusal(sqlite3* db);
-// sqlite3_errmsg, or the guard's refusal when SQLite failed to open a file it refused.
+// The guard's refusal when it refused a file since the statement began (whatever SQLite made of
+// it: "attempt to write a readonly database", "disk I/O error"), else sqlite3_errmsg.
 std::string describe(sqlite3* db);
 
 // Whether the store's path now names no file or another file than the one the connection has
@@ -93,8 +101,11 @@ bool storeMoved(sqlite3* db);
 
 // Renames the file at `path` to a name beside it that nothing has,
 // "<path>.foreign-<yyyyMMdd-HHmmss>" (then "-2"...), never replacing a file; answers the name, or
-// nullopt when it cannot be moved (it then stays).
+// nullopt when it cannot be moved (it then stays). Names set aside so do not pile up: beyond the
+// newest kSetAsideKept of `path`, older ones (with the "-journal", "-wal" and "-shm" kept beside
+// them) are removed, each as the name it is (a link removed as a link; a folder is left).
 std::optional<std::string> setAside(const std::string& path);
+inline constexpr int kSetAsideKept = 3;
 
 // Starts the time of the statements the connection runs from now: call it before each
 // statement's first step (or before sqlite3_exec). A statement that then runs past the limit

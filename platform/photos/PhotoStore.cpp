@@ -1,5 +1,6 @@
 #include "platform/photos/PhotoStore.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <poll.h>
@@ -19,6 +20,7 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -232,6 +234,51 @@ int placeWithoutReplacing(const fs::path& staged, const fs::path& target) {
     return ::rename(staged.c_str(), target.c_str()) == 0 ? 0 : errno;
 }
 
+std::string kindOfName(mode_t mode) {
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISREG(mode)) return "a file";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "a device";
+}
+
+// The library's staging folder, made when missing. Imports stage into it and deletions move
+// photos into it, so it must be the folder the library made: whatever else stands at its name (a
+// symbolic link, dangling or to a folder or file of the person's, a FIFO, a file) is never
+// followed or written; only that name is set aside (renamed beside, so a link's target keeps
+// every file), with one line, and a real folder made. The folder's path, or the error.
+std::optional<fs::path> readyStagingFolder(const fs::path& root, Error* error) {
+    std::error_code ec;
+    fs::create_directories(root, ec);  // the person's folder (a link to it is theirs to make)
+    const fs::path staging = root / PhotoStore::kStagingFolderName;
+    auto failed = [&](int failure) -> std::optional<fs::path> {
+        if (error) *error = FileManager::errorForErrno(failure, staging.string(), FileManager::Access::Write);
+        return std::nullopt;
+    };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        struct stat st{};
+        if (::lstat(staging.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) return staging;
+            const auto aside = sqliteguard::setAside(staging.string());
+            if (!aside) {
+                const int failure = errno;
+                foundation::log("Photo library: " + staging.string() + " is not a folder (" + kindOfName(st.st_mode) +
+                                ") and cannot be set aside: " + std::strerror(failure));
+                return failed(failure);
+            }
+            foundation::log("Photo library: " + staging.string() + " is not a folder (" + kindOfName(st.st_mode) +
+                            "); it is set aside as " + fs::path(*aside).filename().string() +
+                            " untouched and a folder made afresh");
+        } else if (errno != ENOENT) {
+            return failed(errno);
+        }
+        if (::mkdir(staging.c_str(), 0700) == 0) return staging;
+        if (errno != EEXIST) return failed(errno);
+        // Another name appeared meanwhile: looked at again once.
+    }
+    return failed(EEXIST);
+}
+
 // The name an item wishes for, made safe and given an extension the library lists.
 std::string baseFileName(const ImportItem& item, const std::string& uti) {
     std::string name = fs::path(item.fileName).filename().string();
@@ -291,6 +338,12 @@ struct PhotoStore::Index {
     // The index was refused as not the library's (left as it is): the library goes on without
     // one until the next launch.
     bool refused = false;
+    // It was refused because another process held it locked past the wait: each write tries it
+    // again (adoptIndexAfterLockLocked) and, once the lock is gone, reads it and goes on with it.
+    bool lockedOut = false;
+    // Identifiers handed out while the index was locked for files and folders it names under
+    // identifiers of its own: this run keeps its own, and the index its own (written for them).
+    std::map<std::string, std::string> onDisk;
     // The schema's version when it was last found to be the library's.
     int checkedSchemaVersion = -1;
     // Why the last write of the index failed, as an errno (0: no cause known): an import that
@@ -336,6 +389,10 @@ constexpr int kMaxIndexValueBytes = 1 << 20;
 // creation dates from EXIF had whole seconds only, 1 once they carry the EXIF fraction of a
 // second. Indexes of either format open; an older one is brought up to date when loaded.
 constexpr int kIndexFormat = 1;
+
+// How long a write waits for another process's lock on an index that was locked past the wait at
+// the opening, before it fails as then.
+constexpr int kLockedIndexRetryMilliseconds = 250;
 
 // One prepared statement, finalized on every way out. Its time starts when it is made (it is
 // made just before its first step) and again at every run.
@@ -437,13 +494,15 @@ int errnoOfFailedWrite(sqlite3* db) {
 // library's (another version of the app, another program, a copy; a trigger, a view, a generated
 // column, a CHECK or DEFAULT, an index or column of its own: they would run at every read and
 // write) is never run: it is set aside whole (setIndexAside) and a fresh index made in its
-// place. False when the library folder cannot hold one (missing or read-only), and when what is
-// there is not to be used this run: a file of the index (its own name, its journal or log) that
-// is not a regular file or is a link (the layer refuses it when SQLite opens it; SQLite would
-// wait on a FIFO for good), a foreign index or one with a second name that cannot be moved, or an index another process
-// holds locked past the wait (its rows unread, a write would give its photos new identifiers);
-// such an index is left as it is, `refused` is set, and the library goes on without one.
-bool openIndexDatabase(const fs::path& root, sqlite3** out, bool& failureLogged, bool& refused) {
+// place, and so is an index whose own name is no regular file or has a second name (the layer
+// refuses it when SQLite opens it; SQLite would wait on a FIFO for good); a side file that is no
+// regular file the layer sets aside itself. False when the library folder cannot hold one
+// (missing or read-only), and when what is there is not to be used now: a file of the index that
+// cannot be set aside, or an index another process holds locked past `waitMilliseconds` (its
+// rows unread, a write would give its photos new identifiers; `locked` is then set); such an
+// index is left as it is, `refused` is set, and the library goes on without one.
+bool openIndexDatabase(const fs::path& root, sqlite3** out, bool& failureLogged, bool& refused, bool* locked = nullptr,
+                       int waitMilliseconds = sqliteguard::Settings{}.busyTimeoutMilliseconds) {
     const fs::path file = root / PhotoStore::kIndexFileName;
     std::error_code ec;
     if (!fs::is_directory(root, ec)) return false;
@@ -456,6 +515,11 @@ bool openIndexDatabase(const fs::path& root, sqlite3** out, bool& failureLogged,
     sqliteguard::Settings settings;
     settings.flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     settings.maxValueBytes = kMaxIndexValueBytes;
+    settings.busyTimeoutMilliseconds = waitMilliseconds;
+    // The index is rebuilt from the folder: a journal, log or shared memory that is no regular
+    // file is set aside by the guard and made afresh, never a reason to stop saving.
+    settings.setAsideOddSideFiles = true;
+    const std::string resolved = sqliteguard::resolvedPath(file.string());
     for (int attempt = 0; attempt < 2; ++attempt) {
         sqlite3* db = nullptr;
         std::string reason;
@@ -489,13 +553,17 @@ bool openIndexDatabase(const fs::path& root, sqlite3** out, bool& failureLogged,
             fs::remove(file, ec);
             continue;
         }
-        // An index with a second name (a hard link to another file) is never written through:
-        // only this name goes aside, so the other file keeps every byte, and a fresh index is made,
-        // as for a foreign one; saves go on.
-        if (attempt == 0 && (rc & 0xff) == SQLITE_CANTOPEN && reason.find("has a second name") != std::string::npos) {
+        // An index with a second name (a hard link to another file), or whose own name is no
+        // regular file (a symbolic link, dangling or not, a FIFO, a folder), is never written or
+        // read through: only this name goes aside (a link is moved as a link, so what it points
+        // to keeps every byte), and a fresh index is made, as for a foreign one; saves go on.
+        const bool secondName = reason.find(resolved + " has a second name") != std::string::npos;
+        const bool notRegular = reason.find(resolved + " is not a regular file") != std::string::npos;
+        if (attempt == 0 && (rc & 0xff) == SQLITE_CANTOPEN && (secondName || notRegular)) {
             if (const auto aside = setIndexAside(file)) {
-                foundation::log("Photo library: the index " + file.string() + " has a second name; this name is set aside as " +
-                                aside->filename().string() + " and the index written afresh");
+                foundation::log("Photo library: the index " + file.string() +
+                                (secondName ? " has a second name" : " is not a regular file") +
+                                "; this name is set aside as " + aside->filename().string() + " and the index written afresh");
                 continue;
             }
         }
@@ -506,9 +574,10 @@ bool openIndexDatabase(const fs::path& root, sqlite3** out, bool& failureLogged,
             return refuse(reason);
         // Its rows cannot be read now; written later, once the lock is gone, the rows of this
         // run would replace them and every photo would lose its identifier.
+        if (heldByAnotherProcess(rc) && locked) *locked = true;
         if (heldByAnotherProcess(rc))
             return refuse("another process holds it locked past the wait (" + reason +
-                          "); it is left for this run, unwritten, and read at the next");
+                          "); it is left unwritten until the lock is gone, then read");
         if (!failureLogged) foundation::log("Photo library: cannot open the index in " + root.string() + ": " + reason);
         failureLogged = true;
         return false;
@@ -536,13 +605,13 @@ void PhotoStore::loadIndexLocked() {
     if (index_->loaded) return;
     index_->loaded = true;
     removeAbandonedStagedFilesLocked();
-    if (!openIndexDatabase(root_, &index_->db, index_->writeFailureLogged, index_->refused)) return;
+    if (!openIndexDatabase(root_, &index_->db, index_->writeFailureLogged, index_->refused, &index_->lockedOut)) return;
     // Damage met while reading (a page of a table, past the file's header) is treated as damage
     // met at the opening: the index starts afresh, once, instead of failing at every launch. A
     // value past the bound is in no index of the library's: it is set aside whole, as a foreign
     // schema is. An index not read whole for any other reason (a statement stopped, a lock that
     // stayed) is not used: rows read in part would have the scan give the others new identifiers.
-    int read = readIndexLocked();
+    int read = readIndexLocked(*index_);
     if (read == SQLITE_TOOBIG) {
         index_->files.clear();
         index_->albums.clear();
@@ -557,6 +626,7 @@ void PhotoStore::loadIndexLocked() {
                         reason + "); it is left as it is");
         index_->writeFailureLogged = true;
         index_->refused = true;
+        index_->lockedOut = heldByAnotherProcess(read);
         index_->files.clear();
         index_->albums.clear();
         index_->nextNumber = 1;
@@ -585,6 +655,53 @@ void PhotoStore::startIndexAfreshLocked() {
     (void)openIndexDatabase(root_, &index_->db, index_->writeFailureLogged, index_->refused);
 }
 
+bool PhotoStore::adoptIndexAfterLockLocked() {
+    Index disk;
+    bool quiet = true, refused = false, locked = false;
+    // A short wait: while the lock stays, a save fails at once as it did at the opening.
+    if (!openIndexDatabase(root_, &disk.db, quiet, refused, &locked, kLockedIndexRetryMilliseconds)) {
+        index_->lockedOut = locked;  // refused for another reason now: not tried again this run
+        return false;
+    }
+    const int read = readIndexLocked(disk);
+    if (read != SQLITE_DONE) {
+        index_->lockedOut = heldByAnotherProcess(read);
+        return false;
+    }
+    // The index's rows keep their identifiers (the next launch reads them); the identifiers this
+    // run handed out for the same files and folders stay this run's, each written as the index's.
+    IndexWrites all;
+    for (const auto& [path, entry] : index_->files) {
+        all.filesPut.push_back(path);
+        const auto known = disk.files.find(path);
+        if (known != disk.files.end() && known->second.record.localIdentifier != entry.record.localIdentifier)
+            index_->onDisk[entry.record.localIdentifier] = known->second.record.localIdentifier;
+    }
+    for (const auto& [path, entry] : disk.files)
+        if (!index_->files.count(path)) all.filesRemoved.push_back(path);
+    for (const auto& [path, id] : index_->albums) {
+        all.albumsPut.push_back(path);
+        const auto known = disk.albums.find(path);
+        if (known != disk.albums.end() && known->second != id) index_->onDisk[id] = known->second;
+    }
+    for (const auto& [path, id] : disk.albums)
+        if (!index_->albums.count(path)) all.albumsRemoved.push_back(path);
+    index_->nextNumber = std::max(index_->nextNumber, disk.nextNumber);
+    all.nextNumber = all.format = true;
+    index_->db = std::exchange(disk.db, nullptr);
+    index_->refused = index_->lockedOut = false;
+    index_->writeFailureLogged = false;
+    index_->checkedSchemaVersion = -1;
+    foundation::log("Photo library: the index in " + root_.string() +
+                    " is no longer locked; it is read, keeps its photos' identifiers and takes this run's rows");
+    return commitLocked(all, true);
+}
+
+std::string PhotoStore::identifierOnDisk(const std::string& identifier) const {
+    const auto found = index_->onDisk.find(identifier);
+    return found == index_->onDisk.end() ? identifier : found->second;
+}
+
 void PhotoStore::setIndexAsideLocked(const std::string& what) {
     sqlite3_db_config(index_->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_close_v2(index_->db);
@@ -604,8 +721,8 @@ void PhotoStore::setIndexAsideLocked(const std::string& what) {
     (void)openIndexDatabase(root_, &index_->db, index_->writeFailureLogged, index_->refused);
 }
 
-int PhotoStore::readIndexLocked() {
-    sqlite3* db = index_->db;
+int PhotoStore::readIndexLocked(Index& into) {
+    sqlite3* db = into.db;
     int rc = SQLITE_DONE;
     {
         Statement files(db,
@@ -631,19 +748,19 @@ int PhotoStore::readIndexLocked() {
                                       sqlite3_column_double(row, 14)};
             }
             std::string path = r.relativePath;
-            index_->files[path] = Index::Entry{std::move(r), stamp};
+            into.files[path] = Index::Entry{std::move(r), stamp};
         }
     }
     if (rc != SQLITE_DONE) return rc;
     {
         Statement albums(db, "SELECT path, id FROM albums");
-        while (albums && (rc = sqlite3_step(albums.get())) == SQLITE_ROW) index_->albums[albums.text(0)] = albums.text(1);
+        while (albums && (rc = sqlite3_step(albums.get())) == SQLITE_ROW) into.albums[albums.text(0)] = albums.text(1);
     }
     if (rc != SQLITE_DONE) return rc;
     {
         Statement next(db, "SELECT value FROM settings WHERE key = 'nextNumber'");
         if (next && (rc = sqlite3_step(next.get())) == SQLITE_ROW) {
-            index_->nextNumber = std::max<std::int64_t>(1, sqlite3_column_int64(next.get(), 0));
+            into.nextNumber = std::max<std::int64_t>(1, sqlite3_column_int64(next.get(), 0));
             rc = SQLITE_DONE;
         }
     }
@@ -655,18 +772,30 @@ int PhotoStore::readIndexLocked() {
 // process. What such a process left is removed when the library is first read: only those names,
 // and only when older than a minute (a younger one may be another process's import in progress).
 void PhotoStore::removeAbandonedStagedFilesLocked() {
+    // Opened without following a link: a staging name that is not the library's own folder is
+    // never looked into here (it is set aside when the folder is next needed), and every entry is
+    // looked at and removed by its name in that folder, never through a link.
     const fs::path staging = root_ / kStagingFolderName;
+    const int folder = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (folder < 0) return;
+    DIR* dir = ::fdopendir(folder);
+    if (!dir) {
+        ::close(folder);
+        return;
+    }
     const double now = Date::now().timeIntervalSince1970();
-    std::size_t removed = 0;
-    std::error_code ec;
-    for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    std::vector<std::string> old;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
         if (!name.starts_with("import-") && !name.starts_with("delete-")) continue;
         struct stat st{};
-        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
         if (now - (static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9) < kAbandonedStagedFileAge) continue;
-        if (::unlink(it->path().c_str()) == 0) ++removed;
+        old.push_back(name);
     }
+    std::size_t removed = 0;
+    for (const auto& name : old) removed += ::unlinkat(folder, name.c_str(), 0) == 0;
+    ::closedir(dir);
     if (removed > 0) {
         foundation::log("Photo library: removed " + std::to_string(removed) +
                         " staged files that an interrupted import or deletion left");
@@ -737,7 +866,7 @@ void PhotoStore::migrateLegacyIndexLocked() {
 bool PhotoStore::commitLocked(const IndexWrites& writes, bool rewritingAfresh) {
     if (writes.empty()) return true;
     index_->writeFailureErrno = 0;
-    if (index_->refused) return false;
+    if (index_->refused && !(index_->lockedOut && adoptIndexAfterLockLocked())) return false;
     // The index's file replaced or moved while open: what is at its path now is opened (as at
     // any opening) and takes every row the library holds, as an index written afresh does.
     if (index_->db && !rewritingAfresh && sqliteguard::storeMoved(index_->db)) {
@@ -786,8 +915,8 @@ bool PhotoStore::commitLocked(const IndexWrites& writes, bool rewritingAfresh) {
             if (found == index_->files.end()) continue;
             const AssetRecord& r = found->second.record;
             put.bind(1, path);
-            put.bind(2, r.localIdentifier);
-            put.bind(3, r.albumIdentifier);
+            put.bind(2, identifierOnDisk(r.localIdentifier));
+            put.bind(3, identifierOnDisk(r.albumIdentifier));
             put.bind(4, std::int64_t{static_cast<int>(r.mediaType)});
             put.bind(5, std::int64_t{r.storedWidth});
             put.bind(6, std::int64_t{r.storedHeight});
@@ -817,7 +946,7 @@ bool PhotoStore::commitLocked(const IndexWrites& writes, bool rewritingAfresh) {
         for (const auto& path : writes.albumsPut) {
             if (!ok) break;
             put.bind(1, path);
-            put.bind(2, index_->albums[path]);
+            put.bind(2, identifierOnDisk(index_->albums[path]));
             ok = put.run();
         }
         for (const auto& path : writes.albumsRemoved) {
@@ -1074,10 +1203,10 @@ std::optional<Error> PhotoStore::importItems(const std::vector<ImportItem>& item
 
     // 2. Stage each file in the library's own folder (so that placing it is a link, not a copy)
     //    and flush it; whatever is staged is removed on every way out.
-    fs::path staging = root_ / kStagingFolderName;
-    std::error_code ec;
-    fs::create_directories(staging, ec);
-    if (ec) return fail(FileManager::errorForErrno(ec.value(), staging.string(), FileManager::Access::Write));
+    Error stagingError;
+    const auto stagingFolder = readyStagingFolder(root_, &stagingError);
+    if (!stagingFolder) return fail(stagingError);
+    const fs::path& staging = *stagingFolder;
     std::vector<fs::path> staged;
     struct Cleanup {
         std::vector<fs::path>& files;
@@ -1189,9 +1318,13 @@ std::optional<Error> PhotoStore::deleteAssets(const std::vector<std::string>& lo
     if (paths.empty()) return std::nullopt;
 
     // Move every file aside first, so that one that cannot go leaves all of them in place.
-    const fs::path staging = root_ / kStagingFolderName;
-    std::error_code ec;
-    fs::create_directories(staging, ec);
+    Error stagingError;
+    const auto stagingFolder = readyStagingFolder(root_, &stagingError);
+    if (!stagingFolder) {
+        foundation::log("Photo library: cannot delete from " + root_.string() + ": " + stagingError.localizedDescription());
+        return stagingError;
+    }
+    const fs::path& staging = *stagingFolder;
     std::vector<std::pair<fs::path, fs::path>> moved;  // from, to
     auto putBack = [&] {
         for (auto it = moved.rbegin(); it != moved.rend(); ++it) ::rename(it->second.c_str(), it->first.c_str());
@@ -1200,8 +1333,8 @@ std::optional<Error> PhotoStore::deleteAssets(const std::vector<std::string>& lo
         const fs::path from = root_ / path;
         const fs::path to = staging / ("delete-" + newLocalIdentifier().substr(0, 36));
         const bool injected = gFailDeletionMoveAt == static_cast<int>(moved.size());
-        if (ec || injected || ::rename(from.c_str(), to.c_str()) != 0) {
-            int failure = ec ? ec.value() : injected ? EACCES : errno;
+        if (injected || ::rename(from.c_str(), to.c_str()) != 0) {
+            int failure = injected ? EACCES : errno;
             if (failure == ENOENT) continue;  // already gone: nothing to remove
             putBack();
             Error error = FileManager::errorForErrno(failure, from.string(), FileManager::Access::Write);

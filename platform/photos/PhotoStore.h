@@ -14,9 +14,12 @@
 // its rows are read or by a write (then every row in memory is written to the new index); files
 // keep their place. The index is opened on the guarded layer under both of the app's SQLite
 // stores (platform/foundation/SQLiteGuard.h): SQLite opens only the index, its journal, log and
-// shared memory and nameless temporary files, each without following a link or blocking, and
-// refuses at that moment what is not a regular file (a FIFO, a folder, a link), whenever it
-// appears; no other file (a photo of the library, a file elsewhere, a FIFO) is ever read,
+// shared memory and nameless temporary files, each without following a link or blocking; a
+// journal, log or shared memory that is not a regular file with one name (a symbolic link,
+// dangling or not, a FIFO, a folder, a second name), whenever it appears, is set aside by the
+// guard (only that name renamed, with one line naming it) and made afresh, and so is the index's
+// own name when it is a link, a FIFO or a folder or has a second name (the index then written
+// afresh): saves go on. No other file (a photo of the library, a file elsewhere, a FIFO) is ever read,
 // waited on or deleted, and a journal that names a super-journal is set aside once, untouched,
 // the index read as it is. An index whose schema is not exactly the library's (another version
 // of the app, another program, a copy: a trigger, a view, an index or column of its own, a
@@ -25,12 +28,14 @@
 // set aside whole, with its journal and log, as "<index>.foreign-<yyyyMMdd-HHmmss>" (renamed,
 // not a byte of it written) and a fresh index is written, so that listing and saves go on as
 // with no index; so is one whose schema another program changes while it is open (checked
-// again before each write; the fresh index then takes every row the library holds). An index
-// whose own name is a link, beside which a file is so refused, that cannot be set aside, or that
-// another process holds locked past the wait at the opening, is not used and left as it is for
-// the run (never written: its rows unread, a write would give its photos new identifiers): the
-// library then lists its files with identifiers kept in memory only, and says so once; the next
-// launch reads it as usual. An index replaced or moved while open is opened again
+// again before each write; the fresh index then takes every row the library holds). Copies set
+// aside do not pile up: the newest sqliteguard::kSetAsideKept are kept. An index that cannot be
+// set aside is not used and left as it is for the run; the library then lists its files with
+// identifiers kept in memory only, and says so once. One that another process holds locked past
+// the wait at the opening is not written while locked (its rows unread, a write would give its
+// photos new identifiers): saves fail then, and each tries it again with a short wait; once the
+// lock is gone it is read and used, its photos keeping the identifiers it holds (for the next
+// launch) and this run's identifiers staying sound for the run. An index replaced or moved while open is opened again
 // at its path at the next write and takes every row the library holds. No statement on the
 // index runs past sqliteguard::kStatementTimeLimit, nor on once the app ends its stores' waits
 // (sqliteguard::endWaits, at SIGTERM): a read waiting on another process's lock then gives the
@@ -45,7 +50,9 @@
 // be read as an image stays listed with a pixel size of 0 x 0 (callers treat it as unusable).
 //
 // Adding files (importItems) is all or nothing: each item is checked as a decodable image,
-// written to a hidden staging folder in the library, flushed, then linked into place under a
+// written to a hidden staging folder in the library (".staging": a name there that is not the
+// folder the library made, such as a symbolic link to a folder of the person's, a FIFO or a file,
+// is never followed; it is set aside with one line and a real folder made), flushed, then linked into place under a
 // name no other file has (never replacing one), and only then entered in the index. A failure
 // (undecodable data, a folder that cannot be written, a full disk) removes everything staged,
 // leaves the library as it was, logs one line and answers the error. Observers hear of each
@@ -53,7 +60,9 @@
 // does.
 //
 // Deleting assets (deleteAssets) is all or nothing too: the files are moved into the staging
-// folder first, put back when one cannot be moved, and removed once all are out.
+// folder first, put back when one cannot be moved, and removed once all are out. What a killed
+// import or deletion left there is removed at the first read, looked at through the folder
+// opened without following a link, entry by entry.
 //
 // The store's serial queue (queue()) is where both interfaces run their writes and deliver
 // their callbacks, change notices included. Reads and imports themselves are thread-safe (one
@@ -239,8 +248,15 @@ private:
     void notifyLocked(StoreChange change);
     void startWatchingLocked();
     void loadIndexLocked();
-    // Reads the index's rows into memory; SQLite's last result: SQLITE_DONE once every row is read.
-    int readIndexLocked();
+    // Reads the rows of the index open in `into` into it; SQLite's last result: SQLITE_DONE once
+    // every row is read.
+    int readIndexLocked(Index& into);
+    // Opens and reads an index that another process held locked past the wait at the opening,
+    // once the lock is gone, and writes this run's rows into it (its own identifiers kept for the
+    // files it names); false while it stays locked or cannot be used.
+    bool adoptIndexAfterLockLocked();
+    // The identifier the index holds for what this run knows by `identifier`.
+    std::string identifierOnDisk(const std::string& identifier) const;
     // Closes and removes a damaged index and opens a new, empty one.
     void startIndexAfreshLocked();
     // Closes an index that is not the library's, sets it aside whole and opens a new, empty one

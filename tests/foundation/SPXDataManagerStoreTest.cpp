@@ -589,13 +589,18 @@ void zeroRootPage(const std::string& name) {
 
 TEST_F(SPXDataManagerStoreTest, WhatIsNotARegularFileBesideTheStoreIsRefusedWithoutWaiting) {
     const fs::path elsewhere = snapora::testing::makeTempDir("fifo");
+    enum class Kind { Fifo, LinkToFifo, LinkToFile, DanglingLink, Folder };
     const struct {
         const char* name;
         const char* suffix;
-        bool viaLink;
-    } cases[] = {{"a FIFO as the journal", "-journal", false},
-                 {"a FIFO as the write-ahead log", "-wal", false},
-                 {"a link to a FIFO as the journal", "-journal", true}};
+        Kind kind;
+    } cases[] = {{"a FIFO as the journal", "-journal", Kind::Fifo},
+                 {"a FIFO as the write-ahead log", "-wal", Kind::Fifo},
+                 {"a link to a FIFO as the journal", "-journal", Kind::LinkToFifo},
+                 {"a link to a file as the journal", "-journal", Kind::LinkToFile},
+                 {"a dangling link as the journal", "-journal", Kind::DanglingLink},
+                 {"a folder as the journal", "-journal", Kind::Folder}};
+    const fs::path notes = elsewhere / "notes.txt";
     for (const auto& hostile : cases) {
         SCOPED_TRACE(hostile.name);
         SetUp();
@@ -603,10 +608,20 @@ TEST_F(SPXDataManagerStoreTest, WhatIsNotARegularFileBesideTheStoreIsRefusedWith
         SPXDataManager::resetForTesting();  // as a new run
         const fs::path store = SPXDataManager::storePath();
         const fs::path beside = store.string() + hostile.suffix;
-        const fs::path fifo = hostile.viaLink ? elsewhere / "pipe" : beside;
-        fs::remove(fifo);
-        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        if (hostile.viaLink) fs::create_symlink(fifo, beside);
+        const fs::path fifo = hostile.kind == Kind::LinkToFifo ? elsewhere / "pipe" : beside;
+        std::error_code ignored;
+        fs::remove(elsewhere / "pipe", ignored);
+        snapora::testing::writeFile(notes, "the person's notes");
+        switch (hostile.kind) {
+            case Kind::Fifo:
+            case Kind::LinkToFifo:
+                ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+                if (hostile.kind == Kind::LinkToFifo) fs::create_symlink(fifo, beside);
+                break;
+            case Kind::LinkToFile: fs::create_symlink(notes, beside); break;
+            case Kind::DanglingLink: fs::create_symlink(elsewhere / "never-made", beside); break;
+            case Kind::Folder: fs::create_directory(beside); break;
+        }
         const FileState before = stateOf(store);
 
         snapora::testing::LogCapture log;
@@ -621,10 +636,21 @@ TEST_F(SPXDataManagerStoreTest, WhatIsNotARegularFileBesideTheStoreIsRefusedWith
         });
         EXPECT_TRUE(log.contains("is not a regular file"));
         EXPECT_FALSE(log.contains("damaged"));
+        // The true reason, not what SQLite made of the refusal.
+        EXPECT_FALSE(log.contains("readonly")) << "the store is not read-only";
+        EXPECT_FALSE(log.contains("no store")) << "the file is a store";
+        EXPECT_FALSE(log.contains("disk I/O error"));
         EXPECT_EQ(stateOf(store), before);
-        EXPECT_TRUE(fs::is_fifo(fifo)) << "what is not the store's stays as it was";
+        EXPECT_EQ(fs::symlink_status(beside).type(), hostile.kind == Kind::Fifo     ? fs::file_type::fifo
+                                                     : hostile.kind == Kind::Folder ? fs::file_type::directory
+                                                                                    : fs::file_type::symlink)
+            << "what is not the store's stays as it was";
+        if (hostile.kind == Kind::LinkToFifo) {
+            EXPECT_TRUE(fs::is_fifo(fifo));
+        }
+        EXPECT_EQ(snapora::testing::readFile(notes), "the person's notes");
+        EXPECT_FALSE(fs::exists(elsewhere / "never-made"));
         fs::remove(beside);
-        if (hostile.viaLink) fs::remove(fifo);
     }
 }
 

@@ -2,6 +2,7 @@
 // recent-photo button shows the new shot at once; the button opens the shot in the viewer as
 // sharp and centred as the album's grid does. A shot into a photos folder that cannot be written
 // is told, and reaches the library once the folder can be written again.
+// A staging folder that is a link to a folder of the person's is never followed by a shot.
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
 
@@ -284,5 +285,46 @@ TEST(ShotRoad, AShotBesideAnIndexOfAnotherVersionIsSavedAndTheIndexKeptAside) {
     for (const auto& file : setAside()) aside.push_back(snapora::testing::readFile(file));
     ASSERT_EQ(aside.size(), 1u) << "the other index is not kept beside";
     EXPECT_EQ(aside[0], before) << "the other index is not kept byte for byte";
+    EXPECT_TRUE(steps::cameraShows(road));
+}
+
+// The library's staging folder a symbolic link to a folder of the person's, as an unpacked
+// archive leaves it, holding files named as the library's own leftovers: the launch and a shot
+// read, write and remove nothing there; the shot is saved with no alert, and a real staging
+// folder takes the link's place.
+TEST(ShotRoad, AShotBesideAStagingLinkToThePersonsFolderIsSavedAndTheFolderUntouched) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    const auto taxes = road.home() / "Documents" / "Taxes";
+    std::filesystem::create_directories(taxes);
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+    for (const char* name : {"import-2025.csv", "delete-after-2030.pdf"}) {
+        snapora::testing::writeFile(taxes / name, std::string("the person's ") + name);
+        std::filesystem::last_write_time(taxes / name, old);
+    }
+    const auto staging = road.photoLibrary() / ".staging";
+    std::filesystem::create_symlink(taxes, staging);
+    ASSERT_TRUE(steps::launchToCamera(road));
+    road.waitForStill(kBarBesideThumbnail);
+    const double bar = brightness(road.picture(kBarBesideThumbnail));
+
+    road.key(XK_F2);
+    bool dimmed = false;
+    road.waitUntil([&] {
+        dimmed = brightness(road.picture(kBarBesideThumbnail)) < bar * 0.7;
+        return dimmed || road.libraryPhotos().size() >= 2;
+    });
+    EXPECT_FALSE(dimmed) << "an alert came";
+    road.waitForStill(kBarBesideThumbnail);
+    road.step("saved");
+    EXPECT_EQ(road.libraryPhotos().size(), 2u) << "the shot did not reach the library";
+    for (const char* name : {"import-2025.csv", "delete-after-2030.pdf"})
+        EXPECT_EQ(snapora::testing::readFile(taxes / name), std::string("the person's ") + name) << name;
+    std::error_code ec;
+    std::size_t inTaxes = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(taxes, ec)) ++inTaxes;
+    EXPECT_EQ(inTaxes, 2u) << "nothing is staged in the person's folder";
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(staging, ec))) << "a real staging folder";
     EXPECT_TRUE(steps::cameraShows(road));
 }

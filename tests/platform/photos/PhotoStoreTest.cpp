@@ -237,49 +237,6 @@ void runOnIndex(const fs::path& index, const std::string& sql) {
     sqlite3_close(db);
 }
 
-// What is beside the index that a sound index never has: the library answers its files at once,
-// and the index is left as it is.
-TEST_F(PhotoStoreTest, AnIndexWithAHostileJournalIsLeftAsItIsAndNotWaitedOn) {
-    const fs::path elsewhere = makeTempDir("fifo");
-    const struct {
-        const char* name;
-        std::function<void(const fs::path& index)> make;
-        const char* told;
-    } cases[] = {
-        {"a FIFO as the journal",
-         [](const fs::path& index) { ASSERT_EQ(::mkfifo((index.string() + "-journal").c_str(), 0600), 0); },
-         "-journal is not a regular file"},
-        {"a link to a FIFO as the journal",
-         [&elsewhere](const fs::path& index) {
-             fs::remove(elsewhere / "pipe");
-             ASSERT_EQ(::mkfifo((elsewhere / "pipe").c_str(), 0600), 0);
-             fs::create_symlink(elsewhere / "pipe", index.string() + "-journal");
-         },
-         "-journal is not a regular file"},
-    };
-    for (const auto& hostile : cases) {
-        SCOPED_TRACE(hostile.name);
-        const fs::path library = makeTempDir("library");
-        writeBytes(library / "a.jpg", makeJpeg(10, 10));
-        ASSERT_EQ(PhotoStore(library).assets().size(), 1u);
-        const fs::path index = library / PhotoStore::kIndexFileName;
-        hostile.make(index);
-        const std::string before = snapora::testing::readFile(index);
-
-        LogCapture log;
-        withinDeadline(std::string("the library's read beside ") + hostile.name, [&] {
-            PhotoStore reopened(library);
-            EXPECT_EQ(reopened.assets().size(), 1u) << "the files are listed all the same";
-            writeBytes(library / "b.jpg", makeJpeg(10, 10));
-            EXPECT_EQ(reopened.assets().size(), 2u);
-        });
-        EXPECT_TRUE(log.contains(hostile.told));
-        EXPECT_FALSE(log.contains("damaged"));
-        EXPECT_EQ(snapora::testing::readFile(index), before) << "the index is neither rewritten nor removed";
-        std::error_code ec;
-        fs::remove(index.string() + "-journal", ec);
-    }
-}
 
 // Damage past the index's header, met only when its rows are read: the index starts afresh once,
 // and the next launch reads it as a sound one.
@@ -611,30 +568,6 @@ TEST_F(PhotoStoreTest, AFileWithASecondNameBesideTheIndexIsNeverWrittenThrough) 
     }
 }
 
-// The index's own name is a link to an index elsewhere, beside which a FIFO stands as the
-// journal: the link is never followed; the library lists its files without the index.
-TEST_F(PhotoStoreTest, AnIndexThatIsALinkIsNotFollowed) {
-    const fs::path elsewhere = makeTempDir("target");
-    writeBytes(root / "a.jpg", makeJpeg(10, 10));
-    ASSERT_EQ(store->assets().size(), 1u);
-    store.reset();
-    const fs::path index = root / PhotoStore::kIndexFileName;
-    const fs::path target = elsewhere / "index.sqlite";
-    fs::rename(index, target);
-    fs::create_symlink(target, index);
-    ASSERT_EQ(::mkfifo((target.string() + "-journal").c_str(), 0600), 0);
-    const std::string before = describeFile(target);
-
-    LogCapture log;
-    withinDeadline("the library's read through a link", [&] {
-        PhotoStore reopened(root);
-        EXPECT_EQ(reopened.assets().size(), 1u) << "the files are listed all the same";
-    });
-    EXPECT_TRUE(log.contains("is not a regular file (a symbolic link)"));
-    EXPECT_EQ(describeFile(target), before);
-    EXPECT_TRUE(fs::is_fifo(target.string() + "-journal"));
-    EXPECT_TRUE(fs::is_symlink(index));
-}
 
 // The journal of a write of the library's own, cut short at its commit: the next launch rolls the
 // index back from it, and the photos keep their identifiers.
@@ -664,42 +597,201 @@ TEST_F(PhotoStoreTest, AnInterruptedWriteIsRolledBackFromTheIndexsOwnJournal) {
     EXPECT_FALSE(fs::exists(index.string() + "-journal"));
 }
 
-// A FIFO (or a link to one) made beside the index after it was opened: the next write that
-// touches it is refused at that moment, never waited on.
-TEST_F(PhotoStoreTest, WhatAppearsBesideAnOpenIndexIsRefusedWhenItIsTouched) {
-    const fs::path elsewhere = makeTempDir("fifo");
+
+// Every name below `folder` (links not followed) with what it holds.
+std::map<std::string, std::string> treeOf(const fs::path& folder) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const auto relative = entry.path().lexically_relative(folder).string();
+        if (entry.is_symlink()) {
+            tree[relative] = "a link to " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            tree[relative] = "a folder";
+        } else {
+            tree[relative] = describeFile(entry.path());
+        }
+    }
+    return tree;
+}
+
+// The names set aside beside `name` ("<name>.foreign-...").
+std::vector<fs::path> setAsideBeside(const fs::path& name) {
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(name.parent_path())) {
+        if (entry.path().filename().string().rfind(name.filename().string() + ".foreign-", 0) == 0)
+            aside.push_back(entry.path());
+    }
+    return aside;
+}
+
+enum class OddName { LinkToFile, DanglingLink, LinkToFifo, Fifo, Folder, File };
+
+// Puts what a test asks for at `name`, anything it points to in `elsewhere`.
+void makeOddName(OddName odd, const fs::path& name, const fs::path& elsewhere, const fs::path& linkedFile) {
+    switch (odd) {
+        case OddName::LinkToFile: fs::create_symlink(linkedFile, name); break;
+        case OddName::DanglingLink: fs::create_symlink(elsewhere / "never-made", name); break;
+        case OddName::LinkToFifo:
+            ASSERT_EQ(::mkfifo((elsewhere / "pipe").c_str(), 0600), 0);
+            fs::create_symlink(elsewhere / "pipe", name);
+            break;
+        case OddName::Fifo: ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); break;
+        case OddName::Folder:
+            fs::create_directory(name);
+            snapora::testing::writeFile(name / "keep.txt", "mine");
+            break;
+        case OddName::File: snapora::testing::writeFile(name, "a file of its own"); break;
+    }
+}
+
+// What stands at a name of the index and is no regular file with one name, as unpacked archives
+// and other programs leave it: a symbolic link (to a file of the person's, dangling, or to a
+// FIFO), a FIFO or a folder as the journal, the log or the shared memory, or the index itself a
+// link or a FIFO; found at the launch, or made while the index is open. SQLite would stop every
+// save on it (or write through the link). Only that name is set aside, as what it is, with one
+// line naming it; a fresh file is made, and a photo saved goes in, is listed in the library and
+// read at the next launch. What a link points to, and what a folder holds, keep every byte.
+TEST_F(PhotoStoreTest, WhatIsNoRegularFileAtANameOfTheIndexIsSetAsideAndSavesGoOn) {
     const struct {
         const char* name;
-        const char* suffix;
-        bool viaLink;
-    } cases[] = {{"a FIFO as the journal", "-journal", false},
-                 {"a FIFO as the write-ahead log", "-wal", false},
-                 {"a link to a FIFO as the journal", "-journal", true}};
-    for (const auto& hostile : cases) {
-        SCOPED_TRACE(hostile.name);
+        const char* suffix;  // the index itself when empty
+        OddName odd;
+        bool logMode;        // the index in a write-ahead log's mode, where the shared memory is used
+        bool alsoWhileOpen;  // a write of an open index touches the name again
+    } cases[] = {
+        {"the journal a link to a file", "-journal", OddName::LinkToFile, false, true},
+        {"the journal a dangling link", "-journal", OddName::DanglingLink, false, true},
+        {"the journal a link to a FIFO", "-journal", OddName::LinkToFifo, false, true},
+        {"the journal a FIFO", "-journal", OddName::Fifo, false, true},
+        {"the journal a folder", "-journal", OddName::Folder, false, true},
+        {"the log a link to a file", "-wal", OddName::LinkToFile, false, true},
+        {"the log a dangling link", "-wal", OddName::DanglingLink, false, false},
+        {"the log a FIFO", "-wal", OddName::Fifo, false, true},
+        {"the shared memory a link to a file", "-shm", OddName::LinkToFile, true, false},
+        {"the shared memory a dangling link", "-shm", OddName::DanglingLink, true, false},
+        {"the shared memory a folder", "-shm", OddName::Folder, true, false},
+        {"the index a link to an index", "", OddName::LinkToFile, false, false},
+        {"the index a dangling link", "", OddName::DanglingLink, false, false},
+        {"the index a FIFO", "", OddName::Fifo, false, false},
+    };
+    for (const auto& odd : cases) {
+        for (const bool whileOpen : {false, true}) {
+            if (whileOpen && !odd.alsoWhileOpen) continue;
+            SCOPED_TRACE(std::string(odd.name) + (whileOpen ? ", made while open" : ", found at the launch"));
+            const fs::path library = makeTempDir("library");
+            const fs::path elsewhere = makeTempDir("elsewhere");
+            writeBytes(library / "a.jpg", makeJpeg(10, 10));
+            auto first = std::make_shared<PhotoStore>(library);
+            ASSERT_EQ(first->assets().size(), 1u);
+            if (!whileOpen) first.reset();
+            const fs::path index = library / PhotoStore::kIndexFileName;
+            if (odd.logMode) runOnIndex(index, "PRAGMA journal_mode = WAL");
+            const bool side = *odd.suffix != '\0';
+            const fs::path name = index.string() + odd.suffix;
+            // A side file's link points to a file of the person's; the index's, to an index
+            // elsewhere with a FIFO as its journal (beside a link's target nothing is looked for).
+            fs::path linked = elsewhere / "notes.txt";
+            if (side) {
+                snapora::testing::writeFile(linked, "the person's notes");
+            } else {
+                linked = elsewhere / "index.sqlite";
+                fs::rename(index, linked);
+                ASSERT_EQ(::mkfifo((linked.string() + "-journal").c_str(), 0600), 0);
+            }
+            makeOddName(odd.odd, name, elsewhere, linked);
+            const auto before = treeOf(elsewhere);
+
+            LogCapture log;
+            std::vector<AssetRecord> added;
+            withinDeadline(std::string("the library's calls beside ") + odd.name, [&] {
+                auto opened = whileOpen ? first : std::make_shared<PhotoStore>(library);
+                EXPECT_EQ(opened->assets().size(), 1u) << "the files are listed";
+                const auto error = opened->importItems({ImportItem{"", makeJpeg(8, 8), ""}}, &added);
+                EXPECT_FALSE(error) << "the photo is saved: " << error->localizedDescription();
+                EXPECT_EQ(opened->assets().size(), 2u) << "and listed";
+            });
+            first.reset();
+            ASSERT_EQ(added.size(), 1u);
+            EXPECT_EQ(treeOf(elsewhere), before) << "nothing a link points to is read, written or made";
+            const auto aside = setAsideBeside(name);
+            ASSERT_EQ(aside.size(), 1u) << "the name is set aside";
+            EXPECT_EQ(fs::symlink_status(aside[0]).type(), odd.odd == OddName::File ? fs::file_type::regular
+                                                           : odd.odd == OddName::Folder ? fs::file_type::directory
+                                                           : odd.odd == OddName::Fifo ? fs::file_type::fifo
+                                                                                      : fs::file_type::symlink)
+                << "as what it was";
+            if (odd.odd == OddName::Folder) {
+                EXPECT_EQ(snapora::testing::readFile(aside[0] / "keep.txt"), "mine");
+            }
+            std::size_t told = 0;
+            for (const auto& line : log.lines())
+                told += line.find(name.string() + (side ? " is not a regular file" : "")) != std::string::npos &&
+                        line.find("set aside") != std::string::npos;
+            EXPECT_EQ(told, 1u) << "one line names the file";
+            EXPECT_FALSE(log.contains("cannot write"));
+            PhotoStore next(library);
+            EXPECT_TRUE(next.assetWithIdentifier(added[0].localIdentifier)) << "the saved photo's row is in the index";
+        }
+    }
+}
+
+// The staging folder's name taken by what the library did not make, as an unpacked archive
+// leaves it: a link to a folder of the person's (holding files named as the library's own staged
+// ones, older than a minute), a dangling link, a link to a file, a FIFO, a file. The first read,
+// an import and a deletion read, write and remove nothing through it: only the name is set aside,
+// as what it is, with one line, a real folder made, and the import and the deletion go on.
+TEST_F(PhotoStoreTest, AStagingNameThatIsNotTheLibrarysFolderIsSetAsideAndNeverFollowed) {
+    const struct {
+        const char* name;
+        OddName odd;
+        bool toFolder;
+    } cases[] = {
+        {"a link to a folder of the person's", OddName::LinkToFile, true},
+        {"a dangling link", OddName::DanglingLink, false},
+        {"a link to a file", OddName::LinkToFile, false},
+        {"a FIFO", OddName::Fifo, false},
+        {"a file", OddName::File, false},
+    };
+    for (const auto& odd : cases) {
+        SCOPED_TRACE(odd.name);
         const fs::path library = makeTempDir("library");
+        const fs::path elsewhere = makeTempDir("person");
         writeBytes(library / "a.jpg", makeJpeg(10, 10));
-        auto opened = std::make_shared<PhotoStore>(library);
-        ASSERT_EQ(opened->assets().size(), 1u);  // the index is open
-        const fs::path beside = library / (std::string(PhotoStore::kIndexFileName) + hostile.suffix);
-        const fs::path fifo = hostile.viaLink ? elsewhere / "pipe" : beside;
-        fs::remove(fifo);
-        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        if (hostile.viaLink) fs::create_symlink(fifo, beside);
+        const fs::path taxes = elsewhere / "Taxes";
+        fs::create_directory(taxes);
+        const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+        for (const char* file : {"import-2025.csv", "delete-after-2030.pdf", "notes.txt"}) {
+            snapora::testing::writeFile(taxes / file, std::string("the person's ") + file);
+            fs::last_write_time(taxes / file, old);
+        }
+        snapora::testing::writeFile(elsewhere / "letter.txt", "the person's letter");
+        const fs::path staging = library / PhotoStore::kStagingFolderName;
+        makeOddName(odd.odd, staging, elsewhere, odd.toFolder ? taxes : elsewhere / "letter.txt");
+        const auto before = treeOf(elsewhere);
+        const auto kind = fs::symlink_status(staging).type();
 
         LogCapture log;
-        withinDeadline(std::string("an import beside ") + hostile.name, [&] {
-            EXPECT_TRUE(opened->importItems({ImportItem{"", makeJpeg(8, 8), ""}})) << "the index cannot take the rows";
-            EXPECT_EQ(opened->assets().size(), 1u);
+        std::vector<AssetRecord> added;
+        withinDeadline(std::string("the library's calls with the staging folder ") + odd.name, [&] {
+            PhotoStore store(library);
+            const auto assets = store.assets();
+            ASSERT_EQ(assets.size(), 1u);
+            const auto error = store.importItems({ImportItem{"", makeJpeg(8, 8), "b.jpg"}}, &added);
+            EXPECT_FALSE(error) << "the photo is saved: " << error->localizedDescription();
+            EXPECT_EQ(store.assets().size(), 2u);
+            EXPECT_FALSE(store.deleteAssets({assets[0].localIdentifier})) << "the deletion goes on";
+            EXPECT_EQ(store.assets().size(), 1u);
         });
-        EXPECT_TRUE(log.contains(beside.string() + " is not a regular file"));
-        EXPECT_TRUE(fs::is_fifo(fifo));
-        fs::remove(beside);
-        if (hostile.viaLink) fs::remove(fifo);
-        withinDeadline("an import once it is gone", [&] {
-            EXPECT_FALSE(opened->importItems({ImportItem{"", makeJpeg(8, 8), ""}}));
-            EXPECT_EQ(opened->assets().size(), 2u);
-        });
+        EXPECT_EQ(treeOf(elsewhere), before) << "nothing of the person's is read away, written or removed";
+        EXPECT_EQ(fs::symlink_status(staging).type(), fs::file_type::directory) << "a real folder is made";
+        const auto aside = setAsideBeside(staging);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(fs::symlink_status(aside[0]).type(), kind) << "the name is set aside as what it was";
+        EXPECT_EQ(linesWith(log, staging.string() + " is not a folder"), 1u);
+        EXPECT_TRUE(fs::is_empty(staging)) << "no staged file is left";
+        auto visible = filesBelow(library);
+        std::erase_if(visible, [](const std::string& n) { return n.front() == '.'; });
+        EXPECT_EQ(visible, std::vector<std::string>{"b.jpg"}) << "the import landed, the deletion went";
     }
 }
 
@@ -710,6 +802,44 @@ std::vector<fs::path> indexesSetAside(const fs::path& library) {
             aside.push_back(entry.path());
     }
     return aside;
+}
+
+// Copies of the index set aside launch after launch (a backup by hard links before each launch
+// gives the index a second name every time) keep only the newest few: older copies of the
+// library's own naming go, with the journal kept beside one, each removed as the name it is (a
+// link as a link, its target kept; a folder stays). Names of another form stay.
+TEST_F(PhotoStoreTest, CopiesOfTheIndexSetAsideDoNotPileUp) {
+    writeBytes(root / "a.jpg", makeJpeg(10, 10));
+    ASSERT_EQ(store->assets().size(), 1u);
+    store.reset();
+    const fs::path index = root / PhotoStore::kIndexFileName;
+    const std::string copy = index.string() + ".foreign-";
+    const fs::path sentinel = makeTempDir("outside") / "kept.sqlite";
+    snapora::testing::writeFile(sentinel, "the person's");
+    fs::create_directory(copy + "20200101-000000");
+    snapora::testing::writeFile(fs::path(copy + "20200101-000000") / "keep.txt", "mine");
+    fs::create_symlink(sentinel, copy + "20200101-000001");
+    for (const char* name : {"20200101-000002", "20200101-000002-journal", "20200101-000003", "20200101-000003-2", "notes"})
+        snapora::testing::writeFile(copy + name, "an older copy");
+    fs::create_hard_link(index, root / ".index-kept");
+    const std::string kept = describeFile(root / ".index-kept");
+
+    LogCapture log;
+    EXPECT_EQ(PhotoStore(root).assets().size(), 1u);
+    std::vector<std::string> left;
+    for (const auto& path : setAsideBeside(index))
+        left.push_back(path.filename().string().substr(std::string(PhotoStore::kIndexFileName).size() + 9));
+    std::sort(left.begin(), left.end());
+    ASSERT_EQ(left.size(), 5u) << ::testing::PrintToString(left);
+    EXPECT_EQ(std::vector<std::string>(left.begin(), left.begin() + 3),
+              (std::vector<std::string>{"20200101-000000", "20200101-000003", "20200101-000003-2"}))
+        << "the two newest older copies and the folder stay";
+    EXPECT_GT(left[3], "2020") << "the copy set aside now";
+    EXPECT_EQ(left[4], "notes");
+    EXPECT_EQ(snapora::testing::readFile(fs::path(copy + "20200101-000000") / "keep.txt"), "mine");
+    EXPECT_EQ(snapora::testing::readFile(sentinel), "the person's") << "a link is removed as a link";
+    EXPECT_EQ(describeFile(root / ".index-kept"), kept);
+    EXPECT_TRUE(log.contains("older names set aside"));
 }
 
 // An index whose schema is not exactly the library's (another version of the app, another
@@ -905,8 +1035,9 @@ std::map<std::string, std::string> identifiersByPath(PhotoStore& library) {
 // Another process holds the index locked past the wait when the library first reads it, then
 // lets it go: as the opening gives up (the library's own write of what it found follows at
 // once), or later in the run, before a photo's file changes (its row is written again). The
-// index is not written over in that run: every photo in it keeps its identifier, and the next
-// launch reads them.
+// index is not written while locked; once the lock is gone the next save goes in, the
+// identifiers handed out that run still name their photos, every photo in the index keeps its
+// identifier, and the next launch reads them and the saved photo.
 TEST_F(PhotoStoreTest, AnIndexLockedPastTheWaitKeepsEveryIdentifierThatRunAndTheNext) {
     for (const bool releasedAsTheOpeningGivesUp : {true, false}) {
         SCOPED_TRACE(releasedAsTheOpeningGivesUp ? "let go as the opening gives up" : "let go later in the run");
@@ -960,14 +1091,26 @@ TEST_F(PhotoStoreTest, AnIndexLockedPastTheWaitKeepsEveryIdentifierThatRunAndThe
             }
         } restore{letGo, {locked[0], locked[1], release[0], release[1]}};
 
+        std::vector<AssetRecord> added;
         withinDeadline("the library's calls on a locked index", [&] {
             auto run = std::make_shared<PhotoStore>(library);
-            EXPECT_EQ(run->assets().size(), 3u) << "the files are listed all the same";
+            const auto listed = identifiersByPath(*run);
+            EXPECT_EQ(listed.size(), 3u) << "the files are listed all the same";
+            if (!releasedAsTheOpeningGivesUp) {
+                EXPECT_TRUE(run->importItems({ImportItem{"", makeJpeg(8, 8), ""}})) << "while locked the index takes no row";
+            }
             letGo();
             writeBytes(library / "a.jpg", makeJpeg(12, 12));
             EXPECT_EQ(run->assets().size(), 3u);
-            (void)run->importItems({ImportItem{"", makeJpeg(8, 8), ""}});
+            const auto error = run->importItems({ImportItem{"", makeJpeg(8, 8), ""}}, &added);
+            EXPECT_FALSE(error) << "a save once the lock is gone goes in: " << error->localizedDescription();
+            EXPECT_EQ(run->assets().size(), 4u);
+            for (const auto& [path, identifier] : listed) {
+                const auto asset = run->assetWithIdentifier(identifier);
+                EXPECT_TRUE(asset && asset->relativePath == path) << "this run's identifier of " << path << " stays sound";
+            }
         });
+        ASSERT_EQ(added.size(), 1u);
         {
             std::lock_guard lock(linesMutex);
             EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
@@ -976,6 +1119,8 @@ TEST_F(PhotoStoreTest, AnIndexLockedPastTheWaitKeepsEveryIdentifierThatRunAndThe
         }
         auto next = identifiersByPath(*std::make_shared<PhotoStore>(library));
         for (const auto& [path, identifier] : original) EXPECT_EQ(next[path], identifier) << path;
+        EXPECT_EQ(next.size(), 4u);
+        EXPECT_EQ(next[added[0].relativePath], added[0].localIdentifier) << "the save reached the index";
     }
 }
 
