@@ -88,6 +88,16 @@ std::pair<int, int> thumbnailSize(int w, int h, int limit) {
     return {std::max(1, static_cast<int>(std::lround(w * k))), std::max(1, static_cast<int>(std::lround(h * k)))};
 }
 
+// A picture too large to be decoded whole is answered reduced, within the pixels a picture that
+// cannot be shrunk as it is read may be held whole at (and the bitmap's bound), its shape kept.
+std::pair<int, int> decodableSize(int w, int h) {
+    if (Bitmap::isAcceptableSize(w, h)) return {w, h};
+    const double bound = static_cast<double>(
+        std::min<long long>(PngCodec::kMaxInterlacedPixels, static_cast<long long>(Bitmap::maxPixelCount())));
+    const double k = std::sqrt(bound / (static_cast<double>(w) * h));
+    return {std::max(1, static_cast<int>(w * k)), std::max(1, static_cast<int>(h * k))};
+}
+
 }  // namespace
 
 std::shared_ptr<Bitmap> ImageSource::createThumbnail(std::size_t index, const ThumbnailOptions& options) const {
@@ -99,14 +109,16 @@ std::shared_ptr<Bitmap> ImageSource::createThumbnail(std::size_t index, const Th
         // size as a full decode followed by a resize would.
         auto info = JpegCodec::readInfo(data_.data(), data_.size());
         if (!info) return JpegCodec::decode(data_.data(), data_.size());  // logs why it fails
-        const auto [w, h] = thumbnailSize(info->width, info->height, limit);
+        const auto [tw, th] = thumbnailSize(info->width, info->height, limit);
+        const auto [w, h] = decodableSize(tw, th);
         bitmap = JpegCodec::decodeToSize(data_.data(), data_.size(), w, h);
     } else if (type_ == kUTTypePNG && limit > 0) {
         // Rows are shrunk as they are read: a small file of a huge picture costs the thumbnail's
         // memory only.
         auto info = PngCodec::readInfo(data_.data(), data_.size());
         if (!info) return PngCodec::decode(data_.data(), data_.size());  // logs why it fails
-        const auto [w, h] = thumbnailSize(info->width, info->height, limit);
+        const auto [tw, th] = thumbnailSize(info->width, info->height, limit);
+        const auto [w, h] = decodableSize(tw, th);
         bitmap = PngCodec::decodeToSize(data_.data(), data_.size(), w, h);
     } else {
         // A BMP is decoded whole before it is shrunk: past the bound an interlaced PNG is held

@@ -7,7 +7,10 @@
 //   per file; the properties (see ImageMetadata.h); the full bitmap as stored (orientation not
 //   applied; read orientation() for it); thumbnails whose longer side is at most a pixel limit,
 //   never enlarged, made from the full image (a JPEG through its DCT scaling, then an exact
-//   resize), optionally with the EXIF orientation applied ("with transform").
+//   resize), optionally with the EXIF orientation applied ("with transform"). A JPEG or PNG
+//   too large to be decoded whole (past Bitmap::maxPixelCount) still gives thumbnails, reduced
+//   as it is read; a thumbnail that would itself pass that bound is answered within
+//   PngCodec::kMaxInterlacedPixels, its shape kept.
 // Bad input: creation answers nullptr for data that is no JPEG, PNG or BMP; decoding damaged or
 //   oversized data answers nullptr with one log line.
 // Thread safety: immutable after creation.

@@ -233,11 +233,6 @@ bool runDecode(DecodeState& s, const std::uint8_t* data, std::size_t size, int m
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
-    if (!Bitmap::isAcceptableSize(cinfo.image_width, cinfo.image_height)) {
-        s.refusedSize = true;
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
     // A progressive file (or any of several scans) is held whole as coefficients until its last
     // scan, whatever size it is decoded to: its memory is bounded before anything is allocated.
     if (jpeg_has_multiple_scans(&cinfo)) {
@@ -253,6 +248,15 @@ bool runDecode(DecodeState& s, const std::uint8_t* data, std::size_t size, int m
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     cinfo.scale_num = pickScaleNumerator(std::max<int>(cinfo.image_width, cinfo.image_height), minLongSide);
     cinfo.scale_denom = 8;
+    // What is held is the decoded size, or only a ring of its rows when they go to a resampler:
+    // a picture past the bitmap's bound is still shown reduced (a file of several scans is
+    // bounded by its coefficients above).
+    jpeg_calc_output_dimensions(&cinfo);
+    if (!s.rowFor && !Bitmap::isAcceptableSize(cinfo.output_width, cinfo.output_height)) {
+        s.refusedSize = true;
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
     jpeg_start_decompress(&cinfo);
     s.width = static_cast<int>(cinfo.output_width);
     s.height = static_cast<int>(cinfo.output_height);

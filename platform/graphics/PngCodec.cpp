@@ -1,5 +1,6 @@
 #include "platform/graphics/PngCodec.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -49,6 +50,15 @@ struct PngState {
     int height = 0;
     bool refusedSize = false;
     bool hasAlpha = false;
+    // A large interlaced picture shrunk pass by pass: the target cell of each column and row of
+    // the whole picture and how many columns and rows each cell takes.
+    std::vector<int> cellOfColumn;
+    std::vector<int> cellOfRow;
+    std::vector<std::uint32_t> columnsInCell;
+    std::vector<std::uint32_t> rowsInCell;
+    int sumsWidth = 0;
+    int sumsHeight = 0;
+    bool cellsRead = false;  // target then holds the cells' sums
 };
 
 void onError(png_structp png, png_const_charp message) {
@@ -96,6 +106,71 @@ void premultiplyRow(std::uint8_t* row, std::size_t bytes) {
     }
 }
 
+// Each pixel of the whole picture is in exactly one Adam7 pass, so adding every pass row's
+// pixels to the cell they fall in gives each cell the sum of its pixels, whatever the order.
+// Cells are at most kMaxCellSide pixels a side, so four 16-bit sums a cell cannot overflow
+// (256 x 255); the caller shrinks the cells' picture further when the target needs larger cells.
+constexpr int kMaxCellSide = 16;
+
+void readPassesIntoSums(PngState& s) {
+    const auto cells = [](int whole, int target, std::vector<int>& cellOf, std::vector<std::uint32_t>& inCell) {
+        cellOf.resize(static_cast<std::size_t>(whole));
+        inCell.assign(static_cast<std::size_t>(target), 0);
+        for (int i = 0; i < whole; ++i) {
+            cellOf[i] = static_cast<int>(static_cast<long long>(i) * target / whole);
+            ++inCell[cellOf[i]];
+        }
+    };
+    cells(s.width, s.sumsWidth, s.cellOfColumn, s.columnsInCell);
+    cells(s.height, s.sumsHeight, s.cellOfRow, s.rowsInCell);
+    // Eight bytes a cell, turned into the four of its pixel in place afterwards.
+    const std::size_t cellsCount = static_cast<std::size_t>(s.sumsWidth) * s.sumsHeight;
+    if (!Bitmap::isAcceptableSize(s.sumsWidth, s.sumsHeight)) png_error(s.png, "too many cells");
+    s.target = PixelMemory::allocate(cellsCount * 8);
+    if (!s.target) png_error(s.png, "no memory for the cells");
+    std::memset(s.target.data(), 0, cellsCount * 8);
+    auto* sums = reinterpret_cast<std::uint16_t*>(s.target.data());
+    s.pixels.resize(static_cast<std::size_t>(s.width) * 4);
+    for (int pass = 0; pass < 7; ++pass) {
+        const int columns = static_cast<int>(PNG_PASS_COLS(static_cast<png_uint_32>(s.width), pass));
+        const int rows = static_cast<int>(PNG_PASS_ROWS(static_cast<png_uint_32>(s.height), pass));
+        if (columns == 0 || rows == 0) continue;  // libpng skips an empty pass
+        for (int py = 0; py < rows; ++py) {
+            png_read_row(s.png, s.pixels.data(), nullptr);
+            if (s.hasAlpha) premultiplyRow(s.pixels.data(), static_cast<std::size_t>(columns) * 4);
+            const int y = static_cast<int>(PNG_ROW_FROM_PASS_ROW(static_cast<png_uint_32>(py), pass));
+            std::uint16_t* line = sums + static_cast<std::size_t>(s.cellOfRow[y]) * s.sumsWidth * 4;
+            const std::uint8_t* in = s.pixels.data();
+            for (int px = 0; px < columns; ++px, in += 4) {
+                const int x = static_cast<int>(PNG_COL_FROM_PASS_COL(static_cast<png_uint_32>(px), pass));
+                std::uint16_t* cell = line + static_cast<std::size_t>(s.cellOfColumn[x]) * 4;
+                cell[0] = static_cast<std::uint16_t>(cell[0] + in[0]);
+                cell[1] = static_cast<std::uint16_t>(cell[1] + in[1]);
+                cell[2] = static_cast<std::uint16_t>(cell[2] + in[2]);
+                cell[3] = static_cast<std::uint16_t>(cell[3] + in[3]);
+            }
+        }
+    }
+    s.cellsRead = true;
+}
+
+// The cells' means, written over their sums from the front (pixel i's four bytes lie at or
+// before its own sums, and past every earlier pixel's): s.target then holds the cells' picture.
+void writeCellMeans(PngState& s) {
+    const auto* sums = reinterpret_cast<const std::uint16_t*>(s.target.data());
+    std::uint8_t* out = s.target.data();
+    for (int ty = 0; ty < s.sumsHeight; ++ty) {
+        for (int tx = 0; tx < s.sumsWidth; ++tx, sums += 4, out += 4) {
+            const std::uint32_t n = s.columnsInCell[tx] * s.rowsInCell[ty];
+            const std::uint32_t b = sums[0], g = sums[1], r = sums[2], a = sums[3];
+            out[0] = static_cast<std::uint8_t>((b + n / 2) / n);
+            out[1] = static_cast<std::uint8_t>((g + n / 2) / n);
+            out[2] = static_cast<std::uint8_t>((r + n / 2) / n);
+            out[3] = static_cast<std::uint8_t>((a + n / 2) / n);
+        }
+    }
+}
+
 bool runDecode(PngState& s, bool headerOnly) {
     s.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &s, onError, onWarning, nullptr, boundedMalloc, freeMemory);
     if (!s.png) return false;
@@ -110,7 +185,11 @@ bool runDecode(PngState& s, bool headerOnly) {
         png_destroy_read_struct(&s.png, &s.info, nullptr);
         return true;
     }
-    if (!Bitmap::isAcceptableSize(s.width, s.height)) {
+    // A shrinking decode holds the target, never the picture: only its work is bounded. A whole
+    // decode holds the picture, which the bitmap's own bound limits.
+    const bool acceptable = s.targetWidth > 0 ? PngCodec::canShrink(s.width, s.height, s.targetWidth, s.targetHeight)
+                                              : Bitmap::isAcceptableSize(s.width, s.height);
+    if (!acceptable) {
         s.refusedSize = true;
         png_destroy_read_struct(&s.png, &s.info, nullptr);
         return false;
@@ -120,15 +199,19 @@ bool runDecode(PngState& s, bool headerOnly) {
     png_set_gray_to_rgb(s.png);
     png_set_bgr(s.png);
     png_set_filler(s.png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(s.png);
+    // An interlaced picture past the bound is read as its seven passes are stored (small
+    // pictures of their own), not put together whole.
+    const bool byPasses = s.targetWidth > 0 && s.interlaced &&
+                          static_cast<long long>(s.width) * s.height > PngCodec::kMaxInterlacedPixels;
+    if (!byPasses) png_set_interlace_handling(s.png);
     png_read_update_info(s.png, s.info);
     std::size_t stride = static_cast<std::size_t>(s.width) * 4;
     if (png_get_rowbytes(s.png, s.info) != stride) png_error(s.png, "unexpected row layout");
-    if (s.targetWidth > 0 && s.interlaced &&
-        static_cast<long long>(s.width) * s.height > PngCodec::kMaxInterlacedPixels) {
-        s.refusedSize = true;
+    if (byPasses) {
+        readPassesIntoSums(s);
+        png_read_end(s.png, nullptr);
         png_destroy_read_struct(&s.png, &s.info, nullptr);
-        return false;
+        return true;
     }
     if (s.targetWidth > 0 && !s.interlaced) {
         // One row at a time: the picture is never held whole.
@@ -183,6 +266,12 @@ bool runEncode(PngState& s, const Bitmap& bitmap, bool withAlpha) {
 
 }  // namespace
 
+bool PngCodec::canShrink(int width, int height, int targetWidth, int targetHeight) {
+    return AreaResampler::canResample(width, height, targetWidth, targetHeight) &&
+           static_cast<long long>(width) * height <= kMaxShrunkPixels &&
+           Bitmap::isAcceptableSize(targetWidth, targetHeight);
+}
+
 bool PngCodec::looksLikePng(const std::uint8_t* data, std::size_t size) {
     return data && size >= 8 && png_sig_cmp(const_cast<png_bytep>(data), 0, 8) == 0;
 }
@@ -233,7 +322,7 @@ std::shared_ptr<Bitmap> PngCodec::decodeToSize(const std::uint8_t* data, std::si
         return nullptr;
     }
     if (width == info->width && height == info->height) return decode(data, size);
-    if (!AreaResampler::canResample(info->width, info->height, width, height)) {
+    if (!canShrink(info->width, info->height, width, height)) {
         foundation::log("PNG decode: cannot shrink " + std::to_string(info->width) + " x " + std::to_string(info->height) +
                         " pixels to " + std::to_string(width) + " x " + std::to_string(height));
         return nullptr;
@@ -243,6 +332,12 @@ std::shared_ptr<Bitmap> PngCodec::decodeToSize(const std::uint8_t* data, std::si
     s->inputSize = size;
     s->targetWidth = width;
     s->targetHeight = height;
+    // Read by passes (when it comes to that), the cells are made small enough for their sums.
+    const auto cellsFor = [](int whole, int target) {
+        return std::max(target, static_cast<int>((static_cast<long long>(whole) + kMaxCellSide - 1) / kMaxCellSide));
+    };
+    s->sumsWidth = cellsFor(info->width, width);
+    s->sumsHeight = cellsFor(info->height, height);
     if (!runDecode(*s, false)) {
         if (s->refusedSize) {
             foundation::log(std::string("PNG decode: ") + (s->interlaced ? "interlaced " : "") + "image too large (" +
@@ -251,6 +346,12 @@ std::shared_ptr<Bitmap> PngCodec::decodeToSize(const std::uint8_t* data, std::si
             foundation::log("PNG decode failed: " + s->message);
         }
         return nullptr;
+    }
+    if (s->cellsRead) {
+        writeCellMeans(*s);
+        auto cells = Bitmap::createWithMemory(s->sumsWidth, s->sumsHeight, Bitmap::Format::ARGB32, std::move(s->target));
+        if (!cells || (s->sumsWidth == width && s->sumsHeight == height)) return cells;
+        return areaResampleBitmap(*cells, width, height);
     }
     if (s->target) return Bitmap::createWithMemory(width, height, Bitmap::Format::ARGB32, std::move(s->target));
     // An interlaced picture arrives in passes over the whole image: it was decoded whole (it is

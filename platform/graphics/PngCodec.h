@@ -32,10 +32,17 @@ public:
     static std::shared_ptr<Bitmap> decode(const std::uint8_t* data, std::size_t size);
     // Decodes the picture shrunk to width x height (at most its own size) without holding it
     // whole: rows are read one at a time and area-averaged into the target as they come, so a
-    // small file that unpacks to a huge picture costs only the target's memory. An interlaced
-    // file has to be held whole, so it is shrunk only up to kMaxInterlacedPixels. nullptr, with
-    // a log line, for a larger size than the image's, a refused size or a damaged file.
+    // small file that unpacks to a huge picture costs only the target's memory, and a picture
+    // past the bitmap's pixel bound is still shown reduced. An interlaced picture up to
+    // kMaxInterlacedPixels is held whole and area-resampled; a larger one is read pass by pass,
+    // each pixel added to the target cell it falls in (8 bytes of sums per target pixel,
+    // which become its 4).
+    // nullptr, with a log line, for a size canShrink refuses or a damaged file.
     static constexpr long long kMaxInterlacedPixels = 16'000'000;
+    // The largest picture decoded to be shrunk: a bound on the work of one decode (a few
+    // seconds), not on memory, which the target's size bounds.
+    static constexpr long long kMaxShrunkPixels = 1LL << 30;
+    static bool canShrink(int width, int height, int targetWidth, int targetHeight);
     static std::shared_ptr<Bitmap> decodeToSize(const std::uint8_t* data, std::size_t size, int width, int height);
     static std::optional<std::vector<std::uint8_t>> encode(const Bitmap& bitmap);
 };

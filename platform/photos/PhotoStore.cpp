@@ -81,6 +81,15 @@ std::string utiForContent(const std::uint8_t* bytes, std::size_t size, const std
     return "public.data";
 }
 
+// Whether the library lists a file it read: every video, and the photos that are JPEG or PNG
+// files whose header gives their size (a text file named .jpg is no photo; it never shows as
+// one of "0 x 0").
+bool isListedPhoto(const AssetRecord& record) {
+    if (record.mediaType != MediaType::Image) return true;
+    return (record.uti == graphics::kUTTypeJPEG || record.uti == graphics::kUTTypePNG) && record.storedWidth > 0 &&
+           record.storedHeight > 0;
+}
+
 std::string sniffUTI(const fs::path& file) {
     std::uint8_t head[16] = {};
     std::size_t got = 0;
@@ -1025,7 +1034,6 @@ StoreChange PhotoStore::scanLocked() {
         }
         MediaType type = mediaTypeForExtension(entry.path().extension().string());
         if (type == MediaType::Unknown || !entry.is_regular_file(typeError)) continue;
-        seenFiles.insert(relative);
 
         std::string albumFolder = relative.find('/') == std::string::npos ? "" : relative.substr(0, relative.find('/'));
         std::string albumId;
@@ -1042,7 +1050,8 @@ StoreChange PhotoStore::scanLocked() {
         std::uint64_t size = entry.file_size(typeError);
         auto known = index_->files.find(relative);
         if (known != index_->files.end() && known->second.stamp == stamp && known->second.record.fileSize == size &&
-            known->second.record.albumIdentifier == albumId) {
+            known->second.record.albumIdentifier == albumId && isListedPhoto(known->second.record)) {
+            seenFiles.insert(relative);
             continue;
         }
         // A new file, or one changed since it was last read: read its facts again, keeping its
@@ -1051,12 +1060,20 @@ StoreChange PhotoStore::scanLocked() {
         record.relativePath = relative;
         const bool wasKnown = known != index_->files.end();
         record.localIdentifier = wasKnown ? known->second.record.localIdentifier : newLocalIdentifier();
-        (wasKnown ? change.changed : change.inserted).push_back(record.localIdentifier);
         record.albumIdentifier = albumId;
         record.mediaType = type;
         record.uti = sniffUTI(entry.path());
         applyFileDates(record, entry.path());
-        if (type == MediaType::Image) applyProperties(record, graphics::ImageMetadata::readFile(entry.path()));
+        if (type == MediaType::Image) {
+            // Only its signature is read first: a file named as a photo whose bytes are no
+            // picture the app reads is left out before its properties are looked for.
+            if (record.uti != graphics::kUTTypeJPEG && record.uti != graphics::kUTTypePNG) continue;
+            applyProperties(record, graphics::ImageMetadata::readFile(entry.path()));
+            if (!isListedPhoto(record)) continue;  // no size in its header: a cut or damaged header
+        }
+        // (A file left out here and listed before goes below, as one that went away.)
+        seenFiles.insert(relative);
+        (wasKnown ? change.changed : change.inserted).push_back(record.localIdentifier);
         index_->files[relative] = Index::Entry{std::move(record), stamp};
         writes.filesPut.push_back(relative);
     }

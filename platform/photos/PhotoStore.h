@@ -46,8 +46,10 @@
 // the device's time zone, else the file's birth time, else its modification time; the location
 // from "{GPS}". Assets at the same instant keep the order of their paths. An index written
 // before creation dates held fractions of a second gets them, once, from the files it names
-// that are unchanged (nothing else in it changes). A file that cannot
-// be read as an image stays listed with a pixel size of 0 x 0 (callers treat it as unusable).
+// that are unchanged (nothing else in it changes). A file named as a
+// photo whose first bytes are no JPEG or PNG signature, or whose header gives no pixel size, is
+// not listed (and goes, when an older index listed it); one whose header reads but whose picture
+// cannot be decoded (a file cut short) is listed, and its viewers say it cannot be opened.
 //
 // Adding files (importItems) is all or nothing: each item is checked as a decodable image,
 // written to a hidden staging folder in the library (".staging": a name there that is not the

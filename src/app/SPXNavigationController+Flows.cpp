@@ -10,6 +10,7 @@
 #include "editor/SPXCollageImageEditViewController.h"
 #include "filters/SPXFilterEditTableViewController.h"
 #include "filters/SPXFilterEditTableViewController.h"
+#include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIImageSPXAdditions.h"
@@ -148,8 +149,11 @@ void SPXNavigationController::imagePickerController_didFinishSelectGalleryMediaI
         [weak, picker](ImagePtr image, const platform::foundation::Dictionary& info) {
             if (!image) {
                 DispatchQueue::main()->async([] {
-                    SPXActivityHUD::dismissWithError_afterDelay("image_loading_failed", 1.0f);
+                    SPXActivityHUD::dismissWithError_afterDelay(SPXLocalizedString("image_loading_failed"), 1.0f);
                     Application::sharedApplication().endIgnoringInteractionEvents();
+                    // The indicator is not up on every road here: the person is told in an alert
+                    // too, and stays in the picker.
+                    SPXGalleryHelper::showCannotBeOpenedAlert();
                 });
                 return;
             }

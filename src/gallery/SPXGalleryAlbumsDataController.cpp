@@ -92,33 +92,42 @@ void SPXGalleryAlbumsDataController::countAndThumbnailPass() {
 
 void SPXGalleryAlbumsDataController::fetchRecentAssetsInAssetCollection(SPXAssetCollection& collection) {
     const auto options = SPXAsset::defaultFetchOptions();
-    std::shared_ptr<Asset> thumbnailPhoto;
+    const float side = kThumbnailSide * platform::ui::Screen::mainScreen()->scale();
+    // The cover is the newest photo that can be shown: one that cannot be decoded (a file cut
+    // short) is passed over for the one before it, so a broken newest photo leaves no album
+    // without its cover. The requests are synchronous (the default options), on this queue.
+    const auto coverFrom = [&](const platform::photos::FetchResult<Asset>& photos) {
+        for (auto photo = photos.objects().rbegin(); photo != photos.objects().rend(); ++photo) {
+            std::shared_ptr<platform::graphics::Image> cover;
+            platform::photos::ImageManager::defaultManager().requestImageForAsset_targetSize_contentMode_options_resultHandler(
+                **photo, {side, side}, platform::photos::ImageContentMode::AspectFill,
+                SPXAsset::defaultImageRequestOptions(),
+                [&cover](std::shared_ptr<platform::graphics::Image> image, const platform::foundation::Dictionary&) {
+                    cover = std::move(image);
+                });
+            if (cover) {
+                collection.setThumbnail(std::move(cover));
+                return true;
+            }
+        }
+        return false;
+    };
     if (!collection.originalAssetCollection()) {
         // The camera roll: the last photo of the last moment that holds one.
         auto lists = platform::photos::CollectionList::fetchMomentListsWithSubtype_options(
             platform::photos::kCollectionListSubtypeMomentListCluster, nullptr);
-        for (auto list = lists->objects().rbegin(); list != lists->objects().rend() && !thumbnailPhoto; ++list) {
+        for (auto list = lists->objects().rbegin(); list != lists->objects().rend(); ++list) {
             auto moments = AssetCollection::fetchMomentsInMomentList_options(**list, nullptr);
             for (auto moment = moments->objects().rbegin(); moment != moments->objects().rend(); ++moment) {
                 auto photos = Asset::fetchAssetsInAssetCollection_options(**moment, &options);
-                if (photos && photos->count() > 0) {
-                    thumbnailPhoto = photos->lastObject();
-                    break;
-                }
+                if (photos && coverFrom(*photos)) return;
             }
         }
     } else {
         auto photos = Asset::fetchAssetsInAssetCollection_options(*collection.originalAssetCollection(), &options);
         collection.setAssetsCount(photos ? static_cast<std::uint32_t>(photos->count()) : 0);
-        thumbnailPhoto = photos ? photos->lastObject() : nullptr;
+        if (photos) coverFrom(*photos);
     }
-    if (!thumbnailPhoto) return;
-    const float side = kThumbnailSide * platform::ui::Screen::mainScreen()->scale();
-    platform::photos::ImageManager::defaultManager().requestImageForAsset_targetSize_contentMode_options_resultHandler(
-        *thumbnailPhoto, {side, side}, platform::photos::ImageContentMode::AspectFill, SPXAsset::defaultImageRequestOptions(),
-        [&collection](std::shared_ptr<platform::graphics::Image> image, const platform::foundation::Dictionary&) {
-            if (image) collection.setThumbnail(std::move(image));
-        });
 }
 
 void SPXGalleryAlbumsDataController::noticeToDelegateWithAssetCollections(Collections collections) {

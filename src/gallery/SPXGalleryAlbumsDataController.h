@@ -1,10 +1,10 @@
 // SPXGalleryAlbumsDataController: the albums screen's list: the camera roll (shown by moments)
 // first, then every album and smart album holding at least one still photo (never "recently
-// deleted"), each with its count and a 69-point thumbnail of its last photo, sorted by count,
-// larger first. Fetches on its own queue; each full fetch hands over twice (the plain list, then
-// counts, thumbnails and order). A library change that touches the album fetches rebuilds the
-// list while the screen is on top (else the next fetch does); any other change refreshes counts
-// and thumbnails only. Lists are replaced, and the delegate told, on the main thread.
+// deleted"), each with its count and a 69-point thumbnail of its last photo that can be shown
+// (one that cannot be decoded is passed over), sorted by count, larger first. Fetches on its own
+// queue; each full fetch hands over twice (the plain list, then counts, thumbnails and order). A
+// library change that touches the album fetches rebuilds the list while the screen is on top
+// (else the next fetch does); any other change refreshes counts and thumbnails only. Lists are replaced, and the delegate told, on the main thread.
 // Tests: tests/gallery/SPXGalleryAlbumsDataControllerTest.cpp
 #pragma once
 

@@ -60,6 +60,7 @@ void SPXGalleryAssetCell::commonInit() {
 void SPXGalleryAssetCell::layoutSubviews() {
     CollectionViewCell::layoutSubviews();
     imageView_->setFrame(contentView()->bounds());
+    if (cannotOpenLabel_) cannotOpenLabel_->setFrame(contentView()->bounds().insetBy(4, 4));
     if (checkButton_) {
         // The box image sits 2 points from the top and right edges; the touch area runs left and down.
         Rect frame = checkButton_->frame();
@@ -72,6 +73,7 @@ void SPXGalleryAssetCell::updateWithAsset_atIndexPath(const std::shared_ptr<SPXA
                                                       const platform::ui::IndexPath& indexPath) {
     asset_ = asset;
     indexPath_ = indexPath;
+    if (cannotOpenLabel_) cannotOpenLabel_->setHidden(true);
     if (checkButton_ && asset) {
         SPXGalleryAssetsSelectionManager::sharedInstance()->fixStateOfAsset(asset);
         checkButton_->setSelected(asset->isSelected());
@@ -82,6 +84,25 @@ void SPXGalleryAssetCell::updateThumbnail_atIndexPath(const std::shared_ptr<plat
                                                       const platform::ui::IndexPath& indexPath) {
     if (!indexPath_ || *indexPath_ != indexPath) return;
     imageView_->setImage(image);
+    if (cannotOpenLabel_ && image) cannotOpenLabel_->setHidden(true);
+}
+
+void SPXGalleryAssetCell::showCannotBeOpened_atIndexPath(const platform::ui::IndexPath& indexPath) {
+    if (!indexPath_ || *indexPath_ != indexPath) return;
+    imageView_->setImage(nullptr);
+    if (!cannotOpenLabel_) {
+        cannotOpenLabel_ = std::make_shared<platform::ui::Label>(Rect());
+        cannotOpenLabel_->setFont(platform::graphics::Font::systemFontOfSize(10));
+        cannotOpenLabel_->setTextColor(Color::white(0.35f));
+        cannotOpenLabel_->setBackgroundColor(Color::clear());
+        cannotOpenLabel_->setNumberOfLines(0);
+        cannotOpenLabel_->setTextAlignment(platform::graphics::TextAlignment::Center);
+        cannotOpenLabel_->setText(SPXGalleryLocaleManager::localizedStringForKey("gallery_cannot_open").value_or("gallery_cannot_open"));
+        // Over the thumbnail, under the check box.
+        contentView()->insertSubview_aboveSubview(cannotOpenLabel_, imageView_);
+        setNeedsLayout();
+    }
+    cannotOpenLabel_->setHidden(false);
 }
 
 std::shared_ptr<SPXGalleryAssetsSectionHeaderView> SPXGalleryAssetsSectionHeaderView::create(const Rect& frame) {

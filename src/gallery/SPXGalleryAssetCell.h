@@ -1,5 +1,6 @@
 // SPXGalleryAssetCell: one square thumbnail of the grid, aspect fill, with a check box in
-// multi-select pickers; a thumbnail meant for another index path than the cell's is dropped.
+// multi-select pickers; a thumbnail meant for another index path than the cell's is dropped. A
+// photo whose thumbnail cannot be decoded says, in the cell, that it cannot be opened.
 // SPXGalleryAssetsSectionHeaderView: a moment's date and photo count; SPXGalleryAssetsSection-
 // FooterView: the grid's photo count, or the no-photos text for an empty grid.
 // Tests: tests/gallery/SPXGalleryScreensTest.cpp
@@ -40,6 +41,11 @@ public:
     void updateWithAsset_atIndexPath(const std::shared_ptr<SPXAsset>& asset, const platform::ui::IndexPath& indexPath);
     void updateThumbnail_atIndexPath(const std::shared_ptr<platform::graphics::Image>& image,
                                      const platform::ui::IndexPath& indexPath);
+    // The photo at indexPath cannot be decoded: the cell says it cannot be opened (until it is
+    // given another photo or a thumbnail).
+    void showCannotBeOpened_atIndexPath(const platform::ui::IndexPath& indexPath);
+    // nullptr until a photo could not be opened; hidden while the cell shows a thumbnail.
+    const std::shared_ptr<platform::ui::Label>& cannotOpenLabel() const { return cannotOpenLabel_; }
 
     // The grid draws each thumbnail over this light grey: a photo's transparent parts show it.
     static platform::graphics::Color thumbnailBackgroundColor();
@@ -62,6 +68,7 @@ private:
     std::weak_ptr<SPXGalleryAssetCellDelegate> delegate_;
     std::optional<platform::ui::IndexPath> indexPath_;
     std::shared_ptr<SPXAsset> asset_;
+    std::shared_ptr<platform::ui::Label> cannotOpenLabel_;
 };
 
 class SPXGalleryAssetsSectionHeaderView : public platform::ui::CollectionReusableView {

@@ -450,8 +450,15 @@ std::shared_ptr<platform::ui::CollectionViewCell> SPXGalleryAssetsViewController
         cachingImageManager_->requestImageForAsset_targetSize_contentMode_options_resultHandler(
             *asset->originalAsset(), SPXGalleryAssetsLayout::thumbnailPixelSize(),
             platform::photos::ImageContentMode::AspectFill, options,
-            [weakCell, indexPath](std::shared_ptr<platform::graphics::Image> image, const platform::foundation::Dictionary&) {
-                if (auto cell = weakCell.lock()) cell->updateThumbnail_atIndexPath(image, indexPath);
+            [weakCell, indexPath](std::shared_ptr<platform::graphics::Image> image, const platform::foundation::Dictionary& info) {
+                auto cell = weakCell.lock();
+                if (!cell) return;
+                // A final answer with an error and no image: the file cannot be decoded.
+                if (!image && info.count(platform::photos::kImageErrorKey)) {
+                    cell->showCannotBeOpened_atIndexPath(indexPath);
+                    return;
+                }
+                cell->updateThumbnail_atIndexPath(image, indexPath);
             });
     }
     return cell;

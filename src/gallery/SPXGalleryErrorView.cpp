@@ -44,11 +44,17 @@ void SPXGalleryErrorView::build() {
     setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleWidth | platform::ui::kViewAutoresizingFlexibleHeight);
 }
 
+platform::foundation::Error SPXGalleryErrorView::photoCannotBeOpenedError() {
+    return platform::foundation::Error("SPXGalleryErrorDomain", -2);
+}
+
 void SPXGalleryErrorView::showError(const platform::foundation::Error& error) {
     error_ = error;
-    // The same text for every error: the cause is of no use to the user here.
-    descriptionLabel_->setText(SPXGalleryLocaleManager::localizedStringForKey("gallery_err_temporary_problem_occured")
-                                   .value_or("gallery_err_temporary_problem_occured"));
+    // The same text for every error but a photo that can never be opened: another cause is of
+    // no use to the user here.
+    const char* key = error == photoCannotBeOpenedError() ? "gallery_photo_cannot_be_opened"
+                                                          : "gallery_err_temporary_problem_occured";
+    descriptionLabel_->setText(SPXGalleryLocaleManager::localizedStringForKey(key).value_or(key));
     setNeedsLayout();
     setHidden(false);
 }

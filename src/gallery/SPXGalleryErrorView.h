@@ -1,7 +1,8 @@
 // SPXGalleryErrorView: the black full-page placeholder a viewer page shows when its photo cannot
 // be shown: the gallery's "error_icon" above the temporary-problem text, the two centred together
 // 15 points apart, the text wrapped with at least 30 points on each side. Every error shows the
-// same text; the last one is kept. Nothing is laid out before a text was set.
+// same text, except a photo whose file cannot be decoded (photoCannotBeOpenedError), which says
+// so: waiting would not help. The last error is kept. Nothing is laid out before a text was set.
 // Main thread.
 // Tests: tests/gallery/SPXGalleryPhotoViewerTest.cpp
 #pragma once
@@ -21,7 +22,9 @@ public:
     SPXGalleryErrorView();
     std::string className() const override { return "SPXGalleryErrorView"; }
 
-    // Keeps the error, sets the temporary-problem text, lays out and shows the view.
+    // A photo whose file is there but cannot be decoded (damaged, cut short).
+    static platform::foundation::Error photoCannotBeOpenedError();
+    // Keeps the error, sets its text, lays out and shows the view.
     void showError(const platform::foundation::Error& error);
     void layoutSubviews() override;
 

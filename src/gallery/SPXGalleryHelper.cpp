@@ -10,6 +10,7 @@
 #include "foundation/SPXUtility.h"
 #include "gallery/SPXAsset.h"
 #include "gallery/SPXGalleryImagePickerDelegate.h"
+#include "gallery/SPXGalleryLocaleManager.h"
 #include "gallery/legacy/KXConfig.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/RunLoop.h"
@@ -45,6 +46,9 @@ bool SPXGalleryHelper::checkSizeOfImage(const ImagePtr& image) {
         if (size.width * scale >= kMinimumPixelSize && size.height * scale >= kMinimumPixelSize) return true;
     } else {
         platform::foundation::log("SPXGalleryHelper checkSizeOfImage: no image");
+        // No picture at all is no small picture: the photo cannot be opened.
+        showCannotBeOpenedAlert();
+        return false;
     }
     if (platform::dispatch::isMainThread()) {
         showTooSmallAlert();
@@ -52,6 +56,20 @@ bool SPXGalleryHelper::checkSizeOfImage(const ImagePtr& image) {
         platform::dispatch::DispatchQueue::main()->async(showTooSmallAlert);
     }
     return false;
+}
+
+void SPXGalleryHelper::showCannotBeOpenedAlert() {
+    const auto show = [] {
+        SPXCustomAlertView::init()->showMessage_animated(
+            SPXGalleryLocaleManager::localizedStringForKey("gallery_photo_cannot_be_opened")
+                .value_or("gallery_photo_cannot_be_opened"),
+            true);
+    };
+    if (platform::dispatch::isMainThread()) {
+        show();
+    } else {
+        platform::dispatch::DispatchQueue::main()->async(show);
+    }
 }
 
 bool SPXGalleryHelper::isExceedLimitRatio(const ImagePtr& image) {

@@ -3,7 +3,10 @@
 // road makes before a picked photo lands.
 // - checkSizeOfImage: YES when the image is at least kMinimumPixelSize pixels wide and high
 //   (points times scale); otherwise a custom alert with the localised "Less than 200px in width
-//   or height" (shown on the main thread) and NO. A nil image answers NO with one log line.
+//   or height" (shown on the main thread) and NO. A nil image (a photo that cannot be decoded)
+//   answers NO with one log line and the alert of showCannotBeOpenedAlert instead.
+// - showCannotBeOpenedAlert: a custom alert saying the photo cannot be opened, in the gallery's
+//   words, on the main thread (at once when called there).
 // - isExceedLimitRatio: the width-to-height ratio is above 16:9 or below 9:16; NO for a nil or
 //   empty image.
 // - Assets are the newer interface's platform::photos::Asset or the older interface's
@@ -44,6 +47,7 @@ public:
     SPXGalleryHelper() = delete;
 
     static bool checkSizeOfImage(const ImagePtr& image);
+    static void showCannotBeOpenedAlert();
     static bool isExceedLimitRatio(const ImagePtr& image);
 
     // ---- Configurations ----

@@ -6,6 +6,7 @@
 #include "gallery/SPXGalleryAssetsSelectionManager.h"
 #include "gallery/SPXGalleryAssetsViewController.h"
 #include "gallery/SPXGalleryConfigManager.h"
+#include "gallery/SPXGalleryErrorView.h"
 #include "gallery/SPXGalleryHelper.h"
 #include "gallery/SPXGalleryViewUtil.h"
 #include "gallery/SPXGalleryImagePickerDelegate.h"
@@ -348,11 +349,26 @@ void SPXGalleryPhotoViewController::loadFullScreenImageOnBackground(const std::s
     }
     platform::photos::ImageManager::defaultManager().requestImageForAsset_targetSize_contentMode_options_resultHandler(
         *asset->originalAsset(), fullScreenTargetSize(), platform::photos::ImageContentMode::AspectFit,
-        SPXAsset::defaultImageRequestOptions(), [&](std::shared_ptr<platform::graphics::Image> image, const auto&) {
-            if (!image) return;
+        SPXAsset::defaultImageRequestOptions(), [&](std::shared_ptr<platform::graphics::Image> image, const auto& info) {
+            if (!image) {
+                // The file is there but its picture cannot be decoded: the page says so rather
+                // than staying black.
+                const auto cancelled = info.find(platform::photos::kImageCancelledKey);
+                if (cancelled == info.end() || !cancelled->second.boolValue()) handOverUnreadablePhoto(index);
+                return;
+            }
             asset->setFullScreenImage(image);
             handOverFullScreenImage(image, index);
         });
+}
+
+void SPXGalleryPhotoViewController::handOverUnreadablePhoto(std::size_t index) {
+    auto self = weakSelf();
+    DispatchQueue::main()->async([self, index] {
+        auto viewer = self.lock();
+        if (!viewer) return;
+        if (auto page = viewer->findPage(index)) page->showError(SPXGalleryErrorView::photoCannotBeOpenedError());
+    });
 }
 
 void SPXGalleryPhotoViewController::handOverFullScreenImage(const std::shared_ptr<platform::graphics::Image>& image,

@@ -4,8 +4,9 @@
 // screen-sized image from a serial queue, and keeps a screen-sized image only for the photo
 // shown. Its bars check, pick, delete (by the library, once), go back or close; a single tap
 // fades the bars, a double tap zooms, a swipe down closes. A data source that empties pops the
-// viewer, or, for a single previewed photo, shows the error state. Main thread, except the
-// screen-sized loads.
+// viewer, or, for a single previewed photo, shows the error state; a photo whose screen-sized
+// image cannot be decoded shows it too, saying the photo cannot be opened. Main thread, except
+// the screen-sized loads.
 // Tests: tests/gallery/SPXGalleryPhotoViewerTest.cpp
 #pragma once
 
@@ -119,6 +120,8 @@ private:
     void loadFullScreenImageOnBackground(const std::shared_ptr<SPXAsset>& asset, std::size_t index,
                                          std::uint64_t generation);
     void handOverFullScreenImage(const std::shared_ptr<platform::graphics::Image>& image, std::size_t index);
+    // The page showing index, if any, says its photo cannot be opened.
+    void handOverUnreadablePhoto(std::size_t index);
     std::weak_ptr<SPXGalleryPhotoViewController> weakSelf();
 
     DataSourcePtr dataSource_;

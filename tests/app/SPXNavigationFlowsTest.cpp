@@ -4,6 +4,7 @@
 #include "beauty/SPXBeautyImageEditViewController.h"
 #include "crop/SPXImageCropViewController.h"
 #include "foundation/UINavigationSPXAdditions.h"
+#include "gallery/SPXGalleryLocaleManager.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/Application.h"
 
@@ -104,6 +105,23 @@ TEST_F(FlowTest, AGalleryPickOpensTheEditorOrTheCamerasCropPageByStartType) {
     run(0.5);
     editor = std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController());
     EXPECT_FALSE(editor->isTransparentBackground());
+}
+
+// Design! on a photo whose file cannot be decoded: the picker stays and the person is told the
+// photo cannot be opened, in an alert (the activity indicator is not up on this road).
+TEST_F(FlowTest, APickedPhotoThatCannotBeOpenedIsToldAndNothingOpens) {
+    SPXSettings::setCameraStartType_isSync(10, true);
+    const auto before = stack();
+    auto broken = std::make_shared<apptest::TestMediaInfo>(nullptr, "IMG_3.JPG");
+    router->galleryController_didFinishPickingMediaWithInfos(nullptr, {broken});
+    run(0.5);
+    EXPECT_EQ(stack(), before);
+    const auto told = SPXGalleryLocaleManager::localizedStringForKey("gallery_photo_cannot_be_opened");
+    ASSERT_TRUE(told);
+    EXPECT_EQ(*told, "This photo cannot be opened.");
+    const auto texts = apptest::customAlertTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), *told), texts.end());
+    SPXCustomAlertView::hideAllCustomAlertView();
 }
 
 TEST_F(FlowTest, CancellingTheGalleryTellsTheGestureOfTheScreenUnderIt) {

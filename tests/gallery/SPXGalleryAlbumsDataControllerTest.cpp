@@ -2,6 +2,9 @@
 // library changes rebuild or refresh it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "GalleryFixtures.h"
 #include "gallery/SPXGalleryAlbumsDataController.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -84,6 +87,27 @@ TEST_F(SPXGalleryAlbumsDataControllerTest, AlbumsWithStillPhotosAreListedByCount
                   SPXGalleryAlbumsDataController::kThumbnailSide * platform::ui::Screen::mainScreen()->scale());
     }
     EXPECT_EQ(controller->assetCollectionAtIndexPath({0, 6}), nullptr);
+}
+
+// Newest photos that cannot be decoded (cut short) are passed over: each album's cover, and the
+// camera roll's, is its newest photo that can be shown, not the placeholder.
+TEST_F(SPXGalleryAlbumsDataControllerTest, ACoverIsTheNewestPhotoThatCanBeShown) {
+    addPhotos("Pets", 1);
+    // Written a moment later, so that they are the newest (birth times share a tick otherwise).
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto good = makeJpeg(300, 200);
+    const platform::foundation::Data cut(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
+    writeBytes(root / "Pets" / "z-cut.jpg", cut);
+    writeBytes(root / "Pets" / "z-cut-too.jpg", cut);
+    open();
+    ASSERT_EQ(rows(), (std::vector<std::string>{"moments", "Camera Roll 3", "Recently Added 3", "Pets 3"}));
+    for (const auto& entry : controller->visibleAssetCollections()) {
+        ASSERT_NE(entry->thumbnail(), nullptr) << (entry->originalAssetCollection() ? entry->title() : "moments");
+        // The readable photo: red on the left, blue on the right.
+        const auto bitmap = entry->thumbnail()->CGImage();
+        const std::uint32_t left = bitmap->pixelAt(bitmap->width() / 4, bitmap->height() / 2);
+        EXPECT_GT((left >> 16) & 0xFF, 200u) << std::hex << left;
+    }
 }
 
 TEST_F(SPXGalleryAlbumsDataControllerTest, ChangesRefreshCountsOrRebuildWhileOnTop) {

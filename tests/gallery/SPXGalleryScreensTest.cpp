@@ -282,6 +282,71 @@ TEST_F(SPXGalleryScreensTest, ImageEndLaunchOpensTheViewerOnTheNewestPhoto) {
     EXPECT_EQ(shown->originalAsset()->pixelHeight(), 300);
 }
 
+// A photo whose file is cut short: its grid cell and its viewer page say that it cannot be
+// opened (not a blank cell and a black page); the readable photos beside it are shown as ever,
+// and Design! on it (the single pick) tells the same in an alert.
+TEST_F(SPXGalleryScreensTest, APhotoThatCannotBeDecodedSaysSoInItsCellViewerPageAndPick) {
+    const auto good = makeJpeg(300, 200);
+    writeBytes(platform::photos::PhotoStore::defaultRoot() / "Pets" / "cut.jpg",
+               platform::foundation::Data(good.begin(), good.begin() + static_cast<long>(good.size() / 2)));
+    launch(config());
+    ASSERT_TRUE(waitForGrid(10));
+    const std::string told = "This photo cannot be opened.";
+    ASSERT_EQ(SPXGalleryLocaleManager::localizedStringForKey("gallery_photo_cannot_be_opened"), told);
+    const auto isCut = [](const std::shared_ptr<SPXAsset>& asset) {
+        return asset && asset->originalAsset() && asset->originalAsset()->record().relativePath == "Pets/cut.jpg";
+    };
+    std::shared_ptr<SPXGalleryAssetCell> cutCell;
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil(
+        [&] {
+            run(0.1);
+            for (std::size_t i = 0; auto cell = visibleCell(i); ++i) {
+                if (isCut(cell->asset()) && cell->cannotOpenLabel() && !cell->cannotOpenLabel()->isHidden()) cutCell = cell;
+            }
+            return cutCell != nullptr;
+        },
+        10))
+        << "the cut photo's cell never said it cannot be opened";
+    EXPECT_EQ(cutCell->cannotOpenLabel()->text(), "Cannot be opened");
+    EXPECT_EQ(cutCell->imageView()->image(), nullptr);
+    for (std::size_t i = 0; auto cell = visibleCell(i); ++i) {
+        if (isCut(cell->asset())) continue;
+        EXPECT_TRUE(!cell->cannotOpenLabel() || cell->cannotOpenLabel()->isHidden()) << "cell " << i;
+        EXPECT_NE(cell->imageView()->image(), nullptr) << "cell " << i;
+    }
+
+    EventInjector::tap(centerOf(cutCell), window);
+    run(0.5);
+    auto viewer = topViewer();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(isCut(viewer->currentAsset()));
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil(
+        [&] {
+            viewer->waitForPreloadQueue();
+            run(0.1);
+            auto page = viewer->currentPage();
+            return page && !page->errorView()->isHidden();
+        },
+        10))
+        << "the viewer page never said the photo cannot be opened";
+    EXPECT_EQ(viewer->currentPage()->errorView()->descriptionLabel()->text(), told);
+
+    // The photo goes to whoever asked for it, who loads it: nothing comes, and the alert says why.
+    SPXCustomAlertView::hideAllCustomAlertView();
+    EXPECT_FALSE(SPXGalleryHelper::checkSizeOfImage(nullptr));
+    run(0.1);
+    bool alerted = false;
+    std::function<void(const platform::ui::View&)> find = [&](const platform::ui::View& view) {
+        if (auto label = dynamic_cast<const platform::ui::Label*>(&view); label && label->text() == told) alerted = true;
+        for (const auto& child : view.subviews()) find(*child);
+    };
+    for (const auto& shown : platform::ui::Application::sharedApplication().windows())
+        for (const auto& view : shown->subviews())
+            if (std::dynamic_pointer_cast<SPXCustomAlertView>(view)) find(*view);
+    EXPECT_TRUE(alerted) << "no alert says the photo cannot be opened";
+    SPXCustomAlertView::hideAllCustomAlertView();
+}
+
 // The grid under a preview can hand over the album's photos before the viewer's view exists:
 // the viewer then opens on the photo's index in them, not on the first photo.
 TEST_F(SPXGalleryScreensTest, ViewerNotYetShownOpensOnTheIndexItWasMovedTo) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -221,7 +222,7 @@ TEST(ImageFileTest, PngThumbnailsShrinkAsTheyReadAndMatchAFullDecode) {
 
 // The library's newest photo a 10,000 x 10,000 PNG of a few hundred kilobytes: its thumbnail
 // costs the thumbnail's memory, not the 400 MB of the whole picture (which the full decode
-// would take, and which the pixel limit still bounds).
+// would take, and which the pixel limit bounds, not the thumbnail's).
 TEST(ImageFileTest, AHugePngOfFewBytesMakesItsThumbnailWithoutHoldingThePicture) {
     constexpr int kSide = 10000;
     const Data png = pngWrittenByRows(kSide, kSide, false, [](int y, std::uint8_t* line) {
@@ -241,12 +242,16 @@ TEST(ImageFileTest, AHugePngOfFewBytesMakesItsThumbnailWithoutHoldingThePicture)
     EXPECT_EQ(thumbnail->pixelAt(10, 250), 0xFF000000u);
     EXPECT_LT(grown, 64 * 1024) << "the thumbnail took " << grown / 1024 << " MB at its peak";
 
-    // Over the pixel limit the file is refused with a line saying so, thumbnail or not.
+    // Over the pixel limit the whole picture is refused with a line saying so; its thumbnail,
+    // which never holds it, is still made.
     const std::size_t limit = Bitmap::maxPixelCount();
     Bitmap::setMaxPixelCount(static_cast<std::size_t>(kSide) * kSide - 1);
     snapora::testing::LogCapture log;
-    EXPECT_EQ(ImageSource::createWithData(png)->createThumbnail(0, {256, true}), nullptr);
+    EXPECT_EQ(ImageSource::createWithData(png)->createImage(), nullptr);
     EXPECT_TRUE(log.contains("too large"));
+    const auto past = ImageSource::createWithData(png)->createThumbnail(0, {256, true});
+    ASSERT_NE(past, nullptr);
+    EXPECT_EQ(past->pixelAt(10, 250), 0xFF000000u);
     Bitmap::setMaxPixelCount(limit);
 }
 
@@ -597,9 +602,9 @@ Data flatRleBmp(int w, int h) {
 
 // Another app hands over a 100-megapixel picture in a file of a few hundred kilobytes. Decoding
 // it whole would take 400 MB and more: the picture is decoded to the largest size within the
-// decoded-picture budget where its rows can be shrunk as they come (baseline JPEG, PNG), and
-// refused with a line saying why where the format holds it whole first (progressive JPEG,
-// interlaced PNG, BMP). Either way the memory stays far below the whole picture's.
+// decoded-picture budget where its rows can be shrunk as they come (baseline JPEG, PNG, an
+// interlaced PNG pass by pass), and refused with a line saying why where the format holds it
+// whole first (progressive JPEG, BMP). Either way the memory stays far below the whole picture's.
 TEST(ImageFileTest, AHundredMegapixelPictureIsDecodedWithinTheBudgetOrRefused) {
     constexpr int kSide = 10000;
     const auto flatRow = [](int, std::uint8_t* line) { std::memset(line, 0xFF, kSide * 4); };
@@ -611,7 +616,7 @@ TEST(ImageFileTest, AHundredMegapixelPictureIsDecodedWithinTheBudgetOrRefused) {
         {"baseline JPEG", flatJpeg(kSide, kSide, false), nullptr},
         {"PNG", pngWrittenByRows(kSide, kSide, false, flatRow), nullptr},
         {"progressive JPEG", withFrameSize(flatJpeg(64, 64, true), kSide, kSide), "progressive"},
-        {"interlaced PNG", pngWrittenByRows(kSide, kSide, true, flatRow), "interlaced"},
+        {"interlaced PNG", pngWrittenByRows(kSide, kSide, true, flatRow), nullptr},
         {"run-length BMP", flatRleBmp(kSide, kSide), "held whole"},
     };
     for (const auto& row : rows) {
@@ -646,4 +651,122 @@ TEST(ImageFileTest, AHundredMegapixelPictureIsDecodedWithinTheBudgetOrRefused) {
     snapora::testing::LogCapture log;
     EXPECT_EQ(ImageSource::createWithData(withFrameSize(progressive, kSide, kSide))->createThumbnail(0, {120, true}), nullptr);
     EXPECT_TRUE(log.contains("progressive"));
+}
+
+namespace {
+
+// A baseline JPEG written row by row with libjpeg itself, each RGB row given by `row(y, bytes)`.
+Data jpegWrittenByRows(int w, int h, const std::function<void(int, std::uint8_t*)>& row) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(w);
+    cinfo.image_height = static_cast<JDIMENSION>(h);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(w) * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        row(static_cast<int>(cinfo.next_scanline), line.data());
+        JSAMPROW pointer = line.data();
+        jpeg_write_scanlines(&cinfo, &pointer, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Data out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+// Quadrants as RGBA: red top left (every other column with blue at half), blue top right, green
+// bottom left, white at half alpha bottom right (opaque grey in a JPEG). A pass pixel put in
+// another column or row than its own shows as a wrong mean.
+std::array<std::uint8_t, 4> quadrantColour(int x, int y, int w, int h) {
+    const bool left = x < w / 2, top = y < h / 2;
+    if (top && left) return (x % 2) ? std::array<std::uint8_t, 4>{255, 0, 0, 255} : std::array<std::uint8_t, 4>{255, 0, 128, 255};
+    if (top) return {0, 0, 255, 255};
+    if (left) return {0, 255, 0, 255};
+    return {255, 255, 255, 128};
+}
+
+}  // namespace
+
+// A photo past the bitmap's pixel bound (lowered here to 4 megapixels, so that 3000 x 3000
+// pictures stand for 12000 x 12000 ones), or an interlaced one past what is held whole, is shown
+// reduced: its thumbnails and screen-sized images are decoded as the rows (or the passes) come,
+// with the right pixels in the right places; a request for its whole size gets it reduced too.
+TEST(ImageFileTest, PhotosTooLargeToDecodeWholeAreShownReduced) {
+    struct Bound {
+        std::size_t before = Bitmap::maxPixelCount();
+        Bound() { Bitmap::setMaxPixelCount(4'000'000); }
+        ~Bound() { Bitmap::setMaxPixelCount(before); }
+    } bound;
+    const auto rgbaRows = [](int w, int h) {
+        return [w, h](int y, std::uint8_t* line) {
+            for (int x = 0; x < w; ++x) {
+                const auto c = quadrantColour(x, y, w, h);
+                std::memcpy(line + 4 * x, c.data(), 4);
+            }
+        };
+    };
+    const auto rgbRows = [](int w, int h) {
+        return [w, h](int y, std::uint8_t* line) {
+            for (int x = 0; x < w; ++x) {
+                const auto c = quadrantColour(x, y, w, h);
+                line[3 * x] = c[3] == 255 ? c[0] : 128;
+                line[3 * x + 1] = c[3] == 255 ? c[1] : 128;
+                line[3 * x + 2] = c[3] == 255 ? c[2] : 128;
+            }
+        };
+    };
+    const struct {
+        const char* kind;
+        int side;
+        Data bytes;
+        bool transparent;
+    } rows[] = {
+        {"3000 x 3000 PNG", 3000, pngWrittenByRows(3000, 3000, false, rgbaRows(3000, 3000)), true},
+        {"5000 x 5000 interlaced PNG", 5000, pngWrittenByRows(5000, 5000, true, rgbaRows(5000, 5000)), true},
+        {"3000 x 3000 baseline JPEG", 3000, jpegWrittenByRows(3000, 3000, rgbRows(3000, 3000)), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        const auto source = ImageSource::createWithData(row.bytes);
+        ASSERT_NE(source, nullptr);
+        for (int limit : {250, 1000}) {
+            SCOPED_TRACE(limit);
+            const long before = peakResidentKilobytes();
+            const auto shown = source->createThumbnail(0, {limit, false});
+            EXPECT_LT(peakResidentKilobytes() - before, 160 * 1024) << "the picture was held whole";
+            ASSERT_NE(shown, nullptr);
+            ASSERT_EQ(shown->width(), limit);
+            ASSERT_EQ(shown->height(), limit);
+            const auto near = [&](int x, int y, std::uint32_t expected, int tolerance = 6) {
+                const std::uint32_t p = shown->pixelAt(x, y);
+                for (int s : {0, 8, 16, 24}) {
+                    EXPECT_NEAR(int((p >> s) & 0xFF), int((expected >> s) & 0xFF), tolerance)
+                        << "at " << x << ", " << y << ": " << std::hex << p << " for " << expected;
+                }
+            };
+            const int q = limit / 4;
+            // The stripes' mean: red, blue at a quarter (one or two blue columns of three where a
+            // cell is three columns wide: 43 or 85).
+            near(q, q, 0xFFFF0040u, 22);
+            near(3 * q, q, 0xFF0000FFu);
+            near(q, 3 * q, 0xFF00FF00u);
+            near(3 * q, 3 * q, row.transparent ? 0x80808080u : 0xFF808080u);
+        }
+        // The whole size asked for, past the bitmap's bound: answered reduced within it, its
+        // shape kept.
+        const auto whole = source->createThumbnail(0, {row.side, false});
+        ASSERT_NE(whole, nullptr);
+        EXPECT_LE(static_cast<std::size_t>(whole->width()) * whole->height(), Bitmap::maxPixelCount());
+        EXPECT_EQ(whole->width(), whole->height());
+        EXPECT_GT(whole->width(), 1900);
+    }
 }

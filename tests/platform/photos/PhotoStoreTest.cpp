@@ -84,16 +84,14 @@ TEST_F(PhotoStoreTest, FolderContentsBecomeAssetsAndAlbums) {
                makeJpeg(20, 10, {{"Orientation", 6}, {"{Exif}", Dictionary{{"DateTimeOriginal", "2013:06:01 10:00:00"}}}}));
     writeBytes(root / ".hidden" / "secret.jpg", makeJpeg(8, 8));
     writeBytes(root / "notes.txt", Data{'h', 'i'});
-    writeBytes(root / "broken.jpg", Data{0xFF, 0xD8, 0xFF, 0x00, 0x01});
 
     auto assets = store->assets();
     std::vector<std::string> paths;
     for (const auto& a : assets) paths.push_back(a.relativePath);
-    // Oldest first by the EXIF date; the unreadable file has only its file time (now).
-    EXPECT_EQ(paths, (std::vector<std::string>{"Trip/day1/old.JPG", "new.jpg", "turned.jpg", "broken.jpg"}));
+    // Oldest first by the EXIF date.
+    EXPECT_EQ(paths, (std::vector<std::string>{"Trip/day1/old.JPG", "new.jpg", "turned.jpg"}));
     EXPECT_EQ(assets[2].pixelWidth(), 10);  // EXIF orientation 6: shown a quarter turned
     EXPECT_EQ(assets[2].pixelHeight(), 20);
-    EXPECT_EQ(assets[3].pixelWidth(), 0);
 
     auto albums = store->albums();
     ASSERT_EQ(albums.size(), 1u);
@@ -103,10 +101,39 @@ TEST_F(PhotoStoreTest, FolderContentsBecomeAssetsAndAlbums) {
 
     // A file removed by hand leaves the library; the others keep their identifiers.
     std::string kept = assets[1].localIdentifier;
-    fs::remove(root / "broken.jpg");
+    fs::remove(root / "turned.jpg");
     auto after = store->assets();
-    EXPECT_EQ(after.size(), 3u);
+    EXPECT_EQ(after.size(), 2u);
     EXPECT_EQ(store->assetWithIdentifier(kept)->relativePath, "new.jpg");
+}
+
+// Files named as photos whose bytes are no picture the app reads are not listed (never a photo
+// of "0 x 0"); a photo whose header reads but whose picture is cut short is listed, for its
+// viewers to say it cannot be opened. A listed photo overwritten by such bytes goes.
+TEST_F(PhotoStoreTest, FilesNamedAsPhotosThatAreNoPicturesAreNotListed) {
+    const Data good = makeJpeg(300, 200);
+    writeBytes(root / "good.jpg", good);
+    writeBytes(root / "text.jpg", Data{'j', 'u', 's', 't', ' ', 's', 'o', 'm', 'e', ' ', 't', 'e', 'x', 't', ' ', 'h', 'e', 'r', 'e', '\n'});
+    writeBytes(root / "signature-only.jpg", Data{0xFF, 0xD8, 0xFF, 0x00, 0x01});
+    writeBytes(root / "empty.png", Data{});
+    writeBytes(root / "Album" / "cut.jpg", Data(good.begin(), good.begin() + static_cast<long>(good.size() / 2)));
+    writeBytes(root / "Album" / "was-a-photo.png", makeTransparentPng(8, 8));
+
+    const auto listed = [&] {
+        std::vector<std::string> paths;
+        for (const auto& a : store->assets()) paths.push_back(a.relativePath);
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Album/cut.jpg", "Album/was-a-photo.png", "good.jpg"}));
+    const auto assets = store->assets();
+    const auto cut = std::find_if(assets.begin(), assets.end(), [](const AssetRecord& a) { return a.relativePath == "Album/cut.jpg"; });
+    ASSERT_NE(cut, assets.end());
+    EXPECT_EQ(cut->pixelWidth(), 300);
+
+    writeBytes(root / "Album" / "was-a-photo.png", Data{'n', 'o', 't', ' ', 'a', 'n', 'y', ' ', 'm', 'o', 'r', 'e'});
+    store->refresh();
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Album/cut.jpg", "good.jpg"}));
 }
 
 TEST_F(PhotoStoreTest, ImportsNeverReplaceAFileOfTheSameName) {
