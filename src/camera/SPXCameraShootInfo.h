@@ -36,6 +36,11 @@ public:
     platform::graphics::Rect currentShootVignettingAreaRect() const { return currentShootVignettingAreaRect_; }
     void setCurrentShootVignettingAreaRect(platform::graphics::Rect rect) { currentShootVignettingAreaRect_ = rect; }
 
+    // Holds the shot pending for the app's quit (SPXAssetWriter::holdPendingPhoto) from the
+    // shutter until its photo is handed to the writer or the shot is given up.
+    const std::shared_ptr<void>& pendingHold() const { return pendingHold_; }
+    void setPendingHold(std::shared_ptr<void> hold) { pendingHold_ = std::move(hold); }
+
     // "<SPXCameraShootInfo: 0x...> = isSplitShootMode:NO, isLastShootOfCurrentSplitShoot:NO,
     // splitShootIndex:0, shootIndex:0, sectionIndex:0, splitshootStartOrientation:0"
     std::string description() const;
@@ -50,4 +55,5 @@ private:
     std::int32_t currentShootOrientation_ = 0;
     std::vector<ImagePtr> allShootImagesArray_;
     platform::graphics::Rect currentShootVignettingAreaRect_;
+    std::shared_ptr<void> pendingHold_;
 };

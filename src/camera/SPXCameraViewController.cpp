@@ -1761,6 +1761,8 @@ void SPXCameraViewController::takePictureAction() {
         frame->saveHistoryFrame();
 
     auto info = std::make_shared<SPXCameraShootInfo>();
+    // From the press on, a quit waits for this shot to be written or kept.
+    info->setPendingHold(SPXAssetWriter::holdPendingPhoto());
     info->setShootIndex(i);
     info->setSectionIndex(split ? std::max(sectionManager_->sectionIndexAtSplitShootIndex_orientation_shootIndex(
                                                statusManager_->splitshootIndex(), statusManager_->splitshootStartOrientation(), i),
@@ -2280,18 +2282,20 @@ void SPXCameraViewController::processProcessedImage_shootInfo(ImagePtr image,
         takeActionFailProcess();
         return;
     }
-    queueSave(std::move(*photo), std::move(metadata), key);
+    queueSave(std::move(*photo), std::move(metadata), key, info->pendingHold());
     updateRecentPhoto(drawn.wait_for(std::chrono::duration<double>(kSaveWait)) == std::future_status::ready ? drawn.get()
                                                                                                            : nullptr);
 }
 
-void SPXCameraViewController::queueSave(platform::foundation::Data data, Dictionary metadata, std::string key) {
+void SPXCameraViewController::queueSave(platform::foundation::Data data, Dictionary metadata, std::string key,
+                                        std::shared_ptr<void> pendingHold) {
     std::weak_ptr<SPXCameraViewController> weak = self();
     auto writer = assetWriter_;
     auto queue = photoSaveQueue_;
     std::weak_ptr<platform::dispatch::OperationQueue> weakQueue = queue;
+    // The shot stays pending while it waits in the queue and until its save is through.
     queue->addOperationWithBlock([weak, writer, weakQueue, data = std::move(data), metadata = std::move(metadata),
-                                  key = std::move(key)] {
+                                  key = std::move(key), pendingHold = std::move(pendingHold)]() mutable {
         auto done = std::make_shared<platform::dispatch::DispatchSemaphore>(0);
         if (writer) {
             writer->savePhotoData_metaData_photoKey_completion(
@@ -2326,6 +2330,9 @@ void SPXCameraViewController::queueSave(platform::foundation::Data data, Diction
                 if (s && s->cameraBottomMenuView_) s->cameraBottomMenuView_->stopRecentPhotoAnimation();
             });
         }
+        // The save's work is done: a quit waiting for it goes on (the main thread it asked for
+        // above has answered).
+        pendingHold.reset();
     });
 }
 

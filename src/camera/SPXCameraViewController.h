@@ -688,7 +688,9 @@ private:
     void wireNewChain(const std::shared_ptr<RastelOutput>& start, const std::shared_ptr<RastelOutput>& end,
                       bool captureOn, const Block& completion);
     void onSessionStopped();
-    void queueSave(platform::foundation::Data data, platform::foundation::Dictionary metadata, std::string key);
+    // pendingHold keeps the shot pending for a quit until the writer has it.
+    void queueSave(platform::foundation::Data data, platform::foundation::Dictionary metadata, std::string key,
+                   std::shared_ptr<void> pendingHold);
 
     std::shared_ptr<SPXCameraStatusManager> statusManager_;
     std::shared_ptr<SPXFilterManager> filterManager_;

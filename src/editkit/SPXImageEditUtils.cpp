@@ -63,6 +63,15 @@ Size SPXImageEditUtils::sizeWithRatio_maxLength_scale(CGFloat ratio, CGFloat max
     return {roundSide(size.width), roundSide(size.height)};
 }
 
+SPXImageEditUtils::CGFloat SPXImageEditUtils::cropRenderRatio(Size border, Size sourcePixelSize) {
+    const CGFloat ratio = border.width / border.height;
+    if (!(sourcePixelSize.width > 0) || !(sourcePixelSize.height > 0)) return ratio;
+    const CGFloat own = sourcePixelSize.width / sourcePixelSize.height;
+    // The photo's shape at the border's height, or at its width, against the border.
+    const CGFloat off = std::min(std::fabs(own * border.height - border.width), std::fabs(border.width / own - border.height));
+    return off <= 1 ? own : ratio;
+}
+
 bool SPXImageEditUtils::isRotatedEvenTimes(CGFloat angle) {
     const float quotient = static_cast<float>(static_cast<double>(angle) / (M_PI / 2));
     return quotient == 0.0f || quotient == -2.0f;

@@ -24,4 +24,10 @@ struct SPXImageEditUtils {
     static int editedResolutionSaveMaxLength();
     static Size sizeWithRatio_maxLength_scale(CGFloat ratio, CGFloat maxLength, CGFloat scale);
     static bool isRotatedEvenTimes(CGFloat angle);
+    // The shape (width / height) a crop render takes for a border of that size in points over a
+    // source of that pixel size: the border's own, or the source's when the border is within a
+    // point of it. An uncropped photo's border follows the working image's whole pixels (320 x
+    // 213.5 for a 3:2 photo), not the photo's exact shape, and would lose a row or column of the
+    // photo at every save.
+    static CGFloat cropRenderRatio(Size border, Size sourcePixelSize);
 };

@@ -528,10 +528,11 @@ SPXStageEditPhotoView::ImagePtr SPXStageEditPhotoView::renderInStageEditPhotoVie
 
 SPXStageEditPhotoView::ImagePtr SPXStageEditPhotoView::renderCropImage(const RenderInput& input) {
     if (!input.snapshot) return nullptr;
-    const CGFloat bw = std::floor(input.border.size.width);
-    const CGFloat bh = std::floor(input.border.size.height);
+    // The border as it stands: cut to whole points, the cut part of the photo would be lost.
+    const CGFloat bw = input.border.size.width;
+    const CGFloat bh = input.border.size.height;
     if (!(bw > 0) || !(bh > 0) || !(input.fillScale > 0) || !std::isfinite(input.fillScale)) return nullptr;
-    const CGFloat ratio = bw / bh;
+    const CGFloat ratio = SPXImageEditUtils::cropRenderRatio({bw, bh}, input.sourcePixelSize);
 
     // At most the source pixels in the crop ratio, fewer in proportion when zoomed beyond the
     // border, never below 640 on the longer side.

@@ -112,10 +112,12 @@ float SPXImageEditComposer::fillScale(const SPXImageEditStageGeometry& stage) {
 
 Size SPXImageEditComposer::cropRenderSize(const SPXImageEditStageGeometry& stage, Size sourcePixelSize) {
     const float f = fillScale(stage);
-    const float bw = std::floor(stage.borderRect.size.width);
-    const float bh = std::floor(stage.borderRect.size.height);
+    // The border as it stands, not cut to whole points: the cut part of the photo would be lost
+    // at every save.
+    const float bw = stage.borderRect.size.width;
+    const float bh = stage.borderRect.size.height;
     if (bw <= 0 || bh <= 0) return {};
-    const float ratio = bw / bh;
+    const float ratio = SPXImageEditUtils::cropRenderRatio({bw, bh}, sourcePixelSize);
     const Size inside = SPXMath::maxSizeInSize_innerRatio(sourcePixelSize, ratio);
     const float divisor = std::isfinite(f) && f > 0 ? std::max(1.0f / f, 1.0f) : 1.0f;
     Size size{std::round(inside.width / divisor), std::round(inside.height / divisor)};
@@ -148,9 +150,9 @@ AffineTransform SPXImageEditComposer::sourceToCropRender(const SPXImageEditCompo
     const AffineTransform layer = stage.layerTransform.affineTransform();
     m = m.concat(AffineTransform{layer.a, layer.b, layer.c, layer.d, 0, 0});
     m = m.concat(AffineTransform::makeTranslation(stage.layerPosition.x, stage.layerPosition.y));
-    // The crop: the border (whole points) centred in the stage, scaled to the render size.
-    const float bw = std::floor(stage.borderRect.size.width);
-    const float bh = std::floor(stage.borderRect.size.height);
+    // The crop: the border centred in the stage, scaled to the render size.
+    const float bw = stage.borderRect.size.width;
+    const float bh = stage.borderRect.size.height;
     const float sx = crop.width / bw, sy = crop.height / bh;
     m = m.concat(AffineTransform::makeScale(sx, sy));
     m = m.concat(AffineTransform::makeTranslation(-sx * (stage.stageSize.width - bw) / 2,

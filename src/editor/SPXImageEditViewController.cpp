@@ -108,6 +108,7 @@ constexpr std::uint64_t kLeastFreeMegabytes = 20;
 constexpr double kSavedPause = 0.82;
 // In the record of a failed save: the alert's text, made from the writer's error.
 constexpr const char* kSaveFailureMessageKey = "saveFailureMessage";
+constexpr const char* kSaveFailureKeptPathKey = "saveFailureKeptPath";
 // The decoration preload waits until the opening and the first lists have settled.
 constexpr double kDecoPreloadDelay = 6.66;
 // The tools' new marks are checked this long after the tools took the photo.
@@ -1500,6 +1501,11 @@ void SPXImageEditViewController::saveStep(const ImagePtr& editing, const ImagePt
         didFailEditedImageSaved(record);
         return;
     }
+    // This save replaces the photo an earlier refused save of this editor left kept.
+    if (!keptPhotoPath_.empty()) {
+        assetWriter_->withdrawKeptPhoto(keptPhotoPath_);
+        keptPhotoPath_.clear();
+    }
     std::weak_ptr<SPXImageEditViewController> weak = selfPtr();
     assetWriter_->savePhotoData_metaData_photoKey_completion(
         *jpeg, metadata, std::nullopt, [weak, record](const auto&, const auto& error) {
@@ -1509,6 +1515,8 @@ void SPXImageEditViewController::saveStep(const ImagePtr& editing, const ImagePt
                 // The alert tells why, and whether the writer kept the photo for the library.
                 Dictionary failed = record;
                 failed[kSaveFailureMessageKey] = Value(SPXSaveFailure::alertMessage(error));
+                if (auto kept = error->userInfo.find(SPXAssetWriter::kKeptPhotoPathKey); kept != error->userInfo.end())
+                    failed[kSaveFailureKeptPathKey] = kept->second;
                 self->didFailEditedImageSaved(failed);
             } else {
                 self->didFinishEditedImageSaved(record);
@@ -1573,6 +1581,8 @@ void SPXImageEditViewController::didFailEditedImageSaved(const Dictionary& info)
         });
         return;
     }
+    if (const auto kept = info.find(kSaveFailureKeptPathKey); kept != info.end() && kept->second.asString())
+        keptPhotoPath_ = *kept->second.asString();
     if (!editContext_ || !editContext_->viewController()) return;
     showSaveProgress_isDisplaySaveText(false, false);
     const auto message = info.find(kSaveFailureMessageKey);

@@ -470,6 +470,9 @@ private:
     std::int32_t imageMode_ = 0;
     bool isAleadyShared_ = false;
     bool isSaveImageChanged_ = false;
+    // The file the writer kept when this editor's last save was refused: the next save replaces
+    // it, so a ✓ again after the failure gives one photo, not the kept one and a second.
+    std::string keptPhotoPath_;
     bool isNoSave_ = false;
     bool isImageSizeRatioOverLimit_ = false;
     bool isSkipForAnimation_ = false;

@@ -7,6 +7,7 @@ void SPXALAssetWriter::savePhotoData_metaData_photoKey_completion(const Data& ph
                                                                   const std::optional<Dictionary>& metaData,
                                                                   const std::optional<std::string>&,
                                                                   Completion completion) {
+    completion = holdingPendingPhoto(std::move(completion));
     auto library = SPXAlbumManager::getSharedInstance()->assetsLibrary();
     std::weak_ptr<platform::foundation::Object> weakSelf = weak_from_this();
     library->writeImageDataToSavedPhotosAlbum_metadata_completionBlock(

@@ -1,8 +1,45 @@
 #include "foundation/SPXAssetWriter.h"
 
+#include <atomic>
+
 #include "foundation/SPXALAssetWriter.h"
 #include "foundation/SPXPHAssetWriter.h"
 #include "foundation/SPXUtility.h"
+#include "platform/dispatch/RunLoop.h"
+
+namespace {
+
+std::atomic<std::size_t>& pendingPhotos() {
+    static std::atomic<std::size_t> count{0};
+    return count;
+}
+
+}  // namespace
+
+SPXAssetWriter::PendingHold SPXAssetWriter::holdPendingPhoto() {
+    ++pendingPhotos();
+    // The hold's own deleter counts the photo out; the pointer itself is never read.
+    return PendingHold(static_cast<void*>(&pendingPhotos()), [](void*) {
+        --pendingPhotos();
+        platform::dispatch::RunLoop::main().wake();
+    });
+}
+
+std::size_t SPXAssetWriter::pendingPhotoCount() { return pendingPhotos().load(); }
+
+bool SPXAssetWriter::waitForPendingPhotos(double limit) {
+    if (pendingPhotoCount() == 0) return true;
+    return platform::dispatch::RunLoop::main().runUntil([] { return pendingPhotoCount() == 0; }, limit);
+}
+
+SPXAssetWriter::Completion SPXAssetWriter::holdingPendingPhoto(Completion completion) {
+    auto hold = std::make_shared<PendingHold>(holdPendingPhoto());
+    return [hold, completion = std::move(completion)](const std::optional<std::string>& identifier,
+                                                      const std::optional<Error>& error) {
+        if (completion) completion(identifier, error);
+        hold->reset();
+    };
+}
 
 std::shared_ptr<SPXAssetWriter> SPXAssetWriter::assetWriterWitDelegate(
     const std::shared_ptr<SPXAssetWriterDelegate>& delegate) {
@@ -22,6 +59,8 @@ void SPXAssetWriter::savePhotoData_metaData_photoKey_completion(const Data&, con
 void SPXAssetWriter::importKeptPhotos(std::function<void(std::size_t imported)> completion) {
     if (completion) completion(0);
 }
+
+bool SPXAssetWriter::withdrawKeptPhoto(const std::string&) { return true; }
 
 std::shared_ptr<SPXAssetWriterDelegate> SPXAssetWriter::delegate() const {
     std::lock_guard lock(mutex_);

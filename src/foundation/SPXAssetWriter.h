@@ -9,6 +9,10 @@
 // Several saves may be in flight at once; the writer keeps no state between them. The delegate is
 // held weakly; a writer dropped while a save is in flight tells no delegate, but the completion
 // still runs.
+// Photos on their way: every save of a concrete writer holds a pending photo from its call until
+// its completion has run (or would have, when none was given), and a caller may hold one from
+// earlier (the camera, from the shutter). The app's quit waits, bounded, until none is pending,
+// so a photo the person asked for is in the library or kept when the process ends.
 // Tests: tests/foundation/SPXAssetWriterTest.cpp
 #pragma once
 
@@ -46,6 +50,16 @@ public:
     // In the user information of a save's error: true when the writer kept the photo, which
     // importKeptPhotos puts into the library later. Absent otherwise (nothing was kept).
     static constexpr const char* kPhotoKeptKey = "SPXAssetWriterPhotoKept";
+    // Beside kPhotoKeptKey: the path of the kept file, for withdrawKeptPhoto.
+    static constexpr const char* kKeptPhotoPathKey = "SPXAssetWriterKeptPhotoPath";
+
+    // A photo on its way, pending until the last copy of the hold is gone (any thread).
+    using PendingHold = std::shared_ptr<void>;
+    static PendingHold holdPendingPhoto();
+    static std::size_t pendingPhotoCount();
+    // Main thread: serves the main loop until no photo is pending or `limit` seconds have passed;
+    // answers whether none is pending.
+    static bool waitForPendingPhotos(double limit);
 
     // A new writer of the kind for the system's version (isOSVersionOverIOS8), delegate set.
     static std::shared_ptr<SPXAssetWriter> assetWriterWitDelegate(const std::shared_ptr<SPXAssetWriterDelegate>& delegate);
@@ -63,10 +77,19 @@ public:
     // or at once when nothing is kept. The base class and the older library keep nothing: 0.
     virtual void importKeptPhotos(std::function<void(std::size_t imported)> completion);
 
+    // Takes back a photo that a save had to keep (kKeptPhotoPathKey of its error), so that a newer
+    // version of the same photo replaces it: the kept file goes unless an import is handing it to
+    // the library at this moment. Answers whether it is no longer kept (also when it was imported
+    // already). The base class and the older library keep nothing: true.
+    virtual bool withdrawKeptPhoto(const std::string& path);
+
     std::shared_ptr<SPXAssetWriterDelegate> delegate() const;
     void setDelegate(const std::shared_ptr<SPXAssetWriterDelegate>& delegate);
 
 protected:
+    // The completion a save hands on: it holds a pending photo from now until it has run (the
+    // given completion, which may be nil, called once inside it) or is dropped unrun.
+    static Completion holdingPendingPhoto(Completion completion);
     // Sends the identifier to the delegate of the writer behind weakWriter, if both still live.
     static void tellDelegate(const std::weak_ptr<platform::foundation::Object>& weakWriter,
                              const std::optional<std::string>& identifier);

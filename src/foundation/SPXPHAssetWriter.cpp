@@ -176,6 +176,8 @@ void SPXPHAssetWriter::savePhotoData_metaData_photoKey_completion(const Data& ph
                                                                   const std::optional<Dictionary>& metaData,
                                                                   const std::optional<std::string>&,
                                                                   Completion completion) {
+    // Pending until the completion has run: the photo is then in the library, kept, or failed.
+    completion = holdingPendingPhoto(std::move(completion));
     auto library = platform::photos::PhotoLibrary::sharedPhotoLibrary();
     // Failures before the library is asked still complete on the library's queue.
     auto failOnLibraryQueue = [&](Error error) {
@@ -242,8 +244,23 @@ void SPXPHAssetWriter::savePhotoData_metaData_photoKey_completion(const Data& ph
             Error refused = error.value_or(Error(platform::photos::kPhotosErrorDomain,
                                                  platform::photos::kPhotosErrorChangeNotSupported));
             refused.userInfo[kPhotoKeptKey] = platform::foundation::Value(true);
+            refused.userInfo[kKeptPhotoPathKey] = platform::foundation::Value(path);
             completion(*identifier, refused);
         });
+}
+
+bool SPXPHAssetWriter::withdrawKeptPhoto(const std::string& path) {
+    // Only a staged file of the keeping folder is ever taken back.
+    const std::string folder = stagingFolder() + "/";
+    if (path.rfind(folder, 0) != 0 || !isStagingName(path.substr(folder.size()))) return false;
+    const FileManager& files = FileManager::defaultManager();
+    std::lock_guard lock(stagingMutex());
+    if (filesInFlight().count(path)) {
+        platform::foundation::log("SPXPHAssetWriter: the kept photo " + path + " is being imported; it stays");
+        return false;
+    }
+    if (!files.fileExistsAtPath(path)) return true;
+    return files.removeItemAtPath(path);
 }
 
 void SPXPHAssetWriter::importKeptPhotos(std::function<void(std::size_t imported)> completion) {

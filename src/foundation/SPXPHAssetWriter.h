@@ -10,7 +10,8 @@
 // library holds its copy, and kept when the library refused it, so the photo is not lost.
 // Kept files are offered to the library again by importKeptPhotos, which every save runs first
 // (so they land before the new photo) and which the camera runs when it opens or the app comes
-// back to it; a file being imported by this process is never offered twice.
+// back to it; a file being imported by this process is never offered twice. A refused save's
+// error names its kept file, which withdrawKeptPhoto takes back (not while it is being imported).
 // Failures before the library is asked: data that is no decodable image completes with
 // PHPhotosErrorDomain 3302; a staging file that cannot be written completes with
 // NSCocoaErrorDomain 512 whose only user information is the file error underneath (so that a
@@ -30,6 +31,7 @@ public:
                                                     const std::optional<std::string>& photoKey,
                                                     Completion completion) override;
     void importKeptPhotos(std::function<void(std::size_t imported)> completion) override;
+    bool withdrawKeptPhoto(const std::string& path) override;
 
     // The staging folder: <Caches>/velmo.
     static std::string stagingFolder();

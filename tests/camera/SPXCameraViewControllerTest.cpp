@@ -537,6 +537,20 @@ TEST_F(SPXCameraViewControllerTest, TwoQuickShotsSaveOneAfterTheOther) {
     writer->answerAll();
 }
 
+// From the shutter on, a shot is a pending photo until the writer has it: the app's quit, which
+// waits for pending photos, ends only once the photo is handed to the writer.
+TEST_F(SPXCameraViewControllerTest, AShotIsPendingFromTheShutterUntilTheWriterHasIt) {
+    openCamera();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
+    source->setStillFrame(scene);
+    ASSERT_EQ(SPXAssetWriter::pendingPhotoCount(), 0u);
+    camera->handleTakeButton();
+    EXPECT_EQ(SPXAssetWriter::pendingPhotoCount(), 1u);
+    EXPECT_EQ(writer->savedCount(), 0u);
+    ASSERT_TRUE(SPXAssetWriter::waitForPendingPhotos(30));
+    EXPECT_EQ(writer->savedCount(), 1u);
+}
+
 TEST_F(SPXCameraViewControllerTest, AFailedWriteReleasesTheShutterAndALeftOwnerStopsShooting) {
     writer->fail = true;
     openCamera();
@@ -967,6 +981,7 @@ TEST_F(SPXCameraViewControllerTest, LowStorageSavesNothingAndAFailedShotResetsTh
     RunLoop::main().runFor(0.2);
     EXPECT_TRUE(owner->images.empty());
     EXPECT_EQ(writer->savedCount(), 0u);
+    EXPECT_EQ(SPXAssetWriter::pendingPhotoCount(), 0u) << "a shot given up still holds a quit back";
 
     // A shot that brought no picture ends through the failure path: a split series starts over.
     auto state = SPXCameraStatusManager::sharedInstance();

@@ -117,7 +117,7 @@ std::shared_ptr<Bitmap> stepByStep(const SPXImageEditComposeInput& input) {
     cropContext->setFillColor(stage.backgroundColor);
     cropContext->fillRect({{0, 0}, crop});
     cropContext->setInterpolationQuality(platform::graphics::InterpolationQuality::High);
-    const float bw = std::floor(stage.borderRect.size.width), bh = std::floor(stage.borderRect.size.height);
+    const float bw = stage.borderRect.size.width, bh = stage.borderRect.size.height;
     const float sx = crop.width / bw, sy = crop.height / bh;
     cropContext->translateCTM(-sx * (stage.stageSize.width - bw) / 2, -sy * (stage.stageSize.height - bh) / 2);
     cropContext->scaleCTM(sx, sy);
@@ -163,6 +163,37 @@ TEST(SPXImageEditComposerTest, CropRenderAndSavedSizes) {
         const Size size = SPXImageEditComposer::outputSize(row.stage, row.limit);
         EXPECT_EQ(size.width, row.expected.width) << row.stage.width;
         EXPECT_EQ(size.height, row.expected.height) << row.stage.width;
+    }
+}
+
+// An uncropped photo's border is its working image fitted to the stage, in the working image's
+// whole pixels at scale 2 (320 x 213.5 for a 3:2 photo, a shape a little off the photo's): the
+// crop render is the photo's own size, not a row or column less. A border more than a point off
+// the photo's shape is a crop and keeps its own.
+TEST(SPXImageEditComposerTest, AnUncroppedBorderKeepsThePhotosOwnSize) {
+    const struct {
+        Size source;
+        Size border;  // {0, 0}: the working image's
+        Size expected;
+    } rows[] = {
+        {{1500, 1000}, {}, {1500, 1000}}, {{1499, 997}, {}, {1499, 997}}, {{1000, 1500}, {}, {1000, 1500}},
+        {{1201, 1201}, {}, {1201, 1201}}, {{4000, 3000}, {}, {4000, 3000}}, {{3001, 1999}, {}, {3001, 1999}},
+        {{1500, 1000}, {320, 210}, {1500, 984}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(int(row.source.width)) + " x " + std::to_string(int(row.source.height)));
+        SPXImageEditStageGeometry stage;
+        stage.stageSize = {320, 408};
+        const float ratio = row.source.width / row.source.height;
+        const Size fitted = ratio > 320.0f / 408 ? Size{320, 320 / ratio} : Size{408 * ratio, 408};
+        const Size working{std::round(fitted.width * 2) / 2, std::round(fitted.height * 2) / 2};
+        const Size border = row.border.width > 0 ? row.border : working;
+        stage.borderRect = {{(320 - border.width) / 2, (408 - border.height) / 2}, border};
+        stage.layerBoundsSize = working;
+        stage.layerPosition = {160, 204};
+        const Size crop = SPXImageEditComposer::cropRenderSize(stage, row.source);
+        EXPECT_EQ(crop.width, row.expected.width);
+        EXPECT_EQ(crop.height, row.expected.height);
     }
 }
 

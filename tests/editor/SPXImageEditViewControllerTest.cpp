@@ -42,6 +42,7 @@
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXStateManager.h"
 #include "foundation/SPXUtility.h"
+#include "foundation/SPXPHAssetWriter.h"
 #include "foundation/UIImageSPXAdditions.h"
 #include "frames/SPXImageFrameHelper.h"
 #include "frames/SPXStaticFrameController.h"
@@ -63,6 +64,7 @@
 #include "platform/graphics/PngCodec.h"
 #include "platform/photos/Asset.h"
 #include "platform/photos/FetchResult.h"
+#include "platform/photos/PhotoFixtures.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/PhotoStore.h"
 #include "platform/system/Pasteboard.h"
@@ -241,14 +243,18 @@ protected:
             });
     }
     // Opens an 800 x 600 library photo as the router's library entry does.
-    void open() {
+    void open() { open(photo(800, 600), photo(320, 240)); }
+    // Opens the photo with the working image the router makes for it.
+    void open(const std::shared_ptr<Image>& source) {
+        open(source, UIImageSPXAdditions::resizeImageFitInEditView(source));
+    }
+    void open(const std::shared_ptr<Image>& source, const std::shared_ptr<Image>& working) {
         editor = newEditor();
         editor->init();
         editor->setDelegate(owner);
         editor->setIsAlbumImage(true);
-        auto source = photo(800, 600);
         editor->setSaveSourceImage(source);
-        editor->setCropImage(photo(320, 240));
+        editor->setCropImage(working);
         window->setRootViewController(editor);
         editor->loadViewIfNeeded();
         settle();
@@ -441,6 +447,70 @@ TEST_F(SPXImageEditViewControllerTest, WriterFailureAlertsAndKeepsTheEdit) {
     EXPECT_FLOAT_EQ(editor->rotatedAngle(), float(-M_PI / 2));
     EXPECT_FALSE(editor->isAleadyShared());
     EXPECT_EQ(Application::sharedApplication().ignoringInteractionEventsCountForTesting(), 0);
+}
+
+// ✓ again after a save the library refused (its folder could not be made), once the folder can
+// be written: the new save replaces the photo the first one left kept, so the library gets one
+// photo, not the kept one and a second copy.
+TEST_F(SPXImageEditViewControllerTest, ARefusedSaveAndNextAgainGiveOnePhoto) {
+    std::filesystem::remove_all(SPXPHAssetWriter::stagingFolder());
+    const auto blocker = snapora::testing::makeTempDir("blocker") / "file";
+    snapora::testing::writeFile(blocker, "x");
+    setenv("SNAPORA_PHOTOS", (blocker / "Pictures").c_str(), 1);
+    platform::photos::PhotoLibrary::resetForTesting();
+    struct Writable {
+        ~Writable() {
+            unsetenv("SNAPORA_PHOTOS");
+            platform::photos::PhotoLibrary::resetForTesting();
+        }
+    } writable;
+    auto kept = [] { return snapora::testing::photos::filesBelow(SPXPHAssetWriter::stagingFolder()).size(); };
+    open();
+    rotate();
+    editor->handleNext();
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return alertsOnScreen() > 0; }, 10));
+    run(1.0);
+    EXPECT_EQ(kept(), 1u) << "the refused photo was not kept";
+    SPXCustomAlertView::hideAllCustomAlertView();
+    run(0.5);
+
+    unsetenv("SNAPORA_PHOTOS");
+    platform::photos::PhotoLibrary::resetForTesting();
+    ASSERT_TRUE(editor->isSaveImageChanged()) << "the refused photo counts as saved";
+    next(0);
+    ASSERT_EQ(owner->handed.size(), 1u);
+    EXPECT_EQ(libraryCount(), 1u);
+    EXPECT_EQ(kept(), 0u);
+}
+
+// A save whose edit changes no size (a mirror) keeps every row and column of the photo, and so
+// does a save of that saved photo edited again; only the saved size's limits change it (640 at
+// least on the longer side, the edited-resolution limit at most).
+TEST_F(SPXImageEditViewControllerTest, AMirroredPhotoKeepsItsSizeAtEverySave) {
+    ASSERT_EQ(SPXImageEditUtils::editedResolutionSaveMaxLength(), 2560);
+    const struct {
+        int width, height, savedWidth, savedHeight;
+    } rows[] = {
+        {1500, 1000, 1500, 1000}, {1499, 997, 1499, 997},  {1000, 1500, 1000, 1500},
+        {1201, 1201, 1201, 1201}, {3000, 2000, 2560, 1707}, {500, 333, 640, 426},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.width) + " x " + std::to_string(row.height));
+        std::shared_ptr<Image> source = photo(row.width, row.height);
+        for (int save = 1; save <= 2; ++save) {
+            SCOPED_TRACE(save);
+            owner->handed.clear();
+            open(source);
+            flip();
+            ASSERT_TRUE(editor->isSaveImageChanged());
+            next(0);
+            ASSERT_EQ(owner->handed.size(), 1u);
+            ASSERT_TRUE(owner->handed[0].result);
+            source = owner->handed[0].result;
+            EXPECT_EQ(source->CGImage()->width(), row.savedWidth);
+            EXPECT_EQ(source->CGImage()->height(), row.savedHeight);
+        }
+    }
 }
 
 TEST_F(SPXImageEditViewControllerTest, CallingAppTakesThePhotoInsteadOfTheRouter) {

@@ -338,6 +338,59 @@ TEST_F(SPXAssetWriterTest, KeptPhotosReachTheLibraryAtTheNextSaveOrWhenAsked) {
     EXPECT_EQ(kept(), 0u);
 }
 
+// A refused save names the file it kept; withdrawKeptPhoto takes that file back (and only a
+// staged file of the keeping folder), so the next save of the same photo adds one photo, not the
+// kept one and a second. Every save is a pending photo until its completion has run.
+TEST_F(SPXAssetWriterTest, AWithdrawnKeptPhotoIsNotImportedAndSavesArePendingUntilTheyComplete) {
+    struct Restore {
+        ~Restore() {
+            unsetenv("SNAPORA_PHOTOS");
+            PhotoLibrary::resetForTesting();
+        }
+    } restore;
+    fs::remove_all(SPXPHAssetWriter::stagingFolder());
+    fs::path blocker = snapora::testing::makeTempDir("blocker") / "file";
+    snapora::testing::writeFile(blocker, "x");
+    setenv("SNAPORA_PHOTOS", (blocker / "Pictures").c_str(), 1);
+    PhotoLibrary::resetForTesting();
+    auto writer = SPXAssetWriter::assetWriterWitDelegate(nullptr);
+
+    // Pending from the call until the completion, held back on the library's queue, has run.
+    auto queue = PhotoLibrary::sharedPhotoLibrary()->queue();
+    ASSERT_EQ(SPXAssetWriter::pendingPhotoCount(), 0u);
+    queue->suspend();
+    std::promise<std::optional<Error>> answered;
+    auto answer = answered.get_future();
+    writer->savePhotoData_metaData_photoKey_completion(makeJpeg(10, 8), std::nullopt, std::nullopt,
+                                                       [&](const auto&, const auto& error) { answered.set_value(error); });
+    EXPECT_EQ(SPXAssetWriter::pendingPhotoCount(), 1u);
+    queue->resume();
+    const auto refusal = waitFor(answer);
+    ASSERT_TRUE(refusal) << "the save did not complete";
+    queue->sync([] {});
+    EXPECT_EQ(SPXAssetWriter::pendingPhotoCount(), 0u);
+
+    const std::optional<Error>& refused = *refusal;
+    ASSERT_TRUE(refused);
+    const auto path = refused->userInfo.find(SPXAssetWriter::kKeptPhotoPathKey);
+    ASSERT_NE(path, refused->userInfo.end());
+    const std::string kept = path->second.stringValue();
+    EXPECT_TRUE(fs::exists(kept));
+    // A file of the same name elsewhere is never taken.
+    const fs::path elsewhere = snapora::testing::makeTempDir("elsewhere") / fs::path(kept).filename();
+    snapora::testing::writeFile(elsewhere, "x");
+    EXPECT_FALSE(writer->withdrawKeptPhoto(elsewhere.string()));
+    EXPECT_TRUE(fs::exists(elsewhere));
+
+    unsetenv("SNAPORA_PHOTOS");
+    PhotoLibrary::resetForTesting();
+    EXPECT_TRUE(writer->withdrawKeptPhoto(kept));
+    EXPECT_FALSE(fs::exists(kept));
+    EXPECT_TRUE(writer->withdrawKeptPhoto(kept)) << "a file already gone is no longer kept";
+    EXPECT_FALSE(save(writer, makeJpeg(12, 8), std::nullopt).error);
+    EXPECT_EQ(libraryPhotos().size(), 1u) << "the withdrawn photo reached the library beside the new one";
+}
+
 TEST_F(SPXAssetWriterTest, AWriterOrDelegateGoneStillCompletes) {
     auto recorder = std::make_shared<Recorder>();
     auto writer = SPXAssetWriter::assetWriterWitDelegate(recorder);

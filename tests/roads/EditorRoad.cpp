@@ -305,6 +305,53 @@ TEST(EditorRoads, APngWithTransparencyIsSavedAsTheEditorShowedIt) {
     steps::expectNoUnavailableBuiltScreens(road);
 }
 
+// The check mark into a photos folder that cannot be written: the failure is told; OK, the folder
+// writable again, the check mark again: the library holds the original and one saved photo, not
+// the photo kept at the failure and a second copy.
+TEST(EditorRoads, TheCheckMarkAgainAfterARefusedSaveGivesOnePhoto) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::launchToHome(road));
+    steps::tap(road, steps::kHomeAlbumButton);
+    road.waitForIdle();
+    steps::tap(road, steps::kGalleryFirstThumbnail);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    steps::tap(road, steps::kViewerDesignButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    const Picture unturned = road.screen();
+    steps::tap(road, kEditorTurnButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, unturned, 1)) << "Turn turned nothing";
+    road.waitForIdle();
+    const std::size_t before = road.libraryPhotos().size();
+
+    steps::ReadOnlyFolder readOnly(road.photoLibrary());
+    if (!readOnly.error().empty()) GTEST_SKIP() << readOnly.error();
+    const Picture editing = road.picture(steps::kSaveFailureAlertBox);
+    steps::tap(road, steps::kEditorNextButton);
+    ASSERT_TRUE(road.waitUntil([&] { return road.logHas("the photo library refused"); })) << "the save was not refused";
+    EXPECT_TRUE(road.waitForChange(steps::kSaveFailureAlertBox, editing, 5)) << "the refused save was not told";
+    road.waitForStill(steps::kSaveFailureAlertBox);  // its entrance bounce over
+    road.step("told");
+    steps::tap(road, steps::kSaveFailureAlertOKButton);
+    road.waitForIdle();
+    road.step("dismissed");
+
+    readOnly.makeWritable();
+    steps::tap(road, steps::kEditorNextButton);
+    // A kept photo goes into the library before the new one: once the new one is there, a second
+    // copy would be too.
+    EXPECT_TRUE(road.waitUntil([&] { return road.libraryPhotos().size() > before; })) << "the check mark saved nothing";
+    road.waitForIdle();
+    road.step("saved");
+    EXPECT_EQ(road.libraryPhotos().size(), before + 1) << "the refused photo and the new save both reached the library";
+    std::error_code ec;
+    const auto kept = road.home() / "Library/Caches/velmo";
+    EXPECT_TRUE(!fs::exists(kept, ec) || fs::is_empty(kept, ec)) << "a photo still waits in the app's keeping";
+}
+
 // A PNG with transparent parts larger than the editor's working image (1600 x 1200), picked in
 // the album: the stage tapped to black shows its clear half black, a look is applied, and the
 // check mark saves it as the editor showed it: the clear half dark as on the stage, not the white

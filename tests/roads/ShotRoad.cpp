@@ -1,8 +1,9 @@
 // Shots by the shutter button and by the volume key (F2): each reaches the photo library, and the
 // recent-photo button shows the new shot at once; the button opens the shot in the viewer as
 // sharp and centred as the album's grid does. A shot into a photos folder that cannot be written
-// is told, and reaches the library once the folder can be written again.
-// A staging folder that is a link to a folder of the person's is never followed by a shot.
+// is told, and reaches the library once the folder can be written again. A shot taken just before
+// the window closes is never lost. A staging folder that is a link to a folder of the person's is
+// never followed by a shot.
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
 
@@ -146,48 +147,8 @@ TEST(ShotRoad, TheRecentPhotoButtonShowsTheShotSharpAndCentred) {
 
 namespace {
 
-// The photo library's folder made read-only while the object lives: a read-only bind mount of the
-// folder on itself (as root, whom permissions do not stop), else its write permissions taken.
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
-        std::error_code ec;
-        std::filesystem::create_directories(folder_, ec);
-        if (::geteuid() == 0) {
-            const auto result = snapora::testing::runCommand("mount --bind -o ro '" + folder_.string() + "' '" + folder_.string() + "' 2>&1");
-            mounted_ = result.status == 0;
-            if (!mounted_) error_ = "no read-only bind mount here: " + result.output;
-        } else {
-            std::filesystem::permissions(folder_, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                                                      std::filesystem::perms::others_write,
-                                         std::filesystem::perm_options::remove, ec);
-            if (ec) error_ = "the folder's permissions cannot be changed: " + ec.message();
-        }
-    }
-    ~ReadOnlyFolder() { makeWritable(); }
-    const std::string& error() const { return error_; }
-    void makeWritable() {
-        if (mounted_) {
-            snapora::testing::runCommand("umount '" + folder_.string() + "'");
-            mounted_ = false;
-        } else if (error_.empty()) {
-            std::error_code ec;
-            std::filesystem::permissions(folder_, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
-        }
-    }
-
-private:
-    std::filesystem::path folder_;
-    bool mounted_ = false;
-    std::string error_;
-};
-
 // The camera's bottom bar right of the recent-photo button (which shows each shot's thumbnail).
 constexpr snapora::roads::Region kBarBesideThumbnail{64, 440, 256, 128};
-// The alert's box in the screen's middle, and its single OK button under its message: the
-// failure, its cause (a folder that cannot be written) and the kept photo's promise.
-constexpr snapora::roads::Region kAlertBox{27, 191, 266, 187};
-constexpr steps::Place kAlertOKButton{160, 350};
 
 double brightness(const Picture& picture) {
     const auto mean = picture.meanColour();
@@ -204,7 +165,7 @@ TEST(ShotRoad, AShotIntoAReadOnlyLibraryIsToldAndReachesItOnceItCanBeWritten) {
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::launchToCamera(road));
     ASSERT_TRUE(road.libraryPhotos().empty());
-    ReadOnlyFolder readOnly(road.photoLibrary());
+    steps::ReadOnlyFolder readOnly(road.photoLibrary());
     if (!readOnly.error().empty()) GTEST_SKIP() << readOnly.error();
     road.waitForStill(kBarBesideThumbnail);
     const double bar = brightness(road.picture(kBarBesideThumbnail));
@@ -213,7 +174,7 @@ TEST(ShotRoad, AShotIntoAReadOnlyLibraryIsToldAndReachesItOnceItCanBeWritten) {
     // The alert dims the whole screen under it (black at half alpha).
     EXPECT_TRUE(road.waitForPicture(kBarBesideThumbnail, [&](const Picture& seen) { return brightness(seen) < bar * 0.7; }))
         << "the shot that could not be saved was not told";
-    road.waitForStill(kAlertBox);  // its entrance bounce over
+    road.waitForStill(steps::kSaveFailureAlertBox);  // its entrance bounce over
     road.step("told");
     EXPECT_TRUE(road.logHas("the photo was not saved"));
     EXPECT_TRUE(road.libraryPhotos().empty());
@@ -221,7 +182,7 @@ TEST(ShotRoad, AShotIntoAReadOnlyLibraryIsToldAndReachesItOnceItCanBeWritten) {
     std::error_code ec;
     EXPECT_FALSE(std::filesystem::is_empty(kept, ec)) << "the shot was not kept";
 
-    steps::tap(road, kAlertOKButton);
+    steps::tap(road, steps::kSaveFailureAlertOKButton);
     road.waitForIdle();
     EXPECT_TRUE(road.waitForPicture(kBarBesideThumbnail, [&](const Picture& seen) { return brightness(seen) > bar * 0.9; }))
         << "OK did not take the alert away";
@@ -328,3 +289,33 @@ TEST(ShotRoad, AShotBesideAStagingLinkToThePersonsFolderIsSavedAndTheFolderUntou
     EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(staging, ec))) << "a real staging folder";
     EXPECT_TRUE(steps::cameraShows(road));
 }
+
+// F2 and at once the window's close (SIGTERM), each time on a camera just opened (its first shot
+// takes longest): the app ends only once the shot is in the library or kept for the next start,
+// ten times out of ten, and says of no shot that it ended without it.
+TEST(ShotRoad, AShotJustBeforeTheWindowClosesIsNeverLost) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::launchToCamera(road));
+    const auto keepingFolder = road.home() / "Library/Caches/velmo";
+    auto keptShots = [&] {
+        std::size_t count = 0;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(keepingFolder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().extension() == ".JPG" && it->file_size(ec) > 0) ++count;
+        return count;
+    };
+    constexpr std::size_t kTries = 10;
+    for (std::size_t shots = 1; shots <= kTries; ++shots) {
+        SCOPED_TRACE(shots);
+        if (shots > 1) {
+            ASSERT_TRUE(road.launch()) << road.error();
+            ASSERT_TRUE(steps::cameraShows(road));
+        }
+        road.key(XK_F2);
+        ASSERT_TRUE(road.quit()) << "the app did not end with status 0";
+        EXPECT_EQ(road.libraryPhotos().size() + keptShots(), shots) << "the shot taken just before the close was lost";
+    }
+    road.expectNoLogLine("still on their way");
+}
+

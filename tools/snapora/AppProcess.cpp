@@ -45,6 +45,7 @@
 #include "filters/SPXOutFocusView.h"
 #include "filters/SPXStaticFXMenuView.h"
 #include "filters/SPXStaticFilterController.h"
+#include "foundation/SPXAssetWriter.h"
 #include "frames/SPXPostFrameTableViewController.h"
 #include "frames/SPXStaticFrameController.h"
 #include "gallery/SPXGalleryController.h"
@@ -189,9 +190,29 @@ void armIdleTimer(std::uint64_t number) {
     });
 }
 
-// Closes the application as the phone does and ends the process with status.
+// How long a quit waits for the photos on their way (a shot whose shutter was pressed, a save
+// under way) to be written or kept: a full-size shot's processing on the software renderer of a
+// busy machine takes seconds; only a hang reaches this.
+constexpr double kPendingPhotosLimit = 20;
+
+// Closes the application as the phone does and ends the process with status. A shutter pressed
+// before the quit (its key may still wait in the window's queue) is taken in first, and the
+// photos on their way are written or kept before the app leaves the foreground; touches are
+// not taken meanwhile.
 [[noreturn]] void quit(int status) {
     Application& application = Application::sharedApplication();
+    snapora::window::takeWindowInput();
+    // One turn of the main loop: what that input posted (a volume key's press is) runs now.
+    platform::dispatch::RunLoop::main().runFor(0);
+    if (SPXAssetWriter::pendingPhotoCount() > 0) {
+        application.beginIgnoringInteractionEvents();
+        if (!SPXAssetWriter::waitForPendingPhotos(kPendingPhotosLimit)) {
+            platform::foundation::log("snapora: " + std::to_string(SPXAssetWriter::pendingPhotoCount()) +
+                                      " photos were still on their way after " +
+                                      std::to_string(static_cast<int>(kPendingPhotosLimit)) + " s; ending without them");
+        }
+        application.endIgnoringInteractionEvents();
+    }
     if (application.applicationState() != ApplicationState::Background) application.simulateEnterBackground();
     application.simulateTerminate();
     LaunchTrace::setTraceFile("");

@@ -43,12 +43,21 @@ std::unique_ptr<WindowHost>& appWindow() {
 // its states and ends the process.
 void endAsTerminated() { ::kill(::getpid(), SIGTERM); }
 
+// Set once the display is gone: its connection is not read again (a read would fail once more).
+bool& displayLost() {
+    static bool lost = false;
+    return lost;
+}
+
 std::optional<std::string> openWindow(const WindowOptions& options) {
     std::string error;
     auto host = WindowHost::open(options.zoom, &error);
     if (!host) return "cannot open the window: " + error;
     host->setCloseHandler(endAsTerminated);
-    host->setDisplayLostHandler(endAsTerminated);
+    host->setDisplayLostHandler([] {
+        displayLost() = true;
+        endAsTerminated();
+    });
     host->showDisplay();
     host->start();
     appWindow() = std::move(host);
@@ -147,7 +156,7 @@ void setWindowButtonHandler(std::function<void()> handler) {
 
 void takeWindowInput() {
 #if SNAPORA_HAS_WINDOW
-    if (auto& window = appWindow()) window->pollEvents();
+    if (auto& window = appWindow(); window && !displayLost()) window->pollEvents();
 #endif
 }
 

@@ -309,4 +309,29 @@ bool addLibraryPhoto(Road& road, int orientation) {
     return !error;
 }
 
+ReadOnlyFolder::ReadOnlyFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    if (::geteuid() == 0) {
+        const auto result = snapora::testing::runCommand("mount --bind -o ro '" + folder_.string() + "' '" + folder_.string() + "' 2>&1");
+        mounted_ = result.status == 0;
+        if (!mounted_) error_ = "no read-only bind mount here: " + result.output;
+    } else {
+        std::filesystem::permissions(folder_, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                                  std::filesystem::perms::others_write,
+                                     std::filesystem::perm_options::remove, ec);
+        if (ec) error_ = "the folder's permissions cannot be changed: " + ec.message();
+    }
+}
+
+void ReadOnlyFolder::makeWritable() {
+    if (mounted_) {
+        snapora::testing::runCommand("umount '" + folder_.string() + "'");
+        mounted_ = false;
+    } else if (error_.empty()) {
+        std::error_code ec;
+        std::filesystem::permissions(folder_, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
+    }
+}
+
 }  // namespace snapora::roads::AppSteps

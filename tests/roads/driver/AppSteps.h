@@ -10,7 +10,9 @@
 // Each step answers whether the screen it leads to showed (checked by pixels a person sees).
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <string>
 
 #include "roads/driver/Road.h"
 
@@ -136,6 +138,30 @@ bool launchToHome(Road& road);
 // The same later launch, left on the live camera it opens on: for roads that judge the camera
 // rather than the first launch's way to it.
 bool launchToCamera(Road& road);
+
+// The alert of a save that failed (the camera's and the editor's): its box in the screen's
+// middle, and its single OK button under its message (the failure, its cause and the kept
+// photo's promise).
+inline constexpr Region kSaveFailureAlertBox{27, 191, 266, 187};
+inline constexpr Place kSaveFailureAlertOKButton{160, 350};
+
+// The photo library's folder made read-only while the object lives: a read-only bind mount of the
+// folder on itself (as root, whom permissions do not stop), else its write permissions taken.
+// error() says why it could not be made (a road then skips).
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(std::filesystem::path folder);
+    ~ReadOnlyFolder() { makeWritable(); }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    const std::string& error() const { return error_; }
+    void makeWritable();
+
+private:
+    std::filesystem::path folder_;
+    bool mounted_ = false;
+    std::string error_;
+};
 
 // For a road whose premise is a double click (two clicks within the desktop's double-click time,
 // which a held-back X server may stamp too far apart): runs `attempt`, a whole road on a fresh
