@@ -1501,11 +1501,9 @@ void SPXImageEditViewController::saveStep(const ImagePtr& editing, const ImagePt
         didFailEditedImageSaved(record);
         return;
     }
-    // This save replaces the photo an earlier refused save of this editor left kept.
-    if (!keptPhotoPath_.empty()) {
-        assetWriter_->withdrawKeptPhoto(keptPhotoPath_);
-        keptPhotoPath_.clear();
-    }
+    // This save replaces the photo an earlier refused save of this editor left kept (the writer
+    // lets it go once this one is staged; a failure before that keeps it, and its path here).
+    if (!keptPhotoPath_.empty()) assetWriter_->withdrawKeptPhoto(keptPhotoPath_);
     std::weak_ptr<SPXImageEditViewController> weak = selfPtr();
     assetWriter_->savePhotoData_metaData_photoKey_completion(
         *jpeg, metadata, std::nullopt, [weak, record](const auto&, const auto& error) {
@@ -1519,6 +1517,7 @@ void SPXImageEditViewController::saveStep(const ImagePtr& editing, const ImagePt
                     failed[kSaveFailureKeptPathKey] = kept->second;
                 self->didFailEditedImageSaved(failed);
             } else {
+                self->keptPhotoPath_.clear();
                 self->didFinishEditedImageSaved(record);
             }
         });

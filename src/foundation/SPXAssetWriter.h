@@ -77,10 +77,11 @@ public:
     // or at once when nothing is kept. The base class and the older library keep nothing: 0.
     virtual void importKeptPhotos(std::function<void(std::size_t imported)> completion);
 
-    // Takes back a photo that a save had to keep (kKeptPhotoPathKey of its error), so that a newer
-    // version of the same photo replaces it: the kept file goes unless an import is handing it to
-    // the library at this moment. Answers whether it is no longer kept (also when it was imported
-    // already). The base class and the older library keep nothing: true.
+    // Takes back a photo that a save had to keep (kKeptPhotoPathKey of its error), so that the
+    // next save, a newer version of the same photo, replaces it: no import offers it any more, and
+    // it goes once that save has staged its own photo (a failure before that keeps it again).
+    // Refused while an import is handing it to the library. Answers whether it is taken back (also
+    // when it was imported already). The base class and the older library keep nothing: true.
     virtual bool withdrawKeptPhoto(const std::string& path);
 
     std::shared_ptr<SPXAssetWriterDelegate> delegate() const;

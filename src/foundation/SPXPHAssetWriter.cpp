@@ -101,6 +101,42 @@ void releaseInFlight(const std::string& path) {
     filesInFlight().erase(path);
 }
 
+// Kept files taken back for the next save, which replaces them: held in flight (no import takes
+// them) until that save has its own photo staged; then they go, and if it fails before that they
+// are kept again, so a refused save never costs the photo it was to replace.
+std::vector<std::string>& withdrawnFiles() {
+    static auto* files = new std::vector<std::string>();
+    return *files;
+}
+
+class ReplacedKeptFiles {
+public:
+    ReplacedKeptFiles() {
+        std::lock_guard lock(stagingMutex());
+        paths_.swap(withdrawnFiles());
+    }
+    ReplacedKeptFiles(const ReplacedKeptFiles&) = delete;
+    ReplacedKeptFiles& operator=(const ReplacedKeptFiles&) = delete;
+    ~ReplacedKeptFiles() {
+        for (const auto& path : paths_) {
+            platform::foundation::log("SPXPHAssetWriter: the save that was to replace " + path +
+                                      " failed; it stays kept");
+            releaseInFlight(path);
+        }
+    }
+    // The new photo is staged: it reaches the library or is kept in their place.
+    void remove() {
+        for (const auto& path : paths_) {
+            FileManager::defaultManager().removeItemAtPath(path);
+            releaseInFlight(path);
+        }
+        paths_.clear();
+    }
+
+private:
+    std::vector<std::string> paths_;
+};
+
 bool isStagingName(const std::string& name) {
     return name.size() > 9 && name.rfind("velmo", 0) == 0 && name.compare(name.size() - 4, 4, ".JPG") == 0;
 }
@@ -178,6 +214,7 @@ void SPXPHAssetWriter::savePhotoData_metaData_photoKey_completion(const Data& ph
                                                                   Completion completion) {
     // Pending until the completion has run: the photo is then in the library, kept, or failed.
     completion = holdingPendingPhoto(std::move(completion));
+    ReplacedKeptFiles replaced;
     auto library = platform::photos::PhotoLibrary::sharedPhotoLibrary();
     // Failures before the library is asked still complete on the library's queue.
     auto failOnLibraryQueue = [&](Error error) {
@@ -215,6 +252,7 @@ void SPXPHAssetWriter::savePhotoData_metaData_photoKey_completion(const Data& ph
         return;
     }
 
+    replaced.remove();
     // Photos an earlier save had to keep go in first, in the order they were taken: the library
     // that takes this one most likely takes them too.
     importKeptPhotos(nullptr);
@@ -255,12 +293,16 @@ bool SPXPHAssetWriter::withdrawKeptPhoto(const std::string& path) {
     if (path.rfind(folder, 0) != 0 || !isStagingName(path.substr(folder.size()))) return false;
     const FileManager& files = FileManager::defaultManager();
     std::lock_guard lock(stagingMutex());
+    auto& withdrawn = withdrawnFiles();
+    if (std::find(withdrawn.begin(), withdrawn.end(), path) != withdrawn.end()) return true;
     if (filesInFlight().count(path)) {
         platform::foundation::log("SPXPHAssetWriter: the kept photo " + path + " is being imported; it stays");
         return false;
     }
     if (!files.fileExistsAtPath(path)) return true;
-    return files.removeItemAtPath(path);
+    filesInFlight().insert(path);
+    withdrawn.push_back(path);
+    return true;
 }
 
 void SPXPHAssetWriter::importKeptPhotos(std::function<void(std::size_t imported)> completion) {

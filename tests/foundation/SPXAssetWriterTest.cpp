@@ -385,10 +385,16 @@ TEST_F(SPXAssetWriterTest, AWithdrawnKeptPhotoIsNotImportedAndSavesArePendingUnt
     unsetenv("SNAPORA_PHOTOS");
     PhotoLibrary::resetForTesting();
     EXPECT_TRUE(writer->withdrawKeptPhoto(kept));
-    EXPECT_FALSE(fs::exists(kept));
-    EXPECT_TRUE(writer->withdrawKeptPhoto(kept)) << "a file already gone is no longer kept";
+    EXPECT_TRUE(writer->withdrawKeptPhoto(kept)) << "a photo taken back twice";
+    // The save that was to replace it fails before its own photo is staged: the kept one stays.
+    const Data noImage{'n', 'o'};
+    EXPECT_TRUE(save(writer, noImage, std::nullopt).error);
+    EXPECT_TRUE(fs::exists(kept)) << "a failed replacement cost the kept photo";
+    EXPECT_TRUE(writer->withdrawKeptPhoto(kept));
     EXPECT_FALSE(save(writer, makeJpeg(12, 8), std::nullopt).error);
+    EXPECT_FALSE(fs::exists(kept));
     EXPECT_EQ(libraryPhotos().size(), 1u) << "the withdrawn photo reached the library beside the new one";
+    EXPECT_TRUE(writer->withdrawKeptPhoto(kept)) << "a file already gone is no longer kept";
 }
 
 TEST_F(SPXAssetWriterTest, AWriterOrDelegateGoneStillCompletes) {
