@@ -348,12 +348,16 @@ TEST_F(WindowHostTest, ModifierDragsMakeTwoFingerGestures) {
              EXPECT_NEAR(pan.y, -100, 12);
          }},
     };
+    // One surface for all: a case's press may come within the double-click time and distance of
+    // the last case's, and such a press lands only in the view that one reached.
+    surface = std::make_shared<ui::View>(Rect(0, 0, 320, 568));
+    window->addSubview(surface);
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         scale = 0, rotation = 0, pan = {}, panTouches = 0;
-        surface = std::make_shared<ui::View>(Rect(0, 0, 320, 568));
+        const auto previous = surface->gestureRecognizers();  // a copy: removing changes the list
+        for (const auto& recognizer : previous) surface->removeGestureRecognizer(recognizer);
         surface->addGestureRecognizer(c.recognizer());
-        window->addSubview(surface);
         server.movePointer(xwindow, c.x0, c.y0);
         server.key(c.modifier, true);
         pump(0.05);
@@ -365,7 +369,6 @@ TEST_F(WindowHostTest, ModifierDragsMakeTwoFingerGestures) {
         ASSERT_TRUE(pump(1.0, [&] { return host->activeTouchCount() == 0; }));
         pump(0.05);
         c.check();
-        surface->removeFromSuperview();
     }
 }
 
