@@ -21,11 +21,11 @@
 #include "platform/system/MotionManager.h"
 #include "platform/system/VolumeButtonWatcher.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ClickRow.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/ScreenChange.h"
 #include "platform/ui/ViewController.h"
 // SDL last: its window-system header brings Xlib's macros.
 #include <SDL.h>
@@ -131,10 +131,10 @@ WindowHost::WindowHost(Token, SDL_Window* window, double zoom, int pixelWidth, i
       alive_(std::make_shared<WindowHost*>(this)) {
     // The double click as SDL counts it: its hints (set in the environment too), else its own
     // numbers for this platform.
-    if (const char* time = SDL_GetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME); !isUnset(time))
-        doubleClickTime_ = std::atoi(time) / 1000.0;
-    if (const char* radius = SDL_GetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS); !isUnset(radius))
-        doubleClickDistance_ = std::atoi(radius);
+    double time = 0.5, distance = 32;
+    if (const char* hint = SDL_GetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME); !isUnset(hint)) time = std::atoi(hint) / 1000.0;
+    if (const char* hint = SDL_GetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS); !isUnset(hint)) distance = std::atoi(hint);
+    clicks_.setLimits(time, distance);
 }
 
 WindowHost::~WindowHost() {
@@ -478,8 +478,11 @@ void WindowHost::handle(const SDL_Event& event) {
         if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
             // The press's own time: the server's stamp (see noteServerTime), else when SDL read it.
             const double seconds = serverSeconds_ ? *serverSeconds_ : event.button.timestamp / 1000.0;
-            if (!followsClickOnAnotherScreen(event.button.x, event.button.y, seconds))
-                mouseDown(event.button.x, event.button.y, modifiers_ & KMOD_CTRL, modifiers_ & KMOD_SHIFT);
+            const graphics::Point position{static_cast<graphics::CGFloat>(event.button.x),
+                                           static_cast<graphics::CGFloat>(event.button.y)};
+            const auto reach = clicks_.press(position, seconds);
+            const bool touched = mouseDown(event.button.x, event.button.y, modifiers_ & KMOD_CTRL, modifiers_ & KMOD_SHIFT, reach);
+            clicks_.made(touched ? touches_ : std::vector<std::shared_ptr<ui::Touch>>{});
             tookButton();
         }
         break;
@@ -525,38 +528,17 @@ std::vector<graphics::Point> WindowHost::fingerPoints(int x, int y) const {
     return points;
 }
 
-bool WindowHost::followsClickOnAnotherScreen(int x, int y, double seconds) {
-    // SDL's rule: within the time of the last press (not the first of the row), and no farther
-    // from it than the distance on either axis.
-    const std::optional<Press> last = lastPress_;
-    lastPress_ = Press{seconds, x, y};
-    const bool follows = last && seconds >= last->seconds && seconds - last->seconds < doubleClickTime_ &&
-                         std::abs(x - last->x) <= doubleClickDistance_ && std::abs(y - last->y) <= doubleClickDistance_;
-    const std::uint64_t screens = ui::ScreenChange::count();
-    if (!follows) {
-        screensAtFirstClick_ = screens;
-        return false;
-    }
-    if (screens == screensAtFirstClick_) return false;
-    // Meant for the screen the first click was on: it reaches none (its motion and release find
-    // no finger down).
-    char text[128];
-    std::snprintf(text, sizeof text, "Window: a click %.2f s after the one before, a double click, reaches no screen that came since",
-                  seconds - last->seconds);
-    foundation::log(text);
-    return true;
-}
-
-void WindowHost::mouseDown(int x, int y, bool ctrl, bool shift) {
-    if (background_ || !touches_.empty()) return;
+bool WindowHost::mouseDown(int x, int y, bool ctrl, bool shift, const ui::Touch::Reach& reach) {
+    if (background_ || !touches_.empty()) return false;
     secondFinger_ = ctrl ? SecondFinger::Mirrored : shift ? SecondFinger::Parallel : SecondFinger::Off;
     auto points = fingerPoints(x, y);
     const double time = inputTime();
-    touches_ = ui::EventInjector::touchDown(points, nullptr, time);
-    if (touches_.empty()) return;
+    touches_ = ui::EventInjector::touchDown(points, nullptr, time, reach);
+    if (touches_.empty()) return false;
     lastInputTime_ = time;
     lastPoint_ = points[0];
     SDL_CaptureMouse(SDL_TRUE);
+    return true;
 }
 
 void WindowHost::mouseMove(int x, int y) {

@@ -26,15 +26,14 @@
 //   server's times (another window system) an event's time is when it is read.
 // - double clicks: a press that follows the last one within the desktop's double-click time and
 //   distance, as SDL counts a button's clicks (SDL_MOUSE_DOUBLE_CLICK_TIME and _RADIUS, 500 ms
-//   and 32 window pixels unless set), is a later click of a double (or triple) click. It makes no
-//   touch when a screen has changed (ScreenChange::count(), animated or not: a push, pop,
-//   presentation, dialog, or a view that covers the screen, such as an alert box or a menu,
-//   coming or going) since the first click of the row was pressed: the clicks meant for one
-//   screen never reach what the first one brought up or took away, however late they are read. The clicks are timed by the server's
-//   stamps like the touches (SDL's own count goes by when it reads them, so two taps read
-//   together after a busy moment would pass for a double click); a later click on the same
-//   screen (a double tap) and a tap after the double-click time or away from the last one land
-//   as always.
+//   and 32 window pixels unless set), is a later click of a double (or triple) click, and its
+//   touch lands only in the view the first click of the row reached, or a view that was inside it
+//   then (platform/ui/ClickRow): whatever the first click brought up under the pointer or took
+//   away, the clicks meant for its view reach nothing, however late they are read, while a double
+//   tap on a view that stays reaches it. The clicks are timed by the server's stamps like the
+//   touches (SDL's own count goes by when it reads them, so two taps read together after a busy
+//   moment would pass for a double click); a tap after the double-click time or away from the
+//   last one lands as always.
 // - keys: while a text input is first responder SDL's text input is on and its text (input
 //   method compositions included) is typed through Keyboard; Return and Backspace press those
 //   keys (repeating as on a desktop). F1 is the home button: the app resigns active and enters
@@ -56,6 +55,7 @@
 #include <vector>
 
 #include "platform/graphics/Geometry.h"
+#include "platform/ui/ClickRow.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -156,10 +156,8 @@ private:
     void noteServerTime(std::uint32_t milliseconds);
     // The time of the input event being handled, on the dispatch clock.
     double inputTime();
-    // Whether a left press at window pixel (x, y), made at `seconds`, is a later click of a
-    // double click whose first click a screen change followed (see above); notes the press.
-    bool followsClickOnAnotherScreen(int x, int y, double seconds);
-    void mouseDown(int x, int y, bool ctrl, bool shift);
+    // Whether the press made touches (held to the views `reach` allows).
+    bool mouseDown(int x, int y, bool ctrl, bool shift, const ui::Touch::Reach& reach);
     void tookButton();
     void mouseMove(int x, int y);
     void mouseUp(int x, int y);
@@ -209,17 +207,8 @@ private:
     std::int64_t serverMillis_ = 0;
     std::optional<double> serverOffset_;
     double lastInputTime_ = 0;
-    // Clicks: the desktop's double-click time (seconds) and distance (window pixels), the last
-    // left press (on the server's clock, or SDL's without it), and the screen changes counted
-    // when the first click of the clicks in a row was pressed.
-    struct Press {
-        double seconds;
-        int x, y;
-    };
-    double doubleClickTime_ = 0.5;
-    int doubleClickDistance_ = 32;
-    std::optional<Press> lastPress_;
-    std::uint64_t screensAtFirstClick_ = 0;
+    // The desktop's double-click rule, on the server's clock (or SDL's without it) and window pixels.
+    ui::ClickRow clicks_;
     std::uint64_t buttonEvents_ = 0;
     std::function<void()> buttonHandler_;
     bool background_ = false;

@@ -8,7 +8,6 @@
 #include "platform/graphics/ImageContext.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/ScreenChange.h"
 
 namespace platform::ui {
 
@@ -77,7 +76,6 @@ void AlertOverlayWindow::showNext() {
         entry.dialog->setFrame(Rect(screen.midX() - size.width / 2, screen.maxY() - size.height, size.width, size.height));
     }
     const bool firstOnScreen = isHidden();
-    ScreenChange::began(0);
     addSubview(entry.dialog);
     setHidden(false);
 
@@ -102,8 +100,6 @@ void AlertOverlayWindow::dismiss(const View* dialog, bool animated, std::functio
     auto found = std::find_if(overlay->entries_.begin(), overlay->entries_.end(),
                               [dialog](const Entry& entry) { return entry.dialog.get() == dialog; });
     if (found == overlay->entries_.end()) return;
-    // The dialog on screen goes (one in the queue was never seen).
-    if (found == overlay->entries_.begin()) ScreenChange::began(0);
     if (found != overlay->entries_.begin() || !animated) {
         overlay->finishDismissal(dialog, dismissed);
         return;

@@ -175,6 +175,9 @@ void Application::routeNewTouch(const std::shared_ptr<Touch>& touch, Event* even
         Point local = window->convertPoint_fromWindow(screen, nullptr);
         auto hit = window->hitTest_withEvent(local, event);
         if (!hit) continue;
+        // A touch held to some views (a later click of the desktop's double click) that would
+        // land elsewhere lands nowhere.
+        if (!touch->mayReach(hit)) return;
         // Exclusive touch: such a view takes no touch while another is down, and no touch
         // starts elsewhere while it holds one.
         bool blocked = false;
@@ -205,7 +208,6 @@ namespace {
 struct ScreenChangeState {
     double end = 0;  // when the last animated change has run its course
     std::weak_ptr<dispatch::Clock> clock;
-    std::uint64_t count = 0;  // the changes begun, animated or not
 };
 ScreenChangeState& screenChangeState() {
     static ScreenChangeState state;
@@ -214,9 +216,8 @@ ScreenChangeState& screenChangeState() {
 }  // namespace
 
 void ScreenChange::began(double duration) {
-    auto& state = screenChangeState();
-    ++state.count;
     if (!(duration > 0)) return;
+    auto& state = screenChangeState();
     auto clock = dispatch::Clock::shared();
     const double end = clock->seconds() + duration;
     if (state.clock.lock() == clock && state.end >= end) return;
@@ -231,8 +232,6 @@ bool ScreenChange::covers(double timestamp) {
 }
 
 bool ScreenChange::isRunning() { return covers(dispatch::Clock::now()); }
-
-std::uint64_t ScreenChange::count() { return screenChangeState().count; }
 
 void ScreenChange::resetForTesting() { screenChangeState() = {}; }
 

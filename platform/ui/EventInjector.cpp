@@ -80,7 +80,7 @@ Point onCircle(Point center, CGFloat radius, CGFloat angle) {
 
 std::vector<std::shared_ptr<Touch>> EventInjector::touchDown(const std::vector<Point>& points,
                                                              const std::shared_ptr<Window>& window,
-                                                             std::optional<double> timestamp) {
+                                                             std::optional<double> timestamp, const Touch::Reach& reach) {
     auto target = targetWindow(window);
     if (!target) {
         foundation::log("EventInjector: no window to touch");
@@ -93,6 +93,7 @@ std::vector<std::shared_ptr<Touch>> EventInjector::touchDown(const std::vector<P
     const double time = timestamp.value_or(dispatch::Clock::now());
     for (Point point : points) {
         auto touch = std::make_shared<Touch>(target, point, time);
+        if (reach) touch->setReach(reach);
         event->addTouch(touch);
         touches.push_back(touch);
     }

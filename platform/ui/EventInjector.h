@@ -18,10 +18,10 @@
 #include "platform/foundation/Error.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/system/VolumeButtonWatcher.h"
+#include "platform/ui/Touch.h"
 
 namespace platform::ui {
 
-class Touch;
 class Window;
 
 using graphics::CGFloat;
@@ -60,10 +60,12 @@ public:
     // Each takes the time the input device stamped on the event (seconds on the dispatch clock);
     // without one the event happens now. An event read late (a busy main loop) keeps its own
     // time, so the recognisers judge the gesture as the finger made it.
-    // Fingers land at the points (one event); answers the new touches.
+    // Fingers land at the points (one event), in views `reach` allows (Touch::setReach; unset:
+    // any); answers the new touches.
     static std::vector<std::shared_ptr<Touch>> touchDown(const std::vector<Point>& points,
                                                          const std::shared_ptr<Window>& window = nullptr,
-                                                         std::optional<double> timestamp = std::nullopt);
+                                                         std::optional<double> timestamp = std::nullopt,
+                                                         const Touch::Reach& reach = {});
     // The touches move to the points (one event, same order).
     static void touchMove(const std::vector<std::shared_ptr<Touch>>& touches, const std::vector<Point>& points,
                           std::optional<double> timestamp = std::nullopt);

@@ -177,7 +177,7 @@ void NavigationController::transition(Stack next, bool animated, Direction direc
         }
     };
     // A new screen on show; animated, no touch reaches either screen while they slide.
-    if (changesTop && visible) ScreenChange::began(animated ? kTransitionDuration : 0);
+    if (changesTop && visible && animated) ScreenChange::began(kTransitionDuration);
     if (!animated) {
         finish();
         return;

@@ -1,5 +1,4 @@
 #include "platform/ui/PopupPresenter.h"
-#include "platform/ui/ScreenChange.h"
 
 #include <map>
 
@@ -47,8 +46,6 @@ void PopupPresenter::presentPopupViewController_over_animationType(const std::sh
     auto view = popup->view();
     view->setFrame(host->bounds());
     view->setAutoresizingMask(kViewAutoresizingFlexibleWidth | kViewAutoresizingFlexibleHeight);
-    // In front of the parent's screen: its coming and going count as screen changes.
-    ScreenChange::coverScreenWith(*view);
     const bool animated = animationType == 0;
     popup->beginAppearanceTransition(true, animated);
     host->addSubview(view);

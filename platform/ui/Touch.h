@@ -9,6 +9,7 @@
 // Main thread only. Tests: tests/platform/ui/TouchDeliveryTest.cpp
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,6 +50,11 @@ public:
     void setTimestamp(double timestamp) { timestamp_ = timestamp; }
     void setTapCount(int count) { tapCount_ = count; }
     void setView(std::shared_ptr<View> view) { view_ = std::move(view); }
+    // The views a new touch may land in (the routing's hit test finds another: it lands in
+    // none); unset, any.
+    using Reach = std::function<bool(const std::shared_ptr<View>& hit)>;
+    void setReach(Reach reach) { reach_ = std::move(reach); }
+    bool mayReach(const std::shared_ptr<View>& hit) const { return !reach_ || reach_(hit); }
     // Hands the touch to another window, its location converted through the screen.
     void setWindow(std::shared_ptr<Window> window);
     // Moves the touch to a point of its window's space; the old location becomes the previous one.
@@ -66,6 +72,7 @@ private:
     int tapCount_ = 1;
     TouchPhase phase_ = TouchPhase::Began;
     std::vector<std::weak_ptr<GestureRecognizer>> recognizers_;
+    Reach reach_;
 };
 
 }  // namespace platform::ui

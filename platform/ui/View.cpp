@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Log.h"
@@ -11,7 +10,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layer.h"
-#include "platform/ui/ScreenChange.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 
@@ -28,28 +26,6 @@ thread_local const View* changingView = nullptr;
 std::weak_ptr<int>& pendingLayoutPass() {
     static std::weak_ptr<int> token;
     return token;
-}
-
-// The views that cover the screen (ScreenChange::coverScreenWith), each with whether it was in
-// sight when last counted. Main thread only, like the views; never destroyed, as views may
-// outlive static objects.
-std::unordered_map<const View*, bool>& coveringViews() {
-    static auto* views = new std::unordered_map<const View*, bool>();
-    return *views;
-}
-
-// For a view that covers the screen: a screen change when it came into sight (in a window, not
-// hidden, alpha above 0) or left it. The model values: a fade out counts when it starts, as the
-// click that began it took the view away.
-void noteCoveringSight(const View& view) {
-    auto& views = coveringViews();
-    if (views.empty()) return;
-    const auto found = views.find(&view);
-    if (found == views.end()) return;
-    const bool inSight = view.window() && !view.isHidden() && view.alpha() > 0;
-    if (inSight == found->second) return;
-    found->second = inSight;
-    ScreenChange::began(0);
 }
 
 void postLayoutPass() {
@@ -130,20 +106,7 @@ View::View(const Rect& frame, std::shared_ptr<Layer> backingLayer) : layer_(std:
                          f.origin.y + f.size.height * layer_->anchorPoint().y});
 }
 
-View::~View() {
-    if (!coveringViews().empty()) coveringViews().erase(this);
-}
-
-void ScreenChange::coverScreenWith(const View& view, bool covers) {
-    if (!covers) {
-        coveringViews().erase(&view);
-        return;
-    }
-    coveringViews().emplace(&view, false);
-    noteCoveringSight(view);
-}
-
-bool ScreenChange::coversScreen(const View& view) { return coveringViews().count(&view) > 0; }
+View::~View() = default;
 
 // ---- Layer ----
 
@@ -246,14 +209,12 @@ CGFloat View::alpha() const { return layer_->opacity(); }
 
 void View::setAlpha(CGFloat alpha) {
     changeLayer({"opacity"}, [&] { layer_->setOpacity(alpha); });
-    noteCoveringSight(*this);
 }
 
 bool View::isHidden() const { return layer_->isHidden(); }
 
 void View::setHidden(bool hidden) {
     changeLayer({}, [&] { layer_->setHidden(hidden); });
-    noteCoveringSight(*this);
 }
 
 bool View::isOpaque() const { return layer_->isOpaque(); }
@@ -315,8 +276,7 @@ void View::notifyWindowChange(const std::shared_ptr<Window>& oldWindow, const st
                               bool after) {
     if (oldWindow == newWindow) return;
     if (after) {
-        noteCoveringSight(*this);
-        didMoveToWindow();
+            didMoveToWindow();
         if (newWindow && needsLayout_) postLayoutPass();
     } else {
         // A first responder that leaves its window gives the status up.

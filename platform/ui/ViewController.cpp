@@ -236,7 +236,7 @@ void ViewController::presentViewController_animated_completion(const std::shared
         host->runAfterTransition();
     };
     // A new screen on show; animated, no touch reaches either screen while it comes up.
-    ScreenChange::began(animated ? kTransitionDuration : 0);
+    if (animated) ScreenChange::began(kTransitionDuration);
     if (!animated) {
         finish();
         return;
@@ -330,7 +330,7 @@ void ViewController::dismissViewControllerAnimated_completion(bool animated, Com
     // The screen under it on show again; animated, no touch reaches either screen while the
     // dismissed one goes.
     const bool slides = animated && topView;
-    ScreenChange::began(slides ? kTransitionDuration : 0);
+    if (slides) ScreenChange::began(kTransitionDuration);
     if (!slides) {
         finish();
         return;

@@ -6,7 +6,6 @@
 #include "platform/ui/Event.h"
 #include "platform/ui/GestureEnvironment.h"
 #include "platform/ui/Layer.h"
-#include "platform/ui/ScreenChange.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Screenshot.h"
 
@@ -64,7 +63,6 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
     if (controller == rootViewController_) return;
     auto old = std::move(rootViewController_);
     rootViewController_ = std::move(controller);
-    ScreenChange::began(0);
     if (rootHook()) rootHook()(*this, old, rootViewController_);
 }
 

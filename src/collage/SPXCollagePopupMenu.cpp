@@ -7,7 +7,6 @@
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/ScreenChange.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -64,9 +63,7 @@ const std::vector<SPXCollagePopupMenu::Row>& SPXCollagePopupMenu::rows() const {
     }
 }
 
-SPXCollagePopupMenu::SPXCollagePopupMenu(std::int32_t type) : View(Rect{}), modeType_(type) {
-    platform::ui::ScreenChange::coverScreenWith(*this);
-}
+SPXCollagePopupMenu::SPXCollagePopupMenu(std::int32_t type) : View(Rect{}), modeType_(type) {}
 
 std::shared_ptr<SPXCollagePopupMenu> SPXCollagePopupMenu::initWithType(std::int32_t type) {
     auto menu = std::make_shared<SPXCollagePopupMenu>(type);

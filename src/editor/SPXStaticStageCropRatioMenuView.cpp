@@ -2,7 +2,6 @@
 
 #include "editkit/SPXImageEditUtils.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/ScreenChange.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -31,9 +30,7 @@ std::shared_ptr<SPXStaticStageCropRatioMenuView> SPXStaticStageCropRatioMenuView
     return menu;
 }
 
-SPXStaticStageCropRatioMenuView::SPXStaticStageCropRatioMenuView(const Rect& frame) : View(frame) {
-    platform::ui::ScreenChange::coverScreenWith(*this);
-}
+SPXStaticStageCropRatioMenuView::SPXStaticStageCropRatioMenuView(const Rect& frame) : View(frame) {}
 
 std::string SPXStaticStageCropRatioMenuView::cropRatioPopupButtonImageNameWithIndex(std::int64_t index) {
     switch (index) {

@@ -13,7 +13,6 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/ImageMetadata.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/ScreenChange.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
 using platform::dispatch::DispatchQueue;
@@ -48,9 +47,7 @@ std::shared_ptr<Label> makeLabel(const Rect& frame) { return std::make_shared<La
 // ---- SPXGalleryBaseInfoView ----
 
 SPXGalleryBaseInfoView::SPXGalleryBaseInfoView(const Rect& frame, std::weak_ptr<SPXGalleryBaseInfoViewDelegate> delegate)
-    : View(frame), delegate_(std::move(delegate)) {
-    platform::ui::ScreenChange::coverScreenWith(*this);
-}
+    : View(frame), delegate_(std::move(delegate)) {}
 
 void SPXGalleryBaseInfoView::commonInit() {
     const double W = bounds().size.width, H = bounds().size.height;

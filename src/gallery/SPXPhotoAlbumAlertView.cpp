@@ -5,7 +5,6 @@
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ScreenChange.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
 
@@ -41,7 +40,6 @@ std::shared_ptr<platform::ui::Label> textLabel(const std::string& text, std::uin
 
 std::shared_ptr<SPXPhotoAlbumAlertView> SPXPhotoAlbumAlertView::create(const Rect& frame) {
     auto view = std::make_shared<SPXPhotoAlbumAlertView>(frame);
-    platform::ui::ScreenChange::coverScreenWith(*view);
     view->build();
     return view;
 }

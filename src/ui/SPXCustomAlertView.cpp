@@ -9,7 +9,6 @@
 #include "foundation/SPXUtility.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/ScreenChange.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/KeyframeAnimation.h"
 #include "platform/ui/Label.h"
@@ -110,9 +109,7 @@ struct SPXCustomAlertView::TopPart {
 
 // ---- Creation ----
 
-SPXCustomAlertView::SPXCustomAlertView(const Rect& frame, std::int32_t style) : View(frame), style_(style) {
-    platform::ui::ScreenChange::coverScreenWith(*this);
-}
+SPXCustomAlertView::SPXCustomAlertView(const Rect& frame, std::int32_t style) : View(frame), style_(style) {}
 
 SPXCustomAlertView::~SPXCustomAlertView() = default;
 

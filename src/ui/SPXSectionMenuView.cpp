@@ -5,7 +5,6 @@
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXUtility.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/ScreenChange.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "skin/SPXSkinManager+Common.h"
@@ -58,9 +57,7 @@ std::shared_ptr<SPXSectionMenuView> SPXSectionMenuView::initWithTitle_icon(std::
 }
 
 SPXSectionMenuView::SPXSectionMenuView(std::vector<std::string> titles, std::vector<ImagePtr> icons)
-    : platform::ui::View(Rect()), titles_(std::move(titles)), icons_(std::move(icons)) {
-    platform::ui::ScreenChange::coverScreenWith(*this);
-}
+    : platform::ui::View(Rect()), titles_(std::move(titles)), icons_(std::move(icons)) {}
 
 SPXSectionMenuView::~SPXSectionMenuView() { setDelegate({}); }
 

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <typeinfo>
 
 #include "camera/SPXCameraFocusView.h"
 #include "camera/SPXCameraGridView.h"
@@ -64,6 +65,8 @@
 #include "platform/system/VolumeButtonWatcher.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ClickRow.h"
+#include "support/DoubleClicks.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
@@ -1114,6 +1117,93 @@ TEST_F(SPXCameraViewControllerTest, OnePopUpMenuAtATimeAndNoResetButtonWhileOneS
     camera->resetStatus();
     EXPECT_EQ(state->selectedFilterId(), 0);
     EXPECT_EQ(camera->resetButton()->alpha(), 0);
+}
+
+// A desktop double click (0.45 s apart) on the filter, stamp or frame button: the first click
+// brings up the pop-up menu over the button, and the second, meant for the button, reaches
+// nothing in the menu: no look, stamp or frame is chosen and the menu stays.
+TEST_F(SPXCameraViewControllerTest, ADoubleClickOnAPopUpMenuButtonChoosesNothingInTheMenu) {
+    ASSERT_NO_FATAL_FAILURE(openCameraInWindow());
+    RunLoop::main().runFor(1.0);  // the bars' coming in takes no touches while it runs
+    auto state = SPXCameraStatusManager::sharedInstance();
+    auto bottom = camera->cameraBottomMenuView();
+    const struct {
+        const char* name;
+        std::shared_ptr<platform::ui::Button> button;
+        std::uint32_t menu;
+        bool inSecondRow;  // shown once the bar's second row is open
+    } cases[] = {{"filter", bottom->filterButton(), 1, false},
+                 {"stamp", bottom->stampButton(), 2, true},
+                 {"frame", bottom->frameButton(), 3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.inSecondRow && !state->isBottomSubMenuOpen()) {
+            bottom->subMenuButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+            RunLoop::main().runFor(1.0);
+        }
+        ASSERT_TRUE(c.button && c.button->window());
+        const auto bounds = c.button->bounds();
+        const Point at = c.button->convertPoint_toView(Point{bounds.midX(), bounds.midY()}, nullptr);
+        {
+            auto reached = window->hitTest_withEvent(at, nullptr);
+            const platform::ui::View* shown = reached.get();
+            ASSERT_TRUE(reached && reached->isDescendantOfView(c.button.get()))
+                << "a click there reaches " << (shown ? typeid(*shown).name() : "nothing");
+        }
+        platform::ui::ClickRow clicks;
+        auto click = [&] {
+            const double now = Clock::now();
+            auto touches = platform::ui::EventInjector::touchDown({at}, nullptr, now, clicks.press(at, now));
+            clicks.made(touches);
+            platform::ui::EventInjector::wait(0.05);
+            platform::ui::EventInjector::touchUp(touches);
+        };
+        click();
+        platform::ui::EventInjector::wait(0.4);
+        ASSERT_EQ(state->currentShowingToastMenuName(), c.menu);
+        // The premise: what lies under the pointer now is the menu, not the button.
+        auto menu = camera->toastMenuViewWithName(c.menu);
+        auto under = window->hitTest_withEvent(at, nullptr);
+        ASSERT_TRUE(under && under->isDescendantOfView(menu.get()));
+
+        click();
+        platform::ui::EventInjector::wait(0.5);
+        EXPECT_EQ(state->currentShowingToastMenuName(), c.menu);
+        EXPECT_EQ(state->selectedFilterId(), 0);
+        EXPECT_FALSE(state->isStampApplied());
+        EXPECT_FALSE(state->isFrameApplied());
+        camera->hideToastMenuWithAnimation(false);
+        platform::ui::EventInjector::wait(0.5);
+    }
+}
+
+// Every control one can click on the camera screen, double-clicked (0.45 s apart) on a fresh
+// camera: whatever the first click brings up (a pop-up menu, a row of options, another screen),
+// the second reaches the first click's view or nothing.
+TEST_F(SPXCameraViewControllerTest, EveryControlDoubleClickedGivesTheSecondClickToTheFirstsViewOrNothing) {
+    ASSERT_NO_FATAL_FAILURE(openCameraInWindow());
+    RunLoop::main().runFor(1.0);
+    const auto centres = snapora::testing::clickableControls(window);
+    ASSERT_GE(centres.size(), 8u) << "the camera's bars";
+    for (std::size_t i = 0; i < centres.size(); ++i) {
+        const Point at = centres[i];
+        SCOPED_TRACE("the control at " + std::to_string(at.x) + ", " + std::to_string(at.y));
+        if (i > 0) {
+            TearDown();
+            SetUp();
+            ASSERT_NO_FATAL_FAILURE(openCameraInWindow());
+            RunLoop::main().runFor(1.0);
+        }
+        const auto clicks = snapora::testing::doubleClick(at, 0.45);
+        ASSERT_TRUE(clicks.first);
+        if (!clicks.secondReachedTheFirstsViewOrNothing()) {
+            const platform::ui::View& first = *clicks.first;
+            const platform::ui::View& second = *clicks.second;
+            ADD_FAILURE() << "the second click reached a " << typeid(second).name() << ", not the first's "
+                          << typeid(first).name();
+        }
+        platform::ui::EventInjector::wait(0.5);
+    }
 }
 
 TEST_F(SPXCameraViewControllerTest, ATouchOnTheBottomBarStopsTheCountdownAndFoldsTheTopMenu) {

@@ -55,6 +55,7 @@
 #include "store/SPXStampStoreTableViewController.h"
 #include "store/SPXStoreButton.h"
 #include "support/ContentServer.h"
+#include "support/DoubleClicks.h"
 #include "support/TestSupport.h"
 #include "support/Waits.h"
 #include "ui/SPXActivityHUD.h"
@@ -578,6 +579,65 @@ TEST_F(SPXStampPickerTest, AClockStampsDoneDeliversItComposedAtTheChosenTime) {
     for (const auto& url : glyphMaps)
         EXPECT_EQ(requestsFor(url.absoluteString().substr(url.absoluteString().rfind('/'))), 1u) << url.absoluteString();
     EXPECT_FALSE(picker->clockPickerWrapperView()) << "composing removes the panel";
+}
+
+// A date or a clock stamp clicked brings up its panel (a dimmed cover and a wheel sliding up
+// over 0.3 s) over the list; double-clicked (0.45 s apart), the second click reaches the stamp's
+// button or nothing, never the panel now under the pointer.
+TEST_F(SPXStampPickerTest, ADoubleClickedDateOrClockStampGivesItsPanelNoClick) {
+    for (const auto type : {SPXCamStampV2::Date, SPXCamStampV2::Clock}) {
+        SCOPED_TRACE(type == SPXCamStampV2::Date ? "date" : "clock");
+        // The first such stamp whose button a click reaches, on the first category tab that lists one.
+        std::shared_ptr<SPXPostStampTableViewController> picker;
+        std::shared_ptr<platform::ui::Button> button;
+        std::shared_ptr<SPXCamStampV2> stamp;
+        for (SPXStampTabIndex tab = SPXStampTabIndexSponsor; tab <= SPXStampTabIndexAlphabet && !button; ++tab) {
+            SPXStampTableState state;
+            state.isMaintainPosition = true;
+            state.selectedTabIndex = tab;
+            picker = open(state);
+            RunLoop::main().runFor(0.7);  // the thumbnails' fade-in takes no touches while it runs
+            std::vector<std::shared_ptr<platform::ui::View>> pending{picker->tableView()};
+            while (!pending.empty() && !button) {
+                auto view = std::move(pending.back());
+                pending.pop_back();
+                for (const auto& sub : view->subviews()) pending.push_back(sub);
+                auto candidate = std::dynamic_pointer_cast<platform::ui::Button>(view);
+                std::shared_ptr<platform::ui::View> cell = view;
+                while (cell && !std::dynamic_pointer_cast<SPXPostStampCell>(cell)) cell = cell->superview();
+                if (!candidate || !cell) continue;
+                auto found = std::static_pointer_cast<SPXPostStampCell>(cell)->stampFromButton(*candidate);
+                const Point at = centre(*candidate);
+                auto hit = window->bounds().contains(at) ? window->hitTest_withEvent(at, nullptr) : nullptr;
+                if (found && found->type == type && hit && hit->isDescendantOfView(candidate.get())) {
+                    button = candidate;
+                    stamp = found;
+                }
+            }
+        }
+        ASSERT_TRUE(button) << "the fixture lists such a stamp on a category tab";
+        auto panel = [&]() -> std::shared_ptr<platform::ui::View> {
+            if (type == SPXCamStampV2::Date) return picker->datePickerWrapperView();
+            return picker->clockPickerWrapperView();
+        };
+        // Picked once and put back, so that its original is at hand and the panel comes at the click.
+        picker->finishWithStamp(stamp);
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return panel() != nullptr; }, snapora::testing::kHangLimit));
+        if (type == SPXCamStampV2::Date) picker->tapDatePickerCancel();
+        else picker->tapClockPickerCancel();
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return panel() == nullptr; }, snapora::testing::kHangLimit));
+
+        const Point at = centre(*button);
+        const auto clicks = snapora::testing::doubleClick(at, 0.45, [&] {
+            ASSERT_TRUE(panel()) << "the first click brought up no panel";
+            auto under = window->hitTest_withEvent(at, nullptr);
+            EXPECT_FALSE(under && under->isDescendantOfView(button.get())) << "the panel does not lie under the pointer";
+        });
+        ASSERT_TRUE(clicks.first && clicks.first->isDescendantOfView(button.get()));
+        EXPECT_TRUE(clicks.secondReachedTheFirstsViewOrNothing()) << "the second click reached the panel";
+        EXPECT_EQ(opener->composed.size(), 0u);
+        EXPECT_TRUE(opener->clocks.empty());
+    }
 }
 
 TEST_F(SPXStampPickerTest, PackMenusOpenFromTheRowsAndHistoryStampsLeaveAsIdNumbers) {

@@ -30,9 +30,11 @@
 #include "gallery/SPXSkinManager+Gallery.h"
 #include "gallery/legacy/KXSlider.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/dispatch/Clock.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/PhotoStore.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ClickRow.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImagePickerController.h"
@@ -438,6 +440,29 @@ TEST_F(SPXGalleryScreensTest, PagingKeepsOnePageAndOnlyTheShownPhotosFullImage) 
     EXPECT_EQ(SPXGalleryConfigManager::lastInfo()->state(), SPXGalleryViewStatePhotoView);
     EXPECT_EQ(SPXGalleryConfigManager::lastInfo()->assetIndex(), 3);
     EXPECT_EQ(delegate->cancels, 1);
+}
+
+// A desktop double click on the viewer's photo is its double tap: the second click reaches the
+// page the first one reached, and the photo zooms in.
+TEST_F(SPXGalleryScreensTest, ADoubleClickOnTheViewersPhotoZoomsIn) {
+    launch(config());
+    openViewerAt(2);
+    auto viewer = topViewer();
+    ASSERT_TRUE(waitForFullImage(viewer));
+    auto page = viewer->currentPage();
+    const auto before = page->zoomScale();
+    const Point at = centerOf(page);
+    platform::ui::ClickRow clicks;
+    for (int i = 0; i < 2; ++i) {
+        const double now = platform::dispatch::Clock::now();
+        auto touches = EventInjector::touchDown({at}, window, now, clicks.press(at, now));
+        clicks.made(touches);
+        EventInjector::wait(0.05);
+        EventInjector::touchUp(touches);
+        EventInjector::wait(0.1);
+    }
+    run(0.5);
+    EXPECT_GT(page->zoomScale(), before);
 }
 
 // Identifiers of a list, sorted: a wrong photo removed shows as one missing and one too many.

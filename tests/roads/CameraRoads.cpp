@@ -4,8 +4,8 @@
 // continuous, its mark at the preview's centre; the vignetting button darkens the preview's
 // corners and a second tap takes it off; turning the phone on its side (F5) turns the bars'
 // icons and the zoom label, and turning it back turns them back; a camera switch during the
-// self-timer's countdown shoots nothing. (A shot's thumbnail on the recent-photo button is
-// ShotRoad's.)
+// self-timer's countdown shoots nothing; a double click on the filter button picks no look in
+// the menu its first click opens. (A shot's thumbnail on the recent-photo button is ShotRoad's.)
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
 
@@ -327,4 +327,36 @@ TEST(CameraRoads, ASwitchDuringTheCountdownShootsNothing) {
     steps::tap(road, steps::kCameraShutter);
     EXPECT_TRUE(road.waitUntil([&] { return road.libraryPhotos().size() == 1; })) << "the shutter no longer shoots";
     steps::expectNoUnavailableBuiltScreens(road);
+}
+
+// The filter button double-clicked (0.45 s apart, within the desktop's double-click time): the
+// first click opens the filter menu, whose strip of looks now lies under the pointer, and the
+// second, meant for the button, picks none of them. Closed by a tap on the preview, the camera
+// looks as before: no look on the preview, no reset button. Judged only when the X server
+// stamped the two clicks within the double-click time; made again when it did not.
+TEST(CameraRoads, TheFilterButtonDoubleClickedPicksNoLook) {
+    steps::whileTheDoubleClickFails([](bool& doubleClicked) {
+        Road road;
+        ASSERT_TRUE(road.error().empty()) << road.error();
+        ASSERT_TRUE(steps::launchToCamera(road));
+        road.waitForStill(steps::kWholeScreen);
+        const Picture plainPreview = road.picture(steps::kCameraPreview);
+        const Picture plainBar = road.picture(steps::kCameraBottomBar);
+
+        doubleClicked = road.doubleTap(steps::kCameraFilterButton.x, steps::kCameraFilterButton.y, 0.45);
+        if (!doubleClicked) return;
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
+        road.step("double-clicked");
+        EXPECT_GT(road.picture(steps::kCameraBottomBar).difference(plainBar), 5) << "the first click opened no filter menu";
+        EXPECT_TRUE(road.logHas("a double click reaches nothing but the view the first one reached"))
+            << "the window did not keep the second click from the filter menu";
+
+        steps::tap(road, steps::kScreenCentre);
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
+        road.step("menu-closed");
+        road.expectPicture(steps::kCameraPreview, plainPreview, 3);
+        road.expectPicture(steps::kCameraBottomBar, plainBar, 3);
+    });
 }

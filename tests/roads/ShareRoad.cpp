@@ -216,7 +216,7 @@ TEST(ShareRoad, TheNoAppsAlertsConfirmDoubleClickedLeavesTheSharePageAsItWas) {
         road.waitForStill(steps::kWholeScreen);
         road.step("double-clicked");
         road.expectPicture(kBelowStatusBar, page, 6);
-        EXPECT_TRUE(road.logHas("a double click, reaches no screen that came since"))
+        EXPECT_TRUE(road.logHas("a double click reaches nothing but the view the first one reached"))
             << "the window did not keep the second click from the share page";
     });
 }

@@ -34,7 +34,6 @@
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/RotationGestureRecognizer.h"
-#include "platform/ui/ScreenChange.h"
 #include "platform/ui/Screenshot.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TextField.h"
@@ -349,12 +348,16 @@ TEST_F(WindowHostTest, ModifierDragsMakeTwoFingerGestures) {
              EXPECT_NEAR(pan.y, -100, 12);
          }},
     };
+    // One surface for all: a case's press may come within the double-click time and distance of
+    // the last case's, and such a press lands only in the view that one reached.
+    surface = std::make_shared<ui::View>(Rect(0, 0, 320, 568));
+    window->addSubview(surface);
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         scale = 0, rotation = 0, pan = {}, panTouches = 0;
-        surface = std::make_shared<ui::View>(Rect(0, 0, 320, 568));
+        const auto previous = surface->gestureRecognizers();  // a copy: removing changes the list
+        for (const auto& recognizer : previous) surface->removeGestureRecognizer(recognizer);
         surface->addGestureRecognizer(c.recognizer());
-        window->addSubview(surface);
         server.movePointer(xwindow, c.x0, c.y0);
         server.key(c.modifier, true);
         pump(0.05);
@@ -366,7 +369,6 @@ TEST_F(WindowHostTest, ModifierDragsMakeTwoFingerGestures) {
         ASSERT_TRUE(pump(1.0, [&] { return host->activeTouchCount() == 0; }));
         pump(0.05);
         c.check();
-        surface->removeFromSuperview();
     }
 }
 
@@ -546,20 +548,20 @@ private:
 }  // namespace
 
 // A double click as the desktop counts it (two presses within SDL's double-click time and
-// distance, timed by the server's stamps) whose first click changes what is in front: the second
-// click reaches nothing, however the change came (a screen presented, pushed or popped, with or
-// without animation, a dialog, a view that covers the screen put up or faded away) and whenever
-// the loop reads the clicks, and the first click's button ran once. A second click at the
-// double-click time or later, or farther away than its distance, is a tap of its own and reaches
-// what is there now, even when read together with the first (SDL's own count, by when it reads
-// them, would call those two a double click); a double click on a screen that stays gives its
-// view both clicks.
+// distance, timed by the server's stamps) whose first click changes what is under the pointer:
+// the second click reaches nothing, however the change came (a screen presented, pushed or
+// popped, with or without animation, a dialog, a plain view put up in front or faded away) and
+// whenever the loop reads the clicks, and the first click's button ran once. A second click at
+// the double-click time or later, or farther away than its distance, is a tap of its own and
+// reaches what is there now, even when read together with the first (SDL's own count, by when it
+// reads them, would call those two a double click); a double click on a view that stays under
+// the pointer gives it both clicks, even when the first brought something up elsewhere.
 // The clicks are made by the X server, which stamps a second click later than asked when it is
 // held back: a case whose premise is a double click is judged only when the server's stamps say
 // the two presses came within the double-click time, and made again (a fresh window) when not.
 TEST_F(WindowHostTest, TheSecondClickOfADoubleClickReachesNoScreenTheFirstBroughtUp) {
     using Lines = std::vector<std::string>;
-    enum class Change { Present, AnimatedPush, Push, Pop, Dialog, Cover, Uncover, None };
+    enum class Change { Present, AnimatedPush, Push, Pop, Dialog, Cover, Uncover, Aside, None };
     struct Case {
         const char* name;
         Change change;
@@ -574,8 +576,9 @@ TEST_F(WindowHostTest, TheSecondClickOfADoubleClickReachesNoScreenTheFirstBrough
         {"0.45 s, a screen pushed without animation", Change::Push, 0.45, 0, false, 1, {}},
         {"0.45 s, a screen popped without animation", Change::Pop, 0.45, 0, false, 1, {}},
         {"0.45 s, a dialog shown", Change::Dialog, 0.45, 0, false, 1, {}},
-        {"0.45 s, a view that covers the screen put up", Change::Cover, 0.45, 0, false, 1, {}},
-        {"0.45 s, a view that covered the screen faded away", Change::Uncover, 0.45, 0, false, 1, {}},
+        {"0.45 s, a view put up in front", Change::Cover, 0.45, 0, false, 1, {}},
+        {"0.45 s, a view in front faded away", Change::Uncover, 0.45, 0, false, 1, {}},
+        {"0.45 s, a view put up away from the pointer", Change::Aside, 0.45, 0, false, 2, {}},
         {"0.45 s, read late", Change::Present, 0.45, 0, true, 1, {}},
         {"0.45 s, 32 pixels away", Change::Present, 0.45, 32, false, 1, {}},
         {"0.5 s", Change::Present, 0.5, 0, false, 1, {"new began 1", "new ended 1"}},
@@ -607,7 +610,6 @@ TEST_F(WindowHostTest, TheSecondClickOfADoubleClickReachesNoScreenTheFirstBrough
             if (c.change == Change::Pop) navigation->pushViewController_animated(first, false);
             if (c.change == Change::Uncover) {
                 cover = button;
-                ui::ScreenChange::coverScreenWith(*cover);
                 window->addSubview(cover);
             }
             std::shared_ptr<ui::AlertView> dialog;
@@ -627,13 +629,17 @@ TEST_F(WindowHostTest, TheSecondClickOfADoubleClickReachesNoScreenTheFirstBrough
                     break;
                 case Change::Cover:
                     cover = logView();
-                    ui::ScreenChange::coverScreenWith(*cover);
                     window->addSubview(cover);
                     break;
                 case Change::Uncover:
                     // As the app's alert boxes go: a fade, then removal.
                     ui::View::animateWithDuration_animations_completion(
                         0.2, [view = cover] { view->setAlpha(0); }, [view = cover](bool) { view->removeFromSuperview(); });
+                    break;
+                case Change::Aside:
+                    cover = logView();
+                    cover->setFrame(Rect(0, 0, 320, 100));
+                    window->addSubview(cover);
                     break;
                 case Change::None: break;
                 }
@@ -666,8 +672,8 @@ TEST_F(WindowHostTest, TheSecondClickOfADoubleClickReachesNoScreenTheFirstBrough
             EXPECT_EQ(*log, c.reached);
             EXPECT_EQ(host->activeTouchCount(), 0u);
             // The window says so when it keeps a click from what came since.
-            const bool kept = c.change != Change::None && c.reached.empty();
-            EXPECT_EQ(logged.contains("a double click, reaches no screen that came since"), kept);
+            const bool kept = c.taps == 1 && c.reached.empty();
+            EXPECT_EQ(logged.contains("a double click reaches nothing but the view the first one reached"), kept);
             if (dialog) dialog->dismissWithClickedButtonIndex_animated(0, false);
         }
     }

@@ -1,10 +1,9 @@
 // Touches across screen changes: a touch that begins while an animated push, pop, presentation
 // or dismissal runs reaches no screen (the phone delivers none while the screens slide), judged
 // by the touch's own time stamp; a touch already down goes on, and one after the change, or after
-// a change without animation, reaches the new screen. What covers a screen counts as a change.
+// a change without animation, reaches the new screen.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -133,39 +132,4 @@ TEST_F(ScreenChangeTouchTest, ATouchIsJudgedByItsOwnTimeAndOneAlreadyDownGoesOn)
     auto later = EventInjector::touchDown({kSpot}, nullptr, after);
     EventInjector::touchUp(later, after + 0.05);
     EXPECT_EQ(take(), (Lines{"S began 1", "S ended 1"}));
-}
-
-// A view that covers the screen (an alert box, a menu, a pop-up) counts a screen change each time
-// it comes into sight or leaves it, however: put into the window or taken out, shown or hidden,
-// faded in from alpha 0 or out to it (when the fade starts); changes that leave it as much in
-// sight as before, a view not in a window, and a view that does not cover the screen count none.
-TEST_F(ScreenChangeTouchTest, AViewThatCoversTheScreenCountsAChangeAsItComesAndGoes) {
-    using platform::ui::ScreenChange;
-    using platform::ui::View;
-    auto cover = std::make_shared<View>(Rect{0, 0, 320, 568});
-    auto plain = std::make_shared<View>(Rect{0, 0, 320, 568});
-    ScreenChange::coverScreenWith(*cover);
-    const struct {
-        const char* name;
-        std::function<void()> step;
-        int counted;
-    } steps[] = {
-        {"a plain view put in and taken out", [&] { window->addSubview(plain); plain->removeFromSuperview(); }, 0},
-        {"hidden while in no window", [&] { cover->setHidden(true); }, 0},
-        {"put in hidden", [&] { window->addSubview(cover); }, 0},
-        {"shown", [&] { cover->setHidden(false); }, 1},
-        {"moved within the window", [&] { root->view()->addSubview(cover); }, 0},
-        {"half faded", [&] { cover->setAlpha(0.5f); }, 0},
-        {"faded out", [&] { View::animateWithDuration_animations_completion(0.3, [&] { cover->setAlpha(0); }, nullptr); }, 1},
-        {"faded in", [&] { cover->setAlpha(1); }, 1},
-        {"taken out", [&] { cover->removeFromSuperview(); }, 1},
-        {"put in shown", [&] { window->addSubview(cover); }, 1},
-        {"no longer covering", [&] { ScreenChange::coverScreenWith(*cover, false); cover->removeFromSuperview(); }, 0},
-    };
-    for (const auto& s : steps) {
-        SCOPED_TRACE(s.name);
-        const auto before = ScreenChange::count();
-        s.step();
-        EXPECT_EQ(ScreenChange::count() - before, static_cast<std::uint64_t>(s.counted));
-    }
 }

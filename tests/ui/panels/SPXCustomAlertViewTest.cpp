@@ -7,7 +7,6 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Layer.h"
-#include "platform/ui/ScreenChange.h"
 #include "skin/SPXSkinManager.h"
 #include "ui/SPXCustomAlertView.h"
 
@@ -179,36 +178,6 @@ TEST_F(SPXCustomAlertViewTest, LeftTapRunsOnlyTheLeftActionOnceAndTheAlertIsGone
     EXPECT_TRUE(weakAlert.expired()) << "nobody holds the alert after its removal";
     tapView(beneath);
     EXPECT_EQ(*beneathTaps, 1) << "the screen below takes touches again";
-}
-
-// The alert box is in front of the screen: its coming and its going are screen changes, which
-// the desktop window keeps a double click's second click from (as it does for pushes and the
-// platform's dialogs); a tap's going counts when the tap starts the fade, not when it ends.
-TEST_F(SPXCustomAlertViewTest, ComingAndGoingAreScreenChanges) {
-    using platform::ui::ScreenChange;
-    enum class Away { Tap, Hide, HideAll };
-    const struct {
-        const char* name;
-        bool animated;
-        Away away;
-    } cases[] = {{"animated, tapped", true, Away::Tap},
-                 {"plain, tapped", false, Away::Tap},
-                 {"hidden", false, Away::Hide},
-                 {"all hidden", true, Away::HideAll}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto before = ScreenChange::count();
-        auto alert = showQuestion(c.animated);
-        EXPECT_GT(ScreenChange::count(), before) << "the alert came without a screen change";
-        run(0.4);
-        const auto shown = ScreenChange::count();
-        if (c.away == Away::Tap) tapView(buttonWithText(alert, "Cancel"));
-        if (c.away == Away::Hide) alert->hideAlerView();
-        if (c.away == Away::HideAll) SPXCustomAlertView::hideAllCustomAlertView();
-        EXPECT_GT(ScreenChange::count(), shown) << "the alert went without a screen change";
-        run(0.5);
-        EXPECT_EQ(alert->superview(), nullptr);
-    }
 }
 
 TEST_F(SPXCustomAlertViewTest, DimmingLayerSwallowsTouchesOutsideTheBox) {
