@@ -190,6 +190,9 @@ TEST_F(WebViewTest, PagePaintsIntoTheLayerAndAnswersScripts) {
     EXPECT_EQ(webView->request()->URL().absoluteString(), "about:blank");
 
     // The frame is at the view's size times the screen scale, the blocks where the page puts them.
+    // The load may be reported finished before the page's first frame (the view's no-frame limit
+    // on a busy machine): the red block showing in the layer is the page's frame.
+    ASSERT_TRUE(waitFor([&] { return pixelAt(2 * 90, 2 * 85) == 0xffff0000u; }));
     const auto& contents = webView->layer()->contents();
     ASSERT_TRUE(contents);
     EXPECT_EQ(contents->width(), 640);
@@ -231,7 +234,7 @@ TEST_F(WebViewTest, PagePaintsIntoTheLayerAndAnswersScripts) {
 
     // A resized view resizes the page and its frames.
     webView->setFrame(Rect(0, 20, 200, 300));
-    ASSERT_TRUE(waitFor([&] { return webView->layer()->contents()->width() == 400; }, 20));
+    ASSERT_TRUE(waitFor([&] { return webView->layer()->contents()->width() == 400; }));
     EXPECT_EQ(webView->layer()->contents()->height(), 600);
     EXPECT_EQ(js("window.innerWidth + 'x' + window.innerHeight"), "200x300");
     EXPECT_EQ(pixelAt(2 * 90, 2 * 85), 0xffff0000u);
