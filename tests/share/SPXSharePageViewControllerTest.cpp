@@ -29,6 +29,7 @@
 #include "settings/SettingsPageViewController.h"
 #include "skin/UINavigationItemSPXAdditions.h"
 #include "support/DesktopApplications.h"
+#include "support/Waits.h"
 
 using platform::ui::Application;
 using sharetest::tap;
@@ -363,7 +364,7 @@ TEST_F(SharePageTest, OthersHandsTheJpegToTheChosenDesktopApplication) {
     tap(menu->buttonAtIndex(0));
     run(0.5);
     EXPECT_FALSE(page->isDisableButton()) << "the dismissed menu did not unlock the buttons";
-    ASSERT_TRUE(waitForFile(inbox / "received.log", 10)) << "the desktop application received nothing";
+    ASSERT_TRUE(waitForFile(inbox / "received.log", snapora::testing::kHangLimit)) << "the desktop application received nothing";
     EXPECT_EQ(readFile(inbox / "snapora_shareimage.jpg"), readFile(file)) << "not the JPEG byte for byte";
     auto received = platform::graphics::Image::imageWithContentsOfFile((inbox / "snapora_shareimage.jpg").string());
     ASSERT_TRUE(received);
@@ -441,7 +442,7 @@ TEST_F(SharePageTest, InstagramGetsTheSquareWithItsTypeAndCaption) {
     crop->handleSendButton();
     const auto file = std::filesystem::path(platform::foundation::Sandbox::current().caches()) / "snapora_shareimage.igo";
     platform::dispatch::RunLoop::main().runUntil([&] { return page->docInteractionController() && page->docInteractionController()->openInMenu(); },
-                                                 10);
+                                                 snapora::testing::kHangLimit);
     auto controller = page->docInteractionController();
     ASSERT_TRUE(controller);
     ASSERT_TRUE(std::filesystem::exists(file));
@@ -456,7 +457,7 @@ TEST_F(SharePageTest, InstagramGetsTheSquareWithItsTypeAndCaption) {
     tap(menu->buttonAtIndex(0));
     run(0.5);
     EXPECT_TRUE(SPXSettings::shouldHideInstagramCropView()) << "the hand-over to the application was not noted";
-    ASSERT_TRUE(waitForFile(inbox / "received.log", 10));
+    ASSERT_TRUE(waitForFile(inbox / "received.log", snapora::testing::kHangLimit));
     EXPECT_EQ(readFile(inbox / "snapora_shareimage.igo"), readFile(file));
     // Going to the background closes the crop screen and uses the note up.
     platform::foundation::NotificationCenter::defaultCenter().post(platform::ui::kUIApplicationDidEnterBackgroundNotification);
@@ -589,7 +590,7 @@ TEST_F(SharePageTest, WithAnAccountTheComposerPostsThePhotoAndCountsIt) {
     auto composer = std::dynamic_pointer_cast<platform::system::SocialComposer>(router->presentedViewController());
     ASSERT_TRUE(composer) << "no composer was presented";
     composer->post();
-    platform::dispatch::RunLoop::main().runUntil([&] { return !router->presentedViewController(); }, 10);
+    platform::dispatch::RunLoop::main().runUntil([&] { return !router->presentedViewController(); }, snapora::testing::kHangLimit);
     run(0.5);
     EXPECT_EQ(posts.load(), 1);
     EXPECT_GT(photoBytes.load(), 0u);

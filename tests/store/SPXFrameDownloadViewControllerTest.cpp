@@ -141,7 +141,7 @@ protected:
         window.reset();
         RunLoop::main().runFor(0.3);
         if (auto manager = SPXManualFrameDownloadManager::defaultManager()) {
-            EXPECT_TRUE(manager->downloadQueue()->waitUntilAllOperationsAreFinished(10));
+            EXPECT_TRUE(manager->downloadQueue()->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
         }
         SPXManualFrameDownloadManager::resetForTesting();
         SPXClient::resetForTesting();
