@@ -522,7 +522,7 @@ TEST_F(SPXFrameDownloadViewControllerTest, SampleViewerPagesAndClosesWithTheNoti
     // Double tap zooms to 2x, a second one back to 1x. The zoom animates, and its last frame lands
     // exactly on its scale: a frame before it may be within any tolerance of it.
     viewer->handleDoubleTapGesture(platform::graphics::Point(10, 10));
-    EXPECT_TRUE(snapora::testing::runUntil([&] { return viewer->pageScrollView(1)->zoomScale() == 2; }))
+    ASSERT_TRUE(snapora::testing::runUntil([&] { return viewer->pageScrollView(1)->zoomScale() == 2; }))
         << viewer->pageScrollView(1)->zoomScale();
     EXPECT_GE(viewer->pageScrollView(1)->contentOffset().x, 0);
     viewer->handleDoubleTapGesture(platform::graphics::Point(10, 10));
