@@ -19,6 +19,7 @@
 #include "platform/ui/Application.h"
 #include "support/TestSupport.h"
 #include "ui/SPXCustomAlertView.h"
+#include "support/Waits.h"
 
 namespace app_delegate_life_cycle_test {
 
@@ -230,7 +231,7 @@ TEST_F(LifeCycleTest, TheBackgroundTaskRunsTheCleanUpAndEndsItself) {
     app().simulateEnterBackground();
     EXPECT_NE(delegate->mBackgroundTask(), platform::ui::kBackgroundTaskInvalid);
     ASSERT_TRUE(apptest::waitReally(
-        [&] { return delegate->mBackgroundTask() == platform::ui::kBackgroundTaskInvalid; }, 10.0));
+        [&] { return delegate->mBackgroundTask() == platform::ui::kBackgroundTaskInvalid; }, snapora::testing::kHangLimit));
     EXPECT_FALSE(fs::exists(old));
     EXPECT_EQ(app().openBackgroundTaskCountForTesting(), 0u);
 }

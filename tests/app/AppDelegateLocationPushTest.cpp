@@ -12,6 +12,7 @@
 #include "platform/net/ServerConfiguration.h"
 #include "platform/ui/Application.h"
 #include "support/ContentServer.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -117,10 +118,10 @@ TEST_F(LocationPushTest, ATappedPushOpensItsLinkOnlyFromTheBackground) {
 
 TEST_F(LocationPushTest, TheTokenArrivesOnTheNextTurnAndIsKept) {
     launch();
-    ASSERT_TRUE(apptest::waitReally([&] { return delegate->deviceToken().has_value(); }, 5.0));
+    ASSERT_TRUE(apptest::waitReally([&] { return delegate->deviceToken().has_value(); }, snapora::testing::kHangLimit));
     EXPECT_EQ(delegate->deviceToken()->size(), 32u);
     auto manager = SPXRemoteNotificationManager::getInstance();
-    ASSERT_TRUE(apptest::waitReally([&] { return manager->deviceTokenString().has_value(); }, 5.0));
+    ASSERT_TRUE(apptest::waitReally([&] { return manager->deviceTokenString().has_value(); }, snapora::testing::kHangLimit));
     EXPECT_EQ(*manager->deviceTokenString(), SPXRemoteNotificationManager::stringWithHexBytes(*delegate->deviceToken()));
     EXPECT_TRUE(SPXRemoteNotificationManager::enabledRemoteNotification());
 }
@@ -138,7 +139,7 @@ TEST_F(LocationPushTest, RegistrationReachesTheContentServer) {
             if (request.path == "/push/register") return true;
         return false;
     };
-    const bool arrived = apptest::waitReally(registered, 10.0);
+    const bool arrived = apptest::waitReally(registered, snapora::testing::kHangLimit);
     ASSERT_TRUE(arrived);
     for (const auto& request : server->requests()) {
         if (request.path != "/push/register") continue;
@@ -163,9 +164,9 @@ TEST_F(LocationPushTest, AFailedRequestIsRepeatedByThePushOptionWhenTheNetworkRe
     SPXClient::resetForTesting();
     launch();
     auto count = [&](const char* path) { return server->requestsForPath(path).size(); };
-    ASSERT_TRUE(apptest::waitReally([&] { return count("/push/register") == 1; }, 10.0));
+    ASSERT_TRUE(apptest::waitReally([&] { return count("/push/register") == 1; }, snapora::testing::kHangLimit));
     auto manager = SPXRemoteNotificationManager::getInstance();
-    ASSERT_TRUE(apptest::waitReally([&] { return manager->isRegisterSuccess(); }, 5.0));
+    ASSERT_TRUE(apptest::waitReally([&] { return manager->isRegisterSuccess(); }, snapora::testing::kHangLimit));
 
     manager->reachabilityChanged();
     apptest::waitReally([] { return false; }, 0.3);
@@ -174,14 +175,14 @@ TEST_F(LocationPushTest, AFailedRequestIsRepeatedByThePushOptionWhenTheNetworkRe
     manager->setIsRegisterSuccess(false);
     SPXSettings::setPushNotificationMode_isSync(2, true);
     manager->reachabilityChanged();
-    EXPECT_TRUE(apptest::waitReally([&] { return count("/push/unregister") == 1; }, 10.0));
+    EXPECT_TRUE(apptest::waitReally([&] { return count("/push/unregister") == 1; }, snapora::testing::kHangLimit));
     // The unregistration's answer reaches the manager before the next option is tried.
-    EXPECT_TRUE(apptest::waitReally([&] { return manager->isRegisterSuccess(); }, 10.0));
+    EXPECT_TRUE(apptest::waitReally([&] { return manager->isRegisterSuccess(); }, snapora::testing::kHangLimit));
 
     manager->setIsRegisterSuccess(false);
     SPXSettings::setPushNotificationMode_isSync(1, true);
     manager->reachabilityChanged();
-    EXPECT_TRUE(apptest::waitReally([&] { return count("/push/register") == 2; }, 10.0));
+    EXPECT_TRUE(apptest::waitReally([&] { return count("/push/register") == 2; }, snapora::testing::kHangLimit));
     SPXClient::resetForTesting();
     platform::net::Reachability::setOverrideStatus(std::nullopt);
 }
@@ -194,7 +195,7 @@ TEST_F(LocationPushTest, LeavingTheLanguagePageRegistersThePushAgainWhileItIsOn)
     SPXClient::resetForTesting();
     launch();
     auto count = [&] { return server->requestsForPath("/push/register").size(); };
-    ASSERT_TRUE(apptest::waitReally([&] { return count() == 1; }, 10.0));
+    ASSERT_TRUE(apptest::waitReally([&] { return count() == 1; }, snapora::testing::kHangLimit));
     // Pushes off: leaving the page sends nothing; on: the token is registered again, with the
     // language just chosen.
     for (const std::int64_t mode : {2, 1}) {
@@ -203,7 +204,7 @@ TEST_F(LocationPushTest, LeavingTheLanguagePageRegistersThePushAgainWhileItIsOn)
         page->loadViewIfNeeded();
         page->dismissCurrentPage();
     }
-    EXPECT_TRUE(apptest::waitReally([&] { return count() == 2; }, 10.0));
+    EXPECT_TRUE(apptest::waitReally([&] { return count() == 2; }, snapora::testing::kHangLimit));
     apptest::waitReally([] { return false; }, 0.5);
     EXPECT_EQ(count(), 2u);
     SPXClient::resetForTesting();

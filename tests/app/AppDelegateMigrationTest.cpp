@@ -4,6 +4,7 @@
 #include "filters/SPXFilterManager.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/photos/PhotoStore.h"
+#include "support/Waits.h"
 
 #include <filesystem>
 #include <fstream>
@@ -148,7 +149,7 @@ TEST_F(MigrationTest, ALibraryThatAnswersSwitchesLocationSavingOnAndLoadsTheCame
         journal->clear();
         delegate->checkAssetsLibraryAccessable();
         if (allowed) {
-            EXPECT_TRUE(apptest::waitReally([&] { return notedLast(journal, "loadAssetLibrary"); }, 10));
+            EXPECT_TRUE(apptest::waitReally([&] { return notedLast(journal, "loadAssetLibrary"); }, snapora::testing::kHangLimit));
         } else {
             // The library answers on its serial queue: once that is through, so is the refusal.
             platform::photos::PhotoStore::shared()->queue()->sync([] {});

@@ -11,6 +11,7 @@
 #include "platform/system/Pasteboard.h"
 #include "platform/ui/Application.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ protected:
         return platform::ui::Application::sharedApplication().receiveURL(*URL::URLWithString(text), source);
     }
     // Serves the loop until the top screen is the named one, or for a short real time.
-    bool waitForTop(const std::string& name, double seconds = 3.0) {
+    bool waitForTop(const std::string& name, double seconds = snapora::testing::kHangLimit) {
         return apptest::waitReally([&] { return top() == name; }, seconds);
     }
     void settle() { apptest::waitReally([] { return false; }, 0.3); }
@@ -163,7 +164,7 @@ TEST_F(URLEntryTest, AnUnreadableImageHandedOverIsToldNotOnlyLogged) {
     EXPECT_TRUE(apptest::waitReally([&] {
         const auto texts = apptest::customAlertTexts();
         return std::find(texts.begin(), texts.end(), told) != texts.end();
-    }, 3));
+    }, snapora::testing::kHangLimit));
     EXPECT_EQ(top(), before);
     SPXCustomAlertView::hideAllCustomAlertView();
 }

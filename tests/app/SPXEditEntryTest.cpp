@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 #include "foundation/SPXUtility.h"
 #include "platform/graphics/Bitmap.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST_F(RouterTest, AnExternalEditWithoutCropGetsTheSquareImagesAndReplacesTheSta
     EXPECT_EQ(editor->cropImage()->size().width, editor->cropImage()->size().height);
     EXPECT_EQ(editor->initialCanvasRect().size.height, 568.0f - 160.0f);
     // The source square is made off the main thread and handed over on the main queue.
-    ASSERT_TRUE(apptest::waitReally([&] { return editor->saveSourceImage() != nullptr; }, 10.0));
+    ASSERT_TRUE(apptest::waitReally([&] { return editor->saveSourceImage() != nullptr; }, snapora::testing::kHangLimit));
     EXPECT_EQ(editor->saveSourceImage()->size().width, 1000.0f);
     EXPECT_EQ(router->cameraViewController(), nullptr);
 

@@ -7,6 +7,7 @@
 #include "gallery/SPXGalleryLocaleManager.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -373,14 +374,14 @@ TEST_F(FlowTest, PickedPhotoGoesThroughTheCropPageToTheEditorAndBeauty) {
     auto beauty = [&] {
         return std::dynamic_pointer_cast<SPXBeautyImageEditViewController>(router->presentedViewController());
     };
-    loop.runUntil([&] { return beauty() != nullptr; }, 20);
+    loop.runUntil([&] { return beauty() != nullptr; }, snapora::testing::kHangLimit);
     auto editor = std::dynamic_pointer_cast<apptest::TestEditor>(router->topViewController());
     ASSERT_TRUE(editor);
     ASSERT_TRUE(editor->cropImage());
     EXPECT_EQ(editor->cropImage()->size(), (platform::graphics::Size{408, 306}));
     EXPECT_EQ(editor->initialCanvasRect().size, (platform::graphics::Size{320, 240}));
     EXPECT_TRUE(beauty());
-    loop.runUntil([&] { return editor->saveSourceImage() != nullptr; }, 20);
+    loop.runUntil([&] { return editor->saveSourceImage() != nullptr; }, snapora::testing::kHangLimit);
     ASSERT_TRUE(editor->saveSourceImage());
     EXPECT_EQ(editor->saveSourceImage()->size(), (platform::graphics::Size{1200, 900}));
     platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();

@@ -57,6 +57,7 @@
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXPinSlider.h"
 #include "ui/SPXStrokeLabel.h"
+#include "support/Waits.h"
 
 using platform::dispatch::RunLoop;
 using platform::graphics::Image;
@@ -153,7 +154,7 @@ protected:
     // The filter helper's renders, and their results on the main queue.
     void waitForFilter() {
         for (int i = 0; i < 3; ++i) {
-            (void)editor->filterHelper()->waitUntilAllOperationsAreFinished(30);
+            (void)editor->filterHelper()->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit);
             run(0.2);
         }
     }
@@ -253,9 +254,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TheHubHandsTheWorkingPhotoToTheBrid
     beauty->setDataSource(std::dynamic_pointer_cast<SPXBeautyImageEditViewControllerDataSource>(editor));
     beauty->setBeautyHelper(editor->beautyHelper());
     beauty->loadViewIfNeeded();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (helper->beautyAppliedImage() != working && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    snapora::testing::sleepUntil([&] { return helper->beautyAppliedImage() == working; });
     EXPECT_EQ(helper->beautyAppliedImage(), working) << "the photo waits for the main loop";
     editor->presentViewController_animated_completion(beauty, false);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return beauty->isOpeningFinished(); }, 60));
@@ -1589,7 +1588,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, ATouchCommitPastFiveChangesMakesOri
     beauty->touchOkButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
     EXPECT_TRUE(layer->animationForKey(SPXBeautyController::kBlinkAnimationKey)) << "no reminder after the commit";
     EXPECT_GT(ignoreCount(), ignoreBefore) << "touches wait for the committed photo";
-    platform::dispatch::RunLoop::main().runUntil([&] { return ignoreCount() == ignoreBefore; }, 30);
+    platform::dispatch::RunLoop::main().runUntil([&] { return ignoreCount() == ignoreBefore; }, snapora::testing::kHangLimit);
     EXPECT_EQ(ignoreCount(), ignoreBefore);
 }
 

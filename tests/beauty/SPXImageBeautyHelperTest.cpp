@@ -116,7 +116,7 @@ TEST_F(SPXImageBeautyHelperTest, ANewRetouchCancelsTheWaitingOneOnly) {
         blockerRan = true;
         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     });
-    for (int i = 0; i < 5000 && !blockerRan; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    snapora::testing::sleepUntil([&] { return blockerRan.load(); });
     ASSERT_TRUE(blockerRan);
     std::vector<int> done;
     auto model = std::make_shared<SPXOperationModel>();
@@ -140,7 +140,7 @@ TEST_F(SPXImageBeautyHelperTest, ANewRetouchCancelsTheWaitingOneOnly) {
     request(3);  // cancels 2
     release = true;
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !done.empty() && toneDone; }, snapora::testing::kHangLimit));
-    ASSERT_TRUE(helper->waitUntilAllOperationsAreFinished(10));
+    ASSERT_TRUE(helper->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
     RunLoop::main().runFor(0.05);
     EXPECT_EQ(done, std::vector<int>{3});
     // The tone pass ran before the last retouch, on an image of none: it reports nil.
@@ -158,7 +158,7 @@ TEST_F(SPXImageBeautyHelperTest, CancellingTheQueuedRetouchAnswersItsTouchReques
     EXPECT_EQ(helper->cancelQueuedRetouch(), 4);
     EXPECT_EQ(helper->cancelQueuedRetouch(), 0);
     helper->operationQueue()->setSuspended(false);
-    ASSERT_TRUE(helper->waitUntilAllOperationsAreFinished(10));
+    ASSERT_TRUE(helper->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
     RunLoop::main().runFor(0.05);
     EXPECT_FALSE(called);
 }
@@ -270,7 +270,7 @@ TEST_F(SPXImageBeautyHelperTest, ADroppedBridgeCancelsItsWaitingRenders) {
     // The bridge goes; its destructor cancels the waiting request, so nothing is reported.
     helper.reset();
     queue->setSuspended(false);
-    (void)queue->waitUntilAllOperationsAreFinished(10);
+    (void)queue->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit);
     RunLoop::main().runFor(0.05);
     EXPECT_FALSE(done);
 }

@@ -15,6 +15,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/gl/GLContext.h"
 #include "platform/graphics/Bitmap.h"
+#include "support/Waits.h"
 
 using platform::capture::CaptureDevice;
 using platform::capture::CaptureDeviceCapabilities;
@@ -92,7 +93,7 @@ TEST_F(SPXCamManagerTest, StartWaitsAFractionOfASecondUnlessInBackgroundMode) {
     EXPECT_FALSE(manager->isRunning());
     RunLoop::main().runFor(0.1);
     EXPECT_TRUE(manager->isRunning());
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return recorder->starts >= 1; }, 5));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return recorder->starts >= 1; }, snapora::testing::kHangLimit));
 
     // A running session is left alone.
     manager->startCameraCapture();
@@ -196,10 +197,10 @@ TEST_F(SPXCamManagerTest, FramesAreDroppedInBackgroundModeAndWhileSkipping) {
     auto frame = platform::graphics::Bitmap::createFilled(160, 120, 0xFF336699);
     source->deliverFrame(frame);
     source->deliverFrame(frame);
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return manager->skipFrameCount() == 0; }, 10));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return manager->skipFrameCount() == 0; }, snapora::testing::kHangLimit));
     EXPECT_EQ(recorder->frames, 0);
     source->deliverFrame(frame);
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return recorder->frames >= 1; }, 10));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return recorder->frames >= 1; }, snapora::testing::kHangLimit));
 }
 
 TEST_F(SPXCamManagerTest, ToggleSwitchesAfterADelayEachTime) {
@@ -256,13 +257,13 @@ TEST_F(SPXCamManagerTest, AClosedFramePathReportsNothingMoreAndWaitsForTheFrameO
                 if (closing->closed) ++handedAfterClose;
             }
         });
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return closing->frames >= 2 + round % 3; }, 20));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return closing->frames >= 2 + round % 3; }, snapora::testing::kHangLimit));
         manager->closeFrameDelivery();
         EXPECT_FALSE(closing->inside) << "round " << round << ": a report was still running after the close";
         closing->closed = true;
         EXPECT_TRUE(manager->isFrameDeliveryClosed());
         // Frames keep coming for a while; none of them is reported.
-        EXPECT_TRUE(RunLoop::main().runUntil([&] { return handedAfterClose >= 5; }, 20));
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return handedAfterClose >= 5; }, snapora::testing::kHangLimit));
         feeding = false;
         feeder.join();
         RastelRunOnProcessingQueueSync([] {});

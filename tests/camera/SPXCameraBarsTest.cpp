@@ -26,6 +26,7 @@
 #include "platform/ui/Event.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
+#include "support/Waits.h"
 
 using platform::dispatch::Clock;
 using platform::dispatch::ManualClock;
@@ -442,7 +443,7 @@ TEST_F(SPXCameraBarsTest, TheRecentPhotoShowsTransparentPartsAsTheGridDoes) {
     recent->setPhAsset(photos->objectAtIndex(0));
     bar->updateRecentAsset(recent);
     bar->loadRecentPhotoThumbnailFromRecentAsset();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return bar->recentPhotoImageView()->image() != nullptr; }, 20));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return bar->recentPhotoImageView()->image() != nullptr; }, snapora::testing::kHangLimit));
     auto shown = bar->recentPhotoImageView()->image()->CGImage();
     ASSERT_TRUE(shown);
     const auto grey = SPXGalleryAssetCell::thumbnailBackgroundColor();

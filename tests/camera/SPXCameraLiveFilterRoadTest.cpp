@@ -31,6 +31,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/Window.h"
+#include "support/Waits.h"
 
 using platform::capture::CaptureDevice;
 using platform::capture::StepFrameSource;
@@ -74,7 +75,7 @@ protected:
                 source->deliverFrame(scene);
                 return camera->camManager()->isRunning() && camera->cameraOutput() != nullptr && camera->liveController();
             },
-            20));
+            snapora::testing::kHangLimit));
         filters = std::dynamic_pointer_cast<SPXLiveFilterController>(camera->liveController()->liveFilterController());
         ASSERT_TRUE(filters);
     }
@@ -94,7 +95,7 @@ protected:
                 source->deliverFrame(scene);
                 return FilterFioroCurrentFilterID() == filterId;
             },
-            20);
+            snapora::testing::kHangLimit);
         EXPECT_TRUE(built) << "the chain never ran look " << filterId;
     }
     // Feeds frames until the preview's centre shows the colour (0xRRGGBB, within 8 per channel).
@@ -110,7 +111,7 @@ protected:
                     if (std::abs(int((pixel >> shift) & 0xFF) - int((rgb >> shift) & 0xFF)) > 8) return false;
                 return true;
             },
-            20);
+            snapora::testing::kHangLimit);
         EXPECT_TRUE(shown) << std::hex << "the preview shows " << (pixel & 0xFFFFFF) << " instead of " << rgb;
     }
     std::int64_t indexOfId(int id) const { return camera->filterManager()->filterIndexForFilterID(id); }
@@ -153,7 +154,7 @@ TEST_F(SPXCameraLiveFilterRoadTest, AMenuTapRebuildsTheChainWithTheLookAndItsPat
             source->deliverFrame(scene);
             return FilterFioroCurrentParam().patternId == state->selectedFilterPatternId();
         },
-        20));
+        snapora::testing::kHangLimit));
 }
 
 TEST_F(SPXCameraLiveFilterRoadTest, SwipesStepThroughRandomLooksAndBack) {
@@ -231,7 +232,7 @@ TEST_F(SPXCameraLiveFilterRoadTest, TheOutFocusButtonPlacesTheOverlayAndBlursThr
             source->deliverFrame(scene);
             return FilterFioroCurrentParam().outFocusType == 0;
         },
-        20));
+        snapora::testing::kHangLimit));
     EXPECT_EQ(FilterFioroCurrentParam().outFocusRadius, state->outFocusRadius());
     RunLoop::main().runFor(2.0);
     EXPECT_FALSE(camera->isOutFocusLayerShowing());
@@ -251,7 +252,7 @@ TEST_F(SPXCameraLiveFilterRoadTest, TheOutFocusButtonPlacesTheOverlayAndBlursThr
             source->deliverFrame(scene);
             return FilterFioroCurrentParam().outFocusCenter == state->outFocusCenter();
         },
-        20));
+        snapora::testing::kHangLimit));
     window->setRootViewController(nullptr);
 
     // The reset puts out-focus and vignetting off.
@@ -271,7 +272,7 @@ TEST_F(SPXCameraLiveFilterRoadTest, TheOutFocusButtonPlacesTheOverlayAndBlursThr
             source->deliverFrame(scene);
             return state->devicePositionMode() != position && !camera->isShowingShutter() && !camera->isShutterAnimating();
         },
-        10))
+        snapora::testing::kHangLimit))
         << "no switch with the area off";
     EXPECT_FALSE(platform::ui::Application::sharedApplication().isIgnoringInteractionEvents());
 }

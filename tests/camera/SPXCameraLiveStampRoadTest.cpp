@@ -117,7 +117,7 @@ protected:
     }
     void TearDown() override {
         if (camera && camera->camManager()) camera->camManager()->stopCameraCapture();
-        if (camera) (void)camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10);
+        if (camera) (void)camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit);
         camera.reset();
         stamps.reset();
         SPXCameraStatusManager::resetForTesting();

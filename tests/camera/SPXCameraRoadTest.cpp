@@ -4,6 +4,7 @@
 #include "foundation/SPXCameraStatusManager.h"
 #include "platform/capture/CaptureDevice.h"
 #include "platform/gl/GLContext.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST_F(SPXCameraRoadTest, StartTypeTenOpensTheCameraAndItsHomeButtonShowsHome) {
     ASSERT_EQ(stack(), (Names{"SPXHomeViewController", "SPXCameraViewController"}));
     auto camera = std::dynamic_pointer_cast<SPXCameraViewController>(router->cameraViewController());
     ASSERT_TRUE(camera);
-    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return camera->camManager()->isRunning(); }, 10));
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return camera->camManager()->isRunning(); }, snapora::testing::kHangLimit));
 
     camera->goToHomeWithCameraCloseModeType(1);
     run(1.0);

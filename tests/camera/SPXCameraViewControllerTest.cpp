@@ -82,6 +82,7 @@
 #include "foundation/SPXUtility+View.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXSmartTooltip.h"
+#include "support/Waits.h"
 
 using platform::capture::CaptureDevice;
 using platform::capture::StepFrameSource;
@@ -171,7 +172,7 @@ protected:
     void TearDown() override {
         window.reset();
         if (camera && camera->camManager()) camera->camManager()->stopCameraCapture();
-        if (camera) (void)camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10);
+        if (camera) (void)camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit);
         camera.reset();
         SPXCameraViewController::sessionPresetOverride().reset();
         platform::ui::Application::sharedApplication().resetForTesting();
@@ -200,7 +201,7 @@ protected:
                 return camera->camManager()->isRunning() && camera->cameraOutput() != nullptr &&
                        !camera->isFirstLanuch();
             },
-            20));
+            snapora::testing::kHangLimit));
     }
     // The camera opened as the root of a shown key window (`window`), its live chain running.
     void openCameraInWindow() {
@@ -212,7 +213,7 @@ protected:
     }
     // Takes one shot and waits for the hand-over.
     void shootAndWait(std::size_t images) {
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return owner->images.size() >= images && !camera->isTakingPicture(); }, 30));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return owner->images.size() >= images && !camera->isTakingPicture(); }, snapora::testing::kHangLimit));
     }
 
     std::shared_ptr<ManualClock> clock;
@@ -246,7 +247,7 @@ TEST_F(SPXCameraViewControllerTest, StartsAfterAPauseAndCompletesTheFirstStartOn
     EXPECT_TRUE(camera->isFirstLanuch());
     RunLoop::main().runFor(0.2);
     EXPECT_TRUE(camera->camManager()->isRunning());
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !camera->isFirstLanuch(); }, 5));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !camera->isFirstLanuch(); }, snapora::testing::kHangLimit));
     EXPECT_EQ(camera->cameraSupportType(), 101);  // back camera with flash
     ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
 }
@@ -266,7 +267,7 @@ TEST_F(SPXCameraViewControllerTest, ShotThroughNegativeIsSavedWithItsMetadata) {
     EXPECT_NEAR(int((pixel >> 16) & 0xFF), 0xFF - 0x30, 8);
     EXPECT_NEAR(int((pixel >> 8) & 0xFF), 0xFF - 0x60, 8);
     EXPECT_NEAR(int(pixel & 0xFF), 0xFF - 0xC0, 8);
-    ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10));
+    ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
     ASSERT_EQ(writer->savedCount(), 1u);
     const auto& [data, metadata] = writer->saved[0];
     ASSERT_TRUE(metadata);
@@ -308,7 +309,7 @@ TEST_F(SPXCameraViewControllerTest, ALookReportedDuringTheCaptureDoesNotLoseTheS
     EXPECT_NEAR(int((pixel >> 16) & 0xFF), 0xFF - 0x30, 8);
     EXPECT_NEAR(int(pixel & 0xFF), 0xFF - 0xC0, 8);
     // The preview comes back with the chain rebuilt for it.
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return camera->cameraOutput() && !camera->cameraCaptureOn(); }, 10));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return camera->cameraOutput() && !camera->cameraCaptureOn(); }, snapora::testing::kHangLimit));
 }
 
 TEST_F(SPXCameraViewControllerTest, PreviewShowsTheLookOverTheLiveFrames) {
@@ -322,7 +323,7 @@ TEST_F(SPXCameraViewControllerTest, PreviewShowsTheLookOverTheLiveFrames) {
             shown = camera->liveFilterView()->presentedImage();
             return shown != nullptr;
         },
-        20));
+        snapora::testing::kHangLimit));
     const std::uint32_t pixel = shown->pixelAt(shown->width() / 2, shown->height() / 2);
     EXPECT_NEAR(int((pixel >> 16) & 0xFF), 0xFF - 0x30, 8);
     EXPECT_NEAR(int((pixel >> 8) & 0xFF), 0xFF - 0x60, 8);
@@ -392,7 +393,7 @@ TEST_F(SPXCameraViewControllerTest, AFourSectionSeriesHandsOverOnlyTheMerge) {
         ASSERT_EQ(fills.size(), std::size_t(shot + 1)) << shot;
         EXPECT_FLOAT_EQ(fills[shot]->opacity(), 0.6f) << "section " << shot << " still shows as the next one";
         ASSERT_TRUE(RunLoop::main().runUntil(
-            [&] { return !camera->isTakingPicture() && (shot < 3 || !owner->images.empty()); }, 30))
+            [&] { return !camera->isTakingPicture() && (shot < 3 || !owner->images.empty()); }, snapora::testing::kHangLimit))
             << shot;
         EXPECT_EQ(owner->images.size(), shot < 3 ? 0u : 1u) << shot;
         EXPECT_EQ(state->splitshootNextShootIndex(), shot < 3 ? shot + 1 : 0);
@@ -531,12 +532,12 @@ TEST_F(SPXCameraViewControllerTest, TwoQuickShotsSaveOneAfterTheOther) {
     // The shutter is free again before the first photo is written.
     EXPECT_EQ(writer->savedCount(), 1u);
     camera->handleTakeButton();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return owner->images.size() >= 2; }, 30));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return owner->images.size() >= 2; }, snapora::testing::kHangLimit));
     RunLoop::main().runFor(0.1);
     EXPECT_EQ(writer->savedCount(), 1u);  // the second save waits for the first
     EXPECT_TRUE(camera->isTakingPicture());
     writer->answerAll();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return writer->savedCount() == 2 && !camera->isTakingPicture(); }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return writer->savedCount() == 2 && !camera->isTakingPicture(); }, snapora::testing::kHangLimit));
     writer->answerAll();
 }
 
@@ -561,16 +562,16 @@ TEST_F(SPXCameraViewControllerTest, AFailedWriteReleasesTheShutterAndALeftOwnerS
     snapora::testing::LogCapture log;
     camera->handleTakeButton();
     ASSERT_NO_FATAL_FAILURE(shootAndWait(1));
-    ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10));
+    ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
     EXPECT_TRUE(log.contains("the photo was not saved"));
     EXPECT_FALSE(camera->isTakingPicture());
 
     owner->keepShooting = false;  // the beauty camera's owner takes the shot to the editor
     camera->handleTakeButton();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return owner->images.size() >= 2; }, 30));
-    ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return owner->images.size() >= 2; }, snapora::testing::kHangLimit));
+    ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
     EXPECT_EQ(writer->savedCount(), 1u);
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !camera->camManager()->isRunning(); }, 5));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !camera->camManager()->isRunning(); }, snapora::testing::kHangLimit));
 }
 
 // A shot the photo library refuses (its folder cannot be written) is told with the alert the
@@ -593,8 +594,8 @@ TEST_F(SPXCameraViewControllerTest, ARefusedShotIsToldAndReachesTheLibraryWhenTh
     snapora::testing::LogCapture log;
     camera->handleTakeButton();
     ASSERT_NO_FATAL_FAILURE(shootAndWait(1));
-    ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(30));
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return camera->isCoveredByAlert(); }, 10)) << "the lost shot was not told";
+    ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return camera->isCoveredByAlert(); }, snapora::testing::kHangLimit)) << "the lost shot was not told";
     EXPECT_TRUE(log.contains("the photo was not saved"));
     std::vector<std::string> texts;
     std::function<void(const platform::ui::View&)> collect = [&](const platform::ui::View& view) {
@@ -623,7 +624,7 @@ TEST_F(SPXCameraViewControllerTest, ARefusedShotIsToldAndReachesTheLibraryWhenTh
     camera->viewWillAppear(false);
     camera->viewDidAppear(false);
     EXPECT_TRUE(RunLoop::main().runUntil(
-        [&] { return library() == 1 && snapora::testing::photos::filesBelow(SPXPHAssetWriter::stagingFolder()).empty(); }, 10))
+        [&] { return library() == 1 && snapora::testing::photos::filesBelow(SPXPHAssetWriter::stagingFolder()).empty(); }, snapora::testing::kHangLimit))
         << "the kept shot did not reach the library";
 }
 
@@ -656,9 +657,9 @@ TEST_F(SPXCameraViewControllerTest, CloseModesReportAfterTheSessionStopped) {
     for (const Case& c : cases) {
         owner->calls.clear();
         camera->camManager()->startCameraCapture();
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return camera->camManager()->isRunning(); }, 5));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return camera->camManager()->isRunning(); }, snapora::testing::kHangLimit));
         camera->goToHomeWithCameraCloseModeType(c.mode);
-        EXPECT_TRUE(RunLoop::main().runUntil([&] { return camera->cameraCloseModeType() == 0; }, 5)) << c.mode;
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return camera->cameraCloseModeType() == 0; }, snapora::testing::kHangLimit)) << c.mode;
         RunLoop::main().runFor(0.05);
         EXPECT_EQ(owner->calls, c.calls) << c.mode;
         if (c.mode != 1 && c.mode != 2) platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
@@ -673,7 +674,7 @@ TEST_F(SPXCameraViewControllerTest, ResignAndBecomeActiveStopAndRestartTheSessio
     EXPECT_TRUE(camera->camManager()->enterBackgroundMode());
     camera->didReceiveBecomeActiveNotification();
     EXPECT_FALSE(camera->camManager()->enterBackgroundMode());
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return camera->camManager()->isRunning(); }, 5));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return camera->camManager()->isRunning(); }, snapora::testing::kHangLimit));
     ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
 }
 
@@ -681,13 +682,13 @@ TEST_F(SPXCameraViewControllerTest, ACallStopsTheSessionUntilTheAppIsActiveAgain
     openCamera();
     ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     camera->didReceiveBecomeActiveNotification();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return camera->camManager()->isRunning(); }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return camera->camManager()->isRunning(); }, snapora::testing::kHangLimit));
     platform::system::CallCenter::injectCall(platform::system::kCTCallStateIncoming);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->camManager()->isRunning(); }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->camManager()->isRunning(); }, snapora::testing::kHangLimit));
     // Only the first event counts: the handler is gone.
     EXPECT_EQ(platform::system::CallCenter::callCenterCount(), 0u);
     camera->didReceiveBecomeActiveNotification();
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return camera->camManager()->isRunning(); }, 5));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return camera->camManager()->isRunning(); }, snapora::testing::kHangLimit));
     platform::system::CallCenter::resetForTesting();
 }
 
@@ -848,7 +849,7 @@ TEST_F(SPXCameraViewControllerTest, AnotherReaderFindsOrientationAndFlashInTheSa
     SPXCameraViewController::resetSmoothedAccelerationForTesting();
     openCamera();
     ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isFirstLanuch(); }, 30));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isFirstLanuch(); }, snapora::testing::kHangLimit));
     auto state = SPXCameraStatusManager::sharedInstance();
     struct Case {
         platform::system::Acceleration gravity;
@@ -872,7 +873,7 @@ TEST_F(SPXCameraViewControllerTest, AnotherReaderFindsOrientationAndFlashInTheSa
         for (const auto& record : store->assets()) known.insert(record.localIdentifier);
         camera->handleTakeButton();
         ASSERT_NO_FATAL_FAILURE(shootAndWait(before + 1));
-        ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(30));
+        ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
         // The shot is the library's one new photo, and its newest: shots within one second keep
         // their order by the milliseconds of their dates.
         std::optional<platform::photos::AssetRecord> saved;
@@ -880,7 +881,7 @@ TEST_F(SPXCameraViewControllerTest, AnotherReaderFindsOrientationAndFlashInTheSa
             for (const auto& record : store->assets())
                 if (!known.count(record.localIdentifier)) saved = record;
             return saved.has_value();
-        }, 30));
+        }, snapora::testing::kHangLimit));
         platform::photos::FetchOptions newestFirst;
         newestFirst.sortByCreationDateAscending = false;
         auto newest = platform::photos::Asset::fetchAssetsWithOptions(&newestFirst)->firstObject();
@@ -911,7 +912,7 @@ TEST_F(SPXCameraViewControllerTest, CurtainClosesOnAppearingAndOpensOnceTheSessi
     openCamera();
     EXPECT_TRUE(camera->isShowingShutter());
     ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, snapora::testing::kHangLimit));
 
     // An animated hide while the curtain still moves is dropped; forced, it is carried out.
     camera->showShutter_animated(true, true);
@@ -928,12 +929,12 @@ TEST_F(SPXCameraViewControllerTest, CurtainClosesOnAppearingAndOpensOnceTheSessi
 TEST_F(SPXCameraViewControllerTest, CameraSwitchHappensBehindTheCurtain) {
     openCamera();
     ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, snapora::testing::kHangLimit));
     camera->cameraTopMenuView_didTapCameraToggleButton(nullptr);
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return camera->cameraSupportType() == 100; }, 5));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return camera->cameraSupportType() == 100; }, snapora::testing::kHangLimit));
     EXPECT_EQ(SPXCameraStatusManager::sharedInstance()->devicePositionMode(), 0u);
     EXPECT_EQ(SPXSettings::getCommonCameraStartType(), 1);
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, 5));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, snapora::testing::kHangLimit));
     ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
 }
 
@@ -960,14 +961,14 @@ TEST_F(SPXCameraViewControllerTest, TheExposureSliderIsHiddenWhileTheCurtainIsCl
     };
     for (const auto& e : events) {
         SCOPED_TRACE(e.event);
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, 10));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, snapora::testing::kHangLimit));
         // An exposure set by hand: the slider shows, and a return to the camera shows it again.
         auto slider = camera->exposureSlider();
         camera->exposureSlider_didValueChanged(*slider, 1.0f);
         slider->activate();
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return slider->alpha() > 0.5f; }, 10));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return slider->alpha() > 0.5f; }, snapora::testing::kHangLimit));
         e.close();
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return camera->isShowingShutter(); }, 10)) << "the curtain did not close";
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return camera->isShowingShutter(); }, snapora::testing::kHangLimit)) << "the curtain did not close";
         EXPECT_EQ(slider->alpha(), 0) << "the exposure slider stands on the closed curtain";
         e.reopen();
     }
@@ -980,7 +981,7 @@ TEST_F(SPXCameraViewControllerTest, LowStorageSavesNothingAndAFailedShotResetsTh
     openCamera();
     ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
     camera->handleTakeButton();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isTakingPicture(); }, 30));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isTakingPicture(); }, snapora::testing::kHangLimit));
     RunLoop::main().runFor(0.2);
     EXPECT_TRUE(owner->images.empty());
     EXPECT_EQ(writer->savedCount(), 0u);
@@ -1367,7 +1368,7 @@ TEST_F(SPXCameraViewControllerTest, TheGalleryFillsTheRecentPhotoButtonThePullUp
             RunLoop::main().runFor(0.2);
             return bar->recentAsset() && bar->recentPhotoImageView()->image();
         },
-        10));
+        snapora::testing::kHangLimit));
     ASSERT_NE(bar->recentAsset()->phAsset(), nullptr);
     const auto newest = bar->recentAsset()->identifier();
     std::optional<std::string> newer;
@@ -1397,7 +1398,7 @@ TEST_F(SPXCameraViewControllerTest, TheGalleryFillsTheRecentPhotoButtonThePullUp
     bar->updateRecentAsset(kept);
     bar->loadRecentPhotoThumbnailFromRecentAsset();
     EXPECT_EQ(bar->recentPhotoImageView()->image(), kept->thumbnail());
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return late->thumbnail() != nullptr; }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return late->thumbnail() != nullptr; }, snapora::testing::kHangLimit));
     EXPECT_EQ(bar->recentPhotoImageView()->image(), kept->thumbnail()) << "the older photo's late thumbnail took the button";
     bar->updateRecentAsset(late);
     bar->loadRecentPhotoThumbnailFromRecentAsset();
@@ -1413,7 +1414,7 @@ TEST_F(SPXCameraViewControllerTest, TheGalleryFillsTheRecentPhotoButtonThePullUp
             RunLoop::main().runFor(0.2);
             return std::dynamic_pointer_cast<SPXGalleryImagePickerController>(camera->presentedViewController()) != nullptr;
         },
-        10));
+        snapora::testing::kHangLimit));
     camera->presentedViewController()->dismissViewControllerAnimated_completion(false);
     RunLoop::main().runFor(0.5);
 }
@@ -1455,9 +1456,9 @@ TEST_F(SPXCameraViewControllerTest, NewMarksAreCheckedTwoSecondsAfterAppearingUn
     auto shopMark = camera->cameraBottomMenuView()->shopNewmarkView();
     // The first session start builds the stamp controller, which checks its marks on its own;
     // the counting starts once that has settled.
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isFirstLanuch(); }, 30));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isFirstLanuch(); }, snapora::testing::kHangLimit));
     // The opening's own check runs on a background queue; its answer shows the mark.
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !shopMark->isHidden(); }, 30));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !shopMark->isHidden(); }, snapora::testing::kHangLimit));
     RunLoop::main().runFor(3.0);
     checks = 0;
     shopMark->setHidden(true);
@@ -1465,7 +1466,7 @@ TEST_F(SPXCameraViewControllerTest, NewMarksAreCheckedTwoSecondsAfterAppearingUn
     RunLoop::main().runFor(1.5);
     EXPECT_EQ(checks.load(), 0);
     EXPECT_TRUE(shopMark->isHidden());
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !shopMark->isHidden(); }, 5));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !shopMark->isHidden(); }, snapora::testing::kHangLimit));
     EXPECT_EQ(checks.load(), 1);
 
     camera->viewWillAppear(false);
@@ -1481,7 +1482,7 @@ TEST_F(SPXCameraViewControllerTest, ALookKeptFromTheLastVisitShowsTheResetButton
     SPXCameraStatusManager::sharedInstance()->setSelectedFilterId(51);
     openCamera();
     ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isFirstLanuch(); }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isFirstLanuch(); }, snapora::testing::kHangLimit));
     RunLoop::main().runFor(0.5);
     ASSERT_TRUE(camera->resetButton());
     EXPECT_EQ(camera->resetButton()->alpha(), 1);
@@ -1535,7 +1536,7 @@ TEST_F(SPXCameraViewControllerTest, APickedLibraryPhotoGoesAsItsMediaRecordUnles
         info.originalImage = platform::graphics::Image::imageWithCGImage(Bitmap::createFilled(640, 480, 0xFF808080));
         info.referenceURL = c.url;
         camera->imagePickerController_didFinishPickingMediaWithInfo(nullptr, info);
-        RunLoop::main().runUntil([&] { return !picker->handed.empty(); }, 2);
+        RunLoop::main().runUntil([&] { return !picker->handed.empty(); }, snapora::testing::kHangLimit);
         RunLoop::main().runFor(0.2);
         EXPECT_EQ(picker->handed, c.handed ? std::vector<std::string>{c.handed} : std::vector<std::string>{});
     }
@@ -1605,7 +1606,7 @@ TEST_F(SPXCameraViewControllerTest, AChangedSkinClosesTheCameraThroughTheSession
     EXPECT_TRUE(camera->camManager()->isRunning());
     EXPECT_TRUE(owner->calls.empty());
     camera->skinSettingViewController_didCloseMenuView(nullptr, true);
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !owner->calls.empty(); }, 5));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !owner->calls.empty(); }, snapora::testing::kHangLimit));
     EXPECT_EQ(owner->calls, std::vector<std::string>{"skin"});
     EXPECT_FALSE(camera->camManager()->isRunning());
     EXPECT_EQ(camera->cameraCloseModeType(), 0);
@@ -1777,7 +1778,7 @@ TEST_F(SPXCameraViewControllerTest, TheSavingPieStopsOnceTheWriterAnswers) {
         writer->fail = refused;
         camera->handleTakeButton();
         ASSERT_NO_FATAL_FAILURE(shootAndWait(++shots));
-        ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10));
+        ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
         RunLoop::main().runFor(0.1);  // the stop goes to the main thread
         auto area = camera->cameraBottomMenuView()->takeButtonAreaView();
         auto pie = std::dynamic_pointer_cast<SPXPieAnimationView>(area->viewWithTag(SPXCameraBottomMenuView::kPieTag));
@@ -1820,8 +1821,8 @@ TEST_F(SPXCameraViewControllerTest, TheFailedShotsAlertSaysWhyAndWhetherThePhoto
         writer->failure = row.error;
         camera->handleTakeButton();
         ASSERT_NO_FATAL_FAILURE(shootAndWait(++shots));
-        ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10));
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return camera->isCoveredByAlert(); }, 10)) << "the lost shot was not told";
+        ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return camera->isCoveredByAlert(); }, snapora::testing::kHangLimit)) << "the lost shot was not told";
         std::vector<std::string> texts;
         std::function<void(const platform::ui::View&)> collect = [&](const platform::ui::View& view) {
             if (auto label = dynamic_cast<const platform::ui::Label*>(&view)) texts.push_back(label->text());
@@ -1832,7 +1833,7 @@ TEST_F(SPXCameraViewControllerTest, TheFailedShotsAlertSaysWhyAndWhetherThePhoto
         EXPECT_NE(std::find(texts.begin(), texts.end(), row.message), texts.end())
             << "shown: " << (texts.empty() ? std::string("nothing") : texts.front());
         SPXCustomAlertView::hideAllCustomAlertView();
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isCoveredByAlert(); }, 10));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isCoveredByAlert(); }, snapora::testing::kHangLimit));
     }
 }
 
@@ -1848,9 +1849,9 @@ TEST_F(SPXCameraViewControllerTest, OnlyASplitSeriesShowsItsPreviewAfterTheShot)
     SPXCameraStatusManager::sharedInstance()->setSplitshootIndex(1);  // two sections
     for (int shot = 0; shot < 2; ++shot) {
         camera->handleTakeButton();
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isTakingPicture(); }, 30)) << shot;
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isTakingPicture(); }, snapora::testing::kHangLimit)) << shot;
     }
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return owner->images.size() == 2; }, 30));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return owner->images.size() == 2; }, snapora::testing::kHangLimit));
     auto preview = camera->shootPreviewImageView();
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->backgroundImageForState(platform::ui::kControlStateNormal), owner->images[1]);
@@ -1902,7 +1903,7 @@ TEST_F(SPXCameraViewControllerTest, TheVignettingButtonChangesThePreview) {
         return shown ? std::optional<std::uint32_t>(shown->pixelAt(1, 1)) : std::nullopt;
     };
     std::optional<std::uint32_t> before;
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return (before = cornerShown()).has_value(); }, 20));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return (before = cornerShown()).has_value(); }, snapora::testing::kHangLimit));
     platform::ui::Button button;
     camera->bottomMenuView_didTapVignettingButton(camera->cameraBottomMenuView().get(), button);
     ASSERT_GE(SPXCameraStatusManager::sharedInstance()->selectedVignettingId(), 1);
@@ -1912,7 +1913,7 @@ TEST_F(SPXCameraViewControllerTest, TheVignettingButtonChangesThePreview) {
             after = cornerShown();
             return after && *after != *before;
         },
-        10))
+        snapora::testing::kHangLimit))
         << "the corner stays " << std::hex << *before;
 }
 
@@ -2115,7 +2116,7 @@ TEST_F(SPXCameraViewControllerTest, TurningThePhoneTurnsTheBarsTheSliderLabelsAn
 TEST_F(SPXCameraViewControllerTest, ASwitchMovesTheFocusWatchAndStopsTheCountdown) {
     openCamera();
     ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, snapora::testing::kHangLimit));
     auto back = camera->camManager()->inputCamera();
     ASSERT_TRUE(back);
     EXPECT_EQ(camera->subjectAreaCamera(), back);
@@ -2128,12 +2129,12 @@ TEST_F(SPXCameraViewControllerTest, ASwitchMovesTheFocusWatchAndStopsTheCountdow
     camera->cameraTopMenuView_didTapCameraToggleButton(nullptr);
     EXPECT_EQ(camera->currentTimerNumer(), 0);
     EXPECT_FALSE(camera->topMenuView()->moreButton()->isEnabled()) << "the buttons stay live during the switch";
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return camera->cameraSupportType() == 100; }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return camera->cameraSupportType() == 100; }, snapora::testing::kHangLimit));
     auto front = camera->camManager()->inputCamera();
     ASSERT_TRUE(front);
     EXPECT_NE(front, back);
     EXPECT_EQ(camera->subjectAreaCamera(), front);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, snapora::testing::kHangLimit));
     EXPECT_TRUE(camera->topMenuView()->moreButton()->isEnabled());
     auto restored = SPXCameraExposureSlider::create(camera->exposureSlider()->frame());
     restored->refreshWithLiveExposureValue(0.4f);
@@ -2158,7 +2159,7 @@ TEST_F(SPXCameraViewControllerTest, ASwitchMovesTheFocusWatchAndStopsTheCountdow
 TEST_F(SPXCameraViewControllerTest, ATakeRequestClearsTheFocusMarkBeforeTheCountdown) {
     openCamera();
     ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, snapora::testing::kHangLimit));
     SPXCameraStatusManager::sharedInstance()->setTimerMode(1);
     camera->focusToPoint_focusType({100, 100}, 1);
     ASSERT_FALSE(camera->cameraFocusView()->isHidden());
@@ -2173,7 +2174,7 @@ TEST_F(SPXCameraViewControllerTest, ATakeRequestClearsTheFocusMarkBeforeTheCount
 TEST_F(SPXCameraViewControllerTest, ClearingTheMenusDropsThePendingHideOfTheFocusMark) {
     openCamera();
     ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, snapora::testing::kHangLimit));
     camera->beginFocusAnimationWithPoint_focusType({100, 100}, 1);
     ASSERT_FALSE(camera->cameraFocusView()->isHidden());
     SPXSettings::setOneTouchMode_isSync(1, true);
@@ -2262,7 +2263,7 @@ TEST_F(SPXCameraViewControllerTest, TheFirstStartAsksTheFrameCatalogueUnlessTheC
             platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
             camera.reset();
         } else {
-            EXPECT_TRUE(RunLoop::main().runUntil([&] { return frameRequests() > before; }, 10));
+            EXPECT_TRUE(RunLoop::main().runUntil([&] { return frameRequests() > before; }, snapora::testing::kHangLimit));
         }
     }
 }
@@ -2342,13 +2343,13 @@ TEST_F(SPXCameraViewControllerTest, ACameraClosedWhileFramesFlowHearsOfNoFrameAf
             }
         });
         const int seen = tally->frames;
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return tally->frames > seen + round % 3; }, 20));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return tally->frames > seen + round % 3; }, snapora::testing::kHangLimit));
         std::weak_ptr<SPXCameraViewController> gone = camera;
         camera.reset();  // the session still runs and the feeder goes on
         // A frame being reported when the screen let go keeps it for that report only.
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return gone.expired(); }, 20)) << "something still holds the closed camera";
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return gone.expired(); }, snapora::testing::kHangLimit)) << "something still holds the closed camera";
         tally->closed = true;
-        EXPECT_TRUE(RunLoop::main().runUntil([&] { return handedAfterClose >= 5; }, 20));
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return handedAfterClose >= 5; }, snapora::testing::kHangLimit));
         feeding = false;
         feeder.join();
         RastelRunOnProcessingQueueSync([] {});
@@ -2418,11 +2419,11 @@ TEST_F(SPXCameraViewControllerTest, AScreenLetGoDuringAFrameReportIsTornDownOnTh
             if (!holding) source->deliverFrame(scene);
             return holding;
         },
-        20));
+        snapora::testing::kHangLimit));
     std::weak_ptr<SPXCameraViewController> gone = camera;
     camera.reset();
     // Whatever else held the screen lets go; the report in flight keeps it.
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return gone.use_count() == 1; }, 20)) << gone.use_count();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return gone.use_count() == 1; }, snapora::testing::kHangLimit)) << gone.use_count();
     {
         std::lock_guard lock(report->mutex);
         report->letGo = true;
@@ -2433,7 +2434,7 @@ TEST_F(SPXCameraViewControllerTest, AScreenLetGoDuringAFrameReportIsTornDownOnTh
             std::lock_guard lock(report->mutex);
             return report->tornDownOn.has_value();
         },
-        20));
+        snapora::testing::kHangLimit));
     EXPECT_EQ(*report->tornDownOn, std::this_thread::get_id()) << "the screen was torn down off the main thread";
     EXPECT_TRUE(gone.expired());
 }

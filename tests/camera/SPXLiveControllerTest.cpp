@@ -12,6 +12,7 @@
 #include "foundation/SPXCameraStatusManager.h"
 #include "platform/dispatch/RunLoop.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 using platform::dispatch::RunLoop;
 using Journal = std::shared_ptr<std::vector<std::string>>;
@@ -183,7 +184,7 @@ TEST_F(SPXLiveControllerTest, NewMarksFromTheCatalogueStates) {
         };
         std::optional<bool> answer;
         hub->checkNewMark([&](bool any) { answer = any; });
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return answer.has_value(); }, 5));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return answer.has_value(); }, snapora::testing::kHangLimit));
         EXPECT_EQ(*answer, c.anything);
         EXPECT_EQ(hub->newMarkResult(), c.result);
         EXPECT_EQ(stamp->newMark, c.stamp != 0 ? 1 : 0);

@@ -10,6 +10,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/ShapeLayer.h"
+#include "support/Waits.h"
 
 using platform::dispatch::RunLoop;
 using platform::graphics::Rect;
@@ -29,7 +30,7 @@ protected:
     void TearDown() override { SPXCameraStatusManager::resetForTesting(); }
     const std::vector<std::shared_ptr<platform::ui::Layer>>& fills() const { return view->sectionsLayer()->sublayers(); }
     bool pulses(std::size_t index) {
-        return RunLoop::main().runUntil([&] { return fills().size() > index && fills()[index]->animationForKey("pulse"); }, 2.0);
+        return RunLoop::main().runUntil([&] { return fills().size() > index && fills()[index]->animationForKey("pulse"); }, snapora::testing::kHangLimit);
     }
 
     std::shared_ptr<SPXCameraStatusManager> status;

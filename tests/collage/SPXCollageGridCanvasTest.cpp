@@ -16,6 +16,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ protected:
         bool done = false;
         canvas->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(false, false, false, true,
                                                                                       [&] { done = true; });
-        platform::dispatch::RunLoop::main().runUntil([&] { return done; }, 5);
+        platform::dispatch::RunLoop::main().runUntil([&] { return done; }, snapora::testing::kHangLimit);
         ASSERT_TRUE(done);
     }
 
@@ -144,7 +145,7 @@ TEST_F(SPXCollageGridCanvasTest, OnlyTheLatestRedrawRunsAndTouchesWaitForIt) {
             ignoredWhileAnimating |= application.isIgnoringInteractionEvents();
             return secondRan;
         },
-        5);
+        snapora::testing::kHangLimit);
     EXPECT_TRUE(secondRan);
     EXPECT_FALSE(firstRan);
     EXPECT_TRUE(ignoredWhileAnimating);

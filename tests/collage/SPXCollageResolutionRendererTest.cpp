@@ -20,6 +20,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/View.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST_P(SPXCollageResolutionRendererTest, SavedCollageMatchesTheReference) {
     bool drawn = false;
     canvas->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(false, false, true, true,
                                                                                   [&] { drawn = true; });
-    platform::dispatch::RunLoop::main().runUntil([&] { return drawn; }, 5);
+    platform::dispatch::RunLoop::main().runUntil([&] { return drawn; }, snapora::testing::kHangLimit);
     ASSERT_TRUE(drawn);
     if (row.turnSecondPhoto) {
         const auto photo = canvas->imageLayerAtIndex(1)->imageHandlingLayer();

@@ -31,6 +31,7 @@
 #include "platform/ui/NavigationController.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXCustomAlertView.h"
+#include "support/Waits.h"
 
 using namespace editorstage;
 using platform::graphics::Bitmap;
@@ -304,7 +305,7 @@ TEST_F(SPXImageCropViewControllerTest, DesignSendsThePreviewOnMainThenTheFullPho
     loop.runUntil([&] {
         std::lock_guard lock(recorder->mutex);
         return recorder->sends.size() >= 2;
-    }, 10);
+    }, snapora::testing::kHangLimit);
     std::lock_guard lock(recorder->mutex);
     ASSERT_EQ(recorder->sends, (std::vector<std::string>{"finish", "resolution"}));
     EXPECT_FALSE(recorder->beauty);
@@ -324,7 +325,7 @@ TEST_F(SPXImageCropViewControllerTest, DoneSendsTheThumbnailAndThePreview) {
     platform::dispatch::RunLoop::main().runUntil([&] {
         std::lock_guard lock(recorder->mutex);
         return !recorder->sends.empty();
-    }, 10);
+    }, snapora::testing::kHangLimit);
     std::lock_guard lock(recorder->mutex);
     ASSERT_EQ(recorder->sends, std::vector<std::string>{"finish"});
     ASSERT_TRUE(recorder->first && recorder->second);
@@ -391,7 +392,7 @@ TEST_F(SPXImageCropViewControllerTest, ALibraryPhotoIsCutAtFullResolutionEvenByA
         platform::dispatch::RunLoop::main().runUntil([&] {
             std::lock_guard lock(recorder->mutex);
             return recorder->sends.size() >= 2;
-        }, 10);
+        }, snapora::testing::kHangLimit);
         std::lock_guard lock(recorder->mutex);
         ASSERT_EQ(recorder->sends, (std::vector<std::string>{"finish", "resolution"}));
         EXPECT_EQ(recorder->first->size(), Size(408, 306));
@@ -440,7 +441,7 @@ TEST_F(SPXImageCropViewControllerTest, ASmallCutOfALargeLibraryPhotoKeepsItsPixe
     platform::dispatch::RunLoop::main().runUntil([&] {
         std::lock_guard lock(recorder->mutex);
         return recorder->sends.size() >= 2;
-    }, 10);
+    }, snapora::testing::kHangLimit);
     std::lock_guard lock(recorder->mutex);
     ASSERT_EQ(recorder->sends, (std::vector<std::string>{"finish", "resolution"}));
     EXPECT_NEAR(recorder->resolution->size().width, cutWidth, 3);
@@ -527,7 +528,7 @@ TEST_F(SPXImageCropViewControllerTest, EveryOrientationCutsTheCornerThatWasFrame
             platform::dispatch::RunLoop::main().runUntil([&] {
                 std::lock_guard lock(recorder->mutex);
                 return recorder->sends.size() >= 2;
-            }, 10);
+            }, snapora::testing::kHangLimit);
             std::lock_guard lock(recorder->mutex);
             ASSERT_EQ(recorder->sends, (std::vector<std::string>{"finish", "resolution"}));
             for (const ImagePtr& result : {recorder->first, recorder->resolution}) {
@@ -581,7 +582,7 @@ TEST_F(SPXImageCropViewControllerTest, AnUnknownLibraryPhotoCutsTheScreenSizePho
     platform::dispatch::RunLoop::main().runUntil([&] {
         std::lock_guard lock(recorder->mutex);
         return recorder->sends.size() >= 2;
-    }, 10);
+    }, snapora::testing::kHangLimit);
     std::lock_guard lock(recorder->mutex);
     ASSERT_EQ(recorder->sends, (std::vector<std::string>{"finish", "resolution"}));
     ASSERT_TRUE(recorder->resolution);

@@ -22,6 +22,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 using platform::dispatch::RunLoop;
 using platform::foundation::Date;
@@ -72,7 +73,7 @@ TEST_F(GeneratedCatalogueTest, TheServedCatalogueFillsTheStoreAndItsImagesAndGly
     SPXClient::sharedClient()->requestStampOverviewWithSuccess_failure(
         [&](const std::shared_ptr<SPXCamStampListV2>& list) { successes += list ? 1 : 0; },
         [&](const platform::foundation::Error& error) { ADD_FAILURE() << error.domain << " " << error.code; });
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return successes == 2; }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return successes == 2; }, snapora::testing::kHangLimit));
 
     auto store = SPXPostDecoList::sharedObject();
     ASSERT_TRUE(store->isStampDataLoaded());
@@ -177,7 +178,7 @@ TEST_F(GeneratedCatalogueTest, TheServedShopSideDecodesAndItsPicturesAreThere) {
     client->getStoreDetailWithDelegate_storeId(requester, 501);
     client->getCameraFontListWithDelegate(requester);
     client->getCameraCampaignListWithDelegate(requester);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return requester->calls == 4; }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return requester->calls == 4; }, snapora::testing::kHangLimit));
 
     ASSERT_TRUE(requester->stores);
     ASSERT_EQ(requester->stores->storeList.size(), 3u);
@@ -222,7 +223,7 @@ TEST_F(GeneratedCatalogueTest, TheServedFrameCatalogueLoadsWithItsDetailAndImage
             done = true;
         },
         [&](const platform::foundation::Error& error) { ADD_FAILURE() << error.domain << " " << error.code; });
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return done; }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return done; }, snapora::testing::kHangLimit));
     ASSERT_TRUE(others);
     auto store = SPXPostDecoList::sharedObject();
     ASSERT_TRUE(store->isFrameDataLoaded());
@@ -243,7 +244,7 @@ TEST_F(GeneratedCatalogueTest, TheServedFrameCatalogueLoadsWithItsDetailAndImage
     };
     auto requester = std::make_shared<DetailRequester>();
     SPXClient::sharedClient()->getFrameSectionDetailWithDelegate_sectionId_apiType(requester, package->sectionId, true);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return requester->answered; }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return requester->answered; }, snapora::testing::kHangLimit));
     ASSERT_TRUE(requester->detail);
     ASSERT_EQ(requester->detail->frameList.size(), 3u);
 

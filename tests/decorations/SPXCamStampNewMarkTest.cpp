@@ -14,6 +14,7 @@
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 using platform::foundation::Date;
 using platform::foundation::Value;
@@ -117,7 +118,7 @@ TEST_F(StampNewMarkTest, TheFirstCategoryWithNewsDecidesAndTellsTheDelegate) {
                                   false);
     auto delegate = std::make_shared<Delegate>();
     EXPECT_EQ(SPXCamStampListV2::hasUpdatedStampWithDelegate(delegate), 2);
-    platform::dispatch::RunLoop::main().runUntil([&] { return !delegate->heard.empty(); }, 2);
+    platform::dispatch::RunLoop::main().runUntil([&] { return !delegate->heard.empty(); }, snapora::testing::kHangLimit);
     ASSERT_EQ(delegate->heard.size(), 1u);
     EXPECT_FALSE(delegate->heard[0].first) << "an automatic pack has no shop representative";
     EXPECT_EQ(delegate->heard[0].second, 0x112233u);
@@ -130,7 +131,7 @@ TEST_F(StampNewMarkTest, TheFirstCategoryWithNewsDecidesAndTellsTheDelegate) {
         stores, SPXClient::storeOverviewSerializePath(SPXClient::localeAndMcc())));
     delegate->heard.clear();
     EXPECT_EQ(SPXCamStampListV2::hasUpdatedStampWithDelegate(delegate), 1);
-    platform::dispatch::RunLoop::main().runUntil([&] { return !delegate->heard.empty(); }, 2);
+    platform::dispatch::RunLoop::main().runUntil([&] { return !delegate->heard.empty(); }, snapora::testing::kHangLimit);
     ASSERT_EQ(delegate->heard.size(), 1u);
     ASSERT_TRUE(delegate->heard[0].first);
     EXPECT_TRUE(delegate->heard[0].first->ends_with("/store/9/r9.jpg"));

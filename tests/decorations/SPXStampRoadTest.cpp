@@ -36,6 +36,7 @@
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
 #include "ui/SPXSmartTooltip.h"
+#include "support/Waits.h"
 
 using platform::graphics::Bitmap;
 using platform::graphics::Image;
@@ -178,11 +179,8 @@ TEST_F(SPXStampRoadTest, StampsArePlacedUndoneAndSavedAboveThePhotoWithoutBorder
     canvas->selectLayer(canvas->stickerLayers().front());
     EXPECT_FALSE(canvas->borderView()->isHidden());
     editor->handleNext();
-    platform::dispatch::RunLoop::main().runUntil([&] { return !owner->results.empty(); }, 10);
-    for (int i = 0; i < 40 && owner->results.empty(); ++i) {
-        run(0.25);
-        platform::dispatch::RunLoop::main().runUntil([&] { return !owner->results.empty(); }, 0.1);
-    }
+    platform::dispatch::RunLoop::main().runUntil([&] { return !owner->results.empty(); }, snapora::testing::kHangLimit);
+    snapora::testing::pollUntil([&] { return !owner->results.empty(); }, [&] { run(0.25); });
     ASSERT_EQ(owner->results.size(), 1u);
     auto saved = owner->results[0]->CGImage();
     ASSERT_TRUE(saved);
@@ -247,7 +245,7 @@ TEST_F(SPXStampRoadTest, DetailButtonOpensTheColourPanelAndItsCloseCommitsAnUndo
         EXPECT_FALSE(button->isEnabled());
     panel->transparencySlider()->setValue(40);
     panel->changeStampBHST();
-    platform::dispatch::RunLoop::main().runUntil([&] { return panel->isResetButtonEnabled(); }, 20);
+    platform::dispatch::RunLoop::main().runUntil([&] { return panel->isResetButtonEnabled(); }, snapora::testing::kHangLimit);
     panel->tapStampManualCloseButton();
     settle();
     EXPECT_TRUE(panel->isHidden());
@@ -462,13 +460,13 @@ TEST_F(SPXStampRoadTest, TheStampNewMarkFollowsEveryAnswerOfTheBackgroundCheck) 
         SCOPED_TRACE(value);
         answer = value;
         tool->checkNewMark();
-        ASSERT_TRUE(loop.runUntil([&] { return hub->isNewMarkHidden(SPXEditMenuSegmentStamp) == (value == 0); }, 5));
+        ASSERT_TRUE(loop.runUntil([&] { return hub->isNewMarkHidden(SPXEditMenuSegmentStamp) == (value == 0); }, snapora::testing::kHangLimit));
         EXPECT_EQ(blinking(), value != 0);
     }
     // Entering the tool again while the segment shows its mark starts the blink.
     answer = 1;
     tool->checkNewMark();
-    ASSERT_TRUE(loop.runUntil([&] { return !hub->isNewMarkHidden(SPXEditMenuSegmentStamp); }, 5));
+    ASSERT_TRUE(loop.runUntil([&] { return !hub->isNewMarkHidden(SPXEditMenuSegmentStamp); }, snapora::testing::kHangLimit));
     sticker->layer()->removeAnimationForKey(UIViewTTCategory::kBlinkAnimationKey);
     tool->handleEditMenuChanged();
     EXPECT_TRUE(blinking());

@@ -13,6 +13,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "ui/SPXPinSlider.h"
+#include "support/Waits.h"
 
 namespace A = SPXStickerLayerAttributes;
 using platform::graphics::Point;
@@ -65,7 +66,7 @@ protected:
         waitForPreview();
     }
     void waitForPreview() {
-        ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([this] { return panel->isResetButtonEnabled(); }, 20));
+        ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([this] { return panel->isResetButtonEnabled(); }, snapora::testing::kHangLimit));
     }
     void slide(const std::shared_ptr<SPXPinSlider>& slider, float value) {
         slider->setValue(value);

@@ -71,6 +71,7 @@
 #include "ui/SPXCommonTooltipViewController.h"
 #include "ui/SPXHorizontalTableView.h"
 #include "ui/SPXPinSlider.h"
+#include "support/Waits.h"
 
 namespace spx_collage_image_edit_view_controller_test {
 
@@ -236,8 +237,7 @@ TEST_F(SPXCollageImageEditViewControllerTest, LibraryPhotosFillABiggerLayoutAndN
         for (const auto& entry : fs::directory_iterator(library)) before.insert(entry.path());
     screen->checkSaveImageChanged();
     screen->handleNext();
-    for (int i = 0; i < 100 && owner->results.empty(); ++i)
-        platform::dispatch::RunLoop::main().runUntil([&] { return !owner->results.empty(); }, 0.2);
+    snapora::testing::pollUntil([&] { return !owner->results.empty(); });
     ASSERT_EQ(owner->results.size(), 1u);
     const auto& result = *owner->results[0]->CGImage();
     EXPECT_EQ(result.width(), 1920);
@@ -262,12 +262,12 @@ TEST_F(SPXCollageImageEditViewControllerTest, LibraryPhotosFillABiggerLayoutAndN
 
     // The collage was written to the library, a JPEG that exiftool validates.
     fs::path saved;
-    for (int i = 0; i < 50 && saved.empty(); ++i) {
-        platform::dispatch::RunLoop::main().runUntil([] { return false; }, 0.1);
+    snapora::testing::pollUntil([&] {
         if (fs::exists(library))
             for (const auto& entry : fs::directory_iterator(library))
                 if (!before.count(entry.path()) && entry.path().extension() == ".JPG") saved = entry.path();
-    }
+        return !saved.empty();
+    });
     ASSERT_FALSE(saved.empty()) << "nothing was written to the library";
     const auto check = snapora::testing::runCommand("exiftool -validate -warning -a '" + saved.string() + "'");
     EXPECT_EQ(check.status, 0) << check.output;
@@ -675,8 +675,7 @@ TEST_F(SPXCollageImageEditViewControllerTest, FreeLayoutCardIsDraggedTappedAndSa
     // Next: the saved collage shows the card's colour at its centre, the white border band at its
     // edge and its shadow below it, none above.
     screen->handleNext();
-    for (int i = 0; i < 100 && owner->results.empty(); ++i)
-        platform::dispatch::RunLoop::main().runUntil([&] { return !owner->results.empty(); }, 0.2);
+    snapora::testing::pollUntil([&] { return !owner->results.empty(); });
     ASSERT_EQ(owner->results.size(), 1u);
     const auto& result = *owner->results[0]->CGImage();
     ASSERT_EQ(result.height(), 2560);

@@ -85,6 +85,7 @@
 #include "ui/SPXPinSlider.h"
 #include "ui/SPXProgressView.h"
 #include "ui/SPXStrokeLabel.h"
+#include "support/Waits.h"
 
 using platform::graphics::Bitmap;
 using platform::graphics::Image;
@@ -285,12 +286,9 @@ protected:
         editor->handleNext();
         platform::dispatch::RunLoop::main().runUntil(
             [&] { return owner->handed.size() > handedBefore || !Application::sharedApplication().isIgnoringInteractionEvents(); },
-            10);
+            snapora::testing::kHangLimit);
         // The saved look, the pause and the hand-over.
-        for (int i = 0; i < 40 && owner->handed.size() == handedBefore; ++i) {
-            run(0.25);
-            platform::dispatch::RunLoop::main().runUntil([&] { return owner->handed.size() > handedBefore; }, 0.1);
-        }
+        snapora::testing::pollUntil([&] { return owner->handed.size() > handedBefore; }, [&] { run(0.25); });
         run(1.0);
     }
 
@@ -434,7 +432,7 @@ TEST_F(SPXImageEditViewControllerTest, WriterFailureAlertsAndKeepsTheEdit) {
     open();
     rotate();
     editor->handleNext();
-    platform::dispatch::RunLoop::main().runUntil([&] { return alertsOnScreen() > 0; }, 10);
+    platform::dispatch::RunLoop::main().runUntil([&] { return alertsOnScreen() > 0; }, snapora::testing::kHangLimit);
     unsetenv("SNAPORA_PHOTOS");
     run(1.0);
     EXPECT_EQ(alertsOnScreen(), 1);
@@ -645,7 +643,7 @@ TEST_F(SPXImageEditViewControllerTest, NextAndAToolChangeAtScaleOneShowNoZoomLab
     EXPECT_FALSE(platform::dispatch::RunLoop::main().runUntil(shown, 1.0)) << label->text();
     editor->handleNext();
     EXPECT_FALSE(platform::dispatch::RunLoop::main().runUntil(shown, 1.0)) << label->text();
-    platform::dispatch::RunLoop::main().runUntil([&] { return !owner->handed.empty(); }, 10);
+    platform::dispatch::RunLoop::main().runUntil([&] { return !owner->handed.empty(); }, snapora::testing::kHangLimit);
 }
 
 TEST_F(SPXImageEditViewControllerTest, TheOutFocusOverlayFollowsTheCropAndADoubleTapWorksFitAndFill) {
@@ -817,7 +815,7 @@ TEST_F(SPXImageEditViewControllerTest, TheBeautyBridgeRetouchesTheWorkingImageIn
         rendered = image;
         done = true;
     });
-    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return done; }, 30));
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return done; }, snapora::testing::kHangLimit));
     ASSERT_TRUE(rendered);
     EXPECT_EQ(rendered->size(), working->size());
     const auto before = SPXFilterHelper::bitmapFromImage_alphaPremultiply(working, false);
@@ -1108,9 +1106,9 @@ TEST_F(SPXImageEditViewControllerTest, ShareReturnReappliesTheFilterToTheWorking
     editor->dismissSharePageViewController(nullptr);
     // The job runs on the helper's queue; touches are ignored until its result is back on main.
     auto& loop = platform::dispatch::RunLoop::main();
-    loop.runUntil([&] { return helper->originalImage() == working; }, 20);
+    loop.runUntil([&] { return helper->originalImage() == working; }, snapora::testing::kHangLimit);
     run(0.1);
-    loop.runUntil([] { return !Application::sharedApplication().isIgnoringInteractionEvents(); }, 20);
+    loop.runUntil([] { return !Application::sharedApplication().isIgnoringInteractionEvents(); }, snapora::testing::kHangLimit);
     EXPECT_EQ(helper->originalImage(), working);
     EXPECT_FALSE(Application::sharedApplication().isIgnoringInteractionEvents());
 }
@@ -1177,7 +1175,7 @@ protected:
     }
     void waitForFilter() {
         for (int i = 0; i < 3; ++i) {
-            ASSERT_TRUE(editor->filterHelper()->waitUntilAllOperationsAreFinished(30));
+            ASSERT_TRUE(editor->filterHelper()->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
             run(0.1);
             platform::dispatch::RunLoop::main().runUntil([] { return false; }, 0.05);
         }
@@ -2026,7 +2024,7 @@ TEST_F(SPXImageEditFilterRoadTest, APickedTransparentPngIsSavedAsTheStageShowedI
         run(0.5);
         router->imagePickerController_didFinishSelectGalleryMediaInfo_withFullScreenImage(nullptr, info, nullptr);
         ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil(
-            [&] { return std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController()) != nullptr; }, 20));
+            [&] { return std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController()) != nullptr; }, snapora::testing::kHangLimit));
         editor = std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController());
         settle();
         ASSERT_TRUE(editor->isTransparentBackground()) << "the router opened the PNG without the transparent flag";

@@ -27,6 +27,7 @@
 #include "gpu/RastelGaussianSelectiveBlurFilter.h"
 #include "gpu/RastelSmoothToonFilter.h"
 #include "gpu/RastelToonFilter.h"
+#include "support/Waits.h"
 
 using namespace filtertest;
 using CGRect = platform::graphics::Rect;
@@ -43,7 +44,7 @@ protected:
         std::promise<void> built;
         engine.setFioroFilter_filerParam_completion(filterId, &param,
                                                     [&](const FilterFioro::Stage&, const FilterFioro::Stage&) { built.set_value(); });
-        ASSERT_EQ(built.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        ASSERT_EQ(built.get_future().wait_for(snapora::testing::kHangTime), std::future_status::ready);
     }
 
     static _tFiterFioroParam record(CGSize frame, CGSize screen) {
@@ -183,7 +184,7 @@ TEST_F(FilterFioroEngineTest, AnUpdateQueuedBeforeARebuildReachesTheOldChain) {
         done.set_value();
     });
     release.set_value();
-    ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    ASSERT_EQ(done.get_future().wait_for(snapora::testing::kHangTime), std::future_status::ready);
     EXPECT_EQ(seenByUpdate, oldStart);
     EXPECT_NE(builtStart, oldStart);
 }

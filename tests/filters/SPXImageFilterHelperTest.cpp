@@ -132,8 +132,8 @@ TEST_F(SPXImageFilterHelperTest, TheNewestFullSizeRequestWinsAndOriginalHasNoLoo
                                             nullptr, false);
     helper->applyFilterWithIndex_completion(0, 0, 0, 0, 100, [&](const auto& image) { delivered.push_back(redOf(image)); },
                                             nullptr, false);
-    ASSERT_TRUE(helper->waitUntilAllOperationsAreFinished(30));
-    RunLoop::main().runUntil([&] { return !delivered.empty(); }, 5);
+    ASSERT_TRUE(helper->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
+    RunLoop::main().runUntil([&] { return !delivered.empty(); }, snapora::testing::kHangLimit);
     RunLoop::main().runFor(0.1);
     ASSERT_FALSE(delivered.empty());
     EXPECT_EQ(delivered.back(), std::lround(0.2 * 255));
@@ -149,7 +149,7 @@ TEST_F(SPXImageFilterHelperTest, ClearingTheCacheLetsTheRenderQueuedBeforeItFind
     helper->applyFilterWithIndex_completion(1, 0, 0, 0, 100, [&](const auto& image) { delivered += image ? 1 : 0; },
                                             nullptr, false);
     helper->clearOriginalCache();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return delivered > 0 && !helper->originalImage(); }, 10))
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return delivered > 0 && !helper->originalImage(); }, snapora::testing::kHangLimit))
         << "the render ran on its source, and the source was dropped after it";
     EXPECT_EQ(delivered, 1);
 }
@@ -160,8 +160,8 @@ TEST_F(SPXImageFilterHelperTest, ProgressShowsOnlyPastHalfASecondAndTouchesAreRe
     // Quick work (done before the main loop turns again): no HUD.
     bool done = false;
     helper->applyFilterWithIndex_completion(1, 0, 0, 0, 100, [&](const auto&) { done = true; }, nullptr, true, true);
-    ASSERT_TRUE(helper->waitUntilAllOperationsAreFinished(30));
-    RunLoop::main().runUntil([&] { return done && !application.isIgnoringInteractionEvents(); }, 5);
+    ASSERT_TRUE(helper->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
+    RunLoop::main().runUntil([&] { return done && !application.isIgnoringInteractionEvents(); }, snapora::testing::kHangLimit);
     RunLoop::main().runFor(1.0);
     EXPECT_TRUE(done);
     EXPECT_EQ(shown, 0);
@@ -178,7 +178,7 @@ TEST_F(SPXImageFilterHelperTest, ProgressShowsOnlyPastHalfASecondAndTouchesAreRe
     RunLoop::main().runFor(0.2);
     EXPECT_EQ(shown, 1);
     release.set_value();
-    RunLoop::main().runUntil([&] { return done; }, 5);
+    RunLoop::main().runUntil([&] { return done; }, snapora::testing::kHangLimit);
     RunLoop::main().runFor(0.1);
     EXPECT_TRUE(done);
     EXPECT_FALSE(application.isIgnoringInteractionEvents());
@@ -187,8 +187,8 @@ TEST_F(SPXImageFilterHelperTest, ProgressShowsOnlyPastHalfASecondAndTouchesAreRe
     const int dismissedBefore = dismissed;
     bool called = false;
     helper->applyFilterWithIndex_completion(99, 0, 0, 0, 100, [&](const auto&) { called = true; }, nullptr, true, true);
-    ASSERT_TRUE(helper->waitUntilAllOperationsAreFinished(30));
-    RunLoop::main().runUntil([&] { return dismissed >= dismissedBefore + 2; }, 5);
+    ASSERT_TRUE(helper->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
+    RunLoop::main().runUntil([&] { return dismissed >= dismissedBefore + 2; }, snapora::testing::kHangLimit);
     EXPECT_FALSE(called);
     EXPECT_FALSE(application.isIgnoringInteractionEvents());
 }
@@ -201,7 +201,7 @@ TEST_F(SPXImageFilterHelperTest, ThumbnailsAreCachedByIdAndDroppedByAMemoryWarni
     EXPECT_FALSE(helper->thumbnailImageAtFilterIndex(1)) << "a forced thumbnail is not stored";
     std::vector<int> reloaded;
     helper->applyThumbnailAtIndex(1, [&](int row) { reloaded.push_back(row); });
-    RunLoop::main().runUntil([&] { return !reloaded.empty(); }, 10);
+    RunLoop::main().runUntil([&] { return !reloaded.empty(); }, snapora::testing::kHangLimit);
     ASSERT_EQ(reloaded, std::vector<int>{1});
     auto cached = helper->thumbnailImageAtFilterIndex(1);
     ASSERT_TRUE(cached);
@@ -210,7 +210,7 @@ TEST_F(SPXImageFilterHelperTest, ThumbnailsAreCachedByIdAndDroppedByAMemoryWarni
     catalogue->rows = {{51, 0}, {0, 0}};
     EXPECT_TRUE(helper->thumbnailImageAtFilterIndex(0));
     platform::foundation::NotificationCenter::defaultCenter().post(platform::ui::kUIApplicationDidReceiveMemoryWarningNotification);
-    RunLoop::main().runUntil([&] { return !helper->thumbnailImageAtFilterIndex(0); }, 5);
+    RunLoop::main().runUntil([&] { return !helper->thumbnailImageAtFilterIndex(0); }, snapora::testing::kHangLimit);
     EXPECT_FALSE(helper->thumbnailImageAtFilterIndex(0));
 }
 
@@ -277,7 +277,7 @@ TEST_F(SPXImageFilterHelperTest, QueuedJobsRenderTheLookAskedForWhenTheOrderChan
     local->applyThumbnailAtIndex(1, [&](int row) { reloaded.push_back(row); });
     reordered->setRows({{0, 0}, {36, 0}, {51, 0}});
     reordered->setGateOpen(true);
-    RunLoop::main().runUntil([&] { return full && !reloaded.empty(); }, 20);
+    RunLoop::main().runUntil([&] { return full && !reloaded.empty(); }, snapora::testing::kHangLimit);
     ASSERT_TRUE(full);
     ASSERT_EQ(reloaded, std::vector<int>{1});
 
@@ -306,13 +306,13 @@ TEST_F(SPXImageFilterHelperTest, ThumbnailsFullSizeAndForcedRunsTogetherEqualSer
     for (int row = 0; row < 4; ++row) helper->applyThumbnailAtIndex(row, [&](int r) { reloaded.push_back(r); });
     helper->applyFilterWithIndex_completion(2, 10, -20, 30, 70, [&](const auto& image) { full = image; }, nullptr, false);
     auto forced = helper->thumbnailImageAtFilterIndex(3, true);
-    RunLoop::main().runUntil([&] { return full != nullptr; }, 20);
+    RunLoop::main().runUntil([&] { return full != nullptr; }, snapora::testing::kHangLimit);
     ASSERT_TRUE(full);
     EXPECT_EQ(gputest::maxDifference(*full->CGImage(), *serialFull->CGImage()), 0);
     ASSERT_TRUE(forced);
     EXPECT_EQ(gputest::maxDifference(*forced->CGImage(), *serialThumbs[3]), 0);
     // applyThumbnailAtIndex cancels the queued ones before it: the last row always arrives.
-    RunLoop::main().runUntil([&] { return !reloaded.empty() && reloaded.back() == 3; }, 20);
+    RunLoop::main().runUntil([&] { return !reloaded.empty() && reloaded.back() == 3; }, snapora::testing::kHangLimit);
     for (int row : reloaded) {
         auto cached = helper->thumbnailImageAtFilterIndex(row);
         ASSERT_TRUE(cached) << row;

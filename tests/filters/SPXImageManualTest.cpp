@@ -85,10 +85,10 @@ TEST(SPXImageManualHelperTest, OfThreeQuickRequestsTheRunningOneAndTheLastCallBa
 
     // The same image again does not wait for the running adjustment.
     auto same = std::async(std::launch::async, [&] { helper->setOriginalImage(original); });
-    EXPECT_EQ(same.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    EXPECT_EQ(same.wait_for(snapora::testing::kHangTime), std::future_status::ready);
 
     release.set_value();
-    RunLoop::main().runUntil([&] { return delivered.size() >= 2; }, 5);
+    RunLoop::main().runUntil([&] { return delivered.size() >= 2; }, snapora::testing::kHangLimit);
     helper->waitAllOperationFinished();
     RunLoop::main().runFor(0.05);
 
@@ -114,13 +114,13 @@ TEST(SPXImageManualHelperTest, ZeroValuesAnswerTheOriginalsThemselves) {
     // Queued: zero values hand back the same image objects; an empty list answers an empty list.
     std::shared_ptr<Image> single;
     helper->applyBrightness_hue_saturation_completion(0, 0, 0, [&](const std::shared_ptr<Image>& i) { single = i; });
-    RunLoop::main().runUntil([&] { return single != nullptr; }, 5);
+    RunLoop::main().runUntil([&] { return single != nullptr; }, snapora::testing::kHangLimit);
     EXPECT_EQ(single, original);
 
     helper->setOriginalImages({original, other});
     std::vector<std::shared_ptr<Image>> images;
     helper->changeImagesWithBrightness_hue_saturation_completion(0, 0, 0, [&](const auto& list) { images = list; });
-    RunLoop::main().runUntil([&] { return !images.empty(); }, 5);
+    RunLoop::main().runUntil([&] { return !images.empty(); }, snapora::testing::kHangLimit);
     EXPECT_EQ(images, (std::vector<std::shared_ptr<Image>>{original, other}));
 
     helper->setOriginalImages({});
@@ -128,7 +128,7 @@ TEST(SPXImageManualHelperTest, ZeroValuesAnswerTheOriginalsThemselves) {
     helper->changeImagesWithBrightness_hue_saturation_completion(5, 5, 5, [&](const auto& list) {
         emptyCalled = list.empty();
     });
-    RunLoop::main().runUntil([&] { return emptyCalled; }, 5);
+    RunLoop::main().runUntil([&] { return emptyCalled; }, snapora::testing::kHangLimit);
     EXPECT_TRUE(emptyCalled);
 
     // Cleared in the background: the image goes.
@@ -205,7 +205,7 @@ TEST(SPXImageManualHelperTest, ImagesTakeHueAndBrightnessInTheirPlaces) {
     helper->setOriginalImage(solidImage(200, 0, 0));
     std::shared_ptr<Image> turned;
     helper->applyBrightness_hue_saturation_completion(0, 100, 10, [&](const std::shared_ptr<Image>& i) { turned = i; });
-    RunLoop::main().runUntil([&] { return turned != nullptr; }, 10);
+    RunLoop::main().runUntil([&] { return turned != nullptr; }, snapora::testing::kHangLimit);
     ASSERT_TRUE(turned);
     const auto q = gputest::pixelOf(*turned->CGImage(), 1, 1);
     EXPECT_GT(q.g, q.r + 60);

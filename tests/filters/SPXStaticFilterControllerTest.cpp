@@ -42,6 +42,7 @@
 #include "platform/ui/ViewTestSupport.h"
 #include "skin/SPXSkinManager.h"
 #include "ui/SPXPinSlider.h"
+#include "support/Waits.h"
 
 using platform::graphics::Bitmap;
 using platform::graphics::Image;
@@ -163,7 +164,7 @@ protected:
     // Lets the helper's queue finish and its completions (and the thumbnails they start) land.
     void settle() {
         for (int i = 0; i < 3; ++i) {
-            ASSERT_TRUE(helper->waitUntilAllOperationsAreFinished(30));
+            ASSERT_TRUE(helper->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
             run(0.05);
             platform::dispatch::RunLoop::main().runUntil([] { return false; }, 0.05);
         }
@@ -295,7 +296,7 @@ TEST_F(SPXStaticFilterControllerTest, LongPressPreviewIsUndoneEvenWhenItsRenderA
     tool->handleFilterThumbLongPress(indexOfFilterId(30));
     EXPECT_TRUE(platform::ui::Application::sharedApplication().isIgnoringInteractionEvents());
     tool->handleFilterThumbLongPressEnd();
-    ASSERT_TRUE(helper->waitUntilAllOperationsAreFinished(30));
+    ASSERT_TRUE(helper->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
     settle();
     EXPECT_EQ(context->stagePhotoView->image(), shownBefore);
     EXPECT_FALSE(platform::ui::Application::sharedApplication().isIgnoringInteractionEvents());

@@ -14,6 +14,7 @@
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/StringFormat.h"
 #include "platform/foundation/TimeZone.h"
+#include "support/Waits.h"
 
 using namespace platform::foundation;
 
@@ -134,7 +135,7 @@ TEST_F(NSDateSPXAdditionsTest, TodayMidnightIsKeptUntilASignificantTimeChange) {
         NSDateSPXAdditions::kSPXTodayDidChangeNotification, nullptr, [&](const Notification&) { told = true; });
     NotificationCenter::defaultCenter().post("UIApplicationSignificantTimeChangeNotification");
     EXPECT_FALSE(told);  // on the next turn of the run loop
-    EXPECT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return told; }, 10));
+    EXPECT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return told; }, snapora::testing::kHangLimit));
     const Date tokyo = NSDateSPXAdditions::todayMidnight();
     EXPECT_NE(tokyo, newYork);
     const auto tokyoParts = midnightIn("Asia/Tokyo", tokyo);

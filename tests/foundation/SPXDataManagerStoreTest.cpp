@@ -27,6 +27,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "support/SQLiteJournals.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 using namespace platform::coredata;
 using platform::foundation::Date;
@@ -127,7 +128,7 @@ TEST_F(SPXDataManagerStoreTest, PerformBlockIfPossibleUsesTheQueueOfAQueueContex
     std::atomic<bool> ran{false};
     NSManagedObjectContextSPXAdditions::performBlockIfPossible(*context, [&] { ran = true; });
     EXPECT_FALSE(ran);  // queued on the main queue
-    EXPECT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return ran.load(); }, 10));
+    EXPECT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return ran.load(); }, snapora::testing::kHangLimit));
 }
 
 TEST_F(SPXDataManagerStoreTest, MigrationIsRequiredOnlyForAStoreOfAnotherModel) {

@@ -145,7 +145,7 @@ TEST(SPXUtilityToolboxTest, AskingForTheCameraPostsTheAnswer) {
                                     [&](const platform::foundation::Notification&) { ++posts; });
 
     EXPECT_EQ(SPXUtility::cameraAuthStatusWithRequest(), 0) << "the answer comes later";
-    for (int i = 0; i < 500 && posts == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    snapora::testing::sleepUntil([&] { return posts > 0; });
     EXPECT_EQ(posts.load(), 1);
     EXPECT_EQ(SPXUtility::cameraAuthStatus(), 3);
 

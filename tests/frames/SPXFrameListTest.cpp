@@ -628,7 +628,7 @@ TEST_F(SPXFramePackTableTest, ThumbnailOpensThePreviewWhoseApplyHandsTheFrameAnd
     EXPECT_EQ(results->calls, (std::vector<std::string>{"frame 4,0,8"}));
     EXPECT_EQ(list->previewController(), panel) << "the receiver dismisses the list; the panel stays until then";
     // No server here: the fetch fails and the list shows its network error; nothing is left running.
-    EXPECT_TRUE(panel->operationQueue()->waitUntilAllOperationsAreFinished(30));
+    EXPECT_TRUE(panel->operationQueue()->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
     auto& loop = platform::dispatch::RunLoop::main();
     loop.runUntil([&] { return list->networkErrorView() != nullptr; }, snapora::testing::kHangLimit);
     ASSERT_TRUE(list->networkErrorView());

@@ -10,6 +10,7 @@
 #include "platform/photos/Asset.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ViewTestSupport.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST_F(SPXGalleryAssetInfoViewTest, ALocatedPhotoShowsItsRowsMapAndPin) {
             return panel->sizeDetailLabel()->text() != "Loading..." && panel->createDetailLabel()->text() != "Loading..." &&
                    panel->mapView() != nullptr;
         },
-        10));
+        snapora::testing::kHangLimit));
     EXPECT_EQ(panel->sizeDetailLabel()->text(), SPXGalleryAssetInfoView::fileSizeText(fileSize));
     EXPECT_EQ(panel->rows()[1].value->text(), "300 x 200");
     EXPECT_EQ(panel->createDetailLabel()->text(), "2014/05/01 10:20:30");
@@ -140,7 +141,7 @@ TEST_F(SPXGalleryAssetInfoViewTest, APhotoWithNothingToTellShowsNotAvailable) {
             run(0.1);
             return panel->createDetailLabel()->text() != "Loading...";
         },
-        10));
+        snapora::testing::kHangLimit));
     EXPECT_EQ(titles(*panel), (std::vector<std::string>{"Size", "Resolution", "Date taken", "Modified", "Location"}));
     EXPECT_EQ(panel->createDetailLabel()->text(), "Not available");
     EXPECT_EQ(panel->locationView()->frame().size.height, 41);

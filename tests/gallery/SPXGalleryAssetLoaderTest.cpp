@@ -8,6 +8,7 @@
 #include "platform/photos/PhotoStore.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewTestSupport.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ protected:
     std::shared_ptr<RecordingLoaderDelegate> delegate = std::make_shared<RecordingLoaderDelegate>();
 
     bool waitForReports(std::size_t n) {
-        return platform::dispatch::RunLoop::main().runUntil([&] { return delegate->reports.size() >= n; }, 10);
+        return platform::dispatch::RunLoop::main().runUntil([&] { return delegate->reports.size() >= n; }, snapora::testing::kHangLimit);
     }
 };
 
@@ -89,7 +90,7 @@ TEST_F(SPXGalleryAssetLoaderTest, TheThumbnailComesLaterOnTheMainThreadAndIsRequ
     });
     EXPECT_EQ(calls, 0) << "the thumbnail was decoded before getThumbnail returned";
     EXPECT_EQ(recent->thumbnail(), nullptr);
-    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return calls == 2; }, 10));
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return calls == 2; }, snapora::testing::kHangLimit));
     EXPECT_TRUE(onMain);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, second);

@@ -13,6 +13,7 @@
 #include "gallery/SPXGalleryPhotoScrollView.h"
 #include "gallery/SPXGalleryPhotoViewDataSource.h"
 #include "platform/dispatch/RunLoop.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ TEST(SPXGalleryPhotoScrollView, AThumbnailShowsCentredAndTheFullImageFollowsAMov
     auto full = platform::graphics::Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(480, 640, 0xFF804020u));
     page->displayFullScreenImageOnMainThread_atIndex(full, 0);  // the old index's answer
     page->displayFullScreenImageOnMainThread_atIndex(full, 2);
-    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return page->image() == full; }, 10));
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return page->image() == full; }, snapora::testing::kHangLimit));
     EXPECT_FALSE(page->isShowingThumbnail());
     expectFittedAndCentred("the full image");
 

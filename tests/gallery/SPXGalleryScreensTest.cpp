@@ -44,6 +44,7 @@
 #include "stats/TapsyTracker.h"
 #include "ui/SPXCustomAlertView.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ protected:
                 return grid && grid->collectionView() && grid->collectionView()->alpha() == 1 &&
                        grid->dataController()->numberOfAssets() == photos && !grid->collectionView()->visibleCells().empty();
             },
-            10);
+            snapora::testing::kHangLimit);
     }
     std::shared_ptr<SPXGalleryPhotoViewController> topViewer() const {
         auto p = picker();
@@ -142,7 +143,7 @@ protected:
                 auto page = viewer->currentPage();
                 return page && page->image() && !page->isShowingThumbnail() && page->asset()->fullScreenImage() == page->image();
             },
-            10);
+            snapora::testing::kHangLimit);
     }
     void openViewerAt(std::size_t n) {
         ASSERT_TRUE(waitForGrid(9));
@@ -157,7 +158,7 @@ protected:
                 run(0.5);
                 return picker() != nullptr;
             },
-            5));
+            snapora::testing::kHangLimit));
     }
     Point centerOf(const std::shared_ptr<platform::ui::View>& view) const {
         const auto bounds = view->bounds();
@@ -203,7 +204,7 @@ TEST_F(SPXGalleryScreensTest, DoorOpensAlbumsAndAllPhotosAndATapPicksOnePhoto) {
             if (view) reveal = view->layer()->animationForKey(SPXGalleryViewUtil::kReloadTransitionKey);
             return reveal != nullptr;
         },
-        10);
+        snapora::testing::kHangLimit);
     ASSERT_TRUE(reveal) << "the grid showed its first photos without fading them in";
     EXPECT_NEAR(reveal->duration(), 0.2, 1e-6);
     auto p = picker();
@@ -274,7 +275,7 @@ TEST_F(SPXGalleryScreensTest, ImageEndLaunchOpensTheViewerOnTheNewestPhoto) {
             run(0.5);
             return picker() != nullptr;
         },
-        5));
+        snapora::testing::kHangLimit));
     ASSERT_EQ(picker()->viewControllers().size(), 3u);
     auto viewer = topViewer();
     ASSERT_NE(viewer, nullptr);
@@ -499,7 +500,7 @@ TEST_F(SPXGalleryScreensTest, ViewerDeletionsEndWithTheListEqualToTheLibrary) {
                 run(0.2);
                 return list->numberOfAssets() != before;
             },
-            3);
+            snapora::testing::kHangLimit);
         run(1);  // the change report, which must remove nothing more
         auto album = list->assetCollection()->originalAssetCollection();
         auto library = album && !list->isMoments()
@@ -539,7 +540,7 @@ TEST_F(SPXGalleryScreensTest, ViewerDeletionsEndWithTheListEqualToTheLibrary) {
             return grid && grid->dataController()->numberOfAssets() > 2 && grid->collectionView() &&
                    grid->collectionView()->alpha() == 1 && !grid->collectionView()->visibleCells().empty();
         },
-        5));
+        snapora::testing::kHangLimit));
     const auto inTrips = topGrid()->dataController()->numberOfAssets();
     topGrid()->collectionView_didSelectItemAtIndexPath(*topGrid()->collectionView(), platform::ui::IndexPath(0, 1));
     run(0.5);
@@ -583,7 +584,7 @@ TEST_F(SPXGalleryScreensTest, DeletingTheLastPhotoShowsThePhotoBeforeItOrLeavesW
                 run(0.2);
                 return list->numberOfAssets() == left;
             },
-            5));
+            snapora::testing::kHangLimit));
         run(1);  // the library's change report
         ASSERT_EQ(topViewer(), viewer);
         EXPECT_EQ(viewer->currentIndex(), left - 1);
@@ -602,7 +603,7 @@ TEST_F(SPXGalleryScreensTest, DeletingTheLastPhotoShowsThePhotoBeforeItOrLeavesW
             run(0.2);
             return topViewer() == nullptr;
         },
-        5))
+        snapora::testing::kHangLimit))
         << "the viewer stayed with no photo";
     EXPECT_EQ(list->numberOfAssets(), 0u);
     EXPECT_NE(topGrid(), nullptr);

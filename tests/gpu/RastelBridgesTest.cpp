@@ -21,6 +21,7 @@
 #include "platform/dispatch/DispatchSemaphore.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
+#include "support/Waits.h"
 
 using namespace gputest;
 using platform::graphics::Size;
@@ -49,9 +50,9 @@ struct QueueBlocker {
     QueueBlocker() {
         RastelRunOnProcessingQueueAsync([this] {
             entered.signal();
-            (void)release.wait(5);
+            (void)release.wait(snapora::testing::kHangLimit);
         });
-        (void)entered.wait(5);
+        (void)entered.wait(snapora::testing::kHangLimit);
     }
     void open() { release.signal(); }
     // The blocking block reads both semaphores until it returns: it must end before they go.

@@ -289,7 +289,7 @@ TEST_F(RastelMovieTest, AWriterPullsTheMoviesFramesAndSound) {
         writer->setCompletionBlock([&] { std::call_once(once, [&] { ended.set_value(); }); });
         writer->startRecording();
         movie->startProcessing();
-        ASSERT_EQ(ended.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        ASSERT_EQ(ended.get_future().wait_for(snapora::testing::kHangTime), std::future_status::ready);
         std::promise<void> finished;
         writer->finishRecordingWithCompletionHandler([&] { finished.set_value(); });
         ASSERT_EQ(finished.get_future().wait_for(snapora::testing::kHangTime), std::future_status::ready);

@@ -10,6 +10,7 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/ui/Layer.h"
+#include "support/Waits.h"
 
 using namespace gputest;
 using Size = platform::graphics::Size;
@@ -155,7 +156,7 @@ TEST_F(RastelViewTest, APresentedFrameBecomesTheLayersContents) {
     source->addTarget(view);
     showFrame(*source, *view);
     ASSERT_TRUE(view->presentedImage());
-    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return view->layer()->contents() != nullptr; }, 5));
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return view->layer()->contents() != nullptr; }, snapora::testing::kHangLimit));
     EXPECT_EQ(view->layer()->contents(), view->presentedImage());
     EXPECT_EQ(pixelOf(*view->layer()->contents(), 1, 1).g, 200);
 }

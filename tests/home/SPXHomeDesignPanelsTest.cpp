@@ -30,6 +30,7 @@
 #include "skin/SPXSkinStyleModel.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXPinSlider.h"
+#include "support/Waits.h"
 
 namespace fs = std::filesystem;
 using platform::graphics::Rect;
@@ -563,7 +564,7 @@ TEST_F(HomeDesignScreenPanelsTest, PhotoBackgroundGoesThroughTheSingleDoneCropPa
     ASSERT_TRUE(page->doneButton());
     EXPECT_FALSE(page->shareButton());
     page->tapHomeSettingBackgroundButton();
-    platform::dispatch::RunLoop::main().runUntil([&] { return screen->backgroundImageId() == -1; }, 20);
+    platform::dispatch::RunLoop::main().runUntil([&] { return screen->backgroundImageId() == -1; }, snapora::testing::kHangLimit);
     run(1);
     EXPECT_EQ(screen->backgroundImageId(), -1);
     ASSERT_TRUE(screen->backgroundFilteredImage());

@@ -67,7 +67,7 @@ private:
 
 // Polls `predicate` for up to `seconds` of real time.
 template <class Predicate>
-bool eventually(Predicate predicate, double seconds = 5) {
+bool eventually(Predicate predicate, double seconds = snapora::testing::kHangLimit) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
         if (predicate()) return true;

@@ -19,6 +19,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 using platform::dispatch::RunLoop;
 using platform::foundation::Error;
@@ -109,8 +110,8 @@ protected:
         auto requester = std::make_shared<Requester>();
         const std::size_t before = server_->requests().size();
         send(*SPXClient::sharedClient(), requester);
-        EXPECT_TRUE(RunLoop::main().runUntil([&] { return server_->requests().size() > before; }, 5));
-        RunLoop::main().runUntil([&] { return !requester->calls.empty(); }, 1);
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return server_->requests().size() > before; }, snapora::testing::kHangLimit));
+        RunLoop::main().runUntil([&] { return !requester->calls.empty(); }, snapora::testing::kHangLimit);
         RunLoop::main().runUntil([] { return false; }, 0.1);  // a second report would land here
         return requester->calls;
     }
@@ -382,7 +383,7 @@ TEST_F(CatalogueRequestTest, FontDetailAlwaysRereadsItsArchiveOn304) {
         const std::size_t before = received.size();
         SPXClient::sharedClient()->requestFontDetailWithFontId_success_failure(
             3, [&](const std::shared_ptr<SPXCamFont>& font) { received.push_back(font); }, [](const Error&) {});
-        RunLoop::main().runUntil([&] { return received.size() > before; }, 5);
+        RunLoop::main().runUntil([&] { return received.size() > before; }, snapora::testing::kHangLimit);
     };
     request();
     ASSERT_EQ(received.size(), 1u);
@@ -425,7 +426,7 @@ TEST_F(CatalogueRequestTest, FrameOverviewsAndDetailKeepTheirArchivesAcrossARest
                 outcome->last = list;
             },
             [](const Error& error) { ADD_FAILURE() << error.domain << " " << error.code; });
-        RunLoop::main().runUntil([&] { return outcome->calls > 0; }, 5);
+        RunLoop::main().runUntil([&] { return outcome->calls > 0; }, snapora::testing::kHangLimit);
         RunLoop::main().runUntil([] { return false; }, 0.2);
         return outcome;
     };

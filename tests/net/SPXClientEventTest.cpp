@@ -13,6 +13,7 @@
 #include "platform/net/URLError.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 using platform::foundation::Error;
 using platform::foundation::Locale;
@@ -34,7 +35,7 @@ public:
     void client_didFinishUnregisterPushNotification(SPXClient&, const std::optional<Error>& error) override {
         record("unregister", error);
     }
-    bool waitForCalls(std::size_t count, double seconds = 5) {
+    bool waitForCalls(std::size_t count, double seconds = snapora::testing::kHangLimit) {
         std::unique_lock lock(mutex);
         return cv.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return calls.size() >= count; });
     }
@@ -139,9 +140,9 @@ TEST_F(SPXClientEventTest, EventAnswersAreOnlyWrittenToTheLog) {
     auto shown = client()->sendCampaignShowEvent("1");
     auto clicked = client()->sendCampaignClickEvent("1");
     auto fine = client()->sendBCookieEvent("1");
-    ASSERT_TRUE(shown->waitUntilFinished(5));
-    ASSERT_TRUE(clicked->waitUntilFinished(5));
-    ASSERT_TRUE(fine->waitUntilFinished(5));
+    ASSERT_TRUE(shown->waitUntilFinished(snapora::testing::kHangLimit));
+    ASSERT_TRUE(clicked->waitUntilFinished(snapora::testing::kHangLimit));
+    ASSERT_TRUE(fine->waitUntilFinished(snapora::testing::kHangLimit));
     EXPECT_TRUE(log.contains("didReceiveCampaignShowEventResult - statusCode[500]"));
     EXPECT_TRUE(log.contains("didReceiveCampaignClickEventResult - Error Domain=NSURLErrorDomain"));
     EXPECT_FALSE(log.contains("didReceiveBCookieEventResult"));
@@ -207,7 +208,7 @@ TEST_F(SPXClientEventTest, GoneRequesterHearsNothing) {
     auto operation = client()->setPushNotificationRegisterWithDelegate_deviceToken_deviceId_locale(requester, "ff",
                                                                                                   "id", "en");
     requester.reset();
-    ASSERT_TRUE(operation->waitUntilFinished(5));
+    ASSERT_TRUE(operation->waitUntilFinished(snapora::testing::kHangLimit));
     EXPECT_TRUE(weak.expired());
     EXPECT_EQ(server_->requests().size(), 1u);
 }

@@ -14,6 +14,7 @@
 #include "platform/net/URLError.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 using platform::dispatch::OperationQueue;
 using platform::dispatch::RunLoop;
@@ -62,9 +63,9 @@ protected:
         queue_->addOperation(operation);
         const bool arrived = runOnCurrentThread
                                  ? recorder->waitForResults(1)
-                                 : RunLoop::main().runUntil([&] { return !recorder->results().empty(); }, 5);
+                                 : RunLoop::main().runUntil([&] { return !recorder->results().empty(); }, snapora::testing::kHangLimit);
         EXPECT_TRUE(arrived);
-        EXPECT_TRUE(operation->waitUntilFinished(5));
+        EXPECT_TRUE(operation->waitUntilFinished(snapora::testing::kHangLimit));
         lastOperation_ = operation;
         return arrived ? recorder->results().front() : RequestRecorder::Result{};
     }

@@ -11,6 +11,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 using platform::dispatch::RunLoop;
 using platform::foundation::Error;
@@ -82,7 +83,7 @@ protected:
                 outcome->successes.push_back(list);
             },
             [outcome](const Error& error) { outcome->error = error; });
-        EXPECT_TRUE(RunLoop::main().runUntil([&] { return server_->requests().size() >= before + requests; }, 5));
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return server_->requests().size() >= before + requests; }, snapora::testing::kHangLimit));
         RunLoop::main().runUntil([&] { return false; }, 0.3);  // lets the blocks land
         return outcome;
     }
@@ -100,7 +101,7 @@ protected:
                 outcome->error = error;
                 done = true;
             });
-        RunLoop::main().runUntil([&] { return done; }, 3);
+        RunLoop::main().runUntil([&] { return done; }, snapora::testing::kHangLimit);
         return outcome;
     }
 
@@ -241,7 +242,7 @@ TEST_F(StampOverviewRequestTest, BadAnswersReachTheFailureBlockAndEndTheSequence
             EXPECT_FALSE(std::filesystem::exists(archive(0)));
             EXPECT_FALSE(storedETag(0));
         } else {
-            RunLoop::main().runUntil([&] { return server_->requestsForPath(kOthersPath).size() == 1; }, 3);
+            RunLoop::main().runUntil([&] { return server_->requestsForPath(kOthersPath).size() == 1; }, snapora::testing::kHangLimit);
             EXPECT_TRUE(std::filesystem::exists(archive(0)));
         }
         server_->clearModes();

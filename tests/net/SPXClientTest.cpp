@@ -14,6 +14,7 @@
 #include "platform/net/HTTPRequestOperation.h"
 #include "platform/net/URLError.h"
 #include "support/ContentServer.h"
+#include "support/Waits.h"
 
 using platform::dispatch::RunLoop;
 using platform::foundation::Dictionary;
@@ -74,7 +75,7 @@ protected:
                 outcome->error = error;
                 if (operation && operation->response()) outcome->status = operation->response()->statusCode();
             });
-        EXPECT_TRUE(RunLoop::main().runUntil([&] { return outcome->done; }, 5));
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return outcome->done; }, snapora::testing::kHangLimit));
         return outcome;
     }
 
@@ -254,7 +255,7 @@ TEST_F(SPXClientTest, BlockStyleRequestsRunConcurrently) {
             },
             nullptr);
     }
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return loggedWhenAnswered.size() == 3; }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return loggedWhenAnswered.size() == 3; }, snapora::testing::kHangLimit));
     // All three were at the server before the first answer came back.
     EXPECT_EQ(loggedWhenAnswered.front(), 3u);
 }

@@ -16,6 +16,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/net/Reachability.h"
 #include "support/ContentServer.h"
+#include "support/Waits.h"
 
 namespace fs = std::filesystem;
 using platform::foundation::URL;
@@ -36,7 +37,7 @@ struct Record {
     std::string url;
 };
 
-bool waitUntil(const std::function<bool()>& done, double seconds = 15) {
+bool waitUntil(const std::function<bool()>& done, double seconds = snapora::testing::kHangLimit) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -198,7 +199,7 @@ TEST_F(SPXRemoteDecoPreLoaderTest, CancelledDownloadsReturnTheirPermitsAndResumi
 
     // Every cancelled download, running or waiting, gives its permit back.
     preloader_->clearQueue(SPXPreloadQueueTypeLow);
-    ASSERT_TRUE(waitUntil([&] { return preloader_->outstandingDownloadsForTesting(0) == 0; }, 5));
+    ASSERT_TRUE(waitUntil([&] { return preloader_->outstandingDownloadsForTesting(0) == 0; }, snapora::testing::kHangLimit));
     for (const auto& url : slow) EXPECT_FALSE(cached(url));
 
     // Resuming again and again must not raise the limit of five.
@@ -249,13 +250,13 @@ TEST_F(SPXRemoteDecoPreLoaderTest, BadAnswersStoreNothingAndLeaveNoTemporaryFile
         for (const auto& entry : fs::directory_iterator(platform::foundation::Sandbox::current().tmp()))
             if (entry.path().filename().string().rfind("LoadingURL.", 0) == 0) return false;
         return true;
-    }, 5));
+    }, snapora::testing::kHangLimit));
 }
 
 TEST_F(SPXRemoteDecoPreLoaderTest, WithoutNetworkNothingIsQueued) {
     Reachability::setOverrideStatus(NetworkStatus::NotReachable);
     ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil(
-        [] { return !SPXReachability::sharedSPXReachability()->m_connect(); }, 5));
+        [] { return !SPXReachability::sharedSPXReachability()->m_connect(); }, snapora::testing::kHangLimit));
     preloader_->requestImage_withScope_queueType_doFileCheck(file("offline.png"), kScope, SPXPreloadQueueTypeHigh, false);
     EXPECT_EQ(preloader_->scheduleQueueOperationCountForTesting(2), 0u);
     EXPECT_EQ(preloader_->outstandingDownloadsForTesting(2), 0);

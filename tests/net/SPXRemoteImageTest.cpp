@@ -18,6 +18,7 @@
 #include "platform/net/ServerConfiguration.h"
 #include "platform/net/URLError.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 namespace fs = std::filesystem;
 using platform::foundation::Data;
@@ -33,7 +34,7 @@ std::string pngOfWidth(int width) {
     return std::string(png.begin(), png.end());
 }
 
-bool waitUntil(const std::function<bool()>& done, double seconds = 10) {
+bool waitUntil(const std::function<bool()>& done, double seconds = snapora::testing::kHangLimit) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -72,9 +73,9 @@ protected:
     }
     void TearDown() override {
         SPXRemoteImage::downloadQueue()->cancelAllOperations();
-        EXPECT_TRUE(SPXRemoteImage::downloadQueue()->waitUntilAllOperationsAreFinished(10));
+        EXPECT_TRUE(SPXRemoteImage::downloadQueue()->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
         SPXRemoteImageLow::cancelAllOperations();
-        EXPECT_TRUE(SPXRemoteImageLow::preloadQueue()->waitUntilAllOperationsAreFinished(10));
+        EXPECT_TRUE(SPXRemoteImageLow::preloadQueue()->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
         server_.stop();
         thread_.join();
         SPXRemoteImagePreLoader::resetForTesting();
@@ -181,7 +182,7 @@ TEST_F(SPXRemoteImageTest, PreloadsLandInTheOlderCacheAndLeaveTheTable) {
     EXPECT_TRUE(SPXRemoteImageLow::isPreloadingURL(held));
     SPXRemoteImageLow::cancelAllOperations();
     SPXRemoteImageLow::suspendPreloadQueue(false);
-    ASSERT_TRUE(SPXRemoteImageLow::preloadQueue()->waitUntilAllOperationsAreFinished(10));
+    ASSERT_TRUE(SPXRemoteImageLow::preloadQueue()->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
     EXPECT_FALSE(SPXRemoteImageLow::isPreloadingURL(held));
     EXPECT_EQ(requests_, 1);
 }

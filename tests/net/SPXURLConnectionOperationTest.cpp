@@ -18,6 +18,7 @@
 #include "platform/net/URLError.h"
 #include "platform/ui/Application.h"
 #include "support/ContentServer.h"
+#include "support/Waits.h"
 
 using platform::dispatch::Clock;
 using platform::dispatch::ManualClock;
@@ -112,7 +113,7 @@ TEST_F(SPXURLConnectionOperationTest, DeliversTheBodyOfEveryAnswerButA404) {
         operation->setDelegate(recorder);
         queue_->addOperation(operation);
         ASSERT_TRUE(recorder->waitForResults(1));
-        ASSERT_TRUE(operation->waitUntilFinished(5));
+        ASSERT_TRUE(operation->waitUntilFinished(snapora::testing::kHangLimit));
         const auto results = recorder->results();
         ASSERT_EQ(results.size(), 1u);
         EXPECT_FALSE(results[0].error);
@@ -203,7 +204,7 @@ TEST_F(SPXURLConnectionOperationTest, CancelledBeforeStartSendsCountsAndDelivers
     queue_->addOperation(operation);
     operation->cancel();
     queue_->setSuspended(false);
-    ASSERT_TRUE(operation->waitUntilFinished(5));
+    ASSERT_TRUE(operation->waitUntilFinished(snapora::testing::kHangLimit));
 
     RunLoop::main().runFor(0.2);  // a posted begin would show the indicator for 1.8 s
     EXPECT_FALSE(NetworkActivityIndicator::isNetworkActivityIndicatorVisible());
@@ -223,7 +224,7 @@ TEST_F(SPXURLConnectionOperationTest, CancelledWhileWaitingEndsAtOnceWithoutResu
     ASSERT_TRUE(eventually([&] { return operation->state() == 2; }));
 
     operation->cancel();
-    ASSERT_TRUE(operation->waitUntilFinished(2));
+    ASSERT_TRUE(operation->waitUntilFinished(snapora::testing::kHangLimit));
     EXPECT_EQ(operation->state(), 0);
     EXPECT_TRUE(recorder_->results().empty());
 }
@@ -233,7 +234,7 @@ namespace spxurl_connection_operation_test {
 // An operation whose thread the test can reach: a step run there and waited for.
 class ReachableOperation : public SPXURLConnectionOperation {
 public:
-    bool passOnItsThread(double seconds = 5) {
+    bool passOnItsThread(double seconds = snapora::testing::kHangLimit) {
         auto passed = std::make_shared<std::promise<void>>();
         auto future = passed->get_future();
         performOnOperationThread([passed](SPXURLConnectionOperation&) { passed->set_value(); });
@@ -276,7 +277,7 @@ TEST_F(SPXURLConnectionOperationTest, BackgroundSuspendsAndForegroundSendsAgainF
 
     center.post(platform::ui::kUIApplicationWillEnterForegroundNotification);
     ASSERT_TRUE(recorder_->waitForResults(1));
-    ASSERT_TRUE(operation->waitUntilFinished(5));
+    ASSERT_TRUE(operation->waitUntilFinished(snapora::testing::kHangLimit));
     const auto results = recorder_->results();
     ASSERT_EQ(results.size(), 1u);
     EXPECT_FALSE(results[0].error);

@@ -80,7 +80,7 @@ protected:
         operation->setTimeoutInterval(timeout);
         operation->setRetryCount(retries);
         queue_.addOperation(operation);
-        EXPECT_TRUE(operation->waitUntilFinished(20));
+        EXPECT_TRUE(operation->waitUntilFinished(snapora::testing::kHangLimit));
         return operation;
     }
 

@@ -29,6 +29,7 @@
 #include "support/TestSupport.h"
 #include "tools/content-server/ContentServer.h"
 #include "tools/log-collector/LogCollector.h"
+#include "support/Waits.h"
 
 namespace noticetest {
 
@@ -52,12 +53,12 @@ protected:
         resetNoticeKit();
     }
     // Runs the main loop until the predicate holds (real seconds at most).
-    static bool runUntil(const std::function<bool()>& predicate, double seconds = 10) {
+    static bool runUntil(const std::function<bool()>& predicate, double seconds = snapora::testing::kHangLimit) {
         return platform::dispatch::RunLoop::main().runUntil(predicate, seconds);
     }
     // The address of the web view's current load. The engine reports a load once it has started
     // it, so this waits (real seconds at most) until that address begins with `expected`.
-    static std::string startedLoad(const platform::ui::WebView& webView, const std::string& expected, double seconds = 30) {
+    static std::string startedLoad(const platform::ui::WebView& webView, const std::string& expected, double seconds = snapora::testing::kHangLimit) {
         auto current = [&] { return webView.request() ? webView.request()->URL().absoluteString() : std::string(); };
         runUntil([&] { return current().rfind(expected, 0) == 0; }, seconds);
         return current();

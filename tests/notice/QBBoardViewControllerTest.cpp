@@ -13,6 +13,7 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "NoticeTestSupport.h"
+#include "support/Waits.h"
 
 using platform::net::URLRequest;
 using platform::ui::WebViewNavigationType;
@@ -133,7 +134,7 @@ TEST_F(BoardTest, KitLinksStoreLinksAndOrdinaryPages) {
     EXPECT_FALSE(board->webView_shouldStartLoadWithRequest_navigationType(web, request("pim://close"),
                                                                          WebViewNavigationType::LinkClicked));
     EXPECT_TRUE(board->isModal());
-    ASSERT_TRUE(runUntil([&] { return !root->presentedViewController(); }, 5));
+    ASSERT_TRUE(runUntil([&] { return !root->presentedViewController(); }, snapora::testing::kHangLimit));
 }
 
 TEST_F(BoardTest, AFailedPageShowsTheErrorPanelAndReloadRetriesIt) {

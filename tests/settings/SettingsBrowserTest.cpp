@@ -34,6 +34,7 @@
 #include "ui/SPXProgressView.h"
 #include "ui/SPXStampListErrorView.h"
 #include "ui/SPXWebViewController.h"
+#include "support/Waits.h"
 
 using platform::foundation::URL;
 using platform::net::URLRequest;
@@ -85,11 +86,18 @@ protected:
         for (int i = 0; sheet && i < sheet->numberOfButtons(); ++i) titles.push_back(*sheet->buttonTitleAtIndex(i));
         return titles;
     }
-    // Long-presses the web view at a point of its own, as a finger would.
-    void longPress(platform::graphics::Point point) {
+    // Long-presses the web view at a point of its own, as a finger would. A press that opens the
+    // menu is waited for until the menu shows (the page is asked what is under the finger); one
+    // over no image is given a moment in which nothing shows.
+    void longPress(platform::graphics::Point point, bool opensMenu = false) {
         auto web = browser->webView();
         const auto inWindow = web->convertPoint_toView(point, nullptr);
         platform::ui::EventInjector::longPress(inWindow, 0.8, window);
+        if (opensMenu) {
+            ASSERT_TRUE(runUntil([&] { return browser->contextualMenu() && browser->contextualMenu()->isVisible(); }))
+                << "no menu after a long press at " << point.x << "," << point.y;
+            return;
+        }
         runUntil([] { return false; }, 0.3);
     }
     // Taps the menu's button with the title: the browser hears the choice, the sheet goes away.
@@ -134,8 +142,8 @@ TEST_F(BrowserTest, TheAppsOwnSchemesAreHandedOverAfterTheDismissalAndLoadsAreRe
                                                                            WebViewNavigationType::LinkClicked));
     EXPECT_FALSE(browser->webView_shouldStartLoadWithRequest_navigationType(web, request("https://example.test/b"),
                                                                            WebViewNavigationType::Other));
-    ASSERT_TRUE(runUntil([&] { return !root->presentedViewController(); }, 10));
-    runUntil([&] { return !appDelegate->opened.empty(); }, 5);
+    ASSERT_TRUE(runUntil([&] { return !root->presentedViewController(); }, snapora::testing::kHangLimit));
+    runUntil([&] { return !appDelegate->opened.empty(); }, snapora::testing::kHangLimit);
     EXPECT_EQ(appDelegate->opened, (std::vector<std::string>{"velmob://edit?x=1"}));
 }
 
@@ -152,7 +160,7 @@ TEST_F(BrowserTest, LongPressOverImagesShowsTheMenuThroughTheBundleScript) {
     EXPECT_FALSE(browser->contextualMenu());
 
     // Over the image inside a link: the link as title, then open, save, copy and cancel.
-    longPress({80, 80});
+    longPress({80, 80}, true);
     ASSERT_TRUE(browser->contextualMenu());
     EXPECT_EQ(browser->contextualMenu()->title(), server.url("/browser/sun.html"));
     EXPECT_EQ(menuButtons(), (std::vector<std::string>{"Open link", "Save image", "Copy image address", "Cancel"}));
@@ -164,7 +172,7 @@ TEST_F(BrowserTest, LongPressOverImagesShowsTheMenuThroughTheBundleScript) {
     EXPECT_EQ(platform::system::Pasteboard::generalPasteboard()->string(), server.url("/res/stamp/101/sun_i.png"));
 
     // Over a plain image: no title and no link button.
-    longPress({220, 80});
+    longPress({220, 80}, true);
     ASSERT_TRUE(browser->contextualMenu());
     EXPECT_FALSE(browser->contextualMenu()->title());
     EXPECT_EQ(menuButtons(), (std::vector<std::string>{"Save image", "Copy image address", "Cancel"}));
@@ -177,15 +185,15 @@ TEST_F(BrowserTest, LongPressOverImagesShowsTheMenuThroughTheBundleScript) {
     const auto before = platform::photos::PhotoStore::shared()->assets().size();
     browser->saveImageURL(browser->selectedImageURL());
     EXPECT_TRUE(browser->activityIndicator()->isAnimating());
-    ASSERT_TRUE(runUntil([&] { return !browser->activityIndicator()->isAnimating(); }, 20));
+    ASSERT_TRUE(runUntil([&] { return !browser->activityIndicator()->isAnimating(); }, snapora::testing::kHangLimit));
     EXPECT_EQ(platform::photos::PhotoStore::shared()->assets().size(), before + 1);
     // An address that yields no image writes nothing and stops the spinner.
     browser->saveImageURL(server.url("/browser/gallery.html"));
-    ASSERT_TRUE(runUntil([&] { return !browser->activityIndicator()->isAnimating(); }, 20));
+    ASSERT_TRUE(runUntil([&] { return !browser->activityIndicator()->isAnimating(); }, snapora::testing::kHangLimit));
     EXPECT_EQ(platform::photos::PhotoStore::shared()->assets().size(), before + 1);
 
     // "Open link" on the linked image loads the link.
-    longPress({80, 80});
+    longPress({80, 80}, true);
     choose("Open link");
     ASSERT_TRUE(runUntil([&] { return browser->titleLabel()->text() == "Sun"; }));
     EXPECT_TRUE(browser->backButton()->isEnabled());
@@ -229,7 +237,7 @@ TEST_F(BrowserTest, ANetworkErrorShowsThePanelWhoseRefreshLoadsTheFirstAddress) 
     const auto showsNetworkError = [&] {
         return panel->messageLabel()->text() == SPXLocalizedString("Network Error") && !panel->refreshButton()->isHidden();
     };
-    ASSERT_TRUE(runUntil([&] { return !panel->isHidden(); }, 30));
+    ASSERT_TRUE(runUntil([&] { return !panel->isHidden(); }, snapora::testing::kHangLimit));
     EXPECT_TRUE(showsNetworkError());
     EXPECT_FALSE(browser->activityIndicator()->isAnimating());
     // The more menu acts on the first address while the page has none of its own.
@@ -238,7 +246,7 @@ TEST_F(BrowserTest, ANetworkErrorShowsThePanelWhoseRefreshLoadsTheFirstAddress) 
     panel->refreshButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
     EXPECT_TRUE(panel->isHidden());
     EXPECT_EQ(browser->webView()->request()->URL().absoluteString(), unreachable);
-    ASSERT_TRUE(runUntil([&] { return !panel->isHidden(); }, 30));
+    ASSERT_TRUE(runUntil([&] { return !panel->isHidden(); }, snapora::testing::kHangLimit));
     EXPECT_TRUE(showsNetworkError()) << "the reload's failure set the network kind again";
     // Other failures (a cancelled load, a missing file) only end the loading state.
     panel->setHidden(true);
@@ -282,7 +290,7 @@ TEST_F(SpecialThanksTest, LinksOpenInTheSystemBrowserAndTheLostNetworkIsReported
     page->reachabilityChanged(false);
     EXPECT_FALSE(page->toastErrorView()->isHidden());
     page->reachabilityChanged(true);
-    ASSERT_TRUE(runUntil([&] { return server->requestsForPath("/font/specialthanks").size() == 2u; }, 30));
+    ASSERT_TRUE(runUntil([&] { return server->requestsForPath("/font/specialthanks").size() == 2u; }, snapora::testing::kHangLimit));
     // The reload ends before the server goes away: a load still running when the test ends
     // would be answered by a closed port while the page is torn down.
     ASSERT_TRUE(runUntil([&] {

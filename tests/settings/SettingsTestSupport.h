@@ -25,6 +25,7 @@
 #include "platform/ui/Window.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXCustomAlertView.h"
+#include "support/Waits.h"
 
 namespace settingstest {
 
@@ -65,7 +66,7 @@ protected:
     }
 
     void TearDown() override {
-        platform::dispatch::RunLoop::main().runUntil([] { return QBNoticeManager::runningWorkerCountForTesting() == 0; }, 10);
+        platform::dispatch::RunLoop::main().runUntil([] { return QBNoticeManager::runningWorkerCountForTesting() == 0; }, snapora::testing::kHangLimit);
         SPXCustomAlertView::hideAllCustomAlertView();
         navigation.reset();
         window.reset();

@@ -30,6 +30,7 @@
 #include "skin/SPXSkinManager.h"
 #include "skin/UINavigationItemSPXAdditions.h"
 #include "support/DesktopApplications.h"
+#include "support/Waits.h"
 
 using platform::ui::Application;
 using sharetest::tap;
@@ -410,7 +411,7 @@ TEST_F(SharePageTest, OthersHandsTheJpegToTheChosenDesktopApplication) {
     tap(menu->buttonAtIndex(0));
     run(0.5);
     EXPECT_FALSE(page->isDisableButton()) << "the dismissed menu did not unlock the buttons";
-    ASSERT_TRUE(waitForFile(inbox / "received.log", 10)) << "the desktop application received nothing";
+    ASSERT_TRUE(waitForFile(inbox / "received.log", snapora::testing::kHangLimit)) << "the desktop application received nothing";
     EXPECT_EQ(readFile(inbox / "snapora_shareimage.jpg"), readFile(file)) << "not the JPEG byte for byte";
     auto received = platform::graphics::Image::imageWithContentsOfFile((inbox / "snapora_shareimage.jpg").string());
     ASSERT_TRUE(received);
@@ -485,7 +486,7 @@ TEST_F(SharePageTest, InstagramGetsTheSquareWithItsTypeAndCaption) {
     crop->handleSendButton();
     const auto file = std::filesystem::path(platform::foundation::Sandbox::current().caches()) / "snapora_shareimage.igo";
     platform::dispatch::RunLoop::main().runUntil([&] { return page->docInteractionController() && page->docInteractionController()->openInMenu(); },
-                                                 10);
+                                                 snapora::testing::kHangLimit);
     auto controller = page->docInteractionController();
     ASSERT_TRUE(controller);
     ASSERT_TRUE(std::filesystem::exists(file));
@@ -500,7 +501,7 @@ TEST_F(SharePageTest, InstagramGetsTheSquareWithItsTypeAndCaption) {
     tap(menu->buttonAtIndex(0));
     run(0.5);
     EXPECT_TRUE(SPXSettings::shouldHideInstagramCropView()) << "the hand-over to the application was not noted";
-    ASSERT_TRUE(waitForFile(inbox / "received.log", 10));
+    ASSERT_TRUE(waitForFile(inbox / "received.log", snapora::testing::kHangLimit));
     EXPECT_EQ(readFile(inbox / "snapora_shareimage.igo"), readFile(file));
     // Going to the background closes the crop screen and uses the note up.
     platform::foundation::NotificationCenter::defaultCenter().post(platform::ui::kUIApplicationDidEnterBackgroundNotification);
@@ -633,7 +634,7 @@ TEST_F(SharePageTest, WithAnAccountTheComposerPostsThePhotoAndCountsIt) {
     auto composer = std::dynamic_pointer_cast<platform::system::SocialComposer>(router->presentedViewController());
     ASSERT_TRUE(composer) << "no composer was presented";
     composer->post();
-    platform::dispatch::RunLoop::main().runUntil([&] { return !router->presentedViewController(); }, 10);
+    platform::dispatch::RunLoop::main().runUntil([&] { return !router->presentedViewController(); }, snapora::testing::kHangLimit);
     run(0.5);
     EXPECT_EQ(posts.load(), 1);
     EXPECT_GT(photoBytes.load(), 0u);

@@ -37,6 +37,7 @@
 #include "ui/SPXActivityHUD.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXLoadingView.h"
+#include "support/Waits.h"
 
 using platform::dispatch::RunLoop;
 using platform::foundation::Dictionary;
@@ -106,7 +107,7 @@ protected:
         TapsyTracker::resetForTesting();
     }
 
-    bool runUntil(const std::function<bool()>& done, double seconds = 10) { return RunLoop::main().runUntil(done, seconds); }
+    bool runUntil(const std::function<bool()>& done, double seconds = snapora::testing::kHangLimit) { return RunLoop::main().runUntil(done, seconds); }
     void run(double seconds) { RunLoop::main().runFor(seconds); }
 
     // Logs in through the kit: the messenger app answers through the return URL.

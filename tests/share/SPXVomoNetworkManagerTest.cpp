@@ -21,6 +21,7 @@
 #include "share/SPXVomoNetworkManager.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 using platform::foundation::Error;
 using platform::foundation::UserDefaults;
@@ -151,7 +152,7 @@ protected:
         platform::net::ServerConfiguration::resetForTesting();
         platform::dispatch::RunLoop::resetForTesting();
     }
-    bool runUntil(const std::function<bool()>& done) { return platform::dispatch::RunLoop::main().runUntil(done, 10); }
+    bool runUntil(const std::function<bool()>& done) { return platform::dispatch::RunLoop::main().runUntil(done, snapora::testing::kHangLimit); }
 
     MessengerApi api;
     std::shared_ptr<SPXVomoNetworkManager> manager = SPXVomoNetworkManager::sharedManager();

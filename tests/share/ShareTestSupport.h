@@ -19,6 +19,7 @@
 #include "stats/TapsyTracker.h"
 #include "ui/SPXActivityHUD.h"
 #include "ui/SPXCustomAlertView.h"
+#include "support/Waits.h"
 
 namespace sharetest {
 
@@ -65,7 +66,7 @@ protected:
     }
 
     void TearDown() override {
-        platform::dispatch::RunLoop::main().runUntil([] { return QBNoticeManager::runningWorkerCountForTesting() == 0; }, 10);
+        platform::dispatch::RunLoop::main().runUntil([] { return QBNoticeManager::runningWorkerCountForTesting() == 0; }, snapora::testing::kHangLimit);
         SPXCustomAlertView::hideAllCustomAlertView();
         SPXActivityHUD::resetForTesting();
         platform::system::DocumentInteractionController::setApplicationFinderForTesting(nullptr);

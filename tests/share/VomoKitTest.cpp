@@ -29,6 +29,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 using platform::foundation::Dictionary;
 using platform::foundation::Error;
@@ -138,7 +139,7 @@ protected:
         Application::sharedApplication().resetForTesting();
         platform::dispatch::RunLoop::resetForTesting();
     }
-    bool runUntil(const std::function<bool()>& done, double seconds = 10) {
+    bool runUntil(const std::function<bool()>& done, double seconds = snapora::testing::kHangLimit) {
         return platform::dispatch::RunLoop::main().runUntil(done, seconds);
     }
     // A login up to the messenger app (state 2).

@@ -12,6 +12,7 @@
 #include "platform/system/CrashCapture.h"
 #include "stats/QuorLog.h"
 #include "tools/log-collector/LogCollector.h"
+#include "support/Waits.h"
 
 namespace quor_test {
 
@@ -43,7 +44,7 @@ protected:
     }
 
     // Serves the main run loop (reachability notifications) until the condition holds.
-    static bool runMainUntil(const std::function<bool()>& condition, double seconds = 10) {
+    static bool runMainUntil(const std::function<bool()>& condition, double seconds = snapora::testing::kHangLimit) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!condition()) {
             if (std::chrono::steady_clock::now() >= deadline) return false;

@@ -6,6 +6,7 @@
 #include "platform/system/TagManager.h"
 #include "platform/ui/Application.h"
 #include "stats/SPXTagManager.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST_F(SPXTagManagerTest, OpensTheContainerAndPushesScreenViewsAtOnce) {
     const auto events = TagManager::instance().dataLayerEvents();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0], (Dictionary{{"event", Value("first_launch")}, {"screenName", Value("first_launch")}}));
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return manager->container() != nullptr; }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return manager->container() != nullptr; }, snapora::testing::kHangLimit));
     EXPECT_EQ(manager->container()->containerId(), SPXTagManager::kDefaultContainerId);
 }
 
@@ -54,7 +55,7 @@ TEST_F(SPXTagManagerTest, BackgroundSendDispatchesUntilNothingIsLeftAndRunsOnlyO
     ASSERT_TRUE(RunLoop::main().runUntil(
         [&] { return manager->bgTask() == platform::ui::kBackgroundTaskInvalid &&
                      application.openBackgroundTaskCountForTesting() == 0; },
-        5));
+        snapora::testing::kHangLimit));
     EXPECT_EQ(TagManager::instance().pendingHitCount(), 0u);
     const auto hits = TagManager::instance().dispatchedHits();
     ASSERT_EQ(hits.size(), 45u);
@@ -70,7 +71,7 @@ TEST_F(SPXTagManagerTest, AnExpiredBackgroundTaskEndsTheSend) {
     // A new send may start again.
     manager->sendHitsInBackground();
     EXPECT_NE(manager->bgTask(), platform::ui::kBackgroundTaskInvalid);
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return manager->bgTask() == platform::ui::kBackgroundTaskInvalid; }, 5));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return manager->bgTask() == platform::ui::kBackgroundTaskInvalid; }, snapora::testing::kHangLimit));
 }
 
 }  // namespace

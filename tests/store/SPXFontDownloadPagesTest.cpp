@@ -83,7 +83,7 @@ protected:
         root.reset();
         window.reset();
         RunLoop::main().runFor(0.3);
-        EXPECT_TRUE(SPXManualFontDownloadManager::defaultManager()->downloadQueue()->waitUntilAllOperationsAreFinished(10));
+        EXPECT_TRUE(SPXManualFontDownloadManager::defaultManager()->downloadQueue()->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
         SPXManualFontDownloadManager::resetForTesting();
         SPXClient::resetForTesting();
         SPXPostDecoList::resetSharedObjectForTesting();

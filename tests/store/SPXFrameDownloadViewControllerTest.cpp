@@ -141,7 +141,7 @@ protected:
         window.reset();
         RunLoop::main().runFor(0.3);
         if (auto manager = SPXManualFrameDownloadManager::defaultManager()) {
-            EXPECT_TRUE(manager->downloadQueue()->waitUntilAllOperationsAreFinished(10));
+            EXPECT_TRUE(manager->downloadQueue()->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
         }
         SPXManualFrameDownloadManager::resetForTesting();
         SPXClient::resetForTesting();
@@ -519,14 +519,15 @@ TEST_F(SPXFrameDownloadViewControllerTest, SampleViewerPagesAndClosesWithTheNoti
     EXPECT_FLOAT_EQ(viewer->pageImageView(1)->image()->size().width, 8);
     EXPECT_EQ(viewer->pageImageView(0)->image(), small);
 
-    // Double tap zooms to 2x, a second one back to 1x.
+    // Double tap zooms to 2x, a second one back to 1x. The zoom animates, and its last frame lands
+    // exactly on its scale: a frame before it may be within any tolerance of it.
     viewer->handleDoubleTapGesture(platform::graphics::Point(10, 10));
-    snapora::testing::runUntil([&] { return std::abs(viewer->pageScrollView(1)->zoomScale() - 2) < 1e-4; });
-    EXPECT_FLOAT_EQ(viewer->pageScrollView(1)->zoomScale(), 2);
+    ASSERT_TRUE(snapora::testing::runUntil([&] { return viewer->pageScrollView(1)->zoomScale() == 2; }))
+        << viewer->pageScrollView(1)->zoomScale();
     EXPECT_GE(viewer->pageScrollView(1)->contentOffset().x, 0);
     viewer->handleDoubleTapGesture(platform::graphics::Point(10, 10));
-    snapora::testing::runUntil([&] { return std::abs(viewer->pageScrollView(1)->zoomScale() - 1) < 1e-4; });
-    EXPECT_FLOAT_EQ(viewer->pageScrollView(1)->zoomScale(), 1);
+    EXPECT_TRUE(snapora::testing::runUntil([&] { return viewer->pageScrollView(1)->zoomScale() == 1; }))
+        << viewer->pageScrollView(1)->zoomScale();
 
     int closed = 0;
     auto token = platform::foundation::NotificationCenter::defaultCenter().addObserver(

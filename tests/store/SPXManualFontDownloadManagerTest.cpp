@@ -86,7 +86,7 @@ protected:
     void TearDown() override {
         SPXCustomAlertView::hideAllCustomAlertView();
         window.reset();
-        EXPECT_TRUE(manager->downloadQueue()->waitUntilAllOperationsAreFinished(10));
+        EXPECT_TRUE(manager->downloadQueue()->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
         manager.reset();
         tokens.clear();
         RunLoop::resetForTesting();

@@ -51,7 +51,7 @@ protected:
             });
     }
     void TearDown() override {
-        EXPECT_TRUE(manager->downloadQueue()->waitUntilAllOperationsAreFinished(10));
+        EXPECT_TRUE(manager->downloadQueue()->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
         manager.reset();
         RunLoop::resetForTesting();
         SPXPostDecoList::resetSharedObjectForTesting();

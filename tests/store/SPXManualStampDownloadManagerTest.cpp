@@ -139,7 +139,7 @@ protected:
     void TearDown() override {
         SPXCustomAlertView::hideAllCustomAlertView();
         window.reset();
-        if (manager) { EXPECT_TRUE(manager->downloadQueue()->waitUntilAllOperationsAreFinished(10)); }
+        if (manager) { EXPECT_TRUE(manager->downloadQueue()->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit)); }
         manager.reset();
         RunLoop::resetForTesting();
         SPXPostDecoList::resetSharedObjectForTesting();
@@ -317,7 +317,7 @@ TEST_F(SPXManualStampDownloadManagerTest, BadAnswersAndPackagesAreRetriedOnceThe
         EXPECT_FALSE(fs::exists(fs::path(platform::foundation::Sandbox::current().tmp()).parent_path().parent_path() / "x.png"));
         EXPECT_FALSE(fs::exists("/tmp/abs.png"));
         // No body, package or unpack folder stays behind once the operations are gone.
-        ASSERT_TRUE(manager->downloadQueue()->waitUntilAllOperationsAreFinished(5));
+        ASSERT_TRUE(manager->downloadQueue()->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
         RunLoop::main().runFor(0.1);
         EXPECT_TRUE(temporaryLeftovers().empty()) << temporaryLeftovers().front();
         // Saved as not downloaded.
@@ -411,7 +411,7 @@ TEST_F(SPXManualStampDownloadManagerTest, CancelsResetOnlyWhatIsUnderway) {
     manager->startDownload_resId(packageURL(), kSection);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));  // inside the server's delay
     manager->cancelDownload(kSection);
-    ASSERT_TRUE(manager->downloadQueue()->waitUntilAllOperationsAreFinished(5));
+    ASSERT_TRUE(manager->downloadQueue()->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
     RunLoop::main().runFor(0.5);
     EXPECT_EQ(posts.statuses(), (std::vector<int>{1, 0}));
 }
@@ -420,7 +420,7 @@ TEST_F(SPXManualStampDownloadManagerTest, ACancelDuringUnpackingPostsZeroAndKeep
     auto cancelling = std::make_shared<CancellingManager>();
     cancelling->setRetryDelayForTesting(kRetry);
     cancelling->startDownload_resId(packageURL(), kSection);
-    ASSERT_TRUE(cancelling->downloadQueue()->waitUntilAllOperationsAreFinished(10));
+    ASSERT_TRUE(cancelling->downloadQueue()->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
     RunLoop::main().runFor(0.2);
     // Start 1, the cancel's 0, the completion's 0; no retry.
     EXPECT_EQ(posts.statuses(), (std::vector<int>{1, 0, 0}));

@@ -86,7 +86,7 @@ protected:
         window.reset();
         RunLoop::main().runFor(0.3);
         if (auto manager = SPXManualStampDownloadManager::defaultManager()) {
-            EXPECT_TRUE(manager->downloadQueue()->waitUntilAllOperationsAreFinished(10));
+            EXPECT_TRUE(manager->downloadQueue()->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
         }
         SPXManualStampDownloadManager::resetForTesting();
         SPXClient::resetForTesting();

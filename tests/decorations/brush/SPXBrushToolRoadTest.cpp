@@ -58,6 +58,7 @@
 #include "ui/SPXPinSlider.h"
 #include "ui/SPXSectionMenuView.h"
 #include "ui/SPXSegmentedControl.h"
+#include "support/Waits.h"
 
 using platform::graphics::Bitmap;
 using platform::graphics::Image;
@@ -681,7 +682,7 @@ TEST(SPXBrushDetailMenuViewTest, RollersOnSevenZeroTwoAvoidSmallBrightnesses) {
         panel->setBrushSourceImages({source});
         panel->brightnessSlider()->setValue(static_cast<float>(brightness));
         panel->applyBHST();
-        platform::dispatch::RunLoop::main().runUntil([&] { return recorder->imageUpdates > 0; }, 5);
+        platform::dispatch::RunLoop::main().runUntil([&] { return recorder->imageUpdates > 0; }, snapora::testing::kHangLimit);
         EXPECT_EQ(recorder->rollerUpdates, 1) << version << " " << brightness;
         return recorder->roller ? static_cast<int>(recorder->roller->CGImage()->pixelAt(4, 4) & 0xFF) : -1;
     };
@@ -708,7 +709,7 @@ TEST(SPXBrushDetailMenuViewTest, RollersOnSevenZeroTwoAvoidSmallBrightnesses) {
         panel->handleResetButton();
         // 7.0.2 hands back the plain images at once and the adjusted ones later.
         const int updates = std::string(version) == "8.0" ? 1 : 2;
-        platform::dispatch::RunLoop::main().runUntil([&] { return recorder->imageUpdates >= updates; }, 5);
+        platform::dispatch::RunLoop::main().runUntil([&] { return recorder->imageUpdates >= updates; }, snapora::testing::kHangLimit);
         ASSERT_TRUE(recorder->roller) << version;
         EXPECT_EQ(static_cast<int>(recorder->roller->CGImage()->pixelAt(4, 4) & 0xFF), std::string(version) == "8.0" ? plain : up3)
             << version;
@@ -766,7 +767,7 @@ TEST_F(SPXBrushToolRoadTest, APickedRollerOnSevenZeroTwoGetsAdjustedImagesAtOnce
             const auto& adjusted = live->brushStrokeImages();
             return adjusted.size() == own.size() && sum(*adjusted.front()) > sum(*own.front());
         };
-        platform::dispatch::RunLoop::main().runUntil(brighter, 10);
+        platform::dispatch::RunLoop::main().runUntil(brighter, snapora::testing::kHangLimit);
         ASSERT_EQ(live->brushStrokeImages().size(), own.size());
         EXPECT_TRUE(brighter());
         // Opening the panel replaces the hidden one: one panel in the view.

@@ -705,8 +705,10 @@ TEST_F(PostTextPickerFoldingTest, TheTitleScrollsTheCurrentTableToItsTop) {
     ASSERT_FLOAT_EQ(table->contentOffset().y, 400);
     ASSERT_TRUE(picker->titleButton());
     picker->titleButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
-    RunLoop::main().runUntil([&] { return table->contentOffset().y <= 0; }, snapora::testing::kHangLimit);
-    EXPECT_FLOAT_EQ(table->contentOffset().y, -table->contentInset().top);
+    // The scroll to the top animates, and its last frame lands exactly on the top.
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return table->contentOffset().y == -table->contentInset().top; },
+                                         snapora::testing::kHangLimit))
+        << table->contentOffset().y;
 }
 
 }  // namespace

@@ -60,6 +60,7 @@
 #include "ui/SPXBaseNavigationController.h"
 #include "ui/SPXColorPickerView.h"
 #include "ui/SPXPinSlider.h"
+#include "support/Waits.h"
 
 namespace A = SPXStickerLayerAttributes;
 using platform::graphics::Bitmap;
@@ -254,10 +255,7 @@ TEST_F(SPXStaticTextControllerTest, TypedTextBecomesAStampInTheChosenFontAndIsSa
     // Next: the text is in the saved photo, dark over the grey.
     canvas->deselectLayer();
     editor->handleNext();
-    for (int i = 0; i < 40 && owner->results.empty(); ++i) {
-        run(0.25);
-        platform::dispatch::RunLoop::main().runUntil([&] { return !owner->results.empty(); }, 0.1);
-    }
+    snapora::testing::pollUntil([&] { return !owner->results.empty(); }, [&] { run(0.25); });
     ASSERT_EQ(owner->results.size(), 1u);
     auto saved = owner->results[0]->CGImage();
     ASSERT_TRUE(saved);

@@ -12,6 +12,7 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/photos/PhotoFixtures.h"
 #include "platform/photos/PhotoStore.h"
+#include "support/Waits.h"
 
 namespace legacytest {
 
@@ -53,7 +54,7 @@ public:
     int shares = 0, cancels = 0, limits = 0;
 };
 
-inline bool runUntil(const std::function<bool()>& done, double seconds = 10) {
+inline bool runUntil(const std::function<bool()>& done, double seconds = snapora::testing::kHangLimit) {
     return platform::dispatch::RunLoop::main().runUntil(done, seconds);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/coredata/PersistentStoreCoordinator.h"
 #include "platform/dispatch/RunLoop.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 using namespace platform::coredata;
 using platform::foundation::Date;
@@ -219,5 +220,5 @@ TEST(ManagedObjectContextTest, BlocksRunOnTheContextsQueue) {
     std::atomic<bool> ran{false};
     mainContext->performBlock([&] { ran = platform::dispatch::isMainThread(); });
     EXPECT_FALSE(ran);  // later, on the main queue
-    EXPECT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return ran.load(); }, 10));
+    EXPECT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return ran.load(); }, snapora::testing::kHangLimit));
 }

@@ -14,12 +14,13 @@
 #include "platform/dispatch/DispatchSemaphore.h"
 #include "platform/dispatch/RunLoop.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 using namespace platform::dispatch;
 
 namespace dispatch_queue_test {
 
-constexpr double kPatience = 5.0;  // real seconds; only reached when something is broken
+constexpr double kPatience = snapora::testing::kHangLimit;  // real seconds; only reached when something is broken
 
 class DispatchQueueTest : public ::testing::Test {
 protected:

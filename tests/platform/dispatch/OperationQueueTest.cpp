@@ -12,12 +12,13 @@
 #include "platform/dispatch/OperationQueue.h"
 #include "platform/dispatch/RunLoop.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 using namespace platform::dispatch;
 
 namespace {
 
-constexpr double kPatience = 5.0;  // real seconds; only reached when something is broken
+constexpr double kPatience = snapora::testing::kHangLimit;  // real seconds; only reached when something is broken
 
 // An operation that records when it runs and optionally waits at a gate until released.
 class GatedOperation : public Operation {
@@ -101,7 +102,7 @@ TEST(OperationQueueTest, SuspensionHoldsWaitingOperationsButNotRunningOnes) {
     queue.addOperation(first);
     queue.addOperation(second);
     // Wait until the first is inside its work, then suspend.
-    for (int i = 0; i < 5000 && !first->isExecuting(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    snapora::testing::sleepUntil([&] { return first->isExecuting(); });
     ASSERT_TRUE(first->isExecuting());
     queue.setSuspended(true);
     gate.signal();
@@ -124,7 +125,7 @@ TEST(OperationQueueTest, CancelAllStopsPollingWorkAndSkipsWaitingWork) {
     auto polling = BlockOperation::make([&] {});
     polling->addExecutionBlock([&, raw = polling.get()] {
         started = true;
-        for (int i = 0; i < 5000 && !raw->isCancelled(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        snapora::testing::sleepUntil([&] { return raw->isCancelled(); });
         sawCancel = raw->isCancelled();
     });
     polling->setCompletionBlock([&] { ++completions; });
@@ -132,7 +133,7 @@ TEST(OperationQueueTest, CancelAllStopsPollingWorkAndSkipsWaitingWork) {
     waiting->setCompletionBlock([&] { ++completions; });
     queue.addOperation(polling);
     queue.addOperation(waiting);
-    for (int i = 0; i < 5000 && !started; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    snapora::testing::sleepUntil([&] { return started.load(); });
     ASSERT_TRUE(started);
 
     queue.cancelAllOperations();
@@ -141,7 +142,7 @@ TEST(OperationQueueTest, CancelAllStopsPollingWorkAndSkipsWaitingWork) {
     EXPECT_FALSE(waitingRan);
     EXPECT_TRUE(waiting->isCancelled() && waiting->isFinished());
     // Completion blocks run even for cancelled operations (after they finish).
-    for (int i = 0; i < 5000 && completions < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    snapora::testing::sleepUntil([&] { return completions >= 2; });
     EXPECT_EQ(completions, 2);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/Timer.h"
+#include "support/Waits.h"
 
 using namespace platform::dispatch;
 
@@ -205,7 +206,7 @@ TEST_F(RunLoopTest, WorkPostedFromOtherThreadsIsServedOnTheMainThread) {
                 });
         });
     }
-    EXPECT_TRUE(loop.runUntil([&] { return served == 100; }, 5.0));
+    EXPECT_TRUE(loop.runUntil([&] { return served == 100; }, snapora::testing::kHangLimit));
     for (auto& t : threads) t.join();
     EXPECT_TRUE(onMain);
 }
@@ -221,7 +222,7 @@ TEST_F(RunLoopTest, BackgroundWorkTakesNoVirtualTime) {
             Timer::scheduledTimer(0.3, false, [&] { animationDone = Clock::now(); });
         });
     });
-    EXPECT_TRUE(loop.runUntil([&] { return animationDone > 0; }, 5.0));
+    EXPECT_TRUE(loop.runUntil([&] { return animationDone > 0; }, snapora::testing::kHangLimit));
     EXPECT_DOUBLE_EQ(resultTime, 1000.0);
     EXPECT_DOUBLE_EQ(animationDone, 1000.3);
     refresh->invalidate();
@@ -265,7 +266,7 @@ TEST_F(RunLoopTest, OtherThreadsHaveTheirOwnLoopWhoseTimersFollowTheMainLoopsTim
         EXPECT_FALSE(isMainThread());
         Timer::scheduledTimer(0.2, false, [&] { fired = true; });
         scheduled = true;
-        EXPECT_TRUE(own.runUntil([&] { return fired.load(); }, 10.0));
+        EXPECT_TRUE(own.runUntil([&] { return fired.load(); }, snapora::testing::kHangLimit));
     });
     while (!scheduled) std::this_thread::yield();
     // The worker waits for its timer without moving the clock: time is the main loop's to move.
@@ -291,7 +292,7 @@ TEST_F(RunLoopTest, QueueBlockRunningItsOwnLoopDoesNotHoldTheClock) {
         finished = true;
     });
     const double realStart = realNow();
-    EXPECT_TRUE(loop.runUntil([&] { return finished.load(); }, 5.0));
+    EXPECT_TRUE(loop.runUntil([&] { return finished.load(); }, snapora::testing::kHangLimit));
     EXPECT_LT(realNow() - realStart, 0.3);  // a block counted as working would cost 0.1 s a step
 }
 
@@ -301,6 +302,6 @@ TEST(RunLoopSystemClockTest, TimersFireInRealTime) {
     bool fired = false;
     const double start = Clock::now();
     Timer::scheduledTimer(0.02, false, [&] { fired = true; });
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return fired; }, 2.0));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return fired; }, snapora::testing::kHangLimit));
     EXPECT_GE(Clock::now() - start, 0.02);
 }

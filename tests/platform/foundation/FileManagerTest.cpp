@@ -17,6 +17,7 @@
 #include "platform/foundation/PathUtilities.h"
 #include "platform/foundation/Sandbox.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 using namespace platform::foundation;
 namespace fs = std::filesystem;
@@ -251,7 +252,7 @@ TEST(FileManagerTest, ReadingARegularFileRefusesWhatIsNotOneWithoutWaiting) {
         return std::pair{refused, fifoError.localizedDescription()};
     });
     // The bound only ends a hang: a reader that waits on the FIFO is let go by a writer's close.
-    if (read.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    if (read.wait_for(snapora::testing::kHangTime) != std::future_status::ready) {
         ADD_FAILURE() << "reading a FIFO waited for a writer";
         for (int i = 0; i < 2; ++i) {
             const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);

@@ -27,6 +27,7 @@
 #include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/PngCodec.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 using namespace platform::graphics;
 using platform::foundation::Data;
@@ -272,7 +273,7 @@ TEST(ImageFileTest, ImagePathsThatAreNotImageFilesAreRefusedAtOnce) {
                    !ImageMetadata::readFile(path);
         });
         // The bound only ends a hang: a reader waiting on the FIFO is let go by a writer's close.
-        if (refused.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        if (refused.wait_for(snapora::testing::kHangTime) != std::future_status::ready) {
             ADD_FAILURE() << "the reader waited";
             for (int i = 0; i < 3; ++i) {
                 const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);

@@ -16,6 +16,7 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Bitmap.h"
+#include "support/Waits.h"
 
 using namespace platform::graphics;
 
@@ -172,7 +173,7 @@ TEST(PixelMemoryTest, AClosingScreenLetsGoOfTheKeptMemory) {
 
     bool turned = false;
     platform::dispatch::DispatchQueue::main()->async([&] { turned = true; });
-    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return turned; }, 10));
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return turned; }, snapora::testing::kHangLimit));
     if (jemalloc) { EXPECT_GT(faultsToFill(kStillOutput), kPages / 2) << "the allocator kept its freed pages"; }
 }
 

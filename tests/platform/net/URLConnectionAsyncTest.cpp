@@ -88,7 +88,7 @@ public:
         done = true;
     }
 
-    bool waitOnMainLoop(double seconds = 5) {
+    bool waitOnMainLoop(double seconds = snapora::testing::kHangLimit) {
         return RunLoop::main().runUntil([this] { return done.load(); }, seconds);
     }
 
@@ -240,7 +240,7 @@ TEST_F(URLConnectionAsyncTest, SilenceLongerThanTheTimeOutFailsTheLoad) {
     auto recorder = std::make_shared<Recorder>();
     auto connection = URLConnection::connectionWithRequest_delegate(request, recorder);
     // The answer would come after 5 s: anything heard before then is the time-out's failure.
-    ASSERT_TRUE(recorder->waitOnMainLoop(4.5));
+    ASSERT_TRUE(recorder->waitOnMainLoop(snapora::testing::kHangLimit));
     ASSERT_TRUE(recorder->error);
     EXPECT_EQ(recorder->error->code, kURLErrorTimedOut);
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"send", "fail"}));

@@ -23,6 +23,7 @@
 #include "platform/ui/AlertOverlayWindow.h"
 #include "platform/ui/AlertView.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -298,7 +299,7 @@ TEST_F(PhotoChangeTest, FilesChangedByHandAreNoticedByTheFolderWatch) {
             changes.insert(changes.end(), more.begin(), more.end());
             return !changes.empty() && changes.back().changeDetailsForFetchResult(before) != nullptr;
         },
-        10);
+        snapora::testing::kHangLimit);
     ASSERT_FALSE(changes.empty());
     auto details = changes.back().changeDetailsForFetchResult(before);
     ASSERT_TRUE(details);
@@ -452,7 +453,7 @@ TEST_F(PhotoChangeTest, InAWindowTheUserAnswersTheSystemsDialog) {
             if (overlay && !overlay->subviews().empty())
                 dialog = std::dynamic_pointer_cast<platform::ui::AlertView>(overlay->subviews().back());
             return dialog != nullptr;
-        }, 10));
+        }, snapora::testing::kHangLimit));
         EXPECT_TRUE(dialog->isSystemDialog());
         EXPECT_EQ(dialog->title(), "Delete this photo?");
         EXPECT_EQ(dialog->buttonTitleAtIndex(dialog->cancelButtonIndex()), "Cancel");

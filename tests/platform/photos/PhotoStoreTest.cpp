@@ -24,6 +24,7 @@
 #include "platform/foundation/SQLiteGuard.h"
 #include "support/SQLiteJournals.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -246,7 +247,7 @@ void withinDeadline(const std::string& what, const std::function<void()>& call) 
     std::packaged_task<void()> task(call);
     auto finished = task.get_future();
     std::thread worker(std::move(task));
-    if (finished.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    if (finished.wait_for(snapora::testing::kHangTime) != std::future_status::ready) {
         std::fprintf(stderr, "%s did not return within 30 s\n", what.c_str());
         std::fflush(stderr);
         std::_Exit(1);
@@ -1043,8 +1044,8 @@ TEST_F(PhotoStoreTest, EndingTheWaitsFreesAReadBlockedOnTheIndex) {
     const auto ended = std::chrono::steady_clock::now();
     platform::foundation::sqliteguard::endWaits();
     // Both end long before the minute a statement may wait (a third of it bounds a busy machine).
-    EXPECT_EQ(background.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    EXPECT_EQ(main.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(background.wait_for(snapora::testing::kHangTime), std::future_status::ready);
+    EXPECT_EQ(main.wait_for(snapora::testing::kHangTime), std::future_status::ready);
     EXPECT_LT(std::chrono::steady_clock::now() - ended, std::chrono::seconds(20));
     platform::foundation::sqliteguard::setStatementTimeLimitForTesting({});
     (void)!::write(release[1], "g", 1);

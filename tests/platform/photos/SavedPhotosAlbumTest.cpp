@@ -12,6 +12,7 @@
 #include "platform/graphics/JpegCodec.h"
 #include "platform/photos/AssetsLibrary.h"
 #include "platform/photos/PhotoStore.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ protected:
             outcome.onMain = platform::dispatch::DispatchQueue::main()->isCurrent();
             outcome.error = error;
         });
-        platform::dispatch::RunLoop::main().runUntil([&] { return outcome.called; }, 10);
+        platform::dispatch::RunLoop::main().runUntil([&] { return outcome.called; }, snapora::testing::kHangLimit);
         return outcome;
     }
 };

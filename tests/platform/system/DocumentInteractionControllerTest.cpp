@@ -14,6 +14,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewTestSupport.h"
 #include "support/DesktopApplications.h"
+#include "support/Waits.h"
 
 using platform::foundation::URL;
 using platform::system::DocumentInteractionController;
@@ -106,7 +107,7 @@ TEST_F(DocumentInteractionControllerTest, AChoiceLaunchesTheApplicationWithTheFi
     run(0.5);
     EXPECT_EQ(recorder->calls, (std::vector<std::string>{std::string("sent ") + snapora::testing::kFixtureViewerId, "dismissed"}));
     EXPECT_FALSE(controller->openInMenu());
-    ASSERT_TRUE(waitForFile(inbox / "received.log", 10)) << "the viewer received nothing";
+    ASSERT_TRUE(waitForFile(inbox / "received.log", snapora::testing::kHangLimit)) << "the viewer received nothing";
     EXPECT_EQ(readFile(inbox / "snapora shared.jpg"), bytes);
 }
 

@@ -71,7 +71,7 @@ TEST(URLHandlersTest, AnEndpointsRedirectToOurSchemeComesBackAsAnAppsURL) {
         "vomoauth://authorize//?otpId=id1&returnUrl=vomo3rdp.com.snapora.app%3A%2F%2Fauthorize%2F");
     ASSERT_TRUE(application.canOpenURL(*url));
     ASSERT_TRUE(application.openURL(*url));
-    const bool back = platform::dispatch::RunLoop::main().runUntil([&] { return recorder->events.size() >= 3; }, 10);
+    const bool back = platform::dispatch::RunLoop::main().runUntil([&] { return recorder->events.size() >= 3; }, snapora::testing::kHangLimit);
     EXPECT_TRUE(back);
     EXPECT_EQ(query, "vomo3rdp.com.snapora.app://authorize/");
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"background", "url vomo3rdp.com.snapora.app://authorize/?resultCode=SUCCESS", "active"}));

@@ -37,6 +37,7 @@
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
 #include "tools/log-collector/LogCollector.h"
+#include "support/Waits.h"
 
 using platform::foundation::URL;
 using platform::graphics::Point;
@@ -190,6 +191,9 @@ TEST_F(WebViewTest, PagePaintsIntoTheLayerAndAnswersScripts) {
     EXPECT_EQ(webView->request()->URL().absoluteString(), "about:blank");
 
     // The frame is at the view's size times the screen scale, the blocks where the page puts them.
+    // The load may be reported finished before the page's first frame (the view's no-frame limit
+    // on a busy machine): the red block showing in the layer is the page's frame.
+    ASSERT_TRUE(waitFor([&] { return pixelAt(2 * 90, 2 * 85) == 0xffff0000u; }));
     const auto& contents = webView->layer()->contents();
     ASSERT_TRUE(contents);
     EXPECT_EQ(contents->width(), 640);
@@ -231,7 +235,7 @@ TEST_F(WebViewTest, PagePaintsIntoTheLayerAndAnswersScripts) {
 
     // A resized view resizes the page and its frames.
     webView->setFrame(Rect(0, 20, 200, 300));
-    ASSERT_TRUE(waitFor([&] { return webView->layer()->contents()->width() == 400; }, 20));
+    ASSERT_TRUE(waitFor([&] { return webView->layer()->contents()->width() == 400; }));
     EXPECT_EQ(webView->layer()->contents()->height(), 600);
     EXPECT_EQ(js("window.innerWidth + 'x' + window.innerHeight"), "200x300");
     EXPECT_EQ(pixelAt(2 * 90, 2 * 85), 0xffff0000u);
@@ -289,7 +293,7 @@ TEST_F(WebViewTest, FailedLoadsTellTheDelegateAndTheNextLoadWorks) {
         std::thread thread([&] { slow.listen_after_bind(); });
         // stop() is lost on a server whose thread has not begun listening yet, and the join
         // below would wait for ever: the load may be stopped before it reaches the server.
-        ASSERT_TRUE(waitFor([&] { return slow.is_running(); }, 10));
+        ASSERT_TRUE(waitFor([&] { return slow.is_running(); }, snapora::testing::kHangLimit));
         delegate->calls.clear();
         webView->loadRequest(requestFor("http://127.0.0.1:" + std::to_string(port) + "/slow"));
         EXPECT_TRUE(waitFor([&] { return delegate->calls.size() == 2; }));
@@ -297,7 +301,7 @@ TEST_F(WebViewTest, FailedLoadsTellTheDelegateAndTheNextLoadWorks) {
         webView->stopLoading();
         EXPECT_TRUE(waitForLoad());
         EXPECT_EQ(delegate->calls, (std::vector<std::string>{"should slow 5", "start", "fail -999"}));
-        EXPECT_TRUE(waitFor([&] { return !webView->isLoading(); }, 5));
+        EXPECT_TRUE(waitFor([&] { return !webView->isLoading(); }, snapora::testing::kHangLimit));
         slow.stop();
         thread.join();
     }
@@ -406,7 +410,7 @@ TEST_F(WebViewTest, TappedLinksAskTheDelegateAndHistoryGoesBackAndForward) {
     ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"should start.html 2", "start", "finish"}));
     EXPECT_EQ(js("document.title"), "Start");
-    EXPECT_TRUE(waitFor([&] { return webView->canGoForward(); }, 5));
+    EXPECT_TRUE(waitFor([&] { return webView->canGoForward(); }, snapora::testing::kHangLimit));
 
     delegate->calls.clear();
     webView->goForward();
@@ -476,12 +480,12 @@ TEST_F(WebViewTest, DraggingScrollsThePageAndTheScrollViewFollows) {
     ASSERT_TRUE(waitFor([&] {
         return static_cast<int>(webView->scrollView()->contentOffset().y) ==
                std::atoi(js("window.pageYOffset").c_str());
-    }, 10));
+    }, snapora::testing::kHangLimit));
     EXPECT_EQ(webView->scrollView()->contentSize().height, 3000);
 
     // An offset set on the scroll view scrolls the page.
     webView->scrollView()->setContentOffset({0, 100});
-    EXPECT_TRUE(waitFor([&] { return js("window.pageYOffset") == "100"; }, 10)) << js("window.pageYOffset");
+    EXPECT_TRUE(waitFor([&] { return js("window.pageYOffset") == "100"; }, snapora::testing::kHangLimit)) << js("window.pageYOffset");
 }
 
 // A page busy with a script while the finger moves (as a busy machine keeps any page): the moves
@@ -510,11 +514,11 @@ TEST_F(WebViewTest, KeyboardTypesIntoTheFocusedField) {
         std::nullopt);
     ASSERT_TRUE(waitForLoad());
     EventInjector::tap(Point{100, 45}, window);
-    ASSERT_TRUE(waitFor([&] { return Keyboard::shared().currentInput() != nullptr; }, 10));
+    ASSERT_TRUE(waitFor([&] { return Keyboard::shared().currentInput() != nullptr; }, snapora::testing::kHangLimit));
     EXPECT_EQ(js("document.activeElement.id"), "f");
     Keyboard::shared().typeText("Hi 5");
     Keyboard::shared().pressBackspace();
-    ASSERT_TRUE(waitFor([&] { return js("document.getElementById('f').value") == "Hi "; }, 10));
+    ASSERT_TRUE(waitFor([&] { return js("document.getElementById('f').value") == "Hi "; }, snapora::testing::kHangLimit));
 }
 
 TEST_F(WebViewTest, CookiesGoBothWaysBetweenThePlatformAndThePages) {
@@ -547,7 +551,7 @@ TEST_F(WebViewTest, CookiesGoBothWaysBetweenThePlatformAndThePages) {
     EXPECT_TRUE(waitFor([&] {
         const std::string all = names();
         return all.find("fromServer") != std::string::npos && all.find("fromScript") != std::string::npos;
-    }, 10)) << names();
+    }, snapora::testing::kHangLimit)) << names();
 }
 
 TEST_F(WebViewTest, HTTPSTrustsTheConfiguredAuthorities) {
@@ -564,7 +568,7 @@ TEST_F(WebViewTest, HTTPSTrustsTheConfiguredAuthorities) {
     const int port = server.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
     std::thread thread([&] { server.listen_after_bind(); });
-    ASSERT_TRUE(waitFor([&] { return server.is_running(); }, 10));  // or stop() would be lost
+    ASSERT_TRUE(waitFor([&] { return server.is_running(); }, snapora::testing::kHangLimit));  // or stop() would be lost
     const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/secure";
 
     webView->loadRequest(requestFor(url));
@@ -604,7 +608,7 @@ TEST_F(WebViewTest, ACrashedWebProcessFailsTheLoadAndTheNextLoadStartsANewOne) {
     // The web processes go with the last view.
     webView->removeFromSuperview();
     webView.reset();
-    EXPECT_TRUE(waitFor([] { return webProcesses().empty(); }, 20));
+    EXPECT_TRUE(waitFor([] { return webProcesses().empty(); }, snapora::testing::kHangLimit));
 }
 
 // Everything the engine and its processes write stays in the sandbox: the home folder of the
@@ -628,7 +632,7 @@ TEST(WebViewSandboxTest, NothingIsWrittenOutsideTheSandbox) {
         EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.title"), "Sandbox");
         webView->removeFromSuperview();
         webView.reset();
-        EXPECT_TRUE(poll([] { return webProcesses().empty(); }, 20));
+        EXPECT_TRUE(poll([] { return webProcesses().empty(); }, snapora::testing::kHangLimit));
     }
     std::vector<std::string> written;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(outside)) written.push_back(entry.path());
