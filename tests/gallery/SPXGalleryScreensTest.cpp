@@ -701,6 +701,35 @@ TEST_F(SPXGalleryScreensTest, NoReloadUnderAPressedCheckBox) {
     EXPECT_EQ(shown, 10);  // the change shows once the finger lifted
 }
 
+// A quick tap that stops the gliding grid ticks nothing and opens nothing, whether it lands on a
+// check box or on a photo.
+TEST_F(SPXGalleryScreensTest, ATapThatStopsTheGlidingGridTicksAndOpensNothing) {
+    for (int i = 0; i < 40; ++i)
+        writeBytes(platform::photos::PhotoStore::defaultRoot() / "Trips" / ("m" + std::to_string(i) + ".jpg"),
+                   makeJpeg(300, 200));
+    launch(config(true, 9));
+    ASSERT_TRUE(waitForGrid(49));
+    auto grid = topGrid()->collectionView();
+    for (const bool onCheckBox : {true, false}) {
+        SCOPED_TRACE(onCheckBox ? "on a check box" : "on a photo");
+        grid->setContentOffset_animated(grid->minimumContentOffset(), false);
+        run(1.5);  // past the rapid-check window
+        viewtest::flick({160, 400}, {0, -20}, 8);
+        run(0.1);
+        ASSERT_TRUE(grid->isDecelerating());
+        // A cell in the middle of the screen, where it glides now.
+        auto cell = visibleCell(grid->visibleCells().size() / 2);
+        ASSERT_TRUE(cell && cell->checkButton());
+        EventInjector::tap(onCheckBox ? centerOf(cell->checkButton())
+                                      : cell->convertPoint_toView({8, cell->bounds().size.height - 8}, window.get()),
+                           window);
+        run(0.5);
+        EXPECT_FALSE(grid->isDecelerating());
+        EXPECT_TRUE(SPXGalleryAssetsSelectionManager::sharedInstance()->selectedAssets().empty());
+        EXPECT_EQ(topViewer(), nullptr);
+    }
+}
+
 TEST_F(SPXGalleryScreensTest, AccessRefusedOrUndecided) {
     platform::foundation::DeviceProfile profile;
     profile.photoLibraryAuthorizationStatus = 2;
