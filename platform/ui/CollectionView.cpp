@@ -151,7 +151,10 @@ void CollectionView::enqueueSupplementary(const std::shared_ptr<CollectionReusab
 void CollectionView::dropAllViews() {
     auto cells = std::move(cells_);
     cells_.clear();
-    for (const auto& [path, cell] : cells) enqueueCell(cell, path);
+    // Last item first: a pool hands out its newest cell first and the items are tiled in order,
+    // so each item still on screen gets its own cell back (a control under a finger, a running
+    // animation in a cell stay with their item).
+    for (auto it = cells.rbegin(); it != cells.rend(); ++it) enqueueCell(it->second, it->first);
     auto views = std::move(supplementaries_);
     supplementaries_.clear();
     for (const auto& [key, view] : views) enqueueSupplementary(view, key.first);

@@ -7,6 +7,7 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/Timer.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/GestureEnvironment.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
@@ -47,6 +48,11 @@ CGFloat rubberBand(CGFloat raw, CGFloat low, CGFloat high) {
 // content first. While it is possible the content sees nothing (delaysTouchesBegan); it fails
 // (letting the held touches through) after kContentTouchDelay, when the touches end, or at once
 // when the scroll view does not delay; a drag makes it recognise, which drops the held touches.
+// A sequence whose first finger stopped moving content belongs to the scroll view alone, however
+// short: the recogniser recognises at once and takes the touches from the content's views, and
+// the content's own recognisers fail, so that nothing under the finger is selected, opened or
+// ticked. The scroll view's own recognisers (a drag that goes on) and those of enclosing views
+// are not affected.
 class ScrollViewTouchDelayRecognizer final : public GestureRecognizer {
 public:
     ScrollViewTouchDelayRecognizer() {
@@ -61,7 +67,10 @@ public:
         auto owner = owner_.lock();
         if (!sequenceStarted_ && owner) {
             sequenceStarted_ = true;
-            owner->noteTouchDown();
+            if (owner->noteTouchDown() && state() == GestureRecognizerState::Possible) {
+                swallowTouches();
+                return;
+            }
         }
         if (state() != GestureRecognizerState::Possible) return;
         bool delay = owner && owner->delaysContentTouches();
@@ -92,6 +101,10 @@ public:
     }
     void reset() override {
         cancelTimer();
+        if (swallowing_) {
+            swallowing_ = false;
+            setCancelsTouchesInView(false);
+        }
         if (sequenceStarted_) {
             sequenceStarted_ = false;
             if (auto owner = owner_.lock()) owner->noteTouchesEnded();
@@ -108,6 +121,19 @@ public:
     }
 
 private:
+    void swallowTouches() {
+        cancelTimer();
+        swallowing_ = true;
+        setCancelsTouchesInView(true);
+        setState(GestureRecognizerState::Recognized);
+        // The content's recognisers stop whatever their delegates allow alongside others.
+        auto owner = owner_.lock();
+        if (!owner) return;
+        for (const auto& other : GestureEnvironment::shared().recognizersSharingTouchesWith(*this)) {
+            auto view = other->view();
+            if (view && view != owner && view->isDescendantOfView(owner.get())) other->cancelOrFail();
+        }
+    }
     void letTouchesThrough() {
         cancelTimer();
         if (auto owner = owner_.lock()) owner->noteContentTouchesDelivered();
@@ -121,6 +147,7 @@ private:
     std::weak_ptr<ScrollView> owner_;  // the scroll view that owns this recogniser
     std::shared_ptr<dispatch::Timer> timer_;
     bool sequenceStarted_ = false;
+    bool swallowing_ = false;  // this sequence stopped a motion: the content never sees it
 };
 
 struct ScrollView::Motion {
@@ -200,12 +227,13 @@ void ScrollView::setDelaysContentTouches(bool delays) {
     delaysContentTouches_ = delays;
 }
 
-void ScrollView::noteTouchDown() {
+bool ScrollView::noteTouchDown() {
     tracking_ = true;
     contentTracking_ = false;
     // A finger on moving content stops it where it is.
     touchStoppedMotion_ = motion_ && motion_->kind != MotionKind::ZoomAnimation;
     if (touchStoppedMotion_) stopMotion();
+    return touchStoppedMotion_;
 }
 
 void ScrollView::noteTouchesEnded() {

@@ -26,7 +26,9 @@
 //   began (or when it ends), so a quick drag never reaches it; once the content has seen a touch,
 //   a drag scrolls only when canCancelContentTouches is YES and touchesShouldCancelInContentView
 //   answers YES for the touched view (the default: YES unless the view is a control), and the
-//   content then gets touchesCancelled; a touch that lands while the content moves stops it;
+//   content then gets touchesCancelled; a touch that lands while the content moves stops it, and
+//   neither the content's views nor their recognisers see that touch sequence (it selects,
+//   opens and ticks nothing, however short);
 // - the delegate calls in the order documented in ScrollViewDelegate.h; isTracking, isDragging,
 //   isDecelerating, isZooming, isZoomBouncing.
 // Time runs on the dispatch clock: every motion steps on a 60 Hz timer of the main run loop, so a
@@ -208,8 +210,9 @@ public:
     // ---- Used by the platform ----
     // The content saw the touches of the current sequence (the delay is over).
     void noteContentTouchesDelivered() { contentTracking_ = true; }
-    // A finger landed on the scroll view or its content / all fingers lifted.
-    void noteTouchDown();
+    // A finger landed on the scroll view or its content (answers whether it stopped a motion,
+    // which keeps the whole sequence from the content) / all fingers lifted.
+    bool noteTouchDown();
     void noteTouchesEnded();
 
 protected:

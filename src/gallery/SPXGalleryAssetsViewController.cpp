@@ -241,8 +241,8 @@ void SPXGalleryAssetsViewController::close() {
 void SPXGalleryAssetsViewController::reloadData() {
     auto grid = collectionView();
     if (!grid) return;
-    if (!allowsReload_) {
-        reloadReserved_ = true;
+    if (isReloadHeld()) {
+        holdReload();
         return;
     }
     grid->reloadData();
@@ -250,6 +250,31 @@ void SPXGalleryAssetsViewController::reloadData() {
     shownCounts_.clear();
     for (std::size_t s = 0; s < dataController_->numberOfSections(); ++s)
         shownCounts_.push_back(static_cast<std::int64_t>(dataController_->numberOfAssetsInsection(s)));
+}
+
+bool SPXGalleryAssetsViewController::isReloadHeld() const {
+    auto grid = collectionView();
+    return !allowsReload_ || (grid && grid->isTracking());
+}
+
+void SPXGalleryAssetsViewController::holdReload() {
+    reloadReserved_ = true;
+    auto grid = collectionView();
+    if (heldReloadCheckScheduled_ || !grid || !grid->isTracking()) return;
+    heldReloadCheckScheduled_ = true;
+    std::weak_ptr<SPXGalleryAssetsViewController> weakSelf =
+        std::static_pointer_cast<SPXGalleryAssetsViewController>(shared_from_this());
+    platform::dispatch::DispatchQueue::main()->after(kHeldReloadCheckInterval, [weakSelf] {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        self->heldReloadCheckScheduled_ = false;
+        if (!self->reloadReserved_) return;
+        // Held again when the finger is still down.
+        if (self->isReloadHeld())
+            self->holdReload();
+        else
+            self->reloadView();
+    });
 }
 
 bool SPXGalleryAssetsViewController::isVisibleScreen() const {
@@ -361,8 +386,8 @@ void SPXGalleryAssetsViewController::assetsDataControllerDidChangeAssetsWithInfo
         if (!isVisibleScreen()) {
             // Under a viewer the grid follows at once; otherwise its next appearance reloads.
             if (viewer) reloadView();
-        } else if (!allowsReload_) {
-            reloadReserved_ = true;
+        } else if (isReloadHeld()) {
+            holdReload();
         } else if (isFirstFetch_) {
             reloadView();
         } else if (change && change->hasChanges() && isBatchApplicable(*change)) {

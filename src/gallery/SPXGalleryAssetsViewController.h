@@ -141,6 +141,14 @@ private:
     // in step with the navigation stack (read there, written on the main thread).
     void updateListAvailability();
     bool isBatchApplicable(const SPXAssetsChange& change) const;
+    // A reload waits while a thumbnail is highlighted or a finger rests anywhere on the grid (a
+    // check box keeps its touch from the grid's highlight): it would hand the cells out again,
+    // and the box under the finger would move away or show another photo at the lift.
+    bool isReloadHeld() const;
+    // Keeps the reload for later; while the grid is touched it is tried again every
+    // kHeldReloadCheckInterval seconds, so it shows once the finger lifts.
+    void holdReload();
+    static constexpr double kHeldReloadCheckInterval = 0.1;
     void toggleCheck(SPXGalleryAssetCell* cell, const IndexPath& indexPath);
 
     std::shared_ptr<SPXGalleryBaseAssetsDataController> dataController_;
@@ -155,6 +163,7 @@ private:
     std::optional<IndexPath> lastSelectIndexPath_;
     bool allowsReload_ = true;
     bool reloadReserved_ = false;
+    bool heldReloadCheckScheduled_ = false;
     std::vector<PreheatRecord> preheatRecords_;
     std::size_t thumbnailRequests_ = 0;
     // The item counts the collection view shows, per section, for checking batch updates.

@@ -762,6 +762,68 @@ TEST_F(SPXGalleryScreensTest, NoReloadUnderAPressedThumbnail) {
     EXPECT_EQ(shownItems(), 10);
 }
 
+// A check box keeps its touch from the grid's highlight, yet a library change under a finger
+// resting on it waits for the lift too: the box stays under the finger and ticks its photo.
+TEST_F(SPXGalleryScreensTest, NoReloadUnderAPressedCheckBox) {
+    launch(config(true, 9));
+    ASSERT_TRUE(waitForGrid(9));
+    auto cell = visibleCell(0);
+    ASSERT_TRUE(cell && cell->checkButton() && cell->asset());
+    const auto pressed = cell->asset();
+    auto touches = EventInjector::touchDown({centerOf(cell->checkButton())}, window);
+    run(0.5);  // past the scroll view's content-touch delay
+    writeBytes(platform::photos::PhotoStore::defaultRoot() / "Pets" / "late.jpg", makeJpeg(300, 200));
+    platform::photos::PhotoStore::shared()->refresh();
+    platform::photos::PhotoLibrary::sharedPhotoLibrary()->queue()->sync([] {});
+    ASSERT_TRUE(topGrid()->dataController()->waitUntilIdleForTesting(10));
+    run(0.5);
+    EXPECT_TRUE(topGrid()->isReloadReserved());
+    EventInjector::touchUp(touches);
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil(
+        [&] {
+            run(0.1);
+            return !topGrid()->isReloadReserved();
+        },
+        10));
+    const auto picked = SPXGalleryAssetsSelectionManager::sharedInstance()->selectedAssets();
+    ASSERT_EQ(picked.size(), 1u);
+    EXPECT_TRUE(SPXAsset::same(picked[0], pressed)) << "another photo was ticked";
+    EXPECT_EQ(topGrid()->dataController()->numberOfAssets(), 10u);
+    std::int64_t shown = 0;
+    for (std::int64_t s = 0; s < topGrid()->collectionView()->numberOfSections(); ++s)
+        shown += topGrid()->collectionView()->numberOfItemsInSection(s);
+    EXPECT_EQ(shown, 10);  // the change shows once the finger lifted
+}
+
+// A quick tap that stops the gliding grid ticks nothing and opens nothing, whether it lands on a
+// check box or on a photo.
+TEST_F(SPXGalleryScreensTest, ATapThatStopsTheGlidingGridTicksAndOpensNothing) {
+    for (int i = 0; i < 40; ++i)
+        writeBytes(platform::photos::PhotoStore::defaultRoot() / "Trips" / ("m" + std::to_string(i) + ".jpg"),
+                   makeJpeg(300, 200));
+    launch(config(true, 9));
+    ASSERT_TRUE(waitForGrid(49));
+    auto grid = topGrid()->collectionView();
+    for (const bool onCheckBox : {true, false}) {
+        SCOPED_TRACE(onCheckBox ? "on a check box" : "on a photo");
+        grid->setContentOffset_animated(grid->minimumContentOffset(), false);
+        run(1.5);  // past the rapid-check window
+        viewtest::flick({160, 400}, {0, -20}, 8);
+        run(0.1);
+        ASSERT_TRUE(grid->isDecelerating());
+        // A cell in the middle of the screen, where it glides now.
+        auto cell = visibleCell(grid->visibleCells().size() / 2);
+        ASSERT_TRUE(cell && cell->checkButton());
+        EventInjector::tap(onCheckBox ? centerOf(cell->checkButton())
+                                      : cell->convertPoint_toView({8, cell->bounds().size.height - 8}, window.get()),
+                           window);
+        run(0.5);
+        EXPECT_FALSE(grid->isDecelerating());
+        EXPECT_TRUE(SPXGalleryAssetsSelectionManager::sharedInstance()->selectedAssets().empty());
+        EXPECT_EQ(topViewer(), nullptr);
+    }
+}
+
 TEST_F(SPXGalleryScreensTest, AccessRefusedOrUndecided) {
     platform::foundation::DeviceProfile profile;
     profile.photoLibraryAuthorizationStatus = 2;

@@ -104,6 +104,60 @@ bool pickLibraryPhotos(Road& road, int count) {
 
 }  // namespace
 
+// In the collage's photo picker a quick tap that stops the gliding grid ticks nothing and opens
+// nothing, whether it lands on a check box or on a photo; a tap on a check box of the grid at
+// rest ticks its photo.
+TEST(CollageRoads, ATapThatStopsTheGlidingPickerTicksNothing) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addGreyPhotos(road, 80));
+    ASSERT_TRUE(steps::launchToHome(road));
+    const Picture home = road.screen();
+    steps::tap(road, kHomeCollageButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, home, 5)) << "Collage opened nothing";
+    road.waitForIdle();
+    steps::tap(road, kCollagePlusButton);
+    road.waitForIdle();
+    const Picture menu = road.screen();
+    steps::tap(road, kPlusMenuAlbumRow);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, menu, 5)) << "Album opened nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("picker");
+    // The attach bar below the grid counts the ticks; the title above it gives way to a viewer.
+    constexpr Region kAttachBar{0, 510, 320, 58};
+    constexpr Region kTitle{80, 6, 160, 32};
+    const Picture bar = road.picture(kAttachBar);
+    const Picture title = road.picture(kTitle);
+
+    // Flicks both ways, each stopped at once by a tap in the check boxes' column.
+    for (const int toY : {330, -30}) {
+        SCOPED_TRACE(toY > 150 ? "towards the top" : "towards the bottom");
+        const Picture before = road.picture(steps::kWholeScreen);
+        road.drag(160, 150, 160, toY, 6, 0);
+        road.tap(kGridPitch - 14, 300);
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen, 30, 1);
+        road.step("stopped");
+        EXPECT_GT(road.picture(steps::kWholeScreen).difference(before), 1) << "the grid did not move";
+        EXPECT_LT(road.picture(kAttachBar).difference(bar), 1) << "the tap that stopped the grid ticked a photo";
+        EXPECT_LT(road.picture(kTitle).difference(title), 2) << "the tap that stopped the grid opened a photo";
+    }
+
+    // Flicked to the top and left to rest there, the first check box ticks its photo.
+    for (int i = 0; i < 3; ++i) {
+        road.drag(160, 120, 160, 450, 6, 0);
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen, 30, 1);
+    }
+    road.tap(kGridPitch - 14, kGridTop + 14);
+    road.waitForIdle();
+    EXPECT_TRUE(steps::untilDiffers(road, kAttachBar, bar, 1)) << "a tap on a check box of the still grid ticked nothing";
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("ticked");
+    EXPECT_LT(road.picture(kTitle).difference(title), 2);
+}
+
 TEST(CollageRoads, FourLibraryPhotosOnAGridAreSwappedAndSavedAtFullSize) {
     Road::Options options;
     options.environment["SNAPORA_RANDOM_SEED"] = "7";  // the same random layout on every run

@@ -57,6 +57,38 @@ bool addTwoLibraryPhotos(Road& road) {
 
 }  // namespace
 
+// A quick tap that stops a gliding album grid opens nothing, as on a phone: the photo that slid
+// under the finger is not shown. The same tap on the grid at rest opens the viewer.
+TEST(GalleryRoads, ATapThatStopsTheGlidingGridOpensNothing) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addGreyPhotos(road, 80));
+    ASSERT_TRUE(steps::launchToHome(road));
+    steps::tap(road, steps::kHomeAlbumButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("grid");
+    // The grid's title, where the viewer shows its count.
+    const Picture gridTitle = road.picture(kViewerCount);
+
+    // A flick towards the older photos and at once a tap, as one stops a list on a phone.
+    const Picture before = road.picture(steps::kWholeScreen);
+    road.drag(160, 150, 160, 330, 6, 0);
+    road.tap(120, 300);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("stopped");
+    EXPECT_GT(road.picture(steps::kWholeScreen).difference(before), 1) << "the grid did not move";
+    EXPECT_LT(road.picture(kViewerCount).difference(gridTitle), 2) << "the tap that stopped the grid opened a photo";
+
+    // On the grid at rest the same tap opens the viewer.
+    road.tap(120, 300);
+    road.waitForIdle();
+    EXPECT_TRUE(steps::untilDiffers(road, kViewerCount, gridTitle, 5)) << "a tap on the still grid opened nothing";
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("opened");
+}
+
 TEST(GalleryRoads, TheViewerPagesByDragAndByFlick) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();

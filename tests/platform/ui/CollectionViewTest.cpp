@@ -26,6 +26,7 @@ using platform::ui::kCollectionElementKindSectionHeader;
 using viewtest::Point;
 using viewtest::Rect;
 using viewtest::UITest;
+using viewtest::flick;
 
 namespace {
 
@@ -206,6 +207,40 @@ TEST_F(CollectionViewTest, ScrollingReusesCellsAndATapSelects) {
     EXPECT_EQ(items->calls, (Lines{"didSelect {0, 0}", "didDeselect {0, 0}", "didSelect {0, 1}"}));
     EXPECT_TRUE(collection->cellForItemAtIndexPath({0, 1})->isSelected());
     EXPECT_FALSE(collection->cellForItemAtIndexPath({0, 0})->isSelected());
+}
+
+// What an item's cell holds (a control under a finger, a running animation) stays with the item
+// through a reload of the same items.
+TEST_F(CollectionViewTest, AReloadGivesEachItemStillOnScreenItsOwnCellBack) {
+    items->sections = {named("a", 2), named("b", 300)};
+    collection->reloadData();
+    collection->setContentOffset({0, 150});
+    const auto paths = collection->indexPathsForVisibleItems();
+    std::vector<std::shared_ptr<CollectionViewCell>> before;
+    for (const auto& path : paths) before.push_back(collection->cellForItemAtIndexPath(path));
+    ASSERT_GT(before.size(), 10u);
+    collection->reloadData();
+    ASSERT_EQ(collection->indexPathsForVisibleItems(), paths);
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(collection->cellForItemAtIndexPath(paths[i]).get(), before[i].get()) << platform::ui::toString(paths[i]);
+    EXPECT_EQ(shownNames().front(), "b0");
+}
+
+// A tap that stops a glide selects nothing, however short; the same tap on still items selects.
+TEST_F(CollectionViewTest, ATapThatStopsAGlideSelectsNothing) {
+    items->sections = {named("a", 300)};
+    collection->reloadData();
+    flick({160, 400}, {0, -20}, 8);
+    run(0.1);
+    ASSERT_TRUE(collection->isDecelerating());
+    EventInjector::tap({160, 200});
+    run(0.5);
+    EXPECT_FALSE(collection->isDecelerating());
+    EXPECT_EQ(items->calls, Lines{});
+    EXPECT_TRUE(collection->indexPathsForSelectedItems().empty());
+    EventInjector::tap({160, 200});
+    EXPECT_EQ(items->calls.size(), 1u);
+    EXPECT_EQ(collection->indexPathsForSelectedItems().size(), 1u);
 }
 
 // A custom layout: one full-width row per item, 100 points high, with every section header

@@ -9,6 +9,7 @@
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "ViewTestSupport.h"
 
 using platform::graphics::AffineTransform;
@@ -20,10 +21,12 @@ using platform::ui::PanGestureRecognizer;
 using platform::ui::PinchGestureRecognizer;
 using platform::ui::ScrollView;
 using platform::ui::ScrollViewDelegate;
+using platform::ui::TapGestureRecognizer;
 using platform::ui::Touch;
 using platform::ui::View;
 using viewtest::Point;
 using viewtest::Rect;
+using viewtest::flick;
 using viewtest::TouchLogView;
 using viewtest::UITest;
 
@@ -67,18 +70,6 @@ protected:
         scroll = std::make_shared<ScrollView>(Rect{0, 0, 320, 480});
         scroll->setDelegate(recorder);
         window->addSubview(scroll);
-    }
-
-    // A flick: the finger moves `step` points per frame for `frames` frames and lifts at once.
-    void flick(Point from, Point step, int frames) {
-        auto touches = EventInjector::touchDown({from});
-        Point at = from;
-        for (int i = 0; i < frames; ++i) {
-            EventInjector::wait(EventInjector::kFrameInterval);
-            at = {at.x + step.x, at.y + step.y};
-            EventInjector::touchMove(touches, {at});
-        }
-        EventInjector::touchUp(touches);
     }
 
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
@@ -407,7 +398,13 @@ TEST_F(ScrollViewTest, DelayedContentTouchesNeverReachTheContentOfAQuickDrag) {
     scroll->setContentSize({320, 2000});
     scroll->addSubview(std::make_shared<TouchLogView>("content", Rect{0, 0, 320, 2000}, log));
     EventInjector::drag({160, 300}, {160, 100}, 0.1);
-    run(3);
+    // The glide ends (a touch on the moving content would only stop it).
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil(
+        [&] {
+            run(0.1);
+            return !scroll->isDecelerating();
+        },
+        10));
     EXPECT_GT(scroll->contentOffset().y, 0);
     EXPECT_TRUE(log->empty());
     // A touch that stays still reaches the content after the delay.
@@ -417,6 +414,70 @@ TEST_F(ScrollViewTest, DelayedContentTouchesNeverReachTheContentOfAQuickDrag) {
     EventInjector::wait(ScrollView::kContentTouchDelay);
     EXPECT_EQ(*log, (std::vector<std::string>{"content began 1"}));
     EventInjector::touchUp(touches);
+}
+
+// A finger that stops a glide belongs to the scroll: however short or long the press, with or
+// without the content-touch delay, no view, control or recogniser in the content hears of it (so
+// nothing under the finger is selected, opened or ticked). The same tap on still content reaches
+// all three, as before.
+TEST_F(ScrollViewTest, ATouchThatStopsAGlideReachesNothingInTheContent) {
+    struct Case {
+        const char* name;
+        bool delays;
+        double held;
+    } cases[] = {
+        {"a quick tap", true, 0},
+        {"a quick tap without the delay", false, 0},
+        {"a press held past the delay", true, 0.3},
+    };
+    auto log = std::make_shared<std::vector<std::string>>();
+    scroll->setContentSize({320, 20000});
+    // Left half: a plain view with a tap recogniser; right half: a button.
+    auto button = std::make_shared<Button>(Rect{160, 0, 160, 20000});
+    scroll->addSubview(button);
+    int buttonTaps = 0;
+    button->addTarget_action_forControlEvents(
+        {}, "tap", [&](platform::ui::Control&, platform::ui::Event*) { ++buttonTaps; },
+        platform::ui::kControlEventTouchUpInside);
+    auto logView = std::make_shared<TouchLogView>("logged", Rect{0, 0, 160, 20000}, log);
+    int recognizedTaps = 0;
+    auto tap = std::make_shared<TapGestureRecognizer>();
+    tap->addTarget_action({}, "tap:", [&](platform::ui::GestureRecognizer&) { ++recognizedTaps; });
+    logView->addGestureRecognizer(tap);
+    scroll->addSubview(logView);
+    auto tapAt = [&](Point point, double held) {
+        auto touches = EventInjector::touchDown({point});
+        if (held > 0) EventInjector::wait(held);
+        EventInjector::touchUp(touches);
+        run(0.5);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scroll->setDelaysContentTouches(c.delays);
+        for (Point point : {Point{80, 300}, Point{240, 300}}) {
+            // The flick starts on the plain view, which a drag may take from.
+            flick({80, 400}, {0, -20}, 8);
+            run(0.1);
+            ASSERT_TRUE(scroll->isDecelerating());
+            log->clear();
+            buttonTaps = recognizedTaps = 0;
+            tapAt(point, c.held);
+            EXPECT_FALSE(scroll->isDecelerating());
+            EXPECT_EQ(*log, Lines{});
+            EXPECT_EQ(buttonTaps, 0);
+            EXPECT_EQ(recognizedTaps, 0);
+            // The content is still now: the same tap reaches it.
+            tapAt(point, c.held);
+            EXPECT_EQ(buttonTaps + recognizedTaps, 1);
+        }
+    }
+    // A drag that begins by stopping the glide still scrolls.
+    flick({80, 400}, {0, -20}, 8);
+    run(0.1);
+    ASSERT_TRUE(scroll->isDecelerating());
+    const float stopped = scroll->contentOffset().y;
+    EventInjector::drag({80, 300}, {80, 100}, 0.3);
+    EXPECT_GT(scroll->contentOffset().y, stopped + 100);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ using platform::ui::View;
 using viewtest::Point;
 using viewtest::Rect;
 using viewtest::UITest;
+using viewtest::flick;
 
 namespace {
 
@@ -154,6 +155,22 @@ TEST_F(TableViewTest, AReloadGivesEachRowStillOnScreenItsOwnCellBack) {
         EXPECT_EQ(table->cellForRowAtIndexPath(paths[i]), before[i]) << platform::ui::toString(paths[i]);
         EXPECT_EQ(before[i]->textLabel()->text(), "row " + std::to_string(paths[i].row()));
     }
+}
+
+// A tap that stops a glide selects nothing, however short; the same tap on still rows selects.
+TEST_F(TableViewTest, ATapThatStopsAGlideSelectsNothing) {
+    rows->names = names(300);
+    table->reloadData();
+    flick({160, 400}, {0, -20}, 8);
+    run(0.1);
+    ASSERT_TRUE(table->isDecelerating());
+    EventInjector::tap({160, 200});
+    run(0.5);
+    EXPECT_FALSE(table->isDecelerating());
+    EXPECT_EQ(selections->calls, Lines{});
+    EventInjector::tap({160, 200});
+    EXPECT_EQ(selections->calls.size(), 2u);  // willSelect, didSelect
+    EXPECT_TRUE(table->indexPathForSelectedRow());
 }
 
 TEST_F(TableViewTest, ATapSelectsTheRowAndTheDelegateHearsInOrder) {

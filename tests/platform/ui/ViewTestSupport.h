@@ -94,4 +94,18 @@ inline std::vector<std::string> linesOf(const std::vector<std::string>& log, con
     return result;
 }
 
+// A flick: the finger moves `step` points per frame for `frames` frames and lifts at once, so
+// the content it dragged glides on.
+inline void flick(Point from, Point step, int frames) {
+    using platform::ui::EventInjector;
+    auto touches = EventInjector::touchDown({from});
+    Point at = from;
+    for (int i = 0; i < frames; ++i) {
+        EventInjector::wait(EventInjector::kFrameInterval);
+        at = {at.x + step.x, at.y + step.y};
+        EventInjector::touchMove(touches, {at});
+    }
+    EventInjector::touchUp(touches);
+}
+
 }  // namespace viewtest

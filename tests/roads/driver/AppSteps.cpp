@@ -15,6 +15,8 @@
 #include <regex>
 #include <sstream>
 
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/JpegCodec.h"
 #include "support/TestSupport.h"
 
 namespace snapora::roads::AppSteps {
@@ -332,6 +334,22 @@ void ReadOnlyFolder::makeWritable() {
         std::error_code ec;
         std::filesystem::permissions(folder_, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
     }
+}
+
+bool addGreyPhotos(Road& road, int count) {
+    std::error_code error;
+    std::filesystem::create_directories(road.photoLibrary(), error);
+    for (int i = 0; i < count; ++i) {
+        const auto context = platform::graphics::BitmapContext::createImageContext({240, 180}, true, 1);
+        context->setFillColor(platform::graphics::Color::white(0.2f + 0.6f * static_cast<float>(i % 7) / 7));
+        context->fillRect({0, 0, 240, 180});
+        const auto jpeg = platform::graphics::JpegCodec::encode(*context->makeImage(), 0.9f);
+        if (!jpeg) return false;
+        char name[32];
+        std::snprintf(name, sizeof name, "IMG_%04d.JPG", i + 1);
+        snapora::testing::writeFile(road.photoLibrary() / name, std::string(jpeg->begin(), jpeg->end()));
+    }
+    return true;
 }
 
 }  // namespace snapora::roads::AppSteps

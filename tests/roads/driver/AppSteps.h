@@ -105,6 +105,9 @@ bool untilShowsPhoto(Road& road, const Region& region, const Picture& photo, dou
 Picture roadPhoto();
 // Copies the library photo stored under EXIF orientation N into the road's photo library.
 bool addLibraryPhoto(Road& road, int orientation);
+// Adds `count` small photos (IMG_0001.JPG on) to the road's photo library, in seven greys one
+// after the other, so that a grid of them shows where it stands.
+bool addGreyPhotos(Road& road, int count);
 
 void tap(Road& road, Place place);
 
