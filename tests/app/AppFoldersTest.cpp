@@ -24,6 +24,7 @@
 #include "platform/photos/PhotoStore.h"
 #include "platform/photos/ThumbnailCache.h"
 #include "platform/ui/Application.h"
+#include "stats/TalloTracker.h"
 #include "store/SPXManualStampDownloadManager.h"
 #include "platform/photos/PhotoFixtures.h"
 #include "support/TestSupport.h"
@@ -218,6 +219,9 @@ const Row kRows[] = {
          const platform::foundation::Data notAZip{'n', 'o', 't', ' ', 'a', ' ', 'z', 'i', 'p'};
          (void)manager->unzipArchive_data(7, notAZip);
      }},
+    // The stats queue: an event read, appended to and written back whole.
+    {"stats_queue", "Library/Caches/TQTallo", {"TalloEvents.data"}, LinkMade::ByTheApp,
+     [](AppFoldersTest&) { TalloTracker::sharedTracker()->trackEvent_area_action("open", "home", "album"); }},
     // Among the person's pictures: the link is renamed aside (it may be theirs), not removed.
     {"staging", "Pictures/.staging", {"import-Ab12Cd", "delete-0F4C2A9E", "import-2025.csv"}, LinkMade::ByTheApp,
      saveAPhotoAndDeleteIt, "Photo library: ", " is not a folder (a symbolic link); it is set aside"},
