@@ -97,17 +97,28 @@ bool setAsideAt(int dirfd, const std::string& name, const std::string& shownPath
 
 // Opens (making it when missing, setting aside what is not a real folder) the folder `name` in
 // `dirfd`; -1 with errno set when that cannot be done.
-int openOrMakeAppFolderAt(int dirfd, const std::string& name, const std::string& shownPath) {
+int openOrMakeAppFolderAt(int dirfd, const std::string& name, const std::string& shownPath,
+                          const AppFolderMaking& making) {
     // A few rounds: another process may race the name between the calls.
     for (int round = 0; round < 4; ++round) {
         const int fd = ::openat(dirfd, name.c_str(), kAppFolderOpen);
         if (fd >= 0) return fd;
         if (errno == ENOENT) {
-            if (::mkdirat(dirfd, name.c_str(), 0755) != 0 && errno != EEXIST) return -1;
+            if (::mkdirat(dirfd, name.c_str(), making.mode) != 0 && errno != EEXIST) return -1;
             continue;
         }
         if (errno != ELOOP && errno != ENOTDIR) return -1;
-        if (!setAsideAt(dirfd, name, shownPath)) return -1;
+        if (!making.setAside) {
+            if (!setAsideAt(dirfd, name, shownPath)) return -1;
+            continue;
+        }
+        struct stat st{};
+        if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue;
+            return -1;
+        }
+        if (S_ISDIR(st.st_mode)) continue;  // a real folder arrived meanwhile
+        if (!making.setAside(dirfd, name, shownPath, st.st_mode)) return -1;
     }
     errno = ELOOP;
     return -1;
@@ -133,7 +144,8 @@ std::optional<std::string> appOwnedRootOf(const std::string& path) {
     return std::nullopt;
 }
 
-bool ensureAppFolderBelow(const std::string& root, const std::string& path, Error* error) {
+bool ensureAppFolderBelow(const std::string& root, const std::string& path, Error* error,
+                          const AppFolderMaking& making) {
     const auto relative = relativeBelow(root, path);
     const auto parts = relative ? componentsOf(*relative) : std::nullopt;
     if (!parts) return failWith(error, EINVAL, path);
@@ -147,7 +159,7 @@ bool ensureAppFolderBelow(const std::string& root, const std::string& path, Erro
     std::string shown = withoutTrailingSlashes(root);
     for (const auto& part : *parts) {
         shown += "/" + part;
-        const int next = openOrMakeAppFolderAt(fd, part, shown);
+        const int next = openOrMakeAppFolderAt(fd, part, shown, making);
         const int saved = errno;
         ::close(fd);
         if (next < 0) return failWith(error, saved, shown);

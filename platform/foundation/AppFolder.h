@@ -14,6 +14,9 @@
 // Tests: tests/platform/foundation/AppFolderTest.cpp
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,9 +30,21 @@ namespace platform::foundation {
 // folder could not be made or an odd name could not be set aside.
 bool ensureAppFolder(const std::string& path, Error* error = nullptr);
 
+// How the folders are made and what is done with an odd name at one's place. The default
+// removes a link (its target untouched) and renames anything else beside itself
+// ("<name>.set-aside-<yyyyMMdd-HHmmss>"), with the rule's log line. A folder that sits among the
+// person's own files (where a link may be theirs) passes its own `setAside`: called with the open
+// folder holding the name, the name, the path to show and what was found there (never a real
+// folder); it answers whether the name is free now, with errno set when not.
+struct AppFolderMaking {
+    mode_t mode = 0755;
+    std::function<bool(int dirfd, const std::string& name, const std::string& shownPath, mode_t found)> setAside;
+};
+
 // The same with an explicit root: every component of `path` below `root` is the app's; the
 // root itself is opened as it is (links followed). `path` must lie below `root`.
-bool ensureAppFolderBelow(const std::string& root, const std::string& path, Error* error = nullptr);
+bool ensureAppFolderBelow(const std::string& root, const std::string& path, Error* error = nullptr,
+                          const AppFolderMaking& making = {});
 
 // Where the app-owned part of `path` begins: the home for a path in Library or tmp, the
 // Documents folder for one inside it; nullopt for any other path, and before the sandbox exists.

@@ -25,6 +25,7 @@
 #include <sqlite3.h>
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/AppFolder.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Locale.h"
@@ -252,40 +253,32 @@ std::string kindOfName(mode_t mode) {
 }
 
 // The library's staging folder, made when missing. Imports stage into it and deletions move
-// photos into it, so it must be the folder the library made: whatever else stands at its name (a
-// symbolic link, dangling or to a folder or file of the person's, a FIFO, a file) is never
-// followed or written; only that name is set aside (renamed beside, so a link's target keeps
-// every file), with one line, and a real folder made. The folder's path, or the error.
+// photos into it, so it must be the folder the library made: it goes through the app folder rule
+// with the library's folder (the person's, reached through a link as they made it) as the root, so
+// only ".staging" is the app's. Whatever else stands at its name (a symbolic link, dangling or to
+// a folder or file of the person's, a FIFO, a file) is never followed or written; since it sits
+// among the person's pictures, only that name is renamed beside (a link kept as the link it is, so
+// its target keeps every file), with one line, and a real folder made. The folder's path, or the
+// error.
 std::optional<fs::path> readyStagingFolder(const fs::path& root, Error* error) {
-    std::error_code ec;
-    fs::create_directories(root, ec);  // the person's folder (a link to it is theirs to make)
     const fs::path staging = root / PhotoStore::kStagingFolderName;
-    auto failed = [&](int failure) -> std::optional<fs::path> {
-        if (error) *error = FileManager::errorForErrno(failure, staging.string(), FileManager::Access::Write);
-        return std::nullopt;
-    };
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        struct stat st{};
-        if (::lstat(staging.c_str(), &st) == 0) {
-            if (S_ISDIR(st.st_mode)) return staging;
-            const auto aside = sqliteguard::setAside(staging.string());
-            if (!aside) {
-                const int failure = errno;
-                foundation::log("Photo library: " + staging.string() + " is not a folder (" + kindOfName(st.st_mode) +
-                                ") and cannot be set aside: " + std::strerror(failure));
-                return failed(failure);
-            }
-            foundation::log("Photo library: " + staging.string() + " is not a folder (" + kindOfName(st.st_mode) +
-                            "); it is set aside as " + fs::path(*aside).filename().string() +
-                            " untouched and a folder made afresh");
-        } else if (errno != ENOENT) {
-            return failed(errno);
+    foundation::AppFolderMaking making;
+    making.mode = 0700;
+    making.setAside = [](int, const std::string&, const std::string& shownPath, mode_t found) {
+        const auto aside = sqliteguard::setAside(shownPath);
+        if (!aside) {
+            const int failure = errno;
+            foundation::log("Photo library: " + shownPath + " is not a folder (" + kindOfName(found) +
+                            ") and cannot be set aside: " + std::strerror(failure));
+            errno = failure;
+            return false;
         }
-        if (::mkdir(staging.c_str(), 0700) == 0) return staging;
-        if (errno != EEXIST) return failed(errno);
-        // Another name appeared meanwhile: looked at again once.
-    }
-    return failed(EEXIST);
+        foundation::log("Photo library: " + shownPath + " is not a folder (" + kindOfName(found) + "); it is set aside as " +
+                        fs::path(*aside).filename().string() + " untouched and a folder made afresh");
+        return true;
+    };
+    if (!foundation::ensureAppFolderBelow(root.string(), staging.string(), error, making)) return std::nullopt;
+    return staging;
 }
 
 // The name an item wishes for, made safe and given an extension the library lists.

@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <atomic>
 #include <functional>
 #include <map>
 
 #include "AppDelegateTestSupport.h"
+#include "foundation/SPXAssetWriter.h"
 #include "foundation/SPXUtility+TempImage.h"
 #include "net/TQDiskCache.h"
 #include "platform/foundation/Date.h"
@@ -18,9 +20,13 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/PhotoStore.h"
 #include "platform/photos/ThumbnailCache.h"
 #include "platform/ui/Application.h"
+#include "stats/TalloTracker.h"
 #include "store/SPXManualStampDownloadManager.h"
+#include "platform/photos/PhotoFixtures.h"
 #include "support/TestSupport.h"
 #include "support/Waits.h"
 
@@ -74,6 +80,9 @@ struct Row {
     LinkMade made;
     // Drives the app through the real path that cleans, trims or writes the folder.
     std::function<void(AppFoldersTest&)> drive;
+    // The log line's words that follow the folder's path, and what comes before it.
+    const char* toldBefore = "App folders: ";
+    const char* toldAfter = " was a symbolic link";
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.folder; }
@@ -139,9 +148,31 @@ TEST_P(AppFoldersTest, ALinkAtTheFoldersNameLeavesThePersonsFilesWhole) {
 
     EXPECT_EQ(filesBelow(outside_), before) << "the person's files keep every byte and their names";
     EXPECT_FALSE(fs::is_symlink(appFolder)) << "the link is set aside";
-    EXPECT_TRUE(log.contains("App folders: " + appFolder.string() + " was a symbolic link"));
+    EXPECT_TRUE(log.contains(row.toldBefore + appFolder.string() + row.toldAfter));
     // The home's temporary folder is needed by every later test of this process.
     fs::create_directories(Sandbox::current().tmp());
+}
+
+// The photo library's staging folder: imports stage into it, deletions move photos into it, and
+// the first read of a launch removes what an interrupted import or deletion left there.
+void saveAPhotoAndDeleteIt(AppFoldersTest&) {
+    using platform::photos::PhotoLibrary;
+    using platform::photos::PhotoStore;
+    PhotoLibrary::resetForTesting();  // read afresh, as at a launch
+    auto writer = SPXAssetWriter::assetWriterWitDelegate(nullptr);
+    auto saved = std::make_shared<std::atomic<int>>(0);
+    writer->savePhotoData_metaData_photoKey_completion(
+        snapora::testing::photos::makeJpeg(32, 24), std::nullopt, std::nullopt,
+        [saved](const auto&, const auto& error) { saved->store(error ? -1 : 1); });
+    ASSERT_TRUE(runUntil([&] { return saved->load() != 0; }));
+    ASSERT_EQ(saved->load(), 1) << "the photo is saved";
+    auto store = PhotoStore::shared();
+    std::vector<std::string> identifiers;
+    for (const auto& asset : store->assets()) identifiers.push_back(asset.localIdentifier);
+    ASSERT_EQ(identifiers.size(), 1u);
+    EXPECT_FALSE(store->deleteAssets(identifiers)) << "the deletion goes on";
+    EXPECT_TRUE(store->assets().empty());
+    PhotoLibrary::resetForTesting();
 }
 
 const Row kRows[] = {
@@ -188,6 +219,12 @@ const Row kRows[] = {
          const platform::foundation::Data notAZip{'n', 'o', 't', ' ', 'a', ' ', 'z', 'i', 'p'};
          (void)manager->unzipArchive_data(7, notAZip);
      }},
+    // The stats queue: an event read, appended to and written back whole.
+    {"stats_queue", "Library/Caches/TQTallo", {"TalloEvents.data"}, LinkMade::ByTheApp,
+     [](AppFoldersTest&) { TalloTracker::sharedTracker()->trackEvent_area_action("open", "home", "album"); }},
+    // Among the person's pictures: the link is renamed aside (it may be theirs), not removed.
+    {"staging", "Pictures/.staging", {"import-Ab12Cd", "delete-0F4C2A9E", "import-2025.csv"}, LinkMade::ByTheApp,
+     saveAPhotoAndDeleteIt, "Photo library: ", " is not a folder (a symbolic link); it is set aside"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Folders, AppFoldersTest, ::testing::ValuesIn(kRows),
