@@ -15,8 +15,10 @@
 #include "foundation/SPXSettings.h"
 #include "home/SPXHomeViewController.h"
 #include "net/SPXClient.h"
+#include "net/SPXClientOperation.h"
 #include "net/SPXReachability.h"
 #include "net/TQURLImage.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -75,6 +77,17 @@ protected:
         SPXReachability::sharedSPXReachability()->startReachability();
     }
 
+    // Waits for a request of the client to end: its answer read and handled on the request's
+    // thread, and whatever that reported to the screen on the main queue (queued ahead of the
+    // block this wait queues) handled too. A screen's banner may stand before its answer comes.
+    [[nodiscard]] static bool exchangeEnded(const std::shared_ptr<SPXClientOperation>& request) {
+        if (!request || !apptest::waitReally([&] { return request->isFinished(); }, snapora::testing::kHangLimit))
+            return false;
+        bool handled = false;
+        platform::dispatch::DispatchQueue::main()->async([&handled] { handled = true; });
+        return apptest::waitReally([&] { return handled; }, snapora::testing::kHangLimit);
+    }
+
     std::shared_ptr<SPXHomeViewController> home() const {
         return std::dynamic_pointer_cast<SPXHomeViewController>(router->homeViewController());
     }
@@ -106,11 +119,11 @@ TEST_F(HomeTilesTest, BannerIsDrawnFromTheServersListWithItsTitleAndDisplayLog) 
     startRouter();
 
     auto tile = home()->campaignButton();
-    ASSERT_TRUE(apptest::waitReally([&] { return !tile->isHidden(); }, 10));
+    ASSERT_TRUE(apptest::waitReally([&] { return !tile->isHidden(); }, snapora::testing::kHangLimit));
     EXPECT_EQ(home()->currentCampainIndex(), 0);
     EXPECT_TRUE(tile->imageForState(platform::ui::kControlStateNormal));
     EXPECT_EQ(home()->campaignButtonLabel()->text(), "春のセール");
-    ASSERT_TRUE(apptest::waitReally([&] { return !server->requestsForPath("/campaign/log/CPV").empty(); }, 5));
+    ASSERT_TRUE(apptest::waitReally([&] { return !server->requestsForPath("/campaign/log/CPV").empty(); }, snapora::testing::kHangLimit));
     const auto logs = server->requestsForPath("/campaign/log/CPV");
     ASSERT_FALSE(logs.empty());
     EXPECT_NE(logs[0].body.find("\"101\""), std::string::npos) << logs[0].body;
@@ -118,6 +131,7 @@ TEST_F(HomeTilesTest, BannerIsDrawnFromTheServersListWithItsTitleAndDisplayLog) 
 
 // The next launch asks with the stored ETag; the server answers 304, which for the same language
 // reports no list. The home screen of that launch still shows the banner, drawn from the archive.
+// The archive's banner comes up before the answer does, so the checks wait for the request's end.
 TEST_F(HomeTilesTest, ARelaunchWithAnUnchangedListStillShowsTheBanner) {
     snapora::testing::TestContentServer server;
     server->setContent("/campaign/overview",
@@ -127,16 +141,18 @@ TEST_F(HomeTilesTest, ARelaunchWithAnUnchangedListStillShowsTheBanner) {
     setReachability("wifi");
     SPXCampaignList::setRandomSource([] { return 0u; });
     startRouter();
-    ASSERT_TRUE(apptest::waitReally([&] { return !home()->campaignButton()->isHidden(); }, 10));
+    ASSERT_TRUE(apptest::waitReally([&] { return !home()->campaignButton()->isHidden(); }, snapora::testing::kHangLimit));
 
     auto next = std::make_shared<SPXHomeViewController>();
     next->loadViewIfNeeded();
     EXPECT_TRUE(next->campaignButton()->isHidden());  // nothing drawn before the archive is read
-    next->requestCampaignData();
-    ASSERT_TRUE(apptest::waitReally([&] { return server->requestsForPath("/campaign/overview").size() >= 2; }, 5));
-    ASSERT_TRUE(apptest::waitReally([&] { return !next->campaignButton()->isHidden(); }, 5))
-        << "the banner stayed hidden after the server answered " << server->requestsForPath("/campaign/overview").back().status;
-    EXPECT_EQ(server->requestsForPath("/campaign/overview").back().status, 304);
+    ASSERT_TRUE(exchangeEnded(next->requestCampaignData()));
+
+    const auto asked = server->requestsForPath("/campaign/overview");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(asked[1].header("If-None-Match"));
+    EXPECT_EQ(asked[1].status, 304);
+    EXPECT_FALSE(next->campaignButton()->isHidden());
     EXPECT_EQ(next->currentCampainIndex(), 0);
     EXPECT_TRUE(next->campaignButton()->imageForState(platform::ui::kControlStateNormal));
 }
@@ -146,14 +162,16 @@ TEST_F(HomeTilesTest, AnEmptyListOrAFailedRequestWithoutArchiveHidesTheBanner) {
     server->setContent("/campaign/overview", R"({"result":{"campaigns":[]}})");
     setReachability("wifi");
     startRouter();
-    ASSERT_TRUE(apptest::waitReally([&] { return !server->requestsForPath("/campaign/overview").empty(); }, 5));
-    run(0.5);
+    // Home asked as it appeared. The client runs one request at a time: once a second ask has
+    // ended, the first one's answer has been handled too.
+    ASSERT_TRUE(apptest::waitReally([&] { return !server->requestsForPath("/campaign/overview").empty(); },
+                                    snapora::testing::kHangLimit));
+    ASSERT_TRUE(exchangeEnded(home()->requestCampaignData()));
+    EXPECT_EQ(server->requestsForPath("/campaign/overview").front().status, 200);
     EXPECT_TRUE(home()->campaignButton()->isHidden());
 
     server->setMode("/campaign/overview", snapora::tools::ResponseMode::HTMLBody);
-    home()->requestCampaignData();
-    ASSERT_TRUE(apptest::waitReally([&] { return server->requestsForPath("/campaign/overview").size() >= 2; }, 5));
-    run(0.5);
+    ASSERT_TRUE(exchangeEnded(home()->requestCampaignData()));
     EXPECT_TRUE(home()->campaignButton()->isHidden());
 }
 
@@ -169,7 +187,7 @@ TEST_F(HomeTilesTest, OfflineTheBannerIsDrawnOnlyAmongCachedPictures) {
     auto cached = TQURLImage::imageWithURL_scope(list->list()[2].imageURL(), std::string("campaigns"));
     auto observer = std::make_shared<Watcher>();
     cached->addObserver(observer);
-    ASSERT_TRUE(apptest::waitReally([&] { return cached->image() != nullptr; }, 5));
+    ASSERT_TRUE(apptest::waitReally([&] { return cached->image() != nullptr; }, snapora::testing::kHangLimit));
 
     setReachability("none");
     // Every ticket lands on the first campaign, whose picture is not cached.
@@ -194,7 +212,7 @@ TEST_F(HomeTilesTest, ANewCampaignCrossFadesOverTheOldOne) {
     SPXCampaignList::setRandomSource([] { return 0u; });
     startRouter();
     auto tile = home()->campaignButton();
-    ASSERT_TRUE(apptest::waitReally([&] { return !tile->isHidden(); }, 10));
+    ASSERT_TRUE(apptest::waitReally([&] { return !tile->isHidden(); }, snapora::testing::kHangLimit));
     ASSERT_EQ(home()->currentCampainIndex(), 0);
     // The third campaign's picture is at hand too.
     auto list = SPXCampaignList::initWithDictionary(
@@ -203,7 +221,7 @@ TEST_F(HomeTilesTest, ANewCampaignCrossFadesOverTheOldOne) {
     auto next = TQURLImage::imageWithURL_scope(list->list()[2].imageURL(), std::string("campaigns"));
     auto observer = std::make_shared<Watcher>();
     next->addObserver(observer);
-    ASSERT_TRUE(apptest::waitReally([&] { return next->image() != nullptr; }, 5));
+    ASSERT_TRUE(apptest::waitReally([&] { return next->image() != nullptr; }, snapora::testing::kHangLimit));
     run(1);  // the first picture's fade is over
 
     home()->updateCampaignButton(2);
@@ -233,8 +251,9 @@ TEST_F(HomeTilesTest, TheFirstCampaignFadesIn) {
     SPXCampaignList::setRandomSource([] { return 0u; });
     startRouter();
     auto tile = home()->campaignButton();
-    ASSERT_TRUE(apptest::waitReally([&] { return !server->requestsForPath("/campaign/overview").empty(); }, 5));
-    run(0.5);
+    ASSERT_TRUE(apptest::waitReally([&] { return !server->requestsForPath("/campaign/overview").empty(); },
+                                    snapora::testing::kHangLimit));
+    ASSERT_TRUE(exchangeEnded(home()->requestCampaignData()));  // and so the one of its appearance
     ASSERT_TRUE(tile->isHidden()) << "a campaign shows from an empty list";
     // The list gets its campaigns; home asks again (as on its next return to the foreground).
     server->setContent("/campaign/overview",
@@ -256,7 +275,7 @@ TEST_F(HomeTilesTest, TheFirstCampaignFadesIn) {
             appearing = panel();
         }
         return true;
-    }, 10));
+    }, snapora::testing::kHangLimit));
     run(1);  // the fade is over
     auto shown = panel();
     tile->setHidden(true);
@@ -344,11 +363,11 @@ TEST_F(HomeTilesTest, HomeAsksForTheStampAndStoreCataloguesAfterLoadingAndEachRe
     setReachability("wifi");
     startRouter();
     EXPECT_TRUE(server->requestsForPath("/v2/stamp/store/shop").empty()) << "not before 1.818 s";
-    ASSERT_TRUE(apptest::waitReally([&] { return !server->requestsForPath("/store/overview").empty(); }, 10));
+    ASSERT_TRUE(apptest::waitReally([&] { return !server->requestsForPath("/store/overview").empty(); }, snapora::testing::kHangLimit));
     EXPECT_EQ(server->requestsForPath("/v2/stamp/store/shop").size(), 1u);
 
     platform::foundation::NotificationCenter::defaultCenter().post(platform::ui::kUIApplicationWillEnterForegroundNotification);
-    ASSERT_TRUE(apptest::waitReally([&] { return server->requestsForPath("/store/overview").size() >= 2; }, 10));
+    ASSERT_TRUE(apptest::waitReally([&] { return server->requestsForPath("/store/overview").size() >= 2; }, snapora::testing::kHangLimit));
     EXPECT_EQ(server->requestsForPath("/v2/stamp/store/shop").size(), 2u);
 }
 
@@ -380,7 +399,7 @@ TEST_F(HomeTilesTest, AGoodsReportIsJudgedAgainstTheCheckThatSentIt) {
          std::this_thread::sleep_for(std::chrono::milliseconds(2)))
         stored = home()->stampNewmarkResult() == 1;
     ASSERT_TRUE(stored) << "the check stores its results only on the main queue";
-    ASSERT_TRUE(apptest::waitReally([&] { return home()->currentStampUrl() != frameUrl; }, 5))
+    ASSERT_TRUE(apptest::waitReally([&] { return home()->currentStampUrl() != frameUrl; }, snapora::testing::kHangLimit))
         << "the new stamp set's report was judged against the frame goods";
     ASSERT_TRUE(home()->currentStampUrl());
     EXPECT_TRUE(home()->currentStampUrl()->ends_with("/stamp/71/face_i.png")) << *home()->currentStampUrl();
@@ -421,8 +440,7 @@ TEST_F(HomeTilesTest, ShopShowsTheGoodsThatHavePriority) {
     // A tap opens the shop that the goods belong to.
     home()->applyShopNewmarkResults(0, 1);
     home()->handleShopButton();
-    run(0.5);
-    ASSERT_TRUE(lastShop);
+    ASSERT_TRUE(apptest::waitReally([&] { return lastShop != nullptr; }, snapora::testing::kHangLimit));
     EXPECT_TRUE(lastShop->frameState.has_value());
 }
 
