@@ -143,7 +143,11 @@ TEST_F(HomeTilesTest, ARelaunchWithAnUnchangedListStillShowsTheBanner) {
     startRouter();
     ASSERT_TRUE(apptest::waitReally([&] { return !home()->campaignButton()->isHidden(); }, snapora::testing::kHangLimit));
 
+    // The next launch's home screen, told by the router as the first one is (a screen without it
+    // takes no list from the client).
     auto next = std::make_shared<SPXHomeViewController>();
+    next->setDelegate(home()->delegate());
+    ASSERT_TRUE(next->delegate());
     next->loadViewIfNeeded();
     EXPECT_TRUE(next->campaignButton()->isHidden());  // nothing drawn before the archive is read
     ASSERT_TRUE(exchangeEnded(next->requestCampaignData()));
