@@ -65,12 +65,12 @@ void SPXHomeViewController::loadCampaignData() {
     });
 }
 
-void SPXHomeViewController::requestCampaignData() {
+std::shared_ptr<SPXClientOperation> SPXHomeViewController::requestCampaignData() {
     if (!reachable()) {
         updateCampaignButton();
-        return;
+        return nullptr;
     }
-    SPXClient::sharedClient()->getCameraCampaignListWithDelegate(shared_from_this());
+    return SPXClient::sharedClient()->getCameraCampaignListWithDelegate(shared_from_this());
 }
 
 void SPXHomeViewController::client_didGetCameraCampaignList_error(SPXClient&, const std::shared_ptr<SPXCampaignList>& list,

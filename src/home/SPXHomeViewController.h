@@ -34,6 +34,7 @@ class SPXAlphaHighlightedButton;
 class SPXHomeThemeModel;
 class TQURLImage;
 class TQURLImageButton;
+class SPXClientOperation;
 class SPXHomeViewController;
 
 // The home screen reports every entry to its delegate (the router); every method is optional.
@@ -152,8 +153,9 @@ public:
     // ---- Campaign banner ----
     void loadCampaignData();
     // Asks the client for the campaign list (the screen is the requester); a 304 for the
-    // archive already read by loadCampaignData reports nothing.
-    void requestCampaignData();
+    // archive already read by loadCampaignData reports nothing. Answers the request's operation
+    // (null offline, where the banner is drawn again at once among the cached pictures).
+    std::shared_ptr<SPXClientOperation> requestCampaignData();
     void client_didGetCameraCampaignList_error(SPXClient& client, const std::shared_ptr<SPXCampaignList>& list,
                                                const std::optional<platform::foundation::Error>& error) override;
     void client_didGetCameraCampaignList_error(const std::shared_ptr<SPXCampaignList>& list,

@@ -15,8 +15,10 @@
 #include "foundation/SPXSettings.h"
 #include "home/SPXHomeViewController.h"
 #include "net/SPXClient.h"
+#include "net/SPXClientOperation.h"
 #include "net/SPXReachability.h"
 #include "net/TQURLImage.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -75,6 +77,17 @@ protected:
         SPXReachability::sharedSPXReachability()->startReachability();
     }
 
+    // Waits for a request of the client to end: its answer read and handled on the request's
+    // thread, and whatever that reported to the screen on the main queue (queued ahead of the
+    // block this wait queues) handled too. A screen's banner may stand before its answer comes.
+    [[nodiscard]] static bool exchangeEnded(const std::shared_ptr<SPXClientOperation>& request) {
+        if (!request || !apptest::waitReally([&] { return request->isFinished(); }, snapora::testing::kHangLimit))
+            return false;
+        bool handled = false;
+        platform::dispatch::DispatchQueue::main()->async([&handled] { handled = true; });
+        return apptest::waitReally([&] { return handled; }, snapora::testing::kHangLimit);
+    }
+
     std::shared_ptr<SPXHomeViewController> home() const {
         return std::dynamic_pointer_cast<SPXHomeViewController>(router->homeViewController());
     }
@@ -118,6 +131,7 @@ TEST_F(HomeTilesTest, BannerIsDrawnFromTheServersListWithItsTitleAndDisplayLog) 
 
 // The next launch asks with the stored ETag; the server answers 304, which for the same language
 // reports no list. The home screen of that launch still shows the banner, drawn from the archive.
+// The archive's banner comes up before the answer does, so the checks wait for the request's end.
 TEST_F(HomeTilesTest, ARelaunchWithAnUnchangedListStillShowsTheBanner) {
     snapora::testing::TestContentServer server;
     server->setContent("/campaign/overview",
@@ -129,14 +143,20 @@ TEST_F(HomeTilesTest, ARelaunchWithAnUnchangedListStillShowsTheBanner) {
     startRouter();
     ASSERT_TRUE(apptest::waitReally([&] { return !home()->campaignButton()->isHidden(); }, snapora::testing::kHangLimit));
 
+    // The next launch's home screen, told by the router as the first one is (a screen without it
+    // takes no list from the client).
     auto next = std::make_shared<SPXHomeViewController>();
+    next->setDelegate(home()->delegate());
+    ASSERT_TRUE(next->delegate());
     next->loadViewIfNeeded();
     EXPECT_TRUE(next->campaignButton()->isHidden());  // nothing drawn before the archive is read
-    next->requestCampaignData();
-    ASSERT_TRUE(apptest::waitReally([&] { return server->requestsForPath("/campaign/overview").size() >= 2; }, snapora::testing::kHangLimit));
-    ASSERT_TRUE(apptest::waitReally([&] { return !next->campaignButton()->isHidden(); }, snapora::testing::kHangLimit))
-        << "the banner stayed hidden after the server answered " << server->requestsForPath("/campaign/overview").back().status;
-    EXPECT_EQ(server->requestsForPath("/campaign/overview").back().status, 304);
+    ASSERT_TRUE(exchangeEnded(next->requestCampaignData()));
+
+    const auto asked = server->requestsForPath("/campaign/overview");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(asked[1].header("If-None-Match"));
+    EXPECT_EQ(asked[1].status, 304);
+    EXPECT_FALSE(next->campaignButton()->isHidden());
     EXPECT_EQ(next->currentCampainIndex(), 0);
     EXPECT_TRUE(next->campaignButton()->imageForState(platform::ui::kControlStateNormal));
 }
@@ -146,14 +166,16 @@ TEST_F(HomeTilesTest, AnEmptyListOrAFailedRequestWithoutArchiveHidesTheBanner) {
     server->setContent("/campaign/overview", R"({"result":{"campaigns":[]}})");
     setReachability("wifi");
     startRouter();
-    ASSERT_TRUE(apptest::waitReally([&] { return !server->requestsForPath("/campaign/overview").empty(); }, snapora::testing::kHangLimit));
-    run(0.5);
+    // Home asked as it appeared. The client runs one request at a time: once a second ask has
+    // ended, the first one's answer has been handled too.
+    ASSERT_TRUE(apptest::waitReally([&] { return !server->requestsForPath("/campaign/overview").empty(); },
+                                    snapora::testing::kHangLimit));
+    ASSERT_TRUE(exchangeEnded(home()->requestCampaignData()));
+    EXPECT_EQ(server->requestsForPath("/campaign/overview").front().status, 200);
     EXPECT_TRUE(home()->campaignButton()->isHidden());
 
     server->setMode("/campaign/overview", snapora::tools::ResponseMode::HTMLBody);
-    home()->requestCampaignData();
-    ASSERT_TRUE(apptest::waitReally([&] { return server->requestsForPath("/campaign/overview").size() >= 2; }, snapora::testing::kHangLimit));
-    run(0.5);
+    ASSERT_TRUE(exchangeEnded(home()->requestCampaignData()));
     EXPECT_TRUE(home()->campaignButton()->isHidden());
 }
 
@@ -233,8 +255,9 @@ TEST_F(HomeTilesTest, TheFirstCampaignFadesIn) {
     SPXCampaignList::setRandomSource([] { return 0u; });
     startRouter();
     auto tile = home()->campaignButton();
-    ASSERT_TRUE(apptest::waitReally([&] { return !server->requestsForPath("/campaign/overview").empty(); }, snapora::testing::kHangLimit));
-    run(0.5);
+    ASSERT_TRUE(apptest::waitReally([&] { return !server->requestsForPath("/campaign/overview").empty(); },
+                                    snapora::testing::kHangLimit));
+    ASSERT_TRUE(exchangeEnded(home()->requestCampaignData()));  // and so the one of its appearance
     ASSERT_TRUE(tile->isHidden()) << "a campaign shows from an empty list";
     // The list gets its campaigns; home asks again (as on its next return to the foreground).
     server->setContent("/campaign/overview",
@@ -421,8 +444,7 @@ TEST_F(HomeTilesTest, ShopShowsTheGoodsThatHavePriority) {
     // A tap opens the shop that the goods belong to.
     home()->applyShopNewmarkResults(0, 1);
     home()->handleShopButton();
-    run(0.5);
-    ASSERT_TRUE(lastShop);
+    ASSERT_TRUE(apptest::waitReally([&] { return lastShop != nullptr; }, snapora::testing::kHangLimit));
     EXPECT_TRUE(lastShop->frameState.has_value());
 }
 

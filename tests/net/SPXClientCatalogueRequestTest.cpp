@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -11,8 +12,10 @@
 #include "frames/SPXFrameTableViewCell.h"
 #include "net/SPXCampaignList.h"
 #include "net/SPXClient.h"
+#include "net/SPXClientOperation.h"
 #include "net/SPXClientDelegate.h"
 #include "net/TQDiskCache.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/Locale.h"
@@ -103,20 +106,29 @@ protected:
         Locale::setPreferredLanguagesForTesting(std::nullopt);
     }
 
-    // Sends one request (made by `send` for the requester) and waits for the server's answer
-    // and for anything reported on the main queue. Answers the calls made.
+    // Sends one request (made by `send` for the requester, which answers its operation) and waits
+    // for its end: the answer read and handled on the request's thread, and whatever that reported
+    // on the main queue, queued ahead of this wait's own block, handled too. Answers the calls
+    // made. (The server logs a request as it comes, before its status is known.)
     template <class Send>
     std::vector<Requester::Call> exchange(Send send) {
         auto requester = std::make_shared<Requester>();
-        const std::size_t before = server_->requests().size();
-        send(*SPXClient::sharedClient(), requester);
-        EXPECT_TRUE(RunLoop::main().runUntil([&] { return server_->requests().size() > before; }, snapora::testing::kHangLimit));
-        RunLoop::main().runUntil([&] { return !requester->calls.empty(); }, snapora::testing::kHangLimit);
-        RunLoop::main().runUntil([] { return false; }, 0.1);  // a second report would land here
+        const SPXClient::OperationPtr request = send(*SPXClient::sharedClient(), requester);
+        EXPECT_TRUE(request);
+        if (!request) return {};
+        // The request ends on a thread of its own, which does not wake the main loop: look again
+        // every 50 ms.
+        for (const auto end = std::chrono::steady_clock::now() + snapora::testing::kHangTime;
+             !request->isFinished() && std::chrono::steady_clock::now() < end;)
+            RunLoop::main().runUntil([&] { return request->isFinished(); }, 0.05);
+        EXPECT_TRUE(request->isFinished());
+        bool handled = false;
+        platform::dispatch::DispatchQueue::main()->async([&handled] { handled = true; });
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return handled; }, snapora::testing::kHangLimit));
         return requester->calls;
     }
     std::vector<Requester::Call> storeOverview() {
-        return exchange([](SPXClient& client, const std::shared_ptr<Requester>& r) { client.getStoreOverviewWithDelegate(r); });
+        return exchange([](SPXClient& client, const std::shared_ptr<Requester>& r) { return client.getStoreOverviewWithDelegate(r); });
     }
     const snapora::tools::LoggedRequest lastRequest() { return server_->requests().back(); }
 
@@ -204,7 +216,7 @@ TEST_F(CatalogueRequestTest, CampaignListArchiveETagAndCleanUp) {
         server_->setContent(kCampaignPath, body + "]}}");
     };
     auto campaignList = [this] {
-        return exchange([](SPXClient& client, const std::shared_ptr<Requester>& r) { client.getCameraCampaignListWithDelegate(r); });
+        return exchange([](SPXClient& client, const std::shared_ptr<Requester>& r) { return client.getCameraCampaignListWithDelegate(r); });
     };
 
     // A 200: archive, ETag and last access of K; the font list's entry is untouched.
@@ -257,7 +269,7 @@ TEST_F(CatalogueRequestTest, CampaignListArchiveETagAndCleanUp) {
 
 TEST_F(CatalogueRequestTest, StoreDetailAndFontListKeepTheirOwnEntries) {
     auto detail = exchange([](SPXClient& client, const std::shared_ptr<Requester>& r) {
-        client.getStoreDetailWithDelegate_storeId(r, 5);
+        return client.getStoreDetailWithDelegate_storeId(r, 5);
     });
     ASSERT_EQ(detail.size(), 1u);
     auto category = std::dynamic_pointer_cast<SPXCamStampCategory>(detail[0].model);
@@ -268,7 +280,7 @@ TEST_F(CatalogueRequestTest, StoreDetailAndFontListKeepTheirOwnEntries) {
               SPXClient::localeAndMcc());
     // The same detail again: 304 with the same key reports (nothing, nothing).
     detail = exchange([](SPXClient& client, const std::shared_ptr<Requester>& r) {
-        client.getStoreDetailWithDelegate_storeId(r, 5);
+        return client.getStoreDetailWithDelegate_storeId(r, 5);
     });
     EXPECT_EQ(lastRequest().status, 304);
     ASSERT_EQ(detail.size(), 1u);
@@ -276,7 +288,7 @@ TEST_F(CatalogueRequestTest, StoreDetailAndFontListKeepTheirOwnEntries) {
     EXPECT_FALSE(detail[0].error);
     ASSERT_TRUE(SPXPostDecoList::loadStoreDetailCache(5));
 
-    auto fonts = exchange([](SPXClient& client, const std::shared_ptr<Requester>& r) { client.getCameraFontListWithDelegate(r); });
+    auto fonts = exchange([](SPXClient& client, const std::shared_ptr<Requester>& r) { return client.getCameraFontListWithDelegate(r); });
     ASSERT_EQ(fonts.size(), 1u);
     auto list = std::dynamic_pointer_cast<SPXCamFontList>(fonts[0].model);
     ASSERT_TRUE(list);
@@ -293,21 +305,21 @@ TEST_F(CatalogueRequestTest, StoreDetailAndFontListKeepTheirOwnEntries) {
 
 TEST_F(CatalogueRequestTest, PackDetailAndSeriesAreSavedWithTheirETags) {
     auto detail = exchange([](SPXClient& client, const std::shared_ptr<Requester>& r) {
-        client.getStampSectionDetailWithDelegate_sectionId_apiType(r, 77, true);
+        return client.getStampSectionDetailWithDelegate_sectionId_apiType(r, 77, true);
     });
     ASSERT_EQ(detail.size(), 1u);
     ASSERT_TRUE(detail[0].model);
     EXPECT_TRUE(SPXClient::storedEtagForKey(SPXClient::stampDetailEtagKey(77)));
     EXPECT_TRUE(SPXSectionDetailCache().loadStampSectionDetail(77));
     detail = exchange([](SPXClient& client, const std::shared_ptr<Requester>& r) {
-        client.getStampSectionDetailWithDelegate_sectionId_apiType(r, 77, true);
+        return client.getStampSectionDetailWithDelegate_sectionId_apiType(r, 77, true);
     });
     EXPECT_EQ(lastRequest().status, 304);
     ASSERT_EQ(detail.size(), 1u);
     EXPECT_FALSE(detail[0].model);
 
     auto series = exchange([](SPXClient& client, const std::shared_ptr<Requester>& r) {
-        client.getSeriesStampListWithDelegate_sectionId_productIds(r, 77, std::nullopt);
+        return client.getSeriesStampListWithDelegate_sectionId_productIds(r, 77, std::nullopt);
     });
     ASSERT_EQ(series.size(), 1u);
     const auto request = lastRequest();
@@ -318,7 +330,7 @@ TEST_F(CatalogueRequestTest, PackDetailAndSeriesAreSavedWithTheirETags) {
     EXPECT_TRUE((*body)["mrs"].isString());
     EXPECT_TRUE(SPXSectionDetailCache::loadSeriesStampList(77));
     series = exchange([](SPXClient& client, const std::shared_ptr<Requester>& r) {
-        client.getSeriesStampListWithDelegate_sectionId_productIds(r, 77, platform::foundation::Array{1, 2});
+        return client.getSeriesStampListWithDelegate_sectionId_productIds(r, 77, platform::foundation::Array{1, 2});
     });
     EXPECT_EQ(lastRequest().status, 304);
     EXPECT_TRUE(series.empty()) << "a 304 for the series reports nothing";
@@ -356,12 +368,12 @@ TEST_F(CatalogueRequestTest, BadAnswersReachTheRequesterAsErrors) {
         server_->setMode(row.path, settings);
         const std::string path = row.path;
         auto calls = exchange([&path](SPXClient& client, const std::shared_ptr<Requester>& r) {
-            if (path == kCampaignPath) client.getCameraCampaignListWithDelegate(r);
-            else if (path == kStorePath) client.getStoreOverviewWithDelegate(r);
-            else if (path == kFontPath) client.getCameraFontListWithDelegate(r);
-            else if (path == kStoreDetailPath) client.getStoreDetailWithDelegate_storeId(r, 5);
-            else if (path == kDetailPath) client.getStampSectionDetailWithDelegate_sectionId_apiType(r, 77, true);
-            else client.getSeriesStampListWithDelegate_sectionId_productIds(r, 77, std::nullopt);
+            if (path == kCampaignPath) return client.getCameraCampaignListWithDelegate(r);
+            if (path == kStorePath) return client.getStoreOverviewWithDelegate(r);
+            if (path == kFontPath) return client.getCameraFontListWithDelegate(r);
+            if (path == kStoreDetailPath) return client.getStoreDetailWithDelegate_storeId(r, 5);
+            if (path == kDetailPath) return client.getStampSectionDetailWithDelegate_sectionId_apiType(r, 77, true);
+            return client.getSeriesStampListWithDelegate_sectionId_productIds(r, 77, std::nullopt);
         });
         server_->clearModes();
         ASSERT_EQ(calls.size(), 1u);
@@ -453,7 +465,7 @@ TEST_F(CatalogueRequestTest, FrameOverviewsAndDetailKeepTheirArchivesAcrossARest
     }
 
     auto detail = exchange([](SPXClient& client, const std::shared_ptr<Requester>& r) {
-        client.getFrameSectionDetailWithDelegate_sectionId_apiType(r, 24, true);
+        return client.getFrameSectionDetailWithDelegate_sectionId_apiType(r, 24, true);
     });
     ASSERT_EQ(detail.size(), 1u);
     ASSERT_TRUE(detail[0].model);
@@ -462,7 +474,7 @@ TEST_F(CatalogueRequestTest, FrameOverviewsAndDetailKeepTheirArchivesAcrossARest
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->version, 2);
     detail = exchange([](SPXClient& client, const std::shared_ptr<Requester>& r) {
-        client.getFrameSectionDetailWithDelegate_sectionId_apiType(r, 24, true);
+        return client.getFrameSectionDetailWithDelegate_sectionId_apiType(r, 24, true);
     });
     EXPECT_EQ(lastRequest().status, 304);
     ASSERT_EQ(detail.size(), 1u);

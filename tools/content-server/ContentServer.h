@@ -54,7 +54,10 @@ struct LoggedRequest {
     std::string query;  // the raw text after "?", "" when none
     std::vector<std::pair<std::string, std::string>> headers;  // names spelled as sent
     std::string body;
-    int status = 0;  // the status answered; 0 when the connection was dropped
+    // The status answered; 0 when the connection was dropped, and also while the answer is still
+    // being made: a request is logged as it comes. A test that reads it waits for the client's
+    // end of the exchange, not for the request to show in the log.
+    int status = 0;
 
     // The first value of a header, whatever the case of its name.
     std::optional<std::string> header(std::string_view name) const;
