@@ -168,8 +168,12 @@ TEST(EditorShellRoads, AStampShopLinkWhileTheEditorShowsOpensItsStampList) {
     road.step("linked-list");
     const Picture linked = road.picture(kPickerTabs);
 
-    // The same picker as the stamp segment's own button opens.
-    settle(road, kPickerClose);
+    // The same picker as the stamp segment's own button opens. The list came without a tap of
+    // the road's, so no idle line speaks for it: its close may come while the picker's slide
+    // still holds the touches (a busy machine draws the slide's end before its completion runs),
+    // and a close the app dropped leaves the picker up for the taps below.
+    ASSERT_TRUE(steps::tapUntilTaken(road, kPickerClose)) << "the linked list's close was never taken";
+    road.waitForStill(steps::kWholeScreen);
     road.drag(250, steps::kEditorNextButton.y, 30, steps::kEditorNextButton.y);
     road.waitForIdle();
     settle(road, steps::kEditorStampSegmentAfterScroll);
