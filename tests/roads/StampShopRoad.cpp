@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <utility>
 #include <vector>
 #include <thread>
 
@@ -61,36 +63,48 @@ int whitePixels(const Picture& picture) {
 
 // The bar across the top of the window. The store pages slide as whole windows (the old page
 // pushed out as the new one comes in), so part way through a slide the bar shows the moving
-// page's bar moved sideways.
+// page's bar moved sideways; a road that looked only for the old bar untouched at one end saw
+// the slide's first few hundredths of a second, which a late first frame is past.
 constexpr Region kBar{0, 0, 320, 40};
 
-// How far the look is from `bar` moved `shift` points to the right: the mean channel difference
-// of the look's columns from `shift` on and the bar's first columns.
-double movedDifference(const Picture& look, const Picture& bar, int shift) {
-    double sum = 0;
-    long count = 0;
-    for (int y = 0; y < look.height; ++y)
-        for (int x = shift; x < look.width; ++x) {
-            const std::uint32_t a = look.pixels[y * look.width + x], b = bar.pixels[y * bar.width + x - shift];
-            for (int bit = 0; bit < 24; bit += 8) sum += std::abs(int((a >> bit) & 0xFF) - int((b >> bit) & 0xFF));
-            count += 3;
-        }
-    return count ? sum / static_cast<double>(count) : 255;
+int channelDistance(std::uint32_t a, std::uint32_t b) {
+    int sum = 0;
+    for (int bit = 0; bit < 24; bit += 8) sum += std::abs(int((a >> bit) & 0xFF) - int((b >> bit) & 0xFF));
+    return sum;
 }
 
 // Whether the look shows `bar` part way through a slide: moved right by 8 to 260 points (its
-// left 60, the page's back or close button, still in sight) and the same there, within a mean
-// level of 6 and at most half its difference at the other shifts: the bar's plain stretches match
-// at any shift, a page faded in place at none in particular.
+// left 60, the page's back or close button, still in sight). Judged by the bar's ink (its
+// pixels away from its most common colour, the plain ground that matches at any shift): at some
+// shift, a quarter point's steps between whole ones for a slide drawn between pixels, the look
+// there shows each ink pixel within a mean level of 12. A page faded in place, or another page,
+// is 30 or more away at every shift.
 bool showsBarMoved(const Picture& look, const Picture& bar) {
-    double best = 255, total = 0;
-    int shifts = 0;
-    for (int shift = 8; shift <= 260; ++shift, ++shifts) {
-        const double difference = movedDifference(look, bar, shift);
-        best = std::min(best, difference);
-        total += difference;
-    }
-    return best < 6 && best < 0.5 * (total / shifts);
+    std::map<std::uint32_t, int> colours;
+    for (const auto pixel : bar.pixels) ++colours[pixel];
+    const auto ground = std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+    std::vector<std::pair<int, int>> ink;
+    for (int y = 0; y < bar.height; ++y)
+        for (int x = 0; x < bar.width; ++x)
+            if (channelDistance(bar.pixels[y * bar.width + x], ground) > 60) ink.emplace_back(x, y);
+    for (int shift = 8; shift <= 260; ++shift)
+        for (const double part : {0.0, 0.25, 0.5, 0.75}) {
+            double sum = 0;
+            int count = 0;
+            for (const auto& [x, y] : ink) {
+                const int at = x + shift;
+                if (at + 1 >= look.width) continue;
+                const std::uint32_t a = look.pixels[y * look.width + at], b = look.pixels[y * look.width + at + 1];
+                const std::uint32_t want = bar.pixels[y * bar.width + x];
+                for (int bit = 0; bit < 24; bit += 8) {
+                    const double seen = ((a >> bit) & 0xFF) * (1 - part) + ((b >> bit) & 0xFF) * part;
+                    sum += std::abs(seen - double((want >> bit) & 0xFF));
+                }
+                ++count;
+            }
+            if (count >= 40 && sum / (3.0 * count) < 12) return true;
+        }
+    return false;
 }
 
 // One push or pop watched: the looks at the bar between the page before and the page after, and
