@@ -174,9 +174,12 @@ TEST(EditorShellRoads, AStampShopLinkWhileTheEditorShowsOpensItsStampList) {
     // and a close the app dropped leaves the picker up for the taps below.
     ASSERT_TRUE(steps::tapUntilTaken(road, kPickerClose)) << "the linked list's close was never taken";
     road.waitForStill(steps::kWholeScreen);
+    road.step("linked-list-closed");
     road.drag(250, steps::kEditorNextButton.y, 30, steps::kEditorNextButton.y);
     road.waitForIdle();
+    road.step("bar-scrolled");
     settle(road, steps::kEditorStampSegmentAfterScroll);
+    road.step("stamp-segment");
     settle(road, steps::kEditorStampButton);
     road.step("button-list");
     EXPECT_LT(road.picture(kPickerTabs).difference(linked), 12) << "the link opened another list than the editor's";
