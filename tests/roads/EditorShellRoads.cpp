@@ -162,8 +162,12 @@ TEST(EditorShellRoads, AStampShopLinkWhileTheEditorShowsOpensItsStampList) {
     road.step("editor");
     const Picture editor = road.screen();
 
+    road.beforeOutsideChange();
     std::ofstream(linkNow).put('\n');
     ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, editor, 10)) << "the link opened nothing over the editor";
+    // The list came by the link: its close waits for the app's idle line after it (the list's
+    // presentation done and its touches taken), not for a still moment a starved app also gives.
+    road.waitForIdle(Road::kHangLimit);
     road.waitForStill(steps::kWholeScreen);
     road.step("linked-list");
     const Picture linked = road.picture(kPickerTabs);

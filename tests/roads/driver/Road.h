@@ -155,6 +155,12 @@ public:
     // a character has no key (not a plain key's first level nor in Options::typedCharacters).
     bool type(const std::string& text);
 
+    // The screen is about to change by something other than the road's input (a link another
+    // app opens, a file the app's script waits for): the next waitForIdle() waits for the app's
+    // idle line after it, as after a tap, so that a tap on what it brings waits for the app to
+    // take touches there.
+    void beforeOutsideChange() { beforeAction(0); }
+
     // ---- Waits ----
     // The app wrote an "idle" line (no frame due, no screen change running, touches taken) for a
     // frame newer than any before the last action, or after it
