@@ -164,7 +164,13 @@ void Application::routeNewTouch(const std::shared_ptr<Touch>& touch, Event* even
     auto list = windows();
     if (isIgnoringInteractionEvents() || ScreenChange::covers(touch->timestamp())) {
         auto overlay = AlertOverlayWindow::current();
-        if (!overlay || !overlay->showsSystemDialog()) return;
+        if (!overlay || !overlay->showsSystemDialog()) {
+            // Said in the log: a touch a person made that nothing took is what a road that
+            // tapped too early shows, and what a person on a slow machine meets.
+            foundation::log(isIgnoringInteractionEvents() ? "Application: a new touch is dropped: interaction events are ignored"
+                                                          : "Application: a new touch is dropped: a screen change runs");
+            return;
+        }
         list = {overlay};
     }
     Point screen = touch->window() ? touch->window()->convertPoint_toWindow(touch->windowLocation(), nullptr)
@@ -185,7 +191,10 @@ void Application::routeNewTouch(const std::shared_ptr<Touch>& touch, Event* even
             if (other == touch || !other->view()) continue;
             if (hit->isExclusiveTouch() || other->view()->isExclusiveTouch()) blocked = true;
         }
-        if (blocked) return;
+        if (blocked) {
+            foundation::log("Application: a new touch is dropped: an exclusive touch is down");
+            return;
+        }
         touch->setWindow(window);
         touch->setView(hit);
         return;

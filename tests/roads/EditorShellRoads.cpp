@@ -162,17 +162,28 @@ TEST(EditorShellRoads, AStampShopLinkWhileTheEditorShowsOpensItsStampList) {
     road.step("editor");
     const Picture editor = road.screen();
 
+    road.beforeOutsideChange();
     std::ofstream(linkNow).put('\n');
     ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, editor, 10)) << "the link opened nothing over the editor";
+    // The list came by the link: its close waits for the app's idle line after it (the list's
+    // presentation done and its touches taken), not for a still moment a starved app also gives.
+    road.waitForIdle(Road::kHangLimit);
     road.waitForStill(steps::kWholeScreen);
     road.step("linked-list");
     const Picture linked = road.picture(kPickerTabs);
 
-    // The same picker as the stamp segment's own button opens.
-    settle(road, kPickerClose);
+    // The same picker as the stamp segment's own button opens. The list came without a tap of
+    // the road's, so no idle line speaks for it: its close may come while the picker's slide
+    // still holds the touches (a busy machine draws the slide's end before its completion runs),
+    // and a close the app dropped leaves the picker up for the taps below.
+    ASSERT_TRUE(steps::tapUntilTaken(road, kPickerClose)) << "the linked list's close was never taken";
+    road.waitForStill(steps::kWholeScreen);
+    road.step("linked-list-closed");
     road.drag(250, steps::kEditorNextButton.y, 30, steps::kEditorNextButton.y);
     road.waitForIdle();
+    road.step("bar-scrolled");
     settle(road, steps::kEditorStampSegmentAfterScroll);
+    road.step("stamp-segment");
     settle(road, steps::kEditorStampButton);
     road.step("button-list");
     EXPECT_LT(road.picture(kPickerTabs).difference(linked), 12) << "the link opened another list than the editor's";

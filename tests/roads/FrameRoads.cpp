@@ -426,8 +426,8 @@ TEST(FrameRoads, AFrameCategoryLinkOpensTheListAtThatTab) {
     road.step("frame-list-shape");
     const Picture shape = drawnThumbnail(road, kListFirstPackThumbnail);
 
-    steps::tap(road, kScrolledSponsorTab);
-    road.waitForIdle();
+    // The list came by the link, with no tap of the road's before it.
+    ASSERT_TRUE(steps::tapUntilTaken(road, kScrolledSponsorTab)) << "the sponsor tab's tap was never taken";
     EXPECT_TRUE(road.waitForPicture(kListFirstPackThumbnail,
                                     [&](const Picture& seen) { return thumbnailDrawn(seen) && seen.difference(shape) > 5; }))
         << "the sponsor tab shows the same pack";
@@ -573,19 +573,21 @@ TEST(FrameRoads, TheCamerasFrameListSwitchesToStampsAndAStampChosenThereIsOnTheP
     road.waitForStill(steps::kWholeScreen);
     road.step("camera-frame-list");
     const Picture frameList = road.picture(steps::kWholeScreen);
-    // Its title's stamp half switches the picker to the stamp list.
-    steps::tap(road, kPickerStampTitle);
+    // Its title's stamp half switches the picker to the stamp list. The list came after the
+    // sponsor head's idle line, and the taps below after a fade: the app may still hold the
+    // touches when the screen first looks done, so each is made again when the app dropped it.
+    ASSERT_TRUE(steps::tapUntilTaken(road, kPickerStampTitle)) << "the title's stamp half was never taken";
     EXPECT_TRUE(road.waitUntil([&] { return stampHalfChosen(road); })) << "the title's stamp half did not switch the picker";
     road.waitForStill(steps::kWholeScreen);
     road.step("camera-frame-list-stamps");
     EXPECT_GT(road.picture(steps::kWholeScreen).difference(frameList), 3) << "the title's stamp half did not switch the picker";
     const Picture shopFront = road.picture(kPickerList);
-    steps::tap(road, steps::kPickerFirstPackTab);
+    ASSERT_TRUE(steps::tapUntilTaken(road, steps::kPickerFirstPackTab)) << "the first pack's tab was never taken";
     ASSERT_TRUE(road.waitForChange(kPickerList, shopFront, 3)) << "the first pack's tab showed no pack";
     road.waitForStill(kPickerList);
     road.step("camera-stamp-pack");
     // A stamp chosen there goes to the camera's stamp mode: the picker closes, the stamp is over the preview.
-    steps::tap(road, steps::kPickerSecondStamp);
+    ASSERT_TRUE(steps::tapUntilTaken(road, steps::kPickerSecondStamp)) << "the stamp was never taken";
     const auto start = std::chrono::steady_clock::now();
     while (road.picture(kCameraTopBar).difference(cameraTop) > 3 &&
            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < Road::kHangLimit)

@@ -10,7 +10,13 @@
 #include "roads/driver/Road.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <utility>
+#include <vector>
 #include <thread>
 
 using snapora::roads::Picture;
@@ -35,10 +41,8 @@ constexpr Region kRightBanner{214, 120, 40, 30};
 constexpr Region kBannerGap{158, 110, 4, 80};
 constexpr Region kFirstStoreButton{20, 226, 280, 50};
 constexpr steps::Place kFirstStoreButtonCentre{160, 252};
-// The store page: its bar, the cover picture under it (its left edge, before its title) and the
+// The store page: the cover picture under its bar (its left edge, before its title) and the
 // cover's message (white text on the right of the cover).
-constexpr Region kBarLeft{0, 0, 60, 40};
-constexpr Region kBarRight{260, 0, 60, 40};
 constexpr Region kCoverLeft{2, 50, 22, 130};
 constexpr Region kCoverMessage{140, 110, 170, 36};
 constexpr steps::Place kStorePageBack{27, 22};
@@ -57,32 +61,99 @@ int whitePixels(const Picture& picture) {
     return count;
 }
 
-// Watches the window while a screen slides sideways from one bar to another: YES once a picture
-// held the old bar on one side and the new one on the other. Stops when the new bar covers both
-// sides (or at the hang limit).
-bool seenSliding(Road& road, const Picture& oldLeft, const Picture& oldRight, bool toTheLeft) {
+// The bar across the top of the window. The store pages slide as whole windows (the old page
+// pushed out as the new one comes in), so part way through a slide the bar shows the moving
+// page's bar moved sideways; a road that looked only for the old bar untouched at one end saw
+// the slide's first few hundredths of a second, which a late first frame is past.
+constexpr Region kBar{0, 0, 320, 40};
+
+int channelDistance(std::uint32_t a, std::uint32_t b) {
+    int sum = 0;
+    for (int bit = 0; bit < 24; bit += 8) sum += std::abs(int((a >> bit) & 0xFF) - int((b >> bit) & 0xFF));
+    return sum;
+}
+
+// Whether the look shows `bar` part way through a slide: moved right by 8 to 260 points (its
+// left 60, the page's back or close button, still in sight). Judged by the bar's ink (its
+// pixels away from its most common colour, the plain ground that matches at any shift): at some
+// shift, a quarter point's steps between whole ones for a slide drawn between pixels, the look
+// there shows each ink pixel within a mean level of 12. A page faded in place, or another page,
+// is 30 or more away at every shift.
+bool showsBarMoved(const Picture& look, const Picture& bar) {
+    std::map<std::uint32_t, int> colours;
+    for (const auto pixel : bar.pixels) ++colours[pixel];
+    const auto ground = std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+    std::vector<std::pair<int, int>> ink;
+    for (int y = 0; y < bar.height; ++y)
+        for (int x = 0; x < bar.width; ++x)
+            if (channelDistance(bar.pixels[y * bar.width + x], ground) > 60) ink.emplace_back(x, y);
+    for (int shift = 8; shift <= 260; ++shift)
+        for (const double part : {0.0, 0.25, 0.5, 0.75}) {
+            double sum = 0;
+            int count = 0;
+            for (const auto& [x, y] : ink) {
+                const int at = x + shift;
+                if (at + 1 >= look.width) continue;
+                const std::uint32_t a = look.pixels[y * look.width + at], b = look.pixels[y * look.width + at + 1];
+                const std::uint32_t want = bar.pixels[y * bar.width + x];
+                for (int bit = 0; bit < 24; bit += 8) {
+                    const double seen = ((a >> bit) & 0xFF) * (1 - part) + ((b >> bit) & 0xFF) * part;
+                    sum += std::abs(seen - double((want >> bit) & 0xFF));
+                }
+                ++count;
+            }
+            if (count >= 40 && sum / (3.0 * count) < 12) return true;
+        }
+    return false;
+}
+
+// One push or pop watched: the looks at the bar between the page before and the page after, and
+// whether one of them showed the moving page's bar part way across.
+struct SlideWatch {
+    int between = 0;
+    bool slid = false;
+};
+
+// Watches the bar from a tap until the page after stands in the app's idle screen. `before` is
+// the bar before the tap; the page coming in (`in`) or going out is the moving one. A slide
+// lasts a few tenths of a second: a loaded machine may give the app no frame in it, or the road
+// no look while one shows, and then `between` is 0 and the slide was not seen either way.
+SlideWatch watchSlide(Road& road, const Picture& before, bool in) {
     constexpr double kSame = 12;
+    std::vector<Picture> looks;
     const auto start = std::chrono::steady_clock::now();
-    bool mixed = false;
+    auto lastChange = start;
     while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(Road::kHangLimit)) {
-        const Picture left = road.picture(kBarLeft), right = road.picture(kBarRight);
-        const bool leftOld = left.difference(oldLeft) < kSame, rightOld = right.difference(oldRight) < kSame;
-        // Sliding in from the right the new screen reaches the right side first; out to the
-        // right (the old screen pushed from the left) the left side changes first.
-        if (toTheLeft ? (leftOld && !rightOld) : (!leftOld && rightOld)) mixed = true;
-        if (!leftOld && !rightOld) {
-            road.waitForStill(steps::kWholeScreen);
-            return mixed;
+        Picture look = road.picture(kBar);
+        if (look.empty()) continue;
+        if (looks.empty() || look.difference(looks.back()) > 0) {
+            looks.push_back(std::move(look));
+            lastChange = std::chrono::steady_clock::now();
+        } else if (looks.back().difference(before) > kSame &&
+                   std::chrono::steady_clock::now() - lastChange > std::chrono::duration<double>(0.6)) {
+            break;  // the bar stands as another page (or the slide stalls: the looks so far are judged)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return mixed;
+    // The page after, once the app is idle: its completion has run and it takes touches.
+    road.waitForIdle(Road::kHangLimit);
+    road.waitForStill(steps::kWholeScreen);
+    const Picture after = road.picture(kBar);
+    const Picture& moving = in ? after : before;
+    SlideWatch watch;
+    for (const auto& look : looks) {
+        if (look.difference(before) <= kSame || look.difference(after) <= kSame) continue;
+        ++watch.between;
+        if (!watch.slid && showsBarMoved(look, moving)) watch.slid = true;
+    }
+    return watch;
 }
 
-// A slide lasts a few tenths of a second. On a loaded machine the app may draw it in one or two
-// late frames and the road, starved too, may look between them, so a slide not seen is made
-// again: the page must be seen sliding once in this many pushes (or pops).
+// A push or pop whose slide the road saw no look of is made again; the page must be seen
+// sliding in this many of those it was seen in between, and a page that never shows between
+// (one that comes without a slide) fails after kSlideTries.
 constexpr int kSlideAttempts = 3;
+constexpr int kSlideTries = 12;
 
 // From a store page back to the shop front, the slide not judged.
 void backToTheShopFront(Road& road) {
@@ -128,32 +199,38 @@ TEST(StampShopRoad, TheCamerasPickerShowsTheShopHeaderAndStorePagesSlideWithThei
     EXPECT_TRUE(road.waitUntil([&] { return colourDistance(kRightBanner, kBannerGap) > 30; })) << "no right banner";
 
     // The first store's page slides in from the right with its cover and message.
-    const Picture barLeft = road.picture(kBarLeft), barRight = road.picture(kBarRight);
+    const Picture frontBar = road.picture(kBar);
     bool slidIn = false;
-    for (int attempt = 0; attempt < kSlideAttempts && !slidIn; ++attempt) {
-        if (attempt > 0) backToTheShopFront(road);
+    int judgedIn = 0, triesIn = 0;
+    for (; triesIn < kSlideTries && judgedIn < kSlideAttempts && !slidIn; ++triesIn) {
+        if (triesIn > 0) backToTheShopFront(road);
+        // A plain tap, watched from the press on: the idle line before it says the app takes it.
         steps::tap(road, kFirstStoreButtonCentre);
-        slidIn = seenSliding(road, barLeft, barRight, true);
+        const SlideWatch watch = watchSlide(road, frontBar, true);
+        if (watch.between > 0) ++judgedIn;
+        slidIn = watch.slid;
     }
-    EXPECT_TRUE(slidIn) << "the store page did not slide in";
+    EXPECT_TRUE(slidIn) << "the store page did not slide in (" << triesIn << " pushes, " << judgedIn << " seen between the pages)";
     road.waitForIdle();
     road.step("store-page");
     EXPECT_TRUE(road.waitForPicture(kCoverLeft, [](const Picture& seen) { return isStoreBlue(seen.meanColour()); })) << "no cover picture";
     EXPECT_TRUE(road.waitForPicture(kCoverMessage, [](const Picture& seen) { return whitePixels(seen) > 20; })) << "no cover message";
 
     // Back: the page slides out to the right, the shop front comes back.
-    const Picture pageLeft = road.picture(kBarLeft), pageRight = road.picture(kBarRight);
+    const Picture pageBar = road.picture(kBar);
     bool slidOut = false;
-    for (int attempt = 0; attempt < kSlideAttempts && !slidOut; ++attempt) {
-        if (attempt > 0) {
-            steps::tap(road, kFirstStoreButtonCentre);
-            road.waitForIdle();
+    int judgedOut = 0, triesOut = 0;
+    for (; triesOut < kSlideTries && judgedOut < kSlideAttempts && !slidOut; ++triesOut) {
+        if (triesOut > 0) {
+            steps::tapUntilTaken(road, kFirstStoreButtonCentre);
             road.waitForStill(steps::kWholeScreen);
         }
         steps::tap(road, kStorePageBack);
-        slidOut = seenSliding(road, pageLeft, pageRight, false);
+        const SlideWatch watch = watchSlide(road, pageBar, false);
+        if (watch.between > 0) ++judgedOut;
+        slidOut = watch.slid;
     }
-    EXPECT_TRUE(slidOut) << "the store page did not slide out";
+    EXPECT_TRUE(slidOut) << "the store page did not slide out (" << triesOut << " pops, " << judgedOut << " seen between the pages)";
     road.waitForIdle();
     road.step("shop-front-again");
     EXPECT_TRUE(road.waitForPicture(kFirstStoreButton, [](const Picture& seen) { return isStoreBlue(seen.meanColour()); }))

@@ -127,8 +127,8 @@ TEST(StoreRoad, APackIsDownloadedFromThePickerAndItsStampPlaced) {
 
     // OK: back in the picker at the pack, whose stamps now show; one goes onto the photo.
     const Picture complete = road.picture(steps::kWholeScreen);
-    steps::tap(road, kCompleteOK);
-    road.waitForIdle();
+    // The box came with the download's end, not a tap: its OK is made again if it was dropped.
+    ASSERT_TRUE(steps::tapUntilTaken(road, kCompleteOK)) << "OK's tap was never taken";
     EXPECT_TRUE(steps::untilDiffers(road, steps::kWholeScreen, complete, 10)) << "OK did not lead back to the picker";
     road.waitForStill(steps::kWholeScreen);
     road.step("picker-after");
@@ -155,8 +155,9 @@ TEST(StoreRoad, AStoreLinkOpensTheStorePageAndItsPacksInThePager) {
     const Picture storePage = road.picture(steps::kWholeScreen);
     const Picture storeRows = road.picture(kStorePageRows);
 
-    steps::tap(road, kStorePageSecondPack);
-    road.waitForIdle();
+    // The page came by the link, with no tap of the road's before it: a tap the app dropped
+    // while the page still came in is made again.
+    ASSERT_TRUE(steps::tapUntilTaken(road, kStorePageSecondPack)) << "the pack's tap was never taken";
     EXPECT_TRUE(steps::untilDiffers(road, steps::kWholeScreen, storePage, 10)) << "the pack did not open in the pager";
     road.waitForStill(steps::kWholeScreen);
     road.step("pager");
@@ -209,15 +210,14 @@ TEST(StoreRoad, AFramePackIsDownloadedFromItsPageAndItsFrameSaved) {
     road.step("frame-detail");
     const Picture detail = road.picture(steps::kWholeScreen);
 
-    steps::tap(road, kFrameDetailDownloadButton);
-    road.waitForIdle();
+    ASSERT_TRUE(steps::tapUntilTaken(road, kFrameDetailDownloadButton)) << "Download's tap was never taken";
     EXPECT_TRUE(steps::untilDiffers(road, steps::kWholeScreen, detail, 10)) << "Download opened no progress page";
     road.step("frame-progress");
     road.waitUntil([&] { return road.log().find("Download Complete") != std::string::npos; });
     road.waitForStill(steps::kWholeScreen);
     road.step("frame-complete");
-    steps::tap(road, kCompleteOK);
-    road.waitForIdle();
+    // The box came with the download's end, not a tap: its OK is made again if it was dropped.
+    ASSERT_TRUE(steps::tapUntilTaken(road, kCompleteOK)) << "OK's tap was never taken";
     road.waitForStill(steps::kWholeScreen);
     road.step("frame-page-closed");
     const auto file = road.home() / "Documents" / "frame_section_info" / "frame_section_state.plist";

@@ -167,8 +167,10 @@ Process& process() {
 }
 
 // In kIdleAfter seconds the screen stands still if no frame came after frame `number` and none
-// is due (a layer written but not yet shown, an animation running on a shown layer) and no screen
-// change still runs (touches would not be taken yet): a process
+// is due (a layer written but not yet shown, an animation running on a shown layer), no screen
+// change still runs and the app does not ignore interaction events (touches would not be taken
+// yet: a road taps on the line's word, and a slide's end may be drawn before its completion
+// gives the touches back): a process
 // held up by a busy machine may reach this timer before the refresh that was due first. A tap
 // or key already waiting in the window's queue is taken in first, so the line never speaks for
 // a screen that input is about to change.
@@ -181,7 +183,7 @@ void armIdleTimer(std::uint64_t number) {
         if (display.frameCount() != number) return;
         if ((display.isRunning() && (platform::ui::Display::changeCount() != display.shownChangeCount() ||
                                      platform::ui::Display::hasShownAnimations())) ||
-            platform::ui::ScreenChange::isRunning()) {
+            platform::ui::ScreenChange::isRunning() || Application::sharedApplication().isIgnoringInteractionEvents()) {
             armIdleTimer(number);
             return;
         }

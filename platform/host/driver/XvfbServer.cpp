@@ -143,10 +143,12 @@ void XvfbServer::start() {
         error_ = "cannot start Xvfb";
         return;
     }
-    // The server writes its display number once it accepts connections.
+    // The server writes its display number once it accepts connections. The limit only bounds a
+    // server that hangs: a busy machine may take many seconds to start one, and a server that
+    // fails ends, which closes the pipe at once.
     std::string number;
     pollfd pfd{fds[0], POLLIN, 0};
-    while (::poll(&pfd, 1, 10000) > 0) {
+    while (::poll(&pfd, 1, 60000) > 0) {
         char c;
         if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
         number += c;

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "ViewTestSupport.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenChange.h"
 #include "platform/ui/ViewController.h"
+#include "support/TestSupport.h"
 
 namespace screen_change_touch_test {
 
@@ -132,4 +134,38 @@ TEST_F(ScreenChangeTouchTest, ATouchIsJudgedByItsOwnTimeAndOneAlreadyDownGoesOn)
     auto later = EventInjector::touchDown({kSpot}, nullptr, after);
     EventInjector::touchUp(later, after + 0.05);
     EXPECT_EQ(take(), (Lines{"S began 1", "S ended 1"}));
+}
+
+// A new touch the app drops is said in its log with why (the roads read it to tap again, as a
+// person does when nothing answers); a touch that lands says nothing.
+TEST_F(ScreenChangeTouchTest, ADroppedTouchIsSaidInTheLogWithWhy) {
+    auto& application = platform::ui::Application::sharedApplication();
+    struct Case {
+        const char* name;
+        std::function<void(ScreenChangeTouchTest&)> before;
+        const char* line;  // empty: the touch lands
+    };
+    const std::vector<Case> cases = {
+        {"ignored", [&](auto&) { application.beginIgnoringInteractionEvents(); }, "a new touch is dropped: interaction events are ignored"},
+        {"change", [](auto& t) { t.navigation->pushViewController_animated(t.screen("S"), true); }, "a new touch is dropped: a screen change runs"},
+        {"lands", nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.before) c.before(*this);
+        take();
+        snapora::testing::LogCapture logs;
+        EventInjector::tap(kSpot);
+        const std::string line = c.line;
+        if (line.empty()) {
+            EXPECT_EQ(take(), (Lines{"R began 1", "R ended 1"}));
+            EXPECT_FALSE(logs.contains("a new touch is dropped"));
+        } else {
+            EXPECT_EQ(take(), Lines{});
+            EXPECT_TRUE(logs.contains(line));
+        }
+        if (application.isIgnoringInteractionEvents()) application.endIgnoringInteractionEvents();
+        TearDown();
+        SetUp();
+    }
 }

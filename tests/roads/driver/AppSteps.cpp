@@ -42,6 +42,25 @@ bool untilShown(const std::function<bool()>& shown) {
 
 void tap(Road& road, Place place) { road.tap(place.x, place.y); }
 
+std::size_t droppedTouches(const Road& road) {
+    const std::string log = road.log();
+    std::size_t count = 0;
+    for (auto at = log.find(kDroppedTouchLine); at != std::string::npos; at = log.find(kDroppedTouchLine, at + 1)) ++count;
+    return count;
+}
+
+bool tapUntilTaken(Road& road, Place place) {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        const std::size_t dropped = droppedTouches(road);
+        tap(road, place);
+        // Once the app has taken the press in (its idle line counts it), a drop is in its log.
+        road.waitForIdle(Road::kHangLimit);
+        if (droppedTouches(road) == dropped) return true;
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= Road::kHangLimit) return false;
+    }
+}
+
 bool firstLaunchToCamera(Road& road) {
     if (!road.launch()) return false;
     road.waitForStill({0, 440, 320, 128});  // the Start button has risen into place

@@ -10,7 +10,11 @@
 // Each step answers whether the screen it leads to showed (checked by pixels a person sees).
 #pragma once
 
+<<<<<<< HEAD
 #include <filesystem>
+=======
+#include <cstddef>
+>>>>>>> roadflakes
 #include <functional>
 #include <string>
 
@@ -110,6 +114,18 @@ bool addLibraryPhoto(Road& road, int orientation);
 bool addGreyPhotos(Road& road, int count);
 
 void tap(Road& road, Place place);
+
+// The app's log line for a touch it drops: one begun while it ignored interaction events or while
+// a screen change ran (a slide's end already drawn, its completion not yet run, on a busy
+// machine), or while an exclusive touch was down.
+inline constexpr const char* kDroppedTouchLine = "a new touch is dropped";
+// How many touches the app has dropped since the road began, by its log.
+std::size_t droppedTouches(const Road& road);
+// A tap on a screen that came without a tap of the road's just before it (a link, a catalogue
+// loaded, a fade's end): taps, waits until the app has taken the press in, and taps again while
+// its log says the press was dropped, as a person taps again when nothing answers. False when
+// the app still dropped it at the hang limit. What the tap does is the caller's to judge.
+bool tapUntilTaken(Road& road, Place place);
 
 // From the welcome page of a first launch through the skin chooser and the camera intro to the
 // live camera.

@@ -6,7 +6,8 @@
 // so one point is one window pixel). It reads only what a person can see or get: the window's
 // pixels, the files the app writes, and its log.
 // Waits are event-driven: after an action, waitForIdle() waits for the app's next "idle" trace
-// line (the screen stood still after the app took the action in) and waitForStill() for a region
+// line (the screen stood still after the app took the action in, and the app takes touches
+// again: no slide's completion still holds them) and waitForStill() for a region
 // of the window to stop changing; neither sleeps a fixed time. Their limits, and those of the
 // waits for a file or a picture, only bound a hang (kHangLimit): a busy machine makes the app
 // slower, never the road's verdict different.
@@ -154,8 +155,15 @@ public:
     // a character has no key (not a plain key's first level nor in Options::typedCharacters).
     bool type(const std::string& text);
 
+    // The screen is about to change by something other than the road's input (a link another
+    // app opens, a file the app's script waits for): the next waitForIdle() waits for the app's
+    // idle line after it, as after a tap, so that a tap on what it brings waits for the app to
+    // take touches there.
+    void beforeOutsideChange() { beforeAction(0); }
+
     // ---- Waits ----
-    // The app wrote an "idle" line for a frame newer than any before the last action, or after it
+    // The app wrote an "idle" line (no frame due, no screen change running, touches taken) for a
+    // frame newer than any before the last action, or after it
     // had taken in every mouse button press and release the road sent (the line counts them), or
     // made no frame at all for a second after the action (it changed nothing on screen) - after
     // a tap, drag, press, release or pinch only once the app has taken those presses in.
