@@ -10,11 +10,8 @@
 // Each step answers whether the screen it leads to showed (checked by pixels a person sees).
 #pragma once
 
-<<<<<<< HEAD
-#include <filesystem>
-=======
 #include <cstddef>
->>>>>>> roadflakes
+#include <filesystem>
 #include <functional>
 #include <string>
 
