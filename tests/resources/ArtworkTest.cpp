@@ -254,6 +254,44 @@ TEST(ArtworkFiles, SkinImagesAreWhiteShapesOnClearAndClassicImagesAreNotBlank) {
     }
 }
 
+// A new mark's letters sit inside its coloured shape: none is cut by the image's edge or drawn
+// on the clear outside ("NEW" in an 18 x 17 disc was cut to "EV").
+TEST(ArtworkFiles, BadgeLettersStayInsideTheirShape) {
+    int checked = 0;
+    for (const auto& row : tableRows()) {
+        if (row.glyph != "badge" || row.argument.empty()) continue;
+        for (const auto& file : skinart::outputsOf(row, "flat")) {
+            auto bitmap = bitmapAt(resourcesPath() / file.path);
+            ASSERT_TRUE(bitmap) << file.path;
+            const int w = bitmap->width(), h = bitmap->height();
+            // Letters are white over the red or orange mark (premultiplied: green close to alpha).
+            auto letter = [&](int x, int y) {
+                const std::uint32_t pixel = bitmap->pixelAt(x, y);
+                const std::uint32_t a = alphaOf(pixel), g = (pixel >> 8) & 255;
+                return a > 64 && g * 5 > a * 4;
+            };
+            const int margin = file.scale;  // one point of the shape around every letter
+            int strays = 0, letters = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    if (!letter(x, y)) continue;
+                    ++letters;
+                    for (const auto& [dx, dy] : {std::pair{-margin, 0}, std::pair{margin, 0}, std::pair{0, -margin}, std::pair{0, margin}}) {
+                        const int nx = x + dx, ny = y + dy;
+                        if (nx < 0 || ny < 0 || nx >= w || ny >= h || alphaOf(bitmap->pixelAt(nx, ny)) < 128) {
+                            ++strays;
+                            break;
+                        }
+                    }
+                }
+            EXPECT_GT(letters, 0) << file.path << " shows no letters";
+            EXPECT_EQ(strays, 0) << file.path << ": letters reach the edge of the mark";
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 3);
+}
+
 // Text buttons (47 x 59) show their title from 39 points below the top over the image: the
 // picture keeps to the part above it, so no title is drawn over an icon.
 TEST(ArtworkFiles, TextButtonPicturesLeaveTheTitleAreaClear) {

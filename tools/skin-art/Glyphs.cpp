@@ -1538,7 +1538,16 @@ bool drawOutput(const Row& row, const OutputFile& file, const std::string& path,
             cairo_save(cr);
             cairo_translate(cr, 0, 0);
             cairo_set_source_rgb(cr, 1, 1, 1);
-            Icon{cr, 1}.text(row.argument, canvas.cx(), canvas.cy(), canvas.h * 0.62);
+            // The letters keep to the room the rounded ends leave (a disc holds less than its
+            // width): longer words are set smaller rather than cut by the shape's edge.
+            double size = canvas.h * 0.62;
+            cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+            cairo_set_font_size(cr, size);
+            cairo_text_extents_t extents;
+            cairo_text_extents(cr, row.argument.c_str(), &extents);
+            const double room = canvas.w - canvas.shorter() * 0.45;
+            if (extents.width > room) size *= room / extents.width;
+            Icon{cr, 1}.text(row.argument, canvas.cx(), canvas.cy(), size);
             cairo_restore(cr);
         }
         drawn = true;
