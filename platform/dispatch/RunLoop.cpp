@@ -381,6 +381,13 @@ RunLoop::Impl::RunEnd RunLoop::Impl::runCore(const Limits& limits) {
     const auto finish = [&] {
         return limits.predicate && (*limits.predicate)() ? RunEnd::Predicate : RunEnd::TimedOut;
     };
+    // A predicate may turn on another thread's work that posts nothing to this loop (a counter, a
+    // file, a request ending): runUntil looks at it again at least this often while it waits, so
+    // it ends when the predicate holds, not when the timeout or a stray post comes.
+    constexpr double kPredicateLook = 0.05;
+    const auto waitSlice = [&](double seconds) {
+        return limits.predicate ? std::min(seconds, kPredicateLook) : seconds;
+    };
     bool backgroundWaitOver = false;
     int busyTurns = 0;
 
@@ -398,7 +405,7 @@ RunLoop::Impl::RunEnd RunLoop::Impl::runCore(const Limits& limits) {
             if (now >= limits.clockEnd) return finish();
             if (served) continue;
             const double until = std::min(nextTimerDate().value_or(kInfinity), limits.clockEnd);
-            waitForWork(seen, until - now);
+            waitForWork(seen, waitSlice(until - now));
             continue;
         }
 
@@ -408,7 +415,7 @@ RunLoop::Impl::RunEnd RunLoop::Impl::runCore(const Limits& limits) {
         const double realNow = realSeconds();
         if (!backgroundWaitOver && WorkTracker::count() > 0) {
             if (realNow < limits.realEnd) {
-                waitForWork(seen, limits.realEnd - realNow);
+                waitForWork(seen, waitSlice(limits.realEnd - realNow));
                 continue;
             }
             backgroundWaitOver = true;
@@ -420,7 +427,7 @@ RunLoop::Impl::RunEnd RunLoop::Impl::runCore(const Limits& limits) {
         if (!isMainThread()) {
             if (now >= limits.clockEnd) return finish();
             if (realNow >= limits.realEnd) return finish();
-            waitForWork(seen, limits.realEnd - realNow);
+            waitForWork(seen, waitSlice(limits.realEnd - realNow));
             continue;
         }
         std::optional<double> next = nextTimerDate();
@@ -432,7 +439,7 @@ RunLoop::Impl::RunEnd RunLoop::Impl::runCore(const Limits& limits) {
         }
         // Nothing more is due inside the window.
         if (limits.waitForPostsWhenIdle && realNow < limits.realEnd) {
-            waitForWork(seen, limits.realEnd - realNow);
+            waitForWork(seen, waitSlice(limits.realEnd - realNow));
             continue;
         }
         if (now < limits.clockEnd) {

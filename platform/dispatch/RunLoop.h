@@ -15,7 +15,9 @@
 //   the loop waits (in real time, at most the duration of the run) for that work to finish or to
 //   post its results, so "background save, then a 0.3 s animation" runs deterministically;
 // - runUntil(predicate, timeout) also waits up to `timeout` real seconds for work posted from
-//   threads the dispatch layer does not know about (network threads) before it gives up;
+//   threads the dispatch layer does not know about (network threads) before it gives up; while it
+//   waits it looks at the predicate at least every 50 ms, so one that another thread turns
+//   without posting anything (a counter, a file) ends the wait as soon as it holds;
 // - only the main loop moves the clock: a loop run on another thread serves its timers as the
 //   main loop's runs bring them due (and gives up a runUntil after its timeout in real time);
 //   a queue block that runs its thread's loop counts as waiting, not working, while it does.

@@ -305,3 +305,28 @@ TEST(RunLoopSystemClockTest, TimersFireInRealTime) {
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return fired; }, snapora::testing::kHangLimit));
     EXPECT_GE(Clock::now() - start, 0.02);
 }
+
+// A predicate turned by another thread that posts nothing to the loop (a counter, a file): the
+// wait ends once it holds, on the system clock and on a manual one, not at the timeout.
+TEST(RunLoopSystemClockTest, RunUntilSeesAPredicateAnotherThreadTurnsWithoutPosting) {
+    for (const bool manual : {false, true}) {
+        SCOPED_TRACE(manual ? "manual clock" : "system clock");
+        Clock::resetForTesting();
+        RunLoop::resetForTesting();
+        if (manual) Clock::setClock(std::make_shared<ManualClock>());
+        std::atomic<bool> turned{false};
+        // Turned once the loop is likely waiting; either way the wait must end with it.
+        std::thread other([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            turned = true;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        constexpr double kTimeout = 60;  // half of it is far past any busy machine's delay
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return turned.load(); }, kTimeout));
+        other.join();
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), kTimeout / 2)
+            << "the wait ran to its timeout";
+    }
+    Clock::resetForTesting();
+    RunLoop::resetForTesting();
+}
