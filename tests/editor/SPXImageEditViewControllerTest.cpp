@@ -283,12 +283,18 @@ protected:
     void run(double seconds) { platform::dispatch::RunLoop::main().runFor(seconds); }
     // Next, then waits for the photo to reach the owner (or for the road to end otherwise).
     void next(std::size_t handedBefore) {
+        // The photo goes to the router, or to a calling app that takes it instead (an URL opened).
+        const std::size_t openedBefore = Application::sharedApplication().openedURLs().size();
+        auto handedOver = [&] {
+            return owner->handed.size() > handedBefore ||
+                   Application::sharedApplication().openedURLs().size() > openedBefore;
+        };
         editor->handleNext();
         platform::dispatch::RunLoop::main().runUntil(
-            [&] { return owner->handed.size() > handedBefore || !Application::sharedApplication().isIgnoringInteractionEvents(); },
+            [&] { return handedOver() || !Application::sharedApplication().isIgnoringInteractionEvents(); },
             snapora::testing::kHangLimit);
         // The saved look, the pause and the hand-over.
-        snapora::testing::pollUntil([&] { return owner->handed.size() > handedBefore; }, [&] { run(0.25); });
+        snapora::testing::pollUntil(handedOver, [&] { run(0.25); });
         run(1.0);
     }
 

@@ -117,13 +117,15 @@ TEST_F(SPXFrameEffectManagerTest, BadEntriesReadAsDefaultsAndTwoOwnersKeepEachOt
 }
 
 TEST_F(SPXFrameEffectManagerTest, AnUnwritableFolderAnswersNoAndKeepsTheValues) {
-    const auto folder = std::filesystem::path(SPXFrameEffectManager::effectFilePath()).parent_path();
-    snapora::testing::writeFile(folder, "a file where the folder should be");
+    // A folder that is not empty at the file's own name: the new file cannot take its place (a
+    // file at the folder's name would be set aside by the app as none of its own).
+    const std::filesystem::path file = SPXFrameEffectManager::effectFilePath();
+    std::filesystem::create_directories(file / "in the way");
     SPXFrameEffectManager store;
     store.updateEffectAtName_withValues("thirty", {1, 2, 3, 4});
     EXPECT_FALSE(store.saveFrameEffectValues());
     EXPECT_EQ(store.effectAtName("thirty"), (Values{1, 2, 3, 4}));
-    std::filesystem::remove(folder);
+    std::filesystem::remove_all(file);
 }
 
 TEST_F(SPXFrameEffectManagerTest, PackResetRestoresDefaultsOfAdjustedFramesOnly) {

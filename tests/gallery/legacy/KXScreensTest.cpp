@@ -1836,19 +1836,19 @@ TEST_F(KXScreensTest, HostSteersTheViewerAndReturnsToTheThumbnails) {
     EXPECT_EQ(picker()->topViewController(), thumbnails);
 }
 
-// A photo without data (an empty file) is listed and shown, but its info button is dimmed and
-// does nothing; the button comes back on the next photo.
-TEST_F(KXScreensTest, InfoButtonIsDimmedForAPhotoWithoutData) {
+// A file without data (an empty file named as a photo) is no photo: it is not listed, and every
+// photo the viewer pages through has its info button lit.
+TEST_F(KXScreensTest, AnEmptyFileIsNotListedAndEveryPhotoHasItsInfo) {
     std::ofstream(platform::photos::PhotoStore::defaultRoot() / "empty.jpg").flush();
     launch(config());
-    ASSERT_TRUE(waitForThumbnails(7));
+    ASSERT_TRUE(waitForThumbnails(6));
     scrollToTop();
     tap(thumbnail(0, 0));
     auto viewer = topViewer();
     ASSERT_NE(viewer, nullptr);
     auto info = viewer->bottomMenuBarView()->infoButton();
     ASSERT_NE(info, nullptr);
-    int dimmed = 0;
+    ASSERT_EQ(viewer->numberOfPages(), 6);
     for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(viewer->numberOfPages()); ++i) {
         viewer->scrollToIndex(i);
         run(0.2);
@@ -1857,15 +1857,9 @@ TEST_F(KXScreensTest, InfoButtonIsDimmedForAPhotoWithoutData) {
         auto original = asset->originalAsset();
         ASSERT_NE(original, nullptr);
         const std::string name = original->defaultRepresentation()->filename();
-        const bool empty = name == "empty.jpg";
         SCOPED_TRACE(name);
-        EXPECT_EQ(info->isEnabled(), !empty);
-        EXPECT_FLOAT_EQ(info->alpha(), empty ? 0.5f : 1.0f);
-        if (empty) {
-            ++dimmed;
-            viewer->didSelectedInfoButton(nullptr);
-            EXPECT_EQ(viewer->infoView(), nullptr);
-        }
+        EXPECT_NE(name, "empty.jpg");
+        EXPECT_TRUE(info->isEnabled());
+        EXPECT_FLOAT_EQ(info->alpha(), 1.0f);
     }
-    EXPECT_EQ(dimmed, 1);
 }

@@ -36,7 +36,11 @@ protected:
 TEST_F(ImagePickerControllerTest, ATappedPhotoIsAnsweredWithItsImageAndReferenceURL) {
     const fs::path root = platform::photos::PhotoLibrary::sharedPhotoLibrary()->store()->root();
     writeBytes(root / "a.jpg", makeJpeg(3000, 2000, Dictionary{{"{Exif}", Dictionary{{"DateTimeOriginal", "2015:06:01 10:00:00"}}}}));
-    writeBytes(root / "b.jpg", Data{1, 2, 3});  // unreadable
+    // A photo cut off after its header: listed, but its pixels cannot be read.
+    Data cut = makeJpeg(300, 200);
+    cut.resize(cut.size() / 2);
+    writeBytes(root / "b.jpg", cut);
+    writeBytes(root / "c.jpg", Data{1, 2, 3});  // no image at all: not listed
     writeBytes(root / "clip.mov", Data{0, 0, 0, 20});
 
     auto picker = std::make_shared<ImagePickerController>();
