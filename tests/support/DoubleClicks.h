@@ -30,13 +30,17 @@ struct DoubleClick {
 };
 
 // Two clicks at `at` of the key window, `interval` seconds apart (each held 0.05 s); `between`
-// runs just before the second.
+// runs just before the second. The second press is stamped `interval` after the first, as the
+// window's server stamps a hand's clicks however late the loop reads them: a busy machine that
+// runs `between` slowly makes no two single clicks of a double click.
 inline DoubleClick doubleClick(platform::graphics::Point at, double interval, const std::function<void()>& between = {}) {
     using platform::ui::EventInjector;
     platform::ui::ClickRow clicks;
     DoubleClick result;
+    double firstStamp = 0;
     for (int i = 0; i < 2; ++i) {
-        const double now = platform::dispatch::Clock::now();
+        const double now = i == 0 ? platform::dispatch::Clock::now() : firstStamp + interval;
+        if (i == 0) firstStamp = now;
         auto touches = EventInjector::touchDown({at}, nullptr, now, clicks.press(at, now));
         clicks.made(touches);
         auto reached = touches.empty() ? nullptr : touches.front()->view();
