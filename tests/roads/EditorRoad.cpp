@@ -60,6 +60,18 @@ bool writeHalfTransparentPng(const fs::path& file, int width, int height) {
     return static_cast<bool>(out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size())));
 }
 
+// Home's album, its first photo, the viewer's Design button: the editor, standing still.
+void openFirstLibraryPhotoInEditor(Road& road) {
+    steps::tap(road, steps::kHomeAlbumButton);
+    road.waitForIdle();
+    steps::tap(road, steps::kGalleryFirstThumbnail);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    steps::tap(road, steps::kViewerDesignButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+}
+
 }  // namespace
 
 TEST_P(EditorRoad, APickedPhotoIsEditedAndSavedUpright) {
@@ -313,14 +325,7 @@ TEST(EditorRoads, TheCheckMarkAgainAfterARefusedSaveGivesOnePhoto) {
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
     ASSERT_TRUE(steps::launchToHome(road));
-    steps::tap(road, steps::kHomeAlbumButton);
-    road.waitForIdle();
-    steps::tap(road, steps::kGalleryFirstThumbnail);
-    road.waitForIdle();
-    road.waitForStill(steps::kWholeScreen, 30, 1);
-    steps::tap(road, steps::kViewerDesignButton);
-    road.waitForIdle();
-    road.waitForStill(steps::kWholeScreen, 30, 1);
+    openFirstLibraryPhotoInEditor(road);
     const Picture unturned = road.screen();
     steps::tap(road, kEditorTurnButton);
     ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, unturned, 1)) << "Turn turned nothing";
@@ -365,14 +370,7 @@ TEST(EditorRoads, ALargePngWithTransparencyOnABlackStageIsSavedBlackWithALook) {
     ASSERT_TRUE(writeHalfTransparentPng(road.photoLibrary() / "IMG_0001.PNG", 1600, 1200));
     ASSERT_TRUE(steps::launchToHome(road));
 
-    steps::tap(road, steps::kHomeAlbumButton);
-    road.waitForIdle();
-    steps::tap(road, steps::kGalleryFirstThumbnail);
-    road.waitForIdle();
-    road.waitForStill(steps::kWholeScreen, 30, 1);
-    steps::tap(road, steps::kViewerDesignButton);
-    road.waitForIdle();
-    road.waitForStill(steps::kWholeScreen, 30, 1);
+    openFirstLibraryPhotoInEditor(road);
     road.step("editor");
     for (double c : road.picture(kClearHalf).meanColour()) EXPECT_GT(c, 235) << "the editor does not show the clear half white";
 
