@@ -1,18 +1,17 @@
 #include "platform/foundation/AppFolder.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/SetAside.h"
 
 namespace platform::foundation {
 namespace {
@@ -75,24 +74,11 @@ bool setAsideAt(int dirfd, const std::string& name, const std::string& shownPath
             "; the link is removed (its target untouched) and a real folder made");
         return true;
     }
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string base = name + ".set-aside-" + stamp;
-    for (int n = 1; n < 100; ++n) {
-        const std::string target = n == 1 ? base : base + "-" + std::to_string(n);
-        if (::renameat2(dirfd, name.c_str(), dirfd, target.c_str(), RENAME_NOREPLACE) == 0) {
-            log("App folders: " + shownPath + " was " + kindOf(st.st_mode) + ", not a folder; set aside as " + target +
-                " and a real folder made");
-            return true;
-        }
-        if (errno == ENOENT) return true;
-        if (errno != EEXIST) return false;
-    }
-    errno = EEXIST;
-    return false;
+    const auto target = renameToStampedName(dirfd, name, "set-aside");
+    if (!target) return errno == ENOENT;  // gone meanwhile: the name is free
+    log("App folders: " + shownPath + " was " + kindOf(st.st_mode) + ", not a folder; set aside as " + *target +
+        " and a real folder made");
+    return true;
 }
 
 // Opens (making it when missing, setting aside what is not a real folder) the folder `name` in

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,13 +14,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/SetAside.h"
 
 namespace platform::foundation::sqliteguard {
 
@@ -285,21 +284,9 @@ void removeOldSetAsideCopies(const std::string& path) {
 }  // namespace
 
 std::optional<std::string> setAside(const std::string& path) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string base = path + ".foreign-" + stamp;
-    for (int n = 1; n < 100; ++n) {
-        const std::string target = n == 1 ? base : base + "-" + std::to_string(n);
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-            removeOldSetAsideCopies(path);
-            return target;
-        }
-        if (errno != EEXIST) return std::nullopt;
-    }
-    return std::nullopt;
+    auto target = renameToStampedName(AT_FDCWD, path, "foreign");
+    if (target) removeOldSetAsideCopies(path);
+    return target;
 }
 
 namespace {
