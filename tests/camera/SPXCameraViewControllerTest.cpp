@@ -79,6 +79,7 @@
 #include "skin/SPXSkinModel.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
+#include "support/UnwritablePhotoLibrary.h"
 #include "foundation/SPXUtility+View.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXSmartTooltip.h"
@@ -578,16 +579,7 @@ TEST_F(SPXCameraViewControllerTest, AFailedWriteReleasesTheShutterAndALeftOwnerS
 // editor shows for a save that failed, and the photo the writer kept reaches the library once it
 // can: here when the camera opens again.
 TEST_F(SPXCameraViewControllerTest, ARefusedShotIsToldAndReachesTheLibraryWhenTheCameraOpensAgain) {
-    const auto blocker = snapora::testing::makeTempDir("blocker") / "file";
-    snapora::testing::writeFile(blocker, "x");
-    setenv("SNAPORA_PHOTOS", (blocker / "Pictures").c_str(), 1);
-    platform::photos::PhotoLibrary::resetForTesting();
-    struct Writable {
-        ~Writable() {
-            unsetenv("SNAPORA_PHOTOS");
-            platform::photos::PhotoLibrary::resetForTesting();
-        }
-    } writable;
+    snapora::testing::UnwritablePhotoLibrary refusing;
     writer = nullptr;  // the camera's own photo writer
     ASSERT_NO_FATAL_FAILURE(openCameraInWindow());
     source->setStillFrame(scene);
@@ -615,8 +607,7 @@ TEST_F(SPXCameraViewControllerTest, ARefusedShotIsToldAndReachesTheLibraryWhenTh
     ASSERT_EQ(kept.size(), 1u) << "the refused shot was not kept";
 
     // The folder can be written again; the camera goes and comes back.
-    unsetenv("SNAPORA_PHOTOS");
-    platform::photos::PhotoLibrary::resetForTesting();
+    refusing.makeWritable();
     auto library = [] { return platform::photos::Asset::fetchAssetsWithOptions(nullptr)->count(); };
     ASSERT_EQ(library(), 0u);
     camera->viewWillDisappear(false);

@@ -80,6 +80,7 @@
 #include "platform/ui/Window.h"
 #include "stats/TapsyTracker.h"
 #include "support/TestSupport.h"
+#include "support/UnwritablePhotoLibrary.h"
 #include "skin/SPXSkinManager+Editor.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXPinSlider.h"
@@ -430,16 +431,12 @@ TEST_F(SPXImageEditViewControllerTest, LowStorageAlertsAndStillHandsOver) {
 }
 
 TEST_F(SPXImageEditViewControllerTest, WriterFailureAlertsAndKeepsTheEdit) {
-    // The library's folder cannot be made: its parent is a file.
-    const auto blocker = snapora::testing::makeTempDir("blocker") / "file";
-    snapora::testing::writeFile(blocker, "x");
-    setenv("SNAPORA_PHOTOS", (blocker / "Pictures").c_str(), 1);
-    platform::photos::PhotoLibrary::resetForTesting();
+    snapora::testing::UnwritablePhotoLibrary refusing;
     open();
     rotate();
     editor->handleNext();
     platform::dispatch::RunLoop::main().runUntil([&] { return alertsOnScreen() > 0; }, snapora::testing::kHangLimit);
-    unsetenv("SNAPORA_PHOTOS");
+    refusing.makeWritable();
     run(1.0);
     EXPECT_EQ(alertsOnScreen(), 1);
     // No cause to name (the folder is missing, not read-only or full); the writer kept the photo.
@@ -458,16 +455,7 @@ TEST_F(SPXImageEditViewControllerTest, WriterFailureAlertsAndKeepsTheEdit) {
 // photo, not the kept one and a second copy.
 TEST_F(SPXImageEditViewControllerTest, ARefusedSaveAndNextAgainGiveOnePhoto) {
     std::filesystem::remove_all(SPXPHAssetWriter::stagingFolder());
-    const auto blocker = snapora::testing::makeTempDir("blocker") / "file";
-    snapora::testing::writeFile(blocker, "x");
-    setenv("SNAPORA_PHOTOS", (blocker / "Pictures").c_str(), 1);
-    platform::photos::PhotoLibrary::resetForTesting();
-    struct Writable {
-        ~Writable() {
-            unsetenv("SNAPORA_PHOTOS");
-            platform::photos::PhotoLibrary::resetForTesting();
-        }
-    } writable;
+    snapora::testing::UnwritablePhotoLibrary refusing;
     auto kept = [] { return snapora::testing::photos::filesBelow(SPXPHAssetWriter::stagingFolder()).size(); };
     open();
     rotate();
@@ -478,8 +466,7 @@ TEST_F(SPXImageEditViewControllerTest, ARefusedSaveAndNextAgainGiveOnePhoto) {
     SPXCustomAlertView::hideAllCustomAlertView();
     run(0.5);
 
-    unsetenv("SNAPORA_PHOTOS");
-    platform::photos::PhotoLibrary::resetForTesting();
+    refusing.makeWritable();
     ASSERT_TRUE(editor->isSaveImageChanged()) << "the refused photo counts as saved";
     next(0);
     ASSERT_EQ(owner->handed.size(), 1u);

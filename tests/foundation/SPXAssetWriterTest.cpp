@@ -25,6 +25,7 @@
 #include "platform/graphics/JpegCodec.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "support/TestSupport.h"
+#include "support/UnwritablePhotoLibrary.h"
 #include "support/Waits.h"
 
 namespace {
@@ -260,16 +261,10 @@ TEST_F(SPXAssetWriterTest, FailuresCompleteOnceWithoutTheDelegate) {
 }
 
 TEST_F(SPXAssetWriterTest, ARefusedImportKeepsThePlaceholderTheErrorAndTheStagedFile) {
-    // The library's folder cannot exist: its parent is a file.
-    fs::path blocker = snapora::testing::makeTempDir("blocker") / "file";
-    snapora::testing::writeFile(blocker, "x");
-    setenv("SNAPORA_PHOTOS", (blocker / "Pictures").c_str(), 1);
-    PhotoLibrary::resetForTesting();
-
+    snapora::testing::UnwritablePhotoLibrary refusing;
     auto recorder = std::make_shared<Recorder>();
     auto outcome = save(SPXAssetWriter::assetWriterWitDelegate(recorder), makeJpeg(8, 8), std::nullopt, recorder);
-    unsetenv("SNAPORA_PHOTOS");
-    PhotoLibrary::resetForTesting();
+    refusing.makeWritable();
     SPXAlbumManager::resetForTesting();
     ASSERT_TRUE(outcome.error);
     ASSERT_TRUE(outcome.identifier);
@@ -282,21 +277,9 @@ TEST_F(SPXAssetWriterTest, ARefusedImportKeepsThePlaceholderTheErrorAndTheStaged
 // thing at the next save, or when asked (as the camera asks when it opens). A kept file whose
 // import is under way is not offered a second time.
 TEST_F(SPXAssetWriterTest, KeptPhotosReachTheLibraryAtTheNextSaveOrWhenAsked) {
-    auto refuse = [] {
-        // The library's folder cannot exist: its parent is a file.
-        fs::path blocker = snapora::testing::makeTempDir("blocker") / "file";
-        snapora::testing::writeFile(blocker, "x");
-        setenv("SNAPORA_PHOTOS", (blocker / "Pictures").c_str(), 1);
-        PhotoLibrary::resetForTesting();
-    };
-    auto writable = [] {
-        unsetenv("SNAPORA_PHOTOS");
-        PhotoLibrary::resetForTesting();
-    };
-    struct Restore {
-        std::function<void()> restore;
-        ~Restore() { restore(); }
-    } restore{writable};
+    std::optional<snapora::testing::UnwritablePhotoLibrary> refusing;
+    auto refuse = [&] { refusing.emplace(); };
+    auto writable = [&] { refusing.reset(); };
     // The widths of the library's photos, smallest first.
     auto widths = [&] {
         std::vector<int> found;
@@ -342,17 +325,8 @@ TEST_F(SPXAssetWriterTest, KeptPhotosReachTheLibraryAtTheNextSaveOrWhenAsked) {
 // staged file of the keeping folder), so the next save of the same photo adds one photo, not the
 // kept one and a second. Every save is a pending photo until its completion has run.
 TEST_F(SPXAssetWriterTest, AWithdrawnKeptPhotoIsNotImportedAndSavesArePendingUntilTheyComplete) {
-    struct Restore {
-        ~Restore() {
-            unsetenv("SNAPORA_PHOTOS");
-            PhotoLibrary::resetForTesting();
-        }
-    } restore;
     fs::remove_all(SPXPHAssetWriter::stagingFolder());
-    fs::path blocker = snapora::testing::makeTempDir("blocker") / "file";
-    snapora::testing::writeFile(blocker, "x");
-    setenv("SNAPORA_PHOTOS", (blocker / "Pictures").c_str(), 1);
-    PhotoLibrary::resetForTesting();
+    snapora::testing::UnwritablePhotoLibrary refusing;
     auto writer = SPXAssetWriter::assetWriterWitDelegate(nullptr);
 
     // Pending from the call until the completion, held back on the library's queue, has run.
@@ -382,8 +356,7 @@ TEST_F(SPXAssetWriterTest, AWithdrawnKeptPhotoIsNotImportedAndSavesArePendingUnt
     EXPECT_FALSE(writer->withdrawKeptPhoto(elsewhere.string()));
     EXPECT_TRUE(fs::exists(elsewhere));
 
-    unsetenv("SNAPORA_PHOTOS");
-    PhotoLibrary::resetForTesting();
+    refusing.makeWritable();
     EXPECT_TRUE(writer->withdrawKeptPhoto(kept));
     EXPECT_TRUE(writer->withdrawKeptPhoto(kept)) << "a photo taken back twice";
     // The save that was to replace it fails before its own photo is staged: the kept one stays.
