@@ -7,7 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -15,6 +15,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyListSerialization.h"
+#include "platform/foundation/SetAside.h"
 
 namespace platform::foundation {
 
@@ -116,21 +117,14 @@ bool hasDuplicateKeys(const Array& items) {
     return false;
 }
 
-std::string timeStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y%m%d-%H%M%S", &tm);
-    return buffer;
-}
-
-// A store that cannot be parsed is kept for inspection, never silently overwritten.
+// A store that cannot be parsed is kept for inspection, never silently overwritten: a second
+// damaged store within the same second takes the next free name rather than the first one's.
 void setDamagedStoreAside(const std::string& path) {
-    const std::string aside = path + ".damaged-" + timeStamp();
-    std::error_code error;
-    std::filesystem::rename(path, aside, error);
-    log("Keychain store " + path + " is damaged; moved to " + aside + " and starting empty");
+    if (const auto aside = renameToStampedName(AT_FDCWD, path, "damaged"))
+        log("Keychain store " + path + " is damaged; moved to " + *aside + " and starting empty");
+    else
+        log("Keychain store " + path + " is damaged and cannot be moved aside (" + std::strerror(errno) +
+            "); starting empty");
 }
 
 // A save writes "<store>.tmp-" + six random characters and renames it over the store, all under

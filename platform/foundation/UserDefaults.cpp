@@ -1,9 +1,13 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include <fcntl.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
-#include <ctime>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "platform/dispatch/DispatchQueue.h"
@@ -14,6 +18,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/SetAside.h"
 #include "platform/foundation/UserDefaultsDamage.h"
 
 namespace platform::foundation {
@@ -29,14 +34,6 @@ std::string defaultsFilePath() {
     return Sandbox::current().preferences() + "/" + identifier + ".plist";
 }
 
-// A name beside the damaged file that no earlier damaged copy has taken.
-std::string asideName(const std::string& path) {
-    const std::string base = path + ".damaged-" + std::to_string(static_cast<long long>(std::time(nullptr)));
-    std::string candidate = base;
-    for (int n = 1; std::filesystem::exists(candidate); ++n) candidate = base + "-" + std::to_string(n);
-    return candidate;
-}
-
 // Reads the file; a damaged one is moved aside so that the next save cannot destroy it, and
 // `damaged` says so.
 Dictionary readDefaultsFile(const std::string& path, bool& damaged) {
@@ -49,15 +46,19 @@ Dictionary readDefaultsFile(const std::string& path, bool& damaged) {
     damaged = true;
 
     const std::string reason = value ? "not a dictionary" : error.userInfo["NSDebugDescription"].stringValue();
-    const std::string aside = asideName(path);
-    // Renamed only inside the preferences folder the app made, never in one a link stands for.
-    if (ensureAppFolderOf(path)) std::filesystem::rename(path, aside, ec);
-    else ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
-    if (ec) {
+    // Renamed only inside the preferences folder the app made, never in one a link stands for,
+    // and never over an earlier damaged copy.
+    std::optional<std::string> aside;
+    int failure = ELOOP;
+    if (ensureAppFolderOf(path)) {
+        aside = renameToStampedName(AT_FDCWD, path, "damaged");
+        failure = errno;
+    }
+    if (!aside) {
         log("UserDefaults: damaged preferences file " + path + " (" + reason + ") could not be moved aside (" +
-            ec.message() + "); starting with empty defaults");
+            std::strerror(failure) + "); starting with empty defaults");
     } else {
-        log("UserDefaults: damaged preferences file " + path + " (" + reason + ") moved to " + aside +
+        log("UserDefaults: damaged preferences file " + path + " (" + reason + ") moved to " + *aside +
             "; starting with empty defaults");
     }
     return {};

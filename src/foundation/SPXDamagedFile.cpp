@@ -1,26 +1,18 @@
 #include "foundation/SPXDamagedFile.h"
 
-#include <ctime>
+#include <fcntl.h>
 
-#include "platform/foundation/FileManager.h"
-
-using platform::foundation::FileManager;
+#include "platform/foundation/AppFolder.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/SetAside.h"
 
 std::optional<std::string> SPXDamagedFile::keepAside(const std::string& path) {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-
-    const std::string base = path + ".damaged-" + stamp;
-    auto& files = FileManager::defaultManager();
-    // The move never replaces an existing item, so a taken name simply tries the next one.
-    for (int attempt = 1; attempt <= 100; ++attempt) {
-        std::string target = attempt == 1 ? base : base + "-" + std::to_string(attempt);
-        if (files.fileExistsAtPath(target)) continue;
-        if (files.moveItemAtPath_toPath(path, target)) return target;
-        if (!files.fileExistsAtPath(path)) return std::nullopt;
+    // Inside the app's own folders nothing is moved out of a folder that a link or a file stands
+    // in for; the copy stays in the file's own folder, so that is the only folder to check.
+    if (!platform::foundation::appPathIsReachable(path)) {
+        platform::foundation::log("SPXDamagedFile: " + path +
+                                  " not moved aside: a folder of the app on its way is a link or not a folder");
+        return std::nullopt;
     }
-    return std::nullopt;
+    return platform::foundation::renameToStampedName(AT_FDCWD, path, "damaged");
 }

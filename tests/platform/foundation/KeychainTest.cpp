@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -127,22 +128,26 @@ TEST(KeychainTest, StoreLivesOutsideTheHomeAndIsPrivate) {
     EXPECT_EQ(Keychain::storePath(), "/var/xdg/snapora-keychain.plist");
 }
 
+// Each damaged store is kept under a name of its own, a second one within the same second too.
 TEST(KeychainTest, DamagedStoreIsSetAsideWithOneLogLine) {
     const fs::path path = Keychain::storePath();
-    snapora::testing::writeFile(path, "this is not a property list");
-    snapora::testing::LogCapture log;
-    EXPECT_FALSE(storedData("UUID"));
-    EXPECT_EQ(log.lines().size(), 1u);
-    EXPECT_TRUE(log.contains("damaged"));
-
-    int asideCount = 0;
-    for (const auto& entry : fs::directory_iterator(path.parent_path())) {
-        if (entry.path().filename().string().starts_with(path.filename().string() + ".damaged-")) {
-            ++asideCount;
-            EXPECT_EQ(snapora::testing::readFile(entry.path()), "this is not a property list");
-        }
+    const std::vector<std::string> damaged = {"this is not a property list", "nor is this"};
+    for (const auto& bytesOnDisk : damaged) {
+        SCOPED_TRACE(bytesOnDisk);
+        snapora::testing::writeFile(path, bytesOnDisk);
+        snapora::testing::LogCapture log;
+        EXPECT_FALSE(storedData("UUID"));
+        EXPECT_EQ(log.lines().size(), 1u);
+        EXPECT_TRUE(log.contains("damaged; moved to"));
     }
-    EXPECT_EQ(asideCount, 1);
+
+    std::vector<std::string> aside;
+    for (const auto& entry : fs::directory_iterator(path.parent_path())) {
+        if (entry.path().filename().string().starts_with(path.filename().string() + ".damaged-"))
+            aside.push_back(snapora::testing::readFile(entry.path()));
+    }
+    std::sort(aside.begin(), aside.end());
+    EXPECT_EQ(aside, (std::vector<std::string>{"nor is this", "this is not a property list"}));
     EXPECT_EQ(SecItemAdd(with(query("UUID"), kSecValueData, bytes("fresh"))), errSecSuccess);
     EXPECT_EQ(storedData("UUID"), bytes("fresh"));
 }
