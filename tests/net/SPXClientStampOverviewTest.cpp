@@ -7,6 +7,7 @@
 #include "catalogue/SPXPostDecoList.h"
 #include "net/BlockRequestWaits.h"
 #include "net/SPXClient.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/ContentServer.h"
@@ -234,6 +235,8 @@ TEST_F(StampOverviewRequestTest, BadAnswersReachTheFailureBlockAndEndTheSequence
         EXPECT_EQ(outcome->error.has_value(), c.failure);
         if (c.failure) {
             EXPECT_EQ(outcome->successCalls, 0);
+            // The sequence has ended; a stray request for category 1 would reach the server meanwhile.
+            platform::dispatch::RunLoop::main().runFor(0.3);
             EXPECT_EQ(server_->requestsForPath(kOthersPath).size(), 0u) << "category 1 is not asked for";
             EXPECT_FALSE(std::filesystem::exists(archive(0)));
             EXPECT_FALSE(storedETag(0));
