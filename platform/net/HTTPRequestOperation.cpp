@@ -113,26 +113,30 @@ void HTTPRequestOperation::complete(const std::optional<HTTPURLResponse>& respon
         connection_.reset();
         queue = completionQueue_ ? completionQueue_ : dispatch::DispatchQueue::main();
     }
-    finished_.store(true);
-
     auto self = std::static_pointer_cast<HTTPRequestOperation>(shared_from_this());
     queue->async([self, decoded = std::move(decoded), error = std::move(error)] {
-        if (self->isCancelled()) return;
-        Success success;
-        Failure failure;
-        {
-            std::lock_guard lock(self->mutex_);
-            success = std::move(self->success_);
-            failure = std::move(self->failure_);
-            self->success_ = nullptr;
-            self->failure_ = nullptr;
-        }
-        if (error) {
-            if (failure) failure(self.get(), *error);
-        } else if (success) {
-            success(*self, decoded);
-        }
+        if (!self->isCancelled()) self->deliver(decoded, error);
+        // Finished only now, so that whatever the block queued in turn is already queued when
+        // the operation shows finished.
+        self->finished_.store(true);
     });
+}
+
+void HTTPRequestOperation::deliver(const std::optional<Value>& decoded, const std::optional<Error>& error) {
+    Success success;
+    Failure failure;
+    {
+        std::lock_guard lock(mutex_);
+        success = std::move(success_);
+        failure = std::move(failure_);
+        success_ = nullptr;
+        failure_ = nullptr;
+    }
+    if (error) {
+        if (failure) failure(this, *error);
+    } else if (success) {
+        success(*this, decoded);
+    }
 }
 
 }  // namespace platform::net

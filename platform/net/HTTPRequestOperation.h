@@ -60,12 +60,16 @@ public:
     // Nothing is delivered after it returns (a block already running finishes).
     void cancel();
     bool isCancelled() const { return cancelled_.load(); }
+    // Answered, and its block has run on the completion queue (or was dropped by a cancel).
     bool isFinished() const { return finished_.load(); }
 
 private:
     explicit HTTPRequestOperation(URLRequest request);
     void complete(const std::optional<HTTPURLResponse>& response, const std::optional<platform::foundation::Data>& data,
                   const std::optional<platform::foundation::Error>& error);
+    // Runs the success or the failure block (on the completion queue).
+    void deliver(const std::optional<platform::foundation::Value>& decoded,
+                 const std::optional<platform::foundation::Error>& error);
 
     const URLRequest request_;
     std::atomic<bool> started_{false};

@@ -480,8 +480,9 @@ std::shared_ptr<SPXCamFont> SPXClient::cachedFontWithFontId(std::int64_t fontId)
         SPXPostDecoList::unarchiveWithPath_eTagKey(fontDetailSerializePathWithUniqueKey(key), fontDetailETagWithUniqueKey(key)));
 }
 
-void SPXClient::requestFontDetailWithFontId_success_failure(std::int64_t fontId, FontDetailSuccess success,
-                                                            OverviewFailure failure) {
+SPXClient::HTTPOperationPtr SPXClient::requestFontDetailWithFontId_success_failure(std::int64_t fontId,
+                                                                                   FontDetailSuccess success,
+                                                                                   OverviewFailure failure) {
     SPXCamFontList::registerClasses();
     const std::string key = fontDetailUniqueKeyWithFontId(fontId);
     const std::string eTagKey = fontDetailETagWithUniqueKey(key);
@@ -506,8 +507,8 @@ void SPXClient::requestFontDetailWithFontId_success_failure(std::int64_t fontId,
         }
         if (failure) onMain([failure, error] { failure(error); });
     };
-    requestByGetWithURL_eTagKey_params_success_failure(fontDetailAPIURLWithFontId(fontId), eTagKey, params,
-                                                       std::move(onSuccess), std::move(onFailure));
+    return requestByGetWithURL_eTagKey_params_success_failure(fontDetailAPIURLWithFontId(fontId), eTagKey, params,
+                                                              std::move(onSuccess), std::move(onFailure));
 }
 
 // ---- Frames ----
@@ -551,8 +552,9 @@ SPXClient::Dictionary SPXClient::frameOverviewParameters() {
     return params;
 }
 
-void SPXClient::requestFrameOverviewWithCategory_success_failure(int category, FrameOverviewSuccess success,
-                                                                 OverviewFailure failure) {
+SPXClient::HTTPOperationPtr SPXClient::requestFrameOverviewWithCategory_success_failure(int category,
+                                                                                       FrameOverviewSuccess success,
+                                                                                       OverviewFailure failure) {
     SPXCamFrameModels::registerClasses();
     const std::string uniqueKey = frameOverviewUniqueKeyWithCategory(category);
     const std::string eTagKey = frameOverviewEtagWithUniqueKey(uniqueKey);
@@ -587,23 +589,28 @@ void SPXClient::requestFrameOverviewWithCategory_success_failure(int category, F
         }
         if (failure) onMain([failure, error] { failure(error); });
     };
-    requestByGetWithURL_eTagKey_params_success_failure(frameOverviewAPIURLWithCategory(category), eTagKey,
-                                                       frameOverviewParameters(), std::move(onSuccess), std::move(onFailure));
+    return requestByGetWithURL_eTagKey_params_success_failure(frameOverviewAPIURLWithCategory(category), eTagKey,
+                                                              frameOverviewParameters(), std::move(onSuccess),
+                                                              std::move(onFailure));
 }
 
-void SPXClient::requestFrameOverviewWithSuccess_failure(FrameOverviewSuccess success, OverviewFailure failure) {
+SPXClient::OverviewPairPtr SPXClient::requestFrameOverviewWithSuccess_failure(FrameOverviewSuccess success,
+                                                                              OverviewFailure failure) {
     auto self = std::static_pointer_cast<SPXClient>(shared_from_this());
-    requestFrameOverviewWithCategory_success_failure(
+    auto requests = std::make_shared<OverviewPairRequests>();
+    requests->first = requestFrameOverviewWithCategory_success_failure(
         0,
-        [self, success, failure](const std::shared_ptr<SPXCamFrameListV4>& shop) {
+        [self, success, failure, weakRequests = std::weak_ptr(requests)](const std::shared_ptr<SPXCamFrameListV4>& shop) {
             SPXPostDecoList::sharedObject()->setFrameDataV4_preload(shop, false);
-            self->requestFrameOverviewWithCategory_success_failure(
+            auto second = self->requestFrameOverviewWithCategory_success_failure(
                 1,
                 [success](const std::shared_ptr<SPXCamFrameListV4>& others) {
                     SPXPostDecoList::sharedObject()->setFrameDataV4_preload(others, false);
                     if (success) success(others);
                 },
                 failure);
+            if (auto pair = weakRequests.lock()) pair->second = std::move(second);
         },
         failure);
+    return requests;
 }

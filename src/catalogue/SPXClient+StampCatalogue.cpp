@@ -29,8 +29,9 @@ SPXClient::Dictionary SPXClient::stampOverviewParameters() {
     return params;
 }
 
-void SPXClient::requestStampOverviewWithCategory_success_failure(int category, StampOverviewSuccess success,
-                                                                 OverviewFailure failure) {
+SPXClient::HTTPOperationPtr SPXClient::requestStampOverviewWithCategory_success_failure(int category,
+                                                                                       StampOverviewSuccess success,
+                                                                                       OverviewFailure failure) {
     SPXCamStampModels::registerClasses();
     const std::string uniqueKey = stampOverviewUniqueKeyWithCategory(category);
     const std::string eTagKey = stampOverviewEtagWithUniqueKey(uniqueKey);
@@ -82,21 +83,23 @@ void SPXClient::requestStampOverviewWithCategory_success_failure(int category, S
         if (failure) onMain([failure, error] { failure(error); });
     };
 
-    requestByGetWithURL_eTagKey_params_success_failure(stampOverviewAPIURLWithCategory(category), eTagKey,
-                                                       stampOverviewParameters(), std::move(onSuccess),
-                                                       std::move(onFailure));
+    return requestByGetWithURL_eTagKey_params_success_failure(stampOverviewAPIURLWithCategory(category), eTagKey,
+                                                              stampOverviewParameters(), std::move(onSuccess),
+                                                              std::move(onFailure));
 }
 
-void SPXClient::requestStampOverviewWithSuccess_failure(StampOverviewSuccess success, OverviewFailure failure) {
+SPXClient::OverviewPairPtr SPXClient::requestStampOverviewWithSuccess_failure(StampOverviewSuccess success,
+                                                                              OverviewFailure failure) {
     auto self = std::static_pointer_cast<SPXClient>(shared_from_this());
-    requestStampOverviewWithCategory_success_failure(
+    auto requests = std::make_shared<OverviewPairRequests>();
+    requests->first = requestStampOverviewWithCategory_success_failure(
         0,
-        [self, success, failure](const std::shared_ptr<SPXCamStampListV2>& shop) {
+        [self, success, failure, weakRequests = std::weak_ptr(requests)](const std::shared_ptr<SPXCamStampListV2>& shop) {
             if (shop) {
                 SPXPostDecoList::sharedObject()->setStampDataV2_preload(shop, false);
                 if (success) success(shop);
             }
-            self->requestStampOverviewWithCategory_success_failure(
+            auto second = self->requestStampOverviewWithCategory_success_failure(
                 1,
                 [success](const std::shared_ptr<SPXCamStampListV2>& others) {
                     if (!others) return;
@@ -104,6 +107,8 @@ void SPXClient::requestStampOverviewWithSuccess_failure(StampOverviewSuccess suc
                     if (success) success(others);
                 },
                 failure);
+            if (auto pair = weakRequests.lock()) pair->second = std::move(second);
         },
         failure);
+    return requests;
 }

@@ -177,19 +177,18 @@ std::optional<platform::net::URLRequest> SPXClient::URLRequestWithURL_method_bod
     return URLRequestWithURL_method_body_isJsonType_hasCookie(url, method, body, false, hasCookie);
 }
 
-void SPXClient::requestByGetWithURL_eTagKey_params_success_failure(std::string_view urlText,
-                                                                   const std::optional<std::string>& eTagKey,
-                                                                   const std::optional<Dictionary>& params,
-                                                                   HTTPSuccess success, HTTPFailure failure) {
+SPXClient::HTTPOperationPtr SPXClient::requestByGetWithURL_eTagKey_params_success_failure(
+    std::string_view urlText, const std::optional<std::string>& eTagKey, const std::optional<Dictionary>& params,
+    HTTPSuccess success, HTTPFailure failure) {
     const std::string absolute = requestManager_->absoluteURLString(urlText);
     Error encodingError;
     auto request = requestManager_->requestWithMethod_URLString_parameters_error("GET", absolute, params, &encodingError);
     if (!request) {
-        if (!failure) return;
+        if (!failure) return nullptr;
         auto queue = requestManager_->completionQueue();
         if (!queue) queue = platform::dispatch::DispatchQueue::main();
         queue->async([failure = std::move(failure), encodingError] { failure(nullptr, encodingError); });
-        return;
+        return nullptr;
     }
     if (eTagKey) {
         const auto stored = storedEtagForKey(*eTagKey);
@@ -198,6 +197,7 @@ void SPXClient::requestByGetWithURL_eTagKey_params_success_failure(std::string_v
     auto operation =
         requestManager_->HTTPRequestOperationWithRequest_success_failure(*request, std::move(success), std::move(failure));
     requestManager_->enqueue(operation);
+    return operation;
 }
 
 // ---- ETags and paths ---------------------------------------------------------------------------

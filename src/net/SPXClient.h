@@ -69,6 +69,17 @@ public:
     using HTTPSuccess = std::function<void(platform::net::HTTPRequestOperation& operation,
                                            const std::optional<Value>& responseObject)>;
     using HTTPFailure = std::function<void(platform::net::HTTPRequestOperation* operation, const Error& error)>;
+    // A block-style request as sent; it shows finished once its block has run on the main queue.
+    using HTTPOperationPtr = std::shared_ptr<platform::net::HTTPRequestOperation>;
+    // The two requests of an overview pair (stamps or frames): the first category's, sent at
+    // once, and the second category's, sent from the first's success block on the main queue.
+    // `second` stays null until then, and for good when the first ends the sequence. Read on the
+    // main thread.
+    struct OverviewPairRequests {
+        HTTPOperationPtr first;
+        HTTPOperationPtr second;
+    };
+    using OverviewPairPtr = std::shared_ptr<OverviewPairRequests>;
 
     ~SPXClient() override;
 
@@ -133,11 +144,12 @@ public:
     // the query, "IF-None-Match" with the text stored under eTagKey when it is not empty. A 2xx
     // answer reaches success decoded; any other (304 included) reaches failure, which reads the
     // status from the operation's response. A URL that cannot be made reaches failure (with a
-    // null operation) asynchronously on the main queue, and nothing is sent.
-    void requestByGetWithURL_eTagKey_params_success_failure(std::string_view urlText,
-                                                            const std::optional<std::string>& eTagKey,
-                                                            const std::optional<Dictionary>& params,
-                                                            HTTPSuccess success, HTTPFailure failure);
+    // null operation) asynchronously on the main queue, and nothing is sent. Answers the
+    // operation sent, or null when nothing is sent.
+    HTTPOperationPtr requestByGetWithURL_eTagKey_params_success_failure(std::string_view urlText,
+                                                                        const std::optional<std::string>& eTagKey,
+                                                                        const std::optional<Dictionary>& params,
+                                                                        HTTPSuccess success, HTTPFailure failure);
 
     // ---- Stamp catalogue overviews (block-style; SPXClient+StampCatalogue.cpp) ----
     // The success block gets the overview, or nothing when the server's copy is unchanged (or
@@ -148,12 +160,13 @@ public:
     // GET "/v2/stamp/store/shop" (0) or "/v2/stamp/category" (1) with locale, occ, displayWidth,
     // mrs and mrss, sending the stored ETag. A 200 is archived (then its ETag and the last-access
     // key stored); a 304 reloads the archive only when the locale key changed; with no success
-    // block the received overview is installed into the catalogue store.
-    void requestStampOverviewWithCategory_success_failure(int category, StampOverviewSuccess success,
-                                                          OverviewFailure failure);
+    // block the received overview is installed into the catalogue store. Answers the operation
+    // sent (as requestByGet... does); each of these overview and font-detail requests does.
+    HTTPOperationPtr requestStampOverviewWithCategory_success_failure(int category, StampOverviewSuccess success,
+                                                                      OverviewFailure failure);
     // Category 0, then 1: each overview that arrives is installed and passed to the success
     // block; a failure (or an answer with nothing to report) ends the sequence.
-    void requestStampOverviewWithSuccess_failure(StampOverviewSuccess success, OverviewFailure failure);
+    OverviewPairPtr requestStampOverviewWithSuccess_failure(StampOverviewSuccess success, OverviewFailure failure);
     // The query values of the stamp requests.
     static Dictionary stampOverviewParameters();
 
@@ -200,9 +213,9 @@ public:
     // "/frame/v4/category" (1) with the frame row sizes. The pair installs each overview that
     // arrives and calls the success block once, with the second category's (possibly nothing).
     using FrameOverviewSuccess = std::function<void(const std::shared_ptr<SPXCamFrameListV4>&)>;
-    void requestFrameOverviewWithCategory_success_failure(int category, FrameOverviewSuccess success,
-                                                          OverviewFailure failure);
-    void requestFrameOverviewWithSuccess_failure(FrameOverviewSuccess success, OverviewFailure failure);
+    HTTPOperationPtr requestFrameOverviewWithCategory_success_failure(int category, FrameOverviewSuccess success,
+                                                                      OverviewFailure failure);
+    OverviewPairPtr requestFrameOverviewWithSuccess_failure(FrameOverviewSuccess success, OverviewFailure failure);
     static Dictionary frameOverviewParameters();
 
     std::optional<URLRequest> requestCameraCampaignList() const;
@@ -236,8 +249,8 @@ public:
     // archived as "font_detail_<id>.ser" (then its ETag stored) and passed on; a 304 always
     // rereads that archive (nothing at all when it is missing, nothing passed when unreadable).
     using FontDetailSuccess = std::function<void(const std::shared_ptr<SPXCamFont>&)>;
-    void requestFontDetailWithFontId_success_failure(std::int64_t fontId, FontDetailSuccess success,
-                                                     OverviewFailure failure);
+    HTTPOperationPtr requestFontDetailWithFontId_success_failure(std::int64_t fontId, FontDetailSuccess success,
+                                                                 OverviewFailure failure);
     // The archived font detail, or nullptr (a missing archive drops the font's ETag, an
     // unreadable one is deleted with it).
     static std::shared_ptr<SPXCamFont> cachedFontWithFontId(std::int64_t fontId);

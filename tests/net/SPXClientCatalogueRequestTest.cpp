@@ -11,6 +11,7 @@
 #include "catalogue/SPXPostDecoList.h"
 #include "frames/SPXFrameTableViewCell.h"
 #include "net/SPXCampaignList.h"
+#include "net/BlockRequestWaits.h"
 #include "net/SPXClient.h"
 #include "net/SPXClientOperation.h"
 #include "net/SPXClientDelegate.h"
@@ -392,10 +393,9 @@ TEST_F(CatalogueRequestTest, FontDetailAlwaysRereadsItsArchiveOn304) {
     server_->setContent("/font/v2/section/3", R"({"result":{"id":3,"fileName":"Round","fontFormatType":"TTF","version":2}})");
     std::vector<std::shared_ptr<SPXCamFont>> received;
     auto request = [&] {
-        const std::size_t before = received.size();
-        SPXClient::sharedClient()->requestFontDetailWithFontId_success_failure(
+        auto sent = SPXClient::sharedClient()->requestFontDetailWithFontId_success_failure(
             3, [&](const std::shared_ptr<SPXCamFont>& font) { received.push_back(font); }, [](const Error&) {});
-        RunLoop::main().runUntil([&] { return received.size() > before; }, snapora::testing::kHangLimit);
+        EXPECT_TRUE(snapora::testing::requestHandled(sent));
     };
     request();
     ASSERT_EQ(received.size(), 1u);
@@ -432,14 +432,14 @@ TEST_F(CatalogueRequestTest, FrameOverviewsAndDetailKeepTheirArchivesAcrossARest
     };
     auto requestBoth = [&] {
         auto outcome = std::make_shared<Outcome>();
-        SPXClient::sharedClient()->requestFrameOverviewWithSuccess_failure(
+        auto pair = SPXClient::sharedClient()->requestFrameOverviewWithSuccess_failure(
             [outcome](const std::shared_ptr<SPXCamFrameListV4>& list) {
                 ++outcome->calls;
                 outcome->last = list;
             },
             [](const Error& error) { ADD_FAILURE() << error.domain << " " << error.code; });
-        RunLoop::main().runUntil([&] { return outcome->calls > 0; }, snapora::testing::kHangLimit);
-        RunLoop::main().runUntil([] { return false; }, 0.2);
+        EXPECT_TRUE(snapora::testing::pairHandled(pair));
+        EXPECT_TRUE(pair->second) << "the second category is asked for";
         return outcome;
     };
     auto first = requestBoth();

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include "foundation/UIDeviceIdentifierAddition.h"
 #include "net/RequestRecorder.h"
@@ -123,12 +125,20 @@ TEST_F(SPXClientEventTest, DelegateStyleRequestsRunOneAtATime) {
     slow.delayMs = 400;
     server_->setMode("/launch/log/LBC", slow);
     server_->setContent("/launch/log/LBC", "{\"result\":{}}");
-    for (int i = 0; i < 3; ++i) client()->sendBCookieEvent("c" + std::to_string(i));
+    std::vector<SPXClient::OperationPtr> sent;
+    for (int i = 0; i < 3; ++i) sent.push_back(client()->sendBCookieEvent("c" + std::to_string(i)));
 
-    ASSERT_TRUE(server_->waitForRequestCount(1, snapora::testing::kHangLimit));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(server_->requests().size(), 1u) << "the next request waits for the running one";
-    ASSERT_TRUE(server_->waitForRequestCount(3, snapora::testing::kHangLimit));
+    // The server notes a request's status before it answers, so while the requests run one at a
+    // time every look at its log finds all but the newest request answered; requests sent
+    // together would sit unanswered side by side for the whole delay.
+    bool overlapped = false;
+    ASSERT_TRUE(snapora::testing::sleepUntil([&] {
+        const auto log = server_->requests();
+        for (std::size_t i = 0; i + 1 < log.size(); ++i) overlapped = overlapped || log[i].status == 0;
+        return std::all_of(sent.begin(), sent.end(), [](const auto& operation) { return operation->isFinished(); });
+    }));
+    EXPECT_FALSE(overlapped) << "the next request waits for the running one";
+    EXPECT_EQ(server_->requests().size(), 3u);
 }
 
 TEST_F(SPXClientEventTest, EventAnswersAreOnlyWrittenToTheLog) {

@@ -5,6 +5,7 @@
 
 #include "catalogue/SPXCamStampModels.h"
 #include "catalogue/SPXPostDecoList.h"
+#include "net/BlockRequestWaits.h"
 #include "net/SPXClient.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Locale.h"
@@ -13,7 +14,6 @@
 #include "support/TestSupport.h"
 #include "support/Waits.h"
 
-using platform::dispatch::RunLoop;
 using platform::foundation::Error;
 using platform::foundation::Locale;
 using platform::foundation::UserDefaults;
@@ -73,35 +73,32 @@ protected:
         return SPXClient::storedEtagForKey(SPXClient::stampOverviewEtagWithUniqueKey(key(category)));
     }
 
-    // Runs both categories and waits until the server has answered `requests` more requests.
+    // Runs both categories and waits until the sequence has ended, its blocks included; the
+    // server has then answered `requests` more requests.
     std::shared_ptr<Outcome> requestBoth(std::size_t requests) {
         auto outcome = std::make_shared<Outcome>();
         const std::size_t before = server_->requests().size();
-        SPXClient::sharedClient()->requestStampOverviewWithSuccess_failure(
+        auto pair = SPXClient::sharedClient()->requestStampOverviewWithSuccess_failure(
             [outcome](const std::shared_ptr<SPXCamStampListV2>& list) {
                 ++outcome->successCalls;
                 outcome->successes.push_back(list);
             },
             [outcome](const Error& error) { outcome->error = error; });
-        EXPECT_TRUE(RunLoop::main().runUntil([&] { return server_->requests().size() >= before + requests; }, snapora::testing::kHangLimit));
-        RunLoop::main().runUntil([&] { return false; }, 0.3);  // lets the blocks land
+        EXPECT_TRUE(snapora::testing::pairHandled(pair));
+        EXPECT_EQ(server_->requests().size(), before + requests);
         return outcome;
     }
+    // One category; waits until its request has ended, its blocks included (a 304 may report nothing).
     std::shared_ptr<Outcome> requestOne(int category) {
         auto outcome = std::make_shared<Outcome>();
-        bool done = false;
-        SPXClient::sharedClient()->requestStampOverviewWithCategory_success_failure(
+        auto request = SPXClient::sharedClient()->requestStampOverviewWithCategory_success_failure(
             category,
-            [outcome, &done](const std::shared_ptr<SPXCamStampListV2>& list) {
+            [outcome](const std::shared_ptr<SPXCamStampListV2>& list) {
                 ++outcome->successCalls;
                 outcome->successes.push_back(list);
-                done = true;
             },
-            [outcome, &done](const Error& error) {
-                outcome->error = error;
-                done = true;
-            });
-        RunLoop::main().runUntil([&] { return done; }, snapora::testing::kHangLimit);
+            [outcome](const Error& error) { outcome->error = error; });
+        EXPECT_TRUE(snapora::testing::requestHandled(request));
         return outcome;
     }
 
@@ -233,16 +230,18 @@ TEST_F(StampOverviewRequestTest, BadAnswersReachTheFailureBlockAndEndTheSequence
         ModeSettings settings;
         settings.mode = c.mode;
         server_->setMode(kShopPath, settings);
-        auto outcome = requestBoth(1);
+        auto outcome = requestBoth(c.failure ? 1 : 2);
         SCOPED_TRACE(static_cast<int>(c.mode));
         EXPECT_EQ(outcome->error.has_value(), c.failure);
         if (c.failure) {
             EXPECT_EQ(outcome->successCalls, 0);
+            // The sequence has ended; a stray request for category 1 would reach the server meanwhile.
+            platform::dispatch::RunLoop::main().runFor(0.3);
             EXPECT_EQ(server_->requestsForPath(kOthersPath).size(), 0u) << "category 1 is not asked for";
             EXPECT_FALSE(std::filesystem::exists(archive(0)));
             EXPECT_FALSE(storedETag(0));
         } else {
-            RunLoop::main().runUntil([&] { return server_->requestsForPath(kOthersPath).size() == 1; }, snapora::testing::kHangLimit);
+            EXPECT_EQ(server_->requestsForPath(kOthersPath).size(), 1u);
             EXPECT_TRUE(std::filesystem::exists(archive(0)));
         }
         server_->clearModes();

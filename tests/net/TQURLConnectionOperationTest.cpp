@@ -259,8 +259,7 @@ TEST_F(TQURLConnectionOperationTest, OlderConnectionReportsOnceOnTheMainLoopAndN
     connection->start();
     connection->cancel();
     EXPECT_TRUE(connection->isExecuting()) << "it stops on the next turn of the main loop";
-    loop.runFor(0.05);
-    EXPECT_TRUE(connection->isFinished());
+    EXPECT_TRUE(loop.runUntil([&] { return connection->isFinished(); }, snapora::testing::kHangLimit));
     EXPECT_FALSE(connection->isExecuting());
     loop.runFor(0.8);
     EXPECT_EQ(result->calls, 0);

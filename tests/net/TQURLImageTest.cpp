@@ -207,8 +207,7 @@ TEST_F(TQURLImageTest, AfterItsLastReportAnImageLivesOnlyAsLongAsItsHolders) {
         std::weak_ptr<TQURLImage> weak = image;
         observer.reset();
         image.reset();
-        RunLoop::main().runFor(0.05);
-        EXPECT_TRUE(weak.expired());
+        EXPECT_TRUE(waitFor([&] { return weak.expired(); }));
     }
     // Observed again after its report (a screen that shows it once more): nothing more is to
     // come, so the observer holds nothing either.
