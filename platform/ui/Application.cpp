@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
@@ -214,30 +216,65 @@ void Application::endIgnoringInteractionEvents() {
 // ---- Screen changes ----
 
 namespace {
+struct OpenScreenChange {
+    ScreenChange::Id id;
+    double nominalEnd;  // when it would have run its course by the clock
+};
 struct ScreenChangeState {
-    double end = 0;  // when the last animated change has run its course
+    double end = 0;                      // when the changes that have ended were over
+    std::vector<OpenScreenChange> open;  // changes whose end has not run yet
+    ScreenChange::Id next = 1;
     std::weak_ptr<dispatch::Clock> clock;
 };
 ScreenChangeState& screenChangeState() {
     static ScreenChangeState state;
     return state;
 }
+
+// A change whose end has not run kHangBound seconds past its nominal end counts as over then.
+void expireOverdueScreenChanges(ScreenChangeState& state, double now) {
+    std::erase_if(state.open, [&](const OpenScreenChange& change) {
+        const double bound = change.nominalEnd + ScreenChange::kHangBound;
+        if (now < bound) return false;
+        foundation::log("Application: a screen change's end has not run " + std::to_string(static_cast<int>(ScreenChange::kHangBound)) +
+                        " s past its time; new touches go through");
+        state.end = std::max(state.end, bound);
+        return true;
+    });
+}
 }  // namespace
 
-void ScreenChange::began(double duration) {
-    if (!(duration > 0)) return;
+ScreenChange::Id ScreenChange::began(double duration) {
+    if (!(duration > 0)) return 0;
     auto& state = screenChangeState();
     auto clock = dispatch::Clock::shared();
-    const double end = clock->seconds() + duration;
-    if (state.clock.lock() == clock && state.end >= end) return;
-    state.clock = clock;
-    state.end = end;
+    if (state.clock.lock() != clock) {
+        state.end = 0;
+        state.open.clear();
+        state.clock = clock;
+    }
+    const Id id = state.next++;
+    state.open.push_back({id, clock->seconds() + duration});
+    return id;
+}
+
+void ScreenChange::ended(Id id) {
+    auto& state = screenChangeState();
+    auto clock = state.clock.lock();
+    auto it = std::find_if(state.open.begin(), state.open.end(), [&](const auto& change) { return change.id == id; });
+    if (!clock || it == state.open.end()) return;
+    // Over when its end ran, and not before its nominal end (a touch made before then, read
+    // late, is still dropped).
+    state.end = std::max({state.end, it->nominalEnd, clock->seconds()});
+    state.open.erase(it);
 }
 
 bool ScreenChange::covers(double timestamp) {
-    const auto& state = screenChangeState();
+    auto& state = screenChangeState();
     auto clock = state.clock.lock();
-    return clock && clock == dispatch::Clock::shared() && timestamp < state.end;
+    if (!clock || clock != dispatch::Clock::shared()) return false;
+    expireOverdueScreenChanges(state, clock->seconds());
+    return !state.open.empty() || timestamp < state.end;
 }
 
 bool ScreenChange::isRunning() { return covers(dispatch::Clock::now()); }

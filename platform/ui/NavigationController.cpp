@@ -154,7 +154,10 @@ void NavigationController::transition(Stack next, bool animated, Direction direc
     }
 
     transitioning_ = animated;
-    auto finish = [self, oldTop, newTop, oldView, visible, changesTop, animated, entering, leaving] {
+    // A new screen on show; animated, no touch reaches either screen until they have slid.
+    const auto change = (changesTop && visible && animated) ? ScreenChange::began(kTransitionDuration) : 0;
+    auto finish = [self, oldTop, newTop, oldView, visible, changesTop, animated, entering, leaving, change] {
+        ScreenChange::ended(change);
         if (oldView && oldView->superview() == self->view()) oldView->removeFromSuperview();
         if (changesTop && visible) {
             if (oldTop) oldTop->endAppearanceTransition();
@@ -176,8 +179,6 @@ void NavigationController::transition(Stack next, bool animated, Direction direc
             waiting();
         }
     };
-    // A new screen on show; animated, no touch reaches either screen while they slide.
-    if (changesTop && visible && animated) ScreenChange::began(kTransitionDuration);
     if (!animated) {
         finish();
         return;

@@ -226,7 +226,10 @@ void ViewController::presentViewController_animated_completion(const std::shared
     window->addSubview(view);
     settleInterfaceOrientation(window);
 
-    auto finish = [host, controller, completion] {
+    // A new screen on show; animated, no touch reaches either screen until it is up.
+    const auto change = animated ? ScreenChange::began(kTransitionDuration) : 0;
+    auto finish = [host, controller, completion, change] {
+        ScreenChange::ended(change);
         if (host->presented_ == controller && host->view_ && host->view_->superview()) host->view_->removeFromSuperview();
         controller->beingPresented_ = false;
         host->endAppearanceTransition();
@@ -235,8 +238,6 @@ void ViewController::presentViewController_animated_completion(const std::shared
         if (completion) completion();
         host->runAfterTransition();
     };
-    // A new screen on show; animated, no touch reaches either screen while it comes up.
-    if (animated) ScreenChange::began(kTransitionDuration);
     if (!animated) {
         finish();
         return;
@@ -310,7 +311,12 @@ void ViewController::dismissViewControllerAnimated_completion(bool animated, Com
         if (middle->isViewLoaded()) middle->view_->removeFromSuperview();
     }
 
-    auto finish = [host, presented, top, completion] {
+    // The screen under it on show again; animated, no touch reaches either screen until the
+    // dismissed one is gone.
+    const bool slides = animated && topView;
+    const auto change = slides ? ScreenChange::began(kTransitionDuration) : 0;
+    auto finish = [host, presented, top, completion, change] {
+        ScreenChange::ended(change);
         if (top->isViewLoaded()) top->view_->removeFromSuperview();
         for (auto link = host; link->presented_;) {
             auto next = link->presented_;
@@ -327,10 +333,6 @@ void ViewController::dismissViewControllerAnimated_completion(bool animated, Com
         if (completion) completion();
         host->runAfterTransition();
     };
-    // The screen under it on show again; animated, no touch reaches either screen while the
-    // dismissed one goes.
-    const bool slides = animated && topView;
-    if (slides) ScreenChange::began(kTransitionDuration);
     if (!slides) {
         finish();
         return;

@@ -1,7 +1,8 @@
 // Touches across screen changes: a touch that begins while an animated push, pop, presentation
-// or dismissal runs reaches no screen (the phone delivers none while the screens slide), judged
-// by the touch's own time stamp; a touch already down goes on, and one after the change, or after
-// a change without animation, reaches the new screen.
+// or dismissal runs (until its end has run, or past the hang bound) reaches no screen (the phone
+// delivers none while the screens slide), judged by the touch's own time stamp; a touch already
+// down goes on, and one after the change, or after a change without animation, reaches the new
+// screen.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -70,11 +71,9 @@ struct Change {
     const char* shown;
 };
 
-}  // namespace screen_change_touch_test
-using namespace screen_change_touch_test;
-
-TEST_F(ScreenChangeTouchTest, TheSecondClickOfADoubleClickReachesNoScreenWhileAChangeRuns) {
-    const std::vector<Change> changes = {
+// The four changes, each made from a fresh set-up.
+std::vector<Change> allChanges() {
+    return {
         {"push", nullptr, [](auto& t, auto& n, bool a) { n.pushViewController_animated(t.screen("S"), a); }, "S"},
         {"pop", [](auto& t, auto& n) { n.pushViewController_animated(t.screen("S"), false); },
          [](auto&, auto& n, bool a) { n.popViewControllerAnimated(a); }, "R"},
@@ -83,7 +82,13 @@ TEST_F(ScreenChangeTouchTest, TheSecondClickOfADoubleClickReachesNoScreenWhileAC
         {"dismiss", [](auto& t, auto& n) { n.presentViewController_animated_completion(t.screen("P"), false); },
          [](auto&, auto& n, bool a) { n.dismissViewControllerAnimated_completion(a); }, "R"},
     };
-    for (const auto& change : changes) {
+}
+
+}  // namespace screen_change_touch_test
+using namespace screen_change_touch_test;
+
+TEST_F(ScreenChangeTouchTest, TheSecondClickOfADoubleClickReachesNoScreenWhileAChangeRuns) {
+    for (const auto& change : allChanges()) {
         SCOPED_TRACE(change.name);
         TearDown();
         SetUp();
@@ -168,4 +173,62 @@ TEST_F(ScreenChangeTouchTest, ADroppedTouchIsSaidInTheLogWithWhy) {
         TearDown();
         SetUp();
     }
+}
+
+// On a busy machine a change's end runs later than its time by the clock: until it has run, the
+// screen that shows and the one going are not in their places, and a tap made meanwhile (however
+// late it is read) reaches neither. The clock is moved on here without turning the main loop, so
+// the animation's end has not run yet.
+TEST_F(ScreenChangeTouchTest, ATapAfterTheChangesTimeReachesNoScreenUntilItsEndHasRun) {
+    using platform::ui::ScreenChange;
+    for (const auto& change : allChanges()) {
+        SCOPED_TRACE(change.name);
+        TearDown();
+        SetUp();
+        if (change.before) change.before(*this, *navigation);
+        run(0);
+        take();
+
+        change.change(*this, *navigation, true);
+        clock->advance(ViewController::kTransitionDuration + 1);
+        auto early = EventInjector::touchDown({kSpot});
+        EventInjector::touchUp(early, clock->seconds() + 0.05);
+        const double made = clock->seconds();
+        EXPECT_EQ(take(), Lines{}) << "a tap past the change's time, before its end ran, reached a screen";
+
+        // Its end runs a moment later; a tap made before that, read only now, is still dropped;
+        // the next one reaches the screen the change brought up.
+        clock->advance(0.2);
+        run(0.1);
+        auto late = EventInjector::touchDown({kSpot}, nullptr, made);
+        EventInjector::touchUp(late, made + 0.05);
+        EXPECT_EQ(take(), Lines{});
+        EventInjector::tap(kSpot);
+        const std::string shown = change.shown;
+        EXPECT_EQ(take(), (Lines{shown + " began 1", shown + " ended 1"}));
+    }
+}
+
+// An end that never runs does not freeze the app: past the hang bound, said in the log, touches
+// go through again.
+TEST_F(ScreenChangeTouchTest, AChangeWhoseEndNeverRunsHoldsTouchesOnlyUpToTheHangBound) {
+    using platform::ui::ScreenChange;
+    navigation->presentViewController_animated_completion(screen("P"), true);
+    const double start = clock->seconds();
+    const double bound = start + ViewController::kTransitionDuration + ScreenChange::kHangBound;
+    snapora::testing::LogCapture logs;
+
+    clock->advanceTo(bound - 0.1);
+    auto before = EventInjector::touchDown({kSpot});
+    EventInjector::touchUp(before);
+    EXPECT_EQ(take(), Lines{});
+    EXPECT_FALSE(logs.contains("has not run"));
+
+    // Which screen takes it is the animations' own rule (a view whose animation has not stopped
+    // takes none): the change no longer drops it.
+    clock->advanceTo(bound);
+    auto after = EventInjector::touchDown({kSpot});
+    EventInjector::touchUp(after);
+    EXPECT_EQ(take().size(), 2u);
+    EXPECT_TRUE(logs.contains("a screen change's end has not run"));
 }
