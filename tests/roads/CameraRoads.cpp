@@ -108,7 +108,11 @@ TEST(CameraRoads, ATapFocusesThereAndAMovedPhoneFocusesContinuouslyAgain) {
 
     // The preview shows a still scene: what changes around a point is the focus mark.
     const Region atTap{30, 100, 100, 100}, atCentre{110, 163, 100, 100};
+    // The centre's right part, clear of the tap's mark even at its first, widest frame (96
+    // points about the tap, to x 128), where a mark about the centre shows its right corners.
+    const Region centreClearOfTheTap{132, 163, 78, 100};
     const Picture tapBefore = road.picture(atTap), centreBefore = road.picture(atCentre);
+    const Picture centreClearBefore = road.picture(centreClearOfTheTap);
     // The mark closes in and blinks until the camera hides it, 2.25 s after the app took the tap
     // in: the road looks until it shows, however late a busy app takes the tap, rather than for
     // a fixed time after the tap.
@@ -116,7 +120,7 @@ TEST(CameraRoads, ATapFocusesThereAndAMovedPhoneFocusesContinuouslyAgain) {
     EXPECT_TRUE(road.waitForPicture(atTap, [&](const Picture& seen) { return seen.difference(tapBefore) > 1.0; }))
         << "no focus mark where the preview was tapped";
     road.step("tap-focus");
-    EXPECT_LT(road.picture(atCentre).difference(centreBefore), 0.5) << "a mark at the centre after a tap elsewhere";
+    EXPECT_LT(road.picture(centreClearOfTheTap).difference(centreClearBefore), 0.5) << "a mark at the centre after a tap elsewhere";
 
     // The mark goes; focus stays locked on the tapped point while the phone is still.
     // (Gone for good: the preview as before, and still so once it has stood still half a second,
