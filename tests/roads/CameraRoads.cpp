@@ -28,7 +28,8 @@ namespace {
 constexpr double kSamePhoto = 40;  // as the editor road: a resampled picture of the photo
 
 // The largest difference from `before` the region shows within `seconds`, looked at as often as
-// the window can be read (the focus mark closes in and blinks for about two seconds).
+// the window can be read: for a mark that must not come (a busy machine can only hide one that
+// did, never show one that did not).
 double mostChange(Road& road, const Region& region, const Picture& before, double seconds) {
     double most = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -107,20 +108,33 @@ TEST(CameraRoads, ATapFocusesThereAndAMovedPhoneFocusesContinuouslyAgain) {
 
     // The preview shows a still scene: what changes around a point is the focus mark.
     const Region atTap{30, 100, 100, 100}, atCentre{110, 163, 100, 100};
+    // The centre's right part, clear of the tap's mark even at its first, widest frame (96
+    // points about the tap, to x 128), where a mark about the centre shows its right corners.
+    const Region centreClearOfTheTap{132, 163, 78, 100};
     const Picture tapBefore = road.picture(atTap), centreBefore = road.picture(atCentre);
+    const Picture centreClearBefore = road.picture(centreClearOfTheTap);
+    // The mark closes in and blinks until the camera hides it, 2.25 s after the app took the tap
+    // in: the road looks until it shows, however late a busy app takes the tap, rather than for
+    // a fixed time after the tap.
     road.tap(80, 150);
-    EXPECT_GT(mostChange(road, atTap, tapBefore, 2), 1.0) << "no focus mark where the preview was tapped";
+    EXPECT_TRUE(road.waitForPicture(atTap, [&](const Picture& seen) { return seen.difference(tapBefore) > 1.0; }))
+        << "no focus mark where the preview was tapped";
     road.step("tap-focus");
-    EXPECT_LT(road.picture(atCentre).difference(centreBefore), 0.5) << "a mark at the centre after a tap elsewhere";
+    EXPECT_LT(road.picture(centreClearOfTheTap).difference(centreClearBefore), 0.5) << "a mark at the centre after a tap elsewhere";
 
     // The mark goes; focus stays locked on the tapped point while the phone is still.
-    road.waitForStill(atTap, 10, 1.0);
-    EXPECT_LT(road.picture(atTap).difference(tapBefore), 0.5) << "the tap's focus mark stayed";
+    // (Gone for good: the preview as before, and still so once it has stood still half a second,
+    // which a blink's dark moment does not.)
+    const auto asBefore = [&](const Picture& seen) { return seen.difference(tapBefore) < 0.5; };
+    EXPECT_TRUE(road.waitForPicture(atTap, [&](const Picture& seen) {
+        return asBefore(seen) && road.waitForStill(atTap, 2, 0.5) && asBefore(road.picture(atTap));
+    })) << "the tap's focus mark stayed";
     EXPECT_LT(mostChange(road, atCentre, centreBefore, 1.5), 0.5) << "focus went back to continuous by itself";
 
     // The phone moves: continuous focus again, its mark at the preview's centre.
     road.key(XK_F4);
-    EXPECT_GT(mostChange(road, atCentre, centreBefore, 2), 1.0) << "moving the phone did not bring continuous focus back";
+    EXPECT_TRUE(road.waitForPicture(atCentre, [&](const Picture& seen) { return seen.difference(centreBefore) > 1.0; }))
+        << "moving the phone did not bring continuous focus back";
     road.step("continuous-focus");
     steps::expectNoUnavailableBuiltScreens(road);
 }

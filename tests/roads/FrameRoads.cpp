@@ -692,7 +692,7 @@ TEST(FrameRoads, DetailValuesKeptWithNextAreThereInTheNextEdit) {
     road.waitForIdle();
     const Picture framed = road.picture(kEditorPhotoLeftEdge);
     road.drag(kEditorHueThumb.x, kEditorHueThumb.y, kEditorHueNearEnd.x, kEditorHueNearEnd.y, 12, 0.2);
-    EXPECT_TRUE(road.waitForChange(kEditorPhotoLeftEdge, framed, 15, 5)) << "the hue slider did not change the frame";
+    EXPECT_TRUE(road.waitForChange(kEditorPhotoLeftEdge, framed, 15)) << "the hue slider did not change the frame";
     road.waitForIdle();
     road.waitForStill(kEditorPhotoLeftEdge);
     road.step("detail-hue-moved");

@@ -2,15 +2,14 @@
 // (F1) twice comes back to the same screen; Launcher Mode set to Home makes the next launch start
 // on home; the campaign tile opens its page and is still there after a relaunch; a skin chosen
 // in Home Design carries the only check of the skin list; Home Design's boxes are outlined; the
-// skin list draws no lines between its rows; the first campaign fades in.
+// skin list draws no lines between its rows; the first campaign comes into its tile whole.
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "roads/driver/AppSteps.h"
@@ -24,6 +23,11 @@ namespace steps = snapora::roads::AppSteps;
 namespace {
 
 constexpr steps::Place kHomeDesignButton{238, 540}, kSkinRow{160, 355};
+
+// How near (mean channel levels) the middle of the campaign tile at rest lies to its campaign's
+// picture stretched by the road: 6 seen, the page behind lies 125 or more away, so a tile 10%
+// short of whole is 18 away.
+constexpr double kWholeCampaign = 12;
 
 // How far the colours of two pixels lie apart (the sum of the channels' differences).
 int apart(std::uint32_t a, std::uint32_t b) {
@@ -248,22 +252,33 @@ TEST(HomeRoad, TheSkinListShowsNoLinesBetweenItsRows) {
     EXPECT_EQ(lines, 0) << "lines in the right margin at y" << where;
 }
 
-// The first campaign a person sees on home fades in rather than standing there at once. The
-// server's list is empty at first (the tile stays hidden); then it gets the fixture's campaigns,
-// and the return to the foreground asks for them. The road looks at the tile as fast as it can
-// until the campaign stands shown and still: among the looks while the rest of home stood as
-// before, one at least shows the page and the campaign blended, partly each.
-TEST(HomeRoad, TheFirstCampaignFadesIn) {
-    // In home's panel (50, 97): the campaign tile and the draw and collage row, which stands still.
+// The first campaign a person sees on home comes into its tile once the server's list has it. The
+// list is empty at first (the tile stays hidden); then it gets the fixture's campaigns, and the
+// return to the foreground asks for them: the tile comes to stand showing one campaign's picture
+// whole, the rest of home as before. (That it fades in rather than standing there at once is
+// judged by home's unit tests at the moment the tile comes out of hiding: the fade lasts half a
+// second, and a starved app may draw none of it while a road looks.)
+TEST(HomeRoad, TheFirstCampaignComesIntoItsTileWhole) {
+    // In home's panel (50, 97): the middle of the campaign tile (its 100 points show the picture
+    // stretched; both fixture campaigns are opaque there, a circle and a square) and the draw and
+    // collage row, which stands still.
     const snapora::roads::Region panel = steps::kHomePanel;
-    const snapora::roads::Region tile{120, 0, 100, 100}, steadyRow{0, 250, 220, 114};
-    const auto part = [](const Picture& whole, const snapora::roads::Region& r) {
-        Picture cut;
-        cut.width = r.width;
-        cut.height = r.height;
-        for (int y = r.y; y < r.y + r.height; ++y)
-            for (int x = r.x; x < r.x + r.width; ++x) cut.pixels.push_back(whole.at(x, y));
-        return cut;
+    const snapora::roads::Region tileMiddle{panel.x + 120 + 25, panel.y + 25, 50, 50}, steadyRow{panel.x, panel.y + 250, 220, 114};
+    // The fixture's campaign pictures' middles, as the tile shows them.
+    std::vector<Picture> campaigns;
+    for (const auto& entry : std::filesystem::directory_iterator(snapora::testing::binaryDir() / "deco-catalogue" / "res" / "campaign")) {
+        const auto picture = Picture::loadImageFile(entry.path() / "campaign.png");
+        if (!picture) continue;
+        Picture middle{picture->width / 2, picture->height / 2, {}};
+        for (int y = picture->height / 4; y < picture->height / 4 + middle.height; ++y)
+            for (int x = picture->width / 4; x < picture->width / 4 + middle.width; ++x) middle.pixels.push_back(picture->at(x, y));
+        campaigns.push_back(middle.scaled(tileMiddle.width, tileMiddle.height));
+    }
+    ASSERT_EQ(campaigns.size(), 2u) << "the fixture's campaign pictures";
+    const auto nearestCampaign = [&](const Picture& seen) {
+        double nearest = 255;
+        for (const auto& campaign : campaigns) nearest = std::min(nearest, seen.difference(campaign));
+        return nearest;
     };
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
@@ -271,59 +286,18 @@ TEST(HomeRoad, TheFirstCampaignFadesIn) {
     ASSERT_TRUE(steps::firstLaunchToHome(road));
     road.waitForStill(panel, 30, 1);
     road.step("home-without-campaign");
-    const Picture home = road.picture(panel);
-    const Picture behind = part(home, tile), steady = part(home, steadyRow);
+    const Picture behind = road.picture(tileMiddle), steady = road.picture(steadyRow);
+    ASSERT_GT(nearestCampaign(behind), kWholeCampaign * 3) << "the page behind the tile looks like a campaign";
 
     road.setContent("/campaign/overview",
                     snapora::testing::readFile(snapora::testing::binaryDir() / "deco-catalogue" / "campaign" / "overview.json"));
     road.key(XK_F1);
     ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, road.screen(), 5)) << "the app did not go to the background";
     road.key(XK_F1);
-    // Each new look of the tile, with the steady row as it stood at the same moment.
-    std::vector<std::pair<Picture, Picture>> looks;
-    const auto start = std::chrono::steady_clock::now();
-    auto changed = start;
-    bool shown = false;
-    while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(Road::kHangLimit)) {
-        const Picture look = road.picture(panel);
-        if (look.empty()) continue;
-        Picture now = part(look, tile);
-        if (looks.empty() || now.difference(looks.back().first) > 0) {
-            looks.emplace_back(std::move(now), part(look, steadyRow));
-            changed = std::chrono::steady_clock::now();
-        } else if (now.difference(behind) > 10 && std::chrono::steady_clock::now() - changed > std::chrono::seconds(1)) {
-            shown = true;  // the campaign stands shown and still
-            break;
-        }
-    }
+    EXPECT_TRUE(road.waitForPicture(tileMiddle, [&](const Picture& seen) { return nearestCampaign(seen) < kWholeCampaign; }))
+        << "no campaign's picture stands whole in the tile (" << nearestCampaign(road.picture(tileMiddle)) << " from the nearest)";
+    road.waitForStill(panel, 30, 1);
     road.step("home-with-campaign");
-    ASSERT_TRUE(shown) << "no campaign showed";
-    const Picture after = looks.back().first;
-    ASSERT_GT(after.difference(behind), 10);
-
-    // How far each look of the tile lies from the page towards the campaign (0 the page, 1 the
-    // campaign), fitted over every pixel, and how far it strays from such a blend.
-    int blended = 0;
-    std::string seen;
-    for (const auto& [now, row] : looks) {
-        if (row.difference(steady) > 1.5) continue;  // home did not stand as before
-        double along = 0, length = 0;
-        for (std::size_t i = 0; i < now.pixels.size(); ++i)
-            for (int shift : {0, 8, 16}) {
-                const double b = (behind.pixels[i] >> shift) & 0xFF, a = (after.pixels[i] >> shift) & 0xFF;
-                along += (((now.pixels[i] >> shift) & 0xFF) - b) * (a - b);
-                length += (a - b) * (a - b);
-            }
-        const double share = along / length;
-        double stray = 0;
-        for (std::size_t i = 0; i < now.pixels.size(); ++i)
-            for (int shift : {0, 8, 16}) {
-                const double b = (behind.pixels[i] >> shift) & 0xFF, a = (after.pixels[i] >> shift) & 0xFF;
-                stray += std::abs(((now.pixels[i] >> shift) & 0xFF) - (b + share * (a - b)));
-            }
-        stray /= 3.0 * now.pixels.size();
-        seen += " " + std::to_string(share).substr(0, 4) + "/" + std::to_string(stray).substr(0, 4);
-        if (share > 0.1 && share < 0.9 && stray < 6) ++blended;
-    }
-    EXPECT_GT(blended, 0) << "the campaign stood there at once; the looks (share/stray):" << seen;
+    EXPECT_LT(nearestCampaign(road.picture(tileMiddle)), kWholeCampaign) << "the campaign did not stay";
+    EXPECT_LT(road.picture(steadyRow).difference(steady), 1.5) << "home did not stand as before";
 }

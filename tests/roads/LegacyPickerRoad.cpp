@@ -166,9 +166,9 @@ TEST(LegacyPickerRoad, ASingleTapInTheViewerHidesAndShowsItsBars) {
     road.step("viewer-bars-hidden");
     EXPECT_TRUE(steps::untilShowsPhoto(road, steps::kViewerLandscapePhoto, photo, kSamePhoto)) << "the photo went with the bars";
 
+    // The bars fade back in: judged once they stand as they were, however long a busy app takes.
     steps::tap(road, steps::kScreenCentre);
-    EXPECT_TRUE(road.waitForChange(kLegacyViewerBottomBar, road.picture(kLegacyViewerBottomBar), 3, 5))
-        << "the second tap did not bring the bars back";
+    EXPECT_TRUE(steps::untilWithin(road, kLegacyViewerBottomBar, bottom, 2)) << "the second tap did not bring the bars back";
     road.waitForStill(steps::kWholeScreen);
     road.step("viewer-bars-back");
     EXPECT_LT(road.picture(kLegacyViewerBottomBar).difference(bottom), 2) << "the bottom bar came back otherwise";
