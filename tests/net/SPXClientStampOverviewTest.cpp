@@ -87,9 +87,12 @@ protected:
         RunLoop::main().runUntil([&] { return false; }, 0.3);  // lets the blocks land
         return outcome;
     }
-    std::shared_ptr<Outcome> requestOne(int category) {
+    // Waits for the request's report; one that reports nothing by design (`reports` false) is
+    // waited for at the server, then the main loop runs briefly to show that no block comes.
+    std::shared_ptr<Outcome> requestOne(int category, bool reports = true) {
         auto outcome = std::make_shared<Outcome>();
         bool done = false;
+        const auto before = server_->requests().size();
         SPXClient::sharedClient()->requestStampOverviewWithCategory_success_failure(
             category,
             [outcome, &done](const std::shared_ptr<SPXCamStampListV2>& list) {
@@ -101,7 +104,12 @@ protected:
                 outcome->error = error;
                 done = true;
             });
-        RunLoop::main().runUntil([&] { return done; }, snapora::testing::kHangLimit);
+        if (reports) {
+            RunLoop::main().runUntil([&] { return done; }, snapora::testing::kHangLimit);
+        } else {
+            EXPECT_TRUE(RunLoop::main().runUntil([&] { return server_->requests().size() > before; }, snapora::testing::kHangLimit));
+            RunLoop::main().runUntil([&] { return done; }, 0.3);
+        }
         return outcome;
     }
 
@@ -211,7 +219,7 @@ TEST_F(StampOverviewRequestTest, A304ForAChangedKeyWithoutArchiveReportsNothingA
     std::filesystem::remove(archive(1));
     UserDefaults::standardUserDefaults().setObject(platform::foundation::Value("other-key"), "QBLastAccessStampParam_others");
     const auto kept = storedETag(1);
-    auto outcome = requestOne(1);
+    auto outcome = requestOne(1, false);
     EXPECT_EQ(outcome->successCalls, 0);
     EXPECT_FALSE(outcome->error);
     EXPECT_EQ(server_->requests().back().status, 304);
