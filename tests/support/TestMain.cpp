@@ -25,6 +25,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/net/HTTPCookieStorage.h"
 #include "platform/net/ServerConfiguration.h"
+#include "platform/system/Pasteboard.h"
 #include "stats/TalloUtil.h"
 
 extern char** environ;
@@ -48,9 +49,9 @@ std::map<std::string, std::string> environmentNow() {
 // After each test: variables a test set, changed or removed get their starting values back, and
 // the caches read from them (the resources folder, the configuration file) are read again by
 // the next test. The home and the keychain file are emptied, with what is kept in memory from
-// them (user defaults, settings, the tracker's stored ids, cookies), so every test starts as
-// on a fresh install, as it does in a process of its own. A device profile a test put in
-// force is dropped as well, with what the utility remembered of it.
+// them (user defaults, settings, the tracker's stored ids, cookies, named pasteboards), so every
+// test starts as on a fresh install, as it does in a process of its own. A device profile a test
+// put in force is dropped as well, with what the utility remembered of it.
 class ProcessStateRestorer : public ::testing::EmptyTestEventListener {
 public:
     // `root` is the process's temporary folder, `home` the home inside it.
@@ -86,6 +87,8 @@ public:
         SPXSettings::resetForTesting();
         TalloUtil::resetForTesting();
         platform::net::HTTPCookieStorage::resetForTesting();
+        // Pasteboards a test named (their stored copies were in the home just emptied).
+        platform::system::Pasteboard::resetForTesting();
         // The disk cache's scopes are folders of the home just emptied: a scope a test registered
         // is registered again, its folders made, by the next test that uses it.
         TQDiskCache::resetForTesting();

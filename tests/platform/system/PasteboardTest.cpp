@@ -115,3 +115,17 @@ TEST_F(PasteboardTest, PersistentPasteboardsOutliveTheProcessAndOthersDoNot) {
     EXPECT_FALSE(std::filesystem::exists(platform::foundation::Sandbox::current().home() +
                                          "/Library/Pasteboards/kept%2Fwith%20slash.plist"));
 }
+
+// Without the fixture's reset: the test main forgets a named pasteboard between tests, as a
+// process of its own would start without it (a suite's tests share one process). The two run in
+// this order in one process.
+TEST(PasteboardBetweenTests, AFirstTestLeavesANamedPasteboardBehind) {
+    auto board = Pasteboard::pasteboardWithName_create("left.behind", true);
+    ASSERT_TRUE(board);
+    board->setString("from the first test");
+    EXPECT_EQ(Pasteboard::pasteboardWithName_create("left.behind", false), board);
+}
+
+TEST(PasteboardBetweenTests, TheNextTestDoesNotFindIt) {
+    EXPECT_FALSE(Pasteboard::pasteboardWithName_create("left.behind", false)) << "a named pasteboard outlived its test";
+}
