@@ -6,7 +6,10 @@
 // The web context (ephemeral: no profile, no disk cache) is made when the first view opens and
 // dropped with the last one, so the web processes and the network process end with the last view.
 // The web processes inherit XDG_CACHE_HOME and MESA_SHADER_CACHE_DIR pointing into the sandbox's
-// Library/Caches, so nothing they write lands outside the sandbox.
+// Library/Caches, so nothing they write lands outside the sandbox, and NO_AT_BRIDGE. These
+// variables are the process's for its whole life: they are set when the engine starts, checked
+// again before every view opens, and written only when one differs (a change of the environment
+// races with the threads that read it), never removed.
 // At exit the thread's loop is stopped and joined; the web processes end with their connection.
 // WebKit's libraries are opened with the engine (WebKitLibraries), not linked.
 // Tests: tests/platform/web/WebViewTest.cpp
@@ -14,6 +17,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 typedef struct _WebKitWebContext WebKitWebContext;
 
@@ -31,9 +36,11 @@ public:
     // True on the WebKit thread.
     bool isCurrent() const;
 
-    // Points the web processes' cache folders into the current sandbox. Main thread, before
-    // a view opens.
+    // Points the web processes' cache folders into the current sandbox and sets the engine's
+    // other variables, each only where its value differs. Main thread, before a view opens.
     void prepareEnvironment();
+    // The variables prepareEnvironment() sets, kept for the process's whole life.
+    static const std::vector<std::string>& environmentVariables();
 
     // ---- WebKit thread only ----
     // The shared context, made on the first acquire; the last release drops it.

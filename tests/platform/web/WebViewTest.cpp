@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -639,4 +640,26 @@ TEST(WebViewSandboxTest, NothingIsWrittenOutsideTheSandbox) {
     EXPECT_TRUE(written.empty()) << written.front();
     EXPECT_TRUE(std::filesystem::exists(snapora::testing::testHome() / "Library" / "Caches"));
     std::filesystem::remove_all(outside);
+}
+
+// The engine's variables are checked before every view: one removed after the engine started (a
+// test's environment restored, a caller's change) is set again, and one already right is left
+// as it is, so the environment other threads read is not written for nothing.
+TEST(WebEngineEnvironmentTest, VariablesAreSetAgainWhenGoneAndLeftAloneWhenRight) {
+    auto& engine = WebEngine::shared();
+    const std::string folder = (snapora::testing::testHome() / "Library" / "Caches" / "WebKit").string();
+    const std::map<std::string, std::string> expected = {
+        {"NO_AT_BRIDGE", "1"}, {"XDG_CACHE_HOME", folder}, {"MESA_SHADER_CACHE_DIR", folder}};
+    ASSERT_EQ(WebEngine::environmentVariables().size(), expected.size());
+    for (const auto& name : WebEngine::environmentVariables()) unsetenv(name.c_str());
+    engine.prepareEnvironment();
+    std::map<std::string, const char*> entries;
+    for (const auto& [name, value] : expected) {
+        entries[name] = std::getenv(name.c_str());
+        ASSERT_NE(entries[name], nullptr) << name;
+        EXPECT_EQ(entries[name], value) << name;
+    }
+    engine.prepareEnvironment();
+    for (const auto& [name, entry] : entries) EXPECT_EQ(std::getenv(name.c_str()), entry) << name << " was written again";
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
