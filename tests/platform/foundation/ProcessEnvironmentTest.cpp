@@ -76,7 +76,10 @@ TEST(ProcessEnvironmentTest, AnArrayAReaderHoldsStaysWholeThroughChanges) {
     for (int i = 0; i < 300; ++i) {
         ASSERT_EQ(setenv(("SNAPORA_ENV_GROWN_" + std::to_string(i)).c_str(), "x", 1), 0);
     }
-    EXPECT_EQ(entriesOf(held), before);
-    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(before[i], texts[i]);
+    const std::vector<char*> after = entriesOf(held);
+    ASSERT_EQ(after.size(), before.size());
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) changed += after[i] != before[i] || texts[i] != before[i];
+    EXPECT_EQ(changed, 0u) << "entries of the held array changed";
     for (int i = 0; i < 300; ++i) unsetenv(("SNAPORA_ENV_GROWN_" + std::to_string(i)).c_str());
 }
