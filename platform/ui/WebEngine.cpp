@@ -127,6 +127,25 @@ WebKitWebContext* WebEngine::acquireWebContext() {
     return impl_->webContext;
 }
 
+WebKitCookieManager* WebEngine::beginCookieOperation() {
+    return webkit_web_context_get_cookie_manager(acquireWebContext());
+}
+
+void WebEngine::releaseWebContextLater() {
+    // An idle source of the thread's own context: it runs in a later dispatch, never at once
+    // (g_main_context_invoke would call it here, from the owner thread).
+    GSource* source = g_idle_source_new();
+    g_source_set_callback(
+        source,
+        [](gpointer) -> gboolean {
+            WebEngine::shared().releaseWebContext();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr, nullptr);
+    g_source_attach(source, impl_->context);
+    g_source_unref(source);
+}
+
 void WebEngine::releaseWebContext() {
     if (contextUsers_ == 0) return;
     if (--contextUsers_ > 0) return;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -662,4 +663,33 @@ TEST(WebEngineEnvironmentTest, VariablesAreSetAgainWhenGoneAndLeftAloneWhenRight
     engine.prepareEnvironment();
     for (const auto& [name, entry] : entries) EXPECT_EQ(std::getenv(name.c_str()), entry) << name << " was written again";
     EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+// WebKit's cookie manager does not keep its website data manager: a cookie read or add still
+// under way when the last view let the context go reached the freed data manager as it ended
+// (a crash on the WebKit thread, or a freed block written). An operation keeps the context, and
+// lets it go only after its callback's dispatch, when WebKit has dropped what it held for it.
+TEST(WebEngineContextTest, ACookieOperationKeepsTheContextUntilItsCallbackIsOver) {
+    auto& engine = WebEngine::shared();
+    std::promise<std::vector<int>> seen;
+    engine.invoke([&] {
+        engine.acquireWebContext();  // a view opens
+        const bool manager = engine.beginCookieOperation() != nullptr;
+        engine.releaseWebContext();  // the view closes while the operation runs
+        const int whileRunning = engine.contextUserCount();
+        engine.endCookieOperation();  // the operation's callback
+        seen.set_value({manager ? 1 : 0, whileRunning, engine.contextUserCount()});
+    });
+    auto future = seen.get_future();
+    ASSERT_EQ(future.wait_for(snapora::testing::kHangTime), std::future_status::ready);
+    // A cookie manager; the context kept while the operation runs and through its callback.
+    EXPECT_EQ(future.get(), (std::vector<int>{1, 1, 1}));
+    // Let go afterwards, and the web processes go with it.
+    const auto users = [&engine] {
+        std::promise<int> count;
+        engine.invoke([&] { count.set_value(engine.contextUserCount()); });
+        return count.get_future().get();
+    };
+    EXPECT_TRUE(poll([&] { return users() == 0; }, snapora::testing::kHangLimit));
+    EXPECT_TRUE(poll([] { return webProcesses().empty(); }, snapora::testing::kHangLimit));
 }
