@@ -25,7 +25,6 @@ struct WebEngine::Impl {
     std::thread thread;
     std::thread::id threadId;
     WebKitWebContext* webContext = nullptr;
-    std::string cacheHome;
 };
 
 namespace {
@@ -47,8 +46,6 @@ WebEngine::WebEngine() : impl_(std::make_unique<Impl>()) {
         foundation::log("WebEngine: WebKit cannot be opened, so no web page can show");
         std::abort();
     }
-    // No accessibility bus is wanted in a headless process.
-    setenv("NO_AT_BRIDGE", "1", 0);
     prepareEnvironment();
     impl_->context = g_main_context_new();
     impl_->loop = g_main_loop_new(impl_->context, FALSE);
@@ -90,17 +87,33 @@ void WebEngine::invoke(std::function<void()> task) {
 
 bool WebEngine::isCurrent() const { return std::this_thread::get_id() == impl_->threadId; }
 
+const std::vector<std::string>& WebEngine::environmentVariables() {
+    static const std::vector<std::string> names = {"NO_AT_BRIDGE", "XDG_CACHE_HOME", "MESA_SHADER_CACHE_DIR"};
+    return names;
+}
+
+namespace {
+
+// Writes the variable only when its value differs: another thread may be reading the environment.
+void setIfDifferent(const char* name, const std::string& value) {
+    const char* now = std::getenv(name);
+    if (now && value == now) return;
+    setenv(name, value.c_str(), 1);
+}
+
+}  // namespace
+
 void WebEngine::prepareEnvironment() {
+    // No accessibility bus is wanted in a headless process; a value given to the process stays.
+    if (!std::getenv("NO_AT_BRIDGE")) setenv("NO_AT_BRIDGE", "1", 0);
     const std::string caches = foundation::Sandbox::current().caches();
     if (caches.empty()) return;
     // Made again each time: the sandbox's caches may be emptied while the app runs.
     const auto folder = std::filesystem::path(caches) / "WebKit";
     (void)foundation::FileManager::defaultManager().createDirectoryAtPath(folder.string(), true);
-    if (caches == impl_->cacheHome) return;
-    setenv("XDG_CACHE_HOME", folder.c_str(), 1);
+    setIfDifferent("XDG_CACHE_HOME", folder.string());
     // Mesa keeps its shader cache in a "mesa_shader_cache" folder of its own inside.
-    setenv("MESA_SHADER_CACHE_DIR", folder.c_str(), 1);
-    impl_->cacheHome = caches;
+    setIfDifferent("MESA_SHADER_CACHE_DIR", folder.string());
 }
 
 WebKitWebContext* WebEngine::acquireWebContext() {
@@ -112,6 +125,25 @@ WebKitWebContext* WebEngine::acquireWebContext() {
     }
     ++contextUsers_;
     return impl_->webContext;
+}
+
+WebKitCookieManager* WebEngine::beginCookieOperation() {
+    return webkit_web_context_get_cookie_manager(acquireWebContext());
+}
+
+void WebEngine::releaseWebContextLater() {
+    // An idle source of the thread's own context: it runs in a later dispatch, never at once
+    // (g_main_context_invoke would call it here, from the owner thread).
+    GSource* source = g_idle_source_new();
+    g_source_set_callback(
+        source,
+        [](gpointer) -> gboolean {
+            WebEngine::shared().releaseWebContext();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr, nullptr);
+    g_source_attach(source, impl_->context);
+    g_source_unref(source);
 }
 
 void WebEngine::releaseWebContext() {

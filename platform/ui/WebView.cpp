@@ -832,9 +832,11 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
             soup_cookie_set_secure(cookie, record.secure);
             soup_cookie_set_http_only(cookie, record.httpOnly);
             ++pending->count;
+            // The context stays until the operation is over (see WebEngine::beginCookieOperation).
             webkit_cookie_manager_add_cookie(
-                cookieManager, cookie, nullptr,
+                WebEngine::shared().beginCookieOperation(), cookie, nullptr,
                 [](GObject* source, GAsyncResult* result, gpointer data) {
+                    WebEngine::shared().endCookieOperation();
                     GError* error = nullptr;
                     if (!webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, &error) && error) {
                         foundation::log(std::string("WebView: a cookie was not taken: ") + error->message);
@@ -861,8 +863,9 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
         const std::string uri = current;
         if (uri.rfind("http", 0) != 0) return;
         webkit_cookie_manager_get_cookies(
-            cookieManager, uri.c_str(), nullptr,
+            WebEngine::shared().beginCookieOperation(), uri.c_str(), nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
+                WebEngine::shared().endCookieOperation();
                 std::unique_ptr<std::pair<std::shared_ptr<Engine>, std::string>> holder(
                     static_cast<std::pair<std::shared_ptr<Engine>, std::string>*>(data));
                 GList* list = webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);

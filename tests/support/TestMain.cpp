@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,7 @@
 #include "platform/net/HTTPCookieStorage.h"
 #include "platform/net/ServerConfiguration.h"
 #include "platform/system/Pasteboard.h"
+#include "platform/ui/WebEngine.h"
 #include "stats/TalloUtil.h"
 
 extern char** environ;
@@ -33,6 +38,106 @@ extern char** environ;
 #if defined(SNAPORA_SANITIZED)
 #include <sanitizer/lsan_interface.h>
 #endif
+
+// The environment of a test process, changed while other threads read it. Tests set and remove
+// variables while queue, network and web engine threads run, and those threads read the
+// environment (getenv, curl's proxy settings, a web process started with a copy of it). glibc's
+// setenv reallocates the array of entries when it adds a name, freeing the one a reader may be
+// walking, and its unsetenv moves the entries of that array under the reader. The test processes
+// use these two in its place: a new name goes into free room at the array's end behind its
+// terminator, a removal or a full array makes a new array that is put in force with one pointer
+// store, and neither an array nor an entry is ever freed (both stay reachable, for the leak
+// checker). A reader so sees the environment before a change or after it, never freed memory.
+namespace {
+
+struct EnvironmentStore {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<char*[]>> arrays;  // every array made, the one in force last
+    std::size_t capacity = 0;                       // entries the array in force has room for
+    std::vector<std::unique_ptr<char[]>> entries;
+};
+
+EnvironmentStore& environmentStore() {
+    static auto* store = new EnvironmentStore;  // never destroyed: detached threads may still call
+    return *store;
+}
+
+bool validVariableName(const char* name) { return name && *name && !std::strchr(name, '='); }
+
+std::size_t environmentCount() {
+    std::size_t count = 0;
+    while (environ && environ[count]) ++count;
+    return count;
+}
+
+// The index of name's entry in the array in force, or its count when it has none.
+std::size_t environmentIndex(const char* name, std::size_t count) {
+    const std::size_t length = std::strlen(name);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (std::strncmp(environ[i], name, length) == 0 && environ[i][length] == '=') return i;
+    }
+    return count;
+}
+
+// A copy of the array in force without the entry at `skip` (none when out of range), with room
+// for `room` entries in all and a terminator, put in force.
+void replaceEnvironmentArray(EnvironmentStore& store, std::size_t count, std::size_t skip, std::size_t room) {
+    auto array = std::make_unique<char*[]>(room + 1);  // zeroed: every free place is a terminator
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i != skip) array[kept++] = environ[i];
+    }
+    __atomic_store_n(&environ, array.get(), __ATOMIC_RELEASE);
+    store.arrays.push_back(std::move(array));
+    store.capacity = room;
+}
+
+}  // namespace
+
+extern "C" int setenv(const char* name, const char* value, int replace) noexcept {
+    if (!validVariableName(name)) {
+        errno = EINVAL;
+        return -1;
+    }
+    auto& store = environmentStore();
+    std::lock_guard lock(store.mutex);
+    const std::size_t count = environmentCount();
+    const std::size_t index = environmentIndex(name, count);
+    if (index < count && !replace) return 0;
+    const std::size_t nameLength = std::strlen(name), valueLength = std::strlen(value);
+    auto entry = std::make_unique<char[]>(nameLength + valueLength + 2);
+    std::memcpy(entry.get(), name, nameLength);
+    entry[nameLength] = '=';
+    std::memcpy(entry.get() + nameLength + 1, value, valueLength + 1);
+    char* const made = entry.get();
+    store.entries.push_back(std::move(entry));
+    if (index < count) {
+        // In place: a reader finds the old entry or the new one, both kept.
+        __atomic_store_n(&environ[index], made, __ATOMIC_RELEASE);
+        return 0;
+    }
+    const bool ours = !store.arrays.empty() && store.arrays.back().get() == environ;
+    if (!ours || count + 1 > store.capacity) replaceEnvironmentArray(store, count, count, std::max<std::size_t>(64, 2 * (count + 1)));
+    // The place after the new entry is a terminator already; a reader sees the old end or the new entry.
+    __atomic_store_n(&environ[count], made, __ATOMIC_RELEASE);
+    return 0;
+}
+
+extern "C" int unsetenv(const char* name) noexcept {
+    if (!validVariableName(name)) {
+        errno = EINVAL;
+        return -1;
+    }
+    auto& store = environmentStore();
+    std::lock_guard lock(store.mutex);
+    std::size_t count = environmentCount();
+    // Every entry of the name goes (an environment given to the process may hold one twice).
+    for (std::size_t index = environmentIndex(name, count); index < count; index = environmentIndex(name, count)) {
+        replaceEnvironmentArray(store, count, index, std::max(store.capacity, count));
+        --count;
+    }
+    return 0;
+}
 
 namespace {
 
@@ -59,12 +164,19 @@ public:
         : start_(environmentNow()), root_(std::move(root)), home_(std::move(home)) {}
 
     void OnTestEnd(const ::testing::TestInfo&) override {
-        const auto now = environmentNow();
-        if (now != start_) {
+        // The web engine's variables are the process's, not the test's: they stay as the engine
+        // set them, for the web processes of the tests after this one.
+        auto now = environmentNow();
+        auto start = start_;
+        for (const auto& name : platform::ui::WebEngine::environmentVariables()) {
+            now.erase(name);
+            start.erase(name);
+        }
+        if (now != start) {
             for (const auto& [name, value] : now) {
-                if (!start_.count(name)) unsetenv(name.c_str());
+                if (!start.count(name)) unsetenv(name.c_str());
             }
-            for (const auto& [name, value] : start_) {
+            for (const auto& [name, value] : start) {
                 const auto found = now.find(name);
                 if (found == now.end() || found->second != value) setenv(name.c_str(), value.c_str(), 1);
             }

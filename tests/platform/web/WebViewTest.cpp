@@ -13,7 +13,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -639,4 +641,55 @@ TEST(WebViewSandboxTest, NothingIsWrittenOutsideTheSandbox) {
     EXPECT_TRUE(written.empty()) << written.front();
     EXPECT_TRUE(std::filesystem::exists(snapora::testing::testHome() / "Library" / "Caches"));
     std::filesystem::remove_all(outside);
+}
+
+// The engine's variables are checked before every view: one removed after the engine started (a
+// test's environment restored, a caller's change) is set again, and one already right is left
+// as it is, so the environment other threads read is not written for nothing.
+TEST(WebEngineEnvironmentTest, VariablesAreSetAgainWhenGoneAndLeftAloneWhenRight) {
+    auto& engine = WebEngine::shared();
+    const std::string folder = (snapora::testing::testHome() / "Library" / "Caches" / "WebKit").string();
+    const std::map<std::string, std::string> expected = {
+        {"NO_AT_BRIDGE", "1"}, {"XDG_CACHE_HOME", folder}, {"MESA_SHADER_CACHE_DIR", folder}};
+    ASSERT_EQ(WebEngine::environmentVariables().size(), expected.size());
+    for (const auto& name : WebEngine::environmentVariables()) unsetenv(name.c_str());
+    engine.prepareEnvironment();
+    std::map<std::string, const char*> entries;
+    for (const auto& [name, value] : expected) {
+        entries[name] = std::getenv(name.c_str());
+        ASSERT_NE(entries[name], nullptr) << name;
+        EXPECT_EQ(entries[name], value) << name;
+    }
+    engine.prepareEnvironment();
+    for (const auto& [name, entry] : entries) EXPECT_EQ(std::getenv(name.c_str()), entry) << name << " was written again";
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+// WebKit's cookie manager does not keep its website data manager: a cookie read or add still
+// under way when the last view let the context go reached the freed data manager as it ended
+// (a crash on the WebKit thread, or a freed block written). An operation keeps the context, and
+// lets it go only after its callback's dispatch, when WebKit has dropped what it held for it.
+TEST(WebEngineContextTest, ACookieOperationKeepsTheContextUntilItsCallbackIsOver) {
+    auto& engine = WebEngine::shared();
+    std::promise<std::vector<int>> seen;
+    engine.invoke([&] {
+        engine.acquireWebContext();  // a view opens
+        const bool manager = engine.beginCookieOperation() != nullptr;
+        engine.releaseWebContext();  // the view closes while the operation runs
+        const int whileRunning = engine.contextUserCount();
+        engine.endCookieOperation();  // the operation's callback
+        seen.set_value({manager ? 1 : 0, whileRunning, engine.contextUserCount()});
+    });
+    auto future = seen.get_future();
+    ASSERT_EQ(future.wait_for(snapora::testing::kHangTime), std::future_status::ready);
+    // A cookie manager; the context kept while the operation runs and through its callback.
+    EXPECT_EQ(future.get(), (std::vector<int>{1, 1, 1}));
+    // Let go afterwards, and the web processes go with it.
+    const auto users = [&engine] {
+        std::promise<int> count;
+        engine.invoke([&] { count.set_value(engine.contextUserCount()); });
+        return count.get_future().get();
+    };
+    EXPECT_TRUE(poll([&] { return users() == 0; }, snapora::testing::kHangLimit));
+    EXPECT_TRUE(poll([] { return webProcesses().empty(); }, snapora::testing::kHangLimit));
 }
