@@ -460,7 +460,7 @@ TEST_F(SPXImageEditViewControllerTest, ARefusedSaveAndNextAgainGiveOnePhoto) {
     open();
     rotate();
     editor->handleNext();
-    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return alertsOnScreen() > 0; }, 10));
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return alertsOnScreen() > 0; }, snapora::testing::kHangLimit));
     run(1.0);
     EXPECT_EQ(kept(), 1u) << "the refused photo was not kept";
     SPXCustomAlertView::hideAllCustomAlertView();
