@@ -1509,8 +1509,20 @@ TEST_F(SPXCameraViewControllerTest, APickedLibraryPhotoGoesAsItsMediaRecordUnles
         }
     };
     auto picker = std::make_shared<PickOwner>();
-    openCamera();
+    // In a window: the thin photo's only sign is its alert there.
+    ASSERT_NO_FATAL_FAILURE(openCameraInWindow());
     camera->setDelegate(picker);
+    // The texts of the application's alerts on the window.
+    auto alertTexts = [&] {
+        std::vector<std::string> texts;
+        std::function<void(const platform::ui::View&)> collect = [&](const platform::ui::View& view) {
+            if (auto label = dynamic_cast<const platform::ui::Label*>(&view)) texts.push_back(label->text());
+            for (const auto& sub : view.subviews()) collect(*sub);
+        };
+        for (const auto& sub : window->subviews())
+            if (std::dynamic_pointer_cast<SPXCustomAlertView>(sub)) collect(*sub);
+        return texts;
+    };
     const struct {
         std::optional<std::string> url;
         const char* handed;
@@ -1527,10 +1539,17 @@ TEST_F(SPXCameraViewControllerTest, APickedLibraryPhotoGoesAsItsMediaRecordUnles
         info.originalImage = platform::graphics::Image::imageWithCGImage(Bitmap::createFilled(640, 480, 0xFF808080));
         info.referenceURL = c.url;
         camera->imagePickerController_didFinishPickingMediaWithInfo(nullptr, info);
-        RunLoop::main().runUntil([&] { return !picker->handed.empty(); }, snapora::testing::kHangLimit);
-        RunLoop::main().runFor(0.2);
+        // Handed over, or refused with the size alert: either ends the pick.
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !picker->handed.empty() || camera->isCoveredByAlert(); },
+                                             snapora::testing::kHangLimit));
+        RunLoop::main().runFor(0.2);  // nothing else follows
         EXPECT_EQ(picker->handed, c.handed ? std::vector<std::string>{c.handed} : std::vector<std::string>{});
+        const auto texts = alertTexts();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), SPXLocalizedString("Less than 200px in width or height")),
+                  c.handed ? 0 : 1);
+        SPXCustomAlertView::hideAllCustomAlertView();
     }
+    window->setRootViewController(nullptr);
 }
 
 // The zoom slider sits just above the bottom bar and the exposure slider along the preview's

@@ -291,10 +291,12 @@ protected:
                    Application::sharedApplication().openedURLs().size() > openedBefore;
         };
         editor->handleNext();
-        platform::dispatch::RunLoop::main().runUntil(
+        // The saved look, the pause and the hand-over, or the road's end otherwise. The fixture's
+        // clock is moved on in steps while waiting: an idle wait on the main loop alone has been
+        // seen to sit out the whole hang limit in the middle of a save.
+        snapora::testing::pollUntil(
             [&] { return handedOver() || !Application::sharedApplication().isIgnoringInteractionEvents(); },
-            snapora::testing::kHangLimit);
-        // The saved look, the pause and the hand-over.
+            [&] { run(0.25); });
         snapora::testing::pollUntil(handedOver, [&] { run(0.25); });
         run(1.0);
     }
@@ -460,7 +462,7 @@ TEST_F(SPXImageEditViewControllerTest, ARefusedSaveAndNextAgainGiveOnePhoto) {
     open();
     rotate();
     editor->handleNext();
-    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return alertsOnScreen() > 0; }, 10));
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return alertsOnScreen() > 0; }, snapora::testing::kHangLimit));
     run(1.0);
     EXPECT_EQ(kept(), 1u) << "the refused photo was not kept";
     SPXCustomAlertView::hideAllCustomAlertView();

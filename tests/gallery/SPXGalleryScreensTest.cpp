@@ -3,6 +3,7 @@
 // under a pressed thumbnail, access refused or undecided, the albums rows and the preheat band.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 #include "platform/dispatch/RunLoop.h"
@@ -487,20 +488,28 @@ TEST_F(SPXGalleryScreensTest, ViewerDeletionsEndWithTheListEqualToTheLibrary) {
     launch(config());
     ASSERT_TRUE(waitForGrid(9));
     const auto options = SPXAsset::defaultFetchOptions();
-    // Deletes the shown photo through the trash button and runs until the library's change has
-    // reached the viewer's list; answers the library's photos and the list's, both sorted.
+    // The library's question is answered by the policy in force; each one asked is counted.
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    PhotoLibrary::setDeletionConfirmationHandler([asked](std::size_t, auto answer) {
+        ++*asked;
+        answer(PhotoLibrary::deletionConfirmation());
+    });
+    // Deletes the shown photo through the trash button and runs until the deletion has ended
+    // (asked, and the viewer takes touches again: its answer has been handled, a confirmed
+    // photo is off the list); answers the library's photos and the list's, both sorted.
     auto trash = [&] {
         auto viewer = topViewer();
         auto source = std::dynamic_pointer_cast<SPXGalleryPhotoViewAssetsDataSource>(viewer->dataSource());
         const auto list = source->dataController();
-        const auto before = list->numberOfAssets();
+        const int askedBefore = asked->load();
         EventInjector::tap(centerOf(viewer->menuBar()->trashButton()), window);
-        platform::dispatch::RunLoop::main().runUntil(
+        EXPECT_TRUE(platform::dispatch::RunLoop::main().runUntil(
             [&] {
-                run(0.2);
-                return list->numberOfAssets() != before;
+                return asked->load() > askedBefore &&
+                       !platform::ui::Application::sharedApplication().isIgnoringInteractionEvents();
             },
-            snapora::testing::kHangLimit);
+            snapora::testing::kHangLimit))
+            << "the deletion did not end";
         run(1);  // the change report, which must remove nothing more
         auto album = list->assetCollection()->originalAssetCollection();
         auto library = album && !list->isMoments()
@@ -553,6 +562,7 @@ TEST_F(SPXGalleryScreensTest, ViewerDeletionsEndWithTheListEqualToTheLibrary) {
         run(0.5);
     }
     PhotoLibrary::setDeletionConfirmation(DeletionConfirmation::Confirm);
+    PhotoLibrary::setDeletionConfirmationHandler(nullptr);
 }
 
 // The viewer keeps its position after a deletion; when that was the last photo no page is left
