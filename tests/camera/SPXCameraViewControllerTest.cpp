@@ -212,6 +212,17 @@ protected:
         window->setRootViewController(camera);
         waitForLiveChain();
     }
+    // The texts of the application's alerts on the window.
+    std::vector<std::string> alertTexts() const {
+        std::vector<std::string> texts;
+        std::function<void(const platform::ui::View&)> collect = [&](const platform::ui::View& view) {
+            if (auto label = dynamic_cast<const platform::ui::Label*>(&view)) texts.push_back(label->text());
+            for (const auto& sub : view.subviews()) collect(*sub);
+        };
+        for (const auto& sub : window->subviews())
+            if (std::dynamic_pointer_cast<SPXCustomAlertView>(sub)) collect(*sub);
+        return texts;
+    }
     // Takes one shot and waits for the hand-over.
     void shootAndWait(std::size_t images) {
         ASSERT_TRUE(RunLoop::main().runUntil([&] { return owner->images.size() >= images && !camera->isTakingPicture(); }, snapora::testing::kHangLimit));
@@ -1512,17 +1523,6 @@ TEST_F(SPXCameraViewControllerTest, APickedLibraryPhotoGoesAsItsMediaRecordUnles
     // In a window: the thin photo's only sign is its alert there.
     ASSERT_NO_FATAL_FAILURE(openCameraInWindow());
     camera->setDelegate(picker);
-    // The texts of the application's alerts on the window.
-    auto alertTexts = [&] {
-        std::vector<std::string> texts;
-        std::function<void(const platform::ui::View&)> collect = [&](const platform::ui::View& view) {
-            if (auto label = dynamic_cast<const platform::ui::Label*>(&view)) texts.push_back(label->text());
-            for (const auto& sub : view.subviews()) collect(*sub);
-        };
-        for (const auto& sub : window->subviews())
-            if (std::dynamic_pointer_cast<SPXCustomAlertView>(sub)) collect(*sub);
-        return texts;
-    };
     const struct {
         std::optional<std::string> url;
         const char* handed;
@@ -1833,13 +1833,7 @@ TEST_F(SPXCameraViewControllerTest, TheFailedShotsAlertSaysWhyAndWhetherThePhoto
         ASSERT_NO_FATAL_FAILURE(shootAndWait(++shots));
         ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
         ASSERT_TRUE(RunLoop::main().runUntil([&] { return camera->isCoveredByAlert(); }, snapora::testing::kHangLimit)) << "the lost shot was not told";
-        std::vector<std::string> texts;
-        std::function<void(const platform::ui::View&)> collect = [&](const platform::ui::View& view) {
-            if (auto label = dynamic_cast<const platform::ui::Label*>(&view)) texts.push_back(label->text());
-            for (const auto& sub : view.subviews()) collect(*sub);
-        };
-        for (const auto& sub : window->subviews())
-            if (std::dynamic_pointer_cast<SPXCustomAlertView>(sub)) collect(*sub);
+        const auto texts = alertTexts();
         EXPECT_NE(std::find(texts.begin(), texts.end(), row.message), texts.end())
             << "shown: " << (texts.empty() ? std::string("nothing") : texts.front());
         SPXCustomAlertView::hideAllCustomAlertView();

@@ -57,6 +57,14 @@ public:
         log->clear();
         return lines;
     }
+    // A fresh set-up, made ready for a change by `before` (none: the root alone), the log empty.
+    void afresh(const std::function<void(ScreenChangeTouchTest&, NavigationController&)>& before) {
+        TearDown();
+        SetUp();
+        if (before) before(*this, *navigation);
+        run(0);
+        take();
+    }
 
     Log log = std::make_shared<std::vector<std::string>>();
     std::shared_ptr<LogScreen> root;
@@ -90,11 +98,7 @@ using namespace screen_change_touch_test;
 TEST_F(ScreenChangeTouchTest, TheSecondClickOfADoubleClickReachesNoScreenWhileAChangeRuns) {
     for (const auto& change : allChanges()) {
         SCOPED_TRACE(change.name);
-        TearDown();
-        SetUp();
-        if (change.before) change.before(*this, *navigation);
-        run(0);
-        take();
+        afresh(change.before);
 
         change.change(*this, *navigation, true);
         EventInjector::wait(kSecondClick);
@@ -108,11 +112,7 @@ TEST_F(ScreenChangeTouchTest, TheSecondClickOfADoubleClickReachesNoScreenWhileAC
         EXPECT_EQ(take(), (Lines{shown + " began 1", shown + " ended 1"}));
 
         // A change without animation has nothing to wait for on the phone either.
-        TearDown();
-        SetUp();
-        if (change.before) change.before(*this, *navigation);
-        run(0);
-        take();
+        afresh(change.before);
         change.change(*this, *navigation, false);
         EventInjector::wait(kSecondClick);
         EventInjector::tap(kSpot);
@@ -183,11 +183,7 @@ TEST_F(ScreenChangeTouchTest, ATapAfterTheChangesTimeReachesNoScreenUntilItsEndH
     using platform::ui::ScreenChange;
     for (const auto& change : allChanges()) {
         SCOPED_TRACE(change.name);
-        TearDown();
-        SetUp();
-        if (change.before) change.before(*this, *navigation);
-        run(0);
-        take();
+        afresh(change.before);
 
         change.change(*this, *navigation, true);
         clock->advance(ViewController::kTransitionDuration + 1);
