@@ -1,3 +1,19 @@
+// platform::net::HTTPRequestOperation: one request of the block-style JSON HTTP client
+// (HTTPClient): the request, and once answered the response, the body and the outcome, with a
+// success block and a failure block of which exactly one runs, once, on the completion queue
+// (the main queue unless set), unless the operation was cancelled first.
+//
+// How an answer is judged (the JSON response decoder):
+// - a transport failure, time-out or refused connection: failure with the connection's error;
+// - a status outside 200-299 (304 included): failure with kURLErrorBadServerResponse, the
+//   status under "HTTPStatusCode" and the body still readable through responseData(); the
+//   failure block reads response() for the status;
+// - 2xx with an empty body: success with nothing;
+// - 2xx with a body that is not JSON (a cut-off body, an HTML page): failure with the JSON
+//   reader's error (kCocoaErrorDomain 3840);
+// - 2xx with JSON: success with the decoded value (an object or an array).
+// Operations run concurrently on the network thread; start() returns at once. Thread-safe.
+// Tests: tests/net/SPXClientTest.cpp (through the content client's block-style requests)
 #pragma once
 
 #include <atomic>
@@ -20,22 +36,6 @@ namespace platform::net {
 
 class URLConnection;
 
-// platform::net::HTTPRequestOperation: one request of the block-style JSON HTTP client
-// (HTTPClient): the request, and once answered the response, the body and the outcome, with a
-// success block and a failure block of which exactly one runs, once, on the completion queue
-// (the main queue unless set), unless the operation was cancelled first.
-//
-// How an answer is judged (the JSON response decoder):
-// - a transport failure, time-out or refused connection: failure with the connection's error;
-// - a status outside 200-299 (304 included): failure with kURLErrorBadServerResponse, the
-//   status under "HTTPStatusCode" and the body still readable through responseData(); the
-//   failure block reads response() for the status;
-// - 2xx with an empty body: success with nothing;
-// - 2xx with a body that is not JSON (a cut-off body, an HTML page): failure with the JSON
-//   reader's error (kCocoaErrorDomain 3840);
-// - 2xx with JSON: success with the decoded value (an object or an array).
-// Operations run concurrently on the network thread; start() returns at once. Thread-safe.
-// Tests: tests/net/SPXClientTest.cpp (through the content client's block-style requests)
 class HTTPRequestOperation : public platform::foundation::Object {
 public:
     using Success = std::function<void(HTTPRequestOperation& operation,
