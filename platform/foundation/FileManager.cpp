@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "platform/foundation/AppFolder.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Log.h"
@@ -51,27 +52,6 @@ bool fail(Error* error, Error value) {
 
 bool failErrno(Error* error, int errnoValue, const std::string& path, FileManager::Access access) {
     return fail(error, FileManager::errorForErrno(errnoValue, path, access));
-}
-
-bool writeAll(int fd, const Data& data) {
-    std::size_t written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Makes the folder's entry of a just-renamed file durable as well.
-void syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 bool itemExists(const std::string& path) {
@@ -397,101 +377,95 @@ bool FileManager::createFileAtPath(const std::string& path, const Data* contents
 
 bool FileManager::writeDataAtomically(const std::string& path, const Data& data, Error* error,
                                       Durability durability) const {
-    const bool synced = durability == Durability::Synced;
     if (path.empty() || lastPathComponent(path) == "/") return failErrno(error, EISDIR, path, Access::Write);
     bool isDirectory = false;
     if (fileExistsAtPath(path, &isDirectory) && isDirectory) return failErrno(error, EISDIR, path, Access::Write);
-    std::string folder = stringByDeletingLastPathComponent(path);
-    // Into the app's own folders a file is written only where the app made them: a link, FIFO
-    // or file standing at one of their names is set aside first (AppFolder.h).
-    if (!ensureAppFolderOf(path, error)) return false;
-    // The temporary file sits beside the target so that the final rename stays on one file
-    // system; its name starts with a dot so folder listings of readers can skip it.
-    std::string temporary = stringByAppendingPathComponent(
-        folder, "." + lastPathComponent(path) + std::string(kAtomicWriteMarker) + "XXXXXX");
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return failErrno(error, errno, path, Access::Write);
-    auto abandon = [&](int errnoValue) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return failErrno(error, errnoValue, path, Access::Write);
-    };
-    // A new file gets the permissions the umask gives (mkstemp makes it owner-only); a replaced
-    // file keeps its own.
+    // The folder is opened once (into the app's own folders only where the app made them, a link
+    // or file standing at one of their names set aside first, AppFolder.h) and the write goes
+    // through its descriptor: a fresh temporary beside the file, renamed over it (AtomicFile.h).
+    std::string name;
+    const int folder = openFolderForWriting(path, name, error);
+    if (folder < 0) return false;
+    // A new file gets the permissions the umask gives; a replaced file keeps its own. A link at
+    // the name is replaced by the file, never written through.
     struct stat old{};
-    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : modeForNewFiles();
-    if (::fchmod(fd, mode) != 0) return abandon(errno);
-    if (!writeAll(fd, data)) return abandon(errno);
-    if (synced && ::fsync(fd) != 0) return abandon(errno);
-    if (::close(fd) != 0) {
-        const int saved = errno;
-        ::unlink(temporary.c_str());
-        return failErrno(error, saved, path, Access::Write);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int saved = errno;
-        ::unlink(temporary.c_str());
-        return failErrno(error, saved, path, Access::Write);
-    }
-    if (synced) syncFolder(folder);
+    const bool replacesFile = ::fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+    const mode_t mode = replacesFile ? (old.st_mode & 07777) : modeForNewFiles();
+    const int failure = writeFileAt(folder, name.c_str(), data.data(), data.size(), mode,
+                                    durability == Durability::Synced);
+    ::close(folder);
+    if (failure != 0) return failErrno(error, failure, path, Access::Write);
     return true;
 }
 
 namespace {
 
-// True for "." + name + marker + six characters of mkstemp's alphabet.
-bool isAtomicWriteTemporaryName(std::string_view name) {
-    constexpr std::size_t kRandom = 6;
-    const std::string_view marker = FileManager::kAtomicWriteMarker;
-    if (name.size() < 2 + marker.size() + kRandom || name.front() != '.') return false;
-    const std::string_view random = name.substr(name.size() - kRandom);
-    if (!std::all_of(random.begin(), random.end(), [](unsigned char c) { return std::isalnum(c); })) return false;
-    return name.substr(name.size() - kRandom - marker.size(), marker.size()) == marker;
-}
-
-bool endsWith(std::string_view name, std::string_view end) {
-    return name.size() > end.size() && name.substr(name.size() - end.size()) == end;
-}
-
-bool isRandomTail(std::string_view tail) {
-    return tail.size() == 6 && std::all_of(tail.begin(), tail.end(), [](unsigned char c) { return std::isalnum(c); });
-}
-
-// The writers that keep their own temporary beside the file and rename it over the file when it
-// is whole: the keychain store ("<store>.tmp-" + six random characters), thumbnails
-// ("<sha1>.thumb.part"), the disk cache (".incoming." + six random characters), notice banners
-// ("<sha256>.partial") and crash reports (".pending.tmp"). A killed process leaves them too.
-bool isWriterTemporaryName(std::string_view name) {
-    if (name == ".pending.tmp") return true;
-    if (name.size() == 16 && name.substr(0, 10) == ".incoming." && isRandomTail(name.substr(10))) return true;
-    if (name.size() > 11 && name.substr(name.size() - 11, 5) == ".tmp-" && isRandomTail(name.substr(name.size() - 6))) return true;
-    // Thumbnails and banners are named by a digest of their key: only such names are taken.
-    const auto isHexName = [](std::string_view stem, std::size_t length) {
-        return stem.size() == length &&
-               std::all_of(stem.begin(), stem.end(), [](unsigned char c) { return std::isxdigit(c); });
-    };
-    if (endsWith(name, ".thumb.part")) return isHexName(name.substr(0, name.size() - 11), 40);
-    if (endsWith(name, ".partial")) return isHexName(name.substr(0, name.size() - 8), 64);
-    return false;
+// Removes in the open folder, and in the folders below it (each opened with a no-follow open of
+// its own, so a link is never entered), the regular files named as the app's writers name their
+// temporaries and last changed before `changedBefore`. Answers how many went.
+std::size_t removeTemporariesBelow(int dirfd, double changedBefore, int depth) {
+    const int listed = ::dup(dirfd);
+    if (listed < 0) return 0;
+    DIR* dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return 0;
+    }
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st{};
+        if (::fstatat(dirfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            if (depth >= 64) continue;
+            const int sub = ::openat(dirfd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+            if (sub < 0) continue;
+            removed += removeTemporariesBelow(sub, changedBefore, depth + 1);
+            ::close(sub);
+            continue;
+        }
+        if (!S_ISREG(st.st_mode) || !isAtomicFileTemporaryName(name)) continue;
+        if (static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9 > changedBefore) continue;
+        if (::unlinkat(dirfd, entry->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 }  // namespace
 
 std::size_t FileManager::removeAbandonedAtomicWriteFiles(const std::string& folder, double minimumAgeSeconds) const {
-    const double now = Date::now().timeIntervalSince1970();
-    std::size_t removed = 0;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
-         !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (!isAtomicWriteTemporaryName(name) && !isWriterTemporaryName(name)) continue;
-        struct stat st{};
-        // lstat: a link of that name is not followed, and only a regular file is taken.
-        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        const double changed = static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9;
-        if (now - changed < minimumAgeSeconds) continue;
-        if (::unlink(it->path().c_str()) == 0) ++removed;
+    const int fd = openAppFolderToClean(folder);
+    if (fd < 0) return 0;
+    const std::size_t removed =
+        removeTemporariesBelow(fd, Date::now().timeIntervalSince1970() - minimumAgeSeconds, 0);
+    ::close(fd);
+    return removed;
+}
+
+std::size_t FileManager::removeAbandonedTemporariesOf(const std::string& path, double minimumAgeSeconds) const {
+    std::string name;
+    const int folder = openParentOfAppPath(path, name);
+    if (folder < 0) return 0;
+    const int listed = ::dup(folder);
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!dir) {
+        if (listed >= 0) ::close(listed);
+        ::close(folder);
+        return 0;
     }
+    const double changedBefore = Date::now().timeIntervalSince1970() - minimumAgeSeconds;
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isAtomicFileTemporaryName(entry->d_name, name)) continue;
+        struct stat st{};
+        if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9 > changedBefore) continue;
+        if (::unlinkat(folder, entry->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(dir);
+    ::close(folder);
     return removed;
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
 
@@ -135,14 +136,20 @@ public:
     bool writeDataAtomically(const std::string& path, const Data& data, Error* error = nullptr,
                              Durability durability = Durability::Synced) const;
     // The temporary file of an atomic write is named "." + the file's name + this marker + six
-    // random characters, beside the file: a name no user file has, so the leftovers of a
-    // process killed mid-write can be told apart and removed.
-    static constexpr std::string_view kAtomicWriteMarker = ".atomic-write-";
-    // Removes, under `folder` and its subfolders, the temporary files of atomic writes that a
-    // killed process left behind, and nothing else. Only files last changed at least
+    // random characters, beside the file (AtomicFile.h): the app's own marker, so the leftovers
+    // of a process killed mid-write can be told apart and removed.
+    static constexpr std::string_view kAtomicWriteMarker = kAtomicFileMarker;
+    // Removes, in `folder` (one of the app's own) and its subfolders, the temporary files that a
+    // killed writer left behind, and nothing else: only names of that form, only regular files,
+    // and only where `folder` and the folders below it are reached without a link (a link at an
+    // app folder's name on the way is not walked). Only files last changed at least
     // `minimumAgeSeconds` ago go: a younger one may be another live process's write in progress.
     // Answers how many were removed.
     std::size_t removeAbandonedAtomicWriteFiles(const std::string& folder, double minimumAgeSeconds = 60) const;
+    // For a file the app writes among the person's own files (the top of Documents): removes the
+    // temporaries of that one file a killed writer left beside it (".<its name>" + marker + six
+    // characters), nothing else in that folder.
+    std::size_t removeAbandonedTemporariesOf(const std::string& path, double minimumAgeSeconds = 60) const;
 
     // Flushes everything written on the file system that holds the path to the disk (one
     // syncfs). NO when the path cannot be opened or the flush fails.

@@ -690,31 +690,6 @@ bool isBinary(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= 8 && std::memcmp(bytes.data(), kMagic, 8) == 0;
 }
 
-bool writeInPlace(const std::string& path, const Data& data, Error* error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        if (error) *error = FileManager::errorForErrno(errno, path, FileManager::Access::Write);
-        return false;
-    }
-    std::size_t written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int saved = errno;
-            ::close(fd);
-            if (error) *error = FileManager::errorForErrno(saved, path, FileManager::Access::Write);
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) {
-        if (error) *error = FileManager::errorForErrno(errno, path, FileManager::Access::Write);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::optional<Value> PropertyListSerialization::propertyListWithData(std::span<const std::uint8_t> bytes,
@@ -802,8 +777,10 @@ bool PropertyListSerialization::writeToFile_atomically(const Value& value, const
                                                        PropertyListFormat format, Error* error) {
     auto data = dataWithPropertyList(value, format, error);
     if (!data) return false;
-    if (atomically) return FileManager::defaultManager().writeDataAtomically(path, *data, error);
-    return writeInPlace(path, *data, error);
+    // Asked for in place or not, the file is written through a fresh temporary renamed over it:
+    // the one way the app writes a file, which never writes through a link at the file's name.
+    (void)atomically;
+    return FileManager::defaultManager().writeDataAtomically(path, *data, error);
 }
 
 }  // namespace platform::foundation

@@ -102,7 +102,9 @@ std::shared_ptr<AssetWriter> AssetWriter::create(const std::string& outputPath, 
     }
     std::error_code ec;
     if (outputPath.empty()) return fail(kAVErrorUnknown, "No output file");
-    if (std::filesystem::exists(outputPath, ec)) {
+    // Anything at the name, a dangling link too (which the muxer's open would create through),
+    // is refused: the movie is always a new file.
+    if (std::filesystem::exists(std::filesystem::symlink_status(outputPath, ec))) {
         return fail(kAVErrorFileAlreadyExists, "Cannot Save: the file " + outputPath + " already exists");
     }
     std::filesystem::path folder = std::filesystem::path(outputPath).parent_path();

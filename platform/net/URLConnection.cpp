@@ -178,7 +178,7 @@ public:
         Error error;
         const auto path = platform::foundation::FileManager::defaultManager().createUniqueTemporaryFile(
             platform::foundation::Sandbox::current().tmp(), "LoadingURL.", {}, &error);
-        if (path) fd_ = ::open(path->c_str(), O_WRONLY | O_CLOEXEC);
+        if (path) fd_ = ::open(path->c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);  // its own fresh file, never a link
         if (!path || fd_ < 0) {
             writeError_ = path ? errno : ENOSPC;
             if (path) ::unlink(path->c_str());

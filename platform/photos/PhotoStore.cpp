@@ -198,7 +198,8 @@ AssetRecord decodeRecord(const std::string& path, const Value& v) {
 // gives any new file, so other programs of the person and copies elsewhere can read it.
 std::optional<Error> writeFlushed(const fs::path& path, const Data& data) {
     const mode_t mode = FileManager::modeForNewFiles();
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    // The staged file was made afresh just before; a link put at its name meanwhile is refused.
+    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) return FileManager::errorForErrno(errno, path.string(), FileManager::Access::Write);
     if (::fchmod(fd, mode) != 0) {
         int failure = errno;

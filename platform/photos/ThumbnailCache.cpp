@@ -1,13 +1,15 @@
 #include "platform/photos/ThumbnailCache.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <vector>
 
 #include "platform/foundation/AppFolder.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Digest.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
@@ -22,9 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The ending of a thumbnail file still being written, and the age after which such a file is
-// taken for one whose write never finished.
-constexpr const char* kPartSuffix = ".part";
+// The age after which a thumbnail's temporary is taken for one whose write never finished.
 constexpr std::chrono::minutes kUnfinishedWriteAge{1};
 
 std::mutex gSharedMutex;
@@ -140,30 +140,18 @@ void ThumbnailCache::store(const ThumbnailKey& key, const std::shared_ptr<graphi
     }
     auto encoded = bitmap->isOpaque() ? graphics::JpegCodec::encode(*bitmap, 0.9) : graphics::PngCodec::encode(*bitmap);
     if (!encoded) return;
-    std::error_code ec;
-    // Thumbnails are written only into the folder the cache made: a link at its name is set
-    // aside first, so they never land among the files it points to.
-    (void)foundation::ensureAppFolder(folder_.string());
-    const fs::path file = folder_ / key.fileName();
-    // Each write has its own temporary file: two workers that make the same thumbnail at once
-    // would otherwise write into one, and the second rename find it gone.
-    static std::atomic<unsigned long> writes{0};
-    const fs::path temporary = folder_ / (key.fileName() + "." + std::to_string(++writes) + kPartSuffix);
+    // Thumbnails are written only into the folder the cache made, opened once (a link at its name
+    // set aside first) and written relative to that descriptor: a folder swapped for a link
+    // meanwhile cannot redirect the write, and each write has a fresh temporary of its own (two
+    // workers making the same thumbnail at once never share one).
     bool written = false;
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (out) {
-            out.write(reinterpret_cast<const char*>(encoded->data()), static_cast<std::streamsize>(encoded->size()));
-            written = static_cast<bool>(out);
-        }
-    }
-    if (written) {
-        fs::rename(temporary, file, ec);
-        written = !ec;
+    if (const int folder = foundation::openAppFolderForWriting(folder_.string()); folder >= 0) {
+        written = foundation::writeFileAt(folder, key.fileName().c_str(), encoded->data(), encoded->size(),
+                                          foundation::FileManager::modeForNewFiles(), false) == 0;
+        ::close(folder);
     }
     std::lock_guard lock(mutex_);
     if (!written) {
-        (void)removeNoFollow(temporary);
         if (!writeFailureLogged_) foundation::log("Photo thumbnails: cannot write to " + folder_.string());
         writeFailureLogged_ = true;
         return;
@@ -208,7 +196,9 @@ void ThumbnailCache::trimDiskLocked() {
         if (e1 || e2) continue;
         // A file still being written belongs to its writer, which renames it when done; one left
         // by a write that never finished (the app ended meanwhile) goes like any old file.
-        if (it->path().extension() == kPartSuffix && fs::file_time_type::clock::now() - f.time < kUnfinishedWriteAge) continue;
+        if (foundation::isAtomicFileTemporaryName(it->path().filename().string()) &&
+            fs::file_time_type::clock::now() - f.time < kUnfinishedWriteAge)
+            continue;
         files.push_back(std::move(f));
     }
     std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.time < b.time; });

@@ -22,6 +22,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/FileManager.h"
@@ -167,19 +168,6 @@ bool writeWhole(int fd, const void* data, std::size_t size) {
     return true;
 }
 
-// Writes the bytes to `path` through a temporary file and a rename.
-bool writeFileAtomically(const char* path, const char* temporaryPath, const void* data, std::size_t size) {
-    const int fd = ::open(temporaryPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    const bool written = writeWhole(fd, data, size) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written || ::rename(temporaryPath, path) != 0) {
-        ::unlink(temporaryPath);
-        return false;
-    }
-    return true;
-}
-
 // Facts read when capture is enabled -----------------------------------------------------------
 
 struct Prepared {
@@ -207,10 +195,11 @@ struct RecordedException {
     int frameCount = 0;
 };
 
-// The bytes to write at a crash, and where.
+// The bytes to write at a crash, and where: the folder opened when the bytes were set (the
+// handler writes relative to it through a fresh temporary, never through a name it finds).
 struct CrashTimeFile {
-    char path[kPathSize];
-    char temporaryPath[kPathSize];
+    int folder;
+    char name[kPathSize];
     std::size_t size;
     std::uint8_t bytes[1];
 };
@@ -244,8 +233,7 @@ struct Storage {
     char readBuffer[kReadChunk];
     char line[kPathSize + 256];
     std::uint8_t packed[kPackedSize];
-    char reportPath[kPathSize];
-    char temporaryPath[kPathSize];
+    char reportName[kPathSize];
 
     // A copy of the text in the pool; "" when the pool is full.
     char* keep(const char* text, std::size_t length) {
@@ -264,6 +252,8 @@ struct State {
     bool enabled = false;
     bool crashedLastLaunch = false;
     std::string folder;
+    // The reports' folder, opened when capture is enabled; the handler writes relative to it.
+    int folderDescriptor = -1;
     Prepared prepared;
     Storage* storage = nullptr;
     std::atomic<CrashTimeFile*> crashTimeFile{nullptr};
@@ -632,29 +622,32 @@ std::size_t buildReport(State& s, int signal, const siginfo_t* info, const ucont
     return snapora__crash__report__pack(&report, storage.packed);
 }
 
-// Writes "<folder>/<seconds>-<nanoseconds>-<pid>.crash".
+// Writes "<seconds>-<nanoseconds>-<pid>.crash" in the reports' folder, through a fresh temporary
+// made in the folder's descriptor (nothing at a name it finds is ever written through).
 void storeReport(State& s, std::size_t size) {
     Storage& storage = *s.storage;
+    if (s.folderDescriptor < 0) return;
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    Text name{storage.reportPath, kPathSize};
-    name.append(s.prepared.folder);
-    name.append("/");
+    Text name{storage.reportName, kPathSize};
     name.appendDecimal(static_cast<std::uint64_t>(now.tv_sec), 20);
     name.append("-");
     name.appendDecimal(static_cast<std::uint64_t>(now.tv_nsec), 9);
     name.append("-");
     name.appendDecimal(static_cast<std::uint64_t>(::getpid()));
     name.append(".crash");
-    Text temporary{storage.temporaryPath, kPathSize};
-    temporary.append(s.prepared.folder);
-    temporary.append("/.pending.tmp");
-    writeFileAtomically(storage.reportPath, storage.temporaryPath, storage.packed, size);
+    foundation::writeFileAt(s.folderDescriptor, storage.reportName, storage.packed, size, 0600, true);
 }
 
 void storeCrashTimeFile(State& s) {
     const CrashTimeFile* file = s.crashTimeFile.load();
-    if (file && file->size > 0) writeFileAtomically(file->path, file->temporaryPath, file->bytes, file->size);
+    if (file && file->size > 0) foundation::writeFileAt(file->folder, file->name, file->bytes, file->size, 0600, true);
+}
+
+void freeCrashTimeFile(CrashTimeFile* file) {
+    if (!file) return;
+    ::close(file->folder);
+    std::free(file);
 }
 
 void restorePreviousHandlers(State& s) {
@@ -801,6 +794,13 @@ bool CrashCapture::enableCrashReporterAndReturnError(foundation::Error* error) {
         names.erase(names.begin());
     }
     s.crashedLastLaunch = !names.empty();
+    // The folder the handler writes into is opened now, under the folder rule: a link at its name
+    // or on the way was set aside above and fails this open, never leads the reports elsewhere.
+    if (s.folderDescriptor < 0) s.folderDescriptor = foundation::openAppFolderForWriting(folder, &folderError);
+    if (s.folderDescriptor < 0) {
+        if (error) *error = folderError;
+        return false;
+    }
 
     prepareFacts(s.prepared, folder);
     if (!s.storage) s.storage = new (std::nothrow) Storage();
@@ -883,11 +883,22 @@ const std::string& CrashCapture::pendingReportsFolder() const {
 }
 
 void CrashCapture::setCrashTimeFile(const std::string& path, const foundation::Data& bytes) {
-    if (path.empty() || path.size() + 16 >= kPathSize) return;
+    std::string name;
+    // The folder is opened now: at a crash the handler writes relative to it, and only through a
+    // fresh temporary of its own (a link at the file's name is replaced, never written through).
+    const int folder = foundation::openFolderForWriting(path, name);
+    if (folder < 0) return;
+    if (name.size() + 1 > kPathSize) {
+        ::close(folder);
+        return;
+    }
     auto* file = static_cast<CrashTimeFile*>(std::malloc(sizeof(CrashTimeFile) + bytes.size()));
-    if (!file) return;
-    copyText(file->path, sizeof file->path, path.c_str());
-    copyText(file->temporaryPath, sizeof file->temporaryPath, (path + ".crash-tmp").c_str());
+    if (!file) {
+        ::close(folder);
+        return;
+    }
+    file->folder = folder;
+    copyText(file->name, sizeof file->name, name.c_str());
     file->size = bytes.size();
     if (!bytes.empty()) std::memcpy(file->bytes, bytes.data(), bytes.size());
     State& s = state();
@@ -895,7 +906,7 @@ void CrashCapture::setCrashTimeFile(const std::string& path, const foundation::D
     // A handler may be reading the file being replaced: keep the last few alive.
     if (CrashTimeFile* old = s.crashTimeFile.exchange(file)) s.retiredFiles.push_back(old);
     while (s.retiredFiles.size() > 4) {
-        std::free(s.retiredFiles.front());
+        freeCrashTimeFile(s.retiredFiles.front());
         s.retiredFiles.erase(s.retiredFiles.begin());
     }
 }
@@ -904,6 +915,11 @@ void CrashCapture::clearCrashTimeFile() {
     State& s = state();
     std::lock_guard lock(s.mutex);
     if (CrashTimeFile* old = s.crashTimeFile.exchange(nullptr)) s.retiredFiles.push_back(old);
+    // Each keeps a folder open: no more than the last few are kept, as when bytes are set.
+    while (s.retiredFiles.size() > 4) {
+        freeCrashTimeFile(s.retiredFiles.front());
+        s.retiredFiles.erase(s.retiredFiles.begin());
+    }
 }
 
 std::optional<foundation::Data> CrashCapture::generateLiveReportAndReturnError(foundation::Error* error) {
@@ -944,6 +960,8 @@ void CrashCapture::resetForTesting() {
     s.enabled = false;
     s.crashedLastLaunch = false;
     s.folder.clear();
+    if (s.folderDescriptor >= 0) ::close(s.folderDescriptor);
+    s.folderDescriptor = -1;
     s.prepared = Prepared();
     s.callbacks = {};
     s.callback.store(nullptr);

@@ -1,5 +1,7 @@
 // TQDiskCache(SPXAdditions): removing a URL's file and moving finished downloads into place.
+#include <fcntl.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -7,6 +9,7 @@
 
 #include "net/TQDiskCache.h"
 #include "platform/foundation/AppFolder.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
@@ -17,30 +20,56 @@ using platform::foundation::log;
 
 namespace {
 
-std::string folderOf(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
-
 // Renames source over target in one step (an existing target is replaced, never removed first).
 // Across file systems the bytes are copied to a temporary file beside the target, which is then
 // renamed over it, and the source is removed last.
 bool replaceFile(const std::string& source, const std::string& target, Error* error) {
-    // Only into the scope folder the cache made: a link standing for it is set aside first.
-    if (!platform::foundation::ensureAppFolderOf(target, error)) return false;
-    if (::rename(source.c_str(), target.c_str()) == 0) return true;
-    if (errno != EXDEV) {
-        *error = FileManager::errorForErrno(errno, target, FileManager::Access::Write);
+    // Only into the scope folder the cache made: a link standing for it is set aside first, and
+    // the folder opened once; the rename goes into that descriptor, not through the path again.
+    std::string name;
+    const int folder = platform::foundation::openFolderForWriting(target, name, error);
+    if (folder < 0) return false;
+    const bool renamed = ::renameat(AT_FDCWD, source.c_str(), folder, name.c_str()) == 0;
+    const int renameFailure = errno;
+    ::close(folder);
+    if (renamed) return true;
+    if (renameFailure != EXDEV) {
+        *error = FileManager::errorForErrno(renameFailure, target, FileManager::Access::Write);
         return false;
     }
     const auto& files = FileManager::defaultManager();
-    const auto temporary = files.createUniqueTemporaryFile(folderOf(target), ".incoming.", {}, error);
+    // Across file systems the bytes go into a fresh temporary in the scope folder (opened once,
+    // by descriptor), renamed over the target in that folder.
+    auto temporary = platform::foundation::AtomicFile::begin(target, FileManager::modeForNewFiles(), error);
     if (!temporary) return false;
-    std::error_code ec;
-    std::filesystem::copy_file(source, *temporary, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec || ::rename(temporary->c_str(), target.c_str()) != 0) {
-        const int failure = ec ? ec.value() : errno;
-        files.removeItemAtPath(*temporary);
+    const int input = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    bool copied = input >= 0;
+    int failure = copied ? 0 : errno;
+    char buffer[64 * 1024];
+    while (copied) {
+        const ssize_t n = ::read(input, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            copied = n == 0;
+            if (!copied) failure = errno;
+            break;
+        }
+        for (ssize_t done = 0; copied && done < n;) {
+            const ssize_t w = ::write(temporary->descriptor(), buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                copied = false;
+                failure = w < 0 ? errno : ENOSPC;
+            }
+            done += w > 0 ? w : 0;
+        }
+    }
+    if (input >= 0) ::close(input);
+    if (!copied) {
         *error = FileManager::errorForErrno(failure, target, FileManager::Access::Write);
         return false;
     }
+    if (!temporary->commit(false, error)) return false;
     files.removeItemAtPath(source);
     return true;
 }

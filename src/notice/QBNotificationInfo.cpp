@@ -3,7 +3,6 @@
 #include <cctype>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 
 #include "notice/QBNoticeCommonSettings.h"
@@ -368,15 +367,10 @@ std::string QBNotificationBannerInfo::filePathOfBannerImage() const {
 }
 
 void QBNotificationBannerInfo::setImageData(const platform::foundation::Data& bytes) {
-    const std::string path = filePathOfBannerImage();
-    const std::string temporary = path + ".partial";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out) return;
-    }
-    std::error_code ignored;
-    std::filesystem::rename(temporary, path, ignored);
+    // Through a fresh temporary in the banner folder the app made, renamed over the image: a link
+    // standing at the image's name is replaced, never written through.
+    (void)platform::foundation::FileManager::defaultManager().writeDataAtomically(
+        filePathOfBannerImage(), bytes, nullptr, platform::foundation::FileManager::Durability::Deferred);
 }
 
 void QBNotificationBannerInfo::removeImageFile() {

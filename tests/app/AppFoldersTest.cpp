@@ -2,9 +2,16 @@
 // outside the home whose files are older, larger and named as the app's own: the app driven
 // through the real path that cleans, trims or writes that folder leaves every one of those files
 // with every byte and its name, sets the link aside with a log line and works in a real folder.
-// One row per folder.
+// One row per folder. A second table: a link at a file's own name inside a real app folder, one
+// row per writer; the writer's file is written and the person's file the link points to keeps
+// every byte.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <atomic>
@@ -15,6 +22,8 @@
 #include "foundation/SPXAssetWriter.h"
 #include "foundation/SPXUtility+TempImage.h"
 #include "net/TQDiskCache.h"
+#include "notice/QBNoticeUtil.h"
+#include "notice/QBNotificationInfo.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Digest.h"
 #include "platform/foundation/Sandbox.h"
@@ -23,7 +32,9 @@
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/PhotoStore.h"
 #include "platform/photos/ThumbnailCache.h"
+#include "platform/system/CrashCapture.h"
 #include "platform/ui/Application.h"
+#include "stats/QuorBlockQueue.h"
 #include "stats/TalloTracker.h"
 #include "store/SPXManualStampDownloadManager.h"
 #include "platform/photos/PhotoFixtures.h"
@@ -229,5 +240,146 @@ const Row kRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Folders, AppFoldersTest, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+// ---- A link at a file's own name ----
+
+struct FileRow {
+    const char* name;
+    // The real app folder the writer writes in, made before the links are put in it.
+    std::function<fs::path()> folder;
+    // The names in it made links to the person's file: the writer's file and the temporaries it
+    // has used.
+    std::function<std::vector<std::string>()> links;
+    // Drives the writer and checks that it wrote its file.
+    std::function<void()> drive;
+};
+
+void PrintTo(const FileRow& row, std::ostream* out) { *out << row.name; }
+
+class AppFileLinksTest : public apptest::AppDelegateTest, public ::testing::WithParamInterface<FileRow> {
+protected:
+    void TearDown() override {
+        std::error_code ignored;
+        if (!persons_.empty()) fs::remove(persons_, ignored);
+        AppDelegateTest::TearDown();
+    }
+    fs::path persons_;
+};
+
+// The file the crash handler writes the log queue's copy to.
+fs::path queueFile() { return fs::path(Sandbox::current().documents()) / QuorBlockQueue::kDataFileName; }
+
+// Enables crash capture here, hands it the log queue's copy, and lets a child process of this one
+// crash: the child runs the crash handler (prepared in this process) and dies of its signal.
+void crashAChild() {
+    using platform::system::CrashCapture;
+    auto& capture = CrashCapture::sharedReporter();
+    CrashCapture::resetForTesting();
+    while (capture.hasPendingCrashReport()) ASSERT_TRUE(capture.purgePendingCrashReport());
+    // The handler hands a fault back to the handler it found: the default one, so that the child
+    // dies of the signal whatever a sanitizer installed; this process's own ones come back after.
+    constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
+    struct sigaction saved[std::size(kFaults)];
+    for (std::size_t i = 0; i < std::size(kFaults); ++i) {
+        struct sigaction plain{};
+        plain.sa_handler = SIG_DFL;
+        ::sigaction(kFaults[i], &plain, &saved[i]);
+    }
+    ASSERT_TRUE(capture.enableCrashReporterAndReturnError());
+    capture.setCrashTimeFile(queueFile().string(), platform::foundation::Data{'q', 'u', 'e', 'u', 'e'});
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        volatile int* volatile target = reinterpret_cast<int*>(0x10);
+        *target = 1;
+        ::_exit(4);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    CrashCapture::resetForTesting();
+    for (std::size_t i = 0; i < std::size(kFaults); ++i) ::sigaction(kFaults[i], &saved[i], nullptr);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    // Both writers ran: the report is there and so is the queue's copy.
+    EXPECT_EQ(capture.pendingCrashReportCount(), 1u);
+    while (capture.hasPendingCrashReport()) ASSERT_TRUE(capture.purgePendingCrashReport());
+    EXPECT_FALSE(fs::is_symlink(queueFile()));
+    EXPECT_EQ(readFile(queueFile()), "queue");
+}
+
+platform::photos::ThumbnailKey thumbnailKey() {
+    platform::photos::ThumbnailKey key{};
+    key.localIdentifier = "photo";
+    key.pixelWidth = 32;
+    key.pixelHeight = 24;
+    return key;
+}
+
+const char* const kBannerURL = "https://notices.example/banner.png";
+
+std::string bannerName() { return platform::foundation::sha256Hex(kBannerURL); }
+
+TEST_P(AppFileLinksTest, ALinkAtAFilesOwnNameLeavesThePersonsFileWhole) {
+    const FileRow& row = GetParam();
+    persons_ = home().parent_path() / (home().filename().string() + "-persons-" + row.name + ".odt");
+    writeFile(persons_, personsBytes(row.name));
+    makeOld(persons_);
+    const std::string before = readFile(persons_);
+    const fs::path folder = row.folder();
+    fs::create_directories(folder);
+    ASSERT_FALSE(fs::is_symlink(folder));
+    for (const auto& name : row.links()) {
+        fs::remove(folder / name);
+        fs::create_symlink(persons_, folder / name);
+    }
+
+    row.drive();
+
+    EXPECT_EQ(readFile(persons_), before) << "the person's file keeps every byte";
+    EXPECT_EQ(fs::file_size(persons_), before.size());
+}
+
+const FileRow kFileRows[] = {
+    // The crash handler's report: its old fixed temporary name a link.
+    {"crash_report", [] { return fs::path(Sandbox::current().applicationSupport()) / "CrashCapture"; },
+     [] { return std::vector<std::string>{".pending.tmp"}; }, crashAChild},
+    // The log queue's copy, written by the crash handler beside the queue's file in Documents:
+    // its old temporary and the file itself links.
+    {"log_queue_copy", [] { return fs::path(Sandbox::current().documents()); },
+     [] {
+         const std::string file = QuorBlockQueue::kDataFileName;
+         return std::vector<std::string>{file + ".crash-tmp", file};
+     },
+     crashAChild},
+    // A thumbnail: the numbered temporaries a store used and the thumbnail itself links.
+    {"thumbnail_part", [] { return fs::path(Sandbox::current().caches()) / "PhotoThumbnails"; },
+     [] {
+         std::vector<std::string> names{thumbnailKey().fileName()};
+         for (int n = 1; n <= 16; ++n) names.push_back(thumbnailKey().fileName() + "." + std::to_string(n) + ".part");
+         return names;
+     },
+     [] {
+         const fs::path folder = fs::path(Sandbox::current().caches()) / "PhotoThumbnails";
+         platform::photos::ThumbnailCache cache(folder, 1 << 20, 1 << 20);
+         cache.store(thumbnailKey(), platform::graphics::Bitmap::createFilled(32, 24, 0xFF3366CCu));
+         EXPECT_FALSE(fs::is_symlink(folder / thumbnailKey().fileName()));
+         EXPECT_GT(fs::file_size(folder / thumbnailKey().fileName()), 0u) << "the thumbnail is written";
+     }},
+    // A notice banner's image: its temporary and the image itself links.
+    {"notice_banner", [] { return fs::path(QBNoticeUtil::sdkDataCacheDirectoryPath(QBNoticeCacheDirectoryBannerImages)); },
+     [] { return std::vector<std::string>{bannerName() + ".partial", bannerName()}; },
+     [] {
+         QBNotificationBannerInfo banner;
+         banner.contentUrl = kBannerURL;
+         ASSERT_EQ(banner.filePathOfBannerImage(),
+                   QBNoticeUtil::sdkDataCacheDirectoryPath(QBNoticeCacheDirectoryBannerImages) + "/" + bannerName());
+         banner.setImageData(platform::foundation::Data{'p', 'n', 'g'});
+         EXPECT_FALSE(fs::is_symlink(banner.filePathOfBannerImage()));
+         EXPECT_EQ(readFile(banner.filePathOfBannerImage()), "png") << "the banner's image is written";
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, AppFileLinksTest, ::testing::ValuesIn(kFileRows),
+                         [](const ::testing::TestParamInfo<FileRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -295,3 +295,41 @@ TEST_F(SnaporaProcessTest, ATourStagePassesFromAnotherWorkingFolderWithARelative
         for (const auto& name : stage[list]) EXPECT_TRUE(fs::is_regular_file(elsewhere / "out" / name.get<std::string>())) << name;
     }
 }
+
+// The launch clears what a killed run's writers left, only in the app's own folders: the person's
+// files in Pictures and Documents whose names look like temporaries stay through ten launches,
+// while the app's own leftovers (its writers' marker, in Library; the log queue's beside its file
+// in Documents) go at the first.
+TEST_F(SnaporaProcessTest, ThePersonsFilesNamedLikeLeftoversSurviveLaunches) {
+    const fs::path home = dir / "home";
+    const std::string marker = ".snapora-write-";
+    std::vector<fs::path> persons;
+    for (const char* folder : {"Pictures", "Documents"}) {
+        for (const char* name : {"trip.tmp-backup", ".pending.tmp", ".incoming.Ab12Cd"}) persons.push_back(home / folder / name);
+    }
+    persons.push_back(home / "Documents" / (".notes" + marker + "Ab12Cd"));
+    const std::vector<fs::path> leftovers = {home / "Library/Caches" / (".state.plist" + marker + "Ab12Cd"),
+                                             home / "Documents" / (".Quor2SavedLogV0.21.02" + marker + "Zz09xY")};
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    for (const auto& file : persons) {
+        fs::create_directories(file.parent_path());
+        writeFile(file, "the person's " + file.filename().string());
+        fs::last_write_time(file, old);
+    }
+    for (const auto& file : leftovers) {
+        fs::create_directories(file.parent_path());
+        writeFile(file, "partial");
+        fs::last_write_time(file, old);
+    }
+
+    for (int launch = 1; launch <= 10; ++launch) {
+        start({"--headless", "--script", script("frame\nquit\n")});
+        const ChildExit exit = finish();
+        ASSERT_EQ(exit.status, 0) << "launch " << launch << ": " << readFile(dir / "stderr.txt");
+        for (const auto& file : leftovers) EXPECT_FALSE(fs::exists(file)) << "launch " << launch << ": " << file;
+        for (const auto& file : persons) {
+            ASSERT_TRUE(fs::is_regular_file(file)) << "launch " << launch << ": " << file;
+            EXPECT_EQ(readFile(file), "the person's " + file.filename().string());
+        }
+    }
+}

@@ -74,6 +74,7 @@
 #include "platform/ui/LaunchTrace.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenChange.h"
+#include "stats/QuorBlockQueue.h"
 #include "share/SPXSharePageViewController.h"
 #include "share/SPXVomoClient.h"
 #include "store/SPXDownloadPageViewController.h"
@@ -452,10 +453,17 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     if (auto error = parseOptions(args, options)) return usageError(*error);
     // The fonts' one-time work overlaps the launch's settings and files until the first screen.
     platform::graphics::Font::prepareSystemFontsInBackground();
-    // The temporary files of atomic writes that a killed run left in the sandbox go first (one
-    // walk over the sandbox's names; only those files are touched).
-    if (const std::size_t removed = platform::foundation::FileManager::defaultManager().removeAbandonedAtomicWriteFiles(
-            platform::foundation::Sandbox::current().home())) {
+    // The temporaries that a killed run's writers left go first: only inside the app's own
+    // folders (Library and tmp, walked without entering a link), and among the person's files in
+    // Documents only the log queue's own, beside its one file. The person's Documents and
+    // Pictures are never searched by name; the photo library's staging folder is cleared by the
+    // library itself.
+    const auto& sandbox = platform::foundation::Sandbox::current();
+    const auto& files = platform::foundation::FileManager::defaultManager();
+    if (const std::size_t removed =
+            files.removeAbandonedAtomicWriteFiles(sandbox.home() + "/Library") +
+            files.removeAbandonedAtomicWriteFiles(sandbox.tmp()) +
+            files.removeAbandonedTemporariesOf(sandbox.documents() + "/" + QuorBlockQueue::kDataFileName)) {
         platform::foundation::log("snapora: removed " + std::to_string(removed) +
                                   " temporary files that an interrupted earlier run left");
     }

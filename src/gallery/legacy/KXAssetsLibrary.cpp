@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "gallery/legacy/KXAsset.h"
 #include "gallery/legacy/KXAssetGroup.h"
@@ -503,16 +502,11 @@ bool KXAssetsLibrary::setEditedImage_forAssetURL_persistentID(const std::shared_
     std::error_code error;
     for (int n = 1; std::filesystem::exists(path, error); ++n)
         path = std::filesystem::path(path).replace_extension().string() + "-" + std::to_string(n) + ".jpg";
-    {
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        if (!file) return false;
-        file.write(reinterpret_cast<const char*>(data->data()), static_cast<std::streamsize>(data->size()));
-        if (!file.good()) {
-            file.close();
-            platform::foundation::FileManager::defaultManager().removeItemAtPath(path);
-            return false;
-        }
-    }
+    // Written through a fresh temporary in the app's temporary folder: a link standing at the
+    // chosen name is replaced, never written through.
+    if (!platform::foundation::FileManager::defaultManager().writeDataAtomically(
+            path, *data, nullptr, platform::foundation::FileManager::Durability::Deferred))
+        return false;
     removeEditedFilePathForAssetURL_persistentID(url, persistentID);
     (*editedImagePathDictionary_)[*key] = path;
     return true;

@@ -1,7 +1,6 @@
 #include "gallery/legacy/KXCropPhotoDataSource.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "gallery/legacy/KXAsset.h"
 #include "gallery/legacy/KXUtility.h"
@@ -53,9 +52,9 @@ void KXCropPhotoDataSource::saveTempFile(const ImagePtr& image, std::string& pat
     if (!data) return;
     if (!platform::foundation::FileManager::defaultManager().createDirectoryAtPath(candidate.parent_path().string(), true))
         return;
-    std::ofstream file(candidate, std::ios::binary);
-    if (!file.write(reinterpret_cast<const char*>(data->data()), static_cast<std::streamsize>(data->size()))) return;
-    file.close();
-    if (!file) return;
+    // Through a fresh temporary renamed into place: a link at the name is never written through.
+    if (!platform::foundation::FileManager::defaultManager().writeDataAtomically(
+            candidate.string(), *data, nullptr, platform::foundation::FileManager::Durability::Deferred))
+        return;
     path = candidate.string();
 }

@@ -264,35 +264,63 @@ TEST(FileManagerTest, ReadingARegularFileRefusesWhatIsNotOneWithoutWaiting) {
     EXPECT_NE(why.find("not a regular file"), std::string::npos) << why;
 }
 
-// A killed process leaves its atomic write's temporary file beside the target; the next start
-// removes those old enough to be no live write's, and nothing else: not the files themselves, not
-// a young temporary, not user files with look-alike names.
+// A killed process leaves its writer's temporary beside the target; the next start removes those
+// old enough to be no live write's, and nothing else: not the files themselves, not a young
+// temporary, not files with look-alike names (other programs' temporaries, the person's own), not
+// what lies behind a link in the walked folder.
 TEST(FileManagerTest, AbandonedAtomicWriteFilesAreRemovedAndNothingElse) {
     const fs::path root = makeTempDir("leftovers");
+    const fs::path outside = makeTempDir("leftovers-outside");
     fs::create_directories(root / "Library/Preferences");
     const std::string marker(FileManager::kAtomicWriteMarker);
-    // Besides the atomic writes', the temporaries of the writers that rename their own: the
-    // keychain store, thumbnails, the disk cache, notice banners and crash reports.
     const std::vector<std::string> leftovers = {"." + std::string("state.plist") + marker + "a1B2c3",
                                                 "Library/Preferences/.defaults.plist" + marker + "Zz09xY",
-                                                "keychain.plist.tmp-Ab12Cd", "Library/" + std::string(40, 'a') + ".thumb.part",
-                                                "Library/.incoming.x9Y8z7", std::string(64, 'f') + ".partial", ".pending.tmp"};
+                                                "Library/.x" + marker + "000000"};
     const std::vector<std::string> kept = {"state.plist", ".state.plist.a1B2c3", "notes" + marker + "a1B2c3",
                                            ".photo.jpg" + marker + "a1B2c", ".photo.jpg" + marker + "a1B2c3.jpg",
-                                           ".young" + marker + "abcdef", "keychain.plist.tmp-Ab12", ".part",
-                                           ".incoming.x9Y8z7.jpg", "party.jpg", "pending.tmp", "photo.partial.jpg",
-                                           "movie.part", "notes.partial", std::string(40, 'g') + ".thumb.part"};
+                                           ".young" + marker + "abcdef", ".notes.atomic-write-a1B2c3",
+                                           "trip.tmp-backup", "keychain.plist.tmp-Ab12Cd", ".pending.tmp",
+                                           ".incoming.Ab12Cd", std::string(40, 'a') + ".thumb.part",
+                                           std::string(64, 'f') + ".partial", marker + "a1B2c3"};
     for (const auto& name : leftovers) writeFile(root / name, "partial");
     for (const auto& name : kept) writeFile(root / name, "mine");
+    // Behind a link in the walked folder: never entered.
+    const std::string behindLink = ".report" + marker + "Ab12Cd";
+    writeFile(outside / behindLink, "mine");
+    fs::create_directory_symlink(outside, root / "Library/linked");
     const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
     for (const auto& name : leftovers) fs::last_write_time(root / name, old);
     for (const auto& name : kept) {
         if (name != ".young" + marker + "abcdef") fs::last_write_time(root / name, old);
     }
+    fs::last_write_time(outside / behindLink, old);
 
     EXPECT_EQ(files().removeAbandonedAtomicWriteFiles(root.string()), leftovers.size());
     for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(root / name)) << name;
     for (const auto& name : kept) EXPECT_TRUE(fs::exists(root / name)) << name;
+    EXPECT_TRUE(fs::exists(outside / behindLink));
+
+    // A folder that is itself a link is not walked at all.
+    EXPECT_EQ(files().removeAbandonedAtomicWriteFiles((root / "Library/linked").string()), 0u);
+    EXPECT_TRUE(fs::exists(outside / behindLink));
+}
+
+// Among the person's own files only the temporaries of the one named file go.
+TEST(FileManagerTest, AbandonedTemporariesOfOneFileAreRemovedByItsNameOnly) {
+    const fs::path folder = makeTempDir("persons-folder");
+    const std::string marker(FileManager::kAtomicWriteMarker);
+    const std::string mine = ".queue" + marker + "Ab12Cd";
+    const std::vector<std::string> kept = {"queue", ".notes" + marker + "Ab12Cd", ".queue2" + marker + "Ab12Cd",
+                                           "sub/.queue" + marker + "Ab12Cd", ".queue.crash-tmp"};
+    writeFile(folder / mine, "partial");
+    for (const auto& name : kept) writeFile(folder / name, "mine");
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    fs::last_write_time(folder / mine, old);
+    for (const auto& name : kept) fs::last_write_time(folder / name, old);
+
+    EXPECT_EQ(files().removeAbandonedTemporariesOf((folder / "queue").string()), 1u);
+    EXPECT_FALSE(fs::exists(folder / mine));
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(folder / name)) << name;
 }
 
 TEST(FileManagerTest, AtomicWriteReplacesTheFileAndLeavesNothingBehind) {

@@ -8,6 +8,7 @@
 
 #include "PhotoFixtures.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/photos/Asset.h"
 #include "platform/photos/CachingImageManager.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -116,7 +117,8 @@ TEST(ThumbnailCacheTest, ConcurrentWritesOfOneThumbnailAllLand) {
     }
     for (auto& worker : workers) worker.join();
     EXPECT_FALSE(log.contains("cannot write"));
-    for (const auto& entry : fs::directory_iterator(folder)) EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_FALSE(platform::foundation::isAtomicFileTemporaryName(entry.path().filename().string())) << entry.path();
     cache.removeAllFromMemory();
     auto kept = cache.bitmapForKey(same);
     if (kept) {
@@ -128,7 +130,8 @@ TEST(ThumbnailCacheTest, ConcurrentWritesOfOneThumbnailAllLand) {
 // than a minute) goes like any old file, so it cannot hold the disk bound for ever.
 TEST(ThumbnailCacheTest, ATrimTakesLeftoverPartialFilesOnly) {
     const fs::path folder = snapora::testing::makeTempDir("thumbs-parts");
-    const fs::path leftover = folder / "old.1.part", writing = folder / "new.2.part";
+    const std::string marker(platform::foundation::kAtomicFileMarker);
+    const fs::path leftover = folder / (".old.thumb" + marker + "Ab12Cd"), writing = folder / (".new.thumb" + marker + "Zz09xY");
     writeBytes(leftover, Data(3000, 1));
     writeBytes(writing, Data(3000, 2));
     fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::minutes(5));
