@@ -1,5 +1,6 @@
 #include "filters/SPXFilterSelectionContentView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "filters/SPXSkinManager+Filter.h"
@@ -21,6 +22,10 @@ namespace {
 
 constexpr float kThumbnailInset = 3;
 constexpr float kLongTitleWidth = 50;
+// The narrowest slot a strip gives a thumbnail is 50 points (a tall photo's); a name no wider than
+// that less a 2-point gap never touches its neighbours' names.
+constexpr float kNameRoom = kLongTitleWidth - 2;
+constexpr float kSmallestNameSize = 4;
 
 }  // namespace
 
@@ -114,7 +119,26 @@ void SPXFilterSelectionContentView::updateTitleLabel() {
     };
     if (!isLongLengthLanguage()) {
         SPXSkinManager::setEditFXScrollThumbnailLabel(titleLabel_);
-        place(w);
+        // A name wider than the strip's narrowest slot in the skin's font (a French "Conte de
+        // fées", a Thai sunrise) would run into its neighbours' names: like the long languages'
+        // wide names it is set smaller, here in steps of half a point until it fits.
+        const auto skinFont = titleLabel_->font();
+        const auto measure = [this](const std::shared_ptr<const Font>& font) {
+            return static_cast<float>(NSStringSPXAdditions::compatibleSizeWithFont(title(), font).width);
+        };
+        if (skinFont && measure(skinFont) > kLongTitleWidth) {
+            auto font = skinFont;
+            for (float size = skinFont->pointSize() - 0.5f; size >= kSmallestNameSize && measure(font) > kNameRoom;
+                 size -= 0.5f)
+                font = skinFont->fontWithSize(size);
+            titleLabel_->setFont(font);
+            place(std::min(std::ceil(measure(font)), kNameRoom));
+            return;
+        }
+        // Its width in the skin's font again: a reused cell's label may still be as wide as a
+        // smaller name it showed before.
+        titleLabel_->sizeToFit();
+        place(titleLabel_->frame().width());
         return;
     }
     const auto eight = Font::boldSystemFontOfSize(8);

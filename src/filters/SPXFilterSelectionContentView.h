@@ -23,7 +23,9 @@ class Label;
 // rectangle and decides which marks show; this view only places them. For bounds W x H: random
 // mark at (W - 20, H - 20), special badge at (W - 26, H - 26), name at y H - 2, centred. Long-
 // length languages (ja, es, pt, de, it) set the name in bold 8 points, or 6 points when it is
-// wider than 50 points at 8 (not in Spanish). Main thread.
+// wider than 50 points at 8 (not in Spanish). In the other languages a name wider than 50 points
+// in the skin's font is set smaller until it fits 48, so that no two names of a strip touch.
+// Main thread.
 class SPXFilterSelectionContentView : public platform::ui::View {
 public:
     using Rect = platform::graphics::Rect;

@@ -56,12 +56,20 @@ void SPXGalleryAlbumsDataController::setupSPXAssetCollections() {
             if (collection->assetCollectionSubtype() == platform::photos::kAssetCollectionSubtypeSmartAlbumRecentlyDeleted)
                 continue;
             auto photos = Asset::fetchAssetsInAssetCollection_options(*collection, &options);
-            if (!photos || photos->countOfAssetsWithMediaType(platform::photos::MediaType::Image) == 0) continue;
-            list.push_back(std::make_shared<SPXAssetCollection>(collection));
+            const auto stills = photos ? photos->countOfAssetsWithMediaType(platform::photos::MediaType::Image) : 0;
+            if (stills == 0) continue;
+            auto entry = std::make_shared<SPXAssetCollection>(collection);
+            // The count of what the album lists, known already; left at 0 the entry would show
+            // the library's estimate, which counts the album's videos too.
+            entry->setAssetsCount(static_cast<std::uint32_t>(stills));
+            list.push_back(std::move(entry));
         }
     }
     queueList_ = list;
-    noticeToDelegateWithAssetCollections(std::move(list));
+    // Only a first list is shown before its thumbnails are read (the loading indicator gives way
+    // to it); a rebuild of a list on screen waits for the pass, so the screen keeps the list it
+    // shows, covers and all, until the new one is whole.
+    if (!handedOver_) noticeToDelegateWithAssetCollections(std::move(list));
 }
 
 void SPXGalleryAlbumsDataController::fetchAssetsAndUpdateVisibleAssetCollections() {
@@ -73,24 +81,29 @@ void SPXGalleryAlbumsDataController::fetchAssetsAndUpdateVisibleAssetCollections
 }
 
 void SPXGalleryAlbumsDataController::countAndThumbnailPass() {
-    Collections sorted;
-    std::shared_ptr<SPXAssetCollection> roll;
-    for (const auto& entry : queueList_) {
-        fetchRecentAssetsInAssetCollection(*entry);
-        if (!entry->originalAssetCollection()) {
-            roll = entry;
-        } else if (entry->assetsCount() > 0) {
-            sorted.push_back(entry);
-        }
+    // Read into the side, not into the entries: those the screen shows change only at the
+    // hand-over, all at once, on the main thread.
+    std::vector<RecentAssets> readings;
+    readings.reserve(queueList_.size());
+    for (const auto& entry : queueList_) readings.push_back(fetchRecentAssetsInAssetCollection(entry));
+    std::vector<const RecentAssets*> kept;
+    const RecentAssets* roll = nullptr;
+    for (const auto& reading : readings) {
+        if (!reading.entry->originalAssetCollection()) roll = &reading;
+        // An album whose still photos all went is no longer listed, whatever else it holds.
+        else if (reading.count > 0) kept.push_back(&reading);
     }
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const auto& a, const auto& b) { return a->assetsCount() > b->assetsCount(); });
-    if (roll) sorted.insert(sorted.begin(), roll);
+    std::stable_sort(kept.begin(), kept.end(), [](const auto* a, const auto* b) { return a->count > b->count; });
+    if (roll) kept.insert(kept.begin(), roll);
+    Collections sorted;
+    for (const auto* reading : kept) sorted.push_back(reading->entry);
     queueList_ = sorted;
-    noticeToDelegateWithAssetCollections(std::move(sorted));
+    noticeToDelegateWithAssetCollections(std::move(sorted), std::move(readings));
 }
 
-void SPXGalleryAlbumsDataController::fetchRecentAssetsInAssetCollection(SPXAssetCollection& collection) {
+SPXGalleryAlbumsDataController::RecentAssets SPXGalleryAlbumsDataController::fetchRecentAssetsInAssetCollection(
+    const std::shared_ptr<SPXAssetCollection>& collection) {
+    RecentAssets reading{collection, 0, nullptr};
     const auto options = SPXAsset::defaultFetchOptions();
     const float side = kThumbnailSide * platform::ui::Screen::mainScreen()->scale();
     // The cover is the newest photo that can be shown: one that cannot be decoded (a file cut
@@ -106,13 +119,13 @@ void SPXGalleryAlbumsDataController::fetchRecentAssetsInAssetCollection(SPXAsset
                     cover = std::move(image);
                 });
             if (cover) {
-                collection.setThumbnail(std::move(cover));
+                reading.thumbnail = std::move(cover);
                 return true;
             }
         }
         return false;
     };
-    if (!collection.originalAssetCollection()) {
+    if (!collection->originalAssetCollection()) {
         // The camera roll: the last photo of the last moment that holds one.
         auto lists = platform::photos::CollectionList::fetchMomentListsWithSubtype_options(
             platform::photos::kCollectionListSubtypeMomentListCluster, nullptr);
@@ -120,32 +133,42 @@ void SPXGalleryAlbumsDataController::fetchRecentAssetsInAssetCollection(SPXAsset
             auto moments = AssetCollection::fetchMomentsInMomentList_options(**list, nullptr);
             for (auto moment = moments->objects().rbegin(); moment != moments->objects().rend(); ++moment) {
                 auto photos = Asset::fetchAssetsInAssetCollection_options(**moment, &options);
-                if (photos && coverFrom(*photos)) return;
+                if (photos && coverFrom(*photos)) return reading;
             }
         }
     } else {
-        auto photos = Asset::fetchAssetsInAssetCollection_options(*collection.originalAssetCollection(), &options);
-        collection.setAssetsCount(photos ? static_cast<std::uint32_t>(photos->count()) : 0);
+        auto photos = Asset::fetchAssetsInAssetCollection_options(*collection->originalAssetCollection(), &options);
+        reading.count = photos ? static_cast<std::uint32_t>(photos->count()) : 0;
         if (photos) coverFrom(*photos);
     }
+    return reading;
 }
 
-void SPXGalleryAlbumsDataController::noticeToDelegateWithAssetCollections(Collections collections) {
+void SPXGalleryAlbumsDataController::noticeToDelegateWithAssetCollections(Collections collections,
+                                                                         std::vector<RecentAssets> readings) {
     std::weak_ptr<SPXGalleryAlbumsDataController> weakSelf =
         std::static_pointer_cast<SPXGalleryAlbumsDataController>(shared_from_this());
+    handedOver_ = true;
     ++pendingHandOvers_;
-    platform::dispatch::DispatchQueue::main()->async([weakSelf, collections = std::move(collections)]() mutable {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        auto delegate = self->delegate_.lock();
-        if (delegate) delegate->albumsDataControllerWillChangeVisibleAssetCollections();
-        {
-            std::lock_guard lock(self->visibleMutex_);
-            self->visible_ = std::move(collections);
-        }
-        if (delegate) delegate->albumsDataControllerDidChangeVisibleAssetCollections();
-        --self->pendingHandOvers_;
-    });
+    platform::dispatch::DispatchQueue::main()->async(
+        [weakSelf, collections = std::move(collections), readings = std::move(readings)]() mutable {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            auto delegate = self->delegate_.lock();
+            if (delegate) delegate->albumsDataControllerWillChangeVisibleAssetCollections();
+            // The entries the screen may be showing take their new counts and covers here, with
+            // the list, so that no reload finds a count without its cover or a half-done list.
+            for (auto& reading : readings) {
+                reading.entry->setAssetsCount(reading.count);
+                reading.entry->setThumbnail(std::move(reading.thumbnail));
+            }
+            {
+                std::lock_guard lock(self->visibleMutex_);
+                self->visible_ = std::move(collections);
+            }
+            if (delegate) delegate->albumsDataControllerDidChangeVisibleAssetCollections();
+            --self->pendingHandOvers_;
+        });
 }
 
 void SPXGalleryAlbumsDataController::photoLibraryDidChange(const platform::photos::PhotoLibraryChange& change) {

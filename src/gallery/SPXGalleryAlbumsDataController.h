@@ -1,10 +1,15 @@
 // SPXGalleryAlbumsDataController: the albums screen's list: the camera roll (shown by moments)
 // first, then every album and smart album holding at least one still photo (never "recently
-// deleted"), each with its count and a 69-point thumbnail of its last photo that can be shown
-// (one that cannot be decoded is passed over), sorted by count, larger first. Fetches on its own
-// queue; each full fetch hands over twice (the plain list, then counts, thumbnails and order). A
-// library change that touches the album fetches rebuilds the list while the screen is on top
-// (else the next fetch does); any other change refreshes counts and thumbnails only. Lists are replaced, and the delegate told, on the main thread.
+// deleted"), each with its count of still photos and a 69-point thumbnail of its last photo that
+// can be shown (one that cannot be decoded is passed over), sorted by count, larger first. Fetches
+// on its own queue. The first fetch hands over twice: the plain list (each album's count already
+// its count of still photos, never the library's estimate, which counts videos too), then
+// thumbnails and order. A library change that touches the album fetches rebuilds the list while
+// the screen is on top (else the next fetch does); any other change refreshes counts and
+// thumbnails only. Once a list has been handed over, a rebuild or refresh is handed over only
+// when its counts and thumbnails are all read, so the screen keeps the list it shows while new
+// files are read and never shows a half-read one. Counts and thumbnails are written into the
+// entries, and lists replaced and the delegate told, together on the main thread.
 // Tests: tests/gallery/SPXGalleryAlbumsDataControllerTest.cpp
 #pragma once
 
@@ -60,10 +65,17 @@ public:
 private:
     using CollectionResult = platform::photos::FetchResult<platform::photos::AssetCollection>;
 
+    // What the count and thumbnail pass read for one entry, written into it at the hand-over.
+    struct RecentAssets {
+        std::shared_ptr<SPXAssetCollection> entry;
+        std::uint32_t count = 0;  // still photos; 0 for the camera roll
+        std::shared_ptr<platform::graphics::Image> thumbnail;
+    };
+
     void setupSPXAssetCollections();
     void countAndThumbnailPass();
-    static void fetchRecentAssetsInAssetCollection(SPXAssetCollection& collection);
-    void noticeToDelegateWithAssetCollections(Collections collections);
+    static RecentAssets fetchRecentAssetsInAssetCollection(const std::shared_ptr<SPXAssetCollection>& collection);
+    void noticeToDelegateWithAssetCollections(Collections collections, std::vector<RecentAssets> readings = {});
     void updateSPXAssetCollectionsWithChange(const platform::photos::PhotoLibraryChange& change);
 
     std::weak_ptr<SPXGalleryAlbumsDataControllerDelegate> delegate_;
@@ -73,6 +85,7 @@ private:
     // Queue only.
     std::vector<std::shared_ptr<CollectionResult>> fetchResults_;
     Collections queueList_;
+    bool handedOver_ = false;  // a list went to the screen
     // Main thread (read under the lock by other threads).
     mutable std::mutex visibleMutex_;
     Collections visible_;

@@ -28,6 +28,9 @@ constexpr float kNewMarkOffsetFromMiddle = 26;
 // The editor's beauty segment: its new mark is centred differently and hidden on a beauty tap.
 constexpr std::int32_t kBeautySegmentIndex = 2;
 constexpr float kBeautyNewMarkInset = 24;
+// The room a mark keeps from the screen's left edge: a round mark laid against the edge reads as
+// cut by it.
+constexpr float kNewMarkEdgeRoom = 2;
 constexpr std::int64_t kBeautyNewMarkTag = 102;
 
 }  // namespace
@@ -175,9 +178,10 @@ void SPXSegmentedControl::updateNewmarkButtons() {
         mark->setFrame(markFrame);
         if (static_cast<std::int32_t>(k) == kBeautySegmentIndex)
             mark->setCenter({(buttonWidth - kBeautyNewMarkInset) / 2, mark->center().y});
-        // A tab narrower than 52 points at the menu's start would hang its mark off the screen's
-        // left edge (the stamp picker's first tab, 49 wide on a phone): it stops at the edge.
-        if (const float start = -button->frame().origin.x; mark->frame().origin.x < start) {
+        // A tab narrower than 56 points at the menu's start would hang its mark off the screen's
+        // left edge or lay it against it (the stamp picker's first tab, 49 wide on a phone): it
+        // stops a little inside.
+        if (const float start = kNewMarkEdgeRoom - button->frame().origin.x; mark->frame().origin.x < start) {
             Rect inside = mark->frame();
             inside.origin.x = start;
             mark->setFrame(inside);

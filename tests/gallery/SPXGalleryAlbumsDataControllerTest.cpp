@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <map>
 #include <thread>
 
 #include "GalleryFixtures.h"
 #include "gallery/SPXGalleryAlbumsDataController.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/PhotoStore.h"
 #include "platform/ui/Screen.h"
@@ -21,11 +24,15 @@ using snapora::testing::photos::writeBytes;
 class RecordingAlbumsDelegate : public SPXGalleryAlbumsDataControllerDelegate {
 public:
     void albumsDataControllerWillChangeVisibleAssetCollections() override { ++willChange; }
-    void albumsDataControllerDidChangeVisibleAssetCollections() override { ++didChange; }
+    void albumsDataControllerDidChangeVisibleAssetCollections() override {
+        ++didChange;
+        if (onDidChange) onDidChange();
+    }
     bool isAlbumListOnTop() override { return onTop; }
     int willChange = 0;
     int didChange = 0;
     std::atomic<bool> onTop{true};
+    std::function<void()> onDidChange;  // on the main thread, with the new list in place
 };
 
 class SPXGalleryAlbumsDataControllerTest : public ::testing::Test {
@@ -142,6 +149,62 @@ TEST_F(SPXGalleryAlbumsDataControllerTest, ChangesRefreshCountsOrRebuildWhileOnT
     const auto listed = rows();
     EXPECT_NE(std::find(listed.begin(), listed.end(), "Yard 2"), listed.end());
     EXPECT_NE(controller->visibleAssetCollections()[1], beforeYard[1]);
+}
+
+// What the screen is handed while files arrive: the album counts of every list are counts of
+// still photos as they are at that moment, never the library's estimate (which counts videos),
+// and once a list with covers is shown, no later list shows an entry without its cover.
+TEST_F(SPXGalleryAlbumsDataControllerTest, TheListWhileFilesArriveShowsOnlyReadCountsAndCovers) {
+    addPhotos("Pets", 2);
+    writeBytes(root / "Pets" / "clip.mov", {1, 2, 3, 4});
+    struct Row {
+        std::string title;
+        std::uint32_t count;
+        bool covered;
+    };
+    std::vector<std::vector<Row>> lists;
+    delegate->onDidChange = [&] {
+        std::vector<Row> list;
+        for (const auto& entry : controller->visibleAssetCollections())
+            if (entry->originalAssetCollection())
+                list.push_back({entry->title(), entry->assetsCount(), entry->thumbnail() != nullptr});
+            else
+                list.push_back({"moments", 0, entry->thumbnail() != nullptr});
+        for (auto& r : list) fprintf(stderr, "DBG %s %u %d | ", r.title.c_str(), r.count, r.covered);
+        fprintf(stderr, "\n");
+        lists.push_back(std::move(list));
+    };
+    open();
+    settle();
+    const std::map<std::string, std::uint32_t> first{{"moments", 0}, {"Camera Roll", 2}, {"Recently Added", 2}, {"Pets", 2}};
+    ASSERT_FALSE(lists.empty());
+    for (const auto& list : lists)
+        for (const auto& row : list) EXPECT_EQ(row.count, first.at(row.title)) << row.title << " on opening";
+    const auto arrivedFrom = lists.size();
+
+    // An album arrives whole (its folder moved into the library): three photos, large enough
+    // that reading their covers takes a while, and two videos.
+    const auto incoming = root / ".incoming";
+    for (int i = 0; i < 3; ++i) writeBytes(incoming / ("p" + std::to_string(i) + ".jpg"), makeJpeg(2400, 1800));
+    writeBytes(incoming / "a.mov", {1, 2, 3, 4});
+    writeBytes(incoming / "b.mov", {5, 6, 7, 8});
+    fs::rename(incoming, root / "Odd");
+    PhotoStore::shared()->refresh();
+    // The main loop runs freely meanwhile, as the app's does, taking each hand-over as it comes
+    // while the albums queue goes on reading (waiting for the queue would hold the main thread).
+    const std::vector<std::string> arrived{"moments", "Camera Roll 5", "Recently Added 5", "Odd 3", "Pets 2"};
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return rows() == arrived; }, 10)) << rows().size();
+    ASSERT_TRUE(controller->waitUntilIdleForTesting(10));
+    ASSERT_EQ(rows(), arrived);
+    ASSERT_GT(lists.size(), arrivedFrom) << "the new album was never handed over";
+    const std::map<std::string, std::uint32_t> last{
+        {"moments", 0}, {"Camera Roll", 5}, {"Recently Added", 5}, {"Odd", 3}, {"Pets", 2}};
+    for (auto list = lists.begin() + static_cast<long>(arrivedFrom); list != lists.end(); ++list) {
+        for (const auto& row : *list) {
+            EXPECT_EQ(row.count, last.at(row.title)) << row.title << " in list " << (list - lists.begin());
+            EXPECT_TRUE(row.covered) << row.title << " in list " << (list - lists.begin());
+        }
+    }
 }
 
 }  // namespace

@@ -33,9 +33,10 @@ inline void expectNewMarkClearOfTheTitles(platform::ui::View& container, const p
     }
 }
 
-// Every new mark of a row of tabs, shown, lies wholly on the screen where its tab does: none is
-// cut by the screen's edge. Tabs scrolled partly out of sight are skipped. The marks are the
-// tabs' subviews tagged their index + 100.
+// Every new mark of a row of tabs, shown, lies wholly on the screen where its tab does, with some
+// room from the screen's edges (a round mark laid against an edge reads as cut by it). Tabs
+// scrolled partly out of sight are skipped. The marks are the tabs' subviews tagged their index
+// + 100.
 inline void expectNewMarksOnTheScreen(const std::vector<std::shared_ptr<platform::ui::Button>>& tabs, float screenWidth) {
     ASSERT_FALSE(tabs.empty());
     int checked = 0;
@@ -47,8 +48,10 @@ inline void expectNewMarksOnTheScreen(const std::vector<std::shared_ptr<platform
         ASSERT_TRUE(mark) << "tab " << tab->tag();
         mark->setHidden(false);
         const auto drawn = mark->convertRect_toView(mark->bounds(), nullptr);
-        EXPECT_GE(drawn.origin.x, -0.01f) << "tab " << tab->tag() << "'s mark starts left of the screen";
-        EXPECT_LE(drawn.maxX(), screenWidth + 0.01f) << "tab " << tab->tag() << "'s mark ends right of the screen";
+        constexpr float kRoom = 1;
+        EXPECT_GE(drawn.origin.x, kRoom) << "tab " << tab->tag() << "'s mark lies against or past the screen's left edge";
+        EXPECT_LE(drawn.maxX(), screenWidth - kRoom)
+            << "tab " << tab->tag() << "'s mark lies against or past the screen's right edge";
         ++checked;
     }
     EXPECT_GT(checked, 0) << "no tab wholly on the screen";
