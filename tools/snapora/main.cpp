@@ -11,7 +11,7 @@
 
 namespace {
 int tourUsage() {
-    std::fprintf(stderr, "usage: snapora tour --out DIR [--stage NAME]...\n");
+    std::fprintf(stderr, "usage: snapora tour --out DIR [--stage NAME]...\n       snapora tour --list\n");
     return 2;
 }
 }  // namespace
@@ -30,6 +30,12 @@ int main(int argc, char** argv) {
             return 2;
         }
         return snapora::app::runApplication(argc, argv, args);
+    }
+    // The stages a plain tour runs, one name a line (the test suite makes a test of each).
+    if (args.size() == 2 && args[1] == "--list") {
+        for (const auto& stage : snapora::tour::allStages())
+            if (!stage.optIn) std::printf("%s\n", stage.name.c_str());
+        return 0;
     }
     std::string out;
     std::vector<std::string> only;
