@@ -245,20 +245,24 @@ bool stageViews(const fs::path& outDir, StageReport& report) {
         return detail && navigation->topViewController() == detail && detail->isVisible();
     };
     const bool pushed = waitFor(pushedDetail);
+    loop.runFor(0.6);  // the push's slide, ended before the screenshot
     auto detail = list->detail;
     if (!shoot("views-detail.png")) return false;
 
     // The detail's button shows an alert; OK closes it.
     if (detail) tapWhenTouchable(centreInWindow(detail->button), window);
     waitFor([&] { return detail && detail->alert_ && detail->alert_->isVisible(); });
+    loop.runFor(0.5);  // the alert's appearance, ended before the screenshot and the tap on OK
     if (!shoot("views-alert.png")) return false;
     auto alert = detail ? detail->alert_ : nullptr;
     if (alert && alert->buttonAtIndex(1)) tapWhenTouchable(centreInWindow(alert->buttonAtIndex(1)), nullptr);
     waitFor([&] { return progress->alertButton != -1; });
+    loop.runFor(0.5);  // the alert's fade
 
     // Back to the list.
     if (auto back = navigation->navigationBar()->backButton()) tapWhenTouchable(centreInWindow(back), window);
     const bool poppedBack = waitFor([&] { return navigation->topViewController() == list && list->isVisible(); });
+    loop.runFor(0.6);  // the pop's slide
     if (!shoot("views-back.png")) return false;
 
     // A flick back down, and a tap on a row while the list still glides: the list stops where it

@@ -2,6 +2,7 @@
 // WindowMode.h and the launch, script and trace options of AppProcess.h), or the scripted tour, which runs every
 // stage the system can show and writes screenshots, saved files and a summary.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -45,5 +46,10 @@ int main(int argc, char** argv) {
         else return tourUsage();
     }
     if (out.empty()) return tourUsage();
-    return snapora::tour::runTour(out, only);
+    const int status = snapora::tour::runTour(out, only);
+    // Ends as the app does, without the static destructors: threads of the stages' libraries (the
+    // web engine's among them) still live then. Returning from main once left the web stage's
+    // process waiting on a lock for minutes after its summary was written.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
