@@ -262,6 +262,38 @@ TEST_F(SnaporaProcessTest, LaunchOptionsAndEveryScriptCommandAreTaken) {
     EXPECT_EQ(own.back(), "applicationWillTerminate");
 }
 
+// The suite makes a test of each stage the list names; a stage name that is no stage's would run
+// nothing and pass, so it is refused before anything is written.
+TEST_F(SnaporaProcessTest, TheTourListsItsStagesAndRefusesANameThatIsNone) {
+    ChildProcess::Options options;
+    options.executable = (snapora::testing::binaryDir() / "tools/snapora").string();
+    options.arguments = {"tour", "--list"};
+    options.standardOutput = (dir / "list.txt").string();
+    options.standardError = (dir / "stderr.txt").string();
+    child = std::make_unique<ChildProcess>();
+    ASSERT_TRUE(child->start(options));
+    ChildExit exit = finish();
+    EXPECT_TRUE(exit.exited && exit.status == 0) << readFile(dir / "stderr.txt");
+    Lines stages;
+    std::istringstream list(readFile(dir / "list.txt"));
+    for (std::string line; std::getline(list, line);) stages.push_back(line);
+    // The default run's stages, in order: the child stage run by "notices" is not among them.
+    ASSERT_GT(stages.size(), 2u) << readFile(dir / "list.txt");
+    EXPECT_EQ(stages.front(), "sandbox");
+    EXPECT_EQ(stages.back(), "share");
+    EXPECT_NE(std::find(stages.begin(), stages.end(), "gallery"), stages.end());
+    EXPECT_EQ(std::find(stages.begin(), stages.end(), "notices-forced-update"), stages.end());
+
+    options.arguments = {"tour", "--out", (dir / "out").string(), "--stage", "share", "--stage", "gallry"};
+    options.standardOutput = (dir / "stdout.txt").string();
+    child = std::make_unique<ChildProcess>();
+    ASSERT_TRUE(child->start(options));
+    exit = finish();
+    EXPECT_TRUE(exit.exited && exit.status == 2) << "exited " << exit.status;
+    EXPECT_EQ(readFile(dir / "stderr.txt"), "tour: there is no stage named \"gallry\" (snapora tour --list names them)\n");
+    EXPECT_FALSE(fs::exists(dir / "out")) << "a refused run wrote its output folder";
+}
+
 // The tour takes nothing from the working folder: run from an empty folder that is not the
 // clone's, with the output folder given relative to it, the share stage (the tour photo, the
 // catalogue fixture's server root, its own servers and the files it hands over) passes and

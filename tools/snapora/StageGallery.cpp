@@ -1,13 +1,15 @@
 // Tour stage "gallery": a library of 24 drawn photos (EXIF dates over three days, GPS on five,
-// albums "Trips" and "Pets", one unreadable file) opened through the gallery door. Screenshots:
-// the camera roll by moments, the album list, an album grid, the viewer on a photo with a place and
-// its information sheet with the map, a multi-pick at its limit (with the limit alert; the bar's
-// attach button then hands the picks over) and the photo-access guide. Figures: album counts,
-// moments, thumbnail requests and the caching manager's hits during a scroll of the grid, the
-// information sheet's rows, the picks handed over.
+// albums "Trips" and "Pets") and a file named as a photo whose bytes are none, which the camera
+// roll must not list, opened through the gallery door. Screenshots: the camera roll by moments,
+// the album list, an album grid, the viewer on a photo with a place and its information sheet
+// with the map, a multi-pick at its limit (with the limit alert; the bar's attach button then
+// hands the picks over) and the photo-access guide. Figures: album counts, moments, thumbnail
+// requests and the caching manager's hits during a scroll of the grid, the information sheet's
+// rows, the picks handed over.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "Tour.h"
 #include "TourSupport.h"
@@ -48,6 +50,10 @@ using platform::ui::EventInjector;
 
 namespace {
 
+// The library's photos, and a file named as a photo whose bytes are none: the library leaves it out.
+constexpr std::size_t kPhotos = 24;
+constexpr const char* kNotAPhoto = "broken.JPG";
+
 // A drawn scene: a sky gradient and a few shapes, different for each n.
 std::optional<platform::foundation::Data> scene(int n, const Dictionary& properties) {
     using namespace platform::graphics;
@@ -71,7 +77,7 @@ bool writeLibrary(const fs::path& root, std::string& error) {
     std::error_code ignored;
     fs::remove_all(root, ignored);
     const char* days[] = {"2015:07:10", "2015:07:11", "2015:07:12"};
-    for (int n = 0; n < 24; ++n) {
+    for (int n = 0; n < static_cast<int>(kPhotos); ++n) {
         char time[32];
         std::snprintf(time, sizeof time, "%s %02d:%02d:00", days[n / 8], 9 + (n % 8) / 3 * 3, (n * 7) % 60);
         Dictionary properties{{"{Exif}", Dictionary{{"DateTimeOriginal", std::string(time)}}}};
@@ -88,7 +94,7 @@ bool writeLibrary(const fs::path& root, std::string& error) {
         std::ofstream(folder / ("IMG_" + std::to_string(1000 + n) + ".JPG"), std::ios::binary)
             .write(reinterpret_cast<const char*>(data->data()), static_cast<std::streamsize>(data->size()));
     }
-    std::ofstream(root / "broken.JPG", std::ios::binary) << "not a photo";
+    std::ofstream(root / kNotAPhoto, std::ios::binary) << "not a photo";
     return true;
 }
 
@@ -139,8 +145,25 @@ bool stageGallery(const fs::path& outDir, StageReport& report) {
     // The door opens on the albums list with the camera roll by moments on top.
     door->launchGalleryWithConfig(
         SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(root, delegate, true));
-    if (!waitForGrid(25)) {
-        report.message = "the camera roll did not show its 25 photos";
+    // The file whose bytes are no photo is not among them.
+    auto listsNotAPhoto = [&] {
+        auto g = grid();
+        const std::size_t count = g ? g->dataController()->numberOfAssets() : 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            auto asset = g->dataController()->assetAtIndex(i);
+            if (asset && asset->originalAsset() && asset->originalAsset()->record().relativePath == kNotAPhoto) return true;
+        }
+        return false;
+    };
+    const bool rollShown = waitForGrid(kPhotos);
+    if (listsNotAPhoto()) {
+        report.message = std::string("the camera roll lists ") + kNotAPhoto + ", which is no photo";
+        return false;
+    }
+    if (!rollShown) {
+        auto g = grid();
+        report.message = "the camera roll did not show its " + std::to_string(kPhotos) + " photos (it shows " +
+                         std::to_string(g ? g->dataController()->numberOfAssets() : 0) + ")";
         return false;
     }
     loop.runFor(1.0);

@@ -1,8 +1,9 @@
 // Tour stage "views": a small two-screen app in a navigation controller, tapped through with the
 // event injector on a manual clock. A list of styles (a scrolling table under a bar with a
-// button) is scrolled by a drag; a tap on a row pushes its detail screen (labels, buttons, the
-// back button); a button there shows an alert whose OK is tapped; the back button pops. Each
-// step is saved as a 640 x 1136 screenshot.
+// button) is flicked and glides; once it is at rest a tap on a row pushes its detail screen
+// (labels, buttons, the back button); a button there shows an alert whose OK is tapped; the back
+// button pops. A last flick is stopped by a tap on a row, which chooses nothing. Each step is
+// saved as a 640 x 1136 screenshot.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -218,51 +219,84 @@ bool stageViews(const fs::path& outDir, StageReport& report) {
     const ScreenShooter shoot(outDir, report);
     if (!shoot("views-list.png")) return false;
 
-    // The bar's button, then a drag up the list.
+    // The bar's button, then a flick up the list. The list glides on after the finger lifts, and
+    // a tap that lands while it moves only stops it: the row is tapped once the list is at rest.
+    auto table = list->table;
+    auto atRest = [&] { return !table->isTracking() && !table->isDragging() && !table->isDecelerating(); };
     auto about = navigation->navigationBar()->rightItemViews().at(0);
     EventInjector::tap(centreInWindow(about), window);
     EventInjector::drag(Point{160, 450}, Point{160, 250}, 0.3, window);
-    loop.runFor(2.0);
-    const double scrolled = list->table->contentOffset().y;
+    const bool glidedAfterFlick = table->isDecelerating();
+    const bool cameToRest = waitFor(atRest);
+    const double scrolled = table->contentOffset().y;
     if (!shoot("views-list-scrolled.png")) return false;
 
     // A tap on the first fully visible row pushes its detail screen.
-    const auto visible = list->table->indexPathsForVisibleRows();
+    const auto visible = table->indexPathsForVisibleRows();
     if (visible.size() < 2) {
         report.message = "no rows visible";
         return false;
     }
     const IndexPath target = visible[1];
-    const Rect rowRect = list->table->convertRect_toView(list->table->rectForRowAtIndexPath(target), nullptr);
-    EventInjector::tap(Point{rowRect.origin.x + 100, rowRect.origin.y + rowRect.size.height / 2}, window);
-    loop.runFor(0.6);
+    const Rect rowRect = table->convertRect_toView(table->rectForRowAtIndexPath(target), nullptr);
+    tapWhenTouchable(Point{rowRect.origin.x + 100, rowRect.origin.y + rowRect.size.height / 2}, window);
+    auto pushedDetail = [&] {
+        auto detail = list->detail;
+        return detail && navigation->topViewController() == detail && detail->isVisible();
+    };
+    const bool pushed = waitFor(pushedDetail);
+    loop.runFor(0.6);  // the push's slide, ended before the screenshot
     auto detail = list->detail;
-    const bool pushed = detail && navigation->topViewController() == detail && detail->isVisible();
     if (!shoot("views-detail.png")) return false;
 
     // The detail's button shows an alert; OK closes it.
-    if (detail) EventInjector::tap(centreInWindow(detail->button), window);
-    loop.runFor(0.5);
+    if (detail) tapWhenTouchable(centreInWindow(detail->button), window);
+    waitFor([&] { return detail && detail->alert_ && detail->alert_->isVisible(); });
+    loop.runFor(0.5);  // the alert's appearance, ended before the screenshot and the tap on OK
     if (!shoot("views-alert.png")) return false;
     auto alert = detail ? detail->alert_ : nullptr;
-    if (alert && alert->buttonAtIndex(1)) EventInjector::tap(centreInWindow(alert->buttonAtIndex(1)));
-    loop.runFor(0.5);
+    if (alert && alert->buttonAtIndex(1)) tapWhenTouchable(centreInWindow(alert->buttonAtIndex(1)), nullptr);
+    waitFor([&] { return progress->alertButton != -1; });
+    loop.runFor(0.5);  // the alert's fade
 
     // Back to the list.
-    if (auto back = navigation->navigationBar()->backButton()) EventInjector::tap(centreInWindow(back), window);
-    loop.runFor(0.6);
-    const bool poppedBack = navigation->topViewController() == list && list->isVisible();
+    if (auto back = navigation->navigationBar()->backButton()) tapWhenTouchable(centreInWindow(back), window);
+    const bool poppedBack = waitFor([&] { return navigation->topViewController() == list && list->isVisible(); });
+    loop.runFor(0.6);  // the pop's slide
     if (!shoot("views-back.png")) return false;
 
+    // A flick back down, and a tap on a row while the list still glides: the list stops where it
+    // is, and no row is chosen.
+    const int rowBefore = progress->selectedRow;
+    waitUntilTouchable();
+    EventInjector::drag(Point{160, 250}, Point{160, 450}, 0.3, window);
+    const bool glidedBeforeTap = table->isDecelerating();
+    EventInjector::tap(Point{160, 300}, window);
+    const bool tapStoppedGlide = atRest();
+    const bool tapWhileGlidingChoseNothing = progress->selectedRow == rowBefore && navigation->topViewController() == list;
+
     report.figures = {{"aboutTaps", progress->aboutTaps},
-                      {"listOffsetAfterDrag", scrolled},
+                      {"listGlidedAfterFlick", glidedAfterFlick},
+                      {"listOffsetAtRest", scrolled},
                       {"selectedRow", progress->selectedRow},
                       {"pushed", pushed},
                       {"alertButton", progress->alertButton},
-                      {"poppedBack", poppedBack}};
-    const bool ok = progress->aboutTaps == 1 && scrolled > 50 && progress->selectedRow == target.row() && pushed &&
-                    progress->alertButton == 1 && poppedBack;
-    if (!ok) report.message = "the taps did not reach every step";
+                      {"poppedBack", poppedBack},
+                      {"listGlidedBeforeTap", glidedBeforeTap},
+                      {"tapWhileGlidingStoppedList", tapStoppedGlide},
+                      {"tapWhileGlidingChoseNothing", tapWhileGlidingChoseNothing}};
+    std::vector<std::string> missed;
+    if (progress->aboutTaps != 1) missed.push_back("the About button took " + std::to_string(progress->aboutTaps) + " taps, not 1");
+    if (!glidedAfterFlick || !glidedBeforeTap) missed.push_back("a flick did not leave the list gliding");
+    if (!cameToRest) missed.push_back("the list did not come to rest");
+    if (scrolled <= 50) missed.push_back("the flick scrolled the list " + std::to_string(scrolled) + " points");
+    if (progress->selectedRow != target.row() || !pushed) missed.push_back("the tap on a row at rest pushed no detail screen");
+    if (progress->alertButton != 1) missed.push_back("the alert's OK was not taken");
+    if (!poppedBack) missed.push_back("the back button did not return to the list");
+    if (glidedBeforeTap && !tapStoppedGlide) missed.push_back("a tap while the list glided did not stop it");
+    if (glidedBeforeTap && !tapWhileGlidingChoseNothing) missed.push_back("a tap while the list glided chose a row");
+    const bool ok = missed.empty();
+    for (const auto& what : missed) report.message += (report.message.empty() ? "" : "; ") + what;
     window->setHidden(true);
     return ok;
 }

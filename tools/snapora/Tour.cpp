@@ -1,5 +1,6 @@
 #include "Tour.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,14 @@ int runTour(const std::filesystem::path& outFolder, const std::vector<std::strin
         std::fprintf(stderr, "tour: the output folder %s cannot be resolved: %s\n", outFolder.c_str(), error.message().c_str());
         return 1;
     }
+    // A name that is no stage would run nothing and pass: it is refused before anything is written.
+    const auto every = allStages();
+    for (const auto& name : only) {
+        if (std::none_of(every.begin(), every.end(), [&](const Stage& stage) { return stage.name == name; })) {
+            std::fprintf(stderr, "tour: there is no stage named \"%s\" (snapora tour --list names them)\n", name.c_str());
+            return 2;
+        }
+    }
     std::filesystem::create_directories(outDir);
     // The tour's app data lives in the output folder unless the caller chose a home.
     if (!std::getenv("SNAPORA_HOME")) setenv("SNAPORA_HOME", (outDir / "home").c_str(), 1);
@@ -74,7 +83,7 @@ int runTour(const std::filesystem::path& outFolder, const std::vector<std::strin
 
     Array stages;
     bool allOk = true;
-    for (const auto& stage : allStages()) {
+    for (const auto& stage : every) {
         if (only.empty() ? stage.optIn : std::find(only.begin(), only.end(), stage.name) == only.end()) continue;
         StageReport report;
         bool ok = false;

@@ -40,7 +40,8 @@ std::vector<Stage> allStages();
 // Runs the stages (all, or only those named) and writes outDir/summary.json. A relative outDir is
 // taken in the working folder and made absolute before any stage runs; nothing else the tour reads
 // depends on the working folder (resources come from the bundle, helpers from /proc/self/exe).
-// Answers the process exit status: 0 when every stage succeeded.
+// Answers the process exit status: 0 when every stage succeeded, 2 (with one line on standard
+// error, nothing run) when a name in `only` is no stage's.
 int runTour(const std::filesystem::path& outDir, const std::vector<std::string>& only);
 
 // The stages, one function per file.

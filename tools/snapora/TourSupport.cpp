@@ -23,6 +23,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/EventInjector.h"
+#include "platform/ui/ScreenChange.h"
 #include "platform/ui/Screenshot.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -39,8 +40,17 @@ bool waitFor(const std::function<bool()>& done, double limit) {
     return platform::dispatch::RunLoop::main().runUntil(done, limit);
 }
 
+bool waitUntilTouchable() {
+    // A screen change (an animated push, pop, presentation or dismissal) drops a touch that begins
+    // before its end has run, without ignoring events: both are waited out.
+    return waitFor([] {
+        return !platform::ui::ScreenChange::isRunning() &&
+               !platform::ui::Application::sharedApplication().isIgnoringInteractionEvents();
+    });
+}
+
 void tapWhenTouchable(Point point, const std::shared_ptr<platform::ui::Window>& window) {
-    waitFor([] { return !platform::ui::Application::sharedApplication().isIgnoringInteractionEvents(); });
+    waitUntilTouchable();
     platform::ui::EventInjector::tap(point, window);
 }
 

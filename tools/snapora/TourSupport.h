@@ -46,9 +46,13 @@ constexpr double kHangLimit = 120;
 bool waitFor(const std::function<bool()>& done, double limit = kHangLimit);
 
 // Taps the point of the window as EventInjector::tap does, once the app takes touches (waitFor): an
-// animation or a presentation holds them off while it runs, which on a busy machine may be long
-// after the stage's last wait, and a tap made then is dropped.
+// animation or a presentation holds them off while it runs, and a screen change drops every touch
+// that begins before its end has run, which on a busy machine may be long after the stage's last
+// wait; a tap made then is dropped.
 void tapWhenTouchable(platform::graphics::Point point, const std::shared_ptr<platform::ui::Window>& window);
+// Waits (waitFor) until the app takes touches again, as tapWhenTouchable does before its tap;
+// answers whether it does.
+bool waitUntilTouchable();
 
 // Puts a clock in place for the stage and restores the process's clock when the stage ends,
 // however it ends.

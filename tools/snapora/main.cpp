@@ -2,6 +2,7 @@
 // WindowMode.h and the launch, script and trace options of AppProcess.h), or the scripted tour, which runs every
 // stage the system can show and writes screenshots, saved files and a summary.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@
 
 namespace {
 int tourUsage() {
-    std::fprintf(stderr, "usage: snapora tour --out DIR [--stage NAME]...\n");
+    std::fprintf(stderr, "usage: snapora tour --out DIR [--stage NAME]...\n       snapora tour --list\n");
     return 2;
 }
 }  // namespace
@@ -31,6 +32,12 @@ int main(int argc, char** argv) {
         }
         return snapora::app::runApplication(argc, argv, args);
     }
+    // The stages a plain tour runs, one name a line (the test suite makes a test of each).
+    if (args.size() == 2 && args[1] == "--list") {
+        for (const auto& stage : snapora::tour::allStages())
+            if (!stage.optIn) std::printf("%s\n", stage.name.c_str());
+        return 0;
+    }
     std::string out;
     std::vector<std::string> only;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -39,5 +46,10 @@ int main(int argc, char** argv) {
         else return tourUsage();
     }
     if (out.empty()) return tourUsage();
-    return snapora::tour::runTour(out, only);
+    const int status = snapora::tour::runTour(out, only);
+    // Ends as the app does, without the static destructors: threads of the stages' libraries (the
+    // web engine's among them) still live then. Returning from main once left the web stage's
+    // process waiting on a lock for minutes after its summary was written.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
