@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/photos/PhotoFixtures.h"
 #include "roads/driver/AppSteps.h"
 #include "roads/driver/Road.h"
 #include "support/TestSupport.h"
@@ -148,10 +149,11 @@ TEST(AppFoldersRoad, PhotosBehindALinkAtTheKeptPhotosFolderAreNeverImported) {
     ASSERT_TRUE(road.quit());
 
     const fs::path shots = road.directory() / "Shots";
-    const std::string photo = snapora::testing::readFile(snapora::testing::fixturePath("images/exif-dropped-on-write.jpg"));
-    ASSERT_FALSE(photo.empty());
-    snapora::testing::writeFile(shots / "velmo20240101120000.JPG", photo);
-    snapora::testing::writeFile(shots / "velmo20240101120001.JPG", photo + "and a tail");
+    // Photos the library takes, were they offered to it.
+    for (const auto& [name, width] : {std::pair{"velmo20240101120000.JPG", 24}, std::pair{"velmo20240101120001.JPG", 25}}) {
+        const auto photo = snapora::testing::photos::makeJpeg(width, 16);
+        snapora::testing::writeFile(shots / name, std::string(photo.begin(), photo.end()));
+    }
     const auto shotsBefore = filesBelow(shots);
     const auto libraryBefore = road.libraryPhotos();
     const fs::path kept = road.home() / "Library/Caches/velmo";
