@@ -11,9 +11,10 @@ std::mutex& sinkMutex() {
     static std::mutex mutex;
     return mutex;
 }
+// Never destroyed: exit hooks may still log, and a destroyed sink would call into freed memory.
 LogSink& sink() {
-    static LogSink value;
-    return value;
+    static LogSink* value = new LogSink;
+    return *value;
 }
 }  // namespace
 

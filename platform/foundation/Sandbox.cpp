@@ -32,9 +32,12 @@ struct Registry {
     Sandbox* current = nullptr;
 };
 
+// Never destroyed: exit hooks (the user defaults' save at exit among them) ask for the home
+// through sandboxHomeIfMade, and a function-local static made after such a hook's owner would be
+// gone before the hook runs.
 Registry& registry() {
-    static Registry value;
-    return value;
+    static Registry* value = new Registry;
+    return *value;
 }
 
 }  // namespace

@@ -158,8 +158,9 @@ std::shared_ptr<Object> Value::asObject() const {
 }
 
 const Value& Value::null() {
-    static const Value instance;
-    return instance;
+    // Never destroyed: lookups made by exit hooks (the user defaults' save) still answer it.
+    static const Value* instance = new Value;
+    return *instance;
 }
 
 const Value& Value::operator[](std::string_view key) const {

@@ -1,7 +1,13 @@
 #include "foundation/SPXPHAssetWriter.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -9,10 +15,12 @@
 #include <vector>
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/AppFolder.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/SetAside.h"
 #include "platform/foundation/URL.h"
 #include "platform/graphics/ImageDestination.h"
 #include "platform/graphics/ImageMetadata.h"
@@ -101,6 +109,33 @@ void releaseInFlight(const std::string& path) {
     filesInFlight().erase(path);
 }
 
+// Staged files whose photo the library holds (or that a newer save replaced) but whose removal
+// was refused: this process never offers them again, which would put a second copy in the library. A name leaves the set when a
+// new photo is staged under it (only possible once the file is gone).
+std::set<std::string>& filesImportedButKept() {
+    static auto* files = new std::set<std::string>();
+    return *files;
+}
+
+// Removes a staged file that must not reach the library (again): `settled` says why, for the log
+// ("the photo <path> is in the library now"). A refused removal leaves the file, remembered so
+// that this process never offers it, and the log says so; answers whether the file is gone.
+bool removeSettledFile(const std::string& path, const std::string& settled) {
+    platform::foundation::Error error;
+    struct stat st{};
+    if (FileManager::defaultManager().removeItemAtPath(path, &error) ||
+        (::lstat(path.c_str(), &st) != 0 && errno == ENOENT)) {
+        return true;
+    }
+    {
+        std::lock_guard lock(stagingMutex());
+        filesImportedButKept().insert(path);
+    }
+    platform::foundation::log("SPXPHAssetWriter: " + settled + ", but its file could not be removed (" +
+                              error.localizedDescription() + "); it is not offered to the library again");
+    return false;
+}
+
 // Kept files taken back for the next save, which replaces them: held in flight (no import takes
 // them) until that save has its own photo staged; then they go, and if it fails before that they
 // are kept again, so a refused save never costs the photo it was to replace.
@@ -127,7 +162,8 @@ public:
     // The new photo is staged: it reaches the library or is kept in their place.
     void remove() {
         for (const auto& path : paths_) {
-            FileManager::defaultManager().removeItemAtPath(path);
+            // It must not reach the library beside the save that replaces it.
+            removeSettledFile(path, "the kept photo " + path + " is replaced by a new save");
             releaseInFlight(path);
         }
         paths_.clear();
@@ -168,6 +204,7 @@ std::optional<std::string> stageFile(const std::string& folder, const platform::
         }
         if (!files.writeDataAtomically(path, {}, error, FileManager::Durability::Deferred)) return std::nullopt;
         filesInFlight().insert(path);
+        filesImportedButKept().erase(path);
     }
     if (!files.writeDataAtomically(path, data, error, FileManager::Durability::Deferred)) {
         files.removeItemAtPath(path);
@@ -177,29 +214,86 @@ std::optional<std::string> stageFile(const std::string& folder, const platform::
     return path;
 }
 
+// A kept file as it was listed: a change that imports it reads it only while its name still
+// holds that very file, reached through the app's real folders.
+struct KeptFile {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+const char* oddKeptEntry(const struct stat& st) {
+    if (S_ISLNK(st.st_mode)) return "a symbolic link";
+    if (!S_ISREG(st.st_mode)) return "not a file";
+    if (st.st_nlink != 1) return "a file with other names (a hard link)";
+    return nullptr;
+}
+
 // The kept files of the staging folder that no import of this process holds, oldest name first,
-// now marked in flight. Empty files (a reservation whose process ended before it wrote) are
-// passed over: they hold no photo.
-std::vector<std::string> takeKeptFiles(const std::string& folder) {
-    const FileManager& files = FileManager::defaultManager();
-    std::lock_guard lock(stagingMutex());
-    auto names = files.contentsOfDirectoryAtPath(folder);
-    if (!names) return {};
-    std::erase_if(*names, [](const std::string& name) { return !isStagingName(name); });
-    std::sort(names->begin(), names->end(),
-              [](const std::string& a, const std::string& b) { return stagingOrder(a) < stagingOrder(b); });
-    std::vector<std::string> kept;
-    for (const auto& name : *names) {
-        const std::string path = folder + "/" + name;
-        if (filesInFlight().count(path)) continue;
-        const auto attributes = files.attributesOfItemAtPath(path);
-        if (!attributes) continue;
-        const auto size = attributes->find(platform::foundation::kFileSize);
-        if (size == attributes->end() || size->second.integerValue() <= 0) continue;
-        filesInFlight().insert(path);
-        kept.push_back(path);
+// now marked in flight. Only the app's real folder is listed: a link (or anything else) at the
+// folder's name is set aside first under the folder rule, and the folder is read through a
+// descriptor opened without following links. At a kept file's name only a file the app wrote
+// counts: a link, a hard link or anything that is no file is renamed beside itself, never read.
+// Empty files (a reservation whose process ended before it wrote) are passed over: they hold no
+// photo; so are files already in the library whose removal was refused.
+std::vector<KeptFile> takeKeptFiles(const std::string& folder) {
+    struct stat found{};
+    if (::lstat(folder.c_str(), &found) != 0) return {};  // nothing was ever kept
+    platform::foundation::Error error;
+    if (!platform::foundation::ensureAppFolder(folder, &error)) {
+        platform::foundation::log("SPXPHAssetWriter: the kept photos' folder " + folder +
+                                  " cannot be used: " + error.localizedDescription());
+        return {};
     }
+    std::lock_guard lock(stagingMutex());
+    std::string last;
+    const int parent = platform::foundation::openParentOfAppPath(folder, last);
+    if (parent < 0) return {};
+    const int folderFd = ::openat(parent, last.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(parent);
+    if (folderFd < 0) return {};  // changed since it was made: tried again at the next opening
+    DIR* listing = ::fdopendir(folderFd);
+    if (!listing) {
+        ::close(folderFd);
+        return {};
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (isStagingName(entry->d_name)) names.emplace_back(entry->d_name);
+    }
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return stagingOrder(a) < stagingOrder(b); });
+    std::vector<KeptFile> kept;
+    for (const auto& name : names) {
+        const std::string path = folder + "/" + name;
+        if (filesInFlight().count(path) || filesImportedButKept().count(path)) continue;
+        struct stat st{};
+        if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (const char* odd = oddKeptEntry(st)) {
+            const auto aside = platform::foundation::renameToStampedName(folderFd, name, "set-aside");
+            platform::foundation::log("SPXPHAssetWriter: " + path + " is " + odd + ", not a kept photo; " +
+                                      (aside ? "set aside as " + *aside : "left where it is") + " and not imported");
+            continue;
+        }
+        if (st.st_size <= 0) continue;
+        filesInFlight().insert(path);
+        kept.push_back(KeptFile{path, st.st_dev, st.st_ino});
+    }
+    ::closedir(listing);
     return kept;
+}
+
+// Whether the kept file's name still holds the file that was listed, reached through the app's
+// real folders only (a folder swapped for a link since the listing fails the no-follow opens).
+bool stillTheKeptFile(const KeptFile& kept) {
+    std::string name;
+    const int parent = platform::foundation::openParentOfAppPath(kept.path, name);
+    if (parent < 0) return false;
+    struct stat st{};
+    const bool same = ::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                      st.st_dev == kept.device && st.st_ino == kept.inode;
+    ::close(parent);
+    return same;
 }
 
 }  // namespace
@@ -270,7 +364,7 @@ void SPXPHAssetWriter::savePhotoData_metaData_photoKey_completion(const Data& ph
         },
         [identifier, path = *staged, completion = std::move(completion)](bool success, const std::optional<Error>& error) {
             if (success) {
-                FileManager::defaultManager().removeItemAtPath(path);
+                removeSettledFile(path, "the photo " + path + " is in the library now");
             } else {
                 platform::foundation::log("SPXPHAssetWriter: the photo library refused " + path + "; it is kept");
                 FileManager::defaultManager().syncFileSystemAtPath(path);
@@ -306,7 +400,7 @@ bool SPXPHAssetWriter::withdrawKeptPhoto(const std::string& path) {
 }
 
 void SPXPHAssetWriter::importKeptPhotos(std::function<void(std::size_t imported)> completion) {
-    const std::vector<std::string> kept = takeKeptFiles(stagingFolder());
+    const std::vector<KeptFile> kept = takeKeptFiles(stagingFolder());
     if (kept.empty()) {
         if (completion) completion(0);
         return;
@@ -315,16 +409,27 @@ void SPXPHAssetWriter::importKeptPhotos(std::function<void(std::size_t imported)
     auto library = platform::photos::PhotoLibrary::sharedPhotoLibrary();
     auto imported = std::make_shared<std::atomic<std::size_t>>(0);
     auto remaining = std::make_shared<std::atomic<std::size_t>>(kept.size());
-    for (const std::string& path : kept) {
-        auto url = platform::foundation::URL::fileURLWithPath(path);
+    for (const KeptFile& file : kept) {
+        auto requested = std::make_shared<bool>(false);
         library->performChanges_completionHandler(
-            [url] { platform::photos::AssetChangeRequest::creationRequestForAssetFromImageAtFileURL(url); },
-            [path, imported, remaining, completion](bool success, const std::optional<Error>& error) {
-                if (success) {
-                    FileManager::defaultManager().removeItemAtPath(path);
+            [file, requested] {
+                // The library reads the file when the change is committed, right after this block.
+                if (!stillTheKeptFile(file)) {
+                    platform::foundation::log("SPXPHAssetWriter: " + file.path +
+                                              " is no longer the kept photo that was listed; it is not imported");
+                    return;
+                }
+                *requested = true;
+                platform::photos::AssetChangeRequest::creationRequestForAssetFromImageAtFileURL(
+                    platform::foundation::URL::fileURLWithPath(file.path));
+            },
+            [path = file.path, requested, imported, remaining, completion](bool success,
+                                                                           const std::optional<Error>& error) {
+                if (success && *requested) {
+                    const std::string settled = "the kept photo " + path + " is in the library now";
+                    if (removeSettledFile(path, settled)) platform::foundation::log("SPXPHAssetWriter: " + settled);
                     ++*imported;
-                    platform::foundation::log("SPXPHAssetWriter: the kept photo " + path + " is in the library now");
-                } else {
+                } else if (!success) {
                     platform::foundation::log("SPXPHAssetWriter: the photo library still refuses " + path + ": " +
                                               (error ? error->localizedDescription() : std::string("no reason given")));
                 }

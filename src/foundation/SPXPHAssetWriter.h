@@ -10,7 +10,11 @@
 // library holds its copy, and kept when the library refused it, so the photo is not lost.
 // Kept files are offered to the library again by importKeptPhotos, which every save runs first
 // (so they land before the new photo) and which the camera runs when it opens or the app comes
-// back to it; a file being imported by this process is never offered twice. A refused save's
+// back to it; a file being imported by this process is never offered twice. Kept files are taken
+// only from the writer's own folder: a link (or anything that is no folder) at its name is set
+// aside before anything is listed, and at a kept file's name a link, a hard link or anything that
+// is no file is renamed beside itself and never read. A photo the library took whose file cannot
+// be removed is not offered again by this process, and the log says so. A refused save's
 // error names its kept file, which withdrawKeptPhoto takes back (not while it is being imported).
 // Failures before the library is asked: data that is no decodable image completes with
 // PHPhotosErrorDomain 3302; a staging file that cannot be written completes with

@@ -1,13 +1,19 @@
 #include "foundation/SPXAssetWriter.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <functional>
 #include <future>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -46,6 +52,52 @@ struct Recorder : SPXAssetWriterDelegate {
     }
 };
 
+// While it lives the file cannot be removed, even by root: its folder is made read-only for
+// another user, and the file immutable for root (where the file system lets it). False when
+// neither could be done.
+class UnremovableFile {
+public:
+    explicit UnremovableFile(fs::path file) : file_(std::move(file)) {
+        if (::geteuid() != 0) {
+            pinned_ = ::chmod(file_.parent_path().c_str(), 0555) == 0;
+            return;
+        }
+        pinned_ = setImmutable(true);
+    }
+    ~UnremovableFile() {
+        if (!pinned_) return;
+        if (::geteuid() != 0) ::chmod(file_.parent_path().c_str(), 0755);
+        else setImmutable(false);
+    }
+    UnremovableFile(const UnremovableFile&) = delete;
+    UnremovableFile& operator=(const UnremovableFile&) = delete;
+    explicit operator bool() const { return pinned_; }
+
+private:
+    bool setImmutable(bool on) {
+        const int fd = ::open(file_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+
+    fs::path file_;
+    bool pinned_ = false;
+};
+
+std::string bytesOf(const Data& data) { return std::string(data.begin(), data.end()); }
+
+// Every file below the folder by its path inside it, with its bytes.
+std::map<std::string, std::string> contentsBelow(const fs::path& folder) {
+    std::map<std::string, std::string> found;
+    for (const auto& name : filesBelow(folder)) found[name] = snapora::testing::readFile(folder / name);
+    return found;
+}
+
 struct SaveOutcome {
     std::optional<std::string> identifier;
     std::optional<Error> error;
@@ -82,6 +134,18 @@ protected:
         auto names = filesBelow(libraryRoot());
         std::erase_if(names, [](const std::string& n) { return n.front() == '.'; });
         return names;
+    }
+
+    // Asks the writer to import its kept photos, as the camera does when it opens, and waits for
+    // the count and for the library's queue to run dry.
+    std::size_t importKept(const std::shared_ptr<SPXAssetWriter>& writer) {
+        std::promise<std::size_t> done;
+        auto count = done.get_future();
+        writer->importKeptPhotos([&](std::size_t imported) { done.set_value(imported); });
+        const auto imported = waitFor(count);
+        EXPECT_TRUE(imported) << "the import did not complete";
+        PhotoLibrary::sharedPhotoLibrary()->queue()->sync([] {});
+        return imported.value_or(0);
     }
 
     // Saves and waits for the completion; afterwards lets the library's queue run dry, so a
@@ -319,6 +383,71 @@ TEST_F(SPXAssetWriterTest, KeptPhotosReachTheLibraryAtTheNextSaveOrWhenAsked) {
     queue->sync([] {});
     EXPECT_EQ(widths(), (std::vector<int>{10, 11, 12, 13}));
     EXPECT_EQ(kept(), 0u);
+}
+
+// Kept photos are taken only from the writer's own folder. A link at the folder's name (an archive
+// unpacked over the home) is set aside before anything is listed, at every opening of the camera
+// it comes back to; inside the real folder, a link or a second name of a person's file at a kept
+// photo's name is set aside, never read. None of the person's photos reaches the library and each
+// keeps every byte.
+TEST_F(SPXAssetWriterTest, KeptPhotosAreTakenOnlyFromTheWritersOwnFolder) {
+    const fs::path persons = snapora::testing::makeTempDir("persons-shots");
+    snapora::testing::writeFile(persons / "velmo20240101120000.JPG", bytesOf(makeJpeg(20, 8)));
+    snapora::testing::writeFile(persons / "velmo20240101120001.JPG", bytesOf(makeJpeg(21, 8)));
+    const auto before = contentsBelow(persons);
+    const fs::path staging = SPXPHAssetWriter::stagingFolder();
+    auto writer = SPXAssetWriter::assetWriterWitDelegate(nullptr);
+    snapora::testing::LogCapture log;
+
+    for (int opening = 0; opening < 3; ++opening) {
+        fs::remove_all(staging);
+        fs::create_directories(staging.parent_path());
+        fs::create_directory_symlink(persons, staging);
+        EXPECT_EQ(importKept(writer), 0u) << "opening " << opening;
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(staging))) << "the link was not set aside";
+    }
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("velmo was a symbolic link") != std::string::npos; }),
+              3);
+
+    fs::create_symlink(persons / "velmo20240101120000.JPG", staging / "velmo20240101120002.JPG");
+    fs::create_hard_link(persons / "velmo20240101120001.JPG", staging / "velmo20240101120003.JPG");
+    EXPECT_EQ(importKept(writer), 0u);
+    for (const auto& entry : fs::directory_iterator(staging))
+        EXPECT_NE(entry.path().filename().string().find(".JPG.set-aside-"), std::string::npos) << entry.path();
+    EXPECT_TRUE(log.contains("velmo20240101120002.JPG is a symbolic link, not a kept photo; set aside"));
+
+    EXPECT_EQ(contentsBelow(persons), before);
+    EXPECT_TRUE(libraryPhotos().empty());
+}
+
+// A kept photo the library took is never offered again, even when its file cannot be removed:
+// one copy in the library, and the log does not claim the file went.
+TEST_F(SPXAssetWriterTest, AKeptPhotoWhoseRemovalIsRefusedIsImportedOnce) {
+    auto writer = SPXAssetWriter::assetWriterWitDelegate(nullptr);
+    {
+        snapora::testing::UnwritablePhotoLibrary refusing;
+        ASSERT_TRUE(save(writer, makeJpeg(14, 8), std::nullopt).error);
+    }
+    SPXAlbumManager::resetForTesting();
+    const fs::path staging = SPXPHAssetWriter::stagingFolder();
+    const auto kept = filesBelow(staging);
+    ASSERT_EQ(kept.size(), 1u);
+
+    snapora::testing::LogCapture log;
+    {
+        UnremovableFile pinned(staging / kept[0]);
+        if (!pinned) GTEST_SKIP() << "this file system lets no file be made unremovable";
+        EXPECT_EQ(importKept(writer), 1u);
+        EXPECT_EQ(importKept(writer), 0u) << "a photo already in the library was offered again";
+    }
+    // A save offers the kept photos first: not this one, though its file could go now.
+    EXPECT_FALSE(save(writer, makeJpeg(15, 8), std::nullopt).error);
+    EXPECT_EQ(libraryPhotos().size(), 2u);
+    EXPECT_TRUE(fs::exists(staging / kept[0]));
+    EXPECT_TRUE(log.contains(kept[0] + " is in the library now, but its file could not be removed"));
+    for (const auto& line : log.lines()) EXPECT_FALSE(line.ends_with("is in the library now")) << line;
 }
 
 // A refused save names the file it kept; withdrawKeptPhoto takes that file back (and only a

@@ -1,9 +1,11 @@
 // Feeds arbitrary bytes as what other programs (an archive unpacked over the home, a person's
 // own links) may leave at the names of the app's folders: each input is a list of entries made
 // under the home's Library and tmp (folders, files, FIFOs, links to a folder and a file of the
-// person's outside the home, dangling links), then the app's folder calls on such names (make a
+// person's outside the home, dangling links; each only where every folder on the way is a real
+// one, never through an entry planted before), then the app's folder calls on such names (make a
 // folder, write a file, remove, move). Whatever stands there, the person's files keep every byte
 // and their names, and a folder the rule answers YES for is a real folder.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/AppFolder.h"
 #include "platform/foundation/FileManager.h"
@@ -37,6 +40,42 @@ std::string pathFrom(const std::uint8_t*& data, const std::uint8_t* end) {
     fs::path path = gHome / ((shape & 1) ? "tmp" : "Library");
     for (int depth = (shape >> 1) % 4; depth > 0 && data != end; --depth) path /= kNames[*data++ % 6];
     return path.string();
+}
+
+// Makes an entry of the kind `kind` selects at `path` (below the home) without following any
+// link: the folders on the way are opened with O_NOFOLLOW from the home down (made when missing),
+// and where a link, file or FIFO stands on the way no entry is made. Nothing is made through an
+// entry planted before, so the person's files change only by the app's calls.
+void plant(const fs::path& path, std::uint8_t kind) {
+    std::vector<std::string> parts;
+    for (const auto& part : path.lexically_relative(gHome)) parts.push_back(part.string());
+    if (parts.empty()) return;
+    constexpr int kFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(gHome.c_str(), kFolder);
+    for (std::size_t i = 0; fd >= 0 && i + 1 < parts.size(); ++i) {
+        (void)::mkdirat(fd, parts[i].c_str(), 0755);
+        const int next = ::openat(fd, parts[i].c_str(), kFolder);
+        ::close(fd);
+        fd = next;
+    }
+    if (fd < 0) return;
+    const char* name = parts.back().c_str();
+    switch (kind % 6) {
+    case 0: (void)::mkdirat(fd, name, 0755); break;
+    case 1: {
+        const int file = ::openat(fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (file >= 0) {
+            (void)!::write(file, "a file", 6);
+            ::close(file);
+        }
+        break;
+    }
+    case 2: (void)::symlinkat(gPersons.c_str(), fd, name); break;
+    case 3: (void)::symlinkat((gPersons / "keep.dat").c_str(), fd, name); break;
+    case 4: (void)::symlinkat((gPersons / "none").c_str(), fd, name); break;
+    default: (void)::mkfifoat(fd, name, 0600); break;
+    }
+    ::close(fd);
 }
 
 std::map<std::string, std::string> personsFiles() {
@@ -80,16 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int entryCount = data != end ? *data++ % 9 : 0;
     for (int entries = 0; entries < entryCount && data != end; ++entries) {
         const std::uint8_t kind = *data++;
-        const fs::path path = pathFrom(data, end);
-        fs::create_directories(path.parent_path(), ignored);
-        switch (kind % 6) {
-        case 0: fs::create_directories(path, ignored); break;
-        case 1: std::ofstream(path) << "a file"; break;
-        case 2: fs::create_directory_symlink(gPersons, path, ignored); break;
-        case 3: fs::create_symlink(gPersons / "keep.dat", path, ignored); break;
-        case 4: fs::create_symlink(gPersons / "none", path, ignored); break;
-        default: ::mkfifo(path.c_str(), 0600); break;
-        }
+        plant(pathFrom(data, end), kind);
     }
     // The app's calls on such names.
     auto& files = FileManager::defaultManager();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/photos/PhotoFixtures.h"
 #include "roads/driver/AppSteps.h"
 #include "roads/driver/Road.h"
 #include "support/TestSupport.h"
@@ -135,4 +136,48 @@ TEST(AppFoldersRoad, LinksUnpackedOverTheAppsFoldersLeaveThePersonsFilesWhole) {
     EXPECT_FALSE(fs::is_symlink(trash));
     EXPECT_FALSE(fs::is_symlink(thumbnails));
     EXPECT_TRUE(road.logHas("App folders: .*PhotoThumbnails was a symbolic link"));
+}
+
+// The camera's kept photos folder a link to a folder of the person's holding photos named as kept
+// ones, back before every launch (an archive unpacked again). Three launches to the camera set the
+// link aside each time before anything is listed: none of those photos reaches the library, and
+// each keeps every byte.
+TEST(AppFoldersRoad, PhotosBehindALinkAtTheKeptPhotosFolderAreNeverImported) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::launchToCamera(road));
+    ASSERT_TRUE(road.quit());
+
+    const fs::path shots = road.directory() / "Shots";
+    // Photos the library takes, were they offered to it.
+    for (const auto& [name, width] : {std::pair{"velmo20240101120000.JPG", 24}, std::pair{"velmo20240101120001.JPG", 25}}) {
+        const auto photo = snapora::testing::photos::makeJpeg(width, 16);
+        snapora::testing::writeFile(shots / name, std::string(photo.begin(), photo.end()));
+    }
+    const auto shotsBefore = filesBelow(shots);
+    const auto libraryBefore = road.libraryPhotos();
+    const fs::path kept = road.home() / "Library/Caches/velmo";
+    const auto linksSetAside = [&] {
+        const std::string log = road.log();
+        int count = 0;
+        for (std::size_t at = log.find("velmo was a symbolic link"); at != std::string::npos;
+             at = log.find("velmo was a symbolic link", at + 1))
+            ++count;
+        return count;
+    };
+
+    for (int launch = 1; launch <= 3; ++launch) {
+        std::error_code ignored;
+        fs::remove_all(kept, ignored);
+        fs::create_directory_symlink(shots, kept);
+        ASSERT_TRUE(road.launch());
+        ASSERT_TRUE(steps::cameraShows(road));
+        EXPECT_TRUE(road.waitUntil([&] { return linksSetAside() >= launch; }))
+            << "launch " << launch << ": the camera did not set the link aside";
+        ASSERT_TRUE(road.quit());
+        EXPECT_FALSE(fs::is_symlink(kept));
+    }
+    EXPECT_EQ(filesBelow(shots), shotsBefore) << "the person's photos behind the link";
+    EXPECT_EQ(road.libraryPhotos(), libraryBefore) << "photos behind the link reached the library";
+    road.expectNoLogLine("velmo20240101");
 }
