@@ -829,7 +829,13 @@ void SPXCameraViewController::imagePickerController_didFinishPickingMediaWithInf
                     return;
                 }
                 auto screen = representation->fullScreenImage();
-                if (!screen || screen->width() < 200 || screen->height() < 200) {
+                if (!screen) {
+                    // A picture that cannot be decoded is no small picture: the alert says so.
+                    SPXActivityHUD::dismiss();
+                    SPXGalleryHelper::showCannotBeOpenedAlert();
+                    return;
+                }
+                if (screen->width() < 200 || screen->height() < 200) {
                     auto alert = SPXCustomAlertView::initWithStyle(0);
                     alert->showMessage_withButtonText_action_animated(
                         SPXLocalizedString("Less than 200px in width or height"), SPXLocalizedString("OK"), nullptr, true);

@@ -358,8 +358,14 @@ void SPXLiveStampMenuView::galleryController_didFinishPickingMediaWithInfos(
     auto first = infos.empty() ? nullptr : infos.front();
     if (!first || !first->hasAsset()) return;
     auto image = first->fullScreenImage();
+    if (!image) {
+        // No picture at all is no small picture: the photo cannot be opened, and the picker stays.
+    SPXActivityHUD::dismiss();
+        SPXGalleryHelper::showCannotBeOpenedAlert();
+        return;
+    }
     // Both sides of the screen-sized image must reach 200.
-    if (image && image->size().width >= 200 && image->size().height >= 200) {
+    if (image->size().width >= 200 && image->size().height >= 200) {
         goToShapeCropView_imagePickerController(image, gallery ? gallery->imagePickerController() : nullptr);
         return;
     }

@@ -786,10 +786,14 @@ void SPXCollageController::openSingleGallery() {
             auto self = weak.lock();
             if (!self) return;
             std::vector<ModelPtr> models;
+            bool unopened = false;
             for (const auto& item : infos) {
                 auto info = std::dynamic_pointer_cast<SPXGalleryMediaInfo>(item);
                 auto image = item ? item->fullScreenImage() : nullptr;
-                if (!image) continue;
+                if (!image) {
+                    unopened = unopened || item;
+                    continue;
+                }
                 image = UIImageSPXAdditions::resizeWithMaxLength(image, kLibraryPhotoLength);
                 auto model = std::make_shared<SPXCollageImageModel>();
                 model->setImageForSave(image);
@@ -801,6 +805,12 @@ void SPXCollageController::openSingleGallery() {
                     model->setGalleryMediaInfo(info);
                 }
                 models.push_back(model);
+            }
+            if (unopened && models.empty()) {
+                // The space keeps what it had and the picker stays for another photo; the person
+                // is told why this one was not taken.
+                SPXGalleryHelper::showCannotBeOpenedAlert();
+                return;
             }
             self->addImageModels_atLayerIndex(models, self->selectedLayerIndex_);
             self->checkSaveImageChanged();
@@ -824,6 +834,7 @@ void SPXCollageController::reconcilePickedInfos(const std::vector<std::shared_pt
     if (added.empty()) return;
 
     std::vector<ModelPtr> models;
+    bool unopened = false;
     for (const auto& item : added) {
         if (!item) continue;
         auto info = std::dynamic_pointer_cast<SPXGalleryMediaInfo>(item);
@@ -839,7 +850,12 @@ void SPXCollageController::reconcilePickedInfos(const std::vector<std::shared_pt
                                                                                                Color::clear()));
             }
         }
-        if (!image) continue;
+        if (!image) {
+            // Never a space left empty without a word: the photo was not taken, and the person
+            // hears why.
+            unopened = true;
+            continue;
+        }
         auto model = std::make_shared<SPXCollageImageModel>();
         model->setImageForSave(image);
         if (info) {
@@ -848,6 +864,8 @@ void SPXCollageController::reconcilePickedInfos(const std::vector<std::shared_pt
         }
         models.push_back(model);
     }
+    if (unopened) SPXGalleryHelper::showCannotBeOpenedAlert();
+    if (models.empty()) return;
     // The placement on the layout as it stands is kept: when the added photos take the collage
     // to a layout of more slots, choosing this one again puts every photo back as it was.
     canvasController_->updateCollageImageMetaData_withIndex(imageEditMode_, lastIndexPath_);

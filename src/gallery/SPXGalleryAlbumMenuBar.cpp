@@ -187,7 +187,10 @@ void SPXGalleryAlbumMenuBar::menuBarThumbnailsView_didSelectRemoveButtonAtIndex(
     if (index >= 0) {
         const auto i = static_cast<std::size_t>(index);
         if (i < previousCount) {
+            auto photo = info->prevSelectedAssets[i];
             info->prevSelectedAssets.erase(info->prevSelectedAssets.begin() + static_cast<std::ptrdiff_t>(i));
+            // The grid shows the collage's photos ticked: it unticks this one.
+            if (auto delegate = delegate_.lock()) delegate->galleryAlbumMenuBar_didChangeAssetThumbnail(*this, photo);
         } else {
             const auto selected = manager->selectedAssets();
             const std::size_t j = i - previousCount;

@@ -87,17 +87,22 @@ void SPXGalleryAssetCell::updateThumbnail_atIndexPath(const std::shared_ptr<plat
     if (cannotOpenLabel_ && image) cannotOpenLabel_->setHidden(true);
 }
 
+std::shared_ptr<platform::ui::Label> SPXGalleryAssetCell::newCannotOpenLabel() {
+    auto label = std::make_shared<platform::ui::Label>(Rect());
+    label->setFont(platform::graphics::Font::systemFontOfSize(10));
+    label->setTextColor(Color::white(0.35f));
+    label->setBackgroundColor(Color::clear());
+    label->setNumberOfLines(0);
+    label->setTextAlignment(platform::graphics::TextAlignment::Center);
+    label->setText(SPXGalleryLocaleManager::localizedStringForKey("gallery_cannot_open").value_or("gallery_cannot_open"));
+    return label;
+}
+
 void SPXGalleryAssetCell::showCannotBeOpened_atIndexPath(const platform::ui::IndexPath& indexPath) {
     if (!indexPath_ || *indexPath_ != indexPath) return;
     imageView_->setImage(nullptr);
     if (!cannotOpenLabel_) {
-        cannotOpenLabel_ = std::make_shared<platform::ui::Label>(Rect());
-        cannotOpenLabel_->setFont(platform::graphics::Font::systemFontOfSize(10));
-        cannotOpenLabel_->setTextColor(Color::white(0.35f));
-        cannotOpenLabel_->setBackgroundColor(Color::clear());
-        cannotOpenLabel_->setNumberOfLines(0);
-        cannotOpenLabel_->setTextAlignment(platform::graphics::TextAlignment::Center);
-        cannotOpenLabel_->setText(SPXGalleryLocaleManager::localizedStringForKey("gallery_cannot_open").value_or("gallery_cannot_open"));
+        cannotOpenLabel_ = newCannotOpenLabel();
         // Over the thumbnail, under the check box.
         contentView()->insertSubview_aboveSubview(cannotOpenLabel_, imageView_);
         setNeedsLayout();

@@ -46,6 +46,9 @@ public:
     void showCannotBeOpened_atIndexPath(const platform::ui::IndexPath& indexPath);
     // nullptr until a photo could not be opened; hidden while the cell shows a thumbnail.
     const std::shared_ptr<platform::ui::Label>& cannotOpenLabel() const { return cannotOpenLabel_; }
+    // The words that stand in a thumbnail's place for a photo that cannot be opened, as every
+    // grid of photos shows them (the older picker's rows too); unplaced.
+    static std::shared_ptr<platform::ui::Label> newCannotOpenLabel();
 
     // The grid draws each thumbnail over this light grey: a photo's transparent parts show it.
     static platform::graphics::Color thumbnailBackgroundColor();

@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "gallery/SPXGalleryConfigManager.h"
+#include "gallery/SPXGalleryHelper.h"
 #include "gallery/SPXGalleryImagePickerDelegate.h"
 #include "gallery/SPXGalleryMediaInfo.h"
 
 namespace {
 std::mutex sharedMutex;
 std::shared_ptr<SPXGalleryAssetsSelectionManager> shared;
+std::function<bool(const SPXAsset&)> openCheckForTesting;
 
 bool emptyIdentifier(const std::optional<std::string>& id) { return !id || id->empty(); }
 
@@ -26,6 +28,28 @@ std::shared_ptr<SPXGalleryAssetsSelectionManager> SPXGalleryAssetsSelectionManag
 void SPXGalleryAssetsSelectionManager::resetForTesting() {
     std::lock_guard lock(sharedMutex);
     shared.reset();
+}
+
+void SPXGalleryAssetsSelectionManager::setOpenCheckForTesting(std::function<bool(const SPXAsset&)> check) {
+    std::lock_guard lock(sharedMutex);
+    openCheckForTesting = std::move(check);
+}
+
+bool SPXGalleryAssetsSelectionManager::canOpen(const SPXAsset& asset) {
+    std::function<bool(const SPXAsset&)> check;
+    {
+        std::lock_guard lock(sharedMutex);
+        check = openCheckForTesting;
+    }
+    return check ? check(asset) : SPXGalleryHelper::canOpenAsset(asset.originalAsset());
+}
+
+bool SPXGalleryAssetsSelectionManager::isCollagePhotoLocked(const SPXAsset& asset) const {
+    if (!collageInfo_) return false;
+    const std::string id = photoIdentifier(asset);
+    if (id.empty()) return false;
+    return std::any_of(collageInfo_->prevSelectedAssets.begin(), collageInfo_->prevSelectedAssets.end(),
+                       [&](const std::shared_ptr<SPXAsset>& entry) { return entry && photoIdentifier(*entry) == id; });
 }
 
 void SPXGalleryAssetsSelectionManager::resetSelectedAssets() {
@@ -46,6 +70,12 @@ bool SPXGalleryAssetsSelectionManager::toggleSelectionOfAsset_fromPicker(const s
     if (!canSelectAsset_fromPicker(asset, picker)) return false;
     auto config = SPXGalleryConfigManager::currentConfig();
     const bool multi = config && config->canMultiSelect();
+    // Taking a photo, never letting one go, needs its picture: one that cannot be opened is
+    // refused here, on every screen of the picker, with the reason.
+    if ((!multi || !asset->isSelected()) && !canOpen(*asset)) {
+        SPXGalleryHelper::showCannotBeOpenedAlert();
+        return false;
+    }
     std::shared_ptr<SPXGalleryImagePickerDelegate> limitDelegate;
     {
         std::lock_guard lock(mutex_);
@@ -59,7 +89,19 @@ bool SPXGalleryAssetsSelectionManager::toggleSelectionOfAsset_fromPicker(const s
             if (it != selected_.end()) {
                 selected_.erase(it);
                 asset->setSelected(false);
+            } else if (isCollagePhotoLocked(*asset)) {
+                // A photo of the collage unticked: it leaves the collage's list, and so the collage.
+                const std::string id = photoIdentifier(*asset);
+                auto& previous = collageInfo_->prevSelectedAssets;
+                previous.erase(std::find_if(previous.begin(), previous.end(),
+                                            [&](const auto& entry) { return entry && photoIdentifier(*entry) == id; }));
+                asset->setSelected(false);
             }
+            return true;
+        }
+        if (isCollagePhotoLocked(*asset)) {
+            // Already in the collage: ticked, not added a second time.
+            asset->setSelected(true);
             return true;
         }
         const std::size_t previous = collageInfo_ ? collageInfo_->prevSelectedAssets.size() : 0;
@@ -78,7 +120,8 @@ void SPXGalleryAssetsSelectionManager::fixStateOfAsset(const std::shared_ptr<SPX
     if (!asset || asset->isSelected()) return;
     std::lock_guard lock(mutex_);
     if (std::any_of(selected_.begin(), selected_.end(),
-                    [&](const std::shared_ptr<SPXAsset>& entry) { return entry->isEqual(*asset); }))
+                    [&](const std::shared_ptr<SPXAsset>& entry) { return entry->isEqual(*asset); }) ||
+        isCollagePhotoLocked(*asset))
         asset->setSelected(true);
 }
 

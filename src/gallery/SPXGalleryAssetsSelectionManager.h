@@ -2,12 +2,19 @@
 // album of a pick: ticks within the configured limit (a collage's photos already in place count
 // against it), check marks of freshly made photo objects, photos that left the library dropped,
 // and the finished pick handed to the door as media infos (a collage's photos first).
+// A photo that cannot be opened (SPXGalleryHelper::canOpenAsset, the grid's own judgement) is
+// never taken: a tick or a single pick of it answers NO and the alert says it cannot be opened.
+// The photos a collage already holds are its chosen photos: a fresh photo object of one of them
+// (the same library photo, from whichever album it is shown) is marked ticked, ticking it adds
+// nothing, and unticking it takes it out of the collage's list, so the collage lets it go when
+// the pick is finished. A collage's camera shots have no library photo and match none.
 // Threads: screens use it on the main thread, data controllers drop photos from their fetch
 // queues; one lock guards the list, and no delegate is called while it is held.
 // Tests: tests/gallery/SPXGallerySelectionTest.cpp
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -24,6 +31,9 @@ public:
 
     static std::shared_ptr<SPXGalleryAssetsSelectionManager> sharedInstance();
     static void resetForTesting();
+    // Tests of the selection's rules on photos that exist only in memory (no file to decode) say
+    // how those photos open; nullptr restores the real check.
+    static void setOpenCheckForTesting(std::function<bool(const SPXAsset&)> check);
 
     std::string className() const override { return "SPXGalleryAssetsSelectionManager"; }
 
@@ -43,6 +53,10 @@ public:
     void setCollageInfo(std::shared_ptr<SPXGalleryCollageInfo> info);
 
 private:
+    static bool canOpen(const SPXAsset& asset);
+    // The collage's photo of the same library photo, if any (called with the lock held).
+    bool isCollagePhotoLocked(const SPXAsset& asset) const;
+
     mutable std::mutex mutex_;
     Assets selected_;
     std::shared_ptr<SPXGalleryCollageInfo> collageInfo_;

@@ -1,5 +1,7 @@
 #include "gallery/SPXGalleryAssetsViewController.h"
 
+#include "gallery/SPXGalleryHelper.h"
+
 #include "gallery/SPXGalleryViewUtil.h"
 
 #include <cmath>
@@ -163,6 +165,18 @@ void SPXGalleryAssetsViewController::setupMenuBar() {
 
 void SPXGalleryAssetsViewController::galleryAlbumMenuBar_didChangeAssetThumbnail(SPXGalleryAlbumMenuBar&,
                                                                                 const std::shared_ptr<SPXAsset>&) {
+    // The marks follow the selection again: a photo the strip let go (one picked here, or one of
+    // the collage's, which other objects of this grid show) is unticked.
+    auto manager = SPXGalleryAssetsSelectionManager::sharedInstance();
+    for (std::size_t section = 0; section < dataController_->numberOfSections(); ++section) {
+        for (std::size_t item = 0; item < dataController_->numberOfAssetsInsection(section); ++item) {
+            auto asset = dataController_->assetAtIndexPath(
+                IndexPath(static_cast<std::int64_t>(section), static_cast<std::int64_t>(item)));
+            if (!asset || !asset->isSelected()) continue;
+            asset->setSelected(false);
+            manager->fixStateOfAsset(asset);
+        }
+    }
     reloadData();
 }
 
@@ -478,8 +492,7 @@ std::shared_ptr<platform::ui::CollectionViewCell> SPXGalleryAssetsViewController
             [weakCell, indexPath](std::shared_ptr<platform::graphics::Image> image, const platform::foundation::Dictionary& info) {
                 auto cell = weakCell.lock();
                 if (!cell) return;
-                // A final answer with an error and no image: the file cannot be decoded.
-                if (!image && info.count(platform::photos::kImageErrorKey)) {
+                if (SPXGalleryHelper::isCannotBeOpenedAnswer(image, info)) {
                     cell->showCannotBeOpened_atIndexPath(indexPath);
                     return;
                 }

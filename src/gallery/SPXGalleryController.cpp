@@ -363,6 +363,12 @@ void SPXGalleryController::picker_didFinishPickingMediaWithInfos(Picker* picker,
 
 void SPXGalleryController::picker_shareImage(Picker* picker, const std::shared_ptr<platform::graphics::Image>& image) {
     storePicker(picker);
+    // Either picker's share of a photo whose picture cannot be decoded comes with no image: the
+    // person is told why, and no share page opens on nothing.
+    if (!image) {
+        SPXGalleryHelper::showCannotBeOpenedAlert();
+        return;
+    }
     auto scaled = UIImageSPXAdditions::resizeImageMaximum2560(image);
     if (auto delegate = delegate_.lock()) delegate->galleryController_shareImage(this, scaled);
 }

@@ -9,6 +9,7 @@
 #include "foundation/SPXUtility+AssetImage.h"
 #include "foundation/SPXUtility.h"
 #include "gallery/SPXAsset.h"
+#include "gallery/SPXGalleryAssetsLayout.h"
 #include "gallery/SPXGalleryImagePickerDelegate.h"
 #include "gallery/SPXGalleryLocaleManager.h"
 #include "gallery/legacy/KXConfig.h"
@@ -70,6 +71,34 @@ void SPXGalleryHelper::showCannotBeOpenedAlert() {
     } else {
         platform::dispatch::DispatchQueue::main()->async(show);
     }
+}
+
+bool SPXGalleryHelper::isCannotBeOpenedAnswer(const ImagePtr& image, const platform::foundation::Dictionary& info) {
+    if (image) return false;
+    const auto cancelled = info.find(platform::photos::kImageCancelledKey);
+    if (cancelled != info.end() && cancelled->second.boolValue()) return false;
+    return info.count(platform::photos::kImageErrorKey) > 0;
+}
+
+bool SPXGalleryHelper::canOpenAsset(const ObjectPtr& asset) {
+    std::shared_ptr<Asset> photo = std::dynamic_pointer_cast<Asset>(asset);
+    // An older-interface photo is the same file of the same library: judged through its record.
+    if (auto al = std::dynamic_pointer_cast<AssetsLibraryAsset>(asset)) photo = std::make_shared<Asset>(al->record());
+    if (!photo) return false;
+    auto target = SPXGalleryAssetsLayout::thumbnailPixelSize();
+    if (target.width <= 0 || target.height <= 0) target = {kMinimumPixelSize, kMinimumPixelSize};
+    platform::photos::ImageRequestOptions options;
+    options.synchronous = true;
+    options.deliveryMode = platform::photos::ImageRequestOptionsDeliveryMode::FastFormat;
+    bool unopenable = true;
+    platform::photos::ImageManager::defaultManager().requestImageForAsset_targetSize_contentMode_options_resultHandler(
+        *photo, target, platform::photos::ImageContentMode::AspectFill, options,
+        [&unopenable](const ImagePtr& image, const platform::foundation::Dictionary& info) {
+            unopenable = isCannotBeOpenedAnswer(image, info);
+        });
+    if (unopenable) platform::foundation::log("SPXGalleryHelper: a photo that cannot be opened was refused: " +
+                                              photo->localIdentifier());
+    return !unopenable;
 }
 
 bool SPXGalleryHelper::isExceedLimitRatio(const ImagePtr& image) {

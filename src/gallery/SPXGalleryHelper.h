@@ -7,6 +7,12 @@
 //   answers NO with one log line and the alert of showCannotBeOpenedAlert instead.
 // - showCannotBeOpenedAlert: a custom alert saying the photo cannot be opened, in the gallery's
 //   words, on the main thread (at once when called there).
+// - isCannotBeOpenedAnswer: the one judgement of an image request's final answer that the photo's
+//   picture cannot be decoded (no image, with the image manager's error; a cancelled request is
+//   no such answer). The grid marks its cell by it, the viewer its page, and canOpenAsset uses it.
+// - canOpenAsset: decodes a library photo (either interface, as an object) at the grid's
+//   thumbnail size on the calling thread and judges the answer as the grid does, so that every
+//   place a photo can be chosen refuses what the grid marks as unopenable. NO for no asset.
 // - isExceedLimitRatio: the width-to-height ratio is above 16:9 or below 9:16; NO for a nil or
 //   empty image.
 // - Assets are the newer interface's platform::photos::Asset or the older interface's
@@ -48,6 +54,8 @@ public:
 
     static bool checkSizeOfImage(const ImagePtr& image);
     static void showCannotBeOpenedAlert();
+    static bool isCannotBeOpenedAnswer(const ImagePtr& image, const platform::foundation::Dictionary& info);
+    static bool canOpenAsset(const ObjectPtr& asset);
     static bool isExceedLimitRatio(const ImagePtr& image);
 
     // ---- Configurations ----

@@ -353,8 +353,7 @@ void SPXGalleryPhotoViewController::loadFullScreenImageOnBackground(const std::s
             if (!image) {
                 // The file is there but its picture cannot be decoded: the page says so rather
                 // than staying black.
-                const auto cancelled = info.find(platform::photos::kImageCancelledKey);
-                if (cancelled == info.end() || !cancelled->second.boolValue()) handOverUnreadablePhoto(index);
+                if (SPXGalleryHelper::isCannotBeOpenedAnswer(image, info)) handOverUnreadablePhoto(index);
                 return;
             }
             asset->setFullScreenImage(image);

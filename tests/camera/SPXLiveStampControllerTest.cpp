@@ -24,6 +24,7 @@
 #include "editor/EditorStageTestSupport.h"
 #include "filters/SPXImageManualHelper.h"
 #include "foundation/SPXCameraStatusManager.h"
+#include "foundation/SPXLocalizedString.h"
 #include "frames/SPXPostFrameTableViewController.h"
 #include "net/SPXClient.h"
 #include "platform/dispatch/RunLoop.h"
@@ -39,6 +40,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
+#include "support/AlertTexts.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
 #include "support/Waits.h"
@@ -555,6 +557,18 @@ TEST_F(SPXLiveStampControllerTest, PhotoRoadRefusesASideUnder200AndPlacesTheBord
     EXPECT_TRUE(gallery->navigation->viewControllers().empty()) << "no crop for a side under 200";
     run(0.3);
     EXPECT_FALSE(SPXActivityHUD::sharedView()->superview());
+    EXPECT_EQ(snapora::testing::shownAlertTexts(), std::vector<std::string>{SPXLocalizedString("Less than 200px in width or height")});
+    SPXCustomAlertView::hideAllCustomAlertView();
+    // A library photo whose picture cannot be decoded gives no image: the alert says so, and the
+    // spinner goes too.
+    SPXActivityHUD::show();
+    run(0.3);
+    auto unreadable = std::make_shared<Picked>();
+    menu->galleryController_didFinishPickingMediaWithInfos(gallery.get(), {unreadable});
+    EXPECT_TRUE(gallery->navigation->viewControllers().empty());
+    run(0.3);
+    EXPECT_FALSE(SPXActivityHUD::sharedView()->superview());
+    EXPECT_EQ(snapora::testing::shownAlertTexts(), std::vector<std::string>{"This photo cannot be opened."});
     SPXCustomAlertView::hideAllCustomAlertView();
     pick(200, 200);
     ASSERT_EQ(gallery->navigation->viewControllers().size(), 1u);

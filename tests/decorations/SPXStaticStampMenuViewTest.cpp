@@ -21,6 +21,7 @@
 #include "decorations/StampHistoryTestSupport.h"
 #include "editkit/SPXImageEditContext.h"
 #include "editor/EditorStageTestSupport.h"
+#include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
 #include "frames/SPXPostFrameTableViewController.h"
 #include "frames/SPXStaticFrameController.h"
@@ -33,6 +34,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "support/AlertTexts.h"
 #include "support/TestSupport.h"
 #include "ui/SPXActivityHUD.h"
 #include "ui/SPXCustomAlertView.h"
@@ -339,11 +341,18 @@ TEST_F(SPXStaticStampMenuViewTest, PhotoRoadTakesOnlyPhotosOfAtLeast200OnBothSid
     pick(picture(199, 400), true);
     ASSERT_TRUE(alert());
     EXPECT_NE(alert()->style(), 2);
+    EXPECT_EQ(snapora::testing::shownAlertTexts(), std::vector<std::string>{SPXLocalizedString("Less than 200px in width or height")});
     EXPECT_TRUE(gallery->navigation->viewControllers().empty()) << "no crop for a side under 200";
     alert()->hideAlerView();
     pick(picture(400, 199), true);
     EXPECT_TRUE(alert());
     alert()->hideAlerView();
+    // A library photo whose picture cannot be decoded gives no image: no small picture, and the
+    // alert says what is true.
+    pick(nullptr, true);
+    EXPECT_EQ(snapora::testing::shownAlertTexts(), std::vector<std::string>{"This photo cannot be opened."});
+    EXPECT_TRUE(gallery->navigation->viewControllers().empty());
+    SPXCustomAlertView::hideAllCustomAlertView();
     pick(picture(300, 300), false);  // no library asset: ignored without a message
     menu->galleryController_didFinishPickingMediaWithInfos(gallery.get(), {});
     EXPECT_FALSE(alert());

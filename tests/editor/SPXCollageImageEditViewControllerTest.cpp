@@ -13,6 +13,7 @@
 #include "collage/SPXCollageDetailColorSelView.h"
 #include "collage/SPXCollageFreeDetailMenuView.h"
 #include "collage/SPXCollageGridDetailMenuView.h"
+#include "collage/SPXCollageImagePickerController.h"
 #include "collage/SPXCollageLayoutController.h"
 #include "collage/SPXCollageLayoutDetailController.h"
 #include "collage/SPXCollageLayoutThumbnailCell.h"
@@ -66,6 +67,7 @@
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 #include "stats/TapsyTracker.h"
+#include "support/AlertTexts.h"
 #include "support/TestSupport.h"
 #include "ui/SPXCommonTooltip.h"
 #include "ui/SPXCommonTooltipViewController.h"
@@ -1658,4 +1660,49 @@ TEST_F(SPXCollageImageEditViewControllerTest, TheFreeLayoutKeepsTheStripsMarkAft
     if (const auto gridCell = std::dynamic_pointer_cast<SPXCollageLayoutThumbnailCell>(table->cellForRowAtIndexPath(grid4))) {
         EXPECT_TRUE(gridCell->selectionMark()->isHidden()) << "the grid layout left keeps its mark";
     }
+}
+
+namespace spx_collage_image_edit_view_controller_test {
+
+// A library photo whose picture cannot be decoded: the picked item gives no image.
+class UnreadablePhoto : public SPXGalleryMediaInfo {
+public:
+    bool hasAsset() const override { return true; }
+    ImagePtr fullScreenImage() const override { return nullptr; }
+};
+
+}  // namespace spx_collage_image_edit_view_controller_test
+
+// A picked photo that cannot be opened is never a space silently left empty: the person is told,
+// by the alert, that it was not taken. The one-photo pick for a space stays open for another.
+// That pick may also take a photo the collage already shows in another space: the collage's road
+// for one space compares the photo with no other space, so the photo then shows twice.
+TEST_F(SPXCollageImageEditViewControllerTest, APhotoThatCannotBeOpenedIsToldAndOneSpacesPickMayRepeatAPhoto) {
+    const std::string told = "This photo cannot be opened.";
+    const auto first = std::make_shared<PickedPhoto>(kColours[0]);
+    controller->reconcilePickedInfos({first, std::make_shared<UnreadablePhoto>()});
+    settle();
+    EXPECT_EQ(snapora::testing::shownAlertTexts(), std::vector<std::string>{told});
+    ASSERT_EQ(controller->allImageModelArray().size(), 1u);
+    EXPECT_EQ(controller->allImageModelArray()[0]->galleryMediaInfo(), first);
+    SPXCustomAlertView::hideAllCustomAlertView();
+
+    // The second space's own pick: the unreadable photo is refused with the alert, and the space
+    // stays as it was; the photo of the first space is taken.
+    const auto spaceOne = grid->imageLayerAtIndex(1);
+    ASSERT_TRUE(spaceOne);
+    ASSERT_FALSE(spaceOne->imageModel());
+    const auto picker = controller->imagePickerController();
+    controller->collageGridCanvas_shouldUpdateImageFromGalleryAtLayerIndex(*grid, 1);
+    picker->galleryController_didFinishPickingMediaWithInfos(nullptr, {std::make_shared<UnreadablePhoto>()});
+    settle();
+    EXPECT_EQ(snapora::testing::shownAlertTexts(), std::vector<std::string>{told});
+    EXPECT_FALSE(grid->imageLayerAtIndex(1)->imageModel());
+    SPXCustomAlertView::hideAllCustomAlertView();
+
+    picker->galleryController_didFinishPickingMediaWithInfos(nullptr, {first});
+    settle();
+    EXPECT_TRUE(snapora::testing::shownAlertTexts().empty());
+    ASSERT_EQ(controller->allImageModelArray().size(), 2u);
+    for (const auto& model : controller->allImageModelArray()) EXPECT_EQ(model->galleryMediaInfo(), first);
 }

@@ -44,6 +44,7 @@
 #include "platform/ui/ViewTestSupport.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXCustomAlertView.h"
+#include "support/AlertTexts.h"
 #include "support/TestSupport.h"
 #include "support/Waits.h"
 
@@ -335,20 +336,73 @@ TEST_F(SPXGalleryScreensTest, APhotoThatCannotBeDecodedSaysSoInItsCellViewerPage
         << "the viewer page never said the photo cannot be opened";
     EXPECT_EQ(viewer->currentPage()->errorView()->descriptionLabel()->text(), told);
 
-    // The photo goes to whoever asked for it, who loads it: nothing comes, and the alert says why.
+    // Its pick is refused where the picker takes it: nothing goes to whoever asked, and the alert
+    // says why.
     SPXCustomAlertView::hideAllCustomAlertView();
-    EXPECT_FALSE(SPXGalleryHelper::checkSizeOfImage(nullptr));
-    run(0.1);
-    bool alerted = false;
-    std::function<void(const platform::ui::View&)> find = [&](const platform::ui::View& view) {
-        if (auto label = dynamic_cast<const platform::ui::Label*>(&view); label && label->text() == told) alerted = true;
-        for (const auto& child : view.subviews()) find(*child);
+    EventInjector::tap(centerOf(viewer->menuBar()->selectButton()), window);
+    run(1);
+    EXPECT_TRUE(delegate->finished.empty()) << "the photo that cannot be opened was handed over";
+    EXPECT_EQ(snapora::testing::shownAlertTexts(), std::vector<std::string>{told});
+    EXPECT_EQ(topViewer(), viewer) << "the picker did not stay for another photo";
+    SPXCustomAlertView::hideAllCustomAlertView();
+}
+
+// The photo stamp's picker (one photo) and the collage's (ticks) never take a photo the grid
+// marks as one that cannot be opened: the alert says so, nothing is ticked or handed over, and a
+// readable photo beside it is taken as before.
+TEST_F(SPXGalleryScreensTest, PickersRefuseAPhotoThatCannotBeOpenedWithTheTrueReason) {
+    const auto good = makeJpeg(1200, 900);
+    writeBytes(platform::photos::PhotoStore::defaultRoot() / "Pets" / "cut.jpg",
+               platform::foundation::Data(good.begin(), good.begin() + static_cast<long>(good.size() / 2)));
+    const std::string told = "This photo cannot be opened.";
+    const auto isCut = [](const std::shared_ptr<SPXAsset>& asset) {
+        return asset && asset->originalAsset() && asset->originalAsset()->record().relativePath == "Pets/cut.jpg";
     };
-    for (const auto& shown : platform::ui::Application::sharedApplication().windows())
-        for (const auto& view : shown->subviews())
-            if (std::dynamic_pointer_cast<SPXCustomAlertView>(view)) find(*view);
-    EXPECT_TRUE(alerted) << "no alert says the photo cannot be opened";
-    SPXCustomAlertView::hideAllCustomAlertView();
+    for (const bool collage : {false, true}) {
+        SCOPED_TRACE(collage ? "collage" : "photo stamp");
+        auto c = config(collage, 9);
+        if (!collage) SPXGalleryHelper::setupCropToStampConfig(c);
+        launch(c);
+        ASSERT_TRUE(waitForGrid(10));
+        std::shared_ptr<SPXGalleryAssetCell> cutCell, goodCell;
+        ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil(
+            [&] {
+                run(0.1);
+                for (std::size_t i = 0; auto cell = visibleCell(i); ++i) {
+                    if (isCut(cell->asset()) && cell->cannotOpenLabel() && !cell->cannotOpenLabel()->isHidden()) cutCell = cell;
+                    else if (!isCut(cell->asset())) goodCell = cell;
+                }
+                return cutCell && goodCell;
+            },
+            10));
+        SPXCustomAlertView::hideAllCustomAlertView();
+        const auto manager = SPXGalleryAssetsSelectionManager::sharedInstance();
+        if (collage) {
+            EventInjector::tap(centerOf(cutCell->checkButton()), window);
+            run(1);
+            EXPECT_FALSE(cutCell->checkButton()->isSelected());
+            EXPECT_TRUE(manager->selectedAssets().empty());
+            EXPECT_EQ(snapora::testing::shownAlertTexts(), std::vector<std::string>{told});
+            SPXCustomAlertView::hideAllCustomAlertView();
+            EventInjector::tap(centerOf(goodCell->checkButton()), window);
+            run(1);
+            EXPECT_TRUE(goodCell->checkButton()->isSelected());
+            EXPECT_EQ(manager->selectedAssets().size(), 1u);
+            EXPECT_TRUE(snapora::testing::shownAlertTexts().empty());
+        } else {
+            EventInjector::tap(centerOf(cutCell), window);
+            run(0.5);
+            ASSERT_NE(topViewer(), nullptr);
+            EventInjector::tap(centerOf(topViewer()->menuBar()->selectButton()), window);
+            run(1);
+            EXPECT_TRUE(delegate->finished.empty()) << "the photo that cannot be opened was handed over";
+            EXPECT_EQ(snapora::testing::shownAlertTexts(), std::vector<std::string>{told});
+            SPXCustomAlertView::hideAllCustomAlertView();
+        }
+        picker()->dismissViewControllerAnimated_completion(false);
+        manager->resetSelectedAssets();
+        run(0.5);
+    }
 }
 
 // The grid under a preview can hand over the album's photos before the viewer's view exists:

@@ -34,10 +34,22 @@ protected:
         config->setPickerDelegate(delegate);
         SPXGalleryConfigManager::sharedInstance()->setConfig(config);
         manager = SPXGalleryAssetsSelectionManager::sharedInstance();
+        // These photos exist only in memory: there is no picture to decode, and the rules under
+        // test are the selection's. (The screens' tests pick from real files.)
+        SPXGalleryAssetsSelectionManager::setOpenCheckForTesting([](const SPXAsset&) { return true; });
     }
     void TearDown() override {
+        SPXGalleryAssetsSelectionManager::setOpenCheckForTesting(nullptr);
         SPXGalleryConfigManager::resetForTesting();
         SPXGalleryAssetsSelectionManager::resetForTesting();
+    }
+    std::vector<std::string> finishedIds() {
+        std::vector<std::string> ids;
+        for (const auto& info : delegate->finished.back()) {
+            const auto& photo = std::static_pointer_cast<SPXGalleryMediaInfo>(info)->spxAsset()->originalAsset();
+            ids.push_back(photo ? photo->localIdentifier() : "shot");
+        }
+        return ids;
     }
     void multi(std::uint32_t max) {
         config->setCanMultiSelect(true);
@@ -159,6 +171,38 @@ TEST_F(SPXGallerySelectionTest, RemovedPhotosLeaveBySameListOrBySamePhoto) {
     manager->toggleSelectionOfAsset_fromPicker(wrap("p5", "TRIPS"), nullptr);
     manager->deselectAllAssetsInAssetCollection(*gallerytest::album("TRIPS", "Trips"));
     EXPECT_EQ(selectedIds(), (std::vector<std::string>{"p4"}));
+}
+
+// The collage's photos are its chosen ones: shown ticked in whichever list shows them (the
+// collage keeps them without their album), ticked again without a second copy, and let go by an
+// untick. A camera shot of the collage, with no library photo behind it, matches none.
+TEST_F(SPXGallerySelectionTest, TheCollagesPhotosAreTickedAndNeverAddedTwice) {
+    multi(9);
+    auto collage = std::make_shared<SPXGalleryCollageInfo>();
+    collage->prevSelectedAssets = {wrap("x"), std::make_shared<SPXAsset>(), wrap("y")};
+    manager->setCollageInfo(collage);
+
+    auto xInAlbum = wrap("x", "TRIPS"), xInAll = wrap("x"), other = wrap("z");
+    for (const auto& shown : {xInAlbum, xInAll, other}) manager->fixStateOfAsset(shown);
+    EXPECT_TRUE(xInAlbum->isSelected());
+    EXPECT_TRUE(xInAll->isSelected());
+    EXPECT_FALSE(other->isSelected());
+
+    // A tick on an object not yet marked ticks it and adds nothing.
+    auto xInPets = wrap("x", "PETS");
+    EXPECT_TRUE(manager->toggleSelectionOfAsset_fromPicker(xInPets, nullptr));
+    EXPECT_TRUE(xInPets->isSelected());
+    EXPECT_TRUE(manager->selectedAssets().empty());
+
+    // Unticking y lets it go from the collage; z is added once.
+    auto yInAll = wrap("y");
+    manager->fixStateOfAsset(yInAll);
+    EXPECT_TRUE(manager->toggleSelectionOfAsset_fromPicker(yInAll, nullptr));
+    EXPECT_FALSE(yInAll->isSelected());
+    EXPECT_TRUE(manager->toggleSelectionOfAsset_fromPicker(other, nullptr));
+    manager->finishPickingFromPicker(nullptr);
+    ASSERT_EQ(delegate->finished.size(), 1u);
+    EXPECT_EQ(finishedIds(), (std::vector<std::string>{"x", "shot", "z"}));
 }
 
 }  // namespace

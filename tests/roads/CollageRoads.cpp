@@ -1078,3 +1078,146 @@ TEST(CollageRoads, AddDoubleClickedPutsThePhotosInAndSavesNothing) {
     road.waitForStill(steps::kWholeScreen);
     EXPECT_EQ(road.libraryPhotos().size(), before.size() + 1) << "more than one collage was saved";
 }
+
+// A collage with a photo cut short in the library, as a person meets it with the mouse: the
+// collage's picker marks the cut photo in its grid as one that cannot be opened, a click on its
+// check box ticks nothing and an alert says it cannot be opened; OK takes the alert away, Add
+// puts the readable photo in, and Next saves a collage that shows it.
+// Named, with the road inside: the roads are compiled as one unit, where other roads keep
+// helpers of these names.
+namespace collagecutphoto {
+
+namespace fs = std::filesystem;
+
+constexpr steps::Place kHomeCollageButton{220, 397};
+constexpr steps::Place kCollagePlusButton{296, 25};
+constexpr steps::Place kPlusMenuAlbumRow{257, 111};
+// The picker's grid: 80-point thumbnails from y 82, each check box at its top right.
+constexpr steps::Place kFirstCheckBox{66, 96};
+constexpr steps::Place kSecondCheckBox{146, 96};
+constexpr Region kSecondCell{95, 100, 50, 44};
+// The attach bar (its count and strip) and its Add button.
+constexpr Region kAttachBar{0, 510, 320, 58};
+constexpr steps::Place kGalleryAddButton{280, 535};
+// A one-line alert's box stands in the screen's middle over a dimmed screen: the band below the
+// box darkens while it shows. Its OK button is the box's lower part.
+constexpr Region kAlertMiddle{0, 350, 320, 100};
+constexpr steps::Place kAlertOKButton{160, 315};
+
+constexpr std::uint32_t kReadableColour = 0xd02828;
+constexpr std::uint32_t kCutColour = 0x2840d0;
+
+int channel(std::uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xff); }
+
+bool near(std::uint32_t pixel, std::uint32_t colour) {
+    for (int shift : {16, 8, 0})
+        if (std::abs(channel(pixel, shift) - channel(colour, shift)) >= 14) return false;
+    return true;
+}
+
+// A 1200 x 900 JPEG of one colour; `cut` keeps only its first half.
+bool addPhoto(Road& road, const std::string& name, std::uint32_t colour, bool cut) {
+    const auto context = platform::graphics::BitmapContext::createImageContext({1200, 900}, true, 1);
+    context->setFillColor(platform::graphics::Color::rgbHex(colour));
+    context->fillRect({0, 0, 1200, 900});
+    const auto jpeg = platform::graphics::JpegCodec::encode(*context->makeImage(), 0.95f);
+    if (!jpeg) return false;
+    std::error_code error;
+    fs::create_directories(road.photoLibrary(), error);
+    const std::size_t kept = cut ? jpeg->size() / 2 : jpeg->size();
+    snapora::testing::writeFile(road.photoLibrary() / name, std::string(jpeg->begin(), jpeg->begin() + static_cast<long>(kept)));
+    return true;
+}
+
+int countDark(const Picture& picture) {
+    return static_cast<int>(std::count_if(picture.pixels.begin(), picture.pixels.end(), [](std::uint32_t p) {
+        return channel(p, 16) < 140 && channel(p, 8) < 140 && channel(p, 0) < 140;
+    }));
+}
+
+TEST(CollageRoads, ACutPhotoIsNotTickedTheAlertSaysWhyAndTheCollageTakesTheReadableOne) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    // The readable photo first in the grid, the cut one second (names in that order, same time).
+    ASSERT_TRUE(addPhoto(road, "IMG_0100.JPG", kReadableColour, false));
+    ASSERT_TRUE(addPhoto(road, "IMG_0101.JPG", kCutColour, true));
+    ASSERT_TRUE(steps::launchToHome(road));
+
+    const Picture home = road.screen();
+    steps::tap(road, kHomeCollageButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, home, 5)) << "Collage opened nothing";
+    road.waitForIdle();
+    steps::tap(road, kCollagePlusButton);
+    road.waitForIdle();
+    const Picture menu = road.screen();
+    steps::tap(road, kPlusMenuAlbumRow);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, menu, 5)) << "Album opened nothing";
+    road.waitForIdle();
+    // The cut photo's cell says, in words on its grey, that it cannot be opened.
+    EXPECT_TRUE(road.waitForPicture(kSecondCell, [](const Picture& seen) { return countDark(seen) > 20; }))
+        << "the cut photo's cell says nothing";
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("picker");
+
+    // The readable photo ticks: the attach bar counts it.
+    const Picture emptyBar = road.picture(kAttachBar);
+    road.tap(kFirstCheckBox.x, kFirstCheckBox.y);
+    road.waitForIdle();
+    ASSERT_TRUE(steps::untilDiffers(road, kAttachBar, emptyBar, 1)) << "the readable photo did not tick";
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    const Picture oneTicked = road.picture(kAttachBar);
+
+    // The cut photo's check box: an alert, and no tick.
+    const Picture beforeAlert = road.picture(kAlertMiddle);
+    road.tap(kSecondCheckBox.x, kSecondCheckBox.y);
+    road.waitForIdle();
+    EXPECT_TRUE(road.waitForPicture(kAlertMiddle, [&](const Picture& seen) { return seen.difference(beforeAlert) > 20; }))
+        << "ticking the cut photo showed no alert";
+    road.waitForStill(kAlertMiddle);  // its entrance bounce over
+    road.step("told");
+    EXPECT_TRUE(road.waitUntil([&] { return road.logHas("a photo that cannot be opened was refused"); }))
+        << "the log does not say why the photo was refused";
+
+    steps::tap(road, kAlertOKButton);
+    road.waitForIdle();
+    EXPECT_TRUE(road.waitForPicture(kAlertMiddle, [&](const Picture& seen) { return seen.difference(beforeAlert) < 3; }))
+        << "OK did not take the alert away";
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    EXPECT_LT(road.picture(kAttachBar).difference(oneTicked), 1) << "the cut photo was ticked";
+    road.step("dismissed");
+
+    // Add: the readable photo fills a space of the collage.
+    const Picture picked = road.screen();
+    steps::tap(road, kGalleryAddButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, picked, 5)) << "Add left nothing";
+    road.waitForIdle();
+    EXPECT_TRUE(road.waitForPicture({0, 0, 320, 420}, [](const Picture& seen) {
+        return std::count_if(seen.pixels.begin(), seen.pixels.end(),
+                             [](std::uint32_t p) { return near(p, kReadableColour); }) > 10000;
+    })) << "the readable photo did not reach the collage";
+    road.waitForStill(steps::kWholeScreen);
+    road.step("collage");
+
+    // Next: the collage in the library shows the readable photo and nothing of the cut one.
+    const auto before = road.libraryPhotos();
+    steps::tap(road, steps::kEditorNextButton);
+    fs::path saved;
+    const auto start = std::chrono::steady_clock::now();
+    while (saved.empty() &&
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < Road::kHangLimit) {
+        road.waitForIdle(1);
+        for (const auto& file : road.libraryPhotos())
+            if (std::find(before.begin(), before.end(), file) == before.end()) saved = file;
+    }
+    road.step("saved");
+    ASSERT_FALSE(saved.empty()) << "Next saved no collage into the library";
+    const auto pixels = Picture::loadImageFile(saved);
+    ASSERT_TRUE(pixels) << saved << " cannot be read";
+    const auto shown = std::count_if(pixels->pixels.begin(), pixels->pixels.end(),
+                                     [](std::uint32_t p) { return near(p, kReadableColour); });
+    EXPECT_GT(shown, static_cast<long>(pixels->pixels.size() / 5)) << "the saved collage does not show the readable photo";
+    EXPECT_TRUE(road.isRunning());
+    EXPECT_TRUE(road.quit()) << "the app did not end cleanly on SIGTERM";
+}
+
+}  // namespace collagecutphoto

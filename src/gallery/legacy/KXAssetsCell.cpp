@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "gallery/SPXGalleryAssetCell.h"
+#include "gallery/SPXGalleryHelper.h"
 #include "gallery/SPXSkinManager+Gallery.h"
 #include "gallery/legacy/KXAsset.h"
 #include "gallery/legacy/KXAssetsLibrary.h"
@@ -125,6 +127,26 @@ void KXAssetsCell::addEditingStrip(const std::shared_ptr<platform::ui::Button>& 
     button->addSubview(strip);
 }
 
+void KXAssetsCell::showCannotOpen(platform::ui::Button& button, bool show) {
+    auto label = button.viewWithTag(kCannotOpenLabelTag);
+    if (!show) {
+        if (label) label->setHidden(true);
+        return;
+    }
+    if (!label) {
+        label = SPXGalleryAssetCell::newCannotOpenLabel();
+        label->setTag(kCannotOpenLabelTag);
+        label->setUserInteractionEnabled(false);
+        label->setFrame(button.bounds().insetBy(4, 4));
+        label->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleWidth |
+                                   platform::ui::kViewAutoresizingFlexibleHeight);
+        // Under the check box, when the button has one.
+        if (auto check = button.viewWithTag(kCheckButtonTag)) button.insertSubview_belowSubview(label, check);
+        else button.addSubview(label);
+    }
+    label->setHidden(false);
+}
+
 void KXAssetsCell::setItems_section_row_orientation_delegate(const std::vector<std::shared_ptr<KXAsset>>& items,
                                                              std::int64_t section, std::int64_t row,
                                                              InterfaceOrientation orientation,
@@ -159,7 +181,10 @@ void KXAssetsCell::setItems_section_row_orientation_delegate(const std::vector<s
         button->setFrame(Rect(g + c * i, frame.origin.y, c - gap, c - gap));
         button->setTag(section * kTagSection + index);
         button->setHidden(false);
-        button->setImage_forState(item->thumbnail(), platform::ui::kControlStateNormal);
+        auto thumbnail = item->thumbnail();
+        button->setImage_forState(thumbnail, platform::ui::kControlStateNormal);
+        showCannotOpen(*button, isImageSelection_ && !thumbnail && item->originalAsset() &&
+                                    !SPXGalleryHelper::canOpenAsset(item->originalAsset()));
         button->removeTarget_action_forControlEvents(nullptr, "didAssetSelected:", platform::ui::kControlEventAllEvents);
         button->addTarget_action_forControlEvents(
             weak_from_this(), "didAssetSelected:",

@@ -1,6 +1,7 @@
 // KXAssetsCell: one row of the older picker's thumbnail table: up to twenty square thumbnail
 // buttons of one section, each tagged section x 100000 + the item's index in its section (tag
-// 7008 its duration label for movies, 7009 its editing strip, 7010 its check button). The class
+// 7008 its duration label for movies, 7009 its editing strip, 7010 its check button, 7011 the
+// words saying a photo cannot be opened, the gallery grid's own, judged as the grid does). The class
 // operations give the grid: 4 columns and 80-point rows on a 320-point phone, 5 columns with
 // 16-point gaps from 500 points on.
 // Main thread.
@@ -36,6 +37,9 @@ public:
     static constexpr int kDurationLabelTag = 7008;
     static constexpr int kEditingStripTag = 7009;
     static constexpr int kCheckButtonTag = 7010;
+    // The words over a photo without a thumbnail whose picture cannot be decoded, as the
+    // gallery's grid shows them.
+    static constexpr int kCannotOpenLabelTag = 7011;
 
     static int imageCountPerCell(platform::ui::InterfaceOrientation orientation);
     static int imageCountPerCell() { return imageCountPerCell(platform::ui::InterfaceOrientation::Portrait); }
@@ -61,6 +65,7 @@ public:
 
 private:
     void addCheckButton(const std::shared_ptr<platform::ui::Button>& button);
+    static void showCannotOpen(platform::ui::Button& button, bool show);
     void addDurationStrip(const std::shared_ptr<platform::ui::Button>& button);
     void addEditingStrip(const std::shared_ptr<platform::ui::Button>& button);
 

@@ -402,7 +402,7 @@ bool KXAssetsLibrary::toggleAssetSelection(const std::shared_ptr<KXAsset>& asset
             return true;
         }
         auto it = std::find_if(selectedAssets_.begin(), selectedAssets_.end(),
-                               [&](const auto& chosen) { return sameAsset(*chosen, *asset); });
+                               [&](const auto& chosen) { return isSamePick(*chosen, *asset); });
         if (it != selectedAssets_.end()) {
             selectedAssets_.erase(it);
             KXLogger::log(KXLogger::kDebug, "remove checked asset " + std::to_string(selectedAssets_.size()));
@@ -415,6 +415,18 @@ bool KXAssetsLibrary::toggleAssetSelection(const std::shared_ptr<KXAsset>& asset
     selectedAssets_.clear();
     selectedAssets_.push_back(asset);
     return true;
+}
+
+bool KXAssetsLibrary::isSamePick(const KXAsset& a, const KXAsset& b) const { return sameAsset(a, b); }
+
+void KXAssetsLibrary::refreshSelectedState(KXAsset& asset) {
+    asset.setSelected(false);
+    for (const auto& chosen : selectedAssets_) {
+        if (chosen && isSamePick(*chosen, asset)) {
+            asset.setSelected(true);
+            return;
+        }
+    }
 }
 
 void KXAssetsLibrary::refreshSelectedState_selectedAssets(KXAsset& asset, const Assets& selected) {

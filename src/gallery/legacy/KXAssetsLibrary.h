@@ -86,7 +86,8 @@ public:
 
     // ---- Selection ----
     virtual bool toggleAssetSelection(const std::shared_ptr<KXAsset>& asset);
-    void refreshSelectedState(KXAsset& asset) { refreshSelectedState_selectedAssets(asset, selectedAssets_); }
+    // Marks the record selected exactly when a record of the same pick (isSamePick) is selected.
+    void refreshSelectedState(KXAsset& asset);
     static void refreshSelectedState_selectedAssets(KXAsset& asset, const Assets& selected);
     std::uint32_t getSelectionCountOfGroup(const std::string& groupPersistentID) const;
     virtual std::uint32_t getCountOfSelectedAssets() const { return static_cast<std::uint32_t>(selectedAssets_.size()); }
@@ -119,6 +120,9 @@ public:
     const std::shared_ptr<platform::dispatch::DispatchQueue>& assetsUpdatingQueue() const { return updatingQueue_; }
 
 protected:
+    // Two records are the same pick when their URLs and album ids are equal.
+    virtual bool isSamePick(const KXAsset& a, const KXAsset& b) const;
+
     std::shared_ptr<KXConfig> config_;
     Assets selectedAssets_;
 

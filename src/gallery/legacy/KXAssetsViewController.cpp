@@ -512,7 +512,7 @@ void KXAssetsViewController::didAssetSelected(platform::ui::Button& button) {
     didClickWithAreaId_action(std::string("pli"), std::string("phototmb"));
     if (showPhotoViewControllerWithSection_row_animated(section, index, true)) return;
     auto library = assetsLibraryForCell();
-    if (!library || !canSelectAssetForRatio(*asset)) return;
+    if (!library || !canSelectAsset(*asset)) return;
     library->toggleAssetSelection(asset);
     library->didFinishPicking(imagePickerController().get());
 }
@@ -551,7 +551,7 @@ void KXAssetsViewController::didAssetCheckBoxSelected(platform::ui::Button& chec
         library->didSelectOverPlayTimeVideo(imagePickerController().get());
         return;
     }
-    if (!wasSelected && isImageSelection() && !canSelectAssetForRatio(*asset)) return;
+    if (!wasSelected && isImageSelection() && !canSelectAsset(*asset)) return;
     if (!library->toggleAssetSelection(asset)) {
         library->didReachMaxLimit(imagePickerController().get());
         return;

@@ -1,5 +1,7 @@
 #include "gallery/legacy/KXBaseViewController.h"
 
+#include "gallery/SPXGalleryHelper.h"
+
 #include "platform/ui/Application.h"
 
 #include "gallery/legacy/KXViewUtil.h"
@@ -183,6 +185,18 @@ void KXBaseViewController::startAnimatedLoadingIndicator(bool raised) {
 void KXBaseViewController::stopAnimatedLoadingIndicator() {
     if (auto indicator = loadingIndicator()) indicator->removeFromSuperview();
     loadingIndicator_.reset();
+}
+
+bool KXBaseViewController::canSelectAsset(KXAsset& asset) const {
+    auto config = pickerConfig();
+    // A library photo whose picture cannot be decoded is never taken; the alert says why. (A
+    // handed-in image has no library photo behind it.)
+    if ((!config || config->pickerType() == 0) && asset.originalAsset() &&
+        !SPXGalleryHelper::canOpenAsset(asset.originalAsset())) {
+        SPXGalleryHelper::showCannotBeOpenedAlert();
+        return false;
+    }
+    return canSelectAssetForRatio(asset);
 }
 
 bool KXBaseViewController::canSelectAssetForRatio(KXAsset& asset) const {

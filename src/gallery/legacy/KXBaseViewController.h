@@ -76,6 +76,9 @@ public:
     // ---- Checks and reports ----
     // Shorter side / longer side asked of the delegate before a photo is selected; YES for a
     // video picker or a delegate that does not answer; NO for an asset without a size.
+    // Whether a pick may take the photo: its picture can be decoded (else the alert says it
+    // cannot be opened) and the delegate accepts its ratio.
+    bool canSelectAsset(KXAsset& asset) const;
     bool canSelectAssetForRatio(KXAsset& asset) const;
     void loadCameraRollLastAssetsAndCallback();
 

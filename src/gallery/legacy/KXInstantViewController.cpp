@@ -181,7 +181,7 @@ void KXInstantViewController::didAssetCheckBoxSelected(platform::ui::Button& che
     auto asset = thumbnail ? snapshot_->assetWithSection_row(0, thumbnail->tag()) : nullptr;
     auto library = assetsLibrary();
     if (!asset || !library) return;
-    if (!canSelectAssetForRatio(*asset)) return;
+    if (!canSelectAsset(*asset)) return;
     if (!library->toggleAssetSelection(asset)) library->didReachMaxLimit(imagePickerController().get());
     KXViewUtil::animateCheckBox(std::static_pointer_cast<platform::ui::Button>(checkButton.shared_from_this()),
                                 asset->selected());

@@ -602,10 +602,10 @@ void KXPhotoViewController::didTapRightButtonInMenuBar(platform::ui::Button* sen
             asset->setWidth(size.width);
             asset->setHeight(size.height);
         }
-        if (!canSelectAssetForRatio(*asset)) return;
+        if (!canSelectAsset(*asset)) return;
         asset->setSelected(!asset->selected());
     } else {
-        if (!canSelectAssetForRatio(*asset)) return;
+        if (!canSelectAsset(*asset)) return;
         if (!library->toggleAssetSelection(asset)) {
             library->didReachMaxLimit(imagePickerController().get());
             return;
@@ -639,11 +639,11 @@ bool KXPhotoViewController::handOverSelection() {
     if (!library) return false;
     if (isMultipleSelection()) {
         if (library->getCountOfSelectedAssets() == 0) {
-            if (!asset || !canSelectAssetForRatio(*asset)) return false;
+            if (!asset || !canSelectAsset(*asset)) return false;
             library->toggleAssetSelection(asset);
         }
     } else {
-        if (!asset || !canSelectAssetForRatio(*asset)) return false;
+        if (!asset || !canSelectAsset(*asset)) return false;
         library->toggleAssetSelection(asset);
     }
     return library->didFinishPicking(imagePickerController().get());
@@ -664,8 +664,10 @@ void KXPhotoViewController::didTapShareButton(platform::ui::Button*) {
     if (!asset || !asset->originalAsset()) return;
     auto representation = asset->originalAsset()->defaultRepresentation();
     auto bitmap = representation->fullResolutionImage();
-    if (!bitmap) return;
-    auto image = platform::graphics::Image::imageWithCGImage(bitmap, KXUtility::mainScreenScale(), representation->orientation());
+    // A photo whose picture cannot be decoded goes on without an image: the delegate tells why.
+    auto image = bitmap ? platform::graphics::Image::imageWithCGImage(bitmap, KXUtility::mainScreenScale(),
+                                                                      representation->orientation())
+                        : nullptr;
     auto config = pickerConfig();
     if (auto delegate = config ? config->imagePickerDelegate() : nullptr)
         delegate->kxImagePickerController_shareImage(imagePickerController().get(), image);

@@ -292,6 +292,50 @@ TEST_F(KXAssetsLibraryTest, CollageLibraryHandsOverEarlierPhotosFirst) {
     EXPECT_EQ(delegate_->finished[0][2], assets[2]);
 }
 
+// The collage keeps its photos without their album: every record of such a photo shows ticked,
+// a tick adds no second copy, and an untick lets it go from the collage's photos and their count.
+TEST_F(KXAssetsLibraryTest, CollageLibraryTicksTheCollagesPhotosInAnyAlbumAndNeverTwice) {
+    for (int i = 0; i < 3; ++i) writePhoto("p" + std::to_string(i) + ".jpg", "2026:06:1" + std::to_string(i) + " 08:00:00");
+    SPXAssetsLibrary::registerClass();
+    auto config = KXConfig::multiImageSelectConfigWithParentViewController_imagePickerDelegate_maxSelectCount({}, {}, 9);
+    config->setOverridenClassDictionary(KXConfig::ClassDictionary{{"KXAssetsLibrary", "SPXAssetsLibrary"}});
+    auto library = std::dynamic_pointer_cast<SPXAssetsLibrary>(makeLibrary(config));
+    ASSERT_NE(library, nullptr);
+    auto assets = cameraRollAssets(library);
+    ASSERT_EQ(assets.size(), 3u);
+    // The collage's records, as it keeps them: the album forgotten.
+    KXAssetsLibrary::Assets earlier;
+    for (int i : {0, 1}) {
+        auto kept = std::make_shared<KXAsset>();
+        kept->setALAsset_groupPersistID(assets[static_cast<std::size_t>(i)]->originalAsset(), std::nullopt);
+        earlier.push_back(kept);
+    }
+    library->setPrevSelectedAssetsCount(2);
+    library->selectedAssets() = earlier;
+    library->setPrevSelectedAssets(earlier);
+
+    for (const auto& shown : assets) library->refreshSelectedState(*shown);
+    EXPECT_TRUE(assets[0]->selected());
+    EXPECT_TRUE(assets[1]->selected());
+    EXPECT_FALSE(assets[2]->selected());
+
+    // A tick on a record not yet marked adds nothing; an untick lets the photo go.
+    auto again = std::make_shared<KXAsset>();
+    again->setALAsset_groupPersistID(assets[0]->originalAsset(), assets[0]->groupPersistID());
+    EXPECT_TRUE(library->toggleAssetSelection(again));
+    EXPECT_EQ(library->selectedAssets().size(), 2u);
+    EXPECT_TRUE(library->toggleAssetSelection(assets[1]));
+    EXPECT_FALSE(assets[1]->selected());
+    EXPECT_EQ(library->prevSelectedAssetsCount(), 1);
+    ASSERT_EQ(library->prevSelectedAssets().size(), 1u);
+    EXPECT_EQ(library->prevSelectedAssets()[0], earlier[0]);
+    EXPECT_TRUE(library->toggleAssetSelection(assets[2]));
+    EXPECT_EQ(library->getCountOfSelectedAssets(), 1u);
+    EXPECT_TRUE(library->didFinishPicking(nullptr));
+    ASSERT_EQ(delegate_->finished.size(), 1u);
+    EXPECT_EQ(delegate_->finished[0], (KXImagePickerDelegate::Items{earlier[0], assets[2]}));
+}
+
 TEST_F(KXAssetsLibraryTest, EditStoreKeepsOneFileThatOthersCanRead) {
     writePhoto("p0.jpg", "2026:06:14 08:00:00");
     auto config = KXConfig::commonConfig();
