@@ -23,6 +23,7 @@
 #include "tools/content-server/ContentServer.h"
 
 using snapora::roads::Road;
+using snapora::roads::Picture;
 namespace steps = snapora::roads::AppSteps;
 
 namespace {
