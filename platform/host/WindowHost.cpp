@@ -26,6 +26,7 @@
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/ViewController.h"
 // SDL last: its window-system header brings Xlib's macros.
 #include <SDL.h>
@@ -135,6 +136,9 @@ WindowHost::WindowHost(Token, SDL_Window* window, double zoom, int pixelWidth, i
     if (const char* hint = SDL_GetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME); !isUnset(hint)) time = std::atoi(hint) / 1000.0;
     if (const char* hint = SDL_GetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS); !isUnset(hint)) distance = std::atoi(hint);
     clicks_.setLimits(time, distance);
+    // One double click for the whole app: what the window takes for one (within `distance` window
+    // pixels on either axis) is a double tap for every tap recogniser.
+    ui::TapGestureRecognizer::setDoubleClickLimits(time, static_cast<graphics::CGFloat>(distance * std::sqrt(2.0) / zoom));
 }
 
 WindowHost::~WindowHost() {
@@ -149,7 +153,10 @@ WindowHost::~WindowHost() {
     SDL_CaptureMouse(SDL_FALSE);
     SDL_StopTextInput();
     SDL_DestroyWindow(window_);
-    if (--openWindows == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (--openWindows == 0) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        ui::TapGestureRecognizer::setDoubleClickLimits(0, 0);  // the phone's again
+    }
 }
 
 void WindowHost::setDisplayLostHandler(std::function<void()> handler) {

@@ -30,10 +30,14 @@
 //   touch lands only in the view the first click of the row reached, or a view that was inside it
 //   then (platform/ui/ClickRow): whatever the first click brought up under the pointer or took
 //   away, the clicks meant for its view reach nothing, however late they are read, while a double
-//   tap on a view that stays reaches it. The clicks are timed by the server's stamps like the
-//   touches (SDL's own count goes by when it reads them, so two taps read together after a busy
-//   moment would pass for a double click); a tap after the double-click time or away from the
-//   last one lands as always.
+//   tap on a view that stays reaches it. The same time and distance are the app's tap
+//   recognisers' limits for a next tap while the window is open
+//   (TapGestureRecognizer::setDoubleClickLimits), so a double click is a double tap however
+//   slowly the desktop lets a person make it; a press that reached nothing (dropped while a
+//   screen slid) makes the next click a first one. The clicks are timed by the server's stamps
+//   like the touches (SDL's own count goes by when it reads them, so two taps read together after
+//   a busy moment would pass for a double click); a tap after the double-click time or away from
+//   the last one lands as always.
 // - keys: while a text input is first responder SDL's text input is on and its text (input
 //   method compositions included) is typed through Keyboard; Return and Backspace press those
 //   keys (repeating as on a desktop). F1 is the home button: the app resigns active and enters

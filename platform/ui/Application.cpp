@@ -1,6 +1,7 @@
 #include "platform/ui/Application.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cfloat>
 #include <cstdio>
@@ -22,6 +23,8 @@
 #include "platform/ui/Display.h"
 #include "platform/ui/ScreenChange.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/PropertyAnimation.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
@@ -160,6 +163,46 @@ void Application::sendEvent(Event* event) {
             routed_.erase(std::remove(routed_.begin(), routed_.end(), touch), routed_.end());
 }
 
+namespace {
+
+// Whether the view fades in or out: a block animation that takes no touches runs a finite
+// opacity animation on it (an overlay coming up or going away, not a repeating sparkle).
+bool isFading(const View& view) {
+    if (!view.isAnimatingWithoutInteraction()) return false;
+    const auto& layer = *view.layer();
+    for (const auto& key : layer.animationKeys()) {
+        const auto animation = std::dynamic_pointer_cast<PropertyAnimation>(layer.animationForKey(key));
+        if (animation && animation->keyPath() == "opacity" && animation->repeatCount() <= 1 && !animation->autoreverses())
+            return true;
+    }
+    return false;
+}
+
+// The frontmost view a person sees at `point` (in `view`'s space) that would take a touch once
+// at rest: as the hit test finds it, except that a view fading in or out counts as there.
+View* shownViewAt(View& view, Point point) {
+    if (!view.isUserInteractionEnabled() || view.isHidden()) return nullptr;
+    if (view.alpha() < 0.01f && !isFading(view)) return nullptr;
+    if (!view.pointInside_withEvent(point, nullptr)) return nullptr;
+    const auto list = view.subviews();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        const Point local = (*it)->layer()->convertPoint_fromLayer(point, view.layer().get());
+        if (!std::isfinite(local.x) || !std::isfinite(local.y)) continue;
+        if (auto* shown = shownViewAt(**it, local)) return shown;
+    }
+    return &view;
+}
+
+// The fading view the person pointed at, if the frontmost view they see there fades or lies in
+// one that does.
+std::shared_ptr<View> fadingViewAt(Window& window, Point point) {
+    for (View* view = shownViewAt(window, point); view; view = view->superview().get())
+        if (isFading(*view)) return std::static_pointer_cast<View>(view->shared_from_this());
+    return nullptr;
+}
+
+}  // namespace
+
 void Application::routeNewTouch(const std::shared_ptr<Touch>& touch, Event* event) {
     // New touches wait while interaction events are ignored or a screen change runs, except for
     // a system dialog on screen (it is not the app's); sequences under way go on.
@@ -181,7 +224,17 @@ void Application::routeNewTouch(const std::shared_ptr<Touch>& touch, Event* even
         const auto& window = *it;
         if (window->isHidden() || !window->isUserInteractionEnabled()) continue;
         Point local = window->convertPoint_fromWindow(screen, nullptr);
+        // Looked for before the hit test, which may take an overlay away (one that closes at a
+        // touch that misses it).
+        const auto fading = fadingViewAt(*window, local);
         auto hit = window->hitTest_withEvent(local, event);
+        // A touch on a view that fades in or out (an overlay coming up or going away, a hint
+        // fading at its time) is meant for what the person sees there: it lands nowhere rather
+        // than on whatever lies beneath.
+        if (fading && !(hit && hit->isDescendantOfView(fading.get()))) {
+            foundation::log("Application: a new touch is dropped: it landed on a view that fades in or out");
+            return;
+        }
         if (!hit) continue;
         // A touch held to some views (a later click of the desktop's double click) that would
         // land elsewhere lands nowhere.

@@ -29,7 +29,13 @@ void ClickRow::made(const std::vector<std::shared_ptr<Touch>>& touches) {
     if (later_) return;
     firstViews_.reset();
     const auto first = touches.empty() ? nullptr : touches.front()->view();
-    if (!first) return;
+    if (!first) {
+        // A press that reached nothing (dropped while a screen slid, or while the app took no
+        // touches) starts no row: the person's next click is a click of its own, not the second
+        // of a double click whose first went nowhere.
+        last_.reset();
+        return;
+    }
     // The first view and what is inside it now: a view put inside it later (a pop-up added to a
     // screen's own view) is something the first click brought up.
     auto views = std::make_shared<std::vector<std::weak_ptr<View>>>();

@@ -4,11 +4,12 @@
 // clicks) is a later click of the row. Its touch may land only in the view the first press of
 // the row reached, or in a view that was inside that view then (the touch routing's own hit test
 // decides, through Touch::setReach; another view found: the touch lands nowhere). The views are
-// held weakly; one gone or out of its window is never reached, and a first press that reached
-// nothing lets no later click of its row land. So whatever the first click brought up under the
-// pointer (a screen, a dialog, a menu, a pop-up, a panel, animated or not) or took away, the
-// clicks meant for its view reach nothing, while a double tap on a view that stays reaches it
-// each time.
+// held weakly; one gone or out of its window is never reached. So whatever the first click
+// brought up under the pointer (a screen, a dialog, a menu, a pop-up, a panel, animated or not) or
+// took away, the clicks meant for its view reach nothing, while a double tap on a view that stays
+// reaches it each time. A press that would begin a row but reached nothing (dropped while a screen
+// slid, or while the app took no touches) begins none: the person's next click is a first click
+// and lands.
 // Used by the desktop window (platform/host/WindowHost) and by tests that click as it does.
 // Main thread only. Tests: tests/platform/ui/ClickRowTest.cpp, tests/platform/host/WindowHostTest.cpp
 #pragma once

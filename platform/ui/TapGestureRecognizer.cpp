@@ -1,5 +1,6 @@
 #include "platform/ui/TapGestureRecognizer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/dispatch/RunLoop.h"
@@ -9,7 +10,27 @@ namespace platform::ui {
 
 namespace {
 CGFloat distanceBetween(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+double tapInterval = TapGestureRecognizer::kPhoneTapInterval;
+CGFloat tapDistance = TapGestureRecognizer::kPhoneTapDistance;
+int waitingForNextTap = 0;  // recognisers whose wait for a next tap runs
 }  // namespace
+
+bool TapGestureRecognizer::isAnyWaitingForNextTap() { return waitingForNextTap > 0; }
+
+double TapGestureRecognizer::maximumTapInterval() { return tapInterval; }
+
+CGFloat TapGestureRecognizer::maximumTapDistance() { return tapDistance; }
+
+void TapGestureRecognizer::setDoubleClickLimits(double seconds, CGFloat distance) {
+    if (!(seconds > 0) || !(distance > 0)) {
+        tapInterval = kPhoneTapInterval;
+        tapDistance = kPhoneTapDistance;
+        return;
+    }
+    tapInterval = seconds;
+    tapDistance = std::max(distance, kPhoneTapDistance);
+}
 
 TapGestureRecognizer::~TapGestureRecognizer() { stopTimer(); }
 
@@ -17,7 +38,7 @@ void TapGestureRecognizer::touchesBegan_withEvent(const TouchSet& touches, Event
     stopTimer();
     // The next tap is judged by when it landed: one that came too late fails even when a busy
     // main loop read it before the wait for it ran out.
-    if (tapsDone_ > 0 && touchesInTap_ == 0 && timeOfTouches(touches, event) - lastTapEnded_ > kMaximumTapInterval) {
+    if (tapsDone_ > 0 && touchesInTap_ == 0 && timeOfTouches(touches, event) - lastTapEnded_ > tapInterval) {
         setState(GestureRecognizerState::Failed);
         return;
     }
@@ -29,7 +50,7 @@ void TapGestureRecognizer::touchesBegan_withEvent(const TouchSet& touches, Event
     tapStart_ = locationInView(nullptr);
     if (tapsDone_ == 0) {
         firstTap_ = tapStart_;
-    } else if (distanceBetween(tapStart_, firstTap_) > kTapDistance) {
+    } else if (distanceBetween(tapStart_, firstTap_) > tapDistance) {
         setState(GestureRecognizerState::Failed);
     }
 }
@@ -59,18 +80,21 @@ void TapGestureRecognizer::touchesEnded_withEvent(const TouchSet& touches, Event
 void TapGestureRecognizer::startWaitingForNextTap() {
     stopTimer();
     auto weak = weak_from_this();
-    timer_ = dispatch::Timer::create(kMaximumTapInterval, false, [weak] {
+    timer_ = dispatch::Timer::create(tapInterval, false, [weak] {
         if (auto self = std::static_pointer_cast<TapGestureRecognizer>(weak.lock())) {
-            self->timer_.reset();
+            self->stopTimer();
             self->setState(GestureRecognizerState::Failed);
         }
     });
+    ++waitingForNextTap;
     dispatch::RunLoop::main().addTimer(timer_);
 }
 
 void TapGestureRecognizer::stopTimer() {
-    if (timer_) timer_->invalidate();
+    if (!timer_) return;
+    timer_->invalidate();
     timer_.reset();
+    --waitingForNextTap;
 }
 
 void TapGestureRecognizer::reset() {

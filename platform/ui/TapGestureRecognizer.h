@@ -1,10 +1,13 @@
 // platform::ui::TapGestureRecognizer: stands in for the phone's tap recogniser: a discrete
 // gesture of numberOfTapsRequired taps (default 1) with numberOfTouchesRequired fingers (1).
 // A finger that moves more than 10 points, more fingers than required, or a next tap that does
-// not land within 0.35 s (and 45 points of the first) makes it fail; it is recognised when the
-// last finger of the last tap lifts. The interval is measured between the touches' own times; the
-// wait for the next tap runs from when the main loop read the lift, so a late loop never ends it
-// early.
+// not land within the tap interval (and distance of the first) makes it fail; it is recognised
+// when the last finger of the last tap lifts. The interval is measured between the touches' own
+// times; the wait for the next tap runs from when the main loop read the lift, so a late loop
+// never ends it early.
+// The interval and distance are the phone's (0.35 s, 45 points) until a desktop window hands over
+// its double click's (setDoubleClickLimits): one time for the whole app, so that two clicks the
+// window takes for a double click are a double tap for every recogniser.
 // Tests: tests/platform/ui/GestureRecognizerTest.cpp
 #pragma once
 
@@ -21,8 +24,20 @@ namespace platform::ui {
 class TapGestureRecognizer : public GestureRecognizer {
 public:
     static constexpr CGFloat kAllowableMovement = 10;
-    static constexpr CGFloat kTapDistance = 45;
-    static constexpr double kMaximumTapInterval = 0.35;
+    // The phone's limits for a next tap: its time after the last lift, its distance from the first.
+    static constexpr double kPhoneTapInterval = 0.35;
+    static constexpr CGFloat kPhoneTapDistance = 45;
+
+    // The limits every tap recogniser judges a next tap by (main thread).
+    static double maximumTapInterval();
+    static CGFloat maximumTapDistance();
+    // The desktop window's double click, in seconds and points: a next tap may come as late as
+    // `seconds` and as far as `distance` (never less than the phone allows). Zero or less for
+    // either restores the phone's limits.
+    static void setDoubleClickLimits(double seconds, CGFloat distance);
+    // Whether a recogniser waits for the next tap of its gesture (what a tap did is not decided
+    // yet: a single tap that waits for a double tap to fail has not acted).
+    static bool isAnyWaitingForNextTap();
 
     using GestureRecognizer::GestureRecognizer;
     ~TapGestureRecognizer() override;

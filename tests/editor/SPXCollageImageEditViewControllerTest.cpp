@@ -1706,3 +1706,41 @@ TEST_F(SPXCollageImageEditViewControllerTest, APhotoThatCannotBeOpenedIsToldAndO
     ASSERT_EQ(controller->allImageModelArray().size(), 2u);
     for (const auto& model : controller->allImageModelArray()) EXPECT_EQ(model->galleryMediaInfo(), first);
 }
+
+// The add-photo tooltip's x clicked while the tooltip shows, fades in or fades away by itself:
+// the tooltip goes and the click opens nothing under it, so the next tap on a space, as late
+// as a person makes it, opens the space's menu (Camera, Album).
+TEST_F(SPXCollageImageEditViewControllerTest, TheTooltipsCloseOpensNothingAndTheNextTapOnASpaceOpensItsMenu) {
+    using platform::ui::EventInjector;
+    struct Case {
+        const char* name;
+        std::function<bool(SPXCommonTooltipViewController&)> when;  // the x is clicked once this holds
+    } cases[] = {
+        {"shown", [](SPXCommonTooltipViewController& tip) { return tip.view()->alpha() == 1.0f; }},
+        {"fading in", [](SPXCommonTooltipViewController& tip) { return tip.view()->isAnimatingWithoutInteraction(); }},
+        {"fading away", [](SPXCommonTooltipViewController& tip) {
+             return tip.view()->alpha() == 0.0f && tip.view()->isAnimatingWithoutInteraction();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SPXCommonTooltip::resetForTesting();
+        controller->canvasController()->showAddPhotoPopupView({});
+        const auto tooltip = SPXCommonTooltip::sharedObject()->displayingTooltipController();
+        ASSERT_TRUE(tooltip) << "no add-photo tooltip";
+        for (int step = 0; step < 500 && !c.when(*tooltip); ++step) platform::dispatch::RunLoop::main().runFor(0.01);
+        ASSERT_TRUE(c.when(*tooltip)) << "the tooltip never came to the moment";
+        const auto close = tooltip->closeButton();
+        const auto closeBounds = close->bounds();
+        EventInjector::tap(close->convertPoint_toView({closeBounds.midX(), closeBounds.midY()}, nullptr));
+        platform::dispatch::RunLoop::main().runFor(1.6);
+        EXPECT_FALSE(tooltip->view()->superview()) << "the tooltip stays after its x";
+        EXPECT_FALSE(grid->emptyAreaPopupMenu()->isShow()) << "the x opened the menu of the space under it";
+        EventInjector::tap(slotCentre(grid->numberOfSlots() - 1));
+        // The menu waits out the slot's double-tap time; the bound only ends a hang.
+        for (int step = 0; step < 1000 && !grid->emptyAreaPopupMenu()->isShow(); ++step)
+            platform::dispatch::RunLoop::main().runFor(0.01);
+        EXPECT_TRUE(grid->emptyAreaPopupMenu()->isShow()) << "the first tap after the tooltip's x opened nothing";
+        grid->emptyAreaPopupMenu()->hide(false);
+    }
+}

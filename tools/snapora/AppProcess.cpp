@@ -74,6 +74,7 @@
 #include "platform/ui/LaunchTrace.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenChange.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "stats/QuorBlockQueue.h"
 #include "share/SPXSharePageViewController.h"
 #include "share/SPXVomoClient.h"
@@ -171,7 +172,8 @@ Process& process() {
 // is due (a layer written but not yet shown, an animation running on a shown layer), no screen
 // change still runs and the app does not ignore interaction events (touches would not be taken
 // yet: a road taps on the line's word, and a slide's end may be drawn before its completion
-// gives the touches back): a process
+// gives the touches back) and no tap recogniser waits for a next tap (a single tap that waits
+// for a double tap to fail has not acted yet, up to the double-click time after it): a process
 // held up by a busy machine may reach this timer before the refresh that was due first. A tap
 // or key already waiting in the window's queue is taken in first, so the line never speaks for
 // a screen that input is about to change.
@@ -184,7 +186,8 @@ void armIdleTimer(std::uint64_t number) {
         if (display.frameCount() != number) return;
         if ((display.isRunning() && (platform::ui::Display::changeCount() != display.shownChangeCount() ||
                                      platform::ui::Display::hasShownAnimations())) ||
-            platform::ui::ScreenChange::isRunning() || Application::sharedApplication().isIgnoringInteractionEvents()) {
+            platform::ui::ScreenChange::isRunning() || Application::sharedApplication().isIgnoringInteractionEvents() ||
+            platform::ui::TapGestureRecognizer::isAnyWaitingForNextTap()) {
             armIdleTimer(number);
             return;
         }

@@ -34,8 +34,10 @@
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/RotationGestureRecognizer.h"
+#include "platform/ui/ScreenChange.h"
 #include "platform/ui/Screenshot.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextFieldDelegate.h"
 #include "platform/ui/ViewController.h"
@@ -123,6 +125,21 @@ protected:
     void tapKey(unsigned long keysym) {
         server.tapKey(keysym);
         pump(0.03);
+    }
+
+    // Two clicks at window pixel (160, 300) that the server stamps `interval` apart, read as they
+    // come; `between` runs once the window has taken the first click in. Answers the time between
+    // the presses' stamps (nullopt: the server's stamps were not heard).
+    std::optional<double> doubleClickReadAsItComes(double interval, const std::function<void()>& between = {}) {
+        server.movePointer(xwindow, 160, 300);
+        const auto before = host->buttonEventCount();
+        std::optional<double> apart;
+        std::thread clicker([&] { apart = server.doubleClick(interval); });
+        const bool firstIn = pump(10.0, [&] { return host->buttonEventCount() >= before + 2; });
+        if (firstIn && between) between();
+        pump(10.0, [&] { return host->buttonEventCount() >= before + 4; });
+        clicker.join();
+        return apart;
     }
 
     // Moves the pointer in steps from one window pixel to another, serving events in between.
@@ -676,5 +693,90 @@ TEST_F(WindowHostTest, TheSecondClickOfADoubleClickReachesNoScreenTheFirstBrough
             EXPECT_EQ(logged.contains("a double click reaches nothing but the view the first one reached"), kept);
             if (dialog) dialog->dismissWithClickedButtonIndex_animated(0, false);
         }
+    }
+}
+
+// The desktop's double-click time is the app's: two clicks the window takes for a double click
+// (stamped 0.45 s apart: within SDL's 0.5 s, past the phone's 0.35 s) are a double tap for a
+// recogniser of two taps, and the single tap that waits for it to fail does nothing; clicks
+// farther apart are two single taps. On the real clock, as the app runs: the recognisers time the
+// taps by the server's stamps.
+TEST_F(WindowHostTest, ADoubleClickIsADoubleTapForTheRecognisers) {
+    platform::dispatch::Clock::resetForTesting();
+    open(1);
+    int singles = 0, doubles = 0;
+    auto counter = [](int& count) {
+        return [&count](ui::GestureRecognizer& g) {
+            if (g.state() == ui::GestureRecognizerState::Recognized) ++count;
+        };
+    };
+    auto surface = std::make_shared<ui::View>(Rect(0, 0, 320, 568));
+    auto single = std::make_shared<ui::TapGestureRecognizer>(std::weak_ptr<platform::foundation::Object>{}, "single",
+                                                             counter(singles));
+    auto twice = std::make_shared<ui::TapGestureRecognizer>(std::weak_ptr<platform::foundation::Object>{}, "double",
+                                                            counter(doubles));
+    twice->setNumberOfTapsRequired(2);
+    single->requireGestureRecognizerToFail(twice);
+    surface->addGestureRecognizer(single);
+    surface->addGestureRecognizer(twice);
+    window->addSubview(surface);
+    constexpr double kDoubleClickTime = 0.5;  // SDL's own, which the host takes
+    struct Case {
+        double interval;
+        int singles, doubles;
+    } cases[] = {{0.45, 0, 1}, {0.6, 2, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.interval);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (bool judged = false; !judged;) {
+            singles = doubles = 0;
+            const auto apart = doubleClickReadAsItComes(c.interval);
+            ASSERT_TRUE(apart) << "the server's stamps on the presses were not heard";
+            // Until the taps are told: the single taps wait for the double tap to fail.
+            pump(5.0, [&] { return singles + doubles >= c.singles + c.doubles && !ui::TapGestureRecognizer::isAnyWaitingForNextTap(); });
+            if (c.interval < kDoubleClickTime && *apart >= kDoubleClickTime) {
+                // The server stamped them too far apart: the premise failed, not the rule.
+                ASSERT_TRUE(std::chrono::steady_clock::now() < deadline)
+                    << "the server never stamped the presses within " << kDoubleClickTime << " s of each other";
+                pump(kDoubleClickTime);
+                continue;
+            }
+            judged = true;
+            pump(0.1);
+            EXPECT_EQ(singles, c.singles);
+            EXPECT_EQ(doubles, c.doubles);
+            pump(kDoubleClickTime);  // the next case's first click is one of its own
+        }
+    }
+}
+
+// A click the app dropped (a screen was sliding in) begins no double click: the person's next
+// click 0.3 s later lands, on the real clock as the app runs.
+TEST_F(WindowHostTest, AClickSoonAfterADroppedClickLands) {
+    platform::dispatch::Clock::resetForTesting();
+    open(1);
+    auto log = std::make_shared<std::vector<std::string>>();
+    window->addSubview(std::make_shared<viewtest::TouchLogView>("A", Rect(0, 0, 320, 568), log));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (bool judged = false; !judged;) {
+        log->clear();
+        snapora::testing::LogCapture logged;
+        // The slide ends once the window has taken the first click in, before the second.
+        const auto slide = ui::ScreenChange::began(0.01);
+        const auto apart = doubleClickReadAsItComes(0.3, [&] { ui::ScreenChange::ended(slide); });
+        ASSERT_TRUE(apart) << "the server's stamps on the presses were not heard";
+        pump(0.1);
+        std::size_t dropped = 0;
+        for (const auto& line : logged.lines()) dropped += line.find("a new touch is dropped: a screen change runs") != std::string::npos;
+        ASSERT_GE(dropped, 1u) << "the first click was not dropped";
+        if (*apart >= 0.5 || dropped > 1) {
+            // Stamped too far apart, or the slide's end read after the second press: the premise
+            // (a second click of a double click, made once the screen took touches) failed.
+            ASSERT_TRUE(std::chrono::steady_clock::now() < deadline) << "the machine never gave the premise";
+            pump(0.5);
+            continue;
+        }
+        judged = true;
+        EXPECT_EQ(*log, (std::vector<std::string>{"A began 1", "A ended 1"}));
     }
 }

@@ -11,6 +11,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/ui/ClickRow.h"
 #include "platform/ui/EventInjector.h"
+#include "platform/ui/ScreenChange.h"
 
 namespace click_row_test {
 
@@ -36,6 +37,7 @@ public:
     }
 
     ClickRow clicks;
+    platform::ui::ScreenChange::Id change = 0;  // a slide a case begins
     std::shared_ptr<std::vector<std::string>> log = std::make_shared<std::vector<std::string>>();
     std::shared_ptr<platform::ui::Window> keep;  // a window a case puts in front
 };
@@ -102,23 +104,53 @@ TEST_F(ClickRowTest, TheSecondClickReachesTheFirstClicksViewOrNothing) {
     }
 }
 
-// A press that reached nothing (the first was dropped) lets no later click of its row through;
-// a third click is judged against the row's first view too.
+// A press that reached nothing begins no row: a click 0.3 s after a dropped one is a click of its
+// own and lands, however the first was dropped.
+TEST_F(ClickRowTest, AClickAfterOneThatReachedNothingLands) {
+    struct Case {
+        const char* name;
+        std::function<void(ClickRowTest&)> dropping;  // runs before the first click
+        std::function<void(ClickRowTest&)> over;      // runs once the first click is in
+    } cases[] = {
+        {"dropped while a screen slides",
+         [](ClickRowTest& t) { t.change = platform::ui::ScreenChange::began(0.2); },
+         [](ClickRowTest& t) {
+             EventInjector::wait(0.2);
+             platform::ui::ScreenChange::ended(t.change);
+         }},
+        {"on a window that takes no touches", [](ClickRowTest& t) { t.window->setUserInteractionEnabled(false); },
+         [](ClickRowTest& t) { t.window->setUserInteractionEnabled(true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        platform::ui::ScreenChange::resetForTesting();
+        clicks = ClickRow();
+        log->clear();
+        window->addSubview(logView("A", Rect{0, 0, 320, 568}));
+        const double first = platform::dispatch::Clock::now();
+        c.dropping(*this);
+        click({100, 100});
+        ASSERT_EQ(*log, Lines{}) << "the first click was not dropped";
+        c.over(*this);
+        EventInjector::wait(first + 0.3 - platform::dispatch::Clock::now());
+        click({100, 100});
+        EXPECT_EQ(*log, (Lines{"A began 1", "A ended 1"}));
+    }
+}
+
+// A later click of a row that reached nothing keeps the row: the next click is judged against the
+// row's first view.
 TEST_F(ClickRowTest, ARowIsJudgedByItsFirstPress) {
     auto a = logView("A", Rect{0, 0, 320, 568});
     window->addSubview(a);
-    window->setUserInteractionEnabled(false);
-    click({100, 100});
-    window->setUserInteractionEnabled(true);
-    EventInjector::wait(0.2);
-    click({100, 100});
-    EXPECT_EQ(*log, Lines{});
-
-    EventInjector::wait(0.6);
     click({100, 100});
     EventInjector::wait(0.2);
     click({100, 100});
     window->addSubview(logView("B", Rect{0, 0, 320, 568}));
+    EventInjector::wait(0.2);
+    click({100, 100});
     EventInjector::wait(0.2);
     click({100, 100});
     EXPECT_EQ(*log, (Lines{"A began 1", "A ended 1", "A began 1", "A ended 1"}));

@@ -90,7 +90,7 @@ TEST_F(GestureArbitrationTest, DoubleTapWaitsForThePanAndSingleTapWaitsForTheDou
     log->clear();
     EventInjector::tap({100, 100});
     EXPECT_TRUE(linesOf(*log, "single").empty()) << "the single tap waits for the double tap to fail";
-    run(TapGestureRecognizer::kMaximumTapInterval + 0.05);
+    run(TapGestureRecognizer::maximumTapInterval() + 0.05);
     EXPECT_EQ(linesOf(*log, "single"), Lines{"single 3"});
     EXPECT_EQ(linesOf(*log, "stage"), (Lines{"stage began 1", "stage cancelled 1"}));
 
