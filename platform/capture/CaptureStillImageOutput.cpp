@@ -10,6 +10,7 @@
 #include "platform/capture/YCbCrConverter.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/WorkMeter.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Bitmap.h"
@@ -174,6 +175,8 @@ void CaptureStillImageOutput::captureStillImageAsynchronouslyFromConnection_comp
     std::weak_ptr<Object> weakSelf = weak_from_this();
     std::weak_ptr<CaptureSession> weakSession = owner;
     owner->captureQueue()->async([weakSelf, weakSession, settings, handler = std::move(handler)]() mutable {
+        // The still's rendering is the slowest step of a shot: a waiter sees it move.
+        dispatch::WorkMeter::Scope working;
         auto self = std::static_pointer_cast<CaptureStillImageOutput>(weakSelf.lock());
         auto owner = weakSession.lock();
         if (!self) return;

@@ -212,7 +212,7 @@ void WindowHost::showDisplay() {
 }
 
 void WindowHost::start() {
-    if (timer_ || closed_) return;
+    if (timer_ || closed_ || hidden_) return;
 #if defined(SDL_VIDEO_DRIVER_X11)
     // On X11 the loop sleeps until the display connection has something to read: a thread of its
     // own watches the connection's socket and asks the main loop to read it. SDL still looks for
@@ -239,19 +239,28 @@ void WindowHost::stop() {
     timer_.reset();
 }
 
+void WindowHost::hide() {
+    if (hidden_) return;
+    hidden_ = true;
+    cancelTouches();
+    stop();
+    SDL_HideWindow(window_);
+}
+
 void WindowHost::tick() {
     pollEvents();
     presentProvided();
 }
 
 void WindowHost::presentProvided() {
-    if (closed_ || !provider_) return;
+    if (closed_ || hidden_ || !provider_) return;
     providedDamage_ = graphics::Rect::infinite();
     if (auto frame = provider_()) present(frame, std::exchange(providedDamage_, graphics::Rect::infinite()));
     syncTextInput();
 }
 
 void WindowHost::pollEvents() {
+    if (hidden_) return;
     if (!surelyNothingPending()) readEvents();
     syncTextInput();
 }

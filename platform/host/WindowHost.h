@@ -135,6 +135,11 @@ public:
     // Starts and stops reading the window's events on the main loop (see above).
     void start();
     void stop();
+    // Takes the window off the screen for good (the app is ending but still finishing work): the
+    // server unmaps it before this returns, its touches are cancelled, no event is read and no
+    // frame presented any more. The close handler is not called.
+    void hide();
+    bool isHidden() const { return hidden_; }
     // One tick: handles every pending window event, then presents the provider's frame, if any.
     void tick();
     // Handles the pending window events only.
@@ -218,6 +223,7 @@ private:
     bool background_ = false;
     bool textInputOn_ = false;
     bool closed_ = false;
+    bool hidden_ = false;
     // showDisplay(): the observer's token, whether a frame came since the last tick, and that
     // frame's picture when it has the window's size.
     int displayObserver_ = 0;

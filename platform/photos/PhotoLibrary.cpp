@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/WorkMeter.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
@@ -134,6 +135,8 @@ PhotoLibrary::PhotoLibrary(std::shared_ptr<PhotoStore> store) : store_(std::move
 void PhotoLibrary::performChanges_completionHandler(ChangeBlock changeBlock, CompletionHandler completionHandler) {
     auto store = store_;
     store->queue()->async([store, changeBlock = std::move(changeBlock), completionHandler = std::move(completionHandler)] {
+        // A change is work its callers may wait for (a quit waits for a photo's import).
+        dispatch::WorkMeter::Scope working;
         auto finish = [&](const std::optional<Error>& error) {
             if (completionHandler) completionHandler(!error.has_value(), error);
         };

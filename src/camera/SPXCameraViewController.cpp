@@ -36,6 +36,7 @@
 #include "platform/dispatch/OperationQueue.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/Timer.h"
+#include "platform/dispatch/WorkMeter.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UUID.h"
 #include "platform/graphics/Bitmap.h"
@@ -76,7 +77,7 @@ using platform::ui::View;
 
 namespace {
 
-constexpr double kSaveWait = 30.0;        // the longest a save waits for the photo writer
+constexpr double kSaveWait = 30.0;        // the longest a save waits for the photo writer, and its encoding may stand still
 constexpr double kMainThreadWait = 10.0;  // the longest runToMainThread waits
 constexpr double kSectionWait = 5.0;      // the longest a split section waits for the camera
 constexpr std::uint64_t kMinimumFreeMB = 20;
@@ -1761,7 +1762,9 @@ void SPXCameraViewController::takePictureAction() {
         frame->saveHistoryFrame();
 
     auto info = std::make_shared<SPXCameraShootInfo>();
-    // From the press on, a quit waits for this shot to be written or kept.
+    // From the press on, a quit waits for this shot to be written or kept, for as long as each
+    // step of its way (each holding a work meter's scope while it works) moves.
+    platform::dispatch::WorkMeter::Scope working;
     info->setPendingHold(SPXAssetWriter::holdPendingPhoto());
     info->setShootIndex(i);
     info->setSectionIndex(split ? std::max(sectionManager_->sectionIndexAtSplitShootIndex_orientation_shootIndex(
@@ -1815,6 +1818,7 @@ void SPXCameraViewController::takePictureAction() {
         if (!s) return;
         if (auto output = s->cameraOutput()) output->useNextFrameForImageCapture();
         DispatchQueue::main()->async([weak, info] {
+            platform::dispatch::WorkMeter::Scope working;
             if (auto s2 = weak.lock()) {
                 s2->beginTakePictureFlashAnimation();
                 s2->takePictureProcess(info);
@@ -1845,6 +1849,7 @@ void SPXCameraViewController::takePictureProcess(const std::shared_ptr<SPXCamera
         output, orientation,
         [weak, weakCamera, info](std::shared_ptr<platform::graphics::Image> image,
                                  const std::optional<platform::foundation::Error>& error) {
+            platform::dispatch::WorkMeter::Scope working;
             if (!image || error) {
                 platform::foundation::log("capturePhotoAsImageProcessedUpToFilter error = " +
                                           (error ? error->localizedDescription() : std::string("(null)")) + ", " +
@@ -1860,6 +1865,7 @@ void SPXCameraViewController::takePictureProcess(const std::shared_ptr<SPXCamera
             }
             // The owner does interface work in the hand-over: the whole processing runs on main.
             DispatchQueue::main()->async([weak, info, image, metadata] {
+                platform::dispatch::WorkMeter::Scope working;
                 auto s = weak.lock();
                 if (!s) return;
                 s->lastCaptureMetadata_ = metadata;
@@ -2268,15 +2274,27 @@ void SPXCameraViewController::processProcessedImage_shootInfo(ImagePtr image,
     const auto priority = platform::dispatch::Priority::High;
     auto encoded = std::make_shared<std::promise<std::optional<platform::foundation::Data>>>();
     auto data = encoded->get_future();
-    DispatchQueue::global(priority)->async(
-        [encoded, image] { encoded->set_value(platform::graphics::imageJPEGRepresentation(*image, 1.0f)); });
+    DispatchQueue::global(priority)->async([encoded, image] {
+        platform::dispatch::WorkMeter::Scope working;
+        encoded->set_value(platform::graphics::imageJPEGRepresentation(*image, 1.0f));
+    });
     auto thumbnail = std::make_shared<std::promise<ImagePtr>>();
     auto drawn = thumbnail->get_future();
-    DispatchQueue::global(priority)->async([thumbnail, image] { thumbnail->set_value(recentPhotoThumbnail(image)); });
+    DispatchQueue::global(priority)->async([thumbnail, image] {
+        platform::dispatch::WorkMeter::Scope working;
+        thumbnail->set_value(recentPhotoThumbnail(image));
+    });
     showPreviewAfterShoot(image);
     Dictionary metadata = currentCaptureMetaData(image);
     std::optional<platform::foundation::Data> photo;
-    if (data.wait_for(std::chrono::duration<double>(kSaveWait)) == std::future_status::ready) photo = data.get();
+    // Waited for as long as the encoding moves (a busy machine may take long over it); only one
+    // that stopped moving gives up.
+    if (platform::dispatch::WorkMeter::waitWhileMoving(
+            [&data](double seconds) {
+                return data.wait_for(std::chrono::duration<double>(seconds)) == std::future_status::ready;
+            },
+            kSaveWait))
+        photo = data.get();
     if (!photo) {
         // Nothing is saved: the button keeps the library's newest photo, without a saving pie.
         takeActionFailProcess();
@@ -2296,6 +2314,7 @@ void SPXCameraViewController::queueSave(platform::foundation::Data data, Diction
     // The shot stays pending while it waits in the queue and until its save is through.
     queue->addOperationWithBlock([weak, writer, weakQueue, data = std::move(data), metadata = std::move(metadata),
                                   key = std::move(key), pendingHold = std::move(pendingHold)]() mutable {
+        platform::dispatch::WorkMeter::Scope working;
         auto done = std::make_shared<platform::dispatch::DispatchSemaphore>(0);
         if (writer) {
             writer->savePhotoData_metaData_photoKey_completion(

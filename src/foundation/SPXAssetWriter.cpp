@@ -6,6 +6,7 @@
 #include "foundation/SPXPHAssetWriter.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/dispatch/WorkMeter.h"
 
 namespace {
 
@@ -27,9 +28,13 @@ SPXAssetWriter::PendingHold SPXAssetWriter::holdPendingPhoto() {
 
 std::size_t SPXAssetWriter::pendingPhotoCount() { return pendingPhotos().load(); }
 
-bool SPXAssetWriter::waitForPendingPhotos(double limit) {
+bool SPXAssetWriter::waitForPendingPhotos(double stallLimit) {
     if (pendingPhotoCount() == 0) return true;
-    return platform::dispatch::RunLoop::main().runUntil([] { return pendingPhotoCount() == 0; }, limit);
+    return platform::dispatch::WorkMeter::waitWhileMoving(
+        [](double seconds) {
+            return platform::dispatch::RunLoop::main().runUntil([] { return pendingPhotoCount() == 0; }, seconds);
+        },
+        stallLimit);
 }
 
 SPXAssetWriter::Completion SPXAssetWriter::holdingPendingPhoto(Completion completion) {

@@ -11,8 +11,10 @@
 // still runs.
 // Photos on their way: every save of a concrete writer holds a pending photo from its call until
 // its completion has run (or would have, when none was given), and a caller may hold one from
-// earlier (the camera, from the shutter). The app's quit waits, bounded, until none is pending,
-// so a photo the person asked for is in the library or kept when the process ends.
+// earlier (the camera, from the shutter). The app's quit waits until none is pending, so a photo
+// the person asked for is in the library or kept when the process ends: for as long as the photos
+// move, however slowly (each step of their way holds a platform::dispatch::WorkMeter scope while
+// it works), and only a wait in which none of them moved for the stall limit ends early.
 // Tests: tests/foundation/SPXAssetWriterTest.cpp
 #pragma once
 
@@ -57,9 +59,10 @@ public:
     using PendingHold = std::shared_ptr<void>;
     static PendingHold holdPendingPhoto();
     static std::size_t pendingPhotoCount();
-    // Main thread: serves the main loop until no photo is pending or `limit` seconds have passed;
-    // answers whether none is pending.
-    static bool waitForPendingPhotos(double limit);
+    // Main thread: serves the main loop until no photo is pending, or until the photos' work (the
+    // WorkMeter's reading) has not moved for `stallLimit` seconds of real time; answers whether
+    // none is pending. A photo still moving is waited for, however long it takes.
+    static bool waitForPendingPhotos(double stallLimit);
 
     // A new writer of the kind for the system's version (isOSVersionOverIOS8), delegate set.
     static std::shared_ptr<SPXAssetWriter> assetWriterWitDelegate(const std::shared_ptr<SPXAssetWriterDelegate>& delegate);

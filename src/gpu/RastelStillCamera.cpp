@@ -7,6 +7,7 @@
 #include "platform/capture/CaptureStillImageOutput.h"
 #include "platform/capture/SampleBuffer.h"
 #include "platform/capture/YCbCrConverter.h"
+#include "platform/dispatch/WorkMeter.h"
 #include "platform/foundation/Log.h"
 #include "platform/gl/PixelBuffer.h"
 #include "platform/graphics/Bitmap.h"
@@ -116,6 +117,8 @@ void RastelStillCamera::capturePhotoProcessedUpToFilter_withImageOnGPUHandler(
         photoCaptureConnection(),
         [weakSelf, finalFilterInChain, block](const std::shared_ptr<SampleBuffer>& imageSampleBuffer,
                                               const std::optional<Error>& error) {
+            // The photo's scaling, its read-back and the caller's block are steps of its way.
+            platform::dispatch::WorkMeter::Scope working;
             auto self = std::static_pointer_cast<RastelStillCamera>(weakSelf.lock());
             if (!self) {
                 block(captureError(platform::capture::kAVErrorUnknown, "The camera went away during the capture"));

@@ -16,6 +16,7 @@
 #include "platform/capture/CaptureSession.h"
 #include "platform/capture/SampleBuffer.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/WorkMeter.h"
 #include "platform/foundation/Log.h"
 #include "platform/gl/PixelBuffer.h"
 #include "platform/gl/PixelTransfer.h"
@@ -474,7 +475,10 @@ void RastelVideoCamera::captureOutput_didOutputSampleBuffer_fromConnection(
     if (!isStill && !frameRenderingSemaphore.tryWait()) return;
 
     auto weakSelf = weak_from_this();
-    RastelRunOnProcessingQueueAsync([weakSelf, sampleBuffer] {
+    RastelRunOnProcessingQueueAsync([weakSelf, sampleBuffer, isStill] {
+        // A still's passes through the chain are work a quit waits for; live frames are not.
+        std::optional<platform::dispatch::WorkMeter::Scope> working;
+        if (isStill) working.emplace();
         auto self = std::static_pointer_cast<RastelVideoCamera>(weakSelf.lock());
         if (!self) return;
         if (auto delegate = self->delegate()) delegate->willOutputSampleBuffer(sampleBuffer);

@@ -10,12 +10,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <functional>
 #include <future>
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "../platform/photos/PhotoFixtures.h"
 #include "foundation/SPXALAssetWriter.h"
@@ -25,6 +28,7 @@
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/WorkMeter.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/photos/Asset.h"
 #include "platform/foundation/FileManager.h"
@@ -551,6 +555,75 @@ TEST_F(SPXAssetWriterTest, BelowOS8TheAssetsLibraryWritesWithoutStaging) {
     EXPECT_FALSE(refused.identifier);
     ASSERT_TRUE(refused.error);
     EXPECT_EQ(recorder->identifiers.back(), std::nullopt);
+}
+
+// A quit waits for a photo on its way for as long as its work moves, far past the stall limit:
+// by steps (scopes begun and ended) or by processor time alone (one long step, as a full-size
+// still's rendering is); it gives up only after the stall limit passed with nothing moving: no
+// work at all, or a step waiting inside its scope for something that does not come.
+TEST_F(SPXAssetWriterTest, AQuitWaitsForAPhotoWhileItsWorkMovesAndOnlyThatLong) {
+    using platform::dispatch::WorkMeter;
+    using Clock = std::chrono::steady_clock;
+    constexpr double kStall = 1.0;
+    constexpr auto kWork = std::chrono::milliseconds(3000);  // three stall limits
+    auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    // Work that waits blocks until stop without using the processor.
+    std::mutex mutex;
+    std::condition_variable stopped;
+    auto waitForStop = [&](std::atomic<bool>& stop) {
+        std::unique_lock lock(mutex);
+        stopped.wait(lock, [&] { return stop.load(); });
+    };
+    struct Case {
+        const char* name;
+        std::function<void(std::atomic<bool>& stop)> work;  // runs on its own thread until stop
+        bool moves;
+    } cases[] = {
+        {"steps", [&](std::atomic<bool>& stop) {
+             for (const auto end = Clock::now() + kWork; Clock::now() < end && !stop;) {
+                 WorkMeter::Scope step;
+                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
+             }
+         }, true},
+        {"processor time in one step", [&](std::atomic<bool>& stop) {
+             WorkMeter::Scope step;
+             volatile std::uint64_t sum = 0;
+             for (const auto end = Clock::now() + kWork; Clock::now() < end && !stop;) sum = sum + 1;
+         }, true},
+        {"no work", waitForStop, false},
+        {"a step waiting inside its scope", [&](std::atomic<bool>& stop) {
+             WorkMeter::Scope step;
+             waitForStop(stop);
+         }, false},
+    };
+    for (const auto& [name, work, moves] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(SPXAssetWriter::pendingPhotoCount(), 0u);
+        auto hold = std::make_shared<SPXAssetWriter::PendingHold>(SPXAssetWriter::holdPendingPhoto());
+        std::atomic<bool> stop{false};
+        // The photo is through when its work ends.
+        std::thread worker([&, hold]() mutable {
+            work(stop);
+            hold->reset();
+        });
+        hold.reset();
+        const auto start = Clock::now();
+        const bool through = SPXAssetWriter::waitForPendingPhotos(kStall);
+        const double waited = seconds(Clock::now() - start);
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        stopped.notify_all();
+        worker.join();
+        EXPECT_EQ(through, moves) << "after " << waited << " s";
+        if (moves) {
+            EXPECT_GE(waited, seconds(kWork) - 0.1) << "the wait did not last as long as the work";
+        } else {
+            EXPECT_GE(waited, kStall) << "the wait gave up before the stall limit";
+        }
+    }
+    EXPECT_EQ(SPXAssetWriter::pendingPhotoCount(), 0u);
 }
 
 }  // namespace

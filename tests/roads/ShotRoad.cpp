@@ -291,8 +291,9 @@ TEST(ShotRoad, AShotBesideAStagingLinkToThePersonsFolderIsSavedAndTheFolderUntou
 }
 
 // F2 and at once the window's close (SIGTERM), each time on a camera just opened (its first shot
-// takes longest): the app ends only once the shot is in the library or kept for the next start,
-// ten times out of ten, and says of no shot that it ended without it.
+// takes longest): the window leaves the screen at once, while the app goes on finishing the shot,
+// and the app ends only once the shot is in the library or kept for the next start, ten times out
+// of ten, however long a busy machine makes that take, and says of no shot that it ended without it.
 TEST(ShotRoad, AShotJustBeforeTheWindowClosesIsNeverLost) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
@@ -314,8 +315,9 @@ TEST(ShotRoad, AShotJustBeforeTheWindowClosesIsNeverLost) {
         }
         road.key(XK_F2);
         ASSERT_TRUE(road.quit()) << "the app did not end with status 0";
+        EXPECT_TRUE(road.windowLeftBeforeTheEnd()) << "the window stayed on the screen until the app ended";
         EXPECT_EQ(road.libraryPhotos().size() + keptShots(), shots) << "the shot taken just before the close was lost";
     }
-    road.expectNoLogLine("still on their way");
+    road.expectNoLogLine("ending without them");
 }
 

@@ -196,26 +196,28 @@ void armIdleTimer(std::uint64_t number) {
     });
 }
 
-// How long a quit waits for the photos on their way (a shot whose shutter was pressed, a save
-// under way) to be written or kept: a full-size shot's processing on the software renderer of a
-// busy machine takes seconds; only a hang reaches this.
-constexpr double kPendingPhotosLimit = 20;
+// How long a quit waits for photos on their way that do not move: no step of theirs begins or
+// ends and none uses the processor (platform::dispatch::WorkMeter). A photo that moves is waited
+// for however long it takes: a full-size shot's still and its passes on the software renderer of
+// a busy machine take tens of seconds, in steps of many seconds each. Only a hang reaches this.
+constexpr double kPhotoStallLimit = 30;
 
 // Closes the application as the phone does and ends the process with status. A shutter pressed
-// before the quit (its key may still wait in the window's queue) is taken in first, and the
-// photos on their way are written or kept before the app leaves the foreground; touches are
-// not taken meanwhile.
+// before the quit (its key may still wait in the window's queue) is taken in first; then the
+// window goes off the screen at once, and the photos on their way are written or kept before
+// the app leaves the foreground; touches are not taken meanwhile.
 [[noreturn]] void quit(int status) {
     Application& application = Application::sharedApplication();
     snapora::window::takeWindowInput();
+    snapora::window::hideWindow();
     // One turn of the main loop: what that input posted (a volume key's press is) runs now.
     platform::dispatch::RunLoop::main().runFor(0);
     if (SPXAssetWriter::pendingPhotoCount() > 0) {
         application.beginIgnoringInteractionEvents();
-        if (!SPXAssetWriter::waitForPendingPhotos(kPendingPhotosLimit)) {
+        if (!SPXAssetWriter::waitForPendingPhotos(kPhotoStallLimit)) {
             platform::foundation::log("snapora: " + std::to_string(SPXAssetWriter::pendingPhotoCount()) +
-                                      " photos were still on their way after " +
-                                      std::to_string(static_cast<int>(kPendingPhotosLimit)) + " s; ending without them");
+                                      " photos on their way did not move for " +
+                                      std::to_string(static_cast<int>(kPhotoStallLimit)) + " s; ending without them");
         }
         application.endIgnoringInteractionEvents();
     }

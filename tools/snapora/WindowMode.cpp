@@ -160,4 +160,10 @@ void takeWindowInput() {
 #endif
 }
 
+void hideWindow() {
+#if SNAPORA_HAS_WINDOW
+    if (auto& window = appWindow(); window && !displayLost()) window->hide();
+#endif
+}
+
 }  // namespace snapora::window

@@ -35,6 +35,10 @@ std::optional<std::string> startWindow(const WindowOptions& options);
 // change the screen. Nothing without a window.
 void takeWindowInput();
 
+// Takes the window off the screen as the app ends (main thread): the person sees it closed at
+// once while the app finishes what it must. Nothing without a window.
+void hideWindow();
+
 // The left mouse button presses and releases the window has taken in (0 without a window), and
 // a handler called after each.
 std::uint64_t windowButtonCount();

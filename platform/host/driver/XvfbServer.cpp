@@ -395,4 +395,11 @@ std::optional<std::pair<int, int>> XvfbServer::windowSize(unsigned long window) 
     return std::make_pair(attributes.width, attributes.height);
 }
 
+std::optional<bool> XvfbServer::isShown(unsigned long window) const {
+    if (!connection_ || !window) return std::nullopt;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(dpy(connection_), window, &attributes)) return std::nullopt;
+    return attributes.map_state == IsViewable;
+}
+
 }  // namespace platform::host

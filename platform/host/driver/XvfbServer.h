@@ -67,6 +67,9 @@ public:
     unsigned long findWindow(const std::string& title) const;
     // The window's size in pixels; nullopt when unknown.
     std::optional<std::pair<int, int>> windowSize(unsigned long window) const;
+    // Whether the window is on the screen (mapped and viewable) or off it (unmapped); nullopt when
+    // there is no such window (any more: a program's windows go with its connection).
+    std::optional<bool> isShown(unsigned long window) const;
 
 private:
     void start();

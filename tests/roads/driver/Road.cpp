@@ -36,7 +36,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr double kLaunchLimit = Road::kHangLimit;  // seconds from the start to the window's first frame
-constexpr double kQuitLimit = 60;                   // seconds from SIGTERM to the end
+constexpr double kQuitLimit = Road::kHangLimit;      // seconds from SIGTERM to the end
 constexpr double kPollSeconds = 0.03;   // between two looks at the window or the trace
 constexpr double kNoFrameQuiet = 1.0;   // an action that made no frame for this long changed nothing
 constexpr double kFrameSeconds = 1.0 / 60;
@@ -391,8 +391,15 @@ bool Road::startApp() {
 bool Road::quit() {
     if (!app_ || !app_->isRunning()) return false;
     TimedStep timed(*this, "quit");
+    windowLeftBeforeTheEnd_ = false;
     app_->sendSignal(SIGTERM);
-    const auto exit = app_->wait(kQuitLimit);
+    // The window is watched until the app has ended: a window that still exists but is unmapped
+    // is the app taking it away; the process's end destroys it.
+    const auto start = Clock::now();
+    std::optional<snapora::tools::ChildExit> exit;
+    while (!(exit = app_->wait(0.01)) && std::chrono::duration<double>(Clock::now() - start).count() < kQuitLimit) {
+        if (!windowLeftBeforeTheEnd_ && window_ && x_->isShown(window_) == false) windowLeftBeforeTheEnd_ = true;
+    }
     window_ = 0;
     return exit && exit->exited && exit->status == 0;
 }

@@ -111,8 +111,12 @@ public:
     bool launchToWindow();
     // The extra command line of the next launch (a link for a relaunch, say).
     void setArguments(std::vector<std::string> arguments) { options_.arguments = std::move(arguments); }
-    // SIGTERM, as the desktop ends an app; answers whether it ended with status 0.
+    // SIGTERM, as the desktop ends an app; answers whether it ended with status 0. The end is
+    // waited for up to kHangLimit: an app finishing a photo on a busy machine takes its time.
     bool quit();
+    // After quit(): whether the window was seen off the screen (unmapped, not yet destroyed with
+    // the process) while the app was still ending, as a person sees it closed at once.
+    bool windowLeftBeforeTheEnd() const { return windowLeftBeforeTheEnd_; }
     bool isRunning() const;
     pid_t pid() const;
 
@@ -247,6 +251,7 @@ private:
     std::string certificate_;
     std::unique_ptr<snapora::tools::ChildProcess> app_;
     unsigned long window_ = 0;
+    bool windowLeftBeforeTheEnd_ = false;
     int launches_ = 0;
     Idle idleBeforeAction_;
     std::uint64_t buttonsSent_ = 0;  // presses and releases sent since the launch
