@@ -152,8 +152,12 @@ TEST(TextRoad, TextInThreeScriptsTypedPlacedAndSaved) {
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
     road.step("typed");
+    // The road cannot tell when the app has taken the last typed key in (the idle line counts
+    // mouse buttons only): on a busy machine the screen may stand still with part of the line
+    // drawn. The emoji is looked for until it shows.
     const Region inputLine{0, 50, 320, 40};
-    EXPECT_GT(yellowPixels(road.picture(inputLine)), 20u) << "the typed emoji does not show in colour";
+    EXPECT_TRUE(road.waitForPicture(inputLine, [](const Picture& seen) { return yellowPixels(seen) > 20; }))
+        << "the typed emoji does not show in colour";
 
     // Next: the font list; a font places the stamp over the photo.
     tapAndSettle(road, kInputNextButton);
@@ -347,11 +351,28 @@ constexpr steps::Place kPlacedStamp{160, 205};
 
 // The placed stamp held down past the long press selects it. A tap would not: with nothing
 // selected, a tap on the canvas stamps the staged text image there once more, and the font change
-// would then replace that copy and leave the stamp itself, in its old font, under it.
+// would then replace that copy and leave the stamp itself, in its old font, under it. The
+// selection's frame shows around the stamp: the road waits for it, so that the font is chosen
+// for a selected stamp however late the canvas draws it.
 void selectPlacedStamp(Road& road) {
+    const Picture unselected = road.picture(kStampBand);
     road.drag(kPlacedStamp.x, kPlacedStamp.y, kPlacedStamp.x, kPlacedStamp.y, 2, 0.8);
     road.waitForIdle();
+    EXPECT_TRUE(steps::untilDiffers(road, kStampBand, unselected, 1)) << "the held stamp shows no selection";
     road.waitForStill(steps::kWholeScreen);
+}
+
+// A font chosen for the selected stamp through the menu's Font button: the picker, the tab, the
+// row. The saved photo is judged against the choice, so the road waits until the canvas shows the
+// stamp drawn again (on a busy machine it may come after the picker's idle line) and answers
+// whether it did.
+bool chooseFontForSelectedStamp(Road& road, steps::Place tab, steps::Place row, const std::string& name) {
+    const Picture chosenBefore = road.picture(kStampBand);
+    EXPECT_TRUE(tapUntilChanged(road, kMenuFontButton, steps::kWholeScreen)) << "the Font button opened no picker";
+    tapAndSettle(road, tab);
+    road.step(name + "-tab");
+    tapAndSettle(road, row);
+    return steps::untilDiffers(road, kStampBand, chosenBefore, 1);
 }
 
 // Next saves the photo; back from the share page the editor shows again. The band of the saved
@@ -407,18 +428,16 @@ TEST(TextRoad, AFontChosenFromHistoryWritesTheSavedTextInThatFont) {
     ASSERT_TRUE(downloaded) << "the first Next saved no photo";
 
     selectPlacedStamp(road);
-    tapAndSettle(road, kMenuFontButton);
-    tapAndSettle(road, kFontListTab);
-    tapAndSettle(road, kFontListSecondRow);
+    EXPECT_TRUE(chooseFontForSelectedStamp(road, kFontListTab, kFontListSecondRow, "font-list"))
+        << "the font list's choice did not change the stamp";
     road.step("fallback-font");
     const auto fallback = saveAndComeBack(road);
     ASSERT_TRUE(fallback) << "the second Next saved no photo";
 
     selectPlacedStamp(road);
-    tapAndSettle(road, kMenuFontButton);
-    tapAndSettle(road, kFontListHistoryTab);
-    road.step("history-tab");
-    tapAndSettle(road, kHistorySecondRow);  // newest first: "ArialMT", then the downloaded font
+    // Newest first: "ArialMT", then the downloaded font.
+    EXPECT_TRUE(chooseFontForSelectedStamp(road, kFontListHistoryTab, kHistorySecondRow, "history"))
+        << "the History tab's choice did not change the stamp";
     road.step("history-font");
     const auto fromHistory = saveAndComeBack(road);
     ASSERT_TRUE(fromHistory) << "the third Next saved no photo";
