@@ -83,6 +83,18 @@ Picture band(const Picture& picture, double top, double bottom) {
     return out;
 }
 
+// The colour panel that comes up under a placed stamp: its colour wheel, many strongly coloured
+// pixels where the menu shows grey icons.
+constexpr Region kColourPanel{0, 300, 320, 268};
+constexpr Region kColourWheel{20, 420, 140, 140};
+bool showsColourWheel(const Picture& picture) {
+    const auto strong = std::count_if(picture.pixels.begin(), picture.pixels.end(), [](std::uint32_t rgb) {
+        const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+        return std::max({r, g, b}) - std::min({r, g, b}) > 120;
+    });
+    return strong > 2000;
+}
+
 // The font states as the app saved them, read by another program (plistutil), as XML.
 std::string savedFontStates(const Road& road) {
     const auto file = road.home() / "Documents" / "font_info" / "font_state.plist";
@@ -106,6 +118,16 @@ bool tapUntilChanged(Road& road, steps::Place place, const Region& region) {
     const bool changed = road.waitForChange(region, before);
     road.waitForStill(steps::kWholeScreen);
     return changed;
+}
+
+// The colour panel a placed stamp brings up, closed once it is up: it slides in after the picker
+// has gone, which on a busy machine may be after the screen first stood still, and a close tapped
+// before it is there reaches nothing (the panel then stays over Next). False when it did not come
+// or did not go.
+bool closeColourPanel(Road& road) {
+    if (!road.waitForPicture(kColourWheel, showsColourWheel)) return false;
+    road.waitForStill(steps::kWholeScreen);
+    return tapUntilChanged(road, kColourPanelClose, kColourPanel);
 }
 
 // A library photo in the editor, the text tool, the text typed and Next: the font list.
@@ -163,14 +185,17 @@ TEST(TextRoad, TextInThreeScriptsTypedPlacedAndSaved) {
     tapAndSettle(road, kInputNextButton);
     road.step("fonts");
     tapAndSettle(road, kFontListSixthRow);
-    EXPECT_TRUE(steps::untilDiffers(road, kStampBand, plain, 3)) << "no text over the photo";
+    // The stamp is looked for until it shows: the picker slides away over the photo first.
+    const std::size_t plainYellow = yellowPixels(plain);
+    EXPECT_TRUE(road.waitForPicture(kStampBand, [&](const Picture& seen) {
+        return seen.difference(plain) > 3 && yellowPixels(seen) > plainYellow + 20;
+    })) << "no text with its emoji in colour over the photo";
     road.step("placed");
-    EXPECT_GT(yellowPixels(road.picture(kStampBand)), yellowPixels(plain) + 20) << "the stamp's emoji is not in colour";
 
     // Another font from the menu: the stamp changes.
-    tapAndSettle(road, kColourPanelClose);
+    EXPECT_TRUE(closeColourPanel(road)) << "the colour panel did not come and go";
     const Picture first = road.picture(kStampBand);
-    tapAndSettle(road, kMenuFontButton);
+    EXPECT_TRUE(tapUntilChanged(road, kMenuFontButton, steps::kWholeScreen)) << "the Font button opened no picker";
     road.step("fonts-again");
     tapAndSettle(road, kFontListSecondRow);
     EXPECT_TRUE(steps::untilDiffers(road, kStampBand, first, 1)) << "the font change did not change the stamp";
@@ -245,7 +270,7 @@ TEST(TextRoad, AFontDownloadedFromTheStoreWritesTheSavedText) {
     const Picture plain = road.picture(kStampBand);
     tapAndSettle(road, kDownloadTabFirstRow);
     road.step("placed");
-    tapAndSettle(road, kColourPanelClose);
+    EXPECT_TRUE(closeColourPanel(road)) << "the colour panel did not come and go";
     EXPECT_TRUE(steps::untilDiffers(road, kStampBand, plain, 3)) << "no text over the photo";
     const auto used = snapora::testing::runCommand(
         "plistutil -f xml -i '" +
@@ -290,7 +315,7 @@ TEST(TextRoad, AHistoryFontHeldDownIsDeletedFromThePicker) {
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_NO_FATAL_FAILURE(openFontListFor(road, "Snapora"));
     tapAndSettle(road, kFontListSecondRow);
-    tapAndSettle(road, kColourPanelClose);
+    EXPECT_TRUE(closeColourPanel(road)) << "the colour panel did not come and go";
     tapAndSettle(road, kMenuFontButton);
     tapAndSettle(road, kFontListSixthRow);
     road.step("two-fonts-used");
@@ -422,7 +447,7 @@ TEST(TextRoad, AFontChosenFromHistoryWritesTheSavedTextInThatFont) {
     EXPECT_TRUE(road.waitForChange(kAlertArea, noAlert)) << "no \"Download Complete\" came";
     EXPECT_TRUE(tapUntilChanged(road, kDownloadCompleteOK, kAlertArea)) << "OK left \"Download Complete\" up";
     tapAndSettle(road, kDownloadTabFirstRow);
-    tapAndSettle(road, kColourPanelClose);
+    EXPECT_TRUE(closeColourPanel(road)) << "the colour panel did not come and go";
     road.step("downloaded-font");
     const auto downloaded = saveAndComeBack(road);
     ASSERT_TRUE(downloaded) << "the first Next saved no photo";
