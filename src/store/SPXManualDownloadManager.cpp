@@ -104,6 +104,9 @@ void SPXManualDownloadManager::startDownloading_resId_withContext(const std::opt
     auto operation = makeOperation(url, resId, context);
     willStartDownloading(resId);
     postDownloadStatusNotification_status_error(resId, SPXZipDownloadStatusDownloading, std::nullopt);
+    // "Download Retry" starts the bar again from 0: posted before the operation is queued, since
+    // the transfer posts its progress from its own thread and would otherwise run ahead of it.
+    if (restartsFromZero_.erase(resId) > 0) postDownloadProgressNotification_progressPercentage(resId, 0.0f);
     enqueue(operation);
 }
 
@@ -187,6 +190,10 @@ void SPXManualDownloadManager::postDownloadStatusNotification_status_error(std::
 
 void SPXManualDownloadManager::operation_didReceivedDataPercentage(SPXZipDownloadOperation& operation,
                                                                    float percentage) {
+    // A cancel posts the set's status and forgets its progress on the main thread while the
+    // transfer may still be receiving on its own: a cancelled transfer's progress would come after
+    // the cancel's status and put the forgotten progress back.
+    if (operation.isCancelled()) return;
     postDownloadProgressNotification_progressPercentage(operation.resId(), percentage * 0.9f);
 }
 
@@ -338,8 +345,11 @@ void SPXManualDownloadManager::showDownloadFailureAlert_context(std::int64_t res
                 TapsyTracker::didClickWithAreaId_action(areaId, std::string("okbutton"));
                 auto manager = weakSelf.lock();
                 if (!manager) return;
+                manager->restartsFromZero_.insert(resId);
                 manager->retry_context(resId, context);
-                manager->postDownloadProgressNotification_progressPercentage(resId, 0.0f);
+                // A retry that started nothing (no record to start from) still shows the bar at 0.
+                if (manager->restartsFromZero_.erase(resId) > 0)
+                    manager->postDownloadProgressNotification_progressPercentage(resId, 0.0f);
             },
             true);
     });

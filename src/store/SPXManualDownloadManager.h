@@ -228,6 +228,9 @@ private:
     std::set<std::int64_t> retryList_;
     std::set<std::int64_t> retryDue_;
     std::map<std::int64_t, float> progress_;
+    // Sets whose next start follows "Download Retry" and posts progress 0 before its transfer
+    // begins (main thread).
+    std::set<std::int64_t> restartsFromZero_;
     platform::ui::BackgroundTaskIdentifier taskID_ = platform::ui::kBackgroundTaskInvalid;
     platform::foundation::ObserverToken backgroundObserver_;
     platform::foundation::ObserverToken foregroundObserver_;

@@ -254,10 +254,12 @@ TEST_F(SPXStageEditPhotoViewTest, OpenCycleSilencesDoubleTapAndLongPressAndLetsT
     run(0.5);
     EXPECT_EQ(recorder->count("touchedMenu"), 1);
 
-    // Without an editor the stage ignores taps and pans.
+    // Without an editor the stage ignores taps and pans. The cycle's close renders on the GPU's
+    // queue: its result is the close's, and comes before the clear however late.
     context->setEditViewDelegate(nullptr);
     stage->postProcessing();
-    run(0.5);
+    waitForResults(1);
+    ASSERT_EQ(recorder->count("result"), 1);
     recorder->calls.clear();
     EventInjector::tap({160, 204}, window);
     EventInjector::drag({160, 204}, {100, 204}, 0.3, window);

@@ -177,16 +177,23 @@ protected:
         });
         return n < cells.size() ? std::dynamic_pointer_cast<SPXGalleryAssetCell>(cells[n]) : nullptr;
     }
+    // Taps the albums list's row of the album once the list shows it: the list reads the albums
+    // from the library on a queue, and a busy machine brings the rows long after the list shows.
     void openAlbumRow(const std::string& title) {
         auto albums = std::dynamic_pointer_cast<SPXGalleryAlbumsViewController>(picker()->viewControllers().front());
-        for (const auto& cell : albums->tableView()->visibleCells()) {
-            auto row = std::dynamic_pointer_cast<SPXGalleryAlbumCell>(cell);
-            if (row && row->albumTitleLabel()->text() == title) {
-                EventInjector::tap(centerOf(row), window);
-                return;
-            }
-        }
-        ADD_FAILURE() << "no row " << title;
+        ASSERT_NE(albums, nullptr);
+        std::shared_ptr<SPXGalleryAlbumCell> found;
+        platform::dispatch::RunLoop::main().runUntil(
+            [&] {
+                for (const auto& cell : albums->tableView()->visibleCells()) {
+                    auto row = std::dynamic_pointer_cast<SPXGalleryAlbumCell>(cell);
+                    if (row && row->albumTitleLabel()->text() == title) found = row;
+                }
+                return found != nullptr;
+            },
+            snapora::testing::kHangLimit);
+        ASSERT_NE(found, nullptr) << "no row " << title;
+        EventInjector::tap(centerOf(found), window);
     }
 
     std::shared_ptr<RecordingDoorDelegate> delegate = std::make_shared<RecordingDoorDelegate>();

@@ -484,7 +484,10 @@ TEST(CollageRoads, AGridColourChosenInTheColourPanelShowsBetweenThePhotosOfTheSa
     steps::tap(road, kPurpleSwatch);
     road.waitForIdle();
     road.step("purple");
-    EXPECT_GT(countNear(road.screen(), kPurple), 0) << "the stage shows no purple after the swatch";
+    // The idle line may come before the recoloured stage is drawn on a busy machine: looked for
+    // until it shows.
+    EXPECT_TRUE(road.waitForPicture(steps::kWholeScreen, [](const Picture& seen) { return countNear(seen, kPurple) > 0; }))
+        << "the stage shows no purple after the swatch";
     steps::tap(road, kPanelCloseButton);
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);

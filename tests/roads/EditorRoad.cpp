@@ -246,9 +246,11 @@ TEST(EditorRoads, TheCloseButtonStandsOutOverThePhotoAndTheHandleUnderItStillDra
     const Picture left = road.picture(kLeftOfNewCorner), inside = road.picture(kInsideNewFrame);
     road.press(23, 23);
     road.moveTo(23, 23, 110, 160, 16);
+    // A starved app may stand still for half a second before it draws the finger's last moves.
+    EXPECT_TRUE(road.waitForPicture(kLeftOfNewCorner, [&](const Picture& seen) { return seen.difference(left) > 30; }))
+        << "the drag from the X did not draw the crop frame's corner";
     road.waitForStill(kLeftOfNewCorner, 10, 0.5);
     road.step("handle-dragged");
-    EXPECT_GT(road.picture(kLeftOfNewCorner).difference(left), 30) << "the drag from the X did not draw the crop frame's corner";
     EXPECT_LT(road.picture(kInsideNewFrame).difference(inside), 15) << "the drag from the X moved the photo, not the crop frame";
     road.release();
     road.waitForIdle();

@@ -190,7 +190,8 @@ TEST(HomeRoad, AChosenSkinIsTheOnlyOneChecked) {
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen, 30, 1);
     road.step("skin-chosen");
-    EXPECT_GT(road.picture(checks[1]).difference(unchecked), 2.5) << "the chosen skin shows no check";
+    EXPECT_TRUE(road.waitForPicture(checks[1], [&](const Picture& seen) { return seen.difference(unchecked) > 2.5; }))
+        << "the chosen skin shows no check";
     EXPECT_LT(road.picture(checks[0]).difference(unchecked), 1) << "the skin left keeps its check";
 }
 

@@ -83,6 +83,18 @@ Picture band(const Picture& picture, double top, double bottom) {
     return out;
 }
 
+// The colour panel that comes up under a placed stamp: its colour wheel, many strongly coloured
+// pixels where the menu shows grey icons.
+constexpr Region kColourPanel{0, 300, 320, 268};
+constexpr Region kColourWheel{20, 420, 140, 140};
+bool showsColourWheel(const Picture& picture) {
+    const auto strong = std::count_if(picture.pixels.begin(), picture.pixels.end(), [](std::uint32_t rgb) {
+        const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+        return std::max({r, g, b}) - std::min({r, g, b}) > 120;
+    });
+    return strong > 2000;
+}
+
 // The font states as the app saved them, read by another program (plistutil), as XML.
 std::string savedFontStates(const Road& road) {
     const auto file = road.home() / "Documents" / "font_info" / "font_state.plist";
@@ -106,6 +118,16 @@ bool tapUntilChanged(Road& road, steps::Place place, const Region& region) {
     const bool changed = road.waitForChange(region, before);
     road.waitForStill(steps::kWholeScreen);
     return changed;
+}
+
+// The colour panel a placed stamp brings up, closed once it is up: it slides in after the picker
+// has gone, which on a busy machine may be after the screen first stood still, and a close tapped
+// before it is there reaches nothing (the panel then stays over Next). False when it did not come
+// or did not go.
+bool closeColourPanel(Road& road) {
+    if (!road.waitForPicture(kColourWheel, showsColourWheel)) return false;
+    road.waitForStill(steps::kWholeScreen);
+    return tapUntilChanged(road, kColourPanelClose, kColourPanel);
 }
 
 // A library photo in the editor, the text tool, the text typed and Next: the font list.
@@ -152,21 +174,28 @@ TEST(TextRoad, TextInThreeScriptsTypedPlacedAndSaved) {
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
     road.step("typed");
+    // The road cannot tell when the app has taken the last typed key in (the idle line counts
+    // mouse buttons only): on a busy machine the screen may stand still with part of the line
+    // drawn. The emoji is looked for until it shows.
     const Region inputLine{0, 50, 320, 40};
-    EXPECT_GT(yellowPixels(road.picture(inputLine)), 20u) << "the typed emoji does not show in colour";
+    EXPECT_TRUE(road.waitForPicture(inputLine, [](const Picture& seen) { return yellowPixels(seen) > 20; }))
+        << "the typed emoji does not show in colour";
 
     // Next: the font list; a font places the stamp over the photo.
     tapAndSettle(road, kInputNextButton);
     road.step("fonts");
     tapAndSettle(road, kFontListSixthRow);
-    EXPECT_TRUE(steps::untilDiffers(road, kStampBand, plain, 3)) << "no text over the photo";
+    // The stamp is looked for until it shows: the picker slides away over the photo first.
+    const std::size_t plainYellow = yellowPixels(plain);
+    EXPECT_TRUE(road.waitForPicture(kStampBand, [&](const Picture& seen) {
+        return seen.difference(plain) > 3 && yellowPixels(seen) > plainYellow + 20;
+    })) << "no text with its emoji in colour over the photo";
     road.step("placed");
-    EXPECT_GT(yellowPixels(road.picture(kStampBand)), yellowPixels(plain) + 20) << "the stamp's emoji is not in colour";
 
     // Another font from the menu: the stamp changes.
-    tapAndSettle(road, kColourPanelClose);
+    EXPECT_TRUE(closeColourPanel(road)) << "the colour panel did not come and go";
     const Picture first = road.picture(kStampBand);
-    tapAndSettle(road, kMenuFontButton);
+    EXPECT_TRUE(tapUntilChanged(road, kMenuFontButton, steps::kWholeScreen)) << "the Font button opened no picker";
     road.step("fonts-again");
     tapAndSettle(road, kFontListSecondRow);
     EXPECT_TRUE(steps::untilDiffers(road, kStampBand, first, 1)) << "the font change did not change the stamp";
@@ -241,7 +270,7 @@ TEST(TextRoad, AFontDownloadedFromTheStoreWritesTheSavedText) {
     const Picture plain = road.picture(kStampBand);
     tapAndSettle(road, kDownloadTabFirstRow);
     road.step("placed");
-    tapAndSettle(road, kColourPanelClose);
+    EXPECT_TRUE(closeColourPanel(road)) << "the colour panel did not come and go";
     EXPECT_TRUE(steps::untilDiffers(road, kStampBand, plain, 3)) << "no text over the photo";
     const auto used = snapora::testing::runCommand(
         "plistutil -f xml -i '" +
@@ -286,7 +315,7 @@ TEST(TextRoad, AHistoryFontHeldDownIsDeletedFromThePicker) {
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_NO_FATAL_FAILURE(openFontListFor(road, "Snapora"));
     tapAndSettle(road, kFontListSecondRow);
-    tapAndSettle(road, kColourPanelClose);
+    EXPECT_TRUE(closeColourPanel(road)) << "the colour panel did not come and go";
     tapAndSettle(road, kMenuFontButton);
     tapAndSettle(road, kFontListSixthRow);
     road.step("two-fonts-used");
@@ -347,11 +376,28 @@ constexpr steps::Place kPlacedStamp{160, 205};
 
 // The placed stamp held down past the long press selects it. A tap would not: with nothing
 // selected, a tap on the canvas stamps the staged text image there once more, and the font change
-// would then replace that copy and leave the stamp itself, in its old font, under it.
+// would then replace that copy and leave the stamp itself, in its old font, under it. The
+// selection's frame shows around the stamp: the road waits for it, so that the font is chosen
+// for a selected stamp however late the canvas draws it.
 void selectPlacedStamp(Road& road) {
+    const Picture unselected = road.picture(kStampBand);
     road.drag(kPlacedStamp.x, kPlacedStamp.y, kPlacedStamp.x, kPlacedStamp.y, 2, 0.8);
     road.waitForIdle();
+    EXPECT_TRUE(steps::untilDiffers(road, kStampBand, unselected, 1)) << "the held stamp shows no selection";
     road.waitForStill(steps::kWholeScreen);
+}
+
+// A font chosen for the selected stamp through the menu's Font button: the picker, the tab, the
+// row. The saved photo is judged against the choice, so the road waits until the canvas shows the
+// stamp drawn again (on a busy machine it may come after the picker's idle line) and answers
+// whether it did.
+bool chooseFontForSelectedStamp(Road& road, steps::Place tab, steps::Place row, const std::string& name) {
+    const Picture chosenBefore = road.picture(kStampBand);
+    EXPECT_TRUE(tapUntilChanged(road, kMenuFontButton, steps::kWholeScreen)) << "the Font button opened no picker";
+    tapAndSettle(road, tab);
+    road.step(name + "-tab");
+    tapAndSettle(road, row);
+    return steps::untilDiffers(road, kStampBand, chosenBefore, 1);
 }
 
 // Next saves the photo; back from the share page the editor shows again. The band of the saved
@@ -401,24 +447,22 @@ TEST(TextRoad, AFontChosenFromHistoryWritesTheSavedTextInThatFont) {
     EXPECT_TRUE(road.waitForChange(kAlertArea, noAlert)) << "no \"Download Complete\" came";
     EXPECT_TRUE(tapUntilChanged(road, kDownloadCompleteOK, kAlertArea)) << "OK left \"Download Complete\" up";
     tapAndSettle(road, kDownloadTabFirstRow);
-    tapAndSettle(road, kColourPanelClose);
+    EXPECT_TRUE(closeColourPanel(road)) << "the colour panel did not come and go";
     road.step("downloaded-font");
     const auto downloaded = saveAndComeBack(road);
     ASSERT_TRUE(downloaded) << "the first Next saved no photo";
 
     selectPlacedStamp(road);
-    tapAndSettle(road, kMenuFontButton);
-    tapAndSettle(road, kFontListTab);
-    tapAndSettle(road, kFontListSecondRow);
+    EXPECT_TRUE(chooseFontForSelectedStamp(road, kFontListTab, kFontListSecondRow, "font-list"))
+        << "the font list's choice did not change the stamp";
     road.step("fallback-font");
     const auto fallback = saveAndComeBack(road);
     ASSERT_TRUE(fallback) << "the second Next saved no photo";
 
     selectPlacedStamp(road);
-    tapAndSettle(road, kMenuFontButton);
-    tapAndSettle(road, kFontListHistoryTab);
-    road.step("history-tab");
-    tapAndSettle(road, kHistorySecondRow);  // newest first: "ArialMT", then the downloaded font
+    // Newest first: "ArialMT", then the downloaded font.
+    EXPECT_TRUE(chooseFontForSelectedStamp(road, kFontListHistoryTab, kHistorySecondRow, "history"))
+        << "the History tab's choice did not change the stamp";
     road.step("history-font");
     const auto fromHistory = saveAndComeBack(road);
     ASSERT_TRUE(fromHistory) << "the third Next saved no photo";

@@ -157,6 +157,10 @@ public:
     void key(unsigned long keysym);
     // Types UTF-8 text on the keyboard, one key press per character; false, typing nothing, when
     // a character has no key (not a plain key's first level nor in Options::typedCharacters).
+    // The idle line counts mouse buttons, not keys: an idle line written while the characters
+    // were still being sent ends the next waitForIdle(), and on a busy machine the screen may then
+    // stand still with only part of the text drawn. A road that judges what the typing drew looks
+    // until it shows (waitForPicture); a tap after typing is taken in after the keys.
     bool type(const std::string& text);
 
     // The screen is about to change by something other than the road's input (a link another
