@@ -33,8 +33,12 @@ protected:
         UITest::SetUp();
         SPXGalleryConfigManager::resetForTesting();
         SPXGalleryAssetsSelectionManager::resetForTesting();
+        // These photos exist only in memory, with no picture to decode: the badges and bars follow
+        // the selection, whose open check the selection's and the screens' tests judge.
+        SPXGalleryAssetsSelectionManager::setOpenCheckForTesting([](const SPXAsset&) { return true; });
     }
     void TearDown() override {
+        SPXGalleryAssetsSelectionManager::setOpenCheckForTesting(nullptr);
         SPXGalleryAssetsSelectionManager::resetForTesting();
         SPXGalleryConfigManager::resetForTesting();
         UITest::TearDown();
@@ -305,17 +309,18 @@ TEST_F(SPXGalleryAlbumMenuBarTest, StripRemovalsAndGuideTexts) {
     bar->menuBarThumbnailsView_didSelectRemoveButtonAtIndex(*bar->thumbnailsView(), 5);
     run(1);
     EXPECT_EQ(strip(*bar).size(), 5u);
-    // An earlier photo leaves the strip only; a selected one leaves the selection and the
-    // delegate hears of it.
+    // A photo the collage holds leaves the strip and the collage, a picked one the selection; the
+    // delegate hears of each, so the grid unticks it.
     bar->menuBarThumbnailsView_didSelectRemoveButtonAtIndex(*bar->thumbnailsView(), 0);
     run(1);
     EXPECT_EQ(strip(*bar), (std::vector<std::string>{"p1", "p2", "s0", "s1"}));
-    EXPECT_TRUE(delegate->changed.empty());
+    ASSERT_EQ(delegate->changed.size(), 1u);
+    EXPECT_EQ(delegate->changed[0]->originalAsset()->localIdentifier(), "p0");
     bar->menuBarThumbnailsView_didSelectRemoveButtonAtIndex(*bar->thumbnailsView(), 2);
     run(1);
     EXPECT_EQ(strip(*bar), (std::vector<std::string>{"p1", "p2", "s1"}));
-    ASSERT_EQ(delegate->changed.size(), 1u);
-    EXPECT_EQ(delegate->changed[0], s0);
+    ASSERT_EQ(delegate->changed.size(), 2u);
+    EXPECT_EQ(delegate->changed[1], s0);
     EXPECT_EQ(guide->text(), "3 picked");
 }
 

@@ -220,6 +220,11 @@ TEST(SPXGalleryPhotoViewDataSource, SelectedAndPreviewSourcesMapIndexes) {
 
 TEST(SPXGalleryPhotoViewDataSource, TheSelectedSourceIsASnapshotOfTheSelection) {
     SPXGalleryAssetsSelectionManager::resetForTesting();
+    // The photos exist only in memory, with no picture to decode.
+    SPXGalleryAssetsSelectionManager::setOpenCheckForTesting([](const SPXAsset&) { return true; });
+    struct OpenCheckBack {
+        ~OpenCheckBack() { SPXGalleryAssetsSelectionManager::setOpenCheckForTesting(nullptr); }
+    } openCheckBack;
     auto manager = SPXGalleryAssetsSelectionManager::sharedInstance();
     auto a = gallerytest::wrap("a");
     ASSERT_TRUE(manager->toggleSelectionOfAsset_fromPicker(a, nullptr));
