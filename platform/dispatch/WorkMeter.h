@@ -7,7 +7,7 @@
 // A scope waiting in a semaphore uses no processor time: a waiter reads that as not moving unless
 // the work it waits for holds a scope of its own. The processor time of the reader's own thread
 // is left out of its reading, so a waiter inside a scope does not see its own waiting as work.
-// Any thread. Tests: tests/platform/dispatch/WorkMeterTest.cpp
+// Any thread. Tests: tests/foundation/SPXAssetWriterTest.cpp (the quit's wait for a photo).
 #pragma once
 
 #include <cstdint>
