@@ -15,6 +15,7 @@
 #include "editkit/SPXStagePhotoGridView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/EventInjector.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Touch.h"
 
 using namespace editorstage;
@@ -261,10 +262,19 @@ TEST_F(SPXStageEditPhotoViewTest, OpenCycleSilencesDoubleTapAndLongPressAndLetsT
     waitForResults(1);
     ASSERT_EQ(recorder->count("result"), 1);
     recorder->calls.clear();
+    const Rect shown = stage->editImageLayer()->frame();
+    // The tap is judged alone: a single tap is decided only once the double tap's wait is over,
+    // and a drag begun within that wait takes the touches and leaves the tap unrecognised, which
+    // would hide a stage that answers taps.
     EventInjector::tap({160, 204}, window);
+    EXPECT_TRUE(platform::dispatch::RunLoop::main().runUntil(
+        [] { return !platform::ui::TapGestureRecognizer::isAnyWaitingForNextTap(); }, 60));
+    EXPECT_TRUE(recorder->calls.empty()) << "a tap reached the stage: " << testing::PrintToString(recorder->calls);
     EventInjector::drag({160, 204}, {100, 204}, 0.3, window);
     run(0.5);
-    EXPECT_TRUE(recorder->calls.empty());
+    EXPECT_TRUE(recorder->calls.empty())
+        << "a tap or a drag reached the stage: " << testing::PrintToString(recorder->calls);
+    EXPECT_EQ(stage->editImageLayer()->frame(), shown) << "the photo moved under the drag";
 }
 
 TEST_F(SPXStageEditPhotoViewTest, RenderSizeFollowsTheSourcePixelsAndTheZoom) {
