@@ -37,7 +37,9 @@ public:
     void setCurrentShootVignettingAreaRect(platform::graphics::Rect rect) { currentShootVignettingAreaRect_ = rect; }
 
     // Holds the shot pending for the app's quit (SPXAssetWriter::holdPendingPhoto) from the
-    // shutter until its photo is handed to the writer or the shot is given up.
+    // shutter until its photo is handed to the writer or the shot is given up. From the finished
+    // image until the writer's save call returned, the hold carries the shot's keepable input
+    // (SPXAssetWriter::setKeepableInput), which a quit that gives up on it keeps.
     const std::shared_ptr<void>& pendingHold() const { return pendingHold_; }
     void setPendingHold(std::shared_ptr<void> hold) { pendingHold_ = std::move(hold); }
 

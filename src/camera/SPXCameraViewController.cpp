@@ -2266,6 +2266,14 @@ void SPXCameraViewController::processProcessedImage_shootInfo(ImagePtr image,
     }
     const std::string key = platform::foundation::UUID::create().UUIDString();
     statusManager_->setRecentPhotoThumbnailKey(key);
+    Dictionary metadata = currentCaptureMetaData(image);
+    // From the finished image on, a quit that gives up on this shot keeps it for the next start:
+    // the image encoded with its metadata, and the encoded photo once there is one. Until the
+    // image is finished (a still not yet through the filter chain) there is nothing to keep.
+    SPXAssetWriter::setKeepableInput(info->pendingHold(), [image, metadata] {
+        auto jpeg = platform::graphics::imageJPEGRepresentation(*image, 1.0f);
+        return jpeg && SPXAssetWriter::keepPhotoForNextStart(*jpeg, metadata);
+    });
     // The photo is encoded and the recent-photo button's thumbnail drawn on two workers at once
     // (on a full-size still each takes about as long as the other) while this thread draws the
     // preview. The save needs only the encoded photo, so it is queued as soon as that is ready;
@@ -2285,7 +2293,6 @@ void SPXCameraViewController::processProcessedImage_shootInfo(ImagePtr image,
         thumbnail->set_value(recentPhotoThumbnail(image));
     });
     showPreviewAfterShoot(image);
-    Dictionary metadata = currentCaptureMetaData(image);
     std::optional<platform::foundation::Data> photo;
     // Waited for as long as the encoding moves (a busy machine may take long over it); only one
     // that stopped moving gives up.
@@ -2297,9 +2304,13 @@ void SPXCameraViewController::processProcessedImage_shootInfo(ImagePtr image,
         photo = data.get();
     if (!photo) {
         // Nothing is saved: the button keeps the library's newest photo, without a saving pie.
+        SPXAssetWriter::setKeepableInput(info->pendingHold(), nullptr);
         takeActionFailProcess();
         return;
     }
+    SPXAssetWriter::setKeepableInput(info->pendingHold(), [encodedPhoto = *photo, metadata] {
+        return SPXAssetWriter::keepPhotoForNextStart(encodedPhoto, metadata);
+    });
     queueSave(std::move(*photo), std::move(metadata), key, info->pendingHold());
     updateRecentPhoto(drawn.wait_for(std::chrono::duration<double>(kSaveWait)) == std::future_status::ready ? drawn.get()
                                                                                                            : nullptr);
@@ -2333,6 +2344,9 @@ void SPXCameraViewController::queueSave(platform::foundation::Data data, Diction
                     }
                     done->signal();
                 });
+            // The writer's own pending photo keeps it from here: keeping the shot too would put it
+            // into the library twice (a quit between the two may still keep both, never neither).
+            SPXAssetWriter::setKeepableInput(pendingHold, nullptr);
         } else {
             done->signal();
         }

@@ -688,7 +688,8 @@ private:
     void wireNewChain(const std::shared_ptr<RastelOutput>& start, const std::shared_ptr<RastelOutput>& end,
                       bool captureOn, const Block& completion);
     void onSessionStopped();
-    // pendingHold keeps the shot pending for a quit until the writer has it.
+    // pendingHold keeps the shot pending for a quit until the writer has it; its keepable input
+    // is cleared once the writer's save call returned (the writer's own save keeps it from then).
     void queueSave(platform::foundation::Data data, platform::foundation::Dictionary metadata, std::string key,
                    std::shared_ptr<void> pendingHold);
 

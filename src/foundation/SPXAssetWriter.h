@@ -14,7 +14,13 @@
 // earlier (the camera, from the shutter). The app's quit waits until none is pending, so a photo
 // the person asked for is in the library or kept when the process ends: for as long as the photos
 // move, however slowly (each step of their way holds a platform::dispatch::WorkMeter scope while
-// it works), and only a wait in which none of them moved for the stall limit ends early.
+// it works), and only a wait in which none of them moved for the stall limit ends early. A
+// pending photo may carry a keepable input (setKeepableInput): what keeps it for the next start
+// when such a wait gave up. The quit then runs keepStalledPhotos, so a stalled photo is kept as a
+// refused save's photo is, in the staging folder that importKeptPhotos takes into the library at
+// the next start. A concrete save carries its own from its call (its data, then its staged
+// file); the camera's shot carries one from its finished image until the writer has it. A photo
+// without one (a still not yet through the filter chain) has nothing to keep and is lost.
 // Tests: tests/foundation/SPXAssetWriterTest.cpp
 #pragma once
 
@@ -63,6 +69,17 @@ public:
     // WorkMeter's reading) has not moved for `stallLimit` seconds of real time; answers whether
     // none is pending. A photo still moving is waited for, however long it takes.
     static bool waitForPendingPhotos(double stallLimit);
+    // Any thread: the function that keeps the held photo for the next start and answers whether
+    // it did; nullptr clears it. The entry goes with the hold's last copy, so the function must
+    // not hold the hold itself. Only holds of holdPendingPhoto take one.
+    static void setKeepableInput(const PendingHold& hold, std::function<bool()> keep);
+    // Main thread, at a quit whose wait gave up: runs every still-pending photo's keep function
+    // once, oldest photo first; answers how many were kept.
+    static std::size_t keepStalledPhotos();
+    // Keeps the photo (encoded with the metadata as a save would) as a kept file of the staging
+    // folder, flushed to the disk, for the next importKeptPhotos. Answers whether it is kept; the
+    // older library (below OS 8) has no such place and keeps nothing.
+    static bool keepPhotoForNextStart(const Data& photoData, const std::optional<Dictionary>& metaData);
 
     // A new writer of the kind for the system's version (isOSVersionOverIOS8), delegate set.
     static std::shared_ptr<SPXAssetWriter> assetWriterWitDelegate(const std::shared_ptr<SPXAssetWriterDelegate>& delegate);
@@ -91,9 +108,10 @@ public:
     void setDelegate(const std::shared_ptr<SPXAssetWriterDelegate>& delegate);
 
 protected:
-    // The completion a save hands on: it holds a pending photo from now until it has run (the
-    // given completion, which may be nil, called once inside it) or is dropped unrun.
-    static Completion holdingPendingPhoto(Completion completion);
+    // The completion a save hands on: it holds a pending photo (the given hold, or a new one)
+    // from now until it has run (the given completion, which may be nil, called once inside it)
+    // or is dropped unrun. Its run clears the hold's keepable input.
+    static Completion holdingPendingPhoto(Completion completion, PendingHold hold = nullptr);
     // Sends the identifier to the delegate of the writer behind weakWriter, if both still live.
     static void tellDelegate(const std::weak_ptr<platform::foundation::Object>& weakWriter,
                              const std::optional<std::string>& identifier);

@@ -296,7 +296,44 @@ bool stillTheKeptFile(const KeptFile& kept) {
     return same;
 }
 
+// Keeps a staged file that is still on its way for the next start: it already is a kept file
+// there (no import of that process holds it), so only its bytes must reach the disk. Answers
+// whether it is kept; a file the library took is gone, and nothing is kept then.
+bool flushStagedFile(const std::string& path) {
+    const FileManager& files = FileManager::defaultManager();
+    if (!files.fileExistsAtPath(path)) return false;
+    platform::foundation::Error error;
+    if (!files.syncFileSystemAtPath(path, &error)) {
+        platform::foundation::log("SPXPHAssetWriter: the photo " + path + " could not be flushed to the disk: " +
+                                  error.localizedDescription());
+        return false;
+    }
+    platform::foundation::log("SPXPHAssetWriter: the photo " + path + " is kept for the next start");
+    return true;
+}
+
 }  // namespace
+
+bool SPXPHAssetWriter::keepForNextStart(const Data& photoData, const std::optional<Dictionary>& metaData) {
+    auto encoded = encodeWithMetadata(photoData, metaData.value_or(Dictionary{}));
+    if (!encoded) {
+        platform::foundation::log("SPXPHAssetWriter: the photo to keep for the next start is not an image; nothing is kept");
+        return false;
+    }
+    const std::string folder = stagingFolder();
+    FileManager::defaultManager().createDirectoryAtPath(folder, false);
+    Error error;
+    auto staged = stageFile(folder, *encoded, &error);
+    if (!staged) {
+        platform::foundation::log("SPXPHAssetWriter: cannot write the photo to keep it in " + folder + ": " +
+                                  error.localizedDescription());
+        return false;
+    }
+    const bool kept = flushStagedFile(*staged);
+    // Not in flight from now on: a kept file like a refused save's, for the next importKeptPhotos.
+    releaseInFlight(*staged);
+    return kept;
+}
 
 std::string SPXPHAssetWriter::stagingFolder() {
     return platform::foundation::Sandbox::current().caches() + "/velmo";
@@ -307,7 +344,10 @@ void SPXPHAssetWriter::savePhotoData_metaData_photoKey_completion(const Data& ph
                                                                   const std::optional<std::string>&,
                                                                   Completion completion) {
     // Pending until the completion has run: the photo is then in the library, kept, or failed.
-    completion = holdingPendingPhoto(std::move(completion));
+    // A quit that gives up on it meanwhile keeps the given photo for the next start.
+    PendingHold hold = holdPendingPhoto();
+    setKeepableInput(hold, [photoData, metaData] { return keepPhotoForNextStart(photoData, metaData); });
+    completion = holdingPendingPhoto(std::move(completion), hold);
     ReplacedKeptFiles replaced;
     auto library = platform::photos::PhotoLibrary::sharedPhotoLibrary();
     // Failures before the library is asked still complete on the library's queue.
@@ -346,6 +386,10 @@ void SPXPHAssetWriter::savePhotoData_metaData_photoKey_completion(const Data& ph
         return;
     }
 
+    // From here the staged file itself is what a quit that gives up keeps: it is a kept file for
+    // the next start already, and a second copy of the photo would reach the library twice.
+    setKeepableInput(hold, [path = *staged] { return flushStagedFile(path); });
+    hold.reset();
     replaced.remove();
     // Photos an earlier save had to keep go in first, in the order they were taken: the library
     // that takes this one most likely takes them too.

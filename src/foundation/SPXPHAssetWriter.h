@@ -21,6 +21,10 @@
 // NSCocoaErrorDomain 512 whose only user information is the file error underneath (so that a
 // full disk can be told from a folder that cannot be written); neither tells the delegate, and
 // nothing is kept. A photo the library refused is kept: its error carries kPhotoKeptKey.
+// Kept for the next start (a quit that gave up on a stalled photo, SPXAssetWriter.h): a save's
+// photo until it is staged is written as a new kept file, flushed to the disk; once staged, its
+// staged file is the kept one (it only needs flushing), so the photo is never kept twice by its
+// own save.
 // Tests: tests/foundation/SPXAssetWriterTest.cpp
 #pragma once
 
@@ -36,6 +40,10 @@ public:
                                                     Completion completion) override;
     void importKeptPhotos(std::function<void(std::size_t imported)> completion) override;
     bool withdrawKeptPhoto(const std::string& path) override;
+
+    // Encodes the photo with the metadata as a save does and writes it as a kept file of the
+    // staging folder, flushed to the disk; answers whether it is kept (keepPhotoForNextStart).
+    static bool keepForNextStart(const Data& photoData, const std::optional<Dictionary>& metaData);
 
     // The staging folder: <Caches>/velmo.
     static std::string stagingFolder();

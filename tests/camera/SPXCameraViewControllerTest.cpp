@@ -53,6 +53,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/ImageMetadata.h"
+#include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/PixelMemory.h"
 #include "platform/photos/Asset.h"
 #include "platform/photos/AssetsLibrary.h"
@@ -565,6 +566,39 @@ TEST_F(SPXCameraViewControllerTest, AShotIsPendingFromTheShutterUntilTheWriterHa
     EXPECT_EQ(writer->savedCount(), 0u);
     ASSERT_TRUE(SPXAssetWriter::waitForPendingPhotos(30));
     EXPECT_EQ(writer->savedCount(), 1u);
+}
+
+// A quit that gives up while a shot waits behind a save that does not move keeps that shot for
+// the next start, as the writer got it; the shot already in the writer's hands is the writer's to
+// keep (this writer keeps nothing), so it is not kept a second time.
+TEST_F(SPXCameraViewControllerTest, AShotWaitingBehindAStalledSaveIsKeptAtAQuitThatGivesUp) {
+    const std::filesystem::path staging = SPXPHAssetWriter::stagingFolder();
+    std::filesystem::remove_all(staging);
+    writer->holdAnswers = true;
+    openCamera();
+    ASSERT_NO_FATAL_FAILURE(waitForLiveChain());
+    camera->handleTakeButton();
+    ASSERT_NO_FATAL_FAILURE(shootAndWait(1));
+    camera->handleTakeButton();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return camera->photoSaveQueue()->operationCount() >= 2; },
+                                         snapora::testing::kHangLimit));
+    EXPECT_EQ(writer->savedCount(), 1u);
+    EXPECT_EQ(SPXAssetWriter::keepStalledPhotos(), 1u);
+    const auto kept = snapora::testing::photos::filesBelow(staging);
+    ASSERT_EQ(kept.size(), 1u);
+
+    writer->answerAll();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return writer->savedCount() == 2; }, snapora::testing::kHangLimit));
+    writer->answerAll();
+    // The queue's operations ask the main thread for a turn: it is served meanwhile.
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return camera->photoSaveQueue()->operationCount() == 0; },
+                                         snapora::testing::kHangLimit));
+    const std::string file = snapora::testing::readFile(staging / kept[0]);
+    const platform::foundation::Data second = writer->saved[1].first;
+    auto keptPixels = platform::graphics::JpegCodec::decode(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+    auto savedPixels = platform::graphics::JpegCodec::decode(second.data(), second.size());
+    ASSERT_TRUE(keptPixels && savedPixels);
+    EXPECT_EQ(keptPixels->copyData(), savedPixels->copyData()) << "the kept photo is not the waiting shot";
 }
 
 TEST_F(SPXCameraViewControllerTest, AFailedWriteReleasesTheShutterAndALeftOwnerStopsShooting) {

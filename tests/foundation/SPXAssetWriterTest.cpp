@@ -626,4 +626,83 @@ TEST_F(SPXAssetWriterTest, AQuitWaitsForAPhotoWhileItsWorkMovesAndOnlyThatLong) 
     EXPECT_EQ(SPXAssetWriter::pendingPhotoCount(), 0u);
 }
 
+
+// When a quit's wait gives up, what a stalled photo was made from is kept where a refused save's
+// photo waits, with its metadata, and the next start puts it into the library once. A pending
+// photo with nothing to keep (a still not through its filters) is counted out.
+TEST_F(SPXAssetWriterTest, AStalledPhotoIsKeptAtTheQuitAndReachesTheLibraryAtTheNextStartOnce) {
+    const fs::path staging = SPXPHAssetWriter::stagingFolder();
+    fs::remove_all(staging);
+    auto keepable = SPXAssetWriter::holdPendingPhoto();
+    SPXAssetWriter::setKeepableInput(keepable, [] {
+        return SPXAssetWriter::keepPhotoForNextStart(makeJpeg(22, 8), Dictionary{{"Orientation", 6}});
+    });
+    auto unfinished = SPXAssetWriter::holdPendingPhoto();
+    EXPECT_EQ(SPXAssetWriter::keepStalledPhotos(), 1u);
+    ASSERT_EQ(filesBelow(staging).size(), 1u);
+    keepable.reset();
+    unfinished.reset();
+
+    // The next start: the camera opens and imports the kept photos.
+    auto writer = SPXAssetWriter::assetWriterWitDelegate(nullptr);
+    EXPECT_EQ(importKept(writer), 1u);
+    EXPECT_EQ(importKept(writer), 0u);
+    auto assets = platform::photos::Asset::fetchAssetsWithOptions(nullptr);
+    ASSERT_EQ(assets->count(), 1u);
+    EXPECT_EQ(assets->firstObject()->record().exifOrientation, 6) << "the metadata was not kept with the photo";
+    EXPECT_EQ(assets->firstObject()->pixelHeight(), 22);
+    EXPECT_TRUE(filesBelow(staging).empty());
+}
+
+// A save stalled after its photo was staged is kept by that staged file alone (it is a kept file
+// for the next start already): no second copy. Once the save completes nothing is left to keep.
+TEST_F(SPXAssetWriterTest, ASaveStalledAfterStagingIsKeptOnceNotTwice) {
+    const fs::path staging = SPXPHAssetWriter::stagingFolder();
+    fs::remove_all(staging);
+    auto writer = SPXAssetWriter::assetWriterWitDelegate(nullptr);
+    auto queue = PhotoLibrary::sharedPhotoLibrary()->queue();
+    queue->suspend();
+    std::promise<bool> done;
+    auto saved = done.get_future();
+    writer->savePhotoData_metaData_photoKey_completion(makeJpeg(23, 8), std::nullopt, std::nullopt,
+                                                       [&](const auto&, const auto& error) { done.set_value(!error); });
+    const auto staged = filesBelow(staging);
+    ASSERT_EQ(staged.size(), 1u);
+    EXPECT_EQ(SPXAssetWriter::keepStalledPhotos(), 1u);
+    EXPECT_EQ(filesBelow(staging), staged) << "the stalled save was kept a second time";
+
+    queue->resume();
+    EXPECT_EQ(waitFor(saved), true);
+    queue->sync([] {});
+    EXPECT_EQ(libraryPhotos().size(), 1u);
+    EXPECT_EQ(SPXAssetWriter::pendingPhotoCount(), 0u);
+    EXPECT_EQ(SPXAssetWriter::keepStalledPhotos(), 0u);
+    EXPECT_TRUE(filesBelow(staging).empty());
+}
+
+// Nothing is kept for a photo that reached its end before the quit (its hold went, or its input
+// was cleared), nor by the older library, which has no place a later start takes photos from.
+TEST_F(SPXAssetWriterTest, NothingIsKeptForAPhotoThatWentOrByTheOlderLibrary) {
+    int keeps = 0;
+    auto countKeep = [&keeps] {
+        ++keeps;
+        return true;
+    };
+    auto released = SPXAssetWriter::holdPendingPhoto();
+    SPXAssetWriter::setKeepableInput(released, countKeep);
+    released.reset();
+    auto cleared = SPXAssetWriter::holdPendingPhoto();
+    SPXAssetWriter::setKeepableInput(cleared, countKeep);
+    SPXAssetWriter::setKeepableInput(cleared, nullptr);
+    EXPECT_EQ(SPXAssetWriter::keepStalledPhotos(), 0u);
+    EXPECT_EQ(keeps, 0);
+    cleared.reset();
+
+    useSystem("7.1");
+    auto older = SPXAssetWriter::holdPendingPhoto();
+    SPXAssetWriter::setKeepableInput(older, [] { return SPXAssetWriter::keepPhotoForNextStart(makeJpeg(8, 8), std::nullopt); });
+    EXPECT_EQ(SPXAssetWriter::keepStalledPhotos(), 0u);
+    EXPECT_FALSE(fs::exists(SPXPHAssetWriter::stagingFolder()));
+}
+
 }  // namespace

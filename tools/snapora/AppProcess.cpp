@@ -46,6 +46,7 @@
 #include "filters/SPXStaticFXMenuView.h"
 #include "filters/SPXStaticFilterController.h"
 #include "foundation/SPXAssetWriter.h"
+#include "foundation/SPXPHAssetWriter.h"
 #include "frames/SPXPostFrameTableViewController.h"
 #include "frames/SPXStaticFrameController.h"
 #include "gallery/SPXGalleryController.h"
@@ -215,9 +216,15 @@ constexpr double kPhotoStallLimit = 30;
     if (SPXAssetWriter::pendingPhotoCount() > 0) {
         application.beginIgnoringInteractionEvents();
         if (!SPXAssetWriter::waitForPendingPhotos(kPhotoStallLimit)) {
-            platform::foundation::log("snapora: " + std::to_string(SPXAssetWriter::pendingPhotoCount()) +
-                                      " photos on their way did not move for " +
-                                      std::to_string(static_cast<int>(kPhotoStallLimit)) + " s; ending without them");
+            // What they were made from is kept where a refused save's photo waits, and the next
+            // start puts it into the library.
+            const std::size_t stalled = SPXAssetWriter::pendingPhotoCount();
+            const std::size_t kept = SPXAssetWriter::keepStalledPhotos();
+            std::string line = "snapora: " + std::to_string(stalled) + " photos on their way did not move for " +
+                               std::to_string(static_cast<int>(kPhotoStallLimit)) + " s; " + std::to_string(kept) +
+                               " kept in " + SPXPHAssetWriter::stagingFolder() + " for the next start";
+            if (kept < stalled) line += ", " + std::to_string(stalled - kept) + " with nothing kept: ending without them";
+            platform::foundation::log(line);
         }
         application.endIgnoringInteractionEvents();
     }
