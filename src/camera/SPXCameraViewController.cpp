@@ -2346,7 +2346,7 @@ void SPXCameraViewController::queueSave(platform::foundation::Data data, Diction
                 });
             // The writer's own pending photo keeps it from here: keeping the shot too would put it
             // into the library twice (a quit between the two may still keep both, never neither).
-            SPXAssetWriter::setKeepableInput(pendingHold, nullptr);
+            SPXAssetWriter::setHandedOver(pendingHold);
         } else {
             done->signal();
         }

@@ -30,6 +30,7 @@ struct HoldRecord {
 struct KeepableInput {
     std::uint64_t id = 0;
     std::function<bool()> keep;
+    bool handedOver = false;  // another pending photo carries this one on
 };
 std::mutex& keepableMutex() {
     static std::mutex mutex;
@@ -69,22 +70,32 @@ void SPXAssetWriter::setKeepableInput(const PendingHold& hold, std::function<boo
     if (found != keepableInputs().end()) found->second.keep = std::move(keep);
 }
 
-std::size_t SPXAssetWriter::keepStalledPhotos() {
+void SPXAssetWriter::setHandedOver(const PendingHold& hold) {
+    std::lock_guard lock(keepableMutex());
+    auto found = keepableInputs().find(hold.get());
+    if (found == keepableInputs().end()) return;
+    found->second.keep = nullptr;
+    found->second.handedOver = true;
+}
+
+SPXAssetWriter::StalledPhotos SPXAssetWriter::keepStalledPhotos() {
+    StalledPhotos photos;
     std::vector<std::pair<std::uint64_t, std::function<bool()>>> keeps;
     {
         std::lock_guard lock(keepableMutex());
         for (const auto& [record, input] : keepableInputs()) {
             if (input.keep) keeps.emplace_back(input.id, input.keep);
+            else if (!input.handedOver) ++photos.notKept;
         }
     }
     // Run outside the lock: a keep writes a file, and a hold may go meanwhile (its photo then
     // reached its end by itself; keeping it as well costs a second copy, never the photo).
     std::sort(keeps.begin(), keeps.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::size_t kept = 0;
     for (const auto& entry : keeps) {
-        if (entry.second()) ++kept;
+        if (entry.second()) ++photos.kept;
+        else ++photos.notKept;
     }
-    return kept;
+    return photos;
 }
 
 bool SPXAssetWriter::keepPhotoForNextStart(const Data& photoData, const std::optional<Dictionary>& metaData) {

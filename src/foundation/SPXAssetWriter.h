@@ -73,9 +73,18 @@ public:
     // it did; nullptr clears it. The entry goes with the hold's last copy, so the function must
     // not hold the hold itself. Only holds of holdPendingPhoto take one.
     static void setKeepableInput(const PendingHold& hold, std::function<bool()> keep);
+    // Any thread: the held photo goes on as another pending photo from now (the writer's own save
+    // has it, with its own keepable input): a quit that gives up neither keeps it through this hold
+    // nor counts it twice.
+    static void setHandedOver(const PendingHold& hold);
+    // The photos a quit gave up on: kept for the next start, and those with nothing kept.
+    struct StalledPhotos {
+        std::size_t kept = 0;
+        std::size_t notKept = 0;
+    };
     // Main thread, at a quit whose wait gave up: runs every still-pending photo's keep function
-    // once, oldest photo first; answers how many were kept.
-    static std::size_t keepStalledPhotos();
+    // once, oldest photo first, and counts the photos (a handed-over hold is not one of its own).
+    static StalledPhotos keepStalledPhotos();
     // Keeps the photo (encoded with the metadata as a save would) as a kept file of the staging
     // folder, flushed to the disk, for the next importKeptPhotos. Answers whether it is kept; the
     // older library (below OS 8) has no such place and keeps nothing.

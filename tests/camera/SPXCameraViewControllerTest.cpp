@@ -570,7 +570,7 @@ TEST_F(SPXCameraViewControllerTest, AShotIsPendingFromTheShutterUntilTheWriterHa
 
 // A quit that gives up while a shot waits behind a save that does not move keeps that shot for
 // the next start, as the writer got it; the shot already in the writer's hands is the writer's to
-// keep (this writer keeps nothing), so it is not kept a second time.
+// keep (this writer keeps nothing), so it is neither kept a second time nor counted as lost.
 TEST_F(SPXCameraViewControllerTest, AShotWaitingBehindAStalledSaveIsKeptAtAQuitThatGivesUp) {
     const std::filesystem::path staging = SPXPHAssetWriter::stagingFolder();
     std::filesystem::remove_all(staging);
@@ -583,7 +583,9 @@ TEST_F(SPXCameraViewControllerTest, AShotWaitingBehindAStalledSaveIsKeptAtAQuitT
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return camera->photoSaveQueue()->operationCount() >= 2; },
                                          snapora::testing::kHangLimit));
     EXPECT_EQ(writer->savedCount(), 1u);
-    EXPECT_EQ(SPXAssetWriter::keepStalledPhotos(), 1u);
+    const auto stalled = SPXAssetWriter::keepStalledPhotos();
+    EXPECT_EQ(stalled.kept, 1u);
+    EXPECT_EQ(stalled.notKept, 0u) << "the shot in the writer's hands was counted as a photo with nothing kept";
     const auto kept = snapora::testing::photos::filesBelow(staging);
     ASSERT_EQ(kept.size(), 1u);
 

@@ -626,10 +626,9 @@ TEST_F(SPXAssetWriterTest, AQuitWaitsForAPhotoWhileItsWorkMovesAndOnlyThatLong) 
     EXPECT_EQ(SPXAssetWriter::pendingPhotoCount(), 0u);
 }
 
-
 // When a quit's wait gives up, what a stalled photo was made from is kept where a refused save's
 // photo waits, with its metadata, and the next start puts it into the library once. A pending
-// photo with nothing to keep (a still not through its filters) is counted out.
+// photo with nothing to keep (a still not through its filters) is counted as such.
 TEST_F(SPXAssetWriterTest, AStalledPhotoIsKeptAtTheQuitAndReachesTheLibraryAtTheNextStartOnce) {
     const fs::path staging = SPXPHAssetWriter::stagingFolder();
     fs::remove_all(staging);
@@ -638,7 +637,9 @@ TEST_F(SPXAssetWriterTest, AStalledPhotoIsKeptAtTheQuitAndReachesTheLibraryAtThe
         return SPXAssetWriter::keepPhotoForNextStart(makeJpeg(22, 8), Dictionary{{"Orientation", 6}});
     });
     auto unfinished = SPXAssetWriter::holdPendingPhoto();
-    EXPECT_EQ(SPXAssetWriter::keepStalledPhotos(), 1u);
+    const auto stalled = SPXAssetWriter::keepStalledPhotos();
+    EXPECT_EQ(stalled.kept, 1u);
+    EXPECT_EQ(stalled.notKept, 1u) << "the unfinished photo is counted as one with nothing kept";
     ASSERT_EQ(filesBelow(staging).size(), 1u);
     keepable.reset();
     unfinished.reset();
@@ -668,7 +669,9 @@ TEST_F(SPXAssetWriterTest, ASaveStalledAfterStagingIsKeptOnceNotTwice) {
                                                        [&](const auto&, const auto& error) { done.set_value(!error); });
     const auto staged = filesBelow(staging);
     ASSERT_EQ(staged.size(), 1u);
-    EXPECT_EQ(SPXAssetWriter::keepStalledPhotos(), 1u);
+    const auto stalled = SPXAssetWriter::keepStalledPhotos();
+    EXPECT_EQ(stalled.kept, 1u);
+    EXPECT_EQ(stalled.notKept, 0u);
     EXPECT_EQ(filesBelow(staging), staged) << "the stalled save was kept a second time";
 
     queue->resume();
@@ -676,7 +679,8 @@ TEST_F(SPXAssetWriterTest, ASaveStalledAfterStagingIsKeptOnceNotTwice) {
     queue->sync([] {});
     EXPECT_EQ(libraryPhotos().size(), 1u);
     EXPECT_EQ(SPXAssetWriter::pendingPhotoCount(), 0u);
-    EXPECT_EQ(SPXAssetWriter::keepStalledPhotos(), 0u);
+    const auto after = SPXAssetWriter::keepStalledPhotos();
+    EXPECT_EQ(after.kept + after.notKept, 0u);
     EXPECT_TRUE(filesBelow(staging).empty());
 }
 
@@ -694,14 +698,18 @@ TEST_F(SPXAssetWriterTest, NothingIsKeptForAPhotoThatWentOrByTheOlderLibrary) {
     auto cleared = SPXAssetWriter::holdPendingPhoto();
     SPXAssetWriter::setKeepableInput(cleared, countKeep);
     SPXAssetWriter::setKeepableInput(cleared, nullptr);
-    EXPECT_EQ(SPXAssetWriter::keepStalledPhotos(), 0u);
+    const auto stalled = SPXAssetWriter::keepStalledPhotos();
+    EXPECT_EQ(stalled.kept, 0u);
+    EXPECT_EQ(stalled.notKept, 1u) << "the cleared photo is still one with nothing kept";
     EXPECT_EQ(keeps, 0);
     cleared.reset();
 
     useSystem("7.1");
     auto older = SPXAssetWriter::holdPendingPhoto();
     SPXAssetWriter::setKeepableInput(older, [] { return SPXAssetWriter::keepPhotoForNextStart(makeJpeg(8, 8), std::nullopt); });
-    EXPECT_EQ(SPXAssetWriter::keepStalledPhotos(), 0u);
+    const auto olderStalled = SPXAssetWriter::keepStalledPhotos();
+    EXPECT_EQ(olderStalled.kept, 0u);
+    EXPECT_EQ(olderStalled.notKept, 1u);
     EXPECT_FALSE(fs::exists(SPXPHAssetWriter::stagingFolder()));
 }
 

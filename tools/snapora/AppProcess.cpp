@@ -218,12 +218,14 @@ constexpr double kPhotoStallLimit = 30;
         if (!SPXAssetWriter::waitForPendingPhotos(kPhotoStallLimit)) {
             // What they were made from is kept where a refused save's photo waits, and the next
             // start puts it into the library.
-            const std::size_t stalled = SPXAssetWriter::pendingPhotoCount();
-            const std::size_t kept = SPXAssetWriter::keepStalledPhotos();
-            std::string line = "snapora: " + std::to_string(stalled) + " photos on their way did not move for " +
-                               std::to_string(static_cast<int>(kPhotoStallLimit)) + " s; " + std::to_string(kept) +
-                               " kept in " + SPXPHAssetWriter::stagingFolder() + " for the next start";
-            if (kept < stalled) line += ", " + std::to_string(stalled - kept) + " with nothing kept: ending without them";
+            const auto stalled = SPXAssetWriter::keepStalledPhotos();
+            std::string line = "snapora: " + std::to_string(stalled.kept + stalled.notKept) +
+                               " photos on their way did not move for " +
+                               std::to_string(static_cast<int>(kPhotoStallLimit)) + " s; " +
+                               std::to_string(stalled.kept) + " kept in " + SPXPHAssetWriter::stagingFolder() +
+                               " for the next start";
+            if (stalled.notKept > 0)
+                line += ", " + std::to_string(stalled.notKept) + " with nothing kept: ending without them";
             platform::foundation::log(line);
         }
         application.endIgnoringInteractionEvents();
