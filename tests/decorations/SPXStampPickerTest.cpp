@@ -354,11 +354,9 @@ TEST_F(SPXStampPickerTest, TheLoadingCoverStandsUntilTheAnswerInsteadOfTheEmptyS
     platform::net::Reachability::setOverrideStatus(platform::net::NetworkStatus::ReachableViaWiFi);
     SPXReachability::sharedSPXReachability()->startReachability();
     ASSERT_TRUE(RunLoop::main().runUntil([] { return SPXReachability::sharedSPXReachability()->m_connect(); }, snapora::testing::kHangLimit));
-    snapora::tools::ModeSettings slow;
-    slow.mode = snapora::tools::ResponseMode::Delay;
-    slow.delayMs = 1500;
-    server_->setMode("/v2/stamp/store/shop", slow);
-    server_->setMode("/v2/stamp/category", slow);
+    // The overviews are answered only once the picker's waiting state was judged.
+    server_->setMode("/v2/stamp/store/shop", snapora::tools::ResponseMode::Hold);
+    server_->setMode("/v2/stamp/category", snapora::tools::ResponseMode::Hold);
     container = std::make_shared<SPXPostShopViewController>(opener, std::nullopt,
                                                              std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(), std::nullopt);
     window->setRootViewController(container);
@@ -369,6 +367,7 @@ TEST_F(SPXStampPickerTest, TheLoadingCoverStandsUntilTheAnswerInsteadOfTheEmptyS
     EXPECT_FALSE(picker->indicatorView()->isHidden()) << "the overviews are on their way";
     EXPECT_TRUE(!picker->categoryEmptyView() || picker->categoryEmptyView()->isHidden())
         << "an empty shop is not known before the answer";
+    server_->releaseHeld();
     ASSERT_TRUE(snapora::testing::runUntil([&] { return SPXPostDecoList::sharedObject()->isStampDataLoaded(); }));
     EXPECT_TRUE(snapora::testing::runUntil([&] { return picker->indicatorView()->isHidden(); }));
     EXPECT_TRUE(picker->categoryEmptyView()->isHidden());
@@ -389,17 +388,16 @@ TEST_F(SPXStampPickerTest, AnUncachedStampIsFetchedBehindTheHUDAndHandedOverOnce
     ASSERT_TRUE(first && second);
     EXPECT_FALSE(SPXPostStampTableViewController::isStampReady(*first)) << "only thumbnails are cached";
 
-    // A slow original, so the second tap lands while the first pick is in progress.
+    // The original is answered only after the later taps, so they land while the first pick is
+    // in progress.
     const std::string original = first->originalURL()->absoluteString().substr(server_.url().size());
-    snapora::tools::ModeSettings slow;
-    slow.mode = snapora::tools::ResponseMode::Delay;
-    slow.delayMs = 600;
-    server_->setMode(original, slow);
+    server_->setMode(original, snapora::tools::ResponseMode::Hold);
     EventInjector::tap(centre(*row->buttonArray()[0]), window);
     EXPECT_TRUE(picker->isStampSelected());
     EXPECT_FALSE(SPXActivityHUD::sharedView()->isHidden()) << "the HUD shows while the original loads";
     EventInjector::tap(centre(*row->buttonArray()[1]), window);
     EventInjector::tap(centre(*row->buttonArray()[0]), window);
+    server_->releaseHeld();
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !opener->stamps.empty(); }, snapora::testing::kHangLimit));
     RunLoop::main().runFor(0.8);
     ASSERT_EQ(opener->stamps.size(), 1u) << "taps during the pick are ignored";

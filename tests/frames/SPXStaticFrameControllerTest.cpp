@@ -219,16 +219,16 @@ TEST_F(SPXStaticFrameControllerTest, LoadingShowsAfterHalfASecondAndACachedFrame
     auto tool = openFrameTool();
     ASSERT_TRUE(tool);
     auto strip = tool->frameTableView();
-    snapora::tools::ModeSettings slow;
-    slow.mode = snapora::tools::ResponseMode::Delay;
-    slow.delayMs = 600;
-    server_->setMode(red->originalURL(0)->absoluteString().substr(server_.url().size()), slow);
+    // The part is answered only once the HUD was judged, however slowly the machine runs the loop.
+    server_->setMode(red->originalURL(0)->absoluteString().substr(server_.url().size()),
+                     snapora::tools::ResponseMode::Hold);
 
     tapRow(*strip, SPXFrameTabIndexSimple, 2, 0);
     run(0.4);
     EXPECT_FALSE(hudShown()) << "not before 0.5 s";
     run(0.2);
     EXPECT_TRUE(hudShown());
+    server_->releaseHeld();
     ASSERT_TRUE(waitFor([&] { return stage()->image() != nullptr; }));
     EXPECT_FALSE(tool->isProgressing());
 
@@ -251,13 +251,13 @@ TEST_F(SPXStaticFrameControllerTest, AStaleServerResultIsDroppedAndAMissingFrame
     // "late" (the next pack, row 0) is slow; "blue" (row 1 of the first pack) has no parts at all.
     auto late = SPXCamFrameListV4::getFrameWithName("late");
     serve(late->originalURL(0), flat(640, 640, kGreen));
-    snapora::tools::ModeSettings slow;
-    slow.mode = snapora::tools::ResponseMode::Delay;
-    slow.delayMs = 500;
-    server_->setMode(late->originalURL(0)->absoluteString().substr(server_.url().size()), slow);
+    // Late's part is answered only after blue was chosen.
+    server_->setMode(late->originalURL(0)->absoluteString().substr(server_.url().size()),
+                     snapora::tools::ResponseMode::Hold);
 
     tapRow(*strip, SPXFrameTabIndexSimple, 3, 0);  // late
     tapRow(*strip, SPXFrameTabIndexSimple, 2, 1);  // blue: row 1, so late's row 0 is stale
+    server_->releaseHeld();
     ASSERT_TRUE(waitFor([&] { return !tool->isProgressing(); }, 300));
     EXPECT_FALSE(stage()->image()) << "late's overlay arrived for another row and was dropped; blue has none";
 

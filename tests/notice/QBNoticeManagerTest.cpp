@@ -135,10 +135,8 @@ TEST_F(NoticeManagerTest, RemoteNoSendsNothingAndAnswersFromStoredState) {
 }
 
 TEST_F(NoticeManagerTest, ASecondCallWhileOneRunsIsBusy) {
-    snapora::tools::ModeSettings slow;
-    slow.mode = snapora::tools::ResponseMode::Delay;
-    slow.delayMs = 500;
-    server->setMode("/v1/snapora/ios", slow);
+    // The first call's answer comes only after the second call was refused.
+    server->setMode("/v1/snapora/ios", snapora::tools::ResponseMode::Hold);
     std::vector<std::string> events;
     auto manager = QBNoticeManager::sharedManager();
     manager->noticeWithRemote_completion_exception(
@@ -149,6 +147,8 @@ TEST_F(NoticeManagerTest, ASecondCallWhileOneRunsIsBusy) {
     manager->noticeWithRemote_completion_exception(
         true, [&](const auto&, const auto&, auto) { events.push_back("second done"); },
         [&](const QBError& error) { busy = error, events.push_back("second failed"); });
+    ASSERT_TRUE(runUntil([&] { return !events.empty(); }));
+    server->releaseHeld();
     ASSERT_TRUE(runUntil([&] { return events.size() == 2; }));
     EXPECT_EQ(events, (std::vector<std::string>{"second failed", "first done"}));
     EXPECT_EQ(busy->errorType, 4);

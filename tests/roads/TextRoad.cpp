@@ -101,8 +101,16 @@ std::string savedFontStates(const Road& road) {
     return snapora::testing::runCommand("plistutil -f xml -i '" + file.string() + "' -o - 2>/dev/null").output;
 }
 
+// Every tap of these roads follows a slide (a panel, a picker, a page): on a busy machine the
+// slide's end may be drawn before its completion has run, and the app drops a touch while a
+// screen change runs, as its log says. The road taps again then, as a person does when nothing
+// answers; what the tap does is judged after it.
+void tapTaken(Road& road, steps::Place place) {
+    EXPECT_TRUE(steps::tapUntilTaken(road, place)) << "the app kept dropping the tap at " << place.x << "," << place.y;
+}
+
 void tapAndSettle(Road& road, steps::Place place) {
-    steps::tap(road, place);
+    tapTaken(road, place);
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
 }
@@ -113,7 +121,7 @@ void tapAndSettle(Road& road, steps::Place place) {
 // nothing. False when nothing changed within the hang limit.
 bool tapUntilChanged(Road& road, steps::Place place, const Region& region) {
     const Picture before = road.picture(region);
-    steps::tap(road, place);
+    tapTaken(road, place);
     road.waitForIdle();
     const bool changed = road.waitForChange(region, before);
     road.waitForStill(steps::kWholeScreen);
@@ -203,7 +211,7 @@ TEST(TextRoad, TextInThreeScriptsTypedPlacedAndSaved) {
 
     // Next saves the photo; back from the share page the canvas shows the stamp unselected.
     const auto before = road.libraryPhotos();
-    steps::tap(road, steps::kEditorNextButton);
+    tapTaken(road, steps::kEditorNextButton);
     fs::path saved;
     const auto start = std::chrono::steady_clock::now();
     while (saved.empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kSaveLimit) {
@@ -216,7 +224,7 @@ TEST(TextRoad, TextInThreeScriptsTypedPlacedAndSaved) {
     road.step("share-page");
     ASSERT_FALSE(saved.empty()) << "Next saved no photo into the library";
     // The share page follows the save; its back button returns to the editor.
-    steps::tap(road, steps::kShareBackButton);
+    tapTaken(road, steps::kShareBackButton);
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
     road.step("saved");
@@ -254,7 +262,7 @@ TEST(TextRoad, AFontDownloadedFromTheStoreWritesTheSavedText) {
     tapAndSettle(road, kDownloadTabSecondRow);
     EXPECT_TRUE(steps::untilDiffers(road, steps::kWholeScreen, list, 10)) << "the font's page did not open";
     road.step("detail");
-    steps::tap(road, kFontPageDownloadButton);
+    tapTaken(road, kFontPageDownloadButton);
     road.waitUntil([&] { return savedFontStates(road).find("<true/>") != std::string::npos; });
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
@@ -280,7 +288,7 @@ TEST(TextRoad, AFontDownloadedFromTheStoreWritesTheSavedText) {
 
     // Next saves the photo with the text where the canvas shows it.
     const auto before = road.libraryPhotos();
-    steps::tap(road, steps::kEditorNextButton);
+    tapTaken(road, steps::kEditorNextButton);
     fs::path saved;
     const auto start = std::chrono::steady_clock::now();
     while (saved.empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kSaveLimit) {
@@ -406,7 +414,7 @@ std::optional<Picture> saveAndComeBack(Road& road) {
     const auto before = road.libraryPhotos();
     // The share page is pushed once the photo is saved: Back waits until its bar has come.
     const Picture editorBar = road.picture(kTopBar);
-    steps::tap(road, steps::kEditorNextButton);
+    tapTaken(road, steps::kEditorNextButton);
     fs::path saved;
     const auto start = std::chrono::steady_clock::now();
     while (saved.empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kSaveLimit) {
@@ -441,7 +449,7 @@ TEST(TextRoad, AFontChosenFromHistoryWritesTheSavedTextInThatFont) {
     tapAndSettle(road, kFontListDownloadTab);
     tapAndSettle(road, kDownloadTabSecondRow);
     const Picture noAlert = road.picture(kAlertArea);
-    steps::tap(road, kFontPageDownloadButton);
+    tapTaken(road, kFontPageDownloadButton);
     road.waitUntil([&] { return savedFontStates(road).find("<true/>") != std::string::npos; });
     road.waitForIdle();
     EXPECT_TRUE(road.waitForChange(kAlertArea, noAlert)) << "no \"Download Complete\" came";
@@ -489,7 +497,7 @@ TEST(TextRoad, FontSamplesKeepTheirFontAroundTheDeletionScreen) {
     tapAndSettle(road, kFontListDownloadTab);
     tapAndSettle(road, kDownloadTabSecondRow);
     const Picture noAlert = road.picture(kAlertArea);
-    steps::tap(road, kFontPageDownloadButton);
+    tapTaken(road, kFontPageDownloadButton);
     road.waitUntil([&] { return savedFontStates(road).find("<true/>") != std::string::npos; });
     road.waitForIdle();
     EXPECT_TRUE(road.waitForChange(kAlertArea, noAlert)) << "no \"Download Complete\" came";

@@ -197,12 +197,15 @@ protected:
         EXPECT_EQ(state()->downloadStatus, 0);
         EXPECT_TRUE(state()->isDownloading);
         EXPECT_FALSE(shownAlert());
-        RunLoop::main().runFor(kRetry * 0.6);
-        EXPECT_EQ(server->requestsForPath(kPackagePath).size(), 1u) << "the retry waits";
         ASSERT_TRUE(waitForStatuses(5));
         RunLoop::main().runUntil([&] { return shownAlert() != nullptr; }, snapora::testing::kHangLimit);
         EXPECT_EQ(posts.statuses(), (std::vector<int>{1, 0, 1, 1, 0}));
-        EXPECT_EQ(server->requestsForPath(kPackagePath).size(), 2u);
+        const auto requests = server->requestsForPath(kPackagePath);
+        ASSERT_EQ(requests.size(), 2u);
+        // Judged on the server's clock: the time between the two requests is the manager's own,
+        // however long a busy machine kept this thread from looking.
+        EXPECT_GE(requests[1].received - requests[0].received, std::chrono::duration<double>(kRetry))
+            << "the retry waits";
         EXPECT_FALSE(state()->isDownloading);
         EXPECT_TRUE(shownAlert());
     }
@@ -407,10 +410,13 @@ TEST_F(SPXManualStampDownloadManagerTest, CancelsResetOnlyWhatIsUnderway) {
     // A running download stops without a completion.
     posts.clear();
     state()->downloadStatus = 0;
-    server->setMode(kPackagePath, ModeSettings{.mode = ResponseMode::Delay, .delayMs = 400});
+    server->setMode(kPackagePath, ResponseMode::Hold);
+    const std::size_t before = server->requests().size();
     manager->startDownload_resId(packageURL(), kSection);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // inside the server's delay
+    // The transfer is under way once its request has come; it is answered only after the cancel.
+    ASSERT_TRUE(server->waitForRequestCount(before + 1, snapora::testing::kHangLimit));
     manager->cancelDownload(kSection);
+    server->releaseHeld();
     ASSERT_TRUE(manager->downloadQueue()->waitUntilAllOperationsAreFinished(snapora::testing::kHangLimit));
     RunLoop::main().runFor(0.5);
     EXPECT_EQ(posts.statuses(), (std::vector<int>{1, 0}));
@@ -468,12 +474,14 @@ TEST_F(SPXManualStampDownloadManagerTest, APackageLargerThanTheFreeSpaceIsRefuse
 
 TEST_F(SPXManualStampDownloadManagerTest, ABackgroundDownloadHoldsOneTaskUntilTheQueueEmpties) {
     auto& application = platform::ui::Application::sharedApplication();
-    server->setMode(kPackagePath, ModeSettings{.mode = ResponseMode::Delay, .delayMs = 300});
+    // The package is answered only once the background task was judged: the download runs.
+    server->setMode(kPackagePath, ResponseMode::Hold);
     manager->startDownload_resId(packageURL(), kSection);
     manager->applicationDidEnterBackground();
     manager->applicationDidEnterBackground();
     EXPECT_EQ(application.openBackgroundTaskCountForTesting(), 1u);
     EXPECT_NE(manager->backgroundTaskIdentifier(), platform::ui::kBackgroundTaskInvalid);
+    server->releaseHeld();
     ASSERT_TRUE(waitForStatuses(2));
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return application.openBackgroundTaskCountForTesting() == 0; }, snapora::testing::kHangLimit));
     EXPECT_EQ(manager->backgroundTaskIdentifier(), platform::ui::kBackgroundTaskInvalid);

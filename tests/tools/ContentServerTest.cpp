@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <regex>
 #include <thread>
 
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 using snapora::testing::TestContentServer;
 using snapora::tools::ModeSettings;
@@ -233,6 +235,55 @@ TEST_F(ContentServerTest, RequestsAreLoggedAndControlWorksOverHTTP) {
     ASSERT_EQ(client_->Post("/_control/reset", "", "application/json")->status, 200);
     EXPECT_TRUE((*server_)->requests().empty());
     EXPECT_EQ(client_->Get("/x")->status, 200);
+}
+
+TEST_F(ContentServerTest, AHeldRequestAnswersOnlyOnceReleased) {
+    // In process: the request is logged at once and answered only after the release; a request
+    // released between its logging and its hold is not held.
+    (*server_)->setMode("/campaign/overview", ResponseMode::Hold);
+    std::optional<int> status;
+    std::thread first([&] {
+        httplib::Client client("127.0.0.1", (*server_)->port());
+        if (auto answer = client.Get("/campaign/overview")) status = answer->status;
+    });
+    ASSERT_TRUE((*server_)->waitForRequestCount(1, snapora::testing::kHangLimit));
+    // A held request would answer well within this time if the hold let it through.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ((*server_)->requests()[0].status, 0) << "answered before the release";
+    (*server_)->releaseHeld();
+    first.join();
+    EXPECT_EQ(status, 200);
+
+    // Over HTTP, as a separate process is driven; the log keeps each request's time of arrival
+    // in order.
+    ASSERT_EQ(client_->Post("/_control/mode", R"({"path":"/x","mode":"hold"})", "application/json")->status, 200);
+    (*server_)->setContent("/x", R"({"result":1})");
+    std::optional<std::string> body;
+    std::thread second([&] {
+        httplib::Client client("127.0.0.1", (*server_)->port());
+        if (auto answer = client.Get("/x")) body = answer->body;
+    });
+    ASSERT_TRUE((*server_)->waitForRequestCount(2, snapora::testing::kHangLimit));
+    ASSERT_EQ(client_->Post("/_control/release", "", "application/json")->status, 200);
+    second.join();
+    EXPECT_EQ(body, R"({"result":1})");
+    const auto log = (*server_)->requests();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_LE(log[0].received, log[1].received);
+    EXPECT_NE(log[0].received, std::chrono::steady_clock::time_point{});
+
+    // The release ended the hold: a request that comes after it is answered at once.
+    EXPECT_EQ(client_->Get("/x")->status, 200);
+
+    // A held request ends when the server stops.
+    (*server_)->setMode("/campaign/overview", ResponseMode::Hold);
+    std::thread third([&] {
+        httplib::Client client("127.0.0.1", (*server_)->port());
+        client.Get("/campaign/overview");
+    });
+    ASSERT_TRUE((*server_)->waitForRequestCount(4, snapora::testing::kHangLimit));
+    (*server_)->stop();
+    third.join();
 }
 
 TEST(ContentServerToolTest, TheExecutablePrintsItsPortAndServes) {

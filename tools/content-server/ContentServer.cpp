@@ -174,7 +174,7 @@ std::optional<ResponseMode> responseModeNamed(std::string_view name) {
         {"gzip", ResponseMode::Gzip},             {"badGzip", ResponseMode::BadGzip},
         {"short", ResponseMode::ShortBody},       {"long", ResponseMode::LongBody},
         {"trickle", ResponseMode::Trickle},       {"status", ResponseMode::Status},
-        {"chunked", ResponseMode::Chunked},
+        {"chunked", ResponseMode::Chunked},       {"hold", ResponseMode::Hold},
     };
     const auto found = kNames.find(name);
     if (found == kNames.end()) return std::nullopt;
@@ -228,6 +228,9 @@ struct ContentServer::Impl {
     std::map<std::string, std::vector<std::pair<std::string, std::string>>> extraHeaders;
     std::map<std::string, ModeSettings> modes;
     std::vector<LoggedRequest> log;
+    // Requests are numbered as they come; a release answers every one that came up to then.
+    std::uint64_t arrivals = 0;
+    std::uint64_t releasedUpTo = 0;
 
     // Waits up to ms, ending early when the server stops.
     void pause(int ms) {
@@ -309,8 +312,10 @@ struct ContentServer::Impl {
         return settings;
     }
 
-    std::size_t logRequest(const httplib::Request& request) {
+    // Logs the request; answers its place in the log and its arrival number.
+    std::pair<std::size_t, std::uint64_t> logRequest(const httplib::Request& request) {
         LoggedRequest entry;
+        entry.received = std::chrono::steady_clock::now();
         entry.method = request.method;
         entry.path = request.path;
         const auto question = request.target.find('?');
@@ -323,7 +328,24 @@ struct ContentServer::Impl {
         std::lock_guard lock(mutex);
         log.push_back(std::move(entry));
         changed.notify_all();
-        return log.size() - 1;
+        return {log.size() - 1, ++arrivals};
+    }
+
+    // Waits until the request that came as `arrival` is released or the server stops.
+    void hold(std::uint64_t arrival) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return releasedUpTo >= arrival || stopping.load(); });
+    }
+
+    // The holds are over: every request that came answers, and one still to come is not held
+    // (a test releases once what it judged is done, whether or not the request was sent yet).
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            releasedUpTo = arrivals;
+            std::erase_if(modes, [](const auto& entry) { return entry.second.mode == ResponseMode::Hold; });
+        }
+        changed.notify_all();
     }
 
     void setStatus(std::size_t index, int status) {
@@ -368,7 +390,7 @@ struct ContentServer::Impl {
     static std::string errorBody(const std::string& code) { return json{{"error", {{"code", code}}}}.dump(); }
 
     // Answers one content request; the answer's status (0 for a dropped connection).
-    int answer(const httplib::Request& request, httplib::Response& response) {
+    int answer(const httplib::Request& request, httplib::Response& response, std::uint64_t arrival) {
         const std::string& path = request.path;
         const ModeSettings settings = takeMode(path);
         switch (settings.mode) {
@@ -404,6 +426,10 @@ struct ContentServer::Impl {
             }
             case ResponseMode::Delay:
                 pause(settings.delayMs);
+                if (stopping) return 0;
+                break;
+            case ResponseMode::Hold:
+                hold(arrival);
                 if (stopping) return 0;
                 break;
             default:
@@ -520,8 +546,8 @@ struct ContentServer::Impl {
 
     void handle(const httplib::Request& request, httplib::Response& response) {
         if (request.path.starts_with("/_control/")) return control(request, response);
-        const std::size_t index = logRequest(request);
-        setStatus(index, answer(request, response));
+        const auto [index, arrival] = logRequest(request);
+        setStatus(index, answer(request, response, arrival));
     }
 
     void control(const httplib::Request& request, httplib::Response& response) {
@@ -547,6 +573,11 @@ struct ContentServer::Impl {
             std::lock_guard lock(mutex);
             modes.clear();
             log.clear();
+            response.set_content("{}", "application/json");
+            return;
+        }
+        if (request.path == "/_control/release" && request.method == "POST") {
+            release();
             response.set_content("{}", "application/json");
             return;
         }
@@ -715,6 +746,8 @@ void ContentServer::clearModes() {
     std::lock_guard lock(impl_->mutex);
     impl_->modes.clear();
 }
+
+void ContentServer::releaseHeld() { impl_->release(); }
 
 std::vector<LoggedRequest> ContentServer::requests() const { return impl_->snapshot(); }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,8 @@ enum class ResponseMode {
     Trickle,       // ["trickle"] the content in ten pieces, `delayMs` apart
     Status,        // ["status"] the content as usual, with `status` (200 unless set)
     Chunked,       // ["chunked"] the content in chunked transfer encoding, no Content-Length
+    Hold,          // ["hold"] answers normally only once released (releaseHeld, which also ends
+                   //   the mode) or the server stops: a test decides when the answer comes
 };
 
 struct ModeSettings {
@@ -54,6 +57,9 @@ struct LoggedRequest {
     std::string query;  // the raw text after "?", "" when none
     std::vector<std::pair<std::string, std::string>> headers;  // names spelled as sent
     std::string body;
+    // When the request came (the server's steady clock): the time between two requests is the
+    // client's own, whatever a busy machine made the test's thread wait.
+    std::chrono::steady_clock::time_point received{};
     // The status answered; 0 when the connection was dropped, and also while the answer is still
     // being made: a request is logged as it comes. A test that reads it waits for the client's
     // end of the exchange, not for the request to show in the log.
@@ -84,6 +90,7 @@ struct LoggedRequest {
 //                        "redirectStatus", "times"}
 //   POST /_control/content {"path", "body", "contentType", "etag", "headers": [[name, value]]}
 //   POST /_control/reset   (modes and log)
+//   POST /_control/release (ends every hold: what was held answers)
 //   GET  /_control/log     the log as a JSON array of {"method","path","query","headers":[[n,v]],"body","status"}
 //   POST /_control/noticeSet {"set"}  (notice mode: the answer set served first)
 // HTTPS: made with TLS files, the server answers over TLS only (cpp-httplib's SSL server); a
@@ -116,7 +123,7 @@ public:
     // Binds and starts serving on a thread of its own; port 0 takes a free port. False when the
     // address cannot be bound.
     [[nodiscard]] bool start(const std::string& host = "127.0.0.1", int port = 0);
-    // Stops serving; requests still waiting in a delay end at once. Called by the destructor.
+    // Stops serving; requests still waiting in a delay or a hold end at once. Called by the destructor.
     void stop();
     int port() const;
     // "http://HOST:PORT" ("https://" with TLS)
@@ -138,6 +145,9 @@ public:
         setMode(path, std::move(settings));
     }
     void clearModes();
+    // Ends every hold (ResponseMode::Hold): the requests held so far answer, also one logged but
+    // not yet held, and the paths answer as before the hold was set.
+    void releaseHeld();
     // Notice mode (see above) with the answer set to serve first ("" for none).
     void enableNoticeMode(std::string set = {});
     void setNoticeSet(std::string set);

@@ -118,8 +118,9 @@ void tap(Road& road, Place place);
 inline constexpr const char* kDroppedTouchLine = "a new touch is dropped";
 // How many touches the app has dropped since the road began, by its log.
 std::size_t droppedTouches(const Road& road);
-// A tap on a screen that came without a tap of the road's just before it (a link, a catalogue
-// loaded, a fade's end): taps, waits until the app has taken the press in, and taps again while
+// A tap on a screen that may still be settling (one that came without a tap of the road's just
+// before it: a link, a catalogue loaded, a fade's end; or a slide whose end is drawn before its
+// completion has run): taps, waits until the app has taken the press in, and taps again while
 // its log says the press was dropped, as a person taps again when nothing answers. False when
 // the app still dropped it at the hang limit. What the tap does is the caller's to judge.
 bool tapUntilTaken(Road& road, Place place);
