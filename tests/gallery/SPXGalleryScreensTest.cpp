@@ -177,23 +177,45 @@ protected:
         });
         return n < cells.size() ? std::dynamic_pointer_cast<SPXGalleryAssetCell>(cells[n]) : nullptr;
     }
-    // Taps the albums list's row of the album once the list shows it: the list reads the albums
-    // from the library on a queue, and a busy machine brings the rows long after the list shows.
+    // Opens the album with a tap on its row in the albums list. The list reads the albums from
+    // the library on a queue, and a busy machine brings the rows long after the list shows; it
+    // shows them twice, first in the library's order, then sorted by count with their covers,
+    // each time reloading the table with a fade. A list replaced while the finger is down moves
+    // the rows under it, and the tap opens the album that then lies there, or nothing: so the row
+    // is tapped once the list is whole and still, and when the list was replaced during the tap
+    // all the same (a library change), the album opened (if any) is left and the row tapped again.
+    // A tap that opens another album, or none, on a list that stood still fails.
     void openAlbumRow(const std::string& title) {
         auto albums = std::dynamic_pointer_cast<SPXGalleryAlbumsViewController>(picker()->viewControllers().front());
         ASSERT_NE(albums, nullptr);
-        std::shared_ptr<SPXGalleryAlbumCell> found;
-        platform::dispatch::RunLoop::main().runUntil(
-            [&] {
-                for (const auto& cell : albums->tableView()->visibleCells()) {
-                    auto row = std::dynamic_pointer_cast<SPXGalleryAlbumCell>(cell);
-                    if (row && row->albumTitleLabel()->text() == title) found = row;
-                }
-                return found != nullptr;
-            },
-            snapora::testing::kHangLimit);
-        ASSERT_NE(found, nullptr) << "no row " << title;
-        EventInjector::tap(centerOf(found), window);
+        const auto depth = picker()->viewControllers().size();
+        const auto reloading = [&] {
+            return albums->tableView()->layer()->animationForKey(SPXGalleryViewUtil::kReloadTransitionKey) != nullptr;
+        };
+        const auto end = std::chrono::steady_clock::now() + snapora::testing::kHangTime;
+        for (;;) {
+            ASSERT_TRUE(albums->dataController()->waitUntilIdleForTesting(snapora::testing::kHangLimit));
+            std::shared_ptr<SPXGalleryAlbumCell> found;
+            platform::dispatch::RunLoop::main().runUntil(
+                [&] {
+                    found = nullptr;
+                    if (picker()->isInTransition() || reloading()) return false;
+                    for (const auto& cell : albums->tableView()->visibleCells()) {
+                        auto row = std::dynamic_pointer_cast<SPXGalleryAlbumCell>(cell);
+                        if (row && row->albumTitleLabel()->text() == title) found = row;
+                    }
+                    return found != nullptr;
+                },
+                snapora::testing::kHangLimit);
+            ASSERT_NE(found, nullptr) << "no row " << title;
+            EventInjector::tap(centerOf(found), window);
+            auto opened = picker()->viewControllers().size() > depth ? topGrid() : nullptr;
+            const std::string shown = opened ? opened->dataController()->assetCollection()->title() : "nothing";
+            if (shown == title) return;
+            ASSERT_TRUE(reloading()) << "the tap on the row " << title << " opened " << shown << " on a list that stood still";
+            ASSERT_LT(std::chrono::steady_clock::now(), end) << "the list of albums kept changing under the tap";
+            if (opened) picker()->popViewControllerAnimated(false);
+        }
     }
 
     std::shared_ptr<RecordingDoorDelegate> delegate = std::make_shared<RecordingDoorDelegate>();
