@@ -2268,8 +2268,9 @@ void SPXCameraViewController::processProcessedImage_shootInfo(ImagePtr image,
     statusManager_->setRecentPhotoThumbnailKey(key);
     Dictionary metadata = currentCaptureMetaData(image);
     // From the finished image on, a quit that gives up on this shot keeps it for the next start:
-    // the image encoded with its metadata, and the encoded photo once there is one. Until the
-    // image is finished (a still not yet through the filter chain) there is nothing to keep.
+    // the image encoded with its metadata (the image is shared, not copied; it is encoded only
+    // then). Until the image is finished (a still not yet through the filter chain) there is
+    // nothing to keep.
     SPXAssetWriter::setKeepableInput(info->pendingHold(), [image, metadata] {
         auto jpeg = platform::graphics::imageJPEGRepresentation(*image, 1.0f);
         return jpeg && SPXAssetWriter::keepPhotoForNextStart(*jpeg, metadata);
@@ -2308,9 +2309,6 @@ void SPXCameraViewController::processProcessedImage_shootInfo(ImagePtr image,
         takeActionFailProcess();
         return;
     }
-    SPXAssetWriter::setKeepableInput(info->pendingHold(), [encodedPhoto = *photo, metadata] {
-        return SPXAssetWriter::keepPhotoForNextStart(encodedPhoto, metadata);
-    });
     queueSave(std::move(*photo), std::move(metadata), key, info->pendingHold());
     updateRecentPhoto(drawn.wait_for(std::chrono::duration<double>(kSaveWait)) == std::future_status::ready ? drawn.get()
                                                                                                            : nullptr);

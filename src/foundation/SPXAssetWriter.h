@@ -18,8 +18,8 @@
 // pending photo may carry a keepable input (setKeepableInput): what keeps it for the next start
 // when such a wait gave up. The quit then runs keepStalledPhotos, so a stalled photo is kept as a
 // refused save's photo is, in the staging folder that importKeptPhotos takes into the library at
-// the next start. A concrete save carries its own from its call (its data, then its staged
-// file); the camera's shot carries one from its finished image until the writer has it. A photo
+// the next start. A concrete save carries its own once its file is staged (the staged file
+// itself); the camera's shot carries one from its finished image until the writer has it. A photo
 // without one (a still not yet through the filter chain) has nothing to keep and is lost.
 // Tests: tests/foundation/SPXAssetWriterTest.cpp
 #pragma once

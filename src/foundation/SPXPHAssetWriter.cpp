@@ -344,9 +344,9 @@ void SPXPHAssetWriter::savePhotoData_metaData_photoKey_completion(const Data& ph
                                                                   const std::optional<std::string>&,
                                                                   Completion completion) {
     // Pending until the completion has run: the photo is then in the library, kept, or failed.
-    // A quit that gives up on it meanwhile keeps the given photo for the next start.
+    // Until its file is staged, within this call, the caller keeps what it handed over (the
+    // camera's shot does until this call returns): a copy of the data here would cost every save.
     PendingHold hold = holdPendingPhoto();
-    setKeepableInput(hold, [photoData, metaData] { return keepPhotoForNextStart(photoData, metaData); });
     completion = holdingPendingPhoto(std::move(completion), hold);
     ReplacedKeptFiles replaced;
     auto library = platform::photos::PhotoLibrary::sharedPhotoLibrary();
