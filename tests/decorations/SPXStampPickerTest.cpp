@@ -200,10 +200,16 @@ protected:
         RunLoop::main().runUntil(
             [&] {
                 row = std::dynamic_pointer_cast<SPXPostStampCell>(table->cellForRowAtIndexPath(platform::ui::IndexPath(0, 0)));
-                return row && row->buttonArray()[0]->currentImage() && row->buttonArray()[1]->currentImage();
+                if (!row || !row->buttonArray()[0]->currentImage() || !row->buttonArray()[1]->currentImage()) return false;
+                // The thumbnails' fade-in takes no touches while it runs: until a click reaches them.
+                for (int i = 0; i < 2; ++i) {
+                    const auto& button = row->buttonArray()[i];
+                    auto hit = window->hitTest_withEvent(centre(*button), nullptr);
+                    if (!hit || !hit->isDescendantOfView(button.get())) return false;
+                }
+                return true;
             },
             snapora::testing::kHangLimit);
-        RunLoop::main().runFor(0.7);  // the thumbnails' fade-in takes no touches while it runs
         return row;
     }
     // Online, as the phone is: covers and preloads are fetched only with a network.
@@ -594,23 +600,34 @@ TEST_F(SPXStampPickerTest, ADoubleClickedDateOrClockStampGivesItsPanelNoClick) {
             state.isMaintainPosition = true;
             state.selectedTabIndex = tab;
             picker = open(state);
-            RunLoop::main().runFor(0.7);  // the thumbnails' fade-in takes no touches while it runs
-            std::vector<std::shared_ptr<platform::ui::View>> pending{picker->tableView()};
-            while (!pending.empty() && !button) {
-                auto view = std::move(pending.back());
-                pending.pop_back();
-                for (const auto& sub : view->subviews()) pending.push_back(sub);
-                auto candidate = std::dynamic_pointer_cast<platform::ui::Button>(view);
-                std::shared_ptr<platform::ui::View> cell = view;
-                while (cell && !std::dynamic_pointer_cast<SPXPostStampCell>(cell)) cell = cell->superview();
-                if (!candidate || !cell) continue;
-                auto found = std::static_pointer_cast<SPXPostStampCell>(cell)->stampFromButton(*candidate);
-                const Point at = centre(*candidate);
-                auto hit = window->bounds().contains(at) ? window->hitTest_withEvent(at, nullptr) : nullptr;
-                if (found && found->type == type && hit && hit->isDescendantOfView(candidate.get())) {
-                    button = candidate;
-                    stamp = found;
+            // A stamp of the type on this tab whose button a click reaches, or (`listed`) any on
+            // screen: a thumbnail fading in takes no touches until its fade has run.
+            const auto find = [&](bool listed) {
+                std::vector<std::shared_ptr<platform::ui::View>> pending{picker->tableView()};
+                while (!pending.empty()) {
+                    auto view = std::move(pending.back());
+                    pending.pop_back();
+                    for (const auto& sub : view->subviews()) pending.push_back(sub);
+                    auto candidate = std::dynamic_pointer_cast<platform::ui::Button>(view);
+                    std::shared_ptr<platform::ui::View> cell = view;
+                    while (cell && !std::dynamic_pointer_cast<SPXPostStampCell>(cell)) cell = cell->superview();
+                    if (!candidate || !cell) continue;
+                    auto found = std::static_pointer_cast<SPXPostStampCell>(cell)->stampFromButton(*candidate);
+                    const Point at = centre(*candidate);
+                    if (!found || found->type != type || !window->bounds().contains(at)) continue;
+                    auto hit = window->hitTest_withEvent(at, nullptr);
+                    if (listed || (hit && hit->isDescendantOfView(candidate.get()))) {
+                        button = candidate;
+                        stamp = found;
+                        return true;
+                    }
                 }
+                return false;
+            };
+            // Waited for, not a fixed time: a busy machine runs the fade-in late.
+            if (find(true)) {
+                button = nullptr;
+                RunLoop::main().runUntil([&] { return find(false); }, snapora::testing::kHangLimit);
             }
         }
         ASSERT_TRUE(button) << "the fixture lists such a stamp on a category tab";
