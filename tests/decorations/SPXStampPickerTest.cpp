@@ -193,21 +193,24 @@ protected:
         EventInjector::tap(centre(*button), window);
         RunLoop::main().runFor(0.2);
     }
-    // The first pack row's cell of the current table, with its thumbnails loaded.
+    // Whether the view or one inside it runs an animation that takes no touches (a fade-in): a
+    // touch on it is dropped, as the app drops a person's.
+    static bool fading(const platform::ui::View& view) {
+        if (view.isAnimatingWithoutInteraction()) return true;
+        for (const auto& sub : view.subviews())
+            if (fading(*sub)) return true;
+        return false;
+    }
+    // The first pack row's cell of the current table, with its thumbnails loaded and shown.
     std::shared_ptr<SPXPostStampCell> firstPackRow(SPXPostStampTableViewController& picker) {
         auto table = picker.tableView();
         std::shared_ptr<SPXPostStampCell> row;
         RunLoop::main().runUntil(
             [&] {
                 row = std::dynamic_pointer_cast<SPXPostStampCell>(table->cellForRowAtIndexPath(platform::ui::IndexPath(0, 0)));
-                if (!row || !row->buttonArray()[0]->currentImage() || !row->buttonArray()[1]->currentImage()) return false;
-                // The thumbnails' fade-in takes no touches while it runs: until a click reaches them.
-                for (int i = 0; i < 2; ++i) {
-                    const auto& button = row->buttonArray()[i];
-                    auto hit = window->hitTest_withEvent(centre(*button), nullptr);
-                    if (!hit || !hit->isDescendantOfView(button.get())) return false;
-                }
-                return true;
+                // The thumbnails' fade-in takes no touches while it runs: until it has run.
+                return row && row->buttonArray()[0]->currentImage() && row->buttonArray()[1]->currentImage() &&
+                       !fading(*row);
             },
             snapora::testing::kHangLimit);
         return row;
@@ -600,8 +603,8 @@ TEST_F(SPXStampPickerTest, ADoubleClickedDateOrClockStampGivesItsPanelNoClick) {
             state.isMaintainPosition = true;
             state.selectedTabIndex = tab;
             picker = open(state);
-            // A stamp of the type on this tab whose button a click reaches, or (`listed`) any on
-            // screen: a thumbnail fading in takes no touches until its fade has run.
+            // A stamp of the type on this tab whose button a click reaches, its row's fade-in over
+            // (a fading thumbnail takes no touches), or (`listed`) any on screen.
             const auto find = [&](bool listed) {
                 std::vector<std::shared_ptr<platform::ui::View>> pending{picker->tableView()};
                 while (!pending.empty()) {
@@ -616,7 +619,7 @@ TEST_F(SPXStampPickerTest, ADoubleClickedDateOrClockStampGivesItsPanelNoClick) {
                     const Point at = centre(*candidate);
                     if (!found || found->type != type || !window->bounds().contains(at)) continue;
                     auto hit = window->hitTest_withEvent(at, nullptr);
-                    if (listed || (hit && hit->isDescendantOfView(candidate.get()))) {
+                    if (listed || (hit && hit->isDescendantOfView(candidate.get()) && !fading(*cell))) {
                         button = candidate;
                         stamp = found;
                         return true;
