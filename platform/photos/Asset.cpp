@@ -89,8 +89,10 @@ std::vector<AssetRecord> Asset::recordsInCollection(const LibrarySnapshot& snaps
         }
         return records;
     }
-    for (const auto& r : snapshot.assets) {
-        if (r.albumIdentifier == id) records.push_back(r);
+    // An album's assets through the state's index: a fetch costs the album, not the library.
+    if (const auto* places = snapshot.assetsOfAlbum(id); places && !id.empty()) {
+        records.reserve(places->size());
+        for (std::size_t i : *places) records.push_back(snapshot.assets[i]);
     }
     return records;
 }

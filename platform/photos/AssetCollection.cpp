@@ -83,40 +83,56 @@ std::shared_ptr<AssetCollection> AssetCollection::momentOf(const LibrarySnapshot
     return moment;
 }
 
-std::vector<std::shared_ptr<AssetCollection>> AssetCollection::collectionsOf(const LibrarySnapshot& snapshot) {
-    std::map<std::string, long> counts;
-    for (const auto& a : snapshot.assets) counts[a.albumIdentifier] += 1;
+std::vector<std::shared_ptr<AssetCollection>> AssetCollection::collectionsOf(const LibrarySnapshot& snapshot,
+                                                                            std::optional<AssetCollectionType> only) {
+    const auto wanted = [&](AssetCollectionType type) { return !only || *only == type; };
     Collections result;
-    auto smart = [&](const char* id, const char* title, long subtype) {
-        AssetCollection probe(id, title, AssetCollectionType::SmartAlbum, subtype, "", 0);
-        long count = static_cast<long>(Asset::recordsInCollection(snapshot, probe).size());
-        result.push_back(std::make_shared<AssetCollection>(id, title, AssetCollectionType::SmartAlbum, subtype, "", count));
-    };
-    smart(kCameraRollIdentifier, "Camera Roll", kAssetCollectionSubtypeSmartAlbumUserLibrary);
-    smart(kRecentlyAddedIdentifier, "Recently Added", kAssetCollectionSubtypeSmartAlbumRecentlyAdded);
-    smart(kRecentlyDeletedIdentifier, "Recently Deleted", kAssetCollectionSubtypeSmartAlbumRecentlyDeleted);
-    for (const auto& album : snapshot.albums) {
-        result.push_back(std::make_shared<AssetCollection>(album.localIdentifier, album.title, AssetCollectionType::Album,
-                                                           kAssetCollectionSubtypeAlbumRegular, album.relativePath,
-                                                           counts[album.localIdentifier]));
+    if (wanted(AssetCollectionType::SmartAlbum)) {
+        const foundation::Date since = snapshot.madeAt.addingTimeInterval(-LibrarySnapshot::kRecentlyAddedSpan);
+        const long recent = static_cast<long>(std::count_if(snapshot.assets.begin(), snapshot.assets.end(), [&](const auto& r) {
+            return r.modificationDate.value_or(r.creationDate) >= since;
+        }));
+        auto smart = [&](const char* id, const char* title, long subtype, long count) {
+            result.push_back(std::make_shared<AssetCollection>(id, title, AssetCollectionType::SmartAlbum, subtype, "", count));
+        };
+        smart(kCameraRollIdentifier, "Camera Roll", kAssetCollectionSubtypeSmartAlbumUserLibrary,
+              static_cast<long>(snapshot.assets.size()));
+        smart(kRecentlyAddedIdentifier, "Recently Added", kAssetCollectionSubtypeSmartAlbumRecentlyAdded, recent);
+        smart(kRecentlyDeletedIdentifier, "Recently Deleted", kAssetCollectionSubtypeSmartAlbumRecentlyDeleted, 0);
     }
-    for (std::size_t i = 0; i < snapshot.moments.size(); ++i) result.push_back(momentOf(snapshot, i));
+    if (wanted(AssetCollectionType::Album)) {
+        for (const auto& album : snapshot.albums) {
+            const auto* places = snapshot.assetsOfAlbum(album.localIdentifier);
+            result.push_back(std::make_shared<AssetCollection>(album.localIdentifier, album.title, AssetCollectionType::Album,
+                                                               kAssetCollectionSubtypeAlbumRegular, album.relativePath,
+                                                               places ? static_cast<long>(places->size()) : 0));
+        }
+    }
+    if (wanted(AssetCollectionType::Moment)) {
+        for (std::size_t i = 0; i < snapshot.moments.size(); ++i) result.push_back(momentOf(snapshot, i));
+    }
     return result;
 }
 
 std::shared_ptr<FetchResult<AssetCollection>> AssetCollection::fetchAssetCollectionsWithType_subtype_options(
     AssetCollectionType type, long subtype, const FetchOptions* options) {
+    return fetchAssetCollectionsWithType_subtype_options(type, subtype, options, *sharedSnapshot());
+}
+
+std::shared_ptr<FetchResult<AssetCollection>> AssetCollection::fetchAssetCollectionsWithType_subtype_options(
+    AssetCollectionType type, long subtype, const FetchOptions* options, const LibrarySnapshot& state) {
     std::optional<FetchOptions> kept;
     if (options) kept = *options;
-    return fetch([type, subtype, kept](const LibrarySnapshot& s) {
-        auto collections = collectionsOf(s);
+    Query query = [type, subtype, kept](const LibrarySnapshot& s) {
+        auto collections = collectionsOf(s, type);
         std::erase_if(collections, [&](const auto& c) {
-            return c->assetCollectionType() != type ||
-                   (subtype != kAssetCollectionSubtypeAny && c->assetCollectionSubtype() != subtype);
+            return subtype != kAssetCollectionSubtypeAny && c->assetCollectionSubtype() != subtype;
         });
         if (type == AssetCollectionType::Moment) sortMoments(collections, kept ? &*kept : nullptr);
         return collections;
-    });
+    };
+    auto objects = query(state);
+    return std::make_shared<FetchResult<AssetCollection>>(std::move(objects), std::move(query));
 }
 
 std::shared_ptr<FetchResult<AssetCollection>> AssetCollection::fetchAssetCollectionsWithLocalIdentifiers_options(

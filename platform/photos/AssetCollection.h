@@ -74,14 +74,20 @@ public:
 
     static std::shared_ptr<FetchResult<AssetCollection>> fetchAssetCollectionsWithType_subtype_options(
         AssetCollectionType type, long subtype, const FetchOptions* options);
+    // The same answered from a given state of the library (so that several fetches of one pass
+    // see the same state); the result keeps its query for change details.
+    static std::shared_ptr<FetchResult<AssetCollection>> fetchAssetCollectionsWithType_subtype_options(
+        AssetCollectionType type, long subtype, const FetchOptions* options, const LibrarySnapshot& state);
     static std::shared_ptr<FetchResult<AssetCollection>> fetchAssetCollectionsWithLocalIdentifiers_options(
         const std::vector<std::string>& identifiers, const FetchOptions* options);
     static std::shared_ptr<FetchResult<AssetCollection>> fetchMomentsWithOptions(const FetchOptions* options);
     static std::shared_ptr<FetchResult<AssetCollection>> fetchMomentsInMomentList_options(const CollectionList& momentList,
                                                                                           const FetchOptions* options);
 
-    // Every collection of a state of the library, smart albums first, then albums, then moments.
-    static std::vector<std::shared_ptr<AssetCollection>> collectionsOf(const LibrarySnapshot& snapshot);
+    // Every collection of a state of the library, smart albums first, then albums, then moments;
+    // only those of one type when `only` is given.
+    static std::vector<std::shared_ptr<AssetCollection>> collectionsOf(const LibrarySnapshot& snapshot,
+                                                                       std::optional<AssetCollectionType> only = {});
     static std::shared_ptr<AssetCollection> momentOf(const LibrarySnapshot& snapshot, std::size_t momentIndex);
 
     // Fills in a moment's facts (used when collections are made from a snapshot).

@@ -11,6 +11,7 @@
 #include "platform/photos/AssetCollection.h"
 #include "platform/photos/AssetsGroup.h"
 #include "platform/photos/AssetsLibraryAsset.h"
+#include "platform/photos/LibrarySnapshot.h"
 #include "platform/photos/PhotoLibrary.h"
 
 namespace platform::photos {
@@ -57,32 +58,34 @@ Error writeError(const Error& underlying) {
 
 std::vector<std::shared_ptr<AssetsGroup>> groupsOfTypes(const std::shared_ptr<PhotoStore>& store, unsigned types) {
     std::vector<std::shared_ptr<AssetsGroup>> groups;
-    auto records = store->assets();
+    // One state of the library for every group; an album's records through its index, so the
+    // groups cost the library once, not once an album.
+    const auto state = store->snapshot();
+    const auto recordsOf = [&](const AlbumRecord& album) {
+        std::vector<AssetRecord> inAlbum;
+        if (const auto* places = state->assetsOfAlbum(album.localIdentifier)) {
+            inAlbum.reserve(places->size());
+            for (std::size_t i : *places) inAlbum.push_back(state->assets[i]);
+        }
+        return inAlbum;
+    };
     if (types & kAssetsGroupSavedPhotos) {
         groups.push_back(std::make_shared<AssetsGroup>(store, kAssetsGroupSavedPhotos,
-                                                       AssetCollection::kCameraRollIdentifier, "Camera Roll", records));
+                                                       AssetCollection::kCameraRollIdentifier, "Camera Roll", state->assets));
     }
     // The top-level folder "My Photo Stream" stands for the photo stream (type 32), not an album.
     if (types & kAssetsGroupPhotoStream) {
-        for (const auto& album : store->albums()) {
+        for (const auto& album : state->albums) {
             if (album.relativePath != kPhotoStreamFolderName) continue;
-            std::vector<AssetRecord> inStream;
-            for (const auto& r : records) {
-                if (r.albumIdentifier == album.localIdentifier) inStream.push_back(r);
-            }
             groups.push_back(std::make_shared<AssetsGroup>(store, kAssetsGroupPhotoStream, album.localIdentifier, album.title,
-                                                           std::move(inStream)));
+                                                           recordsOf(album)));
         }
     }
     if (types & kAssetsGroupAlbum) {
-        for (const auto& album : store->albums()) {
+        for (const auto& album : state->albums) {
             if (album.relativePath == kPhotoStreamFolderName) continue;
-            std::vector<AssetRecord> inAlbum;
-            for (const auto& r : records) {
-                if (r.albumIdentifier == album.localIdentifier) inAlbum.push_back(r);
-            }
             groups.push_back(std::make_shared<AssetsGroup>(store, kAssetsGroupAlbum, album.localIdentifier, album.title,
-                                                           std::move(inAlbum)));
+                                                           recordsOf(album)));
         }
     }
     return groups;

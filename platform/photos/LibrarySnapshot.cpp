@@ -61,6 +61,16 @@ const AssetRecord* LibrarySnapshot::asset(std::string_view localIdentifier) cons
     return found == assetIndex_.end() ? nullptr : &assets[found->second];
 }
 
+const AssetRecord* LibrarySnapshot::assetWithShortIdentifier(std::string_view shortIdentifier) const {
+    auto found = shortIndex_.find(std::string(shortIdentifier));
+    return found == shortIndex_.end() ? nullptr : &assets[found->second];
+}
+
+const std::vector<std::size_t>* LibrarySnapshot::assetsOfAlbum(std::string_view albumIdentifier) const {
+    auto found = albumIndex_.find(std::string(albumIdentifier));
+    return found == albumIndex_.end() ? nullptr : &found->second;
+}
+
 const MomentRecord* LibrarySnapshot::moment(std::string_view localIdentifier) const {
     auto found = momentIndex_.find(std::string(localIdentifier));
     return found == momentIndex_.end() ? nullptr : &moments[found->second];
@@ -77,8 +87,16 @@ const MomentListRecord* LibrarySnapshot::momentList(std::string_view localIdenti
 
 void LibrarySnapshot::buildIndex() {
     assetIndex_.clear();
+    shortIndex_.clear();
+    albumIndex_.clear();
     momentIndex_.clear();
-    for (std::size_t i = 0; i < assets.size(); ++i) assetIndex_[assets[i].localIdentifier] = i;
+    assetIndex_.reserve(assets.size());
+    shortIndex_.reserve(assets.size());
+    for (std::size_t i = 0; i < assets.size(); ++i) {
+        assetIndex_[assets[i].localIdentifier] = i;
+        shortIndex_.emplace(assets[i].shortIdentifier(), i);  // the first (oldest) one, as a walk finds it
+        albumIndex_[assets[i].albumIdentifier].push_back(i);
+    }
     for (std::size_t i = 0; i < moments.size(); ++i) momentIndex_[moments[i].localIdentifier] = i;
 }
 
@@ -107,8 +125,15 @@ void LibrarySnapshot::buildMoments(const LibrarySnapshot* previous, PlaceNamer p
         }
     }
     auto momentIds = assignIdentifiers(runs, previousMomentOf, "/L0/060");
-    // Place names of a run come from its first located asset; the same place is named once.
+    // Place names of a run come from its first located asset; the same place is named once, and
+    // a place the previous state named keeps its names (the geocoder is asked once a place).
     std::map<std::pair<double, double>, std::vector<std::string>> named;
+    if (previous) {
+        for (const auto& m : previous->moments) {
+            if (m.approximateLocation)
+                named.emplace(std::make_pair(m.approximateLocation->latitude, m.approximateLocation->longitude), m.locationNames);
+        }
+    }
     for (std::size_t r = 0; r < runs.size(); ++r) {
         MomentRecord moment;
         moment.localIdentifier = momentIds[r];

@@ -55,6 +55,11 @@ struct LibrarySnapshot {
     foundation::Date madeAt;  // "recently added" is measured from here
 
     const AssetRecord* asset(std::string_view localIdentifier) const;
+    // The asset whose identifier begins with this short identifier (the assets-library id).
+    const AssetRecord* assetWithShortIdentifier(std::string_view shortIdentifier) const;
+    // The places in `assets` of an album's assets, oldest first ("" for the library's top);
+    // nullptr for an album without assets.
+    const std::vector<std::size_t>* assetsOfAlbum(std::string_view albumIdentifier) const;
     const MomentRecord* moment(std::string_view localIdentifier) const;
     const MomentListRecord* momentList(std::string_view localIdentifier) const;
 
@@ -68,6 +73,8 @@ struct LibrarySnapshot {
 
 private:
     std::unordered_map<std::string, std::size_t> assetIndex_;
+    std::unordered_map<std::string, std::size_t> shortIndex_;
+    std::unordered_map<std::string, std::vector<std::size_t>> albumIndex_;
     std::unordered_map<std::string, std::size_t> momentIndex_;
 };
 

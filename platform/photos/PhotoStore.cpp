@@ -334,6 +334,10 @@ struct PhotoStore::Index {
         std::int64_t stamp = 0;
     };
     std::map<std::string, Entry> files;          // by relative path
+    // Files named as photos that the library does not list (no picture it reads), by relative
+    // path, with the modification stamp and size they had when read: read again only when
+    // either changes. In memory only: a new run reads each of them once.
+    std::map<std::string, std::pair<std::int64_t, std::uint64_t>> unlisted;
     std::map<std::string, std::string> albums;   // folder -> identifier
     std::int64_t nextNumber = 1;
     bool loaded = false;
@@ -1007,9 +1011,15 @@ StoreChange PhotoStore::scanLocked() {
     loadIndexLocked();
     StoreChange change;
     IndexWrites writes;
+    // Whatever the watch saw up to here is seen by this walk; what it sees from now on calls
+    // for the next one.
+    clearFolderChangeLocked();
+    walked_ = true;
+    ++folderWalks_;
 
     std::set<std::string> seenFiles;
     std::set<std::string> seenAlbums;
+    std::map<std::string, std::pair<std::int64_t, std::uint64_t>> unlisted;
     std::error_code ec;
     fs::recursive_directory_iterator it(root_, fs::directory_options::skip_permission_denied, ec);
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
@@ -1048,8 +1058,16 @@ StoreChange PhotoStore::scanLocked() {
             seenFiles.insert(relative);
             continue;
         }
+        // A file that was no picture the last time it was read, unchanged since: not read again.
+        const std::pair<std::int64_t, std::uint64_t> facts{stamp, size};
+        if (auto refused = index_->unlisted.find(relative);
+            refused != index_->unlisted.end() && refused->second == facts) {
+            unlisted.insert(*refused);
+            continue;
+        }
         // A new file, or one changed since it was last read: read its facts again, keeping its
         // identifier when it had one.
+        ++filesRead_;
         AssetRecord record;
         record.relativePath = relative;
         const bool wasKnown = known != index_->files.end();
@@ -1061,9 +1079,15 @@ StoreChange PhotoStore::scanLocked() {
         if (type == MediaType::Image) {
             // Only its signature is read first: a file named as a photo whose bytes are no
             // picture the app reads is left out before its properties are looked for.
-            if (record.uti != graphics::kUTTypeJPEG && record.uti != graphics::kUTTypePNG) continue;
+            if (record.uti != graphics::kUTTypeJPEG && record.uti != graphics::kUTTypePNG) {
+                unlisted.emplace(relative, facts);
+                continue;
+            }
             applyProperties(record, graphics::ImageMetadata::readFile(entry.path()));
-            if (!isListedPhoto(record)) continue;  // no size in its header: a cut or damaged header
+            if (!isListedPhoto(record)) {  // no size in its header: a cut or damaged header
+                unlisted.emplace(relative, facts);
+                continue;
+            }
         }
         // (A file left out here and listed before goes below, as one that went away.)
         seenFiles.insert(relative);
@@ -1096,6 +1120,7 @@ StoreChange PhotoStore::scanLocked() {
             writes.albumsPut.push_back(folder);
         }
     }
+    index_->unlisted = std::move(unlisted);
     change.albumsChanged = !writes.albumsPut.empty() || !writes.albumsRemoved.empty();
     commitLocked(writes);
     if (!change.empty()) ++version_;
@@ -1132,48 +1157,30 @@ PhotoStore::PhotoStore(fs::path root)
 PhotoStore::~PhotoStore() {
     // The watch's thread calls into the store: it ends before anything else goes.
     std::unique_ptr<FolderWatch> watch;
+    std::vector<std::unique_ptr<FolderWatch>> retired;
     {
         std::lock_guard lock(mutex_);
         closing_ = true;
         watch = std::move(watch_);
+        retired = std::move(retiredWatches_);
     }
 }
 
-std::vector<AssetRecord> PhotoStore::assets() {
-    std::vector<AssetRecord> result;
-    {
-        std::lock_guard lock(mutex_);
-        notifyLocked(scanLocked());
-        result.reserve(index_->files.size());
-        for (const auto& [path, entry] : index_->files) result.push_back(entry.record);
-    }
-    std::stable_sort(result.begin(), result.end(), [](const AssetRecord& a, const AssetRecord& b) {
-        return a.creationDate < b.creationDate;
-    });
-    return result;
-}
+// Every read is answered from the snapshot of the library as it is now: made again only after a
+// change, and looked up through its indexes.
+std::vector<AssetRecord> PhotoStore::assets() { return snapshot()->assets; }
 
-std::vector<AlbumRecord> PhotoStore::albums() {
-    std::lock_guard lock(mutex_);
-    notifyLocked(scanLocked());
-    std::vector<AlbumRecord> result;
-    for (const auto& [path, id] : index_->albums) {
-        result.push_back(AlbumRecord{id, fs::path(path).filename().string(), path});
-    }
-    return result;
-}
+std::vector<AlbumRecord> PhotoStore::albums() { return snapshot()->albums; }
 
 std::optional<AssetRecord> PhotoStore::assetWithIdentifier(std::string_view localIdentifier) {
-    std::lock_guard lock(mutex_);
-    notifyLocked(scanLocked());
-    for (const auto& [path, entry] : index_->files) {
-        if (entry.record.localIdentifier == localIdentifier) return entry.record;
-    }
+    const auto state = snapshot();
+    if (const AssetRecord* record = state->asset(localIdentifier)) return *record;
     return std::nullopt;
 }
 
 std::optional<AlbumRecord> PhotoStore::albumWithIdentifier(std::string_view localIdentifier) {
-    for (auto& album : albums()) {
+    const auto state = snapshot();
+    for (const auto& album : state->albums) {
         if (album.localIdentifier == localIdentifier) return album;
     }
     return std::nullopt;
@@ -1181,11 +1188,8 @@ std::optional<AlbumRecord> PhotoStore::albumWithIdentifier(std::string_view loca
 
 std::optional<AssetRecord> PhotoStore::assetWithShortIdentifier(std::string_view shortIdentifier) {
     if (shortIdentifier.empty()) return std::nullopt;
-    std::lock_guard lock(mutex_);
-    notifyLocked(scanLocked());
-    for (const auto& [path, entry] : index_->files) {
-        if (entry.record.shortIdentifier() == shortIdentifier) return entry.record;
-    }
+    const auto state = snapshot();
+    if (const AssetRecord* record = state->assetWithShortIdentifier(shortIdentifier)) return *record;
     return std::nullopt;
 }
 
@@ -1319,11 +1323,17 @@ void PhotoStore::failDeletionMoveForTesting(int n) { gFailDeletionMoveAt = n; }
 std::optional<Error> PhotoStore::deleteAssets(const std::vector<std::string>& localIdentifiers) {
     std::lock_guard lock(mutex_);
     loadIndexLocked();
+    // Found through the snapshot's index of identifiers: a deletion costs its own photos, not
+    // the library's size (the snapshot is made again only after a change).
     std::vector<std::string> paths;
-    for (const auto& [path, entry] : index_->files) {
-        if (std::find(localIdentifiers.begin(), localIdentifiers.end(), entry.record.localIdentifier) !=
-            localIdentifiers.end()) {
-            paths.push_back(path);
+    {
+        const auto state = snapshotLocked();
+        std::set<std::string> wanted;
+        for (const auto& id : localIdentifiers) {
+            const AssetRecord* record = state->asset(id);
+            if (!record || !wanted.insert(record->relativePath).second) continue;
+            const auto found = index_->files.find(record->relativePath);
+            if (found != index_->files.end() && found->second.record.localIdentifier == id) paths.push_back(record->relativePath);
         }
     }
     if (paths.empty()) return std::nullopt;
@@ -1374,9 +1384,21 @@ std::optional<Error> PhotoStore::deleteAssets(const std::vector<std::string>& lo
 }
 
 std::shared_ptr<const LibrarySnapshot> PhotoStore::snapshot() {
+    std::vector<std::unique_ptr<FolderWatch>> retired;
     std::lock_guard lock(mutex_);
-    notifyLocked(scanLocked());
+    notifyLocked(scanIfChangedLocked());
+    retired = std::move(retiredWatches_);
     return snapshotLocked();
+}
+
+std::int64_t PhotoStore::folderWalksForTesting() {
+    std::lock_guard lock(mutex_);
+    return folderWalks_;
+}
+
+std::int64_t PhotoStore::filesReadForTesting() {
+    std::lock_guard lock(mutex_);
+    return filesRead_;
 }
 
 void PhotoStore::refresh() {
@@ -1420,8 +1442,15 @@ std::shared_ptr<const LibrarySnapshot> PhotoStore::snapshotLocked() {
 //
 // One thread reads an inotify descriptor watching the library folder and every visible folder
 // below it. Events on hidden names (the index, its journal, the staging folder) are passed
-// over; others start a quiet period of kSettle seconds (at most kLongest in all) after which the
-// store rescans and tells its observers.
+// over; others mark the folder changed and start a quiet period of kSettle seconds (at most
+// kLongest in all) after which the store rescans and tells its observers.
+//
+// A read walks the folder only when takeChange() says it may have changed. That holds at once
+// after any change by hand: the kernel queues the event before the change's own call returns,
+// and takeChange() looks, in this order, at events queued and not yet read, at a read of them
+// under way (flagged before the thread reads, cleared only after it has marked what it read), and
+// at the mark. A watch that may have missed something (a folder it could not add, the queue run
+// over, the library folder itself gone) is no longer trusted: every read walks.
 
 class PhotoStore::FolderWatch {
 public:
@@ -1463,9 +1492,22 @@ public:
 
     bool running() const { return thread_.joinable(); }
 
+    // The library folder was removed or moved away: what stands at its path now is unwatched.
+    bool rootGone() const { return rootGone_; }
+
+    // Whether the folder may have changed since the last call; clears the mark.
+    bool takeChange() {
+        if (!trusted_) return true;
+        pollfd pending{fd_, POLLIN, 0};
+        const bool queued = ::poll(&pending, 1, 0) > 0 && (pending.revents & POLLIN);
+        const bool reading = reading_.load();
+        const bool marked = changed_.exchange(false);
+        return queued || reading || marked;
+    }
+
 private:
-    static constexpr std::uint32_t kMask =
-        IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ATTRIB;
+    static constexpr std::uint32_t kMask = IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
+                                           IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB | IN_MODIFY;
 
     bool watchOne(const fs::path& folder, std::string& reason) {
         int wd = ::inotify_add_watch(fd_, folder.c_str(), kMask);
@@ -1473,12 +1515,19 @@ private:
             reason = folder.string() + ": " + std::strerror(errno);
             return false;
         }
+        if (folders_.empty()) rootWatch_ = wd;
         folders_[wd] = folder;
         return true;
     }
 
     bool watchTree(const fs::path& top, std::string& reason) {
-        if (!watchOne(top, reason)) return false;
+        if (!watchOne(top, reason)) {
+            // A folder that vanished meanwhile is passed over; one that is there but cannot be
+            // watched (the watch limit) leaves its changes unseen, so reads walk again.
+            std::error_code missing;
+            if (fs::exists(fs::symlink_status(top, missing))) trusted_ = false;
+            return false;
+        }
         std::error_code ec;
         fs::recursive_directory_iterator it(top, fs::directory_options::skip_permission_denied, ec);
         for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
@@ -1490,8 +1539,12 @@ private:
                 continue;
             }
             std::string ignored;
-            watchOne(it->path(), ignored);  // a folder that vanished meanwhile is passed over
+            if (!watchOne(it->path(), ignored)) {
+                std::error_code missing;
+                if (fs::exists(fs::symlink_status(it->path(), missing))) trusted_ = false;
+            }
         }
+        if (ec) trusted_ = false;
         return true;
     }
 
@@ -1505,9 +1558,11 @@ private:
         folders_.clear();
     }
 
-    // Reads what is pending; true when something the library lists may have changed.
+    // Reads what is pending; true when something the library lists may have changed (then
+    // marked for the next read).
     bool drain() {
         bool relevant = false;
+        reading_ = true;
         alignas(inotify_event) char buffer[16384];
         for (;;) {
             ssize_t n = ::read(fd_, buffer, sizeof buffer);
@@ -1516,6 +1571,11 @@ private:
                 auto* event = reinterpret_cast<inotify_event*>(p);
                 p += sizeof(inotify_event) + event->len;
                 const std::string name = event->len ? event->name : "";
+                if (event->mask & IN_Q_OVERFLOW) trusted_ = false;
+                if ((event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) && event->wd == rootWatch_) {
+                    trusted_ = false;
+                    rootGone_ = true;
+                }
                 if (!name.empty() && name.front() == '.') continue;
                 relevant = true;
                 if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO))) {
@@ -1528,6 +1588,8 @@ private:
                 if (event->mask & IN_IGNORED) folders_.erase(event->wd);
             }
         }
+        if (relevant) changed_ = true;
+        reading_ = false;
         return relevant;
     }
 
@@ -1556,7 +1618,12 @@ private:
     int fd_ = -1;
     int wake_[2] = {-1, -1};
     std::map<int, fs::path> folders_;
+    int rootWatch_ = -1;
     std::thread thread_;
+    std::atomic<bool> trusted_{true};
+    std::atomic<bool> rootGone_{false};
+    std::atomic<bool> reading_{false};
+    std::atomic<bool> changed_{false};
 };
 
 void PhotoStore::startWatchingLocked() {
@@ -1572,6 +1639,21 @@ void PhotoStore::startWatchingLocked() {
     }
 }
 
+StoreChange PhotoStore::scanIfChangedLocked() {
+    // A library folder removed or moved away and made again is watched afresh; the old watch is
+    // stopped outside the lock (its thread may be waiting for it).
+    if (watch_ && watch_->rootGone()) retiredWatches_.push_back(std::move(watch_));
+    // The watch is started before the walk it may spare, so nothing done meanwhile is missed.
+    startWatchingLocked();
+    const bool watched = watch_ && watch_->running();
+    if (walked_ && watched && !watch_->takeChange()) return {};
+    return scanLocked();
+}
+
+void PhotoStore::clearFolderChangeLocked() {
+    if (watch_) (void)watch_->takeChange();
+}
+
 bool PhotoStore::isWatchingFolder() {
     std::lock_guard lock(mutex_);
     return watch_ && watch_->running();
@@ -1585,16 +1667,14 @@ void PhotoStore::addObserver(const std::shared_ptr<StoreObserver>& observer) {
 }
 
 void PhotoStore::removeObserver(const StoreObserver* observer) {
-    std::unique_ptr<FolderWatch> stopped;
     {
         std::lock_guard lock(mutex_);
         std::erase_if(observers_, [&](const std::weak_ptr<StoreObserver>& o) {
             auto locked = o.lock();
             return !locked || locked.get() == observer;
         });
-        if (observers_.empty()) stopped = std::move(watch_);
     }
-    // Stopped outside the lock: the watch's thread may be waiting for it.
+    // The watch stays: it is what spares reads the walk of the folder.
 }
 
 void PhotoStore::notifyLocked(StoreChange change) {

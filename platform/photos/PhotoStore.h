@@ -68,11 +68,19 @@
 //
 // The store's serial queue (queue()) is where both interfaces run their writes and deliver
 // their callbacks, change notices included. Reads and imports themselves are thread-safe (one
-// lock); a read rescans the folder (names and times only) so files added by hand show up, and
-// while anyone observes the store an inotify watch rescans the folder shortly after files are
-// added, removed or rewritten in it. Every change found, by a write of the library or in the
-// folder, is told to the observers in order, with the library's state after it (a snapshot:
-// LibrarySnapshot.h). Folder errors log one line.
+// lock). A read costs the folder's change, not its size: the first read starts an inotify watch
+// on the library folder and every visible folder below it, and a read walks the folder (names
+// and times only) only when the watch saw something since the last walk, or has events queued
+// that its thread has not read yet, or is reading them now. The kernel queues an event before
+// the call that made the change returns, so a file added, removed or rewritten by hand shows up
+// at the very next read; where the folder cannot be watched (no inotify, a folder that could
+// not be added, the library folder itself gone) every read walks, as before. The watch also
+// rescans the folder shortly after such changes, whether or not anyone reads. Every read of
+// one state of the library is answered from one snapshot (LibrarySnapshot.h), made again only
+// after a change. A file named as a photo that is no picture the library lists is read once per
+// change of that file (its size and time), not at every walk. Every change found, by a write of
+// the library or in the folder, is told to the observers in order, with the library's state
+// after it. Folder errors log one line.
 // Left out: editing assets, favourites and hidden flags on disk.
 // Tests: tests/platform/photos/PhotoStoreTest.cpp, PhotoChangeTest.cpp
 #pragma once
@@ -215,18 +223,23 @@ public:
     // file error of the first file that cannot be moved (nothing is removed then).
     [[nodiscard]] std::optional<foundation::Error> deleteAssets(const std::vector<std::string>& localIdentifiers);
 
-    // The library as it is now (the folder is rescanned first); the same object while nothing
-    // changes.
+    // The library as it is now (the folder walked first when it may have changed, see above);
+    // the same object while nothing changes.
     std::shared_ptr<const LibrarySnapshot> snapshot();
     // Rescans the folder now and tells the observers what changed (tests and the watcher).
     void refresh();
 
     // Observers are held weakly and told on the store's queue, one change after the other.
-    // While there is an observer the folder is watched (inotify) for changes made by hand.
+    // From the first read on, the folder is watched (inotify) for changes made by hand.
     void addObserver(const std::shared_ptr<StoreObserver>& observer);
     void removeObserver(const StoreObserver* observer);
     // True while the inotify watch runs.
     bool isWatchingFolder();
+
+    // Walks of the library folder since the store was made.
+    std::int64_t folderWalksForTesting();
+    // Files whose facts (signature, header, metadata) were read since the store was made.
+    std::int64_t filesReadForTesting();
 
     // Makes the deletion's move of its n-th file (counting from 0) fail as a write-protected
     // folder would, until reset with -1 (tests: the put-back path cannot be reached by
@@ -243,6 +256,10 @@ private:
 
     // Rescans; answers what changed (empty when nothing did).
     StoreChange scanLocked();
+    // Rescans only when the folder may have changed since the last walk (see above).
+    StoreChange scanIfChangedLocked();
+    // Forgets what the watch saw so far (a walk is about to see it).
+    void clearFolderChangeLocked();
     // The snapshot of the index as it is now (made again only after a change).
     std::shared_ptr<const LibrarySnapshot> snapshotLocked();
     // Queues the change, with the snapshot after it, for the observers (under the lock, so
@@ -283,8 +300,12 @@ private:
     std::shared_ptr<const LibrarySnapshot> snapshot_;
     std::uint64_t version_ = 1;  // raised by every change of the index
     std::unique_ptr<FolderWatch> watch_;
+    std::vector<std::unique_ptr<FolderWatch>> retiredWatches_;  // stopped once the lock is let go
     bool watchFailureLogged_ = false;
     bool closing_ = false;
+    bool walked_ = false;  // the folder was walked at least once
+    std::int64_t folderWalks_ = 0;
+    std::int64_t filesRead_ = 0;
 };
 
 }  // namespace platform::photos

@@ -14,6 +14,11 @@ void SPXAssetCollection::setAssets(std::optional<Assets> assets) {
     assets_ = std::move(assets);
 }
 
+std::size_t SPXAssetCollection::listedCount() const {
+    std::lock_guard lock(mutex_);
+    return assets_ ? assets_->size() : 0;
+}
+
 std::uint32_t SPXAssetCollection::assetsCount() const {
     std::lock_guard lock(mutex_);
     if (assets_) return static_cast<std::uint32_t>(assets_->size());
@@ -71,7 +76,6 @@ std::shared_ptr<SPXAsset> SPXAssetCollection::assetAtIndex(std::int64_t index) c
 void SPXAssetCollection::removeAssetAtIndex(std::size_t index) {
     std::lock_guard lock(mutex_);
     if (!assets_ || index >= assets_->size()) return;
-    Assets copy = *assets_;
-    copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(index));
-    assets_ = std::move(copy);
+    // Readers take copies under the lock, so the list can change in place.
+    assets_->erase(assets_->begin() + static_cast<std::ptrdiff_t>(index));
 }

@@ -39,6 +39,8 @@ public:
 
     std::optional<Assets> assets() const;
     void setAssets(std::optional<Assets> assets);
+    // The size of the list (0 before it is fetched), without copying it.
+    std::size_t listedCount() const;
 
     std::uint32_t assetsCount() const;
     void setAssetsCount(std::uint32_t count);
@@ -55,7 +57,7 @@ public:
 
     // nullptr when index, taken as unsigned, is not below the count.
     std::shared_ptr<SPXAsset> assetAtIndex(std::int64_t index) const;
-    // The list without that element; an index outside leaves it as it was.
+    // The list without that element (taken out in place); an index outside leaves it as it was.
     void removeAssetAtIndex(std::size_t index);
 
 private:

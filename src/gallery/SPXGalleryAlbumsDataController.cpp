@@ -4,8 +4,9 @@
 
 #include "platform/dispatch/RunLoop.h"
 #include "platform/photos/Asset.h"
-#include "platform/photos/CollectionList.h"
 #include "platform/photos/ImageManager.h"
+#include "platform/photos/LibrarySnapshot.h"
+#include "platform/photos/PhotoStore.h"
 #include "platform/ui/Screen.h"
 
 using platform::photos::Asset;
@@ -37,39 +38,30 @@ void SPXGalleryAlbumsDataController::fetchAssetCollections() {
     queue_->async([weakSelf] {
         auto self = weakSelf.lock();
         if (!self) return;
+        const auto state = platform::photos::PhotoLibrary::sharedPhotoLibrary()->store()->snapshot();
         self->fetchResults_ = {
             AssetCollection::fetchAssetCollectionsWithType_subtype_options(
-                AssetCollectionType::SmartAlbum, platform::photos::kAssetCollectionSubtypeAny, nullptr),
+                AssetCollectionType::SmartAlbum, platform::photos::kAssetCollectionSubtypeAny, nullptr, *state),
             AssetCollection::fetchAssetCollectionsWithType_subtype_options(
-                AssetCollectionType::Album, platform::photos::kAssetCollectionSubtypeAny, nullptr)};
+                AssetCollectionType::Album, platform::photos::kAssetCollectionSubtypeAny, nullptr, *state)};
         self->setupSPXAssetCollections();
         self->countAndThumbnailPass();
     });
 }
 
 void SPXGalleryAlbumsDataController::setupSPXAssetCollections() {
-    const auto options = SPXAsset::defaultFetchOptions();
+    // The entries only: their counts and covers are read by the pass that follows, which leaves
+    // out those without still photos, before anything goes to the screen.
     Collections list{std::make_shared<SPXAssetCollection>()};
     for (const auto& result : fetchResults_) {
         if (!result) continue;
         for (const auto& collection : *result) {
             if (collection->assetCollectionSubtype() == platform::photos::kAssetCollectionSubtypeSmartAlbumRecentlyDeleted)
                 continue;
-            auto photos = Asset::fetchAssetsInAssetCollection_options(*collection, &options);
-            const auto stills = photos ? photos->countOfAssetsWithMediaType(platform::photos::MediaType::Image) : 0;
-            if (stills == 0) continue;
-            auto entry = std::make_shared<SPXAssetCollection>(collection);
-            // The count of what the album lists, known already; left at 0 the entry would show
-            // the library's estimate, which counts the album's videos too.
-            entry->setAssetsCount(static_cast<std::uint32_t>(stills));
-            list.push_back(std::move(entry));
+            list.push_back(std::make_shared<SPXAssetCollection>(collection));
         }
     }
-    queueList_ = list;
-    // Only a first list is shown before its thumbnails are read (the loading indicator gives way
-    // to it); a rebuild of a list on screen waits for the pass, so the screen keeps the list it
-    // shows, covers and all, until the new one is whole.
-    if (!handedOver_) noticeToDelegateWithAssetCollections(std::move(list));
+    queueList_ = std::move(list);
 }
 
 void SPXGalleryAlbumsDataController::fetchAssetsAndUpdateVisibleAssetCollections() {
@@ -83,9 +75,14 @@ void SPXGalleryAlbumsDataController::fetchAssetsAndUpdateVisibleAssetCollections
 void SPXGalleryAlbumsDataController::countAndThumbnailPass() {
     // Read into the side, not into the entries: those the screen shows change only at the
     // hand-over, all at once, on the main thread.
+    // Every entry is read from one state of the library.
+    const auto state = platform::photos::PhotoLibrary::sharedPhotoLibrary()->store()->snapshot();
     std::vector<RecentAssets> readings;
     readings.reserve(queueList_.size());
-    for (const auto& entry : queueList_) readings.push_back(fetchRecentAssetsInAssetCollection(entry));
+    for (const auto& entry : queueList_) {
+        if (abandoned()) return;  // the screen went: nothing more is read or handed over
+        readings.push_back(fetchRecentAssetsInAssetCollection(entry, *state));
+    }
     std::vector<const RecentAssets*> kept;
     const RecentAssets* roll = nullptr;
     for (const auto& reading : readings) {
@@ -102,7 +99,7 @@ void SPXGalleryAlbumsDataController::countAndThumbnailPass() {
 }
 
 SPXGalleryAlbumsDataController::RecentAssets SPXGalleryAlbumsDataController::fetchRecentAssetsInAssetCollection(
-    const std::shared_ptr<SPXAssetCollection>& collection) {
+    const std::shared_ptr<SPXAssetCollection>& collection, const platform::photos::LibrarySnapshot& state) {
     RecentAssets reading{collection, 0, nullptr};
     const auto options = SPXAsset::defaultFetchOptions();
     const float side = kThumbnailSide * platform::ui::Screen::mainScreen()->scale();
@@ -126,20 +123,18 @@ SPXGalleryAlbumsDataController::RecentAssets SPXGalleryAlbumsDataController::fet
         return false;
     };
     if (!collection->originalAssetCollection()) {
-        // The camera roll: the last photo of the last moment that holds one.
-        auto lists = platform::photos::CollectionList::fetchMomentListsWithSubtype_options(
-            platform::photos::kCollectionListSubtypeMomentListCluster, nullptr);
-        for (auto list = lists->objects().rbegin(); list != lists->objects().rend(); ++list) {
-            auto moments = AssetCollection::fetchMomentsInMomentList_options(**list, nullptr);
-            for (auto moment = moments->objects().rbegin(); moment != moments->objects().rend(); ++moment) {
-                auto photos = Asset::fetchAssetsInAssetCollection_options(**moment, &options);
-                if (photos && coverFrom(*photos)) return reading;
-            }
-        }
+        // The camera roll, shown by moments: its newest photo that can be shown (the moments
+        // hold every photo, oldest first, as the library lists them).
+        auto photos = Asset::fetchFromSnapshot(
+            state, [](const platform::photos::LibrarySnapshot& s) { return s.assets; }, &options);
+        coverFrom(*photos);
     } else {
-        auto photos = Asset::fetchAssetsInAssetCollection_options(*collection->originalAssetCollection(), &options);
-        reading.count = photos ? static_cast<std::uint32_t>(photos->count()) : 0;
-        if (photos) coverFrom(*photos);
+        const auto album = collection->originalAssetCollection();
+        auto photos = Asset::fetchFromSnapshot(
+            state, [album](const platform::photos::LibrarySnapshot& s) { return Asset::recordsInCollection(s, *album); },
+            &options);
+        reading.count = static_cast<std::uint32_t>(photos->count());
+        coverFrom(*photos);
     }
     return reading;
 }
@@ -148,7 +143,6 @@ void SPXGalleryAlbumsDataController::noticeToDelegateWithAssetCollections(Collec
                                                                          std::vector<RecentAssets> readings) {
     std::weak_ptr<SPXGalleryAlbumsDataController> weakSelf =
         std::static_pointer_cast<SPXGalleryAlbumsDataController>(shared_from_this());
-    handedOver_ = true;
     ++pendingHandOvers_;
     platform::dispatch::DispatchQueue::main()->async(
         [weakSelf, collections = std::move(collections), readings = std::move(readings)]() mutable {

@@ -2,14 +2,14 @@
 // first, then every album and smart album holding at least one still photo (never "recently
 // deleted"), each with its count of still photos and a 69-point thumbnail of its last photo that
 // can be shown (one that cannot be decoded is passed over), sorted by count, larger first. Fetches
-// on its own queue. The first fetch hands over twice: the plain list (each album's count already
-// its count of still photos, never the library's estimate, which counts videos too), then
-// thumbnails and order. A library change that touches the album fetches rebuilds the list while
+// on its own queue, every fetch of one pass answered from one state of the library (so a pass
+// costs the library once, not once an album), and hands a list over only once it is whole:
+// sorted, with its counts of still photos (never the library's estimate, which counts videos
+// too) and its covers. A library change that touches the album fetches rebuilds the list while
 // the screen is on top (else the next fetch does); any other change refreshes counts and
-// thumbnails only. Once a list has been handed over, a rebuild or refresh is handed over only
-// when its counts and thumbnails are all read, so the screen keeps the list it shows while new
-// files are read and never shows a half-read one. Counts and thumbnails are written into the
-// entries, and lists replaced and the delegate told, together on the main thread.
+// thumbnails only; the screen keeps the list it shows meanwhile. Counts and thumbnails are
+// written into the entries, and lists replaced and the delegate told, together on the main
+// thread. A pass whose screen went (nobody else holds the controller) stops where it is.
 // Tests: tests/gallery/SPXGalleryAlbumsDataControllerTest.cpp
 #pragma once
 
@@ -74,7 +74,10 @@ private:
 
     void setupSPXAssetCollections();
     void countAndThumbnailPass();
-    static RecentAssets fetchRecentAssetsInAssetCollection(const std::shared_ptr<SPXAssetCollection>& collection);
+    static RecentAssets fetchRecentAssetsInAssetCollection(const std::shared_ptr<SPXAssetCollection>& collection,
+                                                          const platform::photos::LibrarySnapshot& state);
+    // True when the pass running on the queue holds the controller alone: its screen went.
+    bool abandoned() const { return weak_from_this().use_count() <= 1; }
     void noticeToDelegateWithAssetCollections(Collections collections, std::vector<RecentAssets> readings = {});
     void updateSPXAssetCollectionsWithChange(const platform::photos::PhotoLibraryChange& change);
 
@@ -85,7 +88,6 @@ private:
     // Queue only.
     std::vector<std::shared_ptr<CollectionResult>> fetchResults_;
     Collections queueList_;
-    bool handedOver_ = false;  // a list went to the screen
     // Main thread (read under the lock by other threads).
     mutable std::mutex visibleMutex_;
     Collections visible_;

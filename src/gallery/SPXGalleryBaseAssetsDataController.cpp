@@ -49,9 +49,26 @@ std::size_t SPXGalleryBaseAssetsDataController::numberOfAssetsInsection(std::siz
     return numberOfAssets();
 }
 
-std::size_t SPXGalleryBaseAssetsDataController::numberOfAssets() const {
-    auto assets = collection_->assets();
-    return assets ? assets->size() : 0;
+std::size_t SPXGalleryBaseAssetsDataController::numberOfAssets() const { return collection_->listedCount(); }
+
+std::optional<std::size_t> SPXGalleryBaseAssetsDataController::indexOfAsset(const SPXAsset& asset) const {
+    const auto& wanted = asset.originalAsset();
+    if (!wanted) return std::nullopt;
+    // Every list is the library's order, oldest first: creation date, then path (unique).
+    const auto before = [](const Asset& a, const Asset& b) {
+        if (a.creationDate() != b.creationDate()) return a.creationDate() < b.creationDate();
+        return a.record().relativePath < b.record().relativePath;
+    };
+    std::size_t low = 0, high = numberOfAssets();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        auto listed = assetAtIndex(middle);
+        if (!listed || !listed->originalAsset()) return std::nullopt;
+        if (before(*listed->originalAsset(), *wanted)) low = middle + 1; else high = middle;
+    }
+    auto found = low < numberOfAssets() ? assetAtIndex(low) : nullptr;
+    if (found && found->originalAsset() && found->originalAsset()->localIdentifier() == wanted->localIdentifier()) return low;
+    return std::nullopt;
 }
 
 std::optional<platform::foundation::Dictionary> SPXGalleryBaseAssetsDataController::infoOfSection(std::size_t section) const {

@@ -73,6 +73,10 @@ public:
     bool isMoments() const { return collection_->isMoments(); }
     // The viewer removes the photo it deleted; nobody is told.
     virtual void removeAssetAtIndex(std::size_t index);
+    // The flat index of the list's photo with the same identifier; nullopt when the list does
+    // not hold it. A binary search by the library's order (creation date, then path), in which
+    // every list is kept, so a lookup costs the logarithm of the list.
+    std::optional<std::size_t> indexOfAsset(const SPXAsset& asset) const;
 
     void photoLibraryDidChange(const platform::photos::PhotoLibraryChange& change) override { (void)change; }
 
@@ -93,6 +97,9 @@ public:
 
 protected:
     void markDirty() { dirty_ = true; }
+    // Asked by a pass on the fetch queue, which holds the controller while it runs: true when
+    // nobody else does any more (its screen went), so that the pass stops instead of running on.
+    bool abandoned() const { return weak_from_this().use_count() <= 1; }
     // Whether the delegate can take a change now (asked on the fetch queue).
     bool delegateTakesChanges() const;
     // Hands a full list over on the main queue (a full fetch: the record is only the viewer's).

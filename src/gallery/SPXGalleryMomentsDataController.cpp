@@ -6,6 +6,8 @@
 #include "gallery/SPXGalleryAssetsSelectionManager.h"
 #include "gallery/SPXGalleryDateUtil.h"
 #include "platform/photos/Asset.h"
+#include "platform/photos/LibrarySnapshot.h"
+#include "platform/photos/PhotoStore.h"
 
 using platform::photos::Asset;
 using platform::photos::AssetCollection;
@@ -93,29 +95,37 @@ void SPXGalleryMomentsDataController::fetchAssets() {
 
 void SPXGalleryMomentsDataController::setupSPXMomentList(const std::set<std::string>& changed, bool fullFetch) {
     const auto options = SPXAsset::defaultFetchOptions();
-    momentsFetchResult_ = AssetCollection::fetchMomentsWithOptions(nullptr);
+    // One pass over one state of the library: the moments and every still photo, both oldest
+    // first, so that each moment's photos are the next run of the photo list (a moment's
+    // identifiers name its videos too, which the photo list leaves out).
+    const auto state = platform::photos::PhotoLibrary::sharedPhotoLibrary()->store()->snapshot();
+    momentsFetchResult_ = AssetCollection::fetchAssetCollectionsWithType_subtype_options(
+        platform::photos::AssetCollectionType::Moment, platform::photos::kAssetCollectionSubtypeAny, nullptr, *state);
+    const auto photos = Asset::fetchFromSnapshot(
+        *state, [](const platform::photos::LibrarySnapshot& s) { return s.assets; }, &options);
     // Photos that stayed keep their objects (and marks), unless their content changed.
     std::unordered_map<std::string, std::shared_ptr<SPXAsset>> kept;
     if (!fullFetch)
         for (const auto& moment : lastHandedOver_)
             for (const auto& asset : moment->assets().value_or(Assets{})) kept.emplace(photoId(asset), asset);
     Moments moments;
+    moments.reserve(momentsFetchResult_->count());
     std::shared_ptr<SPXAssetsChange> viewerChange;
-    std::size_t offset = 0;
+    const auto& all = photos->objects();
+    std::size_t next = 0;
     for (const auto& platformMoment : *momentsFetchResult_) {
-        auto photos = Asset::fetchAssetsInAssetCollection_options(*platformMoment, &options);
+        // Its screen went: the pass stops here, nothing handed over.
+        if (abandoned()) return;
         Assets assets;
-        for (const auto& photo : *photos) {
+        for (const auto& id : platformMoment->assetIdentifiers()) {
+            if (next >= all.size() || all[next]->localIdentifier() != id) continue;
+            const auto& photo = all[next++];
             auto it = kept.find(photo->localIdentifier());
             assets.push_back(it != kept.end() && !changed.count(photo->localIdentifier())
                                  ? it->second
                                  : std::make_shared<SPXAsset>(photo, std::nullopt));
-            if (fullFetch && !viewerChange) {
-                viewerChange = createChangeIfMatchesAssetOnPhotoVC_inFetchResult(*photo, *photos);
-                if (viewerChange) viewerChange->newIndexOfCurrentAsset += offset;
-            }
+            if (fullFetch && !viewerChange) viewerChange = createChangeIfMatchesAssetOnPhotoVC_inFetchResult(*photo, *photos);
         }
-        offset += assets.size();
         auto moment = std::make_shared<SPXAssetCollection>(platformMoment);
         moment->setAssets(std::move(assets));
         moments.push_back(moment);

@@ -1,9 +1,12 @@
 // SPXGalleryMomentsDataController: the camera roll by moments, one section per moment (empty
 // moments stay as empty sections), each headed by its date and count. Fetches on the base's
-// queue and follows library changes: a change that touches the moments refetches them on the
-// queue and the hand-over, on the main thread, diffs the sections and the photos of the sections
-// that stayed against the list on screen, so the record names exactly what moved (nil when kept
-// sections or photos changed order). Photos are wrapped without an album identifier.
+// queue, in one pass over one state of the library (the moments and every still photo, each
+// moment's photos the next run of the photo list, so the pass costs the library once whatever
+// the number of moments), and follows library changes: a change that touches the moments
+// refetches them on the queue and the hand-over, on the main thread, diffs the sections and the
+// photos of the sections that stayed against the list on screen, so the record names exactly
+// what moved (nil when kept sections or photos changed order). A pass whose screen went (nobody
+// else holds the controller) stops. Photos are wrapped without an album identifier.
 // Tests: tests/gallery/SPXGalleryMomentsDataControllerTest.cpp
 #pragma once
 

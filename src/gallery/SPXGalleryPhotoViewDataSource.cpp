@@ -17,16 +17,11 @@ void SPXGalleryPhotoViewAssetsDataSource::removeAssetAtIndex(std::size_t index) 
 }
 
 bool SPXGalleryPhotoViewAssetsDataSource::removeAsset(const std::shared_ptr<SPXAsset>& asset) {
-    if (!asset || !asset->originalAsset()) return false;
-    const auto& identifier = asset->originalAsset()->localIdentifier();
-    for (std::size_t i = 0; i < dataController_->numberOfAssets(); ++i) {
-        auto listed = dataController_->assetAtIndex(i);
-        if (listed && listed->originalAsset() && listed->originalAsset()->localIdentifier() == identifier) {
-            removeAssetAtIndex(i);
-            return true;
-        }
-    }
-    return false;
+    if (!asset) return false;
+    const auto index = dataController_->indexOfAsset(*asset);
+    if (!index) return false;
+    removeAssetAtIndex(*index);
+    return true;
 }
 
 SPXGalleryPhotoViewSelectedAssetsDataSource::SPXGalleryPhotoViewSelectedAssetsDataSource() {

@@ -81,12 +81,19 @@ TEST_F(SPXGalleryAlbumsDataControllerTest, AlbumsWithStillPhotosAreListedByCount
     addPhotos("Walks", 1);
     fs::create_directories(root / "Empty");
     writeBytes(root / "Clips" / "clip.mov", {1, 2, 3, 4});
+    // Every list handed over is whole: sorted, counted and covered from the first.
+    std::vector<std::vector<std::string>> handedOver;
+    bool everyCovered = true;
+    delegate->onDidChange = [&] {
+        handedOver.push_back(rows());
+        for (const auto& entry : controller->visibleAssetCollections()) everyCovered = everyCovered && entry->thumbnail();
+    };
     open();
-    // The plain list, then counts, thumbnails and order (the library may add a refresh of its
-    // first scan).
-    EXPECT_GE(delegate->didChange, 2);
-    EXPECT_EQ(rows(), (std::vector<std::string>{"moments", "Camera Roll 7", "Recently Added 7", "Trips 4", "Pets 2",
-                                                "Walks 1"}));
+    const std::vector<std::string> expected{"moments", "Camera Roll 7", "Recently Added 7", "Trips 4", "Pets 2", "Walks 1"};
+    ASSERT_FALSE(handedOver.empty());
+    for (const auto& list : handedOver) EXPECT_EQ(list, expected);
+    EXPECT_TRUE(everyCovered);
+    EXPECT_EQ(rows(), expected);
     for (const auto& entry : controller->visibleAssetCollections()) {
         ASSERT_NE(entry->thumbnail(), nullptr) << entry->title();
         // Aspect fill of the 69-point square: the shorter side fills it.

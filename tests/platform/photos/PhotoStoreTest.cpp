@@ -137,6 +137,34 @@ TEST_F(PhotoStoreTest, FilesNamedAsPhotosThatAreNoPicturesAreNotListed) {
     EXPECT_EQ(listed(), (std::vector<std::string>{"Album/cut.jpg", "good.jpg"}));
 }
 
+// A file named as a photo that is no picture is read once per change of that file, not at every
+// walk of a folder of many: ten walks read neither of the two again (nor log about them again);
+// rewritten, each is read once more, and one rewritten into a photo is listed.
+TEST_F(PhotoStoreTest, AnUnreadableFileIsReadOncePerChangeOfThatFile) {
+    constexpr int kPhotos = 60;
+    for (int i = 0; i < kPhotos; ++i) writeBytes(root / "Album" / ("p" + std::to_string(i) + ".jpg"), makeJpeg(8, 8));
+    writeBytes(root / "Album" / "text.jpg", Data{'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'});
+    writeBytes(root / "signature-only.jpg", Data{0xFF, 0xD8, 0xFF, 0x00, 0x01});
+    LogCapture log;
+    ASSERT_EQ(store->assets().size(), static_cast<std::size_t>(kPhotos));
+    const auto readAtFirst = store->filesReadForTesting();
+    EXPECT_EQ(readAtFirst, kPhotos + 2);
+    const auto logged = [&] {
+        const auto lines = log.lines();
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("not a readable") != std::string::npos; });
+    };
+    const auto loggedAtFirst = logged();
+    for (int pass = 0; pass < 10; ++pass) store->refresh();
+    EXPECT_EQ(store->filesReadForTesting(), readAtFirst);
+    EXPECT_EQ(logged(), loggedAtFirst);
+
+    writeBytes(root / "Album" / "text.jpg", Data{'s', 't', 'i', 'l', 'l', ' ', 'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'});
+    writeBytes(root / "signature-only.jpg", makeJpeg(8, 8));
+    for (int pass = 0; pass < 10; ++pass) store->refresh();
+    EXPECT_EQ(store->filesReadForTesting(), readAtFirst + 2);
+    EXPECT_EQ(store->assets().size(), static_cast<std::size_t>(kPhotos + 1));
+}
+
 TEST_F(PhotoStoreTest, ImportsNeverReplaceAFileOfTheSameName) {
     Data existing = makeJpeg(10, 10);
     writeBytes(root / "a.JPG", existing);
