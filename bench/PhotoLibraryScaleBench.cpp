@@ -95,7 +95,7 @@ void makeLibrary(const fs::path& root, int n, const Template& shape) {
         when += rng() % 6 == 0 ? span / n * 5 : 1800 + static_cast<std::time_t>(rng() % 3000);
         std::tm parts{};
         gmtime_r(&when, &parts);
-        char date[32];
+        char date[96];  // room for any int the fields could hold; the dates are 19 characters
         std::snprintf(date, sizeof date, "%04d:%02d:%02d %02d:%02d:%02d", parts.tm_year + 1900, parts.tm_mon + 1,
                       parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
         for (std::size_t at : shape.dateAt) std::memcpy(bytes.data() + at, date, 19);
