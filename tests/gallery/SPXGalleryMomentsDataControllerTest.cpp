@@ -103,6 +103,22 @@ TEST_F(SPXGalleryMomentsDataControllerTest, TheViewersPhotoIsFoundAsAFlatIndex) 
     EXPECT_EQ(delegate->changes[0]->newIndexOfCurrentAsset, 4u);
 }
 
+// The viewer's delete finds its photo by a search in the library's order (date, then path):
+// every photo of every section, two taken at the same second and the empty section of videos
+// among them, is found at its flat index; one the list does not hold is not.
+TEST_F(SPXGalleryMomentsDataControllerTest, EveryPhotoIsFoundAtItsFlatIndex) {
+    shoot("same-b", "2014:06:03 10:05:00");
+    shoot("same-a", "2014:06:03 10:05:00");
+    open();
+    ASSERT_EQ(counts(), (std::vector<std::size_t>{5, 0, 2}));
+    for (std::size_t i = 0; i < controller->numberOfAssets(); ++i) {
+        auto listed = controller->assetAtIndex(i);
+        ASSERT_TRUE(listed);
+        EXPECT_EQ(controller->indexOfAsset(*listed), std::optional<std::size_t>(i)) << listed->originalAsset()->record().relativePath;
+    }
+    EXPECT_EQ(controller->indexOfAsset(*gallerytest::wrap("not-listed")), std::nullopt);
+}
+
 TEST_F(SPXGalleryMomentsDataControllerTest, ChangesNameSectionsAndPhotosThatMoved) {
     open();
     const auto base = delegate->changes.size();

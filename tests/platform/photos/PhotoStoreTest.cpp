@@ -165,6 +165,29 @@ TEST_F(PhotoStoreTest, AnUnreadableFileIsReadOncePerChangeOfThatFile) {
     EXPECT_EQ(store->assets().size(), static_cast<std::size_t>(kPhotos + 1));
 }
 
+// Reads are spared the walk of the folder only while its watch has seen everything since the
+// last walk: a library folder made after a read, or removed and made again, is walked at the
+// next read, and files added by hand show up at once, unannounced.
+TEST_F(PhotoStoreTest, FilesAddedByHandShowUpAtTheNextRead) {
+    fs::remove_all(root);
+    EXPECT_TRUE(store->assets().empty());
+    writeBytes(root / "made-later.jpg", makeJpeg(8, 8));
+    EXPECT_EQ(store->assets().size(), 1u);
+    ASSERT_TRUE(store->isWatchingFolder());
+    writeBytes(root / "Album" / "added.jpg", makeJpeg(8, 8));
+    EXPECT_EQ(store->assets().size(), 2u);
+    fs::remove(root / "made-later.jpg");
+    EXPECT_EQ(store->assets().size(), 1u);
+
+    fs::remove_all(root);
+    writeBytes(root / "after-the-folder-was-made-again.jpg", makeJpeg(8, 8));
+    const auto assets = store->assets();
+    ASSERT_EQ(assets.size(), 1u);
+    EXPECT_EQ(assets[0].relativePath, "after-the-folder-was-made-again.jpg");
+    writeBytes(root / "into-the-new-folder.jpg", makeJpeg(8, 8));
+    EXPECT_EQ(store->assets().size(), 2u);
+}
+
 TEST_F(PhotoStoreTest, ImportsNeverReplaceAFileOfTheSameName) {
     Data existing = makeJpeg(10, 10);
     writeBytes(root / "a.JPG", existing);
