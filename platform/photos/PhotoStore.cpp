@@ -1636,20 +1636,21 @@ void PhotoStore::startWatchingLocked() {
         if (!watchFailureLogged_) foundation::log("Photo library: cannot watch " + root_.string() + ": " + reason);
         watchFailureLogged_ = true;
         watch_.reset();
+        return;
     }
+    // The new watch has seen nothing of what came before it (files added while nothing watched,
+    // by whoever started it: a read, an observer, a change told): the next read walks.
+    walked_ = false;
 }
 
 StoreChange PhotoStore::scanIfChangedLocked() {
     // A library folder removed or moved away and made again is watched afresh; the old watch is
     // stopped outside the lock (its thread may be waiting for it).
     if (watch_ && watch_->rootGone()) retiredWatches_.push_back(std::move(watch_));
-    // The watch is started before the walk it may spare, so nothing done meanwhile is missed; a
-    // watch started just now (the folder made or replaced since the last walk) has seen nothing
-    // of what came before it, so this read walks.
-    const bool wasWatching = watch_ && watch_->running();
+    // The watch is started before the walk it may spare, so nothing done meanwhile is missed.
     startWatchingLocked();
     const bool watched = watch_ && watch_->running();
-    if (walked_ && wasWatching && watched && !watch_->takeChange()) return {};
+    if (walked_ && watched && !watch_->takeChange()) return {};
     return scanLocked();
 }
 

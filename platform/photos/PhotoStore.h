@@ -303,7 +303,7 @@ private:
     std::vector<std::unique_ptr<FolderWatch>> retiredWatches_;  // stopped once the lock is let go
     bool watchFailureLogged_ = false;
     bool closing_ = false;
-    bool walked_ = false;  // the folder was walked at least once
+    bool walked_ = false;  // the folder was walked since the watch began
     std::int64_t folderWalks_ = 0;
     std::int64_t filesRead_ = 0;
 };

@@ -133,46 +133,52 @@ void SPXGalleryMomentsDataController::setupSPXMomentList(const std::set<std::str
     if (fullFetch) {
         std::lock_guard lock(listMutex_);
         momentList_ = std::make_shared<SPXMomentList>();
+        lastHandedOver_.clear();  // what the screen holds now
     }
     if (!delegateTakesChanges()) {
         markDirty();
         return;
     }
-    lastHandedOver_ = moments;
     handOverMoments(std::move(moments), std::move(viewerChange), changed, fullFetch);
 }
 
 void SPXGalleryMomentsDataController::handOverMoments(Moments moments, std::shared_ptr<SPXAssetsChange> change,
                                                       std::set<std::string> changed, bool fullFetch) {
+    // Everything that grows with the library is done here, on the fetch queue: the list the
+    // screen holds when this hand-over reaches it is the one handed over before (hand-overs
+    // reach it in order, and the viewer's deletion leaves this list to the library's report),
+    // so the record is made against that one, and the main thread only swaps the lists.
+    Assets removed;
+    if (!fullFetch) {
+        change = diffMoments(lastHandedOver_, moments, changed);
+        // Photos that left the library leave the selection.
+        std::unordered_set<std::string> now;
+        for (const auto& moment : moments)
+            for (const auto& asset : moment->assets().value_or(Assets{})) now.insert(photoId(asset));
+        for (const auto& moment : lastHandedOver_)
+            for (const auto& asset : moment->assets().value_or(Assets{}))
+                if (!now.count(photoId(asset))) removed.push_back(asset);
+    }
+    std::uint32_t total = 0;
+    for (const auto& moment : moments) total += moment->assetsCount();
+    lastHandedOver_ = moments;
+    auto fresh = std::make_shared<SPXMomentList>(std::move(moments));
+    fresh->setTotalAssetsCount(total);
+
     std::weak_ptr<SPXGalleryMomentsDataController> weakSelf =
         std::static_pointer_cast<SPXGalleryMomentsDataController>(shared_from_this());
     ++pendingHandOvers_;
-    platform::dispatch::DispatchQueue::main()->async([weakSelf, moments = std::move(moments), change, changed,
-                                                      fullFetch]() mutable {
+    platform::dispatch::DispatchQueue::main()->async([weakSelf, fresh = std::move(fresh), change,
+                                                      removed = std::move(removed)]() mutable {
         auto self = weakSelf.lock();
         if (!self) return;
-        auto list = self->momentList();
-        if (!fullFetch) {
-            const Moments before = list->moments();
-            change = diffMoments(before, moments, changed);
-            // Photos that left the library leave the selection.
-            std::unordered_set<std::string> now;
-            for (const auto& moment : moments)
-                for (const auto& asset : moment->assets().value_or(Assets{})) now.insert(photoId(asset));
-            auto selection = SPXGalleryAssetsSelectionManager::sharedInstance();
-            for (const auto& moment : before)
-                for (const auto& asset : moment->assets().value_or(Assets{}))
-                    if (!now.count(photoId(asset))) selection->deselectAsset_inAssetCollection(asset, *self->collection_);
-        }
-        std::uint32_t total = 0;
-        for (const auto& moment : moments) total += moment->assetsCount();
+        auto selection = SPXGalleryAssetsSelectionManager::sharedInstance();
+        for (const auto& asset : removed) selection->deselectAsset_inAssetCollection(asset, *self->collection_);
         auto delegate = self->shouldNotice() ? self->delegate() : nullptr;
         if (delegate) delegate->assetsDataControllerWillChangeAssets();
-        auto fresh = std::make_shared<SPXMomentList>(std::move(moments));
-        fresh->setTotalAssetsCount(total);
         {
             std::lock_guard lock(self->listMutex_);
-            self->momentList_ = fresh;
+            self->momentList_ = std::move(fresh);
         }
         if (delegate) delegate->assetsDataControllerDidChangeAssetsWithInfo(change);
         --self->pendingHandOvers_;

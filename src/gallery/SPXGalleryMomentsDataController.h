@@ -3,10 +3,12 @@
 // queue, in one pass over one state of the library (the moments and every still photo, each
 // moment's photos the next run of the photo list, so the pass costs the library once whatever
 // the number of moments), and follows library changes: a change that touches the moments
-// refetches them on the queue and the hand-over, on the main thread, diffs the sections and the
-// photos of the sections that stayed against the list on screen, so the record names exactly
-// what moved (nil when kept sections or photos changed order). A pass whose screen went (nobody
-// else holds the controller) stops. Photos are wrapped without an album identifier.
+// refetches them on the queue, which diffs the sections and the photos of the sections that
+// stayed against the list handed over before (the one the screen holds when the new one reaches
+// it: hand-overs arrive in order and the viewer's deletion leaves the list to the library's
+// report), so the record names exactly what moved (nil when kept sections or photos changed
+// order) and the main thread only swaps the lists. A pass whose screen went (nobody else holds
+// the controller) stops. Photos are wrapped without an album identifier.
 // Tests: tests/gallery/SPXGalleryMomentsDataControllerTest.cpp
 #pragma once
 

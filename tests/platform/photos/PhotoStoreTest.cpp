@@ -166,8 +166,9 @@ TEST_F(PhotoStoreTest, AnUnreadableFileIsReadOncePerChangeOfThatFile) {
 }
 
 // Reads are spared the walk of the folder only while its watch has seen everything since the
-// last walk: a library folder made after a read, or removed and made again, is walked at the
-// next read, and files added by hand show up at once, unannounced.
+// last walk: a library folder made after a read, or removed and made again, or first watched for
+// an observer after files came, is walked at the next read, and files added by hand show up at
+// once, unannounced.
 TEST_F(PhotoStoreTest, FilesAddedByHandShowUpAtTheNextRead) {
     fs::remove_all(root);
     EXPECT_TRUE(store->assets().empty());
@@ -178,6 +179,20 @@ TEST_F(PhotoStoreTest, FilesAddedByHandShowUpAtTheNextRead) {
     EXPECT_EQ(store->assets().size(), 2u);
     fs::remove(root / "made-later.jpg");
     EXPECT_EQ(store->assets().size(), 1u);
+
+    // A watch started by an observer, after files came and before the next read.
+    fs::remove_all(root);
+    auto observed = std::make_shared<PhotoStore>(root);
+    EXPECT_TRUE(observed->assets().empty());
+    writeBytes(root / "before-the-observer.jpg", makeJpeg(8, 8));
+    struct Quiet : StoreObserver {
+        void photoStoreDidChange(const StoreChange&) override {}
+    };
+    auto observer = std::make_shared<Quiet>();
+    observed->addObserver(observer);
+    ASSERT_TRUE(observed->isWatchingFolder());
+    EXPECT_EQ(observed->assets().size(), 1u);
+    observed->removeObserver(observer.get());
 
     fs::remove_all(root);
     writeBytes(root / "after-the-folder-was-made-again.jpg", makeJpeg(8, 8));
