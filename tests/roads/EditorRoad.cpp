@@ -5,18 +5,10 @@
 // PixelYDimension equal to its pixels; back in the gallery it is the newest photo, upright.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <fstream>
-#include <random>
-#include <set>
 #include <sstream>
-#include <thread>
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/PngCodec.h"
@@ -436,63 +428,18 @@ TEST(EditorRoads, TheCheckMarkJustBeforeTheWindowClosesKeepsEveryDecoratedPhotoO
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
     ASSERT_TRUE(steps::launchToHome(road));
-    // The load: two spinning threads at the lowest priority, for as long as the tries run.
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> load;
-    for (int n = 0; n < 2; ++n) {
-        load.emplace_back([&stop] {
-            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19);
-            volatile std::uint64_t spin = 0;
-            while (!stop) spin = spin + 1;
-        });
-    }
-    struct StopLoad {
-        std::atomic<bool>& stop;
-        std::vector<std::thread>& threads;
-        ~StopLoad() {
-            stop = true;
-            for (auto& t : threads) t.join();
-        }
-    } stopLoad{stop, load};
-
-    std::mt19937 random(20261219);
-    std::uniform_int_distribution<int> closeAfterMs(50, 500);
+    const steps::SpinningLoad load;
     constexpr int kTries = 10;
-    for (int tries = 1; tries <= kTries; ++tries) {
-        SCOPED_TRACE("try " + std::to_string(tries));
-        // Later launches come back to home, where the app was left.
-        if (tries > 1) {
-            ASSERT_TRUE(road.launch()) << road.error();
-            ASSERT_TRUE(steps::homeShows(road));
-        }
+    steps::checkMarkThenClose(road, kTries, [&] {
         openFirstLibraryPhotoInEditor(road);
         steps::tap(road, steps::kEditorLooksSegment);
         road.waitForIdle();
         const Picture plain = road.picture(steps::kEditorLandscapePhoto);
         steps::tap(road, steps::kEditorSecondLook);
-        ASSERT_TRUE(road.waitForChange(steps::kEditorLandscapePhoto, plain, 0.5)) << "the look changed nothing";
+        const bool changed = road.waitForChange(steps::kEditorLandscapePhoto, plain, 0.5);
         road.waitForIdle();
-        steps::tap(road, steps::kEditorNextButton);
-        // The close comes at a moment of the save's way, whichever: that moment is the case, not
-        // a wait for anything.
-        std::this_thread::sleep_for(std::chrono::milliseconds(closeAfterMs(random)));
-        ASSERT_TRUE(road.quit()) << "the app did not end with status 0";
-    }
-    // The next start: the camera, opened from home, takes in what was kept.
-    ASSERT_TRUE(road.launch()) << road.error();
-    ASSERT_TRUE(steps::homeShows(road));
-    steps::tap(road, steps::kHomeCameraButton);
-    ASSERT_TRUE(steps::cameraShows(road));
-    const auto keepingFolder = road.home() / "Library/Caches/velmo";
-    ASSERT_TRUE(road.waitUntil([&] {
-        std::error_code ec;
-        return !fs::exists(keepingFolder, ec) || fs::is_empty(keepingFolder, ec);
-    })) << "kept photos were not taken into the library";
-    road.waitForIdle();
-    const auto photos = road.libraryPhotos();
-    EXPECT_EQ(photos.size(), 1u + kTries) << "a decorated photo was lost or is in the library twice";
-    std::set<std::string> contents;
-    for (const auto& file : photos) contents.insert(snapora::testing::readFile(file));
-    EXPECT_EQ(contents.size(), photos.size()) << "one photo is in the library twice";
-    road.expectNoLogLine("ending without them");
+        return changed;
+    });
+    if (HasFatalFailure()) return;
+    steps::expectEveryPhotoOnceAfterTheNextStart(road, 1 + kTries);
 }
