@@ -16,6 +16,16 @@ void setCurrentPendingChanges(PendingChanges* changes) { tCurrentChanges = chang
 
 std::shared_ptr<AssetChangeRequest> AssetChangeRequest::creationRequestForAssetFromImageAtFileURL(
     const foundation::URL& fileURL) {
+    return makeCreation(fileURL, std::nullopt);
+}
+
+std::shared_ptr<AssetChangeRequest> AssetChangeRequest::creationRequestForAssetFromKeptFile(const foundation::URL& fileURL,
+                                                                                           CheckedFile checked) {
+    return makeCreation(fileURL, checked);
+}
+
+std::shared_ptr<AssetChangeRequest> AssetChangeRequest::makeCreation(const foundation::URL& fileURL,
+                                                                     std::optional<CheckedFile> checked) {
     PendingChanges* changes = currentPendingChanges();
     if (!changes) {
         foundation::log("Photo library: an asset creation request was made outside a change block");
@@ -23,6 +33,7 @@ std::shared_ptr<AssetChangeRequest> AssetChangeRequest::creationRequestForAssetF
     }
     auto placeholder = std::make_shared<ObjectPlaceholder>(PhotoStore::newLocalIdentifier());
     auto request = std::make_shared<AssetChangeRequest>(fileURL, std::move(placeholder));
+    request->checked_ = checked;
     changes->creations.push_back(request);
     return request;
 }

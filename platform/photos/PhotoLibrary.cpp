@@ -1,6 +1,11 @@
 #include "platform/photos/PhotoLibrary.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/dispatch/DispatchQueue.h"
@@ -53,12 +58,49 @@ public:
     PendingChangesScope& operator=(const PendingChangesScope&) = delete;
 };
 
+// A kept file's bytes, read through the descriptor of its name opened without following a link
+// or blocking, and only when that descriptor is the file the caller checked (its device and
+// inode, a regular file with one name): a name swapped since the check (for a link to a person's
+// photo, or a folder on the way swapped for a link) is never read.
+std::optional<foundation::Data> readCheckedFile(const std::string& path, const AssetChangeRequest::CheckedFile& checked) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<foundation::Data> data;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_dev == checked.device &&
+        st.st_ino == checked.inode) {
+        foundation::Data bytes(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        for (;;) {
+            if (got == bytes.size()) bytes.resize(bytes.size() + 65536);
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n == 0) {
+                    bytes.resize(got);
+                    data = std::move(bytes);
+                }
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+    } else {
+        foundation::log("Photo library: " + path + " is no longer the file that was checked; it is not read");
+    }
+    ::close(fd);
+    return data;
+}
+
 // The files the creation requests name, read now that the change is being committed.
 std::optional<Error> collectImports(const PendingChanges& changes, std::vector<ImportItem>& items) {
     for (const auto& request : changes.creations) {
         const foundation::URL& url = request->fileURL();
         std::string path = url.path();
-        auto data = url.isFileURL() ? foundation::FileManager::defaultManager().contentsAtPath(path) : std::nullopt;
+        const auto& checked = request->checkedFile();
+        std::optional<foundation::Data> data;
+        if (url.isFileURL()) {
+            data = checked ? readCheckedFile(path, *checked) : foundation::FileManager::defaultManager().contentsAtPath(path);
+        }
         if (!data) {
             Error error(foundation::kCocoaErrorDomain, foundation::kFileReadNoSuchFileError,
                         Dictionary{{foundation::kFilePathErrorKey, path},
@@ -67,7 +109,7 @@ std::optional<Error> collectImports(const PendingChanges& changes, std::vector<I
             return error;
         }
         items.push_back(ImportItem{request->placeholderForCreatedAsset()->localIdentifier(), std::move(*data),
-                                   url.lastPathComponent()});
+                                   url.lastPathComponent(), checked.has_value()});
     }
     return std::nullopt;
 }

@@ -245,6 +245,36 @@ int placeWithoutReplacing(const fs::path& staged, const fs::path& target) {
     return ::rename(staged.c_str(), target.c_str()) == 0 ? 0 : errno;
 }
 
+// Whether the file at the path (never followed through a link, never waited on) holds exactly
+// these bytes.
+bool holdsSameBytes(const fs::path& file, const Data& data) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st{};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == data.size();
+    std::vector<std::uint8_t> chunk(65536);
+    for (std::size_t offset = 0; same && offset < data.size();) {
+        const ssize_t n = ::read(fd, chunk.data(), std::min(chunk.size(), data.size() - offset));
+        if (n < 0 && errno == EINTR) continue;
+        same = n > 0 && std::memcmp(chunk.data(), data.data() + offset, static_cast<std::size_t>(n)) == 0;
+        offset += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    ::close(fd);
+    return same;
+}
+
+std::mutex gImportStepHookMutex;
+std::function<void(PhotoStore::ImportStep)> gImportStepHook;
+
+void runImportStepHook(PhotoStore::ImportStep step) {
+    std::function<void(PhotoStore::ImportStep)> hook;
+    {
+        std::lock_guard lock(gImportStepHookMutex);
+        hook = gImportStepHook;
+    }
+    if (hook) hook(step);
+}
+
 std::string kindOfName(mode_t mode) {
     if (S_ISLNK(mode)) return "a symbolic link";
     if (S_ISFIFO(mode)) return "a FIFO";
@@ -1240,6 +1270,7 @@ std::optional<Error> PhotoStore::importItems(const std::vector<ImportItem>& item
     // 3. Place the files and enter them in the index under the lock, so a concurrent read never
     //    sees a placed file without its identifier.
     std::vector<AssetRecord> records;
+    std::vector<bool> fresh;  // per record: new to the index (else a row already stood for it)
     std::vector<fs::path> placed;
     {
         std::lock_guard lock(mutex_);
@@ -1249,11 +1280,15 @@ std::optional<Error> PhotoStore::importItems(const std::vector<ImportItem>& item
         const std::int64_t numberBefore = index_->nextNumber;
         auto undo = [&] {
             for (const auto& f : placed) ::unlink(f.c_str());
-            for (const auto& r : records) index_->files.erase(r.relativePath);
+            for (std::size_t r = 0; r < records.size(); ++r) {
+                if (fresh[r]) index_->files.erase(records[r].relativePath);
+            }
         };
         for (std::size_t i = 0; i < items.size(); ++i) {
             std::string base = baseFileName(items[i], utis[i]);
+            const bool once = items[i].once && !base.empty();
             fs::path target;
+            bool found = false;  // the photo is in the library already, at target
             int result = EEXIST;
             for (int attempt = 0; result == EEXIST && attempt < 10000; ++attempt) {
                 std::string name;
@@ -1266,6 +1301,11 @@ std::optional<Error> PhotoStore::importItems(const std::vector<ImportItem>& item
                     name = numberedName(base, attempt);
                 }
                 target = root_ / name;
+                if (once && holdsSameBytes(target, items[i].data)) {
+                    found = true;
+                    result = 0;
+                    break;
+                }
                 if (index_->files.count(name)) continue;
                 result = placeWithoutReplacing(staged[i], target);
             }
@@ -1273,10 +1313,21 @@ std::optional<Error> PhotoStore::importItems(const std::vector<ImportItem>& item
                 undo();
                 return fail(FileManager::errorForErrno(result, target.string(), FileManager::Access::Write));
             }
-            placed.push_back(target);
+            const std::string relativePath = target.filename().string();
+            if (found) {
+                foundation::log("Photo library: " + relativePath + " is in the library already (an earlier import of it "
+                                "was interrupted); it is not added again");
+                if (auto indexed = index_->files.find(relativePath); indexed != index_->files.end()) {
+                    records.push_back(indexed->second.record);
+                    fresh.push_back(false);
+                    continue;
+                }
+            } else {
+                placed.push_back(target);
+            }
 
             AssetRecord record;
-            record.relativePath = target.filename().string();
+            record.relativePath = relativePath;
             record.localIdentifier = items[i].localIdentifier.empty() ? newLocalIdentifier() : items[i].localIdentifier;
             record.mediaType = MediaType::Image;
             record.uti = utis[i];
@@ -1287,10 +1338,14 @@ std::optional<Error> PhotoStore::importItems(const std::vector<ImportItem>& item
             std::error_code stampError;
             index_->files[record.relativePath] = Index::Entry{record, modificationStamp(fs::directory_entry(target, stampError))};
             records.push_back(std::move(record));
+            fresh.push_back(true);
         }
         flushFolder(root_);
+        runImportStepHook(ImportStep::Placed);
         IndexWrites writes;
-        for (const auto& r : records) writes.filesPut.push_back(r.relativePath);
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            if (fresh[r]) writes.filesPut.push_back(records[r].relativePath);
+        }
         writes.nextNumber = index_->nextNumber != numberBefore;
         if (!commitLocked(writes)) {
             // Without the index the new files would lose their identifiers: take them back.
@@ -1304,10 +1359,15 @@ std::optional<Error> PhotoStore::importItems(const std::vector<ImportItem>& item
             return fail(Error(foundation::kCocoaErrorDomain, foundation::kFileWriteUnknownError,
                               Dictionary{{foundation::kLocalizedDescriptionKey, description}}));
         }
-        ++version_;
+        runImportStepHook(ImportStep::Committed);
         StoreChange change;
-        for (const auto& r : records) change.inserted.push_back(r.localIdentifier);
-        notifyLocked(std::move(change));
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            if (fresh[r]) change.inserted.push_back(records[r].localIdentifier);
+        }
+        if (!change.inserted.empty()) {
+            ++version_;
+            notifyLocked(std::move(change));
+        }
     }
 
     if (added) *added = std::move(records);
@@ -1319,6 +1379,11 @@ std::atomic<int> gFailDeletionMoveAt{-1};
 }
 
 void PhotoStore::failDeletionMoveForTesting(int n) { gFailDeletionMoveAt = n; }
+
+void PhotoStore::setImportStepHookForTesting(std::function<void(ImportStep)> hook) {
+    std::lock_guard lock(gImportStepHookMutex);
+    gImportStepHook = std::move(hook);
+}
 
 std::optional<Error> PhotoStore::deleteAssets(const std::vector<std::string>& localIdentifiers) {
     std::lock_guard lock(mutex_);

@@ -59,7 +59,9 @@
 // (undecodable data, a folder that cannot be written, a full disk) removes everything staged,
 // leaves the library as it was, logs one line and answers the error. Observers hear of each
 // committed change on a background queue. An import does not rescan the folder; the next read
-// does.
+// does. An item marked `once` whose name (or a numbered form of it) already holds a file of its
+// very bytes is not added again: a row of the index stands for it, or one is written for a file
+// a killed import placed before its row was committed.
 //
 // Deleting assets (deleteAssets) is all or nothing too: the files are moved into the staging
 // folder first, put back when one cannot be moved, and removed once all are out. What a killed
@@ -87,6 +89,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -160,6 +163,10 @@ struct ImportItem {
     std::string localIdentifier;  // chosen ahead (a placeholder's); empty for a new one
     foundation::Data data;        // the whole file
     std::string fileName;         // the name wished for; empty gives "IMG_nnnn.<type>"
+    // Added once: a photo the library holds under the name wished for (or one of its numbered
+    // forms) with exactly these bytes stands for the item, which adds nothing then (an earlier
+    // import of the same file whose caller was ended before it could remove its file).
+    bool once = false;
 };
 
 // Identifiers of the assets a committed change touched, and the library after it.
@@ -245,6 +252,13 @@ public:
     // folder would, until reset with -1 (tests: the put-back path cannot be reached by
     // permissions where the tests run with every right).
     static void failDeletionMoveForTesting(int n);
+
+    // The steps of an import a test may stop the process at: its files placed in the folder but
+    // not yet in the index, and the index committed before the caller has heard of it.
+    enum class ImportStep { Placed, Committed };
+    // Runs the function at each such step of every import (tests: kills at the very step); nullptr
+    // removes it.
+    static void setImportStepHookForTesting(std::function<void(ImportStep)> hook);
 
     // Rows of the index written (inserted, replaced or deleted) since the store opened it.
     std::int64_t indexRowsWrittenForTesting();

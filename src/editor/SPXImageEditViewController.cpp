@@ -55,6 +55,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/DispatchSemaphore.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/dispatch/WorkMeter.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
@@ -1420,9 +1421,13 @@ void SPXImageEditViewController::handleNext() {
     };
 
     isComposing_ = true;
+    // From the ✓ on, a quit waits for this photo (as long as its compose moves) until the writer
+    // holds it: the hold goes with the compose to the main thread and into the save.
+    SPXAssetWriter::PendingHold hold = SPXAssetWriter::holdPendingPhoto();
     std::weak_ptr<SPXImageEditViewController> weak = selfPtr();
     DispatchQueue::global()->async([weak, input, unchanged, waitForSource, path, signal, editing, turn,
-                                    transparentSource]() mutable {
+                                    transparentSource, hold]() mutable {
+        platform::dispatch::WorkMeter::Scope working;
         auto& files = platform::foundation::FileManager::defaultManager();
         if (waitForSource && (path.empty() || !files.fileExistsAtPath(path)) && signal) {
             (void)signal->wait(kSourceFileWait);
@@ -1455,7 +1460,7 @@ void SPXImageEditViewController::handleNext() {
         // What the stage shows under the photo shows through its transparent parts in the saved
         // file and on the share page too: the JPEG would otherwise turn them black.
         if (result) result = UIImageSPXAdditions::imageFlattenedOntoColor(result, input.stage.backgroundColor);
-        DispatchQueue::main()->async([weak, editing, result, unchanged] {
+        DispatchQueue::main()->async([weak, editing, result, unchanged, hold = std::move(hold)] {
             auto self = weak.lock();
             if (!self || !self->editContext_ || !self->editContext_->viewController()) return;
             self->isComposing_ = false;
@@ -1468,12 +1473,14 @@ void SPXImageEditViewController::handleNext() {
                 self->showSaveProgress_isDisplaySaveText(false, false);
                 return;
             }
-            self->saveStep(editing, result, !unchanged);
+            self->saveStep(editing, result, !unchanged, hold);
         });
     });
 }
 
-void SPXImageEditViewController::saveStep(const ImagePtr& editing, const ImagePtr& result, bool isEdited) {
+// The hold keeps the quit waiting until the writer has the photo (its own hold from the call on).
+void SPXImageEditViewController::saveStep(const ImagePtr& editing, const ImagePtr& result, bool isEdited,
+                                          const SPXAssetWriter::PendingHold&) {
     if (!isSaveImageChanged_) {
         handOver(editing, result, isEdited);
         showSaveProgress_isDisplaySaveText(false, false);

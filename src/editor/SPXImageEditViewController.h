@@ -405,7 +405,7 @@ protected:
     void finishStageImage(const ImagePtr& image);
     bool isStageUntouched() const;
     void handOver(const ImagePtr& editing, const ImagePtr& result, bool isEdited);
-    void saveStep(const ImagePtr& editing, const ImagePtr& result, bool isEdited);
+    void saveStep(const ImagePtr& editing, const ImagePtr& result, bool isEdited, const SPXAssetWriter::PendingHold& hold);
 
 protected:
     // Keep the value only (the setters above also prepare the screen with it).

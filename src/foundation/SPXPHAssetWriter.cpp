@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -186,6 +187,101 @@ std::pair<std::string, long> stagingOrder(const std::string& name) {
     return {middle.substr(0, dash), std::strtol(middle.c_str() + dash + 1, nullptr, 10)};
 }
 
+const char* oddKeptEntry(const struct stat& st) {
+    if (S_ISLNK(st.st_mode)) return "a symbolic link";
+    if (!S_ISREG(st.st_mode)) return "not a file";
+    if (st.st_nlink != 1) return "a file with other names (a hard link)";
+    return nullptr;
+}
+
+// The whole of an open file; nullopt when it cannot be read.
+std::optional<platform::foundation::Data> readWhole(int fd) {
+    platform::foundation::Data bytes;
+    std::size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) bytes.resize(bytes.size() + 65536);
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+// Copies the kept photos of a keeping folder that was set aside (open as asideFd) into the new
+// one, but those the library holds already; answers how many. Each is read through its own
+// descriptor, only when it is a kept file the app wrote.
+std::size_t carryKeptFilesOver(int asideFd, const std::string& folder) {
+    DIR* listing = ::fdopendir(asideFd);
+    if (!listing) {
+        ::close(asideFd);
+        return 0;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (isStagingName(entry->d_name)) names.emplace_back(entry->d_name);
+    }
+    std::size_t carried = 0;
+    for (const auto& name : names) {
+        const std::string path = folder + "/" + name;
+        if (filesImportedButKept().erase(path)) continue;
+        const int fd = ::openat(asideFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st{};
+        std::optional<platform::foundation::Data> data;
+        if (::fstat(fd, &st) == 0 && !oddKeptEntry(st) && st.st_size > 0) data = readWhole(fd);
+        ::close(fd);
+        platform::foundation::Error error;
+        if (data && FileManager::defaultManager().writeDataAtomically(path, *data, &error)) ++carried;
+        else if (data) platform::foundation::log("SPXPHAssetWriter: the kept photo " + name + " cannot be carried over: " +
+                                                 error.localizedDescription());
+    }
+    ::closedir(listing);
+    return carried;
+}
+
+// A keeping folder the app cannot write (one a person made read-only, or a tar archive brought
+// back so) takes no new photo and lets no kept one go, which the next start would offer again.
+// It is set aside whole, renamed beside itself, never changed; the folder is made afresh and the
+// kept photos the library does not hold yet are carried over into it, so none is lost. When it
+// cannot be renamed it stays as it is (the library then takes each of its photos once: it knows
+// them by name and bytes). Under the staging lock.
+void setAsideUnwritableKeepingFolder(const std::string& folder) {
+    std::string last;
+    const int parent = platform::foundation::openParentOfAppPath(folder, last);
+    if (parent < 0) return;
+    struct stat st{};
+    const bool refused = ::fstatat(parent, last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+                         ::faccessat(parent, last.c_str(), W_OK | X_OK, AT_EACCESS) != 0 &&
+                         (errno == EACCES || errno == EPERM || errno == EROFS);
+    if (!refused) {
+        ::close(parent);
+        return;
+    }
+    const auto aside = platform::foundation::renameToStampedName(parent, last, "set-aside");
+    if (!aside) {
+        const int failure = errno;
+        ::close(parent);
+        platform::foundation::log("SPXPHAssetWriter: the kept photos' folder " + folder +
+                                  " cannot be written and cannot be set aside (" + std::strerror(failure) + ")");
+        return;
+    }
+    const int asideFd = ::openat(parent, aside->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(parent);
+    platform::foundation::Error error;
+    if (!platform::foundation::ensureAppFolder(folder, &error)) {
+        platform::foundation::log("SPXPHAssetWriter: the kept photos' folder " + folder + " cannot be made afresh: " +
+                                  error.localizedDescription());
+        if (asideFd >= 0) ::close(asideFd);
+        return;
+    }
+    const std::size_t carried = asideFd >= 0 ? carryKeptFilesOver(asideFd, folder) : 0;
+    platform::foundation::log("SPXPHAssetWriter: the kept photos' folder " + folder + " cannot be written; set aside whole as " +
+                              *aside + " and made afresh, " + std::to_string(carried) + " kept photos carried over");
+}
+
 // Writes the data under a "velmo<time>.JPG" name nobody holds; the name is reserved under a
 // lock, so two saves within one second never pick the same file. nullopt when it cannot be
 // written (nothing is left behind then; error gets the file error). The file is not flushed to the disk: it lives only until
@@ -197,6 +293,7 @@ std::optional<std::string> stageFile(const std::string& folder, const platform::
     std::string path;
     {
         std::lock_guard lock(stagingMutex());
+        setAsideUnwritableKeepingFolder(folder);
         std::string stamp = stagingFormatter().stringFromDate(platform::foundation::Date::now());
         for (int n = 0;; ++n) {
             path = folder + "/velmo" + stamp + (n == 0 ? "" : "-" + std::to_string(n)) + ".JPG";
@@ -222,13 +319,6 @@ struct KeptFile {
     ino_t inode = 0;
 };
 
-const char* oddKeptEntry(const struct stat& st) {
-    if (S_ISLNK(st.st_mode)) return "a symbolic link";
-    if (!S_ISREG(st.st_mode)) return "not a file";
-    if (st.st_nlink != 1) return "a file with other names (a hard link)";
-    return nullptr;
-}
-
 // The kept files of the staging folder that no import of this process holds, oldest name first,
 // now marked in flight. Only the app's real folder is listed: a link (or anything else) at the
 // folder's name is set aside first under the folder rule, and the folder is read through a
@@ -246,6 +336,7 @@ std::vector<KeptFile> takeKeptFiles(const std::string& folder) {
         return {};
     }
     std::lock_guard lock(stagingMutex());
+    setAsideUnwritableKeepingFolder(folder);
     std::string last;
     const int parent = platform::foundation::openParentOfAppPath(folder, last);
     if (parent < 0) return {};
@@ -283,17 +374,31 @@ std::vector<KeptFile> takeKeptFiles(const std::string& folder) {
     return kept;
 }
 
-// Whether the kept file's name still holds the file that was listed, reached through the app's
-// real folders only (a folder swapped for a link since the listing fails the no-follow opens).
-bool stillTheKeptFile(const KeptFile& kept) {
+// The file at an app path as it is now, reached through the app's real folders only (a folder
+// swapped for a link fails the no-follow opens); nullopt when there is no regular file there.
+std::optional<KeptFile> fileThroughAppFolders(const std::string& path) {
     std::string name;
-    const int parent = platform::foundation::openParentOfAppPath(kept.path, name);
-    if (parent < 0) return false;
+    const int parent = platform::foundation::openParentOfAppPath(path, name);
+    if (parent < 0) return std::nullopt;
     struct stat st{};
-    const bool same = ::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-                      st.st_dev == kept.device && st.st_ino == kept.inode;
+    const bool found = ::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
     ::close(parent);
-    return same;
+    if (!found) return std::nullopt;
+    return KeptFile{path, st.st_dev, st.st_ino};
+}
+
+// Whether the kept file's name still holds the file that was listed.
+bool stillTheKeptFile(const KeptFile& kept) {
+    const auto now = fileThroughAppFolders(kept.path);
+    return now && now->device == kept.device && now->inode == kept.inode;
+}
+
+// The library's request for a kept (or just staged) file: it reads the file only while its name
+// holds the very file checked here, and adds it once, so a process ended after the library took
+// it and before its file went puts no second copy in at the next start.
+std::shared_ptr<platform::photos::AssetChangeRequest> requestKeptFile(const KeptFile& file) {
+    return platform::photos::AssetChangeRequest::creationRequestForAssetFromKeptFile(
+        platform::foundation::URL::fileURLWithPath(file.path), {file.device, file.inode});
 }
 
 // Keeps a staged file that is still on its way for the next start: it already is a kept file
@@ -399,10 +504,11 @@ void SPXPHAssetWriter::savePhotoData_metaData_photoKey_completion(const Data& ph
     // after it on the same queue, passes it on.
     auto identifier = std::make_shared<std::optional<std::string>>();
     std::weak_ptr<platform::foundation::Object> weakSelf = weak_from_this();
-    auto url = platform::foundation::URL::fileURLWithPath(*staged);
+    // The staged file as written: the library reads that file only.
+    const KeptFile stagedFile = fileThroughAppFolders(*staged).value_or(KeptFile{*staged});
     library->performChanges_completionHandler(
-        [identifier, weakSelf, url] {
-            auto request = platform::photos::AssetChangeRequest::creationRequestForAssetFromImageAtFileURL(url);
+        [identifier, weakSelf, stagedFile] {
+            auto request = requestKeptFile(stagedFile);
             if (request) *identifier = request->placeholderForCreatedAsset()->localIdentifier();
             tellDelegate(weakSelf, *identifier);
         },
@@ -464,8 +570,7 @@ void SPXPHAssetWriter::importKeptPhotos(std::function<void(std::size_t imported)
                     return;
                 }
                 *requested = true;
-                platform::photos::AssetChangeRequest::creationRequestForAssetFromImageAtFileURL(
-                    platform::foundation::URL::fileURLWithPath(file.path));
+                requestKeptFile(file);
             },
             [path = file.path, requested, imported, remaining, completion](bool success,
                                                                            const std::optional<Error>& error) {

@@ -13,8 +13,14 @@
 // back to it; a file being imported by this process is never offered twice. Kept files are taken
 // only from the writer's own folder: a link (or anything that is no folder) at its name is set
 // aside before anything is listed, and at a kept file's name a link, a hard link or anything that
-// is no file is renamed beside itself and never read. A photo the library took whose file cannot
-// be removed is not offered again by this process, and the log says so. A refused save's
+// is no file is renamed beside itself and never read. The library reads a staged or kept file only
+// while its name holds the very file checked (its device and inode), and takes it once: offered
+// again after a process ended between the library's taking it and the file's removal (a kill, a
+// power cut), the photo it holds under that name with those bytes stands for it, and the file only
+// goes. A photo the library took whose file cannot be removed is not offered again by this
+// process, and the log says so. A keeping folder the app cannot write (mode 0555, as a tar archive
+// may bring it back) is set aside whole under a stamped name and made afresh, the kept photos the
+// library does not hold yet carried over into the new one, so saves go on. A refused save's
 // error names its kept file, which withdrawKeptPhoto takes back (not while it is being imported).
 // Failures before the library is asked: data that is no decodable image completes with
 // PHPhotosErrorDomain 3302; a staging file that cannot be written completes with

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "foundation/NSErrorSPXAdditions.h"
+#include "foundation/SPXAssetWriter.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/UIActionSheetSPXAddtions.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
@@ -387,7 +388,11 @@ void SPXWebViewController::actionSheet_clickedButtonAtIndex(platform::ui::Action
 void SPXWebViewController::saveImageURL(const std::string& address) {
     activityIndicator_->startAnimating();
     std::weak_ptr<SPXWebViewController> weak = std::static_pointer_cast<SPXWebViewController>(shared_from_this());
-    auto finished = [weak] {
+    // A quit waits for the photo asked for until the library has it (the hold goes with the last
+    // copy of `finished`); while it is only downloaded, a quit that gives up keeps it for the
+    // next start.
+    auto hold = SPXAssetWriter::holdPendingPhoto();
+    auto finished = [weak, hold] {
         if (auto page = weak.lock()) page->activityIndicator_->stopAnimating();
     };
     const auto url = URL::URLWithString(address);
@@ -396,14 +401,19 @@ void SPXWebViewController::saveImageURL(const std::string& address) {
         return;
     }
     // The read blocks, so it runs on a global queue; the photo library answers on the main queue.
-    platform::dispatch::DispatchQueue::global()->async([request = platform::net::URLRequest(*url), finished] {
+    platform::dispatch::DispatchQueue::global()->async([request = platform::net::URLRequest(*url), finished, hold] {
         auto data = platform::net::URLConnection::sendSynchronousRequest(request, nullptr, nullptr);
         const bool isImage = data && platform::graphics::Image::imageWithData(*data) != nullptr;
-        platform::dispatch::DispatchQueue::main()->async([data = std::move(data), isImage, finished] {
+        if (isImage) {
+            SPXAssetWriter::setKeepableInput(hold, [data] { return SPXAssetWriter::keepPhotoForNextStart(*data, std::nullopt); });
+        }
+        platform::dispatch::DispatchQueue::main()->async([data = std::move(data), isImage, finished, hold] {
             if (!isImage) {
                 finished();
                 return;
             }
+            // From here the library's write is on its way: nothing more is kept for it.
+            SPXAssetWriter::setKeepableInput(hold, nullptr);
             auto library = std::make_shared<platform::photos::AssetsLibrary>();
             library->writeImageDataToSavedPhotosAlbum_metadata_completionBlock(
                 *data, std::nullopt, [library, finished](const auto&...) { finished(); });

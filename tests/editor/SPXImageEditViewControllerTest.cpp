@@ -353,6 +353,21 @@ TEST_F(SPXImageEditViewControllerTest, TurnedPhotoIsComposedWrittenOnceAndKept) 
     EXPECT_EQ(Application::sharedApplication().ignoringInteractionEventsCountForTesting(), 0);
 }
 
+// From the check mark on, the photo is one a quit waits for, though it is still being composed
+// off the main thread and the writer has not been called: the quit's wait alone (which serves the
+// main loop) brings it into the library.
+TEST_F(SPXImageEditViewControllerTest, AQuitRightAfterNextWaitsForTheComposeAndTheSave) {
+    open();
+    rotate();
+    ASSERT_EQ(SPXAssetWriter::pendingPhotoCount(), 0u);
+    editor->handleNext();
+    EXPECT_EQ(SPXAssetWriter::pendingPhotoCount(), 1u) << "the photo being composed holds no quit";
+    EXPECT_TRUE(SPXAssetWriter::waitForPendingPhotos(30));
+    EXPECT_EQ(libraryCount(), 1u);
+    // The hand-over that follows the save, so the editor ends at rest.
+    snapora::testing::pollUntil([&] { return !owner->handed.empty(); }, [&] { run(0.25); });
+}
+
 TEST_F(SPXImageEditViewControllerTest, QuarterTurnsAndMirrorsKeepTheirFlags) {
     open();
     EXPECT_TRUE(editor->isFirstStagePhotoAction());

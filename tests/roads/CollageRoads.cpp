@@ -1224,3 +1224,21 @@ TEST(CollageRoads, ACutPhotoIsNotTickedTheAlertSaysWhyAndTheCollageTakesTheReada
 }
 
 }  // namespace collagecutphoto
+
+// The collage's check mark on two library photos, then the window's close (SIGTERM) 0.05 to 0.5 s
+// later, ten times, beside a load on the machine: the full-size collage is composed and written
+// or kept before the app ends, and after the next start every collage is in the library, each
+// once.
+TEST(CollageRoads, TheCheckMarkJustBeforeTheWindowClosesKeepsEveryCollageOnce) {
+    Road::Options options;
+    options.environment["SNAPORA_RANDOM_SEED"] = "7";
+    Road road(options);
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(addColourPhoto(road, i));
+    ASSERT_TRUE(steps::launchToHome(road));
+    const steps::SpinningLoad load;
+    constexpr int kTries = 10;
+    steps::checkMarkThenClose(road, kTries, [&] { return pickLibraryPhotos(road, 2); });
+    if (HasFatalFailure()) return;
+    steps::expectEveryPhotoOnceAfterTheNextStart(road, 2 + kTries);
+}

@@ -418,3 +418,28 @@ TEST(EditorRoads, ALargePngWithTransparencyOnABlackStageIsSavedBlackWithALook) {
     }
     steps::expectNoUnavailableBuiltScreens(road);
 }
+
+// The editor's check mark on a photo given a look, then the window's close (SIGTERM) 0.05 to
+// 0.5 s later, ten times, beside a load on the machine: the app ends only once the decorated
+// photo is written or kept, and after the next start (the camera it opens on takes in what was
+// kept) every decorated photo is in the library, each once.
+TEST(EditorRoads, TheCheckMarkJustBeforeTheWindowClosesKeepsEveryDecoratedPhotoOnce) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::launchToHome(road));
+    const steps::SpinningLoad load;
+    constexpr int kTries = 10;
+    steps::checkMarkThenClose(road, kTries, [&] {
+        openFirstLibraryPhotoInEditor(road);
+        steps::tap(road, steps::kEditorLooksSegment);
+        road.waitForIdle();
+        const Picture plain = road.picture(steps::kEditorLandscapePhoto);
+        steps::tap(road, steps::kEditorSecondLook);
+        const bool changed = road.waitForChange(steps::kEditorLandscapePhoto, plain, 0.5);
+        road.waitForIdle();
+        return changed;
+    });
+    if (HasFatalFailure()) return;
+    steps::expectEveryPhotoOnceAfterTheNextStart(road, 1 + kTries);
+}

@@ -1,6 +1,9 @@
 #include "platform/photos/PhotoLibrary.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include <atomic>
 #include <future>
@@ -120,6 +123,80 @@ TEST_F(PhotoLibraryTest, RefusedOrFailedChangesAddNothing) {
         EXPECT_EQ(completions, 1);
         EXPECT_EQ(Asset::fetchAssetsWithOptions(nullptr)->count(), 0u);
     }
+}
+
+// A kept file's request reads only the file that was checked: a name swapped for a link to a
+// person's photo, for another file or for a second name of the file after the check is never
+// read (the change fails as for a missing file); the checked file itself is added.
+TEST_F(PhotoLibraryTest, AKeptFileIsReadOnlyWhileItsNameHoldsTheCheckedFile) {
+    const Data persons = makeJpeg(12, 9);
+    const fs::path personsPhoto = snapora::testing::makeTempDir("person") / "holiday.jpg";
+    writeBytes(personsPhoto, persons);
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& kept)> swap;  // after the check, before the commit
+        bool added;
+    } cases[] = {
+        {"unchanged", [](const fs::path&) {}, true},
+        {"a link to a person's photo", [&](const fs::path& kept) {
+             fs::remove(kept);
+             fs::create_symlink(personsPhoto, kept);
+         }, false},
+        {"another file", [&](const fs::path& kept) {
+             // Made before the checked file goes, so it cannot take over its inode.
+             fs::copy_file(personsPhoto, kept.string() + ".new");
+             fs::rename(kept.string() + ".new", kept);
+         }, false},
+        {"a second name", [](const fs::path& kept) { fs::create_hard_link(kept, kept.string() + ".other"); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        URL file = stagedFile(std::string("velmo-") + c.name + ".JPG", makeJpeg(30, 20));
+        struct stat checked{};
+        ASSERT_EQ(::lstat(file.path().c_str(), &checked), 0);
+        auto outcome = perform([&] {
+            AssetChangeRequest::creationRequestForAssetFromKeptFile(file, {checked.st_dev, checked.st_ino});
+            c.swap(file.path());
+        });
+        EXPECT_EQ(outcome.success, c.added);
+        auto all = Asset::fetchAssetsWithOptions(nullptr);
+        ASSERT_EQ(all->count(), c.added ? 1u : 0u);
+        if (c.added) {
+            EXPECT_EQ(all->firstObject()->pixelWidth(), 30);
+            PhotoLibrary::sharedPhotoLibrary()->performChanges_completionHandler(
+                [&] { AssetChangeRequest::deleteAssets({all->firstObject()}); }, nullptr);
+            PhotoLibrary::sharedPhotoLibrary()->queue()->sync([] {});
+        }
+    }
+    EXPECT_EQ(snapora::testing::readFile(personsPhoto), std::string(persons.begin(), persons.end()));
+}
+
+// A kept file is added once: offered again (its caller ended before it could remove it), the
+// photo the library holds under its name with its bytes stands for it, whether the earlier
+// import's row was committed or only its file placed. A file of that name with other bytes is
+// another photo, and the kept one is added beside it.
+TEST_F(PhotoLibraryTest, AKeptFileOfferedAgainIsNotAddedTwice) {
+    const Data photo = makeJpeg(30, 20);
+    URL file = stagedFile("velmo20141231130509.JPG", photo);
+    struct stat checked{};
+    ASSERT_EQ(::lstat(file.path().c_str(), &checked), 0);
+    auto offer = [&] {
+        return perform([&] { AssetChangeRequest::creationRequestForAssetFromKeptFile(file, {checked.st_dev, checked.st_ino}); });
+    };
+    ASSERT_TRUE(offer().success);
+    const fs::path root = PhotoLibrary::sharedPhotoLibrary()->store()->root();
+    EXPECT_TRUE(offer().success);
+    EXPECT_EQ(Asset::fetchAssetsWithOptions(nullptr)->count(), 1u) << "offered again, the row committed";
+
+    // Only placed: the file is in the folder but the index was never written for it.
+    PhotoLibrary::resetForTesting();
+    fs::remove(root / PhotoStore::kIndexFileName);
+    EXPECT_TRUE(offer().success);
+    EXPECT_EQ(Asset::fetchAssetsWithOptions(nullptr)->count(), 1u) << "offered again, the file placed only";
+
+    writeBytes(root / "velmo20141231130509.JPG", makeJpeg(31, 20));
+    EXPECT_TRUE(offer().success);
+    EXPECT_EQ(Asset::fetchAssetsWithOptions(nullptr)->count(), 2u) << "a photo of the same name but other bytes";
 }
 
 TEST_F(PhotoLibraryTest, UndecidedAccessTakesTheUsersAnswer) {

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,7 +14,9 @@
 #include <functional>
 #include <optional>
 #include <filesystem>
+#include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "platform/graphics/BitmapContext.h"
@@ -369,6 +373,57 @@ bool addGreyPhotos(Road& road, int count) {
         snapora::testing::writeFile(road.photoLibrary() / name, std::string(jpeg->begin(), jpeg->end()));
     }
     return true;
+}
+
+SpinningLoad::SpinningLoad(int threads) {
+    for (int n = 0; n < threads; ++n) {
+        threads_.emplace_back([this] {
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19);
+            volatile std::uint64_t spin = 0;
+            while (!stop_) spin = spin + 1;
+        });
+    }
+}
+
+SpinningLoad::~SpinningLoad() {
+    stop_ = true;
+    for (auto& thread : threads_) thread.join();
+}
+
+void checkMarkThenClose(Road& road, int tries, const std::function<bool()>& toTheCheckMark) {
+    std::mt19937 random(20261219);
+    std::uniform_int_distribution<int> closeAfterMs(50, 500);
+    for (int n = 1; n <= tries; ++n) {
+        SCOPED_TRACE("try " + std::to_string(n));
+        if (n > 1) {
+            ASSERT_TRUE(road.launch()) << road.error();
+            ASSERT_TRUE(homeShows(road));
+        }
+        ASSERT_TRUE(toTheCheckMark()) << "the photo was not made ready to save";
+        tap(road, kEditorNextButton);
+        std::this_thread::sleep_for(std::chrono::milliseconds(closeAfterMs(random)));
+        ASSERT_TRUE(road.quit()) << "the app did not end with status 0";
+    }
+}
+
+void expectEveryPhotoOnceAfterTheNextStart(Road& road, std::size_t photos) {
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(road.launch()) << road.error();
+    ASSERT_TRUE(homeShows(road));
+    tap(road, kHomeCameraButton);
+    ASSERT_TRUE(cameraShows(road));
+    const auto keepingFolder = road.home() / "Library/Caches/velmo";
+    ASSERT_TRUE(road.waitUntil([&] {
+        std::error_code ec;
+        return !fs::exists(keepingFolder, ec) || fs::is_empty(keepingFolder, ec);
+    })) << "kept photos were not taken into the library";
+    road.waitForIdle();
+    const auto files = road.libraryPhotos();
+    EXPECT_EQ(files.size(), photos) << "a photo was lost or is in the library twice";
+    std::set<std::string> contents;
+    for (const auto& file : files) contents.insert(snapora::testing::readFile(file));
+    EXPECT_EQ(contents.size(), files.size()) << "one photo is in the library twice";
+    road.expectNoLogLine("ending without them");
 }
 
 }  // namespace snapora::roads::AppSteps

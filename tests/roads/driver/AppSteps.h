@@ -10,10 +10,13 @@
 // Each step answers whether the screen it leads to showed (checked by pixels a person sees).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "roads/driver/Road.h"
 
@@ -186,5 +189,29 @@ private:
 // is true. When the server did not give the double click the road is made again, up to `tries`
 // times; when it never did, the test is skipped (nothing was judged), not failed.
 void whileTheDoubleClickFails(const std::function<void(bool& doubleClicked)>& attempt, int tries = 4);
+
+// A load on the machine beside a road, while it lives: threads that spin at the lowest priority.
+class SpinningLoad {
+public:
+    explicit SpinningLoad(int threads = 2);
+    ~SpinningLoad();
+    SpinningLoad(const SpinningLoad&) = delete;
+    SpinningLoad& operator=(const SpinningLoad&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+// `tries` times: `toTheCheckMark` (from home, a photo made ready; false when it could not be),
+// the editor's check mark and the window's close (SIGTERM) a random 0.05 to 0.5 s later, the
+// moment of the save's way the close meets being the case, not a wait for anything. Every try but
+// the first launches the app again, back to home.
+void checkMarkThenClose(Road& road, int tries, const std::function<bool()>& toTheCheckMark);
+
+// After saves that a window's close may have cut short: launches the app again, opens the camera
+// from home (it takes in the photos kept for the next start), waits until nothing is kept, and
+// expects `photos` files in the library, no two alike.
+void expectEveryPhotoOnceAfterTheNextStart(Road& road, std::size_t photos);
 
 }  // namespace snapora::roads::AppSteps
