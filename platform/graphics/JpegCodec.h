@@ -8,7 +8,9 @@
 // Bad input: a corrupt, truncated or oversized file (Bitmap::maxPixelCount) answers nullptr with
 //   one line in the system log; the library's fatal errors never end the process.
 // Metadata is not handled here: ImageMetadata reads and writes it.
-// Tests: tests/platform/graphics/ImageFileTest.cpp
+// Tests: tests/platform/graphics/ImageFileTest.cpp; grey, CMYK and YCCK files (Adobe's inverted
+//   inks or plain) under EXIF turns, against libjpeg's own decode, through the photo library:
+//   tests/platform/photos/PhotoFileKindsTest.cpp
 #pragma once
 
 #include <cstddef>

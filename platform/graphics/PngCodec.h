@@ -6,7 +6,9 @@
 //   exactly, so premultiplied pixels survive an encode and decode unchanged.
 // Bad input: a corrupt, truncated or oversized file answers nullptr with one line in the
 //   system log; libpng's errors never end the process.
-// Tests: tests/platform/graphics/ImageFileTest.cpp
+// Tests: tests/platform/graphics/ImageFileTest.cpp; every colour type and depth people's files
+//   bring, against libpng's own reader, through the photo library:
+//   tests/platform/photos/PhotoFileKindsTest.cpp
 #pragma once
 
 #include <cstddef>
