@@ -177,8 +177,6 @@ TEST_F(SPXGalleryAlbumsDataControllerTest, TheListWhileFilesArriveShowsOnlyReadC
                 list.push_back({entry->title(), entry->assetsCount(), entry->thumbnail() != nullptr});
             else
                 list.push_back({"moments", 0, entry->thumbnail() != nullptr});
-        for (auto& r : list) fprintf(stderr, "DBG %s %u %d | ", r.title.c_str(), r.count, r.covered);
-        fprintf(stderr, "\n");
         lists.push_back(std::move(list));
     };
     open();
