@@ -222,6 +222,50 @@ TEST_F(ScrollViewTest, ATouchStopsTheGlideWhereItIs) {
     EXPECT_TRUE(recorder->calls.empty());
 }
 
+TEST_F(ScrollViewTest, AGlideEndsOnceItMovesTooLittleToSeeAndTheNextTapChooses) {
+    scroll->setContentSize({320, 20000});
+    auto button = std::make_shared<Button>(Rect{0, 0, 320, 20000});
+    int taps = 0;
+    button->addTarget_action_forControlEvents(
+        {}, "tap", [&](platform::ui::Control&, platform::ui::Event*) { ++taps; },
+        platform::ui::kControlEventTouchUpInside);
+    scroll->addSubview(button);
+    struct Case {
+        const char* name;
+        float rate;
+        Point step;
+        int frames;
+    } cases[] = {
+        {"a long flick", platform::ui::kScrollViewDecelerationRateNormal, {0, -40}, 8},
+        {"a short flick", platform::ui::kScrollViewDecelerationRateNormal, {0, -6}, 4},
+        {"a flick at the fast rate", platform::ui::kScrollViewDecelerationRateFast, {0, -30}, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scroll->setDecelerationRate(c.rate);
+        scroll->setContentOffset_animated({0, 0}, false);
+        flick({160, 400}, c.step, c.frames);
+        ASSERT_TRUE(scroll->isDecelerating());
+        // Frame by frame, as the screen shows it: until the glide ends every frame moves it by a
+        // visible step (a slower last step is allowed).
+        float last = scroll->contentOffset().y, slowStep = -1;
+        int slowFrames = 0;
+        for (int frame = 0; frame < 600 && scroll->isDecelerating(); ++frame) {
+            run(1.0 / 60);
+            const float step = scroll->contentOffset().y - last;
+            last = scroll->contentOffset().y;
+            if (scroll->isDecelerating() && step < 0.2f) slowStep = step, ++slowFrames;
+        }
+        EXPECT_FALSE(scroll->isDecelerating());
+        EXPECT_LE(slowFrames, 1) << "frames of the glide moving less than a person sees, one of " << slowStep;
+        // What looks still is still: the next tap chooses.
+        taps = 0;
+        EventInjector::tap({160, 300});
+        run(0.5);
+        EXPECT_EQ(taps, 1);
+    }
+}
+
 TEST_F(ScrollViewTest, PinchZoomsAroundTheFingersAndSpringsBackIntoTheLimits) {
     struct Case {
         const char* name;
