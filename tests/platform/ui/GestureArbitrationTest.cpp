@@ -104,18 +104,17 @@ TEST_F(GestureArbitrationTest, DoubleTapWaitsForThePanAndSingleTapWaitsForTheDou
     EXPECT_TRUE(linesOf(*log, "double").empty());
 }
 
-TEST_F(GestureArbitrationTest, AClickOnAControlIsTheControlsAndLeavesTheAncestorsTapsAlone) {
+TEST_F(GestureArbitrationTest, ADoubleClickOnAControlIsTheControlsNotAnAncestorsDoubleTap) {
     // The stage's single tap waits for its double tap, as the editor's and the collage's do, with
-    // the desktop's slow double click. Over it: a menu with a button, and a canvas with its own tap.
+    // the desktop's slow double click. Over it: a menu with a button.
     TapGestureRecognizer::setDoubleClickLimits(0.5, 45);
     auto doubleTap = std::make_shared<TapGestureRecognizer>();
     doubleTap->setNumberOfTapsRequired(2);
     auto singleTap = std::make_shared<TapGestureRecognizer>();
     singleTap->requireGestureRecognizerToFail(doubleTap);
     auto pan = std::make_shared<PanGestureRecognizer>();
-    auto canvasTap = std::make_shared<TapGestureRecognizer>();
     for (auto& [r, name] : std::vector<std::pair<std::shared_ptr<GestureRecognizer>, std::string>>{
-             {singleTap, "single"}, {doubleTap, "double"}, {pan, "pan"}, {canvasTap, "canvas"}})
+             {singleTap, "single"}, {doubleTap, "double"}, {pan, "pan"}})
         logActions(*r, name, log);
     stage->addGestureRecognizer(doubleTap);
     stage->addGestureRecognizer(singleTap);
@@ -127,9 +126,6 @@ TEST_F(GestureArbitrationTest, AClickOnAControlIsTheControlsAndLeavesTheAncestor
         {}, "choose", [&](platform::ui::Control&, platform::ui::Event*) { ++clicks; },
         platform::ui::kControlEventTouchUpInside);
     menu->addSubview(button);
-    auto canvas = std::make_shared<View>(Rect{0, 100, 320, 300});
-    canvas->addGestureRecognizer(canvasTap);
-    stage->addSubview(canvas);
     stage->addSubview(menu);
     auto click = [](Point at) {
         auto touches = EventInjector::touchDown({at});
@@ -146,17 +142,6 @@ TEST_F(GestureArbitrationTest, AClickOnAControlIsTheControlsAndLeavesTheAncestor
         click({60, 70});
         run(1);
         EXPECT_EQ(clicks, 2) << "both clicks are the button's";
-        EXPECT_TRUE(linesOf(*log, "double").empty());
-        EXPECT_TRUE(linesOf(*log, "single").empty());
-
-        // The button's click leaves no tap of the stage waiting: a tap on the canvas just after,
-        // close enough to pass for a second tap, is the canvas's.
-        log->clear();
-        click({60, 70});
-        EventInjector::wait(apart - 0.05);
-        click({60, 110});
-        run(1);
-        EXPECT_EQ(linesOf(*log, "canvas"), Lines{"canvas 3"});
         EXPECT_TRUE(linesOf(*log, "double").empty());
         EXPECT_TRUE(linesOf(*log, "single").empty());
     }

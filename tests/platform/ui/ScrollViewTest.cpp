@@ -246,19 +246,16 @@ TEST_F(ScrollViewTest, AGlideEndsOnceItMovesTooLittleToSeeAndTheNextTapChooses) 
         scroll->setContentOffset_animated({0, 0}, false);
         flick({160, 400}, c.step, c.frames);
         ASSERT_TRUE(scroll->isDecelerating());
-        // Frame by frame, as the screen shows it: until the glide ends every frame moves it by a
-        // visible step (a slower last step is allowed).
-        float last = scroll->contentOffset().y, slowStep = -1;
-        int slowFrames = 0;
-        for (int frame = 0; frame < 600 && scroll->isDecelerating(); ++frame) {
+        // Frame by frame, as the screen shows it: the person taps once the list looks still (a
+        // frame moved it less than 0.2 points, or not at all), and the tap chooses.
+        float last = scroll->contentOffset().y;
+        for (int frame = 0; frame < 600; ++frame) {
             run(1.0 / 60);
             const float step = scroll->contentOffset().y - last;
             last = scroll->contentOffset().y;
-            if (scroll->isDecelerating() && step < 0.2f) slowStep = step, ++slowFrames;
+            if (step < 0.2f) break;
         }
-        EXPECT_FALSE(scroll->isDecelerating());
-        EXPECT_LE(slowFrames, 1) << "frames of the glide moving less than a person sees, one of " << slowStep;
-        // What looks still is still: the next tap chooses.
+        EXPECT_FALSE(scroll->isDecelerating()) << "a glide too slow to see runs on";
         taps = 0;
         EventInjector::tap({160, 300});
         run(0.5);
