@@ -6,6 +6,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/Timer.h"
+#include "platform/foundation/Log.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/GestureEnvironment.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -127,6 +128,8 @@ public:
 private:
     void swallowTouches() {
         cancelTimer();
+        // A person's tap that only stopped the content is said in the log like any touch dropped.
+        foundation::log("ScrollView: a touch stopped the glide; the content does not get it");
         swallowing_ = true;
         setCancelsTouchesInView(true);
         setState(GestureRecognizerState::Recognized);

@@ -101,6 +101,72 @@ TEST(WindowClickRoads, TheDesktopsSlowerDoubleClickZoomsTheViewersPhoto) {
 
 namespace {
 
+// The editor's transform tool, which it opens on: the ratio button at the left of its menu, the
+// ratio pop-up's six entries above it (1:1, 3:4, 4:3, FULL, Cover, FREE), and the stage with the
+// photo in its crop frame.
+constexpr steps::Place kClickRoadsRatioButton{38, 460};
+constexpr int kClickRoadsRatioEntryX = 38;
+constexpr int kClickRoadsRatioFirstEntryY = 178;
+constexpr int kClickRoadsRatioEntryStep = 45;
+constexpr Region kClickRoadsStage{0, 40, 320, 360};
+constexpr Region kClickRoadsToolMenu{0, 432, 320, 60};
+
+}  // namespace
+
+// A double click on an entry of the crop ratio pop-up (0.2, 0.3 and 0.45 s) chooses that ratio,
+// exactly as a single click does: the stage shows what the single click showed (the stage's own
+// double tap, which switches between Fit and Fill, takes neither click).
+TEST(WindowClickRoads, ADoubleClickOnACropRatioChoosesItAndLeavesTheStageAsItWas) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::launchToHome(road));
+    steps::tap(road, steps::kHomeAlbumButton);
+    road.waitForIdle();
+    steps::tap(road, steps::kGalleryFirstThumbnail);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    steps::tap(road, steps::kViewerDesignButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("editor");
+    const auto choose = [&](int entry, double doubleClick) {
+        steps::tap(road, kClickRoadsRatioButton);
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
+        const int y = kClickRoadsRatioFirstEntryY + entry * kClickRoadsRatioEntryStep;
+        bool doubled = true;
+        if (doubleClick > 0)
+            doubled = road.doubleTap(kClickRoadsRatioEntryX, y, doubleClick);
+        else
+            road.tap(kClickRoadsRatioEntryX, y);
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
+        return doubled;
+    };
+    for (int entry = 0; entry < 6; ++entry) {
+        SCOPED_TRACE("entry " + std::to_string(entry));
+        const int other = entry == 5 ? 0 : 5;
+        choose(other, 0);
+        choose(entry, 0);
+        road.step("entry-" + std::to_string(entry));
+        const Picture stage = road.picture(kClickRoadsStage);
+        const Picture menu = road.picture(kClickRoadsToolMenu);
+        for (double apart : {0.2, 0.3, 0.45}) {
+            SCOPED_TRACE(std::to_string(apart) + " s");
+            for (int attempt = 0; attempt < 4; ++attempt) {
+                choose(other, 0);
+                if (choose(entry, apart)) break;
+                // The server stamped the two presses too far apart: made again.
+            }
+            EXPECT_LT(road.picture(kClickRoadsStage).difference(stage), 2) << "the stage is not as the click left it";
+            EXPECT_LT(road.picture(kClickRoadsToolMenu).difference(menu), 2) << "the tool's menu is not as the click left it";
+        }
+    }
+}
+
+namespace {
+
 const std::uint32_t kClickRoadsColours[] = {0xd02828, 0x28b040, 0x2840d0, 0xe0b020};
 
 // A 1200 x 900 photo of one colour with a dark band along its left edge.
