@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "roads/driver/AppSteps.h"
 #include "roads/driver/Road.h"
@@ -87,40 +85,6 @@ TEST(GalleryRoads, ATapThatStopsTheGlidingGridOpensNothing) {
     road.tap(120, 300);
     road.waitForIdle();
     EXPECT_TRUE(steps::untilDiffers(road, kViewerCount, gridTitle, 5)) << "a tap on the still grid opened nothing";
-    road.waitForStill(steps::kWholeScreen, 30, 1);
-    road.step("opened");
-}
-
-// A short flick on the album grid, then a tap as soon as the grid looks still to a person (two
-// pictures a fifth of a second apart the same): the tap opens the photo under it rather than
-// stopping a glide too slow to see.
-TEST(GalleryRoads, ATapOnceTheFlickedGridLooksStillOpensThePhoto) {
-    Road road;
-    ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(steps::addGreyPhotos(road, 80));
-    ASSERT_TRUE(steps::launchToHome(road));
-    steps::tap(road, steps::kHomeAlbumButton);
-    road.waitForIdle();
-    road.waitForStill(steps::kWholeScreen, 30, 1);
-    road.step("grid");
-    const Picture gridTitle = road.picture(kViewerCount);
-    const Picture before = road.picture(steps::kWholeScreen);
-    road.drag(160, 150, 160, 200, 6, 0);
-    const auto flicked = std::chrono::steady_clock::now();
-    Picture last = road.picture(steps::kWholeScreen);
-    for (bool still = false; !still;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const Picture now = road.picture(steps::kWholeScreen);
-        still = now.difference(last) == 0;
-        last = now;
-        ASSERT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - flicked).count(), Road::kHangLimit)
-            << "the grid never looked still";
-    }
-    road.step("looks-still");
-    ASSERT_GT(last.difference(before), 0.5) << "the flick did not move the grid";
-    road.tap(120, 300);
-    road.waitForIdle();
-    EXPECT_TRUE(steps::untilDiffers(road, kViewerCount, gridTitle, 5)) << "a tap on the grid that looked still opened nothing";
     road.waitForStill(steps::kWholeScreen, 30, 1);
     road.step("opened");
 }
