@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <sstream>
 
 #include <poll.h>
@@ -18,6 +20,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
+#include "platform/host/DesktopDoubleClick.h"
 #include "platform/system/MotionManager.h"
 #include "platform/system/VolumeButtonWatcher.h"
 #include "platform/ui/Application.h"
@@ -47,6 +50,38 @@ std::function<void()>& displayLostHandler() {
 }
 
 #if defined(SDL_VIDEO_DRIVER_X11)
+// The integer settings the desktop publishes on the display's default screen (XSETTINGS: the
+// owner of the selection _XSETTINGS_S<screen> holds them in its _XSETTINGS_SETTINGS property);
+// nullopt when no desktop publishes any or they cannot be read.
+std::optional<std::map<std::string, std::int32_t>> desktopXSettings(::Display* display) {
+    const std::string selection = "_XSETTINGS_S" + std::to_string(DefaultScreen(display));
+    const Atom selectionAtom = XInternAtom(display, selection.c_str(), False);
+    const Atom property = XInternAtom(display, "_XSETTINGS_SETTINGS", False);
+    const ::Window owner = XGetSelectionOwner(display, selectionAtom);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    int status = BadWindow;
+    if (owner != None) {
+        // An owner gone in between is an error of the request, not of the app: Xlib's own
+        // handler would end the process.
+        XSync(display, False);
+        auto* previous = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+        status = XGetWindowProperty(display, owner, property, 0, 0x10000, False, property, &type, &format, &count,
+                                    &left, &data);
+        XSync(display, False);
+        XSetErrorHandler(previous);
+    }
+    std::optional<std::map<std::string, std::int32_t>> settings;
+    if (status == Success && data && type == property && format == 8) {
+        settings = parseXSettingsIntegers(data, count);
+        if (!settings) foundation::log("WindowHost: the desktop's XSETTINGS cannot be read; its double click is not taken");
+    }
+    if (data) XFree(data);
+    return settings;
+}
+
 // Xlib ends the process when this returns: the app is asked to end, and its main-loop work
 // (saving its states) runs here until it does.
 int displayConnectionLost(::Display*) {
@@ -130,11 +165,20 @@ std::unique_ptr<WindowHost> WindowHost::open(double zoom, std::string* error) {
 WindowHost::WindowHost(Token, SDL_Window* window, double zoom, int pixelWidth, int pixelHeight)
     : window_(window), zoom_(zoom), pixelWidth_(pixelWidth), pixelHeight_(pixelHeight),
       alive_(std::make_shared<WindowHost*>(this)) {
-    // The double click as SDL counts it: its hints (set in the environment too), else its own
-    // numbers for this platform.
-    double time = 0.5, distance = 32;
-    if (const char* hint = SDL_GetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME); !isUnset(hint)) time = std::atoi(hint) / 1000.0;
-    if (const char* hint = SDL_GetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS); !isUnset(hint)) distance = std::atoi(hint);
+    // The desktop's double click: SDL's hints (set in the environment too), else what the desktop
+    // publishes, else SDL's own numbers; odd values refused (DesktopDoubleClick.h).
+    DoubleClickSources sources;
+    sources.hintMilliseconds = SDL_GetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME);
+    sources.hintDistance = SDL_GetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (auto* display = static_cast<::Display*>(connection()))
+        if (const auto settings = desktopXSettings(display)) {
+            if (auto it = settings->find("Net/DoubleClickTime"); it != settings->end()) sources.desktopMilliseconds = it->second;
+            if (auto it = settings->find("Net/DoubleClickDistance"); it != settings->end()) sources.desktopDistance = it->second;
+        }
+#endif
+    doubleClick_ = resolveDoubleClickRule(sources);
+    const double time = doubleClick_.seconds, distance = doubleClick_.distance;
     clicks_.setLimits(time, distance);
     // One double click for the whole app: what the window takes for one (within `distance` window
     // pixels on either axis) is a double tap for every tap recogniser.

@@ -25,8 +25,9 @@
 //   long frame, a busy machine) gives the recognisers the drag as the hand made it. Without the
 //   server's times (another window system) an event's time is when it is read.
 // - double clicks: a press that follows the last one within the desktop's double-click time and
-//   distance, as SDL counts a button's clicks (SDL_MOUSE_DOUBLE_CLICK_TIME and _RADIUS, 500 ms
-//   and 32 window pixels unless set), is a later click of a double (or triple) click, and its
+//   distance (SDL_MOUSE_DOUBLE_CLICK_TIME and _RADIUS when set, else the desktop's XSETTINGS
+//   Net/DoubleClickTime and Net/DoubleClickDistance, else 500 ms and 32 window pixels; odd values
+//   refused: DesktopDoubleClick.h), as SDL counts a button's clicks, is a later click of a double (or triple) click, and its
 //   touch lands only in the view the first click of the row reached, or a view that was inside it
 //   then (platform/ui/ClickRow): whatever the first click brought up under the pointer or took
 //   away, the clicks meant for its view reach nothing, however late they are read, while a double
@@ -59,6 +60,7 @@
 #include <vector>
 
 #include "platform/graphics/Geometry.h"
+#include "platform/host/DesktopDoubleClick.h"
 #include "platform/ui/ClickRow.h"
 
 struct SDL_Window;
@@ -156,6 +158,8 @@ public:
     bool isInBackground() const { return background_; }
     // The number of fingers down now.
     std::size_t activeTouchCount() const { return touches_.size(); }
+    // The double click the window and the tap recognisers follow (read when the window opened).
+    const DoubleClickRule& doubleClickRule() const { return doubleClick_; }
 
 private:
     enum class SecondFinger { Off, Mirrored, Parallel };
@@ -218,6 +222,7 @@ private:
     double lastInputTime_ = 0;
     // The desktop's double-click rule, on the server's clock (or SDL's without it) and window pixels.
     ui::ClickRow clicks_;
+    DoubleClickRule doubleClick_;
     std::uint64_t buttonEvents_ = 0;
     std::function<void()> buttonHandler_;
     bool background_ = false;

@@ -201,6 +201,17 @@ std::shared_ptr<View> fadingViewAt(Window& window, Point point) {
     return nullptr;
 }
 
+// How opaque a view fading in must be before a person can aim at it.
+constexpr double kAimableOpacity = 0.25;
+
+// Whether the view is fading in and already shown enough to be aimed at: its opacity on screen
+// rises towards its own and has passed kAimableOpacity.
+bool isAimableWhileFadingIn(const View& view) {
+    const auto& layer = *view.layer();
+    const double shown = layer.presentationValueForKeyPath("opacity").doubleValue();
+    return shown < layer.opacity() && shown >= kAimableOpacity;
+}
+
 }  // namespace
 
 void Application::routeNewTouch(const std::shared_ptr<Touch>& touch, Event* event) {
@@ -229,16 +240,22 @@ void Application::routeNewTouch(const std::shared_ptr<Touch>& touch, Event* even
         const auto fading = fadingViewAt(*window, local);
         auto hit = window->hitTest_withEvent(local, event);
         // A touch on a view that fades in or out (an overlay coming up or going away, a hint
-        // fading at its time) is meant for what the person sees there: it lands nowhere rather
-        // than on whatever lies beneath.
+        // fading at its time) is meant for what the person sees there: never for whatever lies
+        // beneath. One fading in that a person can already aim at takes it where it will take
+        // touches once shown; one going away, or still too faint to be aimed at, takes nothing.
         if (fading && !(hit && hit->isDescendantOfView(fading.get()))) {
-            foundation::log("Application: a new touch is dropped: it landed on a view that fades in or out");
-            return;
+            hit = isAimableWhileFadingIn(*fading)
+                      ? fading->hitTestAsAtRest(fading->convertPoint_fromView(local, window.get()), event)
+                      : nullptr;
+            if (!hit) {
+                foundation::log("Application: a new touch is dropped: it landed on a view that fades in or out");
+                return;
+            }
         }
         if (!hit) continue;
         // A touch held to some views (a later click of the desktop's double click) that would
         // land elsewhere lands nowhere.
-        if (!touch->mayReach(hit)) return;
+        if (!touch->mayReach(hit)) return;  // the click row says why
         // Exclusive touch: such a view takes no touch while another is down, and no touch
         // starts elsewhere while it holds one.
         bool blocked = false;
@@ -254,6 +271,7 @@ void Application::routeNewTouch(const std::shared_ptr<Touch>& touch, Event* even
         touch->setView(hit);
         return;
     }
+    foundation::log("Application: a new touch is dropped: no window takes touches at that point");
 }
 
 void Application::beginIgnoringInteractionEvents() { ++ignoreCount_; }

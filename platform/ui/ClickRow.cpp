@@ -20,7 +20,7 @@ Touch::Reach ClickRow::press(graphics::Point position, double seconds) {
                 if (view.lock() == hit) return true;
         }
         // Meant for what the first click was on: it reaches nothing.
-        foundation::log("Window: a later click of a double click reaches nothing but the view the first one reached");
+        foundation::log("Window: a new touch is dropped: a later click of a double click reaches nothing but the view the first one reached");
         return false;
     };
 }

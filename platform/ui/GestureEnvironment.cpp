@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/ui/Control.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -67,11 +69,18 @@ void GestureEnvironment::deliver(Window& window, Event& event) {
 }
 
 void GestureEnvironment::collectRecognizers(Record& record) {
-    // The recognisers of the touched view and of its ancestors, deepest first.
+    // The recognisers of the touched view and of its ancestors, deepest first. A touch that began
+    // on an enabled control is the control's click: the tap recognisers of the views above the
+    // control (a stage's or a canvas's double tap, a viewer's single tap) do not take it, as the
+    // phone's controls win over their ancestors' taps. The control's own recognisers and those of
+    // views inside it still take it, and so do the other recognisers above (a strip of buttons
+    // still scrolls, a pinch still starts on a button).
+    bool aboveControl = false;
     for (auto view = record.touch->view(); view; view = view->superview()) {
         auto list = view->gestureRecognizers();
         for (const auto& recognizer : list) {
             if (!recognizer->isEnabled() || isFinal(recognizer->state()) || recognizer->isWaitingForFailure()) continue;
+            if (aboveControl && dynamic_cast<const TapGestureRecognizer*>(recognizer.get())) continue;
             if (auto delegate = recognizer->delegate())
                 if (!delegate->gestureRecognizer_shouldReceiveTouch(*recognizer, *record.touch)) continue;
             recognizer->receiveTouch(record.touch);
@@ -79,6 +88,8 @@ void GestureEnvironment::collectRecognizers(Record& record) {
             record.recognizers.push_back(recognizer);
             addOnce(active_, recognizer);
         }
+        if (const auto* control = dynamic_cast<const Control*>(view.get()); control && control->isEnabled())
+            aboveControl = true;
     }
 }
 

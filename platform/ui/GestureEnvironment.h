@@ -10,6 +10,10 @@
 // A recogniser that ignored every touch it was given (ignoreTouch_forEvent) fails once those
 // touches have ended, so that recognisers waiting for it go ahead, and it is possible again for
 // the next sequence.
+// A touch that began on an enabled control (or a view inside one) is the control's: the tap
+// recognisers of the views above the control do not see it, so an ancestor's double or single
+// tap neither takes a click meant for a button nor is left waiting by one; its other recognisers
+// (pans, pinches) still do.
 // A view with multipleTouchEnabled NO hears of one finger at a time (the recognisers see them all).
 // A view that left the touch's window while touched gets touchesCancelled once and nothing more;
 // recognisers whose view left the window are cancelled (or fail).

@@ -6,6 +6,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/Timer.h"
+#include "platform/foundation/Log.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/GestureEnvironment.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -22,6 +23,10 @@ constexpr double kFrameInterval = 1.0 / 60.0;
 constexpr CGFloat kPagingVelocity = 300;
 // The content rests once it is this close to its target.
 constexpr CGFloat kRestDistance = 0.5;
+// A glide is over once it moves less than a person sees: a quarter of a point a frame (half a
+// window pixel at zoom 2). A tap after that chooses what it lands on instead of stopping a glide
+// nobody sees any more.
+constexpr CGFloat kRestSpeed = 0.25;
 // A finger that has not moved for this long before it lifts has no speed.
 constexpr double kStaleVelocityAge = 0.1;
 // Beyond an edge the content follows the finger at this fraction of its movement.
@@ -123,6 +128,8 @@ public:
 private:
     void swallowTouches() {
         cancelTimer();
+        // A person's tap that only stopped the content is said in the log like any touch dropped.
+        foundation::log("ScrollView: a touch stopped the glide; the content does not get it");
         swallowing_ = true;
         setCancelsTouchesInView(true);
         setState(GestureRecognizerState::Recognized);
@@ -531,9 +538,14 @@ Point ScrollView::pagingTarget(Point offset, Point velocity) const {
 }
 
 double ScrollView::decelerationDuration(CGFloat distance, CGFloat rate) const {
-    // The time for the remaining distance of an exponential glide to fall below kRestDistance.
+    // The time for an exponential glide to slow below kRestSpeed: its speed is the remaining
+    // distance times the decay, so it rests once that distance falls below kRestSpeed over one
+    // frame's decay (and never later than kRestDistance). The glide is scaled to reach its target
+    // then, on a last step no larger than a slow frame's.
     if (distance <= kRestDistance) return kFrameInterval;
-    const double duration = std::log(kRestDistance / distance) / (1000.0 * std::log(static_cast<double>(rate)));
+    const double decayPerFrame = -std::log(static_cast<double>(rate)) * 1000.0 * kFrameInterval;
+    const double rest = std::max(static_cast<double>(kRestDistance), kRestSpeed / decayPerFrame);
+    const double duration = std::log(rest / distance) / (1000.0 * std::log(static_cast<double>(rate)));
     return std::max(duration, 2 * kFrameInterval);
 }
 

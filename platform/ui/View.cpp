@@ -519,6 +519,14 @@ std::shared_ptr<View> View::hitTest_withEvent(Point point, Event* event) {
     return std::static_pointer_cast<View>(shared_from_this());
 }
 
+std::shared_ptr<View> View::hitTestAsAtRest(Point point, Event* event) {
+    const int blocking = interactionBlockingAnimations_;
+    interactionBlockingAnimations_ = 0;
+    auto hit = hitTest_withEvent(point, event);
+    interactionBlockingAnimations_ = blocking;
+    return hit;
+}
+
 bool View::pointInside_withEvent(Point point, Event* event) {
     (void)event;
     return bounds().contains(point);

@@ -319,6 +319,9 @@ public:
     // True while a block animation without allow-user-interaction runs on this view.
     bool isAnimatingWithoutInteraction() const { return interactionBlockingAnimations_ > 0; }
     void noteBlockingAnimation(int delta) { interactionBlockingAnimations_ += delta; }
+    // The hit test as it will answer once this view's own animations are over (those of its
+    // subviews still count): where a touch on a view fading in is meant to land.
+    std::shared_ptr<View> hitTestAsAtRest(Point point, Event* event);
     // The view whose layer this is; nullptr for a plain layer.
     static View* viewForLayer(const Layer& layer);
 

@@ -62,6 +62,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Transition.h"
 #include "platform/ui/ViewAnimation.h"
@@ -1743,4 +1744,34 @@ TEST_F(SPXCollageImageEditViewControllerTest, TheTooltipsCloseOpensNothingAndThe
         EXPECT_TRUE(grid->emptyAreaPopupMenu()->isShow()) << "the first tap after the tooltip's x opened nothing";
         grid->emptyAreaPopupMenu()->hide(false);
     }
+}
+
+// The tooltip's x, then a space tapped as soon as a person does (0.2-0.4 s later, while the tip
+// fades away and within a slow double click's time): the tap opens the space's menu each time.
+TEST_F(SPXCollageImageEditViewControllerTest, ASpaceTappedJustAfterTheTooltipsCloseOpensItsMenu) {
+    using platform::ui::EventInjector;
+    platform::ui::TapGestureRecognizer::setDoubleClickLimits(0.5, 45);  // the desktop window's
+    for (double after : {0.2, 0.3, 0.4}) {
+        for (std::size_t slot = 0; slot < grid->numberOfSlots(); ++slot) {
+            SCOPED_TRACE(std::to_string(after) + " s, space " + std::to_string(slot));
+            SPXCommonTooltip::resetForTesting();
+            controller->canvasController()->showAddPhotoPopupView({});
+            const auto tooltip = SPXCommonTooltip::sharedObject()->displayingTooltipController();
+            ASSERT_TRUE(tooltip) << "no add-photo tooltip";
+            for (int step = 0; step < 500 && tooltip->view()->alpha() != 1.0f; ++step)
+                platform::dispatch::RunLoop::main().runFor(0.01);
+            const auto close = tooltip->closeButton();
+            const auto closeBounds = close->bounds();
+            EventInjector::tap(close->convertPoint_toView({closeBounds.midX(), closeBounds.midY()}, nullptr));
+            platform::dispatch::RunLoop::main().runFor(after);
+            EventInjector::tap(slotCentre(slot));
+            // The menu may wait out the space's double-tap time; the bound only ends a hang.
+            for (int step = 0; step < 1000 && !grid->emptyAreaPopupMenu()->isShow(); ++step)
+                platform::dispatch::RunLoop::main().runFor(0.01);
+            EXPECT_TRUE(grid->emptyAreaPopupMenu()->isShow()) << "the tap after the tooltip's x opened nothing";
+            grid->emptyAreaPopupMenu()->hide(false);
+            platform::dispatch::RunLoop::main().runFor(0.6);
+        }
+    }
+    platform::ui::TapGestureRecognizer::setDoubleClickLimits(0, 0);
 }

@@ -13,6 +13,7 @@
 #include "foundation/SPXLocalizedString.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventInjector.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/ViewController.h"
 
 using namespace editorstage;
@@ -145,6 +146,47 @@ TEST_F(SPXStaticStageControllerTest, TapOutsideThePopupButtonsClosesItWithoutACh
     EXPECT_EQ(grid->cropMode(), mode);
     EXPECT_EQ(editor->count("updateStageWithIsReset NO"), 0);
     EXPECT_EQ(clickCount("cmr_ecp", "ratiofree"), 0);
+}
+
+// As in the editor, the stage's recognisers sit on the screen's whole view, under the pop-up: a
+// double click on a ratio (with the desktop's slow double click) chooses the ratio, and the
+// stage's double tap, which switches Fit and Fill, takes neither click.
+TEST_F(SPXStaticStageControllerTest, ADoubleClickOnARatioChoosesItAndLeavesFitAndFillAlone) {
+    struct DoubleTaps : SPXStageEditPhotoViewDelegate {
+        int count = 0;
+        void stageEditPhotoViewDidDoubleTap(SPXStageEditPhotoView&) override { ++count; }
+    };
+    auto doubleTaps = std::make_shared<DoubleTaps>();
+    stage->setDelegate(doubleTaps);
+    stage->setGestureView(owner->view());
+    platform::ui::TapGestureRecognizer::setDoubleClickLimits(0.5, 45);
+    const std::int32_t modes[] = {SPXStageCropModeSquare, SPXStageCropModePortrait, SPXStageCropModeLandscape,
+                                  SPXStageCropModeFull,   SPXStageCropModeCover,    SPXStageCropModeFree};
+    for (double apart : {0.2, 0.3, 0.45}) {
+        for (int row = 0; row < 6; ++row) {
+            SCOPED_TRACE(std::to_string(apart) + " s, row " + std::to_string(row));
+            // Start from another ratio, so that choosing this one shows.
+            grid->updateCropRectWithCropMode_isForce(row == 0 ? SPXStageCropModeFree : SPXStageCropModeSquare, true);
+            tapButton(tool->menuView()->ratioButton());
+            ASSERT_FALSE(tool->cropRatioMenuView()->isHidden());
+            const auto entry = tool->cropRatioMenuView()->buttonAtRow(row);
+            const Rect b = entry->bounds();
+            const Point at = entry->convertPoint_toView({b.midX(), b.midY()}, nullptr);
+            doubleTaps->count = 0;
+            auto touches = EventInjector::touchDown({at}, window);
+            EventInjector::wait(0.05);
+            EventInjector::touchUp(touches);
+            EventInjector::wait(apart - 0.05);
+            touches = EventInjector::touchDown({at}, window);
+            EventInjector::wait(0.05);
+            EventInjector::touchUp(touches);
+            run(1);
+            EXPECT_TRUE(tool->cropRatioMenuView()->isHidden());
+            EXPECT_EQ(grid->cropMode(), modes[row]);
+            EXPECT_EQ(doubleTaps->count, 0) << "the stage switched between Fit and Fill";
+        }
+    }
+    platform::ui::TapGestureRecognizer::setDoubleClickLimits(0, 0);
 }
 
 TEST_F(SPXStaticStageControllerTest, ScalingButtonAlternatesFitAndFillOnTheStage) {

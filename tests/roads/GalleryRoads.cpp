@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "roads/driver/AppSteps.h"
@@ -87,6 +88,59 @@ TEST(GalleryRoads, ATapThatStopsTheGlidingGridOpensNothing) {
     EXPECT_TRUE(steps::untilDiffers(road, kViewerCount, gridTitle, 5)) << "a tap on the still grid opened nothing";
     road.waitForStill(steps::kWholeScreen, 30, 1);
     road.step("opened");
+}
+
+// The viewer's bars hidden by a tap on the photo and brought back by another: a tap on the back
+// button while they fade in, once they show well enough to be aimed at, lands (it is not dropped
+// as a touch on a view fading in or out) and takes the viewer back to the album.
+TEST(GalleryRoads, ATapOnTheViewersBarsWhileTheyFadeInLands) {
+    constexpr Region kViewerTopBar{0, 0, 320, 44};
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    const Picture photo = steps::roadPhoto();
+    ASSERT_FALSE(photo.empty());
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::launchToHome(road));
+    steps::tap(road, steps::kHomeAlbumButton);
+    road.waitForIdle();
+    steps::tap(road, steps::kGalleryFirstThumbnail);
+    road.waitForIdle();
+    ASSERT_TRUE(steps::untilShowsPhoto(road, steps::kViewerLandscapePhoto, photo, kGallerySamePhoto))
+        << "the viewer did not open on the photo";
+    road.waitForStill(steps::kWholeScreen);
+    const Picture shown = road.picture(kViewerTopBar);
+    const Picture count = road.picture(kViewerCount);
+    bool caught = false;
+    for (int attempt = 0; attempt < 4 && !caught; ++attempt) {
+        // Hidden by a tap on the photo.
+        road.tap(steps::kScreenCentre.x, steps::kScreenCentre.y);
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
+        const Picture hidden = road.picture(kViewerTopBar);
+        ASSERT_GT(hidden.difference(shown), 5) << "a tap on the photo did not hide the bars";
+        // Brought back: the back button is tapped as soon as the bar shows at least 40 % of the way.
+        road.tap(steps::kScreenCentre.x, steps::kScreenCentre.y);
+        const double full = hidden.difference(shown);
+        const auto start = std::chrono::steady_clock::now();
+        double seen = 0;
+        while (seen < 0.4 * full &&
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < Road::kHangLimit)
+            seen = road.picture(kViewerTopBar).difference(hidden);
+        ASSERT_GE(seen, 0.4 * full) << "the bars did not come back";
+        if (road.picture(kViewerTopBar).difference(shown) < 1) {
+            // Fully shown before the road looked again: the fade was missed, made again.
+            road.waitForIdle();
+            continue;
+        }
+        caught = true;
+        const std::size_t dropped = steps::droppedTouches(road);
+        road.tap(kViewerBackButton.x, kViewerBackButton.y);
+        road.waitForIdle();
+        road.step("back-while-fading-in");
+        EXPECT_EQ(steps::droppedTouches(road), dropped) << "the tap on the fading-in bar was dropped";
+        EXPECT_TRUE(steps::untilDiffers(road, kViewerCount, count, 5)) << "the back button did not leave the viewer";
+    }
+    if (!caught) GTEST_SKIP() << "the bars' fade-in was never seen under way: nothing judged";
 }
 
 TEST(GalleryRoads, TheViewerPagesByDragAndByFlick) {

@@ -6,9 +6,11 @@
 // And the collage tip's x: the next tap on a space opens the space's menu at once.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/JpegCodec.h"
@@ -63,6 +65,104 @@ TEST(WindowClickRoads, ASlowDoubleClickZoomsTheViewersPhoto) {
         EXPECT_TRUE(steps::untilDiffers(road, steps::kViewerLandscapePhoto, whole, 20)) << "the photo was not zoomed";
         EXPECT_LT(road.picture(kClickRoadsViewerTopBar).difference(bar), 2) << "the viewer's bars did not stay";
     });
+}
+
+// The desktop's double-click time (XSETTINGS, 800 ms, with no SDL hint set) is the app's: a
+// double click 0.7 s apart on the viewer's photo zooms it.
+TEST(WindowClickRoads, TheDesktopsSlowerDoubleClickZoomsTheViewersPhoto) {
+    constexpr double kDesktopDoubleClickTime = 0.8;
+    steps::whileTheDoubleClickFails([&](bool& doubleClicked) {
+        Road::Options options;
+        options.environment["SDL_MOUSE_DOUBLE_CLICK_TIME"] = "";
+        options.environment["SDL_MOUSE_DOUBLE_CLICK_RADIUS"] = "";
+        Road road(options);
+        ASSERT_TRUE(road.error().empty()) << road.error();
+        ASSERT_TRUE(road.publishDesktopSettings({{"Net/DoubleClickTime", 800}}));
+        const Picture photo = steps::roadPhoto();
+        ASSERT_FALSE(photo.empty());
+        ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+        ASSERT_TRUE(steps::launchToHome(road));
+        steps::tap(road, steps::kHomeAlbumButton);
+        road.waitForIdle();
+        steps::tap(road, steps::kGalleryFirstThumbnail);
+        road.waitForIdle();
+        ASSERT_TRUE(steps::untilShowsPhoto(road, steps::kViewerLandscapePhoto, photo, kClickRoadsSamePhoto))
+            << "the viewer did not open on the photo";
+        road.step("viewer");
+        const Picture whole = road.picture(steps::kViewerLandscapePhoto);
+        doubleClicked = road.doubleTap(160, 284, 0.7, kDesktopDoubleClickTime);
+        if (!doubleClicked) return;
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
+        road.step("double-clicked");
+        EXPECT_TRUE(steps::untilDiffers(road, steps::kViewerLandscapePhoto, whole, 20)) << "the photo was not zoomed";
+    });
+}
+
+namespace {
+
+// The editor's transform tool, which it opens on: the ratio button at the left of its menu, the
+// ratio pop-up's six entries above it (1:1, 3:4, 4:3, FULL, Cover, FREE), and the stage with the
+// photo in its crop frame.
+constexpr steps::Place kClickRoadsRatioButton{38, 460};
+constexpr int kClickRoadsRatioEntryX = 38;
+constexpr int kClickRoadsRatioFirstEntryY = 178;
+constexpr int kClickRoadsRatioEntryStep = 45;
+constexpr Region kClickRoadsStage{0, 40, 320, 360};
+constexpr Region kClickRoadsToolMenu{0, 432, 320, 60};
+
+}  // namespace
+
+// A double click on an entry of the crop ratio pop-up (0.2, 0.3 and 0.45 s) chooses that ratio,
+// exactly as a single click does: the stage shows what the single click showed (the stage's own
+// double tap, which switches between Fit and Fill, takes neither click).
+TEST(WindowClickRoads, ADoubleClickOnACropRatioChoosesItAndLeavesTheStageAsItWas) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::launchToHome(road));
+    steps::tap(road, steps::kHomeAlbumButton);
+    road.waitForIdle();
+    steps::tap(road, steps::kGalleryFirstThumbnail);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    steps::tap(road, steps::kViewerDesignButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen, 30, 1);
+    road.step("editor");
+    const auto choose = [&](int entry, double doubleClick) {
+        steps::tap(road, kClickRoadsRatioButton);
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
+        const int y = kClickRoadsRatioFirstEntryY + entry * kClickRoadsRatioEntryStep;
+        bool doubled = true;
+        if (doubleClick > 0)
+            doubled = road.doubleTap(kClickRoadsRatioEntryX, y, doubleClick);
+        else
+            road.tap(kClickRoadsRatioEntryX, y);
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
+        return doubled;
+    };
+    for (int entry = 0; entry < 6; ++entry) {
+        SCOPED_TRACE("entry " + std::to_string(entry));
+        const int other = entry == 5 ? 0 : 5;
+        choose(other, 0);
+        choose(entry, 0);
+        road.step("entry-" + std::to_string(entry));
+        const Picture stage = road.picture(kClickRoadsStage);
+        const Picture menu = road.picture(kClickRoadsToolMenu);
+        for (double apart : {0.2, 0.3, 0.45}) {
+            SCOPED_TRACE(std::to_string(apart) + " s");
+            for (int attempt = 0; attempt < 4; ++attempt) {
+                choose(other, 0);
+                if (choose(entry, apart)) break;
+                // The server stamped the two presses too far apart: made again.
+            }
+            EXPECT_LT(road.picture(kClickRoadsStage).difference(stage), 2) << "the stage is not as the click left it";
+            EXPECT_LT(road.picture(kClickRoadsToolMenu).difference(menu), 2) << "the tool's menu is not as the click left it";
+        }
+    }
 }
 
 namespace {
@@ -149,40 +249,42 @@ TEST(WindowClickRoads, ASlowDoubleClickPutsACollagePhotoBackWithoutItsMenu) {
 // The collage tip of a first collage ("Tap a space to add a photo."): after its x, the first tap
 // on a space opens the space's menu (Camera, Album).
 TEST(WindowClickRoads, TheFirstTapAfterTheCollageTipsCloseOpensTheSpacesMenu) {
-    Road::Options options;
-    options.environment["SNAPORA_RANDOM_SEED"] = "7";  // two spaces side by side, the tip over the left one
-    Road road(options);
-    ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(steps::launchToHome(road));
-    const Picture home = road.screen();
-    steps::tap(road, kClickRoadsHomeCollage);
-    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, home, 5)) << "Collage opened nothing";
-    road.waitForIdle();
-    // The tip's box (white, over the left space's green) with its x at the right end.
-    constexpr Region kTipBox{20, 166, 140, 24};
-    constexpr steps::Place kTipClose{193, 178};
-    const auto white = [](const Picture& seen) {
-        const auto mean = seen.meanColour();
-        return mean[0] > 240 && mean[1] > 240 && mean[2] > 240;
-    };
-    ASSERT_TRUE(road.waitForPicture(kTipBox, white)) << "no tip over the collage";
-    road.step("tip");
-    const Picture withTip = road.picture(kTipBox);
-    steps::tap(road, kTipClose);
-    road.waitForIdle();
-    ASSERT_TRUE(steps::untilDiffers(road, kTipBox, withTip, 20)) << "the tip's x left the tip";
-    road.waitForStill(steps::kWholeScreen);
-    road.step("tip-closed");
-
-    // The right space: its menu comes up around the tap.
-    constexpr steps::Place kRightSpace{235, 300};
-    constexpr Region kMenuAround{175, 200, 120, 100};
-    const Picture bare = road.picture(kMenuAround);
-    road.tap(kRightSpace.x, kRightSpace.y);
-    road.waitForIdle();
-    road.step("tapped");
-    EXPECT_TRUE(steps::untilDiffers(road, kMenuAround, bare, 10)) << "the first tap after the tip's x opened nothing";
-    EXPECT_EQ(steps::droppedTouches(road), 0u);
+    // Ten fresh homes; the space is tapped as soon as a person does after the x: 0.2-0.4 s later,
+    // while the tip fades away and within the desktop's double-click time.
+    for (int run = 0; run < 10; ++run) {
+        const double after = 0.2 + 0.2 * run / 9;
+        SCOPED_TRACE("run " + std::to_string(run) + ", the space tapped " + std::to_string(after) + " s after the x");
+        Road::Options options;
+        options.environment["SNAPORA_RANDOM_SEED"] = "7";  // two spaces side by side, the tip over the left one
+        Road road(options);
+        ASSERT_TRUE(road.error().empty()) << road.error();
+        ASSERT_TRUE(steps::launchToHome(road));
+        const Picture home = road.screen();
+        steps::tap(road, kClickRoadsHomeCollage);
+        ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, home, 5)) << "Collage opened nothing";
+        road.waitForIdle();
+        // The tip's box (white, over the left space's green) with its x at the right end.
+        constexpr Region kTipBox{20, 166, 140, 24};
+        constexpr steps::Place kTipClose{193, 178};
+        const auto white = [](const Picture& seen) {
+            const auto mean = seen.meanColour();
+            return mean[0] > 240 && mean[1] > 240 && mean[2] > 240;
+        };
+        ASSERT_TRUE(road.waitForPicture(kTipBox, white)) << "no tip over the collage";
+        road.waitForStill(kTipBox);
+        road.step("tip");
+        // The right space: its menu comes up around the tap.
+        constexpr steps::Place kRightSpace{235, 300};
+        constexpr Region kMenuAround{175, 200, 120, 100};
+        const Picture bare = road.picture(kMenuAround);
+        road.tap(kTipClose.x, kTipClose.y);
+        std::this_thread::sleep_for(std::chrono::duration<double>(after));
+        road.tap(kRightSpace.x, kRightSpace.y);
+        road.waitForIdle();
+        road.step("tapped");
+        EXPECT_TRUE(steps::untilDiffers(road, kMenuAround, bare, 10)) << "the tap after the tip's x opened nothing";
+        EXPECT_EQ(steps::droppedTouches(road), 0u);
+    }
 }
 
 namespace {

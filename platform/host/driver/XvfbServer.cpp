@@ -174,12 +174,48 @@ void XvfbServer::start() {
 void XvfbServer::stop() {
     if (connection_) XCloseDisplay(dpy(connection_));
     connection_ = nullptr;
+    settingsOwner_ = 0;
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
         int status = 0;
         ::waitpid(pid_, &status, 0);
         pid_ = -1;
     }
+}
+
+bool XvfbServer::publishDesktopSettings(const std::vector<std::pair<std::string, std::int32_t>>& integers) {
+    if (!connection_) return false;
+    Display* d = dpy(connection_);
+    if (settingsOwner_) XDestroyWindow(d, settingsOwner_);  // gives the selection up
+    settingsOwner_ = 0;
+    if (integers.empty()) {
+        XSync(d, False);
+        return true;
+    }
+    // The property: least significant byte first, serial 0, then each integer setting.
+    std::vector<unsigned char> data;
+    auto put = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) data.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    };
+    put(0, 4);
+    put(0, 4);
+    put(static_cast<std::uint32_t>(integers.size()), 4);
+    for (const auto& [name, value] : integers) {
+        put(0, 1);  // an integer
+        put(0, 1);
+        put(static_cast<std::uint32_t>(name.size()), 2);
+        data.insert(data.end(), name.begin(), name.end());
+        data.resize(data.size() + (4 - name.size() % 4) % 4, 0);
+        put(0, 4);  // its serial
+        put(static_cast<std::uint32_t>(value), 4);
+    }
+    const Window owner = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    const Atom property = XInternAtom(d, "_XSETTINGS_SETTINGS", False);
+    XChangeProperty(d, owner, property, property, 8, PropModeReplace, data.data(), static_cast<int>(data.size()));
+    XSetSelectionOwner(d, XInternAtom(d, "_XSETTINGS_S0", False), owner, CurrentTime);
+    XSync(d, False);
+    settingsOwner_ = owner;
+    return true;
 }
 
 void XvfbServer::focus(unsigned long window) const {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace platform::host {
@@ -71,6 +72,12 @@ public:
     // there is no such window (any more: a program's windows go with its connection).
     std::optional<bool> isShown(unsigned long window) const;
 
+    // Publishes integer settings as a desktop does (XSETTINGS on screen 0: a window of this
+    // connection owns the selection _XSETTINGS_S0 and holds them in its _XSETTINGS_SETTINGS
+    // property), for windows opened afterwards, such as {"Net/DoubleClickTime", 800}. An empty
+    // list withdraws them (no owner). False when the server does not run.
+    bool publishDesktopSettings(const std::vector<std::pair<std::string, std::int32_t>>& integers);
+
 private:
     void start();
 
@@ -78,6 +85,7 @@ private:
     std::string display_;
     std::string error_;
     void* connection_ = nullptr;  // Display*
+    unsigned long settingsOwner_ = 0;  // the window that owns the desktop settings, 0: none
 };
 
 }  // namespace platform::host

@@ -750,6 +750,73 @@ TEST_F(WindowHostTest, ADoubleClickIsADoubleTapForTheRecognisers) {
     }
 }
 
+// The desktop publishes an 800 ms double click (XSETTINGS, as its settings daemon does): the
+// window and the recognisers both take it. Clicks 0.7 s apart are a double tap, and the second
+// of them is held to the view the first reached (a view the first put up takes nothing).
+TEST_F(WindowHostTest, TheDesktopsDoubleClickTimeIsTheWindowsAndTheRecognisers) {
+    platform::dispatch::Clock::resetForTesting();
+    ASSERT_TRUE(server.publishDesktopSettings({{"Net/DoubleClickTime", 800}, {"Net/DoubleClickDistance", 20}}));
+    open(1);
+    EXPECT_DOUBLE_EQ(host->doubleClickRule().seconds, 0.8);
+    EXPECT_EQ(host->doubleClickRule().distance, 20);
+    EXPECT_DOUBLE_EQ(ui::TapGestureRecognizer::maximumTapInterval(), 0.8);
+    int singles = 0, doubles = 0;
+    auto counter = [](int& count) {
+        return [&count](ui::GestureRecognizer& g) {
+            if (g.state() == ui::GestureRecognizerState::Recognized) ++count;
+        };
+    };
+    auto surface = std::make_shared<ui::View>(Rect(0, 0, 320, 568));
+    auto single = std::make_shared<ui::TapGestureRecognizer>(std::weak_ptr<platform::foundation::Object>{}, "single",
+                                                             counter(singles));
+    auto twice = std::make_shared<ui::TapGestureRecognizer>(std::weak_ptr<platform::foundation::Object>{}, "double",
+                                                            counter(doubles));
+    twice->setNumberOfTapsRequired(2);
+    single->requireGestureRecognizerToFail(twice);
+    surface->addGestureRecognizer(single);
+    surface->addGestureRecognizer(twice);
+    window->addSubview(surface);
+    constexpr double kDoubleClickTime = 0.8;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (bool judged = false; !judged;) {
+        singles = doubles = 0;
+        const auto apart = doubleClickReadAsItComes(0.7);
+        ASSERT_TRUE(apart) << "the server's stamps on the presses were not heard";
+        pump(5.0, [&] { return singles + doubles >= 1 && !ui::TapGestureRecognizer::isAnyWaitingForNextTap(); });
+        if (*apart >= kDoubleClickTime) {
+            ASSERT_TRUE(std::chrono::steady_clock::now() < deadline)
+                << "the server never stamped the presses within " << kDoubleClickTime << " s of each other";
+            pump(kDoubleClickTime);
+            continue;
+        }
+        judged = true;
+        EXPECT_EQ(doubles, 1);
+        EXPECT_EQ(singles, 0);
+    }
+    pump(kDoubleClickTime);
+
+    // The window's rule: the first click puts a view up under the pointer; the second, 0.7 s
+    // later, is still part of the double click and does not reach it.
+    auto log = std::make_shared<std::vector<std::string>>();
+    auto cover = std::make_shared<viewtest::TouchLogView>("cover", Rect(0, 0, 320, 568), log);
+    for (bool judged = false; !judged;) {
+        cover->removeFromSuperview();
+        log->clear();
+        const auto apart = doubleClickReadAsItComes(0.7, [&] { window->addSubview(cover); });
+        ASSERT_TRUE(apart) << "the server's stamps on the presses were not heard";
+        pump(0.1);
+        if (*apart >= kDoubleClickTime) {
+            ASSERT_TRUE(std::chrono::steady_clock::now() < deadline)
+                << "the server never stamped the presses within " << kDoubleClickTime << " s of each other";
+            pump(kDoubleClickTime);
+            continue;
+        }
+        judged = true;
+        EXPECT_EQ(*log, std::vector<std::string>{}) << "the second click reached the view the first put up";
+    }
+    server.publishDesktopSettings({});
+}
+
 // A click the app dropped (a screen was sliding in) begins no double click: the person's next
 // click 0.3 s later lands, on the real clock as the app runs.
 TEST_F(WindowHostTest, AClickSoonAfterADroppedClickLands) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Button.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
@@ -101,6 +102,61 @@ TEST_F(GestureArbitrationTest, DoubleTapWaitsForThePanAndSingleTapWaitsForTheDou
     EXPECT_EQ(linesOf(*log, "pan").back(), "pan 3");
     EXPECT_TRUE(linesOf(*log, "single").empty());
     EXPECT_TRUE(linesOf(*log, "double").empty());
+}
+
+TEST_F(GestureArbitrationTest, ADoubleClickOnAControlIsTheControlsNotAnAncestorsDoubleTap) {
+    // The stage's single tap waits for its double tap, as the editor's and the collage's do, with
+    // the desktop's slow double click. Over it: a menu with a button.
+    TapGestureRecognizer::setDoubleClickLimits(0.5, 45);
+    auto doubleTap = std::make_shared<TapGestureRecognizer>();
+    doubleTap->setNumberOfTapsRequired(2);
+    auto singleTap = std::make_shared<TapGestureRecognizer>();
+    singleTap->requireGestureRecognizerToFail(doubleTap);
+    auto pan = std::make_shared<PanGestureRecognizer>();
+    for (auto& [r, name] : std::vector<std::pair<std::shared_ptr<GestureRecognizer>, std::string>>{
+             {singleTap, "single"}, {doubleTap, "double"}, {pan, "pan"}})
+        logActions(*r, name, log);
+    stage->addGestureRecognizer(doubleTap);
+    stage->addGestureRecognizer(singleTap);
+    stage->addGestureRecognizer(pan);
+    auto menu = std::make_shared<View>(Rect{0, 0, 320, 100});
+    auto button = std::make_shared<platform::ui::Button>(Rect{10, 50, 100, 40});
+    int clicks = 0;
+    button->addTarget_action_forControlEvents(
+        {}, "choose", [&](platform::ui::Control&, platform::ui::Event*) { ++clicks; },
+        platform::ui::kControlEventTouchUpInside);
+    menu->addSubview(button);
+    stage->addSubview(menu);
+    auto click = [](Point at) {
+        auto touches = EventInjector::touchDown({at});
+        EventInjector::wait(0.05);
+        EventInjector::touchUp(touches);
+    };
+
+    for (double apart : {0.2, 0.3, 0.45}) {
+        SCOPED_TRACE(apart);
+        log->clear();
+        clicks = 0;
+        click({60, 70});
+        EventInjector::wait(apart - 0.05);
+        click({60, 70});
+        run(1);
+        EXPECT_EQ(clicks, 2) << "both clicks are the button's";
+        EXPECT_TRUE(linesOf(*log, "double").empty());
+        EXPECT_TRUE(linesOf(*log, "single").empty());
+    }
+    // The stage's other recognisers still take a touch that begins on the button.
+    log->clear();
+    EventInjector::drag({60, 70}, {200, 300});
+    run(1);
+    EXPECT_FALSE(linesOf(*log, "pan").empty());
+    // A disabled control is no control: its clicks are the stage's.
+    log->clear();
+    button->setEnabled(false);
+    EventInjector::doubleTap({60, 70});
+    run(1);
+    EXPECT_EQ(linesOf(*log, "double"), Lines{"double 3"});
+    TapGestureRecognizer::setDoubleClickLimits(0, 0);
 }
 
 TEST_F(GestureArbitrationTest, PinchAndRotationRecogniseTogetherOnlyWhenAllowed) {

@@ -222,6 +222,47 @@ TEST_F(ScrollViewTest, ATouchStopsTheGlideWhereItIs) {
     EXPECT_TRUE(recorder->calls.empty());
 }
 
+TEST_F(ScrollViewTest, AGlideEndsOnceItMovesTooLittleToSeeAndTheNextTapChooses) {
+    scroll->setContentSize({320, 20000});
+    auto button = std::make_shared<Button>(Rect{0, 0, 320, 20000});
+    int taps = 0;
+    button->addTarget_action_forControlEvents(
+        {}, "tap", [&](platform::ui::Control&, platform::ui::Event*) { ++taps; },
+        platform::ui::kControlEventTouchUpInside);
+    scroll->addSubview(button);
+    struct Case {
+        const char* name;
+        float rate;
+        Point step;
+        int frames;
+    } cases[] = {
+        {"a long flick", platform::ui::kScrollViewDecelerationRateNormal, {0, -40}, 8},
+        {"a short flick", platform::ui::kScrollViewDecelerationRateNormal, {0, -6}, 4},
+        {"a flick at the fast rate", platform::ui::kScrollViewDecelerationRateFast, {0, -30}, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scroll->setDecelerationRate(c.rate);
+        scroll->setContentOffset_animated({0, 0}, false);
+        flick({160, 400}, c.step, c.frames);
+        ASSERT_TRUE(scroll->isDecelerating());
+        // Frame by frame, as the screen shows it: the person taps once the list looks still (a
+        // frame moved it less than 0.2 points, or not at all), and the tap chooses.
+        float last = scroll->contentOffset().y;
+        for (int frame = 0; frame < 600; ++frame) {
+            run(1.0 / 60);
+            const float step = scroll->contentOffset().y - last;
+            last = scroll->contentOffset().y;
+            if (step < 0.2f) break;
+        }
+        EXPECT_FALSE(scroll->isDecelerating()) << "a glide too slow to see runs on";
+        taps = 0;
+        EventInjector::tap({160, 300});
+        run(0.5);
+        EXPECT_EQ(taps, 1);
+    }
+}
+
 TEST_F(ScrollViewTest, PinchZoomsAroundTheFingersAndSpringsBackIntoTheLimits) {
     struct Case {
         const char* name;

@@ -192,3 +192,49 @@ TEST_F(TouchDeliveryTest, EventCountsTheFingersDown) {
     EventInjector::touchUp(two);
     EXPECT_EQ(counter->counts, (std::vector<std::size_t>{1}));
 }
+
+// A bar fading in over the canvas: once a person can see it well enough to aim, a touch on it is
+// its button's; before that, and while it fades away, the touch lands nowhere (never on the
+// canvas beneath). Every such drop is told in the log.
+TEST_F(TouchDeliveryTest, AViewFadingInTakesATouchOnceItCanBeAimedAtAndOneFadingOutTakesNone) {
+    auto bar = std::make_shared<platform::ui::View>(Rect{0, 0, 320, 60});
+    auto button = std::make_shared<TouchLogView>("button", Rect{10, 10, 40, 40}, log);
+    bar->addSubview(button);
+    bar->setAlpha(0);
+    window->addSubview(bar);
+    auto fade = [&](float to) {
+        platform::ui::View::animateWithDuration_animations(0.4, [&, to] { bar->setAlpha(to); });
+    };
+    struct Case {
+        const char* name;
+        float from, to;
+        double after;  // seconds into the fade
+        std::vector<std::string> reached;
+    } cases[] = {
+        {"fading in, still faint", 0, 1, 0.02, {}},
+        {"fading in, half shown", 0, 1, 0.2, {"button began 1", "button ended 1"}},
+        {"fading out, half gone", 1, 0, 0.2, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bar->setAlpha(c.from);
+        fade(c.to);
+        run(c.after);
+        ASSERT_TRUE(bar->isAnimatingWithoutInteraction());
+        log->clear();
+        snapora::testing::LogCapture logged;
+        EventInjector::tap({30, 30});
+        EXPECT_EQ(*log, c.reached);
+        EXPECT_EQ(logged.contains("it landed on a view that fades in or out"), c.reached.empty());
+        run(0.5);
+    }
+}
+
+TEST_F(TouchDeliveryTest, ATouchThatNoViewTakesIsToldInTheLog) {
+    canvas->setUserInteractionEnabled(false);
+    window->setUserInteractionEnabled(false);
+    snapora::testing::LogCapture logged;
+    EventInjector::tap({10, 10});
+    EXPECT_TRUE(log->empty());
+    EXPECT_TRUE(logged.contains("a new touch is dropped: no window takes touches at that point"));
+}

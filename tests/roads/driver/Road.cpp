@@ -440,14 +440,20 @@ void Road::tap(int x, int y) {
     x_->button(false);
 }
 
-bool Road::doubleTap(int x, int y, double interval) {
+bool Road::doubleTap(int x, int y, double interval) { return doubleTap(x, y, interval, kDoubleClickTime); }
+
+bool Road::doubleTap(int x, int y, double interval, double doubleClickTime) {
     TimedStep timed(*this, "doubleTap");
     beforeAction(4);
     keepClearOfLastPress(x, y);
     x_->movePointer(window_, x, y);
     const auto apart = x_->doubleClick(interval);
     notePress(x, y);
-    return apart && *apart < kDoubleClickTime;
+    return apart && *apart < doubleClickTime;
+}
+
+bool Road::publishDesktopSettings(const std::vector<std::pair<std::string, std::int32_t>>& integers) {
+    return x_ && x_->publishDesktopSettings(integers);
 }
 
 void Road::whileAppHeld(const std::function<void()>& action) {

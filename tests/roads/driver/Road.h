@@ -136,6 +136,11 @@ public:
     // server held back stamps the second later than asked, and the app then rightly takes it for
     // a click of its own: a road whose premise is the double click makes it again.
     bool doubleTap(int x, int y, double interval = 0.14);
+    // The same, judged against another double-click time (one the desktop publishes).
+    bool doubleTap(int x, int y, double interval, double doubleClickTime);
+    // Publishes integer desktop settings on the road's X server (XSETTINGS) for the next launch,
+    // such as {"Net/DoubleClickTime", 800}; false when the server does not run.
+    bool publishDesktopSettings(const std::vector<std::pair<std::string, std::int32_t>>& integers);
     // Runs `action` while the app's process is held still, as a machine too busy to give the app
     // its turn holds it: what the person does meanwhile waits in the window's queue, and the app
     // reads it all when it goes on, after the work the first of it starts.
