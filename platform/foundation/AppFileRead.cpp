@@ -17,7 +17,7 @@ namespace {
 // O_NOCTTY: a terminal there must not become the process's.
 constexpr int kReadOpen = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
 // Rounds against a name changed between the check and the open.
-constexpr int kRounds = 4;
+constexpr int kRounds = 16;
 
 bool sameEntry(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -35,53 +35,70 @@ std::string describe(int dirfd, const std::string& name, const struct stat& st) 
     return "not a regular file";
 }
 
+// A regular file whose last name went while it was looked at: an atomic write renamed a new
+// file over it. Not an odd entry; the name holds the new file.
+bool isBeingReplaced(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 0; }
+
+enum class SetAside { Done, NameChanged, Failed };
+
 // Renames the entry found as `found` at `name` beside itself, when the name still holds that very
-// entry (a real file written there meanwhile is left alone). YES when the name no longer holds it.
-bool setAsideFound(int dirfd, const std::string& name, const std::string& shownPath, const struct stat& found,
-                   const std::string& why) {
+// odd entry (a real file written there meanwhile is left alone: NameChanged).
+SetAside setAsideFound(int dirfd, const std::string& name, const std::string& shownPath, const struct stat& found,
+                       const std::string& why) {
     struct stat now{};
-    if (::fstatat(dirfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-    if (!sameEntry(now, found)) return true;
+    if (::fstatat(dirfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? SetAside::NameChanged : SetAside::Failed;
+    if (!sameEntry(now, found) || isOwnRegularFile(now) || isBeingReplaced(now)) return SetAside::NameChanged;
     const std::string what = describe(dirfd, name, now);
     const auto aside = renameToStampedName(dirfd, name, "set-aside");
     if (!aside) {
-        if (errno == ENOENT) return true;
+        if (errno == ENOENT) return SetAside::NameChanged;
         const int saved = errno;
         log("App files: " + shownPath + " is " + what + ", not the app's file, and cannot be set aside (" +
             std::strerror(saved) + ")" + why);
         errno = saved;
-        return false;
+        return SetAside::Failed;
     }
     log("App files: " + shownPath + " was " + what + ", not the app's file; set aside as " + *aside + why);
-    return true;
+    return SetAside::Done;
 }
 
 }  // namespace
 
 bool setAsideUnlessOwnFile(int dirfd, const std::string& name, const std::string& shownPath, const std::string& why) {
-    struct stat st{};
-    if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-    if (isOwnRegularFile(st)) return true;
-    return setAsideFound(dirfd, name, shownPath, st, why);
+    for (int round = 0; round < kRounds; ++round) {
+        struct stat st{};
+        if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+        if (isOwnRegularFile(st) || isBeingReplaced(st)) return true;
+        const SetAside result = setAsideFound(dirfd, name, shownPath, st, why);
+        if (result != SetAside::NameChanged) return result == SetAside::Done;
+    }
+    return true;
 }
 
 int openAppFileAt(int dirfd, const std::string& name, const std::string& shownPath, struct stat* info) {
     for (int round = 0; round < kRounds; ++round) {
+        // A look without following first, so that nothing odd is opened at all (a device among them).
         struct stat found{};
         if (::fstatat(dirfd, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) return -1;
-        if (!isOwnRegularFile(found)) {
-            if (!setAsideFound(dirfd, name, shownPath, found, "; read as missing")) return -1;
+        if (!S_ISREG(found.st_mode) || found.st_nlink > 1) {
+            const SetAside result = setAsideFound(dirfd, name, shownPath, found, "; read as missing");
+            if (result == SetAside::NameChanged) continue;
+            if (result == SetAside::Failed) return -1;
             errno = ENOENT;
             return -1;
         }
         const int fd = ::openat(dirfd, name.c_str(), kReadOpen);
         if (fd < 0) {
-            // Changed between the check and the open (gone, or a link, FIFO or socket now): look again.
+            // Changed between the look and the open (gone, or a link, FIFO or socket now): look again.
             if (errno == ENOENT || errno == ELOOP || errno == ENXIO || errno == EWOULDBLOCK) continue;
             return -1;
         }
+        // What was opened is what is read: a regular file with at most one name (none left when an
+        // atomic write renamed a new file over it since the open; its whole old version is read,
+        // as a reader of an atomic write may). Anything else is set aside at the next look.
         struct stat opened{};
-        if (::fstat(fd, &opened) != 0 || !sameEntry(opened, found) || !isOwnRegularFile(opened)) {
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_nlink > 1) {
             ::close(fd);
             continue;
         }
@@ -124,18 +141,28 @@ bool removeOwnFile(const std::string& path) {
     std::string name;
     const int folder = openParentOfAppPath(path, name);
     if (folder < 0) return errno == ENOENT;
-    struct stat st{};
-    bool free = true;
-    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        free = errno == ENOENT;
-    } else if (isOwnRegularFile(st)) {
-        free = ::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT;
-    } else {
-        free = setAsideFound(folder, name, path, st, "; not removed as a damaged file");
+    bool free = false;
+    int failure = EAGAIN;
+    for (int round = 0; round < kRounds; ++round) {
+        struct stat st{};
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            free = errno == ENOENT;
+            failure = errno;
+            break;
+        }
+        if (isOwnRegularFile(st) || isBeingReplaced(st)) {
+            free = ::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT;
+            failure = errno;
+            break;
+        }
+        const SetAside result = setAsideFound(folder, name, path, st, "; not removed as a damaged file");
+        if (result == SetAside::NameChanged) continue;
+        free = result == SetAside::Done;
+        failure = errno;
+        break;
     }
-    const int saved = errno;
     ::close(folder);
-    errno = saved;
+    if (!free) errno = failure;
     return free;
 }
 

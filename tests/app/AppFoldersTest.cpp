@@ -571,10 +571,11 @@ TEST_P(AppFileReadsTest, WhatStandsAtAReadersFileNameIsNeverReadAndTheReaderGoes
     EXPECT_EQ(read.find(kMarker), std::string::npos) << "the person's file is never read: " << read;
     EXPECT_EQ(readFile(personsFile), before) << "the person's file keeps every byte";
     const auto aside = setAsideBeside(at);
-    ASSERT_EQ(aside.size(), 1u) << "set aside beside itself, whole";
     if (std::string(kind.name) == "folder") {
-        EXPECT_EQ(readFile(aside.front() / "letters" / "letter.txt"), personsBytes("letter.txt")) << "the person's folder is kept whole";
+        const fs::path folder = aside.empty() ? at : aside.front();
+        EXPECT_EQ(readFile(folder / "letters" / "letter.txt"), personsBytes("letter.txt")) << "the person's folder is kept whole";
     }
+    ASSERT_EQ(aside.size(), 1u) << "set aside beside itself";
     EXPECT_TRUE(log.contains("App files: " + at.string() + " was ")) << "one line says so";
 }
 
