@@ -184,6 +184,7 @@ void SPXDiskCache::debugEmptyBefore_scope(Date date, const Scope& scope) {
     for (const auto& name : *names) {
         const std::string path = folder + "/" + name;
         const auto accessed = lastAccess(path);
-        if (accessed && *accessed < date.timeIntervalSince1970()) files.removeItemAtPath(path);
+        // The cache's files only: a folder or link among them is set aside whole, never emptied.
+        if (accessed && *accessed < date.timeIntervalSince1970()) platform::foundation::removeOwnFile(path);
     }
 }
