@@ -16,6 +16,7 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/foundation/AppFileRead.h"
 #include "platform/foundation/AppFolder.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Date.h"
@@ -306,28 +307,20 @@ std::optional<Data> FileManager::contentsAtPath(const std::string& path) const {
 
 std::optional<Data> FileManager::contentsOfRegularFileAtPath(const std::string& path, std::size_t maxBytes,
                                                              Error* error) const {
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer for ever.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        failErrno(error, errno, path, Access::Read);
-        return std::nullopt;
-    }
+    // The one door for reads (AppFileRead.h): a file of the app's own is read only when it is a
+    // regular file with one name, anything else at its name set aside and read as missing; no
+    // file is waited on (a FIFO would wait for a writer for ever).
     struct stat st{};
-    if (::fstat(fd, &st) != 0) {
-        failErrno(error, errno, path, Access::Read);
-        ::close(fd);
-        return std::nullopt;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        if (S_ISDIR(st.st_mode)) {
-            failErrno(error, EISDIR, path, Access::Read);
-        } else {
+    const int fd = openFileForReading(path, &st);
+    if (fd < 0) {
+        if (errno == EINVAL) {
             fail(error, Error(kCocoaErrorDomain, kFileReadUnknownError,
                               Dictionary{{kFilePathErrorKey, Value(path)},
                                          {kLocalizedDescriptionKey,
                                           Value("The operation couldn't be completed. (" + path +
                                                 ": not a regular file)")}}));
+        } else {
+            failErrno(error, errno, path, Access::Read);
         }
         return std::nullopt;
     }
@@ -340,8 +333,6 @@ std::optional<Data> FileManager::contentsOfRegularFileAtPath(const std::string& 
                                             " bytes, at most " + std::to_string(maxBytes) + ").")}}));
         return std::nullopt;
     }
-    // A regular file never blocks; reads go back to the usual mode all the same.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     Data data;
     data.reserve(static_cast<std::size_t>(st.st_size));
     std::uint8_t buffer[65536];

@@ -110,7 +110,9 @@ public:
                                     Error* error = nullptr) const;
 
     // The whole file, or nullopt when it cannot be read (a folder, a FIFO or device, missing,
-    // no permission).
+    // no permission). A file of the app's own is read through the one door for reads
+    // (AppFileRead.h): a link, FIFO, folder or second name at its name is set aside with one log
+    // line and the file reads as missing (kFileReadNoSuchFileError).
     std::optional<Data> contentsAtPath(const std::string& path) const;
 
     // The whole file when it is a regular file of at most `maxBytes`. What is not a file (a

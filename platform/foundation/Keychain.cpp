@@ -13,6 +13,7 @@
 #include <optional>
 #include <tuple>
 
+#include "platform/foundation/AppFileRead.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/SetAside.h"
@@ -29,13 +30,30 @@ std::mutex& processMutex() {
 }
 
 // Holds the process lock and an advisory lock on "<store>.lock" while one call reads, changes
-// and writes the store, so neither another thread nor another process can interleave.
+// and writes the store, so neither another thread nor another process can interleave. The store's
+// folder is opened once, and the lock and the store are opened in it without following a link
+// and without blocking: a link, FIFO or folder at either name is set aside (AppFileRead.h), never
+// opened, created through nor waited on.
 class StoreLock {
 public:
     explicit StoreLock(const std::string& storePath) : guard_(processMutex()) {
+        const std::filesystem::path store(storePath);
         std::error_code ignored;
-        std::filesystem::create_directories(std::filesystem::path(storePath).parent_path(), ignored);
-        fd_ = ::open((storePath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        std::filesystem::create_directories(store.parent_path(), ignored);
+        const std::string parent = store.parent_path().string();
+        folder_ = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder_ < 0) return;
+        const std::string name = store.filename().string() + ".lock";
+        for (int round = 0; round < 4 && fd_ < 0; ++round) {
+            if (!setAsideUnlessOwnFile(folder_, name, storePath + ".lock", "; a fresh lock made")) break;
+            fd_ = ::openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+            struct stat st{};
+            if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !isOwnRegularFile(st))) {
+                // Swapped between the check and the open: set aside at the next round.
+                ::close(fd_);
+                fd_ = -1;
+            }
+        }
         if (fd_ >= 0) {
             while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
             }
@@ -43,12 +61,17 @@ public:
     }
     ~StoreLock() {
         if (fd_ >= 0) ::close(fd_);
+        if (folder_ >= 0) ::close(folder_);
     }
     StoreLock(const StoreLock&) = delete;
     StoreLock& operator=(const StoreLock&) = delete;
 
+    // The store's folder, opened once; -1 when it could not be.
+    int folder() const { return folder_; }
+
 private:
     std::lock_guard<std::mutex> guard_;
+    int folder_ = -1;
     int fd_ = -1;
 };
 
@@ -142,10 +165,12 @@ void removeAbandonedSaves(const std::string& path) {
     }
 }
 
-// The store's items; nullopt when the file exists but cannot be read. Called under the store's lock.
-std::optional<Array> loadItems(const std::string& path) {
+// The store's items; nullopt when the file exists but cannot be read. Called under the store's
+// lock. A link, FIFO or folder at the store's name is set aside and the store reads as empty.
+std::optional<Array> loadItems(const std::string& path, const StoreLock& lock) {
+    if (lock.folder() < 0) return std::nullopt;
     removeAbandonedSaves(path);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openAppFileAt(lock.folder(), std::filesystem::path(path).filename().string(), path);
     if (fd < 0) {
         if (errno == ENOENT) return Array{};
         return std::nullopt;
@@ -255,7 +280,7 @@ OSStatus SecItemAdd(const Dictionary& attributes, Value* result) {
 
     const std::string path = Keychain::storePath();
     StoreLock lock(path);
-    auto items = loadItems(path);
+    auto items = loadItems(path, lock);
     if (!items) return errSecIO;
     for (const auto& existing : *items) {
         if (primaryKey(*existing.asDictionary()) == primaryKey(item)) return errSecDuplicateItem;
@@ -280,7 +305,7 @@ OSStatus SecItemCopyMatching(const Dictionary& query, Value* result) {
     Array answers;
     {
         StoreLock lock(path);
-        auto items = loadItems(path);
+        auto items = loadItems(path, lock);
         if (!items) return errSecIO;
         for (const auto& item : *items) {
             if (!matches(*item.asDictionary(), query)) continue;
@@ -300,7 +325,7 @@ OSStatus SecItemUpdate(const Dictionary& query, const Dictionary& attributesToUp
 
     const std::string path = Keychain::storePath();
     StoreLock lock(path);
-    auto items = loadItems(path);
+    auto items = loadItems(path, lock);
     if (!items) return errSecIO;
     bool found = false;
     const Date now = Date::now();
@@ -322,7 +347,7 @@ OSStatus SecItemDelete(const Dictionary& query) {
     if (OSStatus status = checkClass(query); status != errSecSuccess) return status;
     const std::string path = Keychain::storePath();
     StoreLock lock(path);
-    auto items = loadItems(path);
+    auto items = loadItems(path, lock);
     if (!items) return errSecIO;
     const auto before = items->size();
     std::erase_if(*items, [&query](const Value& item) { return matches(*item.asDictionary(), query); });

@@ -1,9 +1,5 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "platform/foundation/Decoder.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyListSerialization.h"
@@ -11,19 +7,17 @@
 namespace platform::foundation {
 namespace {
 
-// The file's bytes, refusing files beyond the property-list reader's size limit unread.
+// The file's bytes through the one door for reads (a link, FIFO or folder at an app file's name
+// set aside and read as missing), refusing files beyond the property-list reader's size limit unread.
 std::optional<Data> readArchiveFile(const std::string& path, Error* error) {
-    struct stat info{};
-    if (::stat(path.c_str(), &info) != 0) {
-        if (error) *error = FileManager::errorForErrno(errno, path, FileManager::Access::Read);
-        return std::nullopt;
+    Error readFailure;
+    auto data = FileManager::defaultManager().contentsOfRegularFileAtPath(path, PropertyListSerialization::kMaxInputSize,
+                                                                          &readFailure);
+    if (!data && error) {
+        *error = readFailure.code == kFileReadTooLargeError
+                     ? Error(kCocoaErrorDomain, KeyedUnarchiver::kReadCorruptError, {{"NSDebugDescription", Value("file too large")}})
+                     : readFailure;
     }
-    if (static_cast<std::uint64_t>(info.st_size) > PropertyListSerialization::kMaxInputSize) {
-        if (error) *error = Error(kCocoaErrorDomain, KeyedUnarchiver::kReadCorruptError, {{"NSDebugDescription", Value("file too large")}});
-        return std::nullopt;
-    }
-    auto data = FileManager::defaultManager().contentsAtPath(path);
-    if (!data && error) *error = FileManager::errorForErrno(EIO, path, FileManager::Access::Read);
     return data;
 }
 

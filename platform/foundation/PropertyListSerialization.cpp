@@ -7,7 +7,6 @@
 #include "platform/foundation/PropertyListSerialization.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -740,22 +739,12 @@ std::optional<Data> PropertyListSerialization::dataWithPropertyList(const Value&
 bool PropertyListSerialization::propertyListIsValid(const Value& value) { return !writeProblem(value, 0); }
 
 std::optional<Value> PropertyListSerialization::propertyListWithContentsOfFile(const std::string& path, Error* error) {
-    struct stat info{};
-    if (::stat(path.c_str(), &info) != 0) {
-        if (error) *error = FileManager::errorForErrno(errno, path, FileManager::Access::Read);
-        return std::nullopt;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        if (error) *error = FileManager::errorForErrno(EISDIR, path, FileManager::Access::Read);
-        return std::nullopt;
-    }
-    if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > kMaxInputSize) {
-        if (error) *error = readError("file too large");
-        return std::nullopt;
-    }
-    auto contents = FileManager::defaultManager().contentsAtPath(path);
+    // Through the one door for reads: a link, FIFO or folder at an app file's name is set aside
+    // and reads as missing; a file beyond the bound is refused before a byte is read.
+    Error readFailure;
+    auto contents = FileManager::defaultManager().contentsOfRegularFileAtPath(path, kMaxInputSize, &readFailure);
     if (!contents) {
-        if (error) *error = FileManager::errorForErrno(EIO, path, FileManager::Access::Read);
+        if (error) *error = readFailure.code == kFileReadTooLargeError ? readError("file too large") : readFailure;
         return std::nullopt;
     }
     return propertyListWithData(*contents, nullptr, error);

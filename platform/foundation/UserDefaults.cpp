@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <system_error>
 
@@ -38,11 +37,12 @@ std::string defaultsFilePath() {
 // `damaged` says so.
 Dictionary readDefaultsFile(const std::string& path, bool& damaged) {
     damaged = false;
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return {};
     Error error;
     auto value = PropertyListSerialization::propertyListWithContentsOfFile(path, &error);
     if (value && value->isDictionary()) return std::move(*value->asDictionary());
+    // Missing, or what stood at the name was no file of the app's (a link, FIFO or folder, set
+    // aside by the read): no preferences yet, nothing damaged.
+    if (!value && error.code == kFileReadNoSuchFileError) return {};
     damaged = true;
 
     const std::string reason = value ? "not a dictionary" : error.userInfo["NSDebugDescription"].stringValue();

@@ -12,6 +12,8 @@
 #include <ctime>
 #include <set>
 
+#include "platform/foundation/AppFileRead.h"
+
 namespace platform::foundation {
 
 namespace {
@@ -105,7 +107,11 @@ std::uint64_t ZipArchive::totalDeclaredSize() const {
 bool ZipArchive::UnzipOpenFile(const std::string& path) {
     UnzipCloseFile();
     lastError_.clear();
-    unzip_ = unzOpen64(path.c_str());
+    // Through the one door for reads: a link, FIFO or folder at a download's name is never read
+    // as the package; the reader opens the very file checked.
+    const CheckedFile file(path);
+    if (!file.isOpen()) return refuse("cannot read " + path + ": " + std::strerror(file.failure()));
+    unzip_ = unzOpen64(file.name().c_str());
     if (!unzip_) return refuse("not a zip archive: " + path);
     unz_global_info64 global{};
     if (unzGetGlobalInfo64(asUnzip(unzip_), &global) != UNZ_OK) {

@@ -3,12 +3,14 @@
 #include "platform/foundation/Locale.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <strings.h>
 
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
+#include "platform/foundation/AppFileRead.h"
 #include "platform/foundation/Log.h"
 
 namespace platform::graphics {
@@ -146,6 +148,12 @@ std::optional<std::string> FontRegistry::registerFile(const std::string& path) {
     auto guard = lock();
     if (std::find(registered_.begin(), registered_.end(), path) != registered_.end()) {
         foundation::log("Font registration: " + path + " is registered already");
+        return std::nullopt;
+    }
+    // The one door for reads first: a link, FIFO or folder at a downloaded font's name is never
+    // registered (fontconfig and FreeType keep the name and read it themselves later).
+    if (const foundation::CheckedFile file(path); !file.isOpen()) {
+        foundation::log("Font registration: " + path + " cannot be read: " + std::strerror(file.failure()));
         return std::nullopt;
     }
     std::vector<Face> faces = facesInFile(path);

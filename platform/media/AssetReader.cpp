@@ -17,6 +17,7 @@ extern "C" {
 #include <limits>
 
 #include "platform/capture/SampleBuffer.h"
+#include "platform/foundation/AppFileRead.h"
 #include "platform/foundation/Log.h"
 #include "platform/gl/PixelBuffer.h"
 #include "platform/media/AssetReaderAudioMixOutput.h"
@@ -183,7 +184,10 @@ bool AssetReader::startReading() {
     }
     if (!asset_) return fail(kAVErrorUnknown, "No asset to read");
     demuxer_ = std::make_unique<Demuxer>();
-    if (ff().avformat_open_input(&demuxer_->format, asset_->URL().c_str(), nullptr, nullptr) < 0 ||
+    // Through the one door for reads, as the asset's probe: the demuxer opens the file checked.
+    const foundation::CheckedFile file(asset_->URL());
+    if (!file.isOpen()) return fail(kAVErrorFileFormatNotRecognized, "Cannot open " + asset_->URL());
+    if (ff().avformat_open_input(&demuxer_->format, file.name().c_str(), nullptr, nullptr) < 0 ||
         ff().avformat_find_stream_info(demuxer_->format, nullptr) < 0) {
         return fail(kAVErrorFileFormatNotRecognized, "Cannot open " + asset_->URL());
     }

@@ -8,6 +8,7 @@ extern "C" {
 
 #include "platform/capture/FormatDescription.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/AppFileRead.h"
 
 namespace platform::media {
 
@@ -22,8 +23,12 @@ void URLAsset::probe() {
     if (!FFmpegLibraries::load()) return;
     // FFmpeg prints nothing of its own: failures reach the caller as errors.
     ff().av_log_set_level(AV_LOG_FATAL);
+    // Through the one door for reads: a link, FIFO or folder at a movie's name inside the app's
+    // folders is never opened (nor waited on); the demuxer opens the very file checked.
+    const foundation::CheckedFile file(path_);
+    if (!file.isOpen()) return;
     AVFormatContext* format = nullptr;
-    if (ff().avformat_open_input(&format, path_.c_str(), nullptr, nullptr) < 0) return;
+    if (ff().avformat_open_input(&format, file.name().c_str(), nullptr, nullptr) < 0) return;
     if (ff().avformat_find_stream_info(format, nullptr) < 0) {
         ff().avformat_close_input(&format);
         return;

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/foundation/AppFileRead.h"
+
 namespace platform::net {
 
 using platform::foundation::Data;
@@ -32,14 +34,15 @@ void InputStream::open() {
         status_ = Status::Open;
         return;
     }
-    fd_ = ::open(path_->c_str(), O_RDONLY | O_CLOEXEC);
+    // Through the one door for reads: a link, FIFO or folder at a body file's name is never sent.
+    struct stat info {};
+    fd_ = foundation::openFileForReading(*path_, &info);
     if (fd_ < 0) {
         error_ = Error::posix(errno, *path_);
         status_ = Status::Error;
         return;
     }
-    struct stat info {};
-    if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) fileLength_ = static_cast<std::int64_t>(info.st_size);
+    fileLength_ = static_cast<std::int64_t>(info.st_size);
     status_ = Status::Open;
 }
 

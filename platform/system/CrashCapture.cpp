@@ -5,6 +5,7 @@
 #include <elf.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/utsname.h>
@@ -22,6 +23,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "platform/foundation/AppFileRead.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -752,7 +754,12 @@ std::vector<std::string> pendingNames(State& s) {
     const auto entries = foundation::FileManager::defaultManager().contentsOfDirectoryAtPath(folderOf(s));
     if (!entries) return names;
     for (const auto& name : *entries) {
-        if (!name.empty() && name[0] != '.' && name.size() > 6 && name.ends_with(".crash")) names.push_back(name);
+        if (name.empty() || name[0] == '.' || name.size() <= 6 || !name.ends_with(".crash")) continue;
+        // Only a report the handler wrote: a regular file with one name. A folder, link or FIFO
+        // named as a report is none; it is neither read nor removed with what it holds.
+        struct stat st{};
+        if (::lstat((folderOf(s) + "/" + name).c_str(), &st) != 0 || !foundation::isOwnRegularFile(st)) continue;
+        names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -790,7 +797,7 @@ bool CrashCapture::enableCrashReporterAndReturnError(foundation::Error* error) {
     // Keep at most the newest kMaxPendingReports reports of earlier runs.
     auto names = pendingNames(s);
     while (names.size() > kMaxPendingReports) {
-        foundation::FileManager::defaultManager().removeItemAtPath(folder + "/" + names.front());
+        foundation::removeOwnFile(folder + "/" + names.front());
         names.erase(names.begin());
     }
     s.crashedLastLaunch = !names.empty();
@@ -867,7 +874,7 @@ bool CrashCapture::purgePendingCrashReport() {
     std::lock_guard lock(s.mutex);
     const auto names = pendingNames(s);
     if (names.empty()) return false;
-    return foundation::FileManager::defaultManager().removeItemAtPath(folderOf(s) + "/" + names.front());
+    return foundation::removeOwnFile(folderOf(s) + "/" + names.front());
 }
 
 bool CrashCapture::crashedLastLaunch() const {

@@ -16,6 +16,7 @@
 #include "net/SPXClientDelegate.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/OperationQueue.h"
+#include "platform/foundation/AppFileRead.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -98,10 +99,15 @@ void handleOverview(SPXClient& client, SPXClientOperation& operation, const std:
             SPXClient::removeEtag(request.eTagKey);
             return;
         }
-        auto model = platform::foundation::KeyedUnarchiver::unarchiveObjectWithFile(request.archivePath);
+        platform::foundation::Error readFailure;
+        auto model = platform::foundation::KeyedUnarchiver::unarchiveObjectWithFile(request.archivePath, &readFailure);
         if (!model) {
-            platform::foundation::log("SPXClient: unreadable archive " + request.archivePath + " deleted");
-            files.removeItemAtPath(request.archivePath);
+            // Only a damaged archive of the app's own goes; what was no file of its own (a link,
+            // FIFO or folder) the read already set aside whole.
+            if (readFailure.code != platform::foundation::kFileReadNoSuchFileError) {
+                platform::foundation::log("SPXClient: unreadable archive " + request.archivePath + " deleted");
+                platform::foundation::removeOwnFile(request.archivePath);
+            }
             SPXClient::removeEtag(request.eTagKey);
         } else if (request.afterReread) {
             request.afterReread(*model);

@@ -29,6 +29,7 @@
 #include "platform/dispatch/DispatchGroup.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/OperationQueue.h"
+#include "platform/foundation/AppFileRead.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -239,9 +240,12 @@ std::shared_ptr<platform::foundation::Codable> SPXPostDecoList::unarchiveWithPat
     platform::foundation::Error error;
     auto object = platform::foundation::KeyedUnarchiver::unarchiveObjectWithFile(path, &error);
     if (!object) {
-        platform::foundation::log("SPXPostDecoList: unreadable archive " + path + " deleted");
         SPXClient::removeEtag(eTagKey);
-        FileManager::defaultManager().removeItemAtPath(path);
+        // What stood at the name was no file of the app's (a link, FIFO or folder): the read set
+        // it aside whole. Only a damaged archive of the app's own goes.
+        if (error.code == platform::foundation::kFileReadNoSuchFileError) return nullptr;
+        platform::foundation::log("SPXPostDecoList: unreadable archive " + path + " deleted");
+        platform::foundation::removeOwnFile(path);
         return nullptr;
     }
     return object;
@@ -414,7 +418,7 @@ std::shared_ptr<SPXCamFontList> SPXPostDecoList::loadFontListCache() {
     auto dictionary = platform::foundation::PropertyListSerialization::dictionaryWithContentsOfFile(legacy);
     if (!dictionary) return nullptr;
     auto list = std::make_shared<SPXCamFontList>(platform::foundation::Value(*dictionary));
-    if (platform::foundation::KeyedArchiver::archiveRootObject_toFile(*list, path)) files.removeItemAtPath(legacy);
+    if (platform::foundation::KeyedArchiver::archiveRootObject_toFile(*list, path)) platform::foundation::removeOwnFile(legacy);
     return list;
 }
 

@@ -1,6 +1,7 @@
 #include "catalogue/SPXSectionDetailCache.h"
 
 #include "net/SPXClient.h"
+#include "platform/foundation/AppFileRead.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Log.h"
@@ -91,6 +92,6 @@ bool SPXSectionDetailCache::saveSeriesStampList_withData(std::int64_t sectionId,
 void SPXSectionDetailCache::removeSerieseStampList(std::int64_t sectionId) {
     const std::string path = fileIn("series_stamp_" + std::to_string(sectionId) + ".plist");
     if (!FileManager::defaultManager().fileExistsAtPath(path)) return;
-    FileManager::defaultManager().removeItemAtPath(path);
+    platform::foundation::removeOwnFile(path);
     SPXClient::removeEtag("QBSeriesStampInfoKey_" + std::to_string(sectionId));
 }

@@ -9,6 +9,7 @@
 #include "foundation/SPXCameraStatusManager.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXStateManager.h"
+#include "platform/foundation/AppFileRead.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyListSerialization.h"
@@ -78,7 +79,7 @@ void SPXFilterManager::removeAllFilterFileCacheData() {
     for (const char* name : {kAllFilterModelFileName, kUseHistoryFileName, kRecentRandomFileName}) {
         const std::string path = documentPath(name);
         if (std::filesystem::exists(std::filesystem::symlink_status(path)))
-            platform::foundation::FileManager::defaultManager().removeItemAtPath(path);
+            platform::foundation::removeOwnFile(path);
     }
 }
 

@@ -191,6 +191,12 @@ std::shared_ptr<Codable> SPXDataManager::loadArchive(const char* fileName, const
                       {{platform::foundation::kLocalizedDescriptionKey, exception.what()}});
     }
     if (object) return object;
+    // What stood at the name was no file of the app's (a link, FIFO or folder): the read set it
+    // aside whole; nothing damaged to keep.
+    if (error.code == platform::foundation::kFileReadNoSuchFileError) {
+        clearEtag();
+        return nullptr;
+    }
 
     const auto keptAs = SPXDamagedFile::keepAside(path);
     platform::foundation::log(std::string("SPXDataManager: ") + fileName + " cannot be read (" +

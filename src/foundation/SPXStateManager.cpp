@@ -52,6 +52,9 @@ bool readStateFile(const std::string& path, Dictionary& out) {
         out = *value->asDictionary();
         return true;
     }
+    // What stood at the name was no file of the app's (a link, FIFO or folder): the read set it
+    // aside and the state starts empty, as for a missing file.
+    if (!value && error.code == platform::foundation::kFileReadNoSuchFileError) return false;
     const std::string reason = value ? "its top level is not a dictionary" : error.localizedDescription();
     const auto keptAs = SPXDamagedFile::keepAside(path);
     platform::foundation::log("SPXStateManager: " + platform::foundation::lastPathComponent(path) +

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "net/SPXLocalNotificationManager.h"
+#include "platform/foundation/AppFileRead.h"
 #include "platform/foundation/Digest.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/FileManager.h"
@@ -135,7 +136,8 @@ std::optional<SPXDiskCache::Data> SPXDiskCache::dataForRemoteURL_scope(const std
     if (!accessed) return std::nullopt;
     if (expiresAfterLastRead(*scopeName(scope)) &&
         Date::now().timeIntervalSince1970() - *accessed > kListDataLifetime) {
-        FileManager::defaultManager().removeItemAtPath(*path);
+        // Only the expired file itself: a folder or link at its name is set aside whole.
+        platform::foundation::removeOwnFile(*path);
         return std::nullopt;
     }
     auto data = FileManager::defaultManager().contentsAtPath(*path);
@@ -150,7 +152,7 @@ SPXDiskCache::ImagePtr SPXDiskCache::imageForRemoteURL_scope(const std::optional
 
 bool SPXDiskCache::removeDataForRemoteURL_scope(const std::optional<URL>& url, const Scope& scope) {
     const auto path = pathForRemoteURL_scope(url, scope);
-    return path && FileManager::defaultManager().removeItemAtPath(*path);
+    return path && platform::foundation::removeOwnFile(*path);
 }
 
 void SPXDiskCache::emptyRepositoryForScope(const Scope& scope) {
@@ -182,6 +184,7 @@ void SPXDiskCache::debugEmptyBefore_scope(Date date, const Scope& scope) {
     for (const auto& name : *names) {
         const std::string path = folder + "/" + name;
         const auto accessed = lastAccess(path);
-        if (accessed && *accessed < date.timeIntervalSince1970()) files.removeItemAtPath(path);
+        // The cache's files only: a folder or link among them is set aside whole, never emptied.
+        if (accessed && *accessed < date.timeIntervalSince1970()) platform::foundation::removeOwnFile(path);
     }
 }

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "net/TQDiskCache.h"
+#include "platform/foundation/AppFileRead.h"
 #include "platform/foundation/FileManager.h"
 
 void SPXImageDownloadOperation::didReceiveResponse() {
@@ -32,7 +33,7 @@ void SPXImageDownloadOperation::didFinishLoading() {
     if (mInvalid) {
         report(0, error());
         if (file) {
-            platform::foundation::FileManager::defaultManager().removeItemAtPath(*file);
+            platform::foundation::removeOwnFile(*file);
             forgetTempFile();
         }
         return;

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "net/TQDiskCache.h"
+#include "platform/foundation/AppFileRead.h"
 #include "platform/foundation/AppFolder.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Error.h"
@@ -42,7 +43,7 @@ bool replaceFile(const std::string& source, const std::string& target, Error* er
     // by descriptor), renamed over the target in that folder.
     auto temporary = platform::foundation::AtomicFile::begin(target, FileManager::modeForNewFiles(), error);
     if (!temporary) return false;
-    const int input = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int input = platform::foundation::openFileForReading(source);
     bool copied = input >= 0;
     int failure = copied ? 0 : errno;
     char buffer[64 * 1024];

@@ -1,7 +1,9 @@
 #include "stats/QuorBlockQueue.h"
 
 #include <chrono>
+#include <limits>
 
+#include "platform/foundation/AppFileRead.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -130,7 +132,11 @@ bool QuorBlockQueue::loadFromFile() {
     bool woken = false;
     {
         std::lock_guard lock(mutex_);
-        const auto data = files.contentsAtPath(path);
+        platform::foundation::Error readFailure;
+        const auto data = files.contentsOfRegularFileAtPath(path, std::numeric_limits<std::size_t>::max(), &readFailure);
+        // What stood at the name was no file of the app's (a link, FIFO or folder): the read set
+        // it aside whole, and there is no queue to restore.
+        if (!data && readFailure.code == platform::foundation::kFileReadNoSuchFileError) return true;
         const auto handles = data ? unarchiveHandles(*data) : std::nullopt;
         if (handles) {
             logArray_.insert(logArray_.end(), handles->begin(), handles->end());
@@ -142,11 +148,12 @@ bool QuorBlockQueue::loadFromFile() {
     }
     if (woken) condition_.notify_all();
     if (restored) {
-        files.removeItemAtPath(path);
+        platform::foundation::removeOwnFile(path);
         return true;
     }
-    // Set the unreadable file aside so that it neither blocks later restores nor is lost.
-    files.removeItemAtPath(damagedFilePath());
+    // Set the unreadable file aside so that it neither blocks later restores nor is lost. Only an
+    // earlier damaged copy of the app's own goes; anything else at that name is set aside whole.
+    platform::foundation::removeOwnFile(damagedFilePath());
     files.moveItemAtPath_toPath(path, damagedFilePath());
     platform::foundation::log("[WARN][QUOR2-init] the saved send queue cannot be read; it was moved to " +
                               damagedFilePath());
@@ -156,7 +163,7 @@ bool QuorBlockQueue::loadFromFile() {
 void QuorBlockQueue::cleanOldFile() {
     const std::string path = platform::foundation::Sandbox::current().documents() + "/" + kOldDataFileName;
     FileManager& files = FileManager::defaultManager();
-    if (files.fileExistsAtPath(path)) files.removeItemAtPath(path);
+    if (files.fileExistsAtPath(path)) platform::foundation::removeOwnFile(path);
 }
 
 std::size_t QuorBlockQueue::count() const {

@@ -9,6 +9,7 @@
 #include "foundation/UIDeviceTQAdditions.h"
 #include "platform/dispatch/OperationQueue.h"
 #include "platform/dispatch/Timer.h"
+#include "platform/foundation/AppFileRead.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/FileManager.h"
@@ -343,7 +344,8 @@ bool TalloTracker::makeCacheDirectoryIfNotExist() {
     return false;
 }
 
-void TalloTracker::deleteTempFile() { (void)FileManager::defaultManager().removeItemAtPath(talloFilePath()); }
+// Only the queue file itself goes: anything else at its name (a folder, a link) is set aside whole.
+void TalloTracker::deleteTempFile() { (void)platform::foundation::removeOwnFile(talloFilePath()); }
 
 std::optional<std::vector<std::string>> TalloTracker::readEventFromTempFile() const {
     std::lock_guard<std::recursive_mutex> guard(fileMutex_);

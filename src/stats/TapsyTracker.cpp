@@ -11,6 +11,7 @@
 #include "platform/dispatch/BlockOperation.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/OperationQueue.h"
+#include "platform/foundation/AppFileRead.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -455,7 +456,8 @@ void TapsyTracker::makeCacheDirectoryIfNotExist() {
     }
 }
 
-void TapsyTracker::deleteTempFile() { (void)FileManager::defaultManager().removeItemAtPath(talloFilePath()); }
+// Only the queue file itself goes: anything else at its name (a folder, a link) is set aside whole.
+void TapsyTracker::deleteTempFile() { (void)platform::foundation::removeOwnFile(talloFilePath()); }
 
 void TapsyTracker::saveClickArray() {
     std::lock_guard<std::recursive_mutex> guard(state_->lock);

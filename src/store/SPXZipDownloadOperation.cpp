@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/foundation/AppFileRead.h"
 #include "platform/foundation/FileManager.h"
 
 void SPXZipDownloadOperation::didReceiveResponse() {
@@ -36,7 +37,7 @@ void SPXZipDownloadOperation::transferData() {
     auto target = delegate();
     if (invalid_) {
         if (target) target->operation_didFinishLoadingData_filePath_error(*this, std::nullopt, std::nullopt, error());
-        if (path) platform::foundation::FileManager::defaultManager().removeItemAtPath(*path);
+        if (path) platform::foundation::removeOwnFile(*path);
         return;
     }
     if (!target) return;

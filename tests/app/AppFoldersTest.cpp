@@ -17,16 +17,28 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <optional>
+#include <thread>
+#include <tuple>
 
 #include "AppDelegateTestSupport.h"
+#include "catalogue/SPXCamFontList.h"
+#include "catalogue/SPXPostDecoList.h"
+#include "catalogue/SPXPostStampHistory.h"
 #include "foundation/SPXAssetWriter.h"
+#include "foundation/SPXSettings.h"
+#include "foundation/SPXStateManager.h"
 #include "foundation/SPXUtility+TempImage.h"
+#include "net/SPXClient.h"
 #include "net/TQDiskCache.h"
 #include "notice/QBNoticeUtil.h"
 #include "notice/QBNotificationInfo.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Digest.h"
+#include "platform/foundation/Keychain.h"
+#include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -36,8 +48,10 @@
 #include "platform/ui/Application.h"
 #include "stats/QuorBlockQueue.h"
 #include "stats/TalloTracker.h"
+#include "stats/TapsyTracker.h"
 #include "store/SPXManualStampDownloadManager.h"
 #include "platform/photos/PhotoFixtures.h"
+#include "support/ContentServer.h"
 #include "support/TestSupport.h"
 #include "support/Waits.h"
 
@@ -381,5 +395,195 @@ const FileRow kFileRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Files, AppFileLinksTest, ::testing::ValuesIn(kFileRows),
                          [](const ::testing::TestParamInfo<FileRow>& info) { return std::string(info.param.name); });
+
+
+// ---- What the app reads at its own files' names ----
+
+namespace reads {
+
+// What the person's file holds, where the app would show or send it if it read the file.
+const std::string kMarker = "persons-secret-4711";
+
+struct ReaderRow {
+    const char* name;
+    // The reader's file.
+    std::function<fs::path()> path;
+    // Makes the app's own file at the path, holding the marker: moved out of the home, it is the
+    // person's file the link points to (one the reader would read as its own).
+    std::function<void()> writeOwn;
+    // Drives the reader as a launch does and answers what it read.
+    std::function<std::string()> read;
+};
+
+struct KindRow {
+    const char* name;
+    std::function<void(const fs::path& at, const fs::path& personsFile)> make;
+};
+
+void PrintTo(const std::tuple<ReaderRow, KindRow>& row, std::ostream* out) {
+    *out << std::get<0>(row).name << " " << std::get<1>(row).name;
+}
+
+// The click server on 127.0.0.1, answering every click.
+snapora::testing::TestContentServer* gClickServer = nullptr;
+
+const ReaderRow kReaders[] = {
+    // The click queue: read at the tracker's start, then every line sent as a click.
+    {"click_queue", [] { return fs::path(TapsyTracker::talloFilePath()); },
+     [] { writeFile(TapsyTracker::talloFilePath(), "a=" + kMarker + "&t=1.000000\nlogin=" + kMarker); },
+     [] {
+         auto tracker = TapsyTracker::sharedInstance();
+         EXPECT_TRUE(tracker->waitUntilIdleForTesting(snapora::testing::kHangLimit));
+         TapsyTracker::didClickWithAreaId_action("set_lan", "en");
+         EXPECT_TRUE(tracker->waitUntilIdleForTesting(snapora::testing::kHangLimit));
+         std::string sent;
+         for (const auto& request : (*gClickServer)->requests()) sent += request.path + "?" + request.query + " " + request.body + "\n";
+         EXPECT_NE(sent.find("set_lan"), std::string::npos) << "the new click is sent: " << sent;
+         return sent;
+     }},
+    // A state file: the filter new marks seen.
+    {"state_file", [] { return fs::path(Sandbox::current().documents()) / "filter_state.plist"; },
+     [] {
+         auto state = SPXStateManager::sharedInstance();
+         state->setFilterNewMarkChecked_newMark(kMarker, true);
+         ASSERT_TRUE(state->saveFilterState());
+         SPXStateManager::resetForTesting();
+     },
+     [] {
+         SPXStateManager::resetForTesting();
+         return SPXStateManager::sharedInstance()->isFilterNewMarkChecked(kMarker) ? kMarker : std::string();
+     }},
+    // A catalogue archive: an unreadable one is deleted as damaged.
+    {"catalogue_archive", [] { return fs::path(SPXClient::fontOverviewSerializePath("reads")); },
+     [] {
+         SPXCamFontList::registerClasses();
+         ASSERT_TRUE(platform::foundation::KeyedArchiver::archiveRootObject_toFile(SPXCamFontList(),
+                                                                                   SPXClient::fontOverviewSerializePath("reads")));
+     },
+     [] {
+         SPXCamFontList::registerClasses();
+         const auto object = SPXPostDecoList::unarchiveWithPath_eTagKey(SPXClient::fontOverviewSerializePath("reads"), "readsETag");
+         return object ? kMarker : std::string();
+     }},
+    // The preferences.
+    {"preferences", [] { return fs::path(platform::foundation::UserDefaults::standardUserDefaults().filePath()); },
+     [] {
+         auto& defaults = platform::foundation::UserDefaults::standardUserDefaults();
+         defaults.setObject(std::string("x"), kMarker);
+         ASSERT_TRUE(defaults.synchronize());
+         platform::foundation::UserDefaults::resetForTesting();
+     },
+     [] {
+         platform::foundation::UserDefaults::resetForTesting();
+         return platform::foundation::UserDefaults::standardUserDefaults().objectForKey(kMarker) ? kMarker : std::string();
+     }},
+    // A history: a photo stamp's scale.
+    {"history", [] { return fs::path(SPXPostStampHistory::historyDirectoryForUserHash("reads")) / "7_scale"; },
+     [] {
+         fs::create_directories(SPXPostStampHistory::historyDirectoryForUserHash("reads"));
+         writeFile(fs::path(SPXPostStampHistory::historyDirectoryForUserHash("reads")) / "7_scale", kMarker);
+     },
+     [] {
+         SPXPostStampHistory::resetSharedHistoryForTesting();
+         auto history = SPXPostStampHistory::sharedHistory();
+         history->setUserHash("reads");
+         return history->stampScale(7).value_or("");
+     }},
+    // The keychain, read at every launch for the device's identity.
+    {"keychain", [] { return fs::path(platform::foundation::Keychain::storePath()); },
+     [] { SPXSettings::setUUIDToKeyChain(kMarker); },
+     [] { return SPXSettings::getUUIDFromKeyChain().value_or(""); }},
+};
+
+const KindRow kKinds[] = {
+    {"link", [](const fs::path& at, const fs::path& personsFile) { fs::create_symlink(personsFile, at); }},
+    {"fifo", [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+    {"folder",
+     [](const fs::path& at, const fs::path&) {
+         fs::create_directories(at / "letters");
+         writeFile(at / "letters" / "letter.txt", personsBytes("letter.txt"));
+     }},
+};
+
+class AppFileReadsTest : public ::testing::TestWithParam<std::tuple<ReaderRow, KindRow>> {
+protected:
+    void SetUp() override {
+        server_.emplace();
+        (*server_)->setContent("/cc", "ok", "text/plain");
+        (*server_)->setContent("/m", "page", "text/plain");
+        gClickServer = &*server_;
+    }
+    void TearDown() override {
+        TapsyTracker::resetForTesting();
+        SPXStateManager::resetForTesting();
+        SPXPostStampHistory::resetSharedHistoryForTesting();
+        platform::foundation::UserDefaults::resetForTesting();
+        gClickServer = nullptr;
+        server_.reset();
+        std::error_code ignored;
+        if (!persons_.empty()) fs::remove_all(persons_, ignored);
+    }
+
+    std::optional<snapora::testing::TestContentServer> server_;
+    fs::path persons_;
+};
+
+// Every entry set aside beside `at`.
+std::vector<fs::path> setAsideBeside(const fs::path& at) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(at.parent_path())) {
+        if (entry.path().filename().string().starts_with(at.filename().string() + ".set-aside-")) found.push_back(entry.path());
+    }
+    return found;
+}
+
+TEST_P(AppFileReadsTest, WhatStandsAtAReadersFileNameIsNeverReadAndTheReaderGoesOn) {
+    const auto& [reader, kind] = GetParam();
+    persons_ = home().parent_path() / (home().filename().string() + "-persons-reads");
+    fs::remove_all(persons_);
+    fs::create_directories(persons_);
+    const fs::path at = reader.path();
+    fs::create_directories(at.parent_path());
+    reader.writeOwn();
+    ASSERT_TRUE(fs::is_regular_file(at));
+    const fs::path personsFile = persons_ / "kept.txt";
+    fs::rename(at, personsFile);
+    const std::string before = readFile(personsFile);
+    kind.make(at, personsFile);
+
+    // Read aside, so that a read waiting on the FIFO is released at the limit (and fails the row).
+    snapora::testing::LogCapture log;
+    std::atomic<bool> done{false};
+    std::string read;
+    std::thread reading([&] {
+        read = reader.read();
+        done = true;
+    });
+    const bool wentOn = snapora::testing::pollUntil([&] { return done.load(); });
+    for (int n = 0; !done && n < 200; ++n) {
+        const int writer = ::open(at.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+        platform::dispatch::RunLoop::main().runUntil([&] { return done.load(); }, 0.05);
+    }
+    reading.join();
+
+    EXPECT_TRUE(wentOn) << "the reader waited on what stood at its file's name";
+    EXPECT_EQ(read.find(kMarker), std::string::npos) << "the person's file is never read: " << read;
+    EXPECT_EQ(readFile(personsFile), before) << "the person's file keeps every byte";
+    const auto aside = setAsideBeside(at);
+    if (std::string(kind.name) == "folder") {
+        const fs::path folder = aside.empty() ? at : aside.front();
+        EXPECT_EQ(readFile(folder / "letters" / "letter.txt"), personsBytes("letter.txt")) << "the person's folder is kept whole";
+    }
+    ASSERT_EQ(aside.size(), 1u) << "set aside beside itself";
+    EXPECT_TRUE(log.contains("App files: " + at.string() + " was ")) << "one line says so";
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, AppFileReadsTest, ::testing::Combine(::testing::ValuesIn(kReaders), ::testing::ValuesIn(kKinds)),
+                         [](const ::testing::TestParamInfo<std::tuple<ReaderRow, KindRow>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+}  // namespace reads
 
 }  // namespace

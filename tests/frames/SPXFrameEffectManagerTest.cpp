@@ -117,15 +117,22 @@ TEST_F(SPXFrameEffectManagerTest, BadEntriesReadAsDefaultsAndTwoOwnersKeepEachOt
 }
 
 TEST_F(SPXFrameEffectManagerTest, AnUnwritableFolderAnswersNoAndKeepsTheValues) {
-    // A folder that is not empty at the file's own name: the new file cannot take its place (a
-    // file at the folder's name would be set aside by the app as none of its own).
-    const std::filesystem::path file = SPXFrameEffectManager::effectFilePath();
-    std::filesystem::create_directories(file / "in the way");
+    // The person's Documents is no folder (a file stands there, and the person's places are never
+    // set aside by the app): the store's folder cannot be made in it. (Anything at the store's own
+    // names would be set aside as none of the app's, and the save would go on.)
+    namespace fs = std::filesystem;
+    const fs::path documents = fs::path(SPXFrameEffectManager::effectFilePath()).parent_path().parent_path();
+    const fs::path moved = documents.string() + ".moved";
+    fs::create_directories(documents);
+    fs::rename(documents, moved);
+    snapora::testing::writeFile(documents, "not a folder");
     SPXFrameEffectManager store;
     store.updateEffectAtName_withValues("thirty", {1, 2, 3, 4});
     EXPECT_FALSE(store.saveFrameEffectValues());
     EXPECT_EQ(store.effectAtName("thirty"), (Values{1, 2, 3, 4}));
-    std::filesystem::remove_all(file);
+    EXPECT_EQ(snapora::testing::readFile(documents), "not a folder");
+    fs::remove(documents);
+    fs::rename(moved, documents);
 }
 
 TEST_F(SPXFrameEffectManagerTest, PackResetRestoresDefaultsOfAdjustedFramesOnly) {

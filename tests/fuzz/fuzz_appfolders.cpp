@@ -1,10 +1,11 @@
 // Feeds arbitrary bytes as what other programs (an archive unpacked over the home, a person's
 // own links) may leave at the names of the app's folders: each input is a list of entries made
 // under the home's Library and tmp (folders, files, FIFOs, links to a folder and a file of the
-// person's outside the home, dangling links; each only where every folder on the way is a real
-// one, never through an entry planted before), then the app's folder calls on such names (make a
-// folder, write a file, remove, move). Whatever stands there, the person's files keep every byte
-// and their names, and a folder the rule answers YES for is a real folder.
+// person's outside the home, dangling links, hard links to a person's file; each only where every
+// folder on the way is a real one, never through an entry planted before), then the app's folder
+// calls on such names (make a folder, write a file, remove, move, read a file, remove a damaged
+// file). Whatever stands there, the person's files keep every byte and their names, no read answers
+// a person's bytes, and a folder the rule answers YES for is a real folder.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/AppFileRead.h"
 #include "platform/foundation/AppFolder.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Sandbox.h"
@@ -60,7 +62,7 @@ void plant(const fs::path& path, std::uint8_t kind) {
     }
     if (fd < 0) return;
     const char* name = parts.back().c_str();
-    switch (kind % 6) {
+    switch (kind % 7) {
     case 0: (void)::mkdirat(fd, name, 0755); break;
     case 1: {
         const int file = ::openat(fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -73,6 +75,7 @@ void plant(const fs::path& path, std::uint8_t kind) {
     case 2: (void)::symlinkat(gPersons.c_str(), fd, name); break;
     case 3: (void)::symlinkat((gPersons / "keep.dat").c_str(), fd, name); break;
     case 4: (void)::symlinkat((gPersons / "none").c_str(), fd, name); break;
+    case 5: (void)::linkat(AT_FDCWD, (gPersons / "keep.dat").c_str(), fd, name, 0); break;
     default: (void)::mkfifoat(fd, name, 0600); break;
     }
     ::close(fd);
@@ -126,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int calls = 0; calls < 8 && data != end; ++calls) {
         const std::uint8_t call = *data++;
         const std::string path = pathFrom(data, end);
-        switch (call % 5) {
+        switch (call % 7) {
         case 0:
             if (ensureAppFolder(path)) {
                 struct stat st{};
@@ -136,6 +139,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 1: (void)files.createDirectoryAtPath(path, true); break;
         case 2: (void)files.writeDataAtomically(path + "/keep.dat", Data{'x'}); break;
         case 3: (void)files.removeItemAtPath(path); break;
+        case 4:
+            // A read never answers a person's bytes: no link, second name or folder on the way is read through.
+            if (const auto read = files.contentsAtPath(path)) {
+                const std::string text(read->begin(), read->end());
+                if (text.find("person's bytes") != std::string::npos) std::abort();
+            }
+            break;
+        case 5: (void)removeOwnFile(path); break;
         default: (void)files.moveItemAtPath_toPath(path, pathFrom(data, end)); break;
         }
     }

@@ -104,10 +104,20 @@ TEST_F(SPXDiskCacheTest, EmptyingByScopeAndByAge) {
     ASSERT_TRUE(cache->setData_forRemoteURL_scope(bytes("o"), oldItem, std::string("Images")));
     ASSERT_TRUE(cache->setData_forRemoteURL_scope(bytes("n"), newItem, std::string("Images")));
     setAccessTime(*cache->pathForRemoteURL_scope(oldItem, std::string("Images")), std::time(nullptr) - 7200);
+    // A folder of the person's among the cached files (unpacked over the cache) is none of them.
+    const fs::path unpacked = root_ / "Images" / "unpacked";
+    fs::create_directories(unpacked);
+    snapora::testing::writeFile(unpacked / "letter.txt", "the person's letter");
+    setAccessTime(unpacked, std::time(nullptr) - 7200);
 
     cache->debugEmptyBefore_scope(platform::foundation::Date::now().addingTimeInterval(-3600), std::string("Images"));
     EXPECT_FALSE(cache->dataForRemoteURL_scope(oldItem, std::string("Images")));
     EXPECT_TRUE(cache->dataForRemoteURL_scope(newItem, std::string("Images")));
+    std::string kept;
+    for (const auto& entry : fs::directory_iterator(root_ / "Images")) {
+        if (entry.path().filename().string().starts_with("unpacked.set-aside-")) kept = readFile(entry.path() / "letter.txt");
+    }
+    EXPECT_EQ(kept, "the person's letter") << "set aside whole, never emptied with the old files";
 
     cache->emptyRepositoryForScope(std::string("Images"));
     EXPECT_TRUE(cache->isValidScope(std::string("Images")));

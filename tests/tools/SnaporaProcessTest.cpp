@@ -365,3 +365,29 @@ TEST_F(SnaporaProcessTest, ThePersonsFilesNamedLikeLeftoversSurviveLaunches) {
         }
     }
 }
+
+// What stands at the names of the app's own files it reads at a launch (a FIFO at the keychain's
+// store, read for the device's identity; a link at the click queue, as a tar archive holds it, to
+// a person's file) never stops the launch nor is read: the launch draws its first frame and quits,
+// each is set aside with its line and the person's file keeps every byte.
+TEST_F(SnaporaProcessTest, WhatStandsAtItsOwnFilesNamesNeverStopsALaunch) {
+    const fs::path keychain = dir / "keychain.plist";
+    ASSERT_EQ(mkfifo(keychain.c_str(), 0600), 0);
+    const fs::path persons = dir / "persons-notes.txt";
+    writeFile(persons, "login=me@example.org PIN 4711");
+    const fs::path queue = dir / "home/Library/Caches/TQTallo/Tallo.data";
+    fs::create_directories(queue.parent_path());
+    fs::create_symlink(fs::relative(persons, queue.parent_path()), queue);
+
+    start({"--headless", "--trace", (dir / "trace.jsonl").string(), "--script", script("frame\nquit\n")});
+    const ChildExit exit = finish();
+    const std::string log = readFile(dir / "stderr.txt");
+    EXPECT_TRUE(exit.exited && exit.status == 0) << "signal " << exit.signal << "\n" << log;
+    const Lines own = lifeCycle();
+    EXPECT_NE(std::find(own.begin(), own.end(), "first-frame"), own.end());
+    EXPECT_NE(log.find("App files: " + keychain.string() + " was a FIFO"), std::string::npos) << log;
+    EXPECT_NE(log.find("App files: " + queue.string() + " was a symbolic link"), std::string::npos) << log;
+    EXPECT_FALSE(fs::is_fifo(fs::symlink_status(keychain)));
+    EXPECT_FALSE(fs::is_symlink(queue));
+    EXPECT_EQ(readFile(persons), "login=me@example.org PIN 4711");
+}

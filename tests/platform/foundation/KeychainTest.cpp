@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
 #include "platform/foundation/Keychain.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 using namespace platform::foundation;
 namespace fs = std::filesystem;
@@ -167,12 +175,85 @@ TEST(KeychainTest, AKilledSavesTemporaryIsClearedAtTheNextAccess) {
     for (const auto& other : others) EXPECT_TRUE(fs::exists(other)) << other;
 }
 
-TEST(KeychainTest, UnreadableStoreFailsWithoutLosingIt) {
-    const fs::path path = Keychain::storePath();
-    fs::create_directories(path);  // a folder where the file should be cannot be read
-    OSStatus status = 0;
-    EXPECT_FALSE(storedData("UUID", &status));
-    EXPECT_EQ(status, errSecIO);
-    EXPECT_EQ(SecItemAdd(with(query("UUID"), kSecValueData, bytes("x"))), errSecIO);
-    EXPECT_TRUE(fs::is_directory(path));
+// What is no file of the keychain's at the store's or the lock's name (a link to a person's file,
+// a dangling link, a FIFO, a folder holding the person's files) is never read, created through nor
+// waited on: it is set aside whole and the keychain goes on with a fresh store.
+TEST(KeychainTest, WhatIsNoFileOfItsOwnAtTheStoreOrTheLockIsSetAsideAndTheCallsGoOn) {
+    const fs::path store = Keychain::storePath();
+    const fs::path persons = store.parent_path() / "persons";
+    struct Case {
+        const char* kind;
+        fs::path at;
+        std::function<void(const fs::path&)> make;
+    };
+    const fs::path lock = store.string() + ".lock";
+    const auto fifo = [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); };
+    const auto folder = [&](const fs::path& at) {
+        fs::create_directories(at);
+        snapora::testing::writeFile(at / "letter.txt", "the person's letter");
+    };
+    const auto linkToPersons = [&](const fs::path& at) { fs::create_symlink(persons / "secrets.plist", at); };
+    const auto dangling = [&](const fs::path& at) { fs::create_symlink(persons / "made-through-the-link", at); };
+    const Case cases[] = {
+        {"store a link to a person's keychain", store, linkToPersons},
+        {"store a FIFO", store, fifo},
+        {"store a folder", store, folder},
+        {"lock a dangling link", lock, dangling},
+        {"lock a FIFO", lock, fifo},
+        {"lock a folder", lock, folder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        // The keychain's own names and the person's folder only: the sandbox home is beside them.
+        std::vector<fs::path> old;
+        for (const auto& entry : fs::directory_iterator(store.parent_path())) {
+            if (entry.path().filename().string().starts_with(store.filename().string())) old.push_back(entry.path());
+        }
+        for (const auto& entry : old) fs::remove_all(entry);
+        fs::remove_all(persons);
+        fs::create_directories(persons);
+        // The person's own store, with an item the app would answer if it read the file.
+        const std::string personsStore =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>items</key><array><dict>"
+            "<key>class</key><string>genp</string><key>svce</key><string>com.example.snapora</string>"
+            "<key>acct</key><string>UUID</string><key>v_Data</key><data>cGVyc29u</data></dict></array></dict></plist>";
+        snapora::testing::writeFile(persons / "secrets.plist", personsStore);
+        c.make(c.at);
+
+        // Run aside: an open that waits on the FIFO is released (and fails the case) at the limit.
+        std::atomic<bool> done{false};
+        OSStatus found = 0;
+        OSStatus added = 0;
+        std::optional<Data> answered;
+        std::thread call([&] {
+            answered = storedData("UUID", &found);
+            added = SecItemAdd(with(query("UUID"), kSecValueData, bytes("fresh")));
+            done = true;
+        });
+        const bool returned = snapora::testing::sleepUntil([&] { return done.load(); });
+        for (int n = 0; !done && n < 100; ++n) {
+            const int writer = ::open(c.at.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        call.join();
+        EXPECT_TRUE(returned) << "the call waited on what stood at the name";
+        EXPECT_FALSE(answered) << "the person's store is never read";
+        EXPECT_EQ(found, errSecItemNotFound);
+        EXPECT_EQ(added, errSecSuccess);
+        EXPECT_EQ(storedData("UUID"), bytes("fresh"));
+        EXPECT_EQ(snapora::testing::readFile(persons / "secrets.plist"), personsStore);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(persons / "made-through-the-link"))) << "nothing made through a link";
+        // Set aside beside itself, whole.
+        int aside = 0;
+        for (const auto& entry : fs::directory_iterator(store.parent_path())) {
+            if (!entry.path().filename().string().starts_with(c.at.filename().string() + ".set-aside-")) continue;
+            ++aside;
+            if (fs::is_directory(fs::symlink_status(entry.path()))) {
+                EXPECT_EQ(snapora::testing::readFile(entry.path() / "letter.txt"), "the person's letter");
+            }
+        }
+        EXPECT_EQ(aside, 1);
+    }
+    fs::remove_all(persons);
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -144,6 +145,33 @@ TEST_F(CrashCaptureTest, ACrashWhileAReportIsPendingKeepsBothOldestFirst) {
     ASSERT_TRUE(capture.enableCrashReporterAndReturnError());
     EXPECT_TRUE(capture.crashedLastLaunch());
     CrashCapture::resetForTesting();
+}
+
+// A folder or a link named as a report (unpacked from an archive, a person's own) is no report:
+// never read, never trimmed or purged with what it holds; the real report beside it is.
+TEST_F(CrashCaptureTest, WhatIsNoReportOfItsOwnAmongTheReportsIsNeitherReadNorRemoved) {
+    namespace fs = std::filesystem;
+    auto& capture = CrashCapture::sharedReporter();
+    const fs::path folder = capture.pendingReportsFolder();
+    fs::create_directories(folder / "00000000.crash");
+    snapora::testing::writeFile(folder / "00000000.crash" / "letter.txt", "the person's letter");
+    const fs::path persons = folder.parent_path() / "persons-notes.txt";
+    snapora::testing::writeFile(persons, "the person's notes");
+    fs::create_symlink(persons, folder / "00000001.crash");
+
+    ASSERT_TRUE(WIFSIGNALED(crashInChild(Crash::NullWrite)));
+    ASSERT_EQ(capture.pendingCrashReportCount(), 1u);
+    EXPECT_EQ(loadOldestReport().signalInfo.name, "SIGSEGV");
+    EXPECT_TRUE(capture.purgePendingCrashReport());
+    EXPECT_FALSE(capture.hasPendingCrashReport());
+    EXPECT_FALSE(capture.purgePendingCrashReport());
+
+    EXPECT_EQ(snapora::testing::readFile(folder / "00000000.crash" / "letter.txt"), "the person's letter");
+    EXPECT_TRUE(fs::is_symlink(folder / "00000001.crash"));
+    EXPECT_EQ(snapora::testing::readFile(persons), "the person's notes");
+    fs::remove_all(folder / "00000000.crash");
+    fs::remove(folder / "00000001.crash");
+    fs::remove(persons);
 }
 
 TEST_F(CrashCaptureTest, LiveReportDescribesThisProcess) {
