@@ -6,6 +6,7 @@
 #include "gallery/SPXGalleryHelper.h"
 #include "gallery/SPXGalleryImagePickerDelegate.h"
 #include "gallery/SPXGalleryMediaInfo.h"
+#include "platform/foundation/Log.h"
 
 namespace {
 std::mutex sharedMutex;
@@ -129,6 +130,8 @@ bool SPXGalleryAssetsSelectionManager::toggleJudged(const std::shared_ptr<SPXAss
     // Taking a photo, never letting one go, needs its picture: one that cannot be opened is
     // refused here, on every screen of the picker, with the reason.
     if ((!multi || !asset->isSelected()) && !openable) {
+        platform::foundation::log("SPXGalleryAssetsSelectionManager: a photo that cannot be opened was refused: " +
+                                  photoIdentifier(*asset));
         SPXGalleryHelper::showCannotBeOpenedAlert();
         return false;
     }

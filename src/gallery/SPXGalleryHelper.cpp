@@ -198,7 +198,6 @@ std::optional<bool> SPXGalleryHelper::judgeOpenAsset(const ObjectPtr& asset, std
     }
     platform::dispatch::DispatchQueue::global(platform::dispatch::Priority::High)->async([asset, photo, key, decoder] {
         const bool openable = decoder ? decoder(asset) : decodesAtThumbnailSize(*photo);
-        if (!openable) logRefused(*photo);
         std::vector<std::function<void(bool)>> waiters;
         {
             auto& v = verdicts();
