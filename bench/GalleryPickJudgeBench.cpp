@@ -23,7 +23,7 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Gradient.h"
-#include "platform/graphics/Image.h"
+#include "platform/graphics/PngCodec.h"
 #include "platform/photos/Asset.h"
 #include "platform/photos/PhotoStore.h"
 
@@ -45,7 +45,7 @@ std::shared_ptr<SPXAsset> photo() {
             ctx->setFillColor(Color::hsb((i * 37 % 100) / 100.0f, 0.7f, 0.8f, 0.8f));
             ctx->fillEllipseInRect(Rect(static_cast<CGFloat>(i * 131 % 6000), static_cast<CGFloat>(i * 97 % 4000), 600, 400));
         }
-        const auto png = imagePNGRepresentation(*ctx->makeImage());
+        const auto png = PngCodec::encode(*ctx->makeImage());
         std::ofstream(root / "IMG_6000x4000.PNG", std::ios::binary)
             .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
         auto result = platform::photos::Asset::fetchAssetsWithOptions(nullptr);
@@ -137,9 +137,9 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     const double before = gSecondsPerIteration["before"];
     if (before > 0 && gSecondsPerIteration.count("after"))
-        std::printf("tick held the main thread, after / before: %.4f\n", gSecondsPerIteration["after"] / before);
+        std::printf("tick held the main thread, after / before: %.2e\n", gSecondsPerIteration["after"] / before);
     if (before > 0 && gSecondsPerIteration.count("known"))
-        std::printf("tick of a photo already judged / before: %.4f\n", gSecondsPerIteration["known"] / before);
+        std::printf("tick of a photo already judged / before: %.2e\n", gSecondsPerIteration["known"] / before);
     if (!home.empty()) {
         std::error_code ignored;
         fs::remove_all(home, ignored);
