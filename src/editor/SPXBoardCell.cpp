@@ -43,7 +43,9 @@ void SPXBoardCell::layout(const Rect& frame, const Rect& thumbnail, const Rect& 
     effectImageView_->setCenter({frame.midX(), frame.midY()});
     effectImageView_->setTransform(AffineTransform::makeRotation(kQuarterTurn));
     boardImageView_->setFrame(upright(thumbnail, frame.size.width));
-    selectionMark_->setFrame(upright(mark, frame.size.width));
+    // The mark is placed in the upright frame image itself: centred over the thumbnail, just
+    // above it, as the shape crop's border strip shows its own.
+    selectionMark_->setFrame(mark);
 }
 
 void SPXBoardCell::updateViewWithIndex_imageRatio(std::int64_t row, std::int32_t ratio) {

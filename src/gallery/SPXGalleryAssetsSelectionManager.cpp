@@ -6,6 +6,7 @@
 #include "gallery/SPXGalleryHelper.h"
 #include "gallery/SPXGalleryImagePickerDelegate.h"
 #include "gallery/SPXGalleryMediaInfo.h"
+#include "platform/foundation/Log.h"
 
 namespace {
 std::mutex sharedMutex;
@@ -26,8 +27,11 @@ std::shared_ptr<SPXGalleryAssetsSelectionManager> SPXGalleryAssetsSelectionManag
 }
 
 void SPXGalleryAssetsSelectionManager::resetForTesting() {
-    std::lock_guard lock(sharedMutex);
-    shared.reset();
+    {
+        std::lock_guard lock(sharedMutex);
+        shared.reset();
+    }
+    SPXGalleryHelper::forgetOpenVerdicts();
 }
 
 void SPXGalleryAssetsSelectionManager::setOpenCheckForTesting(std::function<bool(const SPXAsset&)> check) {
@@ -35,13 +39,54 @@ void SPXGalleryAssetsSelectionManager::setOpenCheckForTesting(std::function<bool
     openCheckForTesting = std::move(check);
 }
 
-bool SPXGalleryAssetsSelectionManager::canOpen(const SPXAsset& asset) {
+std::optional<bool> SPXGalleryAssetsSelectionManager::openVerdict(const std::shared_ptr<SPXAsset>& asset, Picker* picker,
+                                                                  std::function<void(bool accepted)> judged) {
     std::function<bool(const SPXAsset&)> check;
     {
         std::lock_guard lock(sharedMutex);
         check = openCheckForTesting;
     }
-    return check ? check(asset) : SPXGalleryHelper::canOpenAsset(asset.originalAsset());
+    if (check) return check(*asset);
+    const auto original = asset->originalAsset();
+    if (auto known = SPXGalleryHelper::knownOpenVerdict(original)) return known;
+    const std::string id = photoIdentifier(*asset);
+    {
+        std::lock_guard lock(mutex_);
+        // Already on its way: this tap is ignored, the first one's verdict ticks the photo.
+        if (std::find(judging_.begin(), judging_.end(), id) != judging_.end()) return std::nullopt;
+        judging_.push_back(id);
+    }
+    std::weak_ptr<SPXGalleryAssetsSelectionManager> weak =
+        std::static_pointer_cast<SPXGalleryAssetsSelectionManager>(shared_from_this());
+    std::weak_ptr<platform::foundation::Object> weakPicker;
+    if (picker) weakPicker = picker->weak_from_this();
+    auto answer = [weak, weakPicker, asset, id, judged = std::move(judged), hadPicker = picker != nullptr](bool openable) {
+        auto self = weak.lock();
+        if (!self) return;
+        {
+            std::lock_guard lock(self->mutex_);
+            std::erase(self->judging_, id);
+        }
+        auto pickerObject = weakPicker.lock();
+        if (hadPicker && !pickerObject) return;  // the picker closed meanwhile: nothing is taken
+        auto config = SPXGalleryConfigManager::currentConfig();
+        // Ticked by another road meanwhile: the verdict must not untick it.
+        const bool alreadyTaken = config && config->canMultiSelect() && asset->isSelected();
+        const bool accepted =
+            alreadyTaken || self->toggleJudged(asset, dynamic_cast<Picker*>(pickerObject.get()), openable);
+        if (judged) judged(accepted);
+    };
+    if (auto now = SPXGalleryHelper::judgeOpenAsset(original, answer)) {
+        std::lock_guard lock(mutex_);
+        std::erase(judging_, id);
+        return now;
+    }
+    return std::nullopt;
+}
+
+bool SPXGalleryAssetsSelectionManager::isJudgingAsset(const SPXAsset& asset) const {
+    std::lock_guard lock(mutex_);
+    return std::find(judging_.begin(), judging_.end(), photoIdentifier(asset)) != judging_.end();
 }
 
 bool SPXGalleryAssetsSelectionManager::isCollagePhotoLocked(const SPXAsset& asset) const {
@@ -66,13 +111,27 @@ bool SPXGalleryAssetsSelectionManager::canSelectAsset_fromPicker(const std::shar
 }
 
 bool SPXGalleryAssetsSelectionManager::toggleSelectionOfAsset_fromPicker(const std::shared_ptr<SPXAsset>& asset,
-                                                                         Picker* picker) {
+                                                                         Picker* picker,
+                                                                         std::function<void(bool accepted)> judged) {
     if (!canSelectAsset_fromPicker(asset, picker)) return false;
+    auto config = SPXGalleryConfigManager::currentConfig();
+    const bool multi = config && config->canMultiSelect();
+    // Letting a photo go needs no judgement.
+    if (multi && asset->isSelected()) return toggleJudged(asset, picker, true);
+    const auto verdict = openVerdict(asset, picker, std::move(judged));
+    if (!verdict) return false;  // judged off the main thread; the toggle follows the verdict
+    return toggleJudged(asset, picker, *verdict);
+}
+
+bool SPXGalleryAssetsSelectionManager::toggleJudged(const std::shared_ptr<SPXAsset>& asset, Picker* picker,
+                                                    bool openable) {
     auto config = SPXGalleryConfigManager::currentConfig();
     const bool multi = config && config->canMultiSelect();
     // Taking a photo, never letting one go, needs its picture: one that cannot be opened is
     // refused here, on every screen of the picker, with the reason.
-    if ((!multi || !asset->isSelected()) && !canOpen(*asset)) {
+    if ((!multi || !asset->isSelected()) && !openable) {
+        platform::foundation::log("SPXGalleryAssetsSelectionManager: a photo that cannot be opened was refused: " +
+                                  photoIdentifier(*asset));
         SPXGalleryHelper::showCannotBeOpenedAlert();
         return false;
     }

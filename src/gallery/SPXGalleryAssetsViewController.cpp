@@ -448,8 +448,23 @@ bool SPXGalleryAssetsViewController::isAssetListAvailable() { return listAvailab
 void SPXGalleryAssetsViewController::toggleCheck(SPXGalleryAssetCell* cell, const IndexPath& indexPath) {
     auto asset = dataController_->assetAtIndexPath(indexPath);
     didClickWithAreaId_action(tapsyAreaId(), "phototmb");
+    std::weak_ptr<SPXGalleryAssetsViewController> weakSelf =
+        std::static_pointer_cast<SPXGalleryAssetsViewController>(shared_from_this());
+    // A photo not judged yet is ticked once its verdict arrives: the box then shows it on
+    // whichever cell shows the photo by then.
     SPXGalleryAssetsSelectionManager::sharedInstance()->toggleSelectionOfAsset_fromPicker(
-        asset, galleryImagePickerController().get());
+        asset, galleryImagePickerController().get(), [weakSelf, asset](bool) {
+            auto self = weakSelf.lock();
+            if (!self || !asset) return;
+            if (auto grid = self->collectionView()) {
+                for (const auto& visible : grid->visibleCells()) {
+                    auto shown = std::dynamic_pointer_cast<SPXGalleryAssetCell>(visible);
+                    if (shown && shown->asset() == asset && shown->checkButton())
+                        shown->checkButton()->setSelected_animated(asset->isSelected(), true);
+                }
+            }
+            if (auto bar = self->menuBar()) bar->updateBadgeWithToggledAsset_animated(asset, true);
+        });
     // The box pops to the photo's resulting state; at the maximum nothing changes and nothing plays.
     if (cell && cell->checkButton() && asset) cell->checkButton()->setSelected_animated(asset->isSelected(), true);
     if (auto bar = menuBar()) bar->updateBadgeWithToggledAsset_animated(asset, true);
@@ -489,7 +504,10 @@ std::shared_ptr<platform::ui::CollectionViewCell> SPXGalleryAssetsViewController
         cachingImageManager_->requestImageForAsset_targetSize_contentMode_options_resultHandler(
             *asset->originalAsset(), SPXGalleryAssetsLayout::thumbnailPixelSize(),
             platform::photos::ImageContentMode::AspectFill, options,
-            [weakCell, indexPath](std::shared_ptr<platform::graphics::Image> image, const platform::foundation::Dictionary& info) {
+            [weakCell, indexPath, photo = asset->originalAsset()](std::shared_ptr<platform::graphics::Image> image,
+                                                                   const platform::foundation::Dictionary& info) {
+                // What the grid learns of the photo spares a pick its own decode.
+                SPXGalleryHelper::recordOpenAnswer(photo, image, info);
                 auto cell = weakCell.lock();
                 if (!cell) return;
                 if (SPXGalleryHelper::isCannotBeOpenedAnswer(image, info)) {

@@ -1,9 +1,13 @@
 #include "gallery/SPXGalleryHelper.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility+AssetImage.h"
@@ -80,25 +84,147 @@ bool SPXGalleryHelper::isCannotBeOpenedAnswer(const ImagePtr& image, const platf
     return info.count(platform::photos::kImageErrorKey) > 0;
 }
 
-bool SPXGalleryHelper::canOpenAsset(const ObjectPtr& asset) {
-    std::shared_ptr<Asset> photo = std::dynamic_pointer_cast<Asset>(asset);
+namespace {
+
+// The library photo behind either interface's object; nullptr for anything else.
+std::shared_ptr<Asset> photoOf(const SPXGalleryHelper::ObjectPtr& asset) {
+    if (auto photo = std::dynamic_pointer_cast<Asset>(asset)) return photo;
     // An older-interface photo is the same file of the same library: judged through its record.
-    if (auto al = std::dynamic_pointer_cast<AssetsLibraryAsset>(asset)) photo = std::make_shared<Asset>(al->record());
-    if (!photo) return false;
+    if (auto al = std::dynamic_pointer_cast<AssetsLibraryAsset>(asset)) return std::make_shared<Asset>(al->record());
+    return nullptr;
+}
+
+// One file as it is now: a file replaced under the same identifier is another key.
+std::string verdictKey(const Asset& photo) {
+    const auto& record = photo.record();
+    const double modified = record.modificationDate ? record.modificationDate->timeIntervalSinceReferenceDate() : 0.0;
+    return record.localIdentifier + '\n' + record.relativePath + '\n' + std::to_string(record.fileSize) + '\n' +
+           std::to_string(modified);
+}
+
+struct Verdicts {
+    std::mutex mutex;
+    std::map<std::string, bool> known;
+    std::map<std::string, std::vector<std::function<void(bool)>>> waiting;
+    std::function<bool(const SPXGalleryHelper::ObjectPtr&)> decoderForTesting;
+};
+
+Verdicts& verdicts() {
+    static Verdicts* made = new Verdicts;  // outlives every queue that may still answer
+    return *made;
+}
+
+void remember(const std::string& key, bool openable) {
+    auto& v = verdicts();
+    std::lock_guard lock(v.mutex);
+    v.known[key] = openable;
+}
+
+// The decode itself: the grid's thumbnail size, the fast format, on the calling thread.
+bool decodesAtThumbnailSize(const Asset& photo) {
     auto target = SPXGalleryAssetsLayout::thumbnailPixelSize();
-    if (target.width <= 0 || target.height <= 0) target = {kMinimumPixelSize, kMinimumPixelSize};
+    if (target.width <= 0 || target.height <= 0)
+        target = {SPXGalleryHelper::kMinimumPixelSize, SPXGalleryHelper::kMinimumPixelSize};
     platform::photos::ImageRequestOptions options;
     options.synchronous = true;
     options.deliveryMode = platform::photos::ImageRequestOptionsDeliveryMode::FastFormat;
     bool unopenable = true;
     platform::photos::ImageManager::defaultManager().requestImageForAsset_targetSize_contentMode_options_resultHandler(
-        *photo, target, platform::photos::ImageContentMode::AspectFill, options,
-        [&unopenable](const ImagePtr& image, const platform::foundation::Dictionary& info) {
-            unopenable = isCannotBeOpenedAnswer(image, info);
+        photo, target, platform::photos::ImageContentMode::AspectFill, options,
+        [&unopenable](const SPXGalleryHelper::ImagePtr& image, const platform::foundation::Dictionary& info) {
+            unopenable = SPXGalleryHelper::isCannotBeOpenedAnswer(image, info);
         });
-    if (unopenable) platform::foundation::log("SPXGalleryHelper: a photo that cannot be opened was refused: " +
-                                              photo->localIdentifier());
     return !unopenable;
+}
+
+void logRefused(const Asset& photo) {
+    platform::foundation::log("SPXGalleryHelper: a photo that cannot be opened was refused: " + photo.localIdentifier());
+}
+
+}  // namespace
+
+bool SPXGalleryHelper::canOpenAsset(const ObjectPtr& asset) {
+    auto photo = photoOf(asset);
+    if (!photo) return false;
+    bool openable = false;
+    if (auto known = knownOpenVerdict(asset)) {
+        openable = *known;
+    } else {
+        openable = decodesAtThumbnailSize(*photo);
+        remember(verdictKey(*photo), openable);
+    }
+    if (!openable) logRefused(*photo);
+    return openable;
+}
+
+std::optional<bool> SPXGalleryHelper::knownOpenVerdict(const ObjectPtr& asset) {
+    auto photo = photoOf(asset);
+    if (!photo) return false;
+    auto& v = verdicts();
+    std::lock_guard lock(v.mutex);
+    const auto it = v.known.find(verdictKey(*photo));
+    if (it == v.known.end()) return std::nullopt;
+    return it->second;
+}
+
+void SPXGalleryHelper::recordOpenAnswer(const ObjectPtr& asset, const ImagePtr& image,
+                                        const platform::foundation::Dictionary& info) {
+    auto photo = photoOf(asset);
+    if (!photo) return;
+    // A quick first image says nothing of the final decode, and a cancelled request nothing at all.
+    const auto degraded = info.find(platform::photos::kImageResultIsDegradedKey);
+    if (degraded != info.end() && degraded->second.boolValue()) return;
+    if (image) {
+        remember(verdictKey(*photo), true);
+    } else if (isCannotBeOpenedAnswer(image, info)) {
+        remember(verdictKey(*photo), false);
+    }
+}
+
+std::optional<bool> SPXGalleryHelper::judgeOpenAsset(const ObjectPtr& asset, std::function<void(bool openable)> completion) {
+    auto photo = photoOf(asset);
+    if (!photo) return false;
+    const std::string key = verdictKey(*photo);
+    std::function<bool(const ObjectPtr&)> decoder;
+    {
+        auto& v = verdicts();
+        std::lock_guard lock(v.mutex);
+        if (const auto it = v.known.find(key); it != v.known.end()) return it->second;
+        const bool inFlight = v.waiting.count(key) > 0;
+        auto& waiters = v.waiting[key];
+        if (completion) waiters.push_back(std::move(completion));
+        if (inFlight) return std::nullopt;
+        decoder = v.decoderForTesting;
+    }
+    platform::dispatch::DispatchQueue::global(platform::dispatch::Priority::High)->async([asset, photo, key, decoder] {
+        const bool openable = decoder ? decoder(asset) : decodesAtThumbnailSize(*photo);
+        std::vector<std::function<void(bool)>> waiters;
+        {
+            auto& v = verdicts();
+            std::lock_guard lock(v.mutex);
+            v.known[key] = openable;
+            if (auto it = v.waiting.find(key); it != v.waiting.end()) {
+                waiters = std::move(it->second);
+                v.waiting.erase(it);
+            }
+        }
+        platform::dispatch::DispatchQueue::main()->async([waiters = std::move(waiters), openable] {
+            for (const auto& waiter : waiters) waiter(openable);
+        });
+    });
+    return std::nullopt;
+}
+
+void SPXGalleryHelper::forgetOpenVerdicts() {
+    auto& v = verdicts();
+    std::lock_guard lock(v.mutex);
+    v.known.clear();
+}
+
+void SPXGalleryHelper::setOpenDecoderForTesting(std::function<bool(const ObjectPtr&)> decoder) {
+    auto& v = verdicts();
+    std::lock_guard lock(v.mutex);
+    v.decoderForTesting = std::move(decoder);
 }
 
 bool SPXGalleryHelper::isExceedLimitRatio(const ImagePtr& image) {
@@ -246,15 +372,44 @@ SPXGalleryHelper::ALAssetPtr SPXGalleryHelper::ALAssetFromAsset_withAssetsLibrar
 
 // ---- Images ----
 
+platform::graphics::Size SPXGalleryHelper::fullscreenTargetSizeForPixelSize(int width, int height) {
+    const auto screen = screenPixelSize();
+    if (width <= 0 || height <= 0) return screen;
+    const double w = width, h = height;
+    const double fit = std::min({screen.width / w, screen.height / h, 1.0});
+    double scale = fit;
+    if (std::min(w, h) * fit < kMinimumPixelSize) {
+        // Fitted into the portrait screen a panorama would fall under the size rule though the
+        // photo is well above it: its short side is kept at the screen's short side (or its own
+        // when that is smaller), within the pixels of a full-resolution square picture.
+        const double keep = std::min(1.0, std::min(screen.width, screen.height) / std::min(w, h));
+        const double budget = static_cast<double>(fullResolutionLength()) * fullResolutionLength();
+        scale = std::max(fit, std::min(keep, std::sqrt(budget / (w * h))));
+    }
+    return {static_cast<float>(std::round(w * scale)), static_cast<float>(std::round(h * scale))};
+}
+
 SPXGalleryHelper::ImagePtr SPXGalleryHelper::fullscreenImageFromAsset(const ObjectPtr& asset) {
-    if (auto ph = std::dynamic_pointer_cast<Asset>(asset)) {
+    const auto request = [](const Asset& photo) {
         ImagePtr result;
         platform::photos::ImageManager::defaultManager().requestImageForAsset_targetSize_contentMode_options_resultHandler(
-            *ph, screenPixelSize(), platform::photos::ImageContentMode::AspectFit, SPXAsset::defaultImageRequestOptions(),
+            photo, fullscreenTargetSizeForPixelSize(photo.pixelWidth(), photo.pixelHeight()),
+            platform::photos::ImageContentMode::AspectFit, SPXAsset::defaultImageRequestOptions(),
             [&result](ImagePtr image, const platform::foundation::Dictionary&) { result = std::move(image); });
         return result;
-    }
+    };
+    if (auto ph = std::dynamic_pointer_cast<Asset>(asset)) return request(*ph);
     if (auto al = std::dynamic_pointer_cast<AssetsLibraryAsset>(asset)) {
+        const auto& record = al->record();
+        const auto screen = screenPixelSize();
+        const double fit = std::min({screen.width / std::max(1, record.pixelWidth()),
+                                     screen.height / std::max(1, record.pixelHeight()), 1.0f});
+        // The library's own full-screen bitmap is fitted into the screen: a panorama is read
+        // through the image manager instead, at the size that keeps its short side.
+        if (std::min(record.pixelWidth(), record.pixelHeight()) * fit < kMinimumPixelSize &&
+            std::min(record.pixelWidth(), record.pixelHeight()) >= kMinimumPixelSize) {
+            if (auto image = request(Asset(record))) return image;
+        }
         auto representation = al->defaultRepresentation();
         auto bitmap = representation ? representation->fullScreenImage() : nullptr;
         return bitmap ? platform::graphics::Image::imageWithCGImage(bitmap) : nullptr;

@@ -10,9 +10,17 @@
 // - isCannotBeOpenedAnswer: the one judgement of an image request's final answer that the photo's
 //   picture cannot be decoded (no image, with the image manager's error; a cancelled request is
 //   no such answer). The grid marks its cell by it, the viewer its page, and canOpenAsset uses it.
-// - canOpenAsset: decodes a library photo (either interface, as an object) at the grid's
-//   thumbnail size on the calling thread and judges the answer as the grid does, so that every
-//   place a photo can be chosen refuses what the grid marks as unopenable. NO for no asset.
+// - canOpenAsset: the judgement of a library photo (either interface, as an object): the verdict
+//   already known for it, else a decode at the grid's thumbnail size on the calling thread judged
+//   as the grid does, so that every place a photo can be chosen refuses what the grid marks as
+//   unopenable. NO for no asset.
+// - Verdicts are kept per photo file (its identifier, path, size and modification date, so a
+//   replaced file is judged again): every final answer the grid's thumbnails and the viewer's
+//   pictures get is recorded (recordOpenAnswer), and so is every decode of canOpenAsset.
+// - judgeOpenAsset: the verdict at once when known (the completion is not called); otherwise
+//   nullopt, and the photo is decoded at the thumbnail size on a background queue (one decode
+//   however often it is asked for meanwhile); each completion then runs on the main queue with
+//   the verdict. A pick never waits for a decode on the main thread.
 // - isExceedLimitRatio: the width-to-height ratio is above 16:9 or below 9:16; NO for a nil or
 //   empty image.
 // - Assets are the newer interface's platform::photos::Asset or the older interface's
@@ -56,6 +64,15 @@ public:
     static void showCannotBeOpenedAlert();
     static bool isCannotBeOpenedAnswer(const ImagePtr& image, const platform::foundation::Dictionary& info);
     static bool canOpenAsset(const ObjectPtr& asset);
+    static std::optional<bool> knownOpenVerdict(const ObjectPtr& asset);
+    static void recordOpenAnswer(const ObjectPtr& asset, const ImagePtr& image,
+                                 const platform::foundation::Dictionary& info);
+    static std::optional<bool> judgeOpenAsset(const ObjectPtr& asset, std::function<void(bool openable)> completion);
+    // Forgets every verdict (tests, and a library that was replaced).
+    static void forgetOpenVerdicts();
+    // Tests hold the background judgement back: the decoder runs on the background queue in place
+    // of the thumbnail decode; nullptr restores the decode.
+    static void setOpenDecoderForTesting(std::function<bool(const ObjectPtr&)> decoder);
     static bool isExceedLimitRatio(const ImagePtr& image);
 
     // ---- Configurations ----
@@ -79,8 +96,14 @@ public:
                                                          const std::shared_ptr<platform::photos::AssetsLibrary>& library);
 
     // ---- Images ----
-    // Screen-sized (portrait screen in pixels, aspect fit); nil for no asset.
+    // Screen-sized (portrait screen in pixels, aspect fit); nil for no asset. A photo that the
+    // fit would take under the size rule's minimum though it is above it (a panorama) keeps its
+    // short side at the screen's short side, or its own when smaller, within the pixels of a
+    // full-resolution square picture: the size rule then judges what the photo is (up to a
+    // ratio of about 160:1).
     static ImagePtr fullscreenImageFromAsset(const ObjectPtr& asset);
+    // The pixel target of that picture for a photo of this shown size.
+    static platform::graphics::Size fullscreenTargetSizeForPixelSize(int width, int height);
     // 2560 (1280 on a low-end device) on the longer side; the completion runs before the call
     // returns.
     static void fullResolutionImageFromAsset_progressHandler_completionBlock(const ObjectPtr& asset, Progress progress,

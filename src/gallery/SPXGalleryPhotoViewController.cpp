@@ -350,6 +350,7 @@ void SPXGalleryPhotoViewController::loadFullScreenImageOnBackground(const std::s
     platform::photos::ImageManager::defaultManager().requestImageForAsset_targetSize_contentMode_options_resultHandler(
         *asset->originalAsset(), fullScreenTargetSize(), platform::photos::ImageContentMode::AspectFit,
         SPXAsset::defaultImageRequestOptions(), [&](std::shared_ptr<platform::graphics::Image> image, const auto& info) {
+            SPXGalleryHelper::recordOpenAnswer(asset->originalAsset(), image, info);
             if (!image) {
                 // The file is there but its picture cannot be decoded: the page says so rather
                 // than staying black.
@@ -436,8 +437,16 @@ void SPXGalleryPhotoViewController::toggleCurrentAsset() {
     auto asset = currentAsset();
     if (!asset) return;
     didClickWithAreaId_action(tapsyAreaId(), asset->isSelected() ? "uncheckbtn" : "checkbtn");
-    SPXGalleryAssetsSelectionManager::sharedInstance()->toggleSelectionOfAsset_fromPicker(asset,
-                                                                                          galleryImagePickerController().get());
+    auto self = weakSelf();
+    // A photo not judged yet is ticked once its verdict arrives, shown if it is still the one on screen.
+    SPXGalleryAssetsSelectionManager::sharedInstance()->toggleSelectionOfAsset_fromPicker(
+        asset, galleryImagePickerController().get(), [self, asset](bool) {
+            auto viewer = self.lock();
+            if (!viewer) return;
+            if (viewer->navigationBar_ && viewer->currentAsset() == asset)
+                viewer->navigationBar_->updateCheckButtonSelected_Animated(asset->isSelected(), true);
+            viewer->updateCheckedBadgeCountOfMenuEndView(true);
+        });
     if (navigationBar_) navigationBar_->updateCheckButtonSelected_Animated(asset->isSelected(), true);
     updateCheckedBadgeCountOfMenuEndView(true);
 }
@@ -456,22 +465,33 @@ void SPXGalleryPhotoViewController::didTapSelectButton() {
             chosen.insert(chosen.end(), info->prevSelectedAssets.begin(), info->prevSelectedAssets.end());
     }
     auto picker = galleryImagePickerController();
+    auto self = weakSelf();
+    const auto finish = [self] {
+        auto viewer = self.lock();
+        if (!viewer) return;
+        viewer->didClickWithAreaId_action(viewer->tapsyAreaId(), "designbtn");
+        DispatchQueue::main()->async([self] {
+            auto viewer = self.lock();
+            if (!viewer) return;
+            auto picker = viewer->galleryImagePickerController();
+            if (!SPXGalleryAssetsSelectionManager::sharedInstance()->finishPickingFromPicker(picker.get())) viewer->close();
+        });
+    };
     if (!(multi && !manager->selectedAssets().empty())) {
-        const bool accepted = manager->toggleSelectionOfAsset_fromPicker(asset, picker.get());
         const bool listed = std::any_of(chosen.begin(), chosen.end(), [&](const auto& other) { return other->isEqual(*asset); });
+        // A photo not judged yet is used only once its verdict has arrived: the indicator stays
+        // meanwhile, and a refusal takes it away.
+        const bool accepted = manager->toggleSelectionOfAsset_fromPicker(asset, picker.get(), [finish, listed](bool taken) {
+            if (taken || listed) finish();
+            else SPXActivityHUD::dismiss();
+        });
+        if (!accepted && manager->isJudgingAsset(*asset)) return;
         if (!accepted && !listed) {
             SPXActivityHUD::dismiss();
             return;
         }
     }
-    didClickWithAreaId_action(tapsyAreaId(), "designbtn");
-    auto self = weakSelf();
-    DispatchQueue::main()->async([self] {
-        auto viewer = self.lock();
-        if (!viewer) return;
-        auto picker = viewer->galleryImagePickerController();
-        if (!SPXGalleryAssetsSelectionManager::sharedInstance()->finishPickingFromPicker(picker.get())) viewer->close();
-    });
+    finish();
 }
 
 void SPXGalleryPhotoViewController::didTapTrashButton() {

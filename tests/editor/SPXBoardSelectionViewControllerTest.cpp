@@ -277,4 +277,23 @@ TEST_F(SPXBoardSelectionViewControllerTest, TappingABoardSelectsItAndCancelDepen
     EXPECT_EQ(clickCount("cmr_bgs", "cancelbutton"), 2);
 }
 
+// The selected board's tick stands on screen centred above its thumbnail, whatever the ratio:
+// not turned with the strip, not off the frame's side.
+TEST_F(SPXBoardSelectionViewControllerTest, TheTickStandsCentredAboveTheBoardForEveryRatio) {
+    EventInjector::tap({5.5f + 74 + 37, 408 + 53.5f}, window);
+    run(0.1);
+    auto cell = std::dynamic_pointer_cast<SPXBoardCell>(screen->tableView()->cellForRowAtIndexPath(IndexPath::indexPathForRow_inSection(1, 0)));
+    ASSERT_TRUE(cell);
+    for (const int ratio : {0, 1, 2}) {
+        SCOPED_TRACE("ratio " + std::to_string(ratio));
+        cell->updateViewWithIndex_imageRatio(1, ratio);
+        const auto frame = cell->effectImageView()->convertRect_toView(cell->effectImageView()->bounds(), nullptr);
+        const auto mark = cell->selectionMark()->convertRect_toView(cell->selectionMark()->bounds(), nullptr);
+        EXPECT_NEAR(mark.midX(), frame.midX(), 1);
+        EXPECT_GT(mark.size.width, mark.size.height) << "the tick is turned";
+        EXPECT_LT(mark.midY(), frame.minY() + 4) << "the tick is not above the board";
+        EXPECT_GE(mark.minX(), frame.minX());
+    }
+}
+
 }  // namespace

@@ -210,7 +210,9 @@ TEST_F(SPXGalleryDataControllerTest, AViewerDeletionRemovesThePhotoOnceAndLeaves
     SPXGalleryConfigManager::sharedInstance()->setConfig(config);
     auto victim = controller->assetAtIndex(2);
     auto selection = SPXGalleryAssetsSelectionManager::sharedInstance();
-    ASSERT_TRUE(selection->toggleSelectionOfAsset_fromPicker(victim, nullptr));
+    // A photo not judged yet is ticked once its decode (off the main thread) says it opens.
+    bool ticked = selection->toggleSelectionOfAsset_fromPicker(victim, nullptr, [&ticked](bool taken) { ticked = taken; });
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return ticked; }, 60));
 
     // The viewer removes it from the list, then the library reports the deletion.
     controller->setShouldNotice(false);

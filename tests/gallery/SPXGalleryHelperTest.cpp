@@ -1,8 +1,10 @@
-// The gallery helper's checks: the 200-pixel minimum (with its alert) and the 16:9 ratio limit.
+// The gallery helper's checks: the 200-pixel minimum (with its alert), the 16:9 ratio limit, and
+// the screen-sized picture that the minimum judges.
 #include <gtest/gtest.h>
 
 #include "gallery/SPXGalleryHelper.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "ui/SPXCustomAlertView.h"
@@ -54,6 +56,33 @@ TEST(SPXGalleryHelper, RatioLimitIsBeyond16To9EitherWay) {
     for (const auto& c : cases)
         EXPECT_EQ(SPXGalleryHelper::isExceedLimitRatio(image(c.width, c.height)), c.exceeds) << c.width << "x" << c.height;
     EXPECT_FALSE(SPXGalleryHelper::isExceedLimitRatio(nullptr));
+}
+
+// The screen-sized picture of a photo is what the size rule judges: it passes exactly when the
+// photo itself is at least 200 pixels on both sides, a panorama either way included, and it is
+// never larger than the screen for an ordinary photo nor than a full-resolution picture's pixels.
+TEST(SPXGalleryHelper, TheScreenSizedPictureKeepsAPanoramasShortSideForTheSizeRule) {
+    const auto screen = platform::ui::Screen::mainScreen();
+    const float screenLong = std::max(screen->bounds().size.width, screen->bounds().size.height) * screen->scale();
+    struct Case {
+        int width, height;
+    };
+    const std::vector<Case> cases = {{6000, 1500}, {1500, 6000}, {4000, 3000}, {40, 40},  {6000, 199},
+                                     {200, 3000},  {12000, 900}, {640, 200},   {199, 5000}, {3000, 3000}, {30000, 250}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const auto target = SPXGalleryHelper::fullscreenTargetSizeForPixelSize(c.width, c.height);
+        const bool photoBigEnough = std::min(c.width, c.height) >= 200;
+        EXPECT_EQ(std::min(target.width, target.height) >= SPXGalleryHelper::kMinimumPixelSize, photoBigEnough);
+        EXPECT_LE(target.width * target.height,
+                  SPXGalleryHelper::fullResolutionLength() * SPXGalleryHelper::fullResolutionLength() * 1.01f);
+        EXPECT_LE(target.width, static_cast<float>(c.width));
+        EXPECT_NEAR(target.width / target.height, static_cast<float>(c.width) / static_cast<float>(c.height),
+                    0.02 * c.width / c.height);
+    }
+    // An ordinary photo keeps the plain fit into the screen.
+    const auto plain = SPXGalleryHelper::fullscreenTargetSizeForPixelSize(4000, 3000);
+    EXPECT_LE(std::max(plain.width, plain.height), screenLong);
 }
 
 }  // namespace

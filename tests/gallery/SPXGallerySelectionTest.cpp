@@ -2,7 +2,18 @@
 // photos, the finished order, and photos dropped when they leave the library.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
+#include "support/AlertTexts.h"
 #include "GalleryFixtures.h"
+#include "support/Waits.h"
+#include "gallery/SPXGalleryHelper.h"
+#include "gallery/SPXGalleryLocaleManager.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+#include "ui/SPXCustomAlertView.h"
 #include "gallery/SPXGalleryAssetsSelectionManager.h"
 #include "gallery/SPXGalleryConfigManager.h"
 #include "gallery/SPXGalleryImagePickerDelegate.h"
@@ -203,6 +214,75 @@ TEST_F(SPXGallerySelectionTest, TheCollagesPhotosAreTickedAndNeverAddedTwice) {
     manager->finishPickingFromPicker(nullptr);
     ASSERT_EQ(delegate->finished.size(), 1u);
     EXPECT_EQ(finishedIds(), (std::vector<std::string>{"x", "shot", "z"}));
+}
+
+// A photo with no verdict yet is judged off the main thread: the tick answers at once and the
+// main loop goes on while the decode is held back; the photo is ticked (or refused with the
+// reason) only when the verdict arrives, a second tap meanwhile starts no second decode, and
+// the verdict is kept for the next tick.
+TEST_F(SPXGallerySelectionTest, ATickOfAPhotoNotYetJudgedWaitsForItsVerdictWithoutHoldingTheMainLoop) {
+    platform::ui::Application::sharedApplication().resetForTesting();
+    auto window = std::make_shared<platform::ui::Window>();
+    window->makeKeyAndVisible();
+    SPXGalleryAssetsSelectionManager::setOpenCheckForTesting(nullptr);
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+        int decodes = 0;
+    };
+    for (const bool openable : {true, false}) {
+        SCOPED_TRACE(openable ? "openable" : "cannot be opened");
+        SPXGalleryHelper::forgetOpenVerdicts();
+        SPXCustomAlertView::hideAllCustomAlertView();
+        multi(9);
+        auto gate = std::make_shared<Gate>();
+        SPXGalleryHelper::setOpenDecoderForTesting([gate, openable](const SPXGalleryHelper::ObjectPtr&) {
+            std::unique_lock lock(gate->mutex);
+            ++gate->decodes;
+            // Bounded only so that a judgement made on the main thread fails the test, not hangs it.
+            gate->changed.wait_for(lock, snapora::testing::kHangTime, [&] { return gate->open; });
+            return openable;
+        });
+        auto photo = wrap(openable ? "held-good" : "held-cut");
+        int heard = 0;
+        bool accepted = !openable;
+        EXPECT_FALSE(manager->toggleSelectionOfAsset_fromPicker(photo, nullptr, [&](bool taken) {
+            ++heard;
+            accepted = taken;
+        }));
+        EXPECT_FALSE(photo->isSelected());
+        EXPECT_TRUE(manager->isJudgingAsset(*photo));
+        bool otherWork = false;
+        platform::dispatch::DispatchQueue::main()->async([&] { otherWork = true; });
+        ASSERT_TRUE(snapora::testing::runUntil([&] { return otherWork; })) << "the main loop was held by the decode";
+        EXPECT_EQ(heard, 0);
+        EXPECT_FALSE(manager->toggleSelectionOfAsset_fromPicker(photo, nullptr)) << "a tap while judging";
+        {
+            std::lock_guard lock(gate->mutex);
+            gate->open = true;
+        }
+        gate->changed.notify_all();
+        ASSERT_TRUE(snapora::testing::runUntil([&] { return heard > 0; }));
+        EXPECT_EQ(heard, 1);
+        EXPECT_EQ(accepted, openable);
+        EXPECT_EQ(photo->isSelected(), openable);
+        EXPECT_EQ(manager->selectedAssets().size(), openable ? 1u : 0u);
+        EXPECT_FALSE(manager->isJudgingAsset(*photo));
+        const auto told = SPXGalleryLocaleManager::localizedStringForKey("gallery_photo_cannot_be_opened");
+        EXPECT_EQ(snapora::testing::shownAlertTexts(),
+                  openable ? std::vector<std::string>{} : std::vector<std::string>{told.value_or("")});
+        // Known now: the next tap answers at once (an untick, or the same refusal), no new decode.
+        if (openable) EXPECT_TRUE(manager->toggleSelectionOfAsset_fromPicker(photo, nullptr));
+        else EXPECT_FALSE(manager->toggleSelectionOfAsset_fromPicker(photo, nullptr));
+        EXPECT_FALSE(photo->isSelected());
+        EXPECT_FALSE(manager->isJudgingAsset(*photo));
+        EXPECT_EQ(gate->decodes, 1);
+        SPXGalleryHelper::setOpenDecoderForTesting(nullptr);
+        manager->resetSelectedAssets();
+    }
+    SPXCustomAlertView::hideAllCustomAlertView();
+    platform::ui::Application::sharedApplication().resetForTesting();
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/JpegCodec.h"
 #include "roads/driver/AppSteps.h"
 #include "roads/driver/Road.h"
 #include "support/TestSupport.h"
@@ -337,4 +339,75 @@ TEST(GalleryRoads, DeletingTheLastPhotoInTheViewerShowsThePhotoBeforeIt) {
     road.waitForStill(steps::kWholeScreen, 30, 1);
     road.step("opened-again");
     road.expectPicture(kViewerCount, count, 1);
+}
+
+namespace {
+
+// A panorama of two colours, red on its left half and blue on its right (or top and bottom for
+// a tall one), as the only photo of the library.
+bool addPanorama(Road& road, int width, int height) {
+    using platform::graphics::CGFloat;
+    const CGFloat w = static_cast<CGFloat>(width), h = static_cast<CGFloat>(height);
+    const auto context = platform::graphics::BitmapContext::createImageContext({w, h}, true, 1);
+    context->setFillColor(platform::graphics::Color::rgbHex(0xd02828));
+    context->fillRect({0, 0, w, h});
+    context->setFillColor(platform::graphics::Color::rgbHex(0x2840d0));
+    if (width > height) context->fillRect({w / 2, 0, w / 2, h});
+    else context->fillRect({0, h / 2, w, h / 2});
+    const auto jpeg = platform::graphics::JpegCodec::encode(*context->makeImage(), 0.9f);
+    if (!jpeg) return false;
+    std::error_code error;
+    fs::create_directories(road.photoLibrary(), error);
+    snapora::testing::writeFile(road.photoLibrary() / "IMG_0001.JPG", std::string(jpeg->begin(), jpeg->end()));
+    return true;
+}
+
+bool reddish(const Picture& seen) {
+    const auto mean = seen.meanColour();
+    return mean[0] > 150 && mean[2] < 100;
+}
+bool bluish(const Picture& seen) {
+    const auto mean = seen.meanColour();
+    return mean[2] > 150 && mean[0] < 100;
+}
+
+}  // namespace
+
+// Design! on a panorama, 6000 x 1500 or 1500 x 6000, in the album of the camera opened from home,
+// opens the editor on it: the size rule judges the photo, not its picture fitted to the portrait
+// screen (640 x 160 for the wide one).
+TEST(GalleryRoads, DesignOnAPanoramaOpensTheEditor) {
+    struct Case {
+        int width, height;
+        snapora::roads::Region first, second;  // where the editor shows the red half and the blue
+    };
+    // The editor opens on its crop tool, the photo fitted into the area above the tool bar
+    // (y 20 to 386): the wide photo a band across it, the tall one a column down its middle.
+    const Case cases[] = {
+        {6000, 1500, {40, 190, 60, 30}, {210, 190, 60, 30}},
+        {1500, 6000, {150, 60, 20, 100}, {150, 250, 20, 100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        Road road;
+        ASSERT_TRUE(road.error().empty()) << road.error();
+        ASSERT_TRUE(addPanorama(road, c.width, c.height));
+        // The camera opened from home hands a picked photo to its crop step, which judges its size.
+        ASSERT_TRUE(steps::launchToHome(road));
+        steps::tap(road, steps::kHomeCameraButton);
+        road.waitForIdle();
+        ASSERT_TRUE(steps::cameraShows(road));
+        steps::tap(road, steps::kCameraRecentPhoto);
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
+        road.step("viewer");
+        steps::tap(road, steps::kViewerDesignButton);
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
+        road.step(c.width > c.height ? "design-wide" : "design-tall");
+        EXPECT_TRUE(road.waitForPicture(c.first, reddish) && road.waitForPicture(c.second, bluish))
+            << "the editor does not show the panorama";
+        steps::expectNoUnavailableBuiltScreens(road);
+        EXPECT_TRUE(road.quit());
+    }
 }

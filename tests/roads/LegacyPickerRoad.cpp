@@ -4,7 +4,8 @@
 // editor's crop step as it does from the iOS 8 gallery, showing it upright (the library photo is
 // stored turned, EXIF orientation 6). On the way, the viewer's info button slides up the photo's
 // information panel, whose date row shows the photo's EXIF shooting date; turning the phone on its
-// side leaves the viewer upright (the pickers the app opens are portrait only).
+// side leaves the viewer upright (the pickers the app opens are portrait only). A photo cut short
+// says on its viewer page that it cannot be opened.
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
 
@@ -12,6 +13,7 @@
 #include "roads/driver/Road.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "platform/graphics/ImageMetadata.h"
@@ -248,3 +250,41 @@ TEST(LegacyPickerRoad, TheAlbumTitleReadsWholeWithTheSortArrowRightOfIt) {
     EXPECT_GT(width / letters, 7.2) << "the title is cut: " << width << " points wide, letters " << letters << " high";
     steps::expectNoUnavailableBuiltScreens(road);
 }
+
+// The older picker's viewer on a photo whose file is cut short says that it cannot be opened, in
+// words across the page, as the newer viewer does, where it turned a spinner for ever.
+TEST(LegacyPickerRoad, TheViewerSaysAPhotoThatCannotBeDecodedCannotBeOpened) {
+    Road::Options options;
+    options.environment["SNAPORA_OS_VERSION"] = "7.1";
+    Road road(options);
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    const auto file = road.photoLibrary() / "IMG_0001.JPG";
+    std::error_code error;
+    std::filesystem::resize_file(file, 2048, error);
+    ASSERT_FALSE(error) << error.message();
+    ASSERT_TRUE(steps::launchToHome(road));
+    steps::tap(road, steps::kHomeAlbumButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    steps::tap(road, kLegacyFirstThumbnail);
+    road.waitForIdle();
+    // Light words on the black error page, reaching well to the left and right of the middle
+    // (where a spinner would turn, on the grey of a page still loading).
+    const auto words = [](const Picture& seen) {
+        int light = 0, dark = 0;
+        for (std::uint32_t p : seen.pixels) {
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            light += r > 200 && g > 200 && b > 200;
+            dark += r < 40 && g < 40 && b < 40;
+        }
+        return light > 20 && dark * 2 > static_cast<int>(seen.pixels.size());
+    };
+    const snapora::roads::Region leftOfMiddle{40, 150, 80, 270}, rightOfMiddle{200, 150, 80, 270};
+    EXPECT_TRUE(road.waitForPicture(leftOfMiddle, words) && road.waitForPicture(rightOfMiddle, words))
+        << "the viewer page of the cut photo says nothing";
+    road.step("legacy-viewer-cut");
+    EXPECT_TRUE(road.isRunning());
+    EXPECT_TRUE(road.quit());
+}
+

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gallery/SPXGalleryLocaleManager.h"
 #include "gallery/legacy/KXUtility.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Application.h"
@@ -62,6 +63,8 @@ bool KXErrorView::isNetworkError() const {
 bool KXErrorView::isExpiredError() const { return error_ && error_->domain == kKXErrorDomain && error_->code == 2; }
 bool KXErrorView::isSafeFilterError() const { return error_ && error_->domain == kKXErrorDomain && error_->code == 3; }
 bool KXErrorView::isNoDataError() const { return error_ && error_->domain == kKXErrorDomain && error_->code == 4; }
+bool KXErrorView::isCannotBeOpenedError() const { return error_ && *error_ == photoCannotBeOpenedError(); }
+platform::foundation::Error KXErrorView::photoCannotBeOpenedError() { return platform::foundation::Error(kKXErrorDomain, -2); }
 
 void KXErrorView::setError_atIndex_delegate(platform::foundation::Error error, std::uint32_t index,
                                             std::weak_ptr<KXErrorViewDelegate> delegate) {
@@ -86,7 +89,13 @@ void KXErrorView::updateForCurrentLanuage() {
     } else if (isNoDataError()) {
         message = "gallery_no_photos";
     }
-    descriptionLabel_->setText(KXUtility::localizedStringForKey_bundleName(message, bundleName_));
+    if (isCannotBeOpenedError()) {
+        // The newer picker's words, so that both viewers tell the same.
+        message = "gallery_photo_cannot_be_opened";
+        descriptionLabel_->setText(SPXGalleryLocaleManager::localizedStringForKey(message).value_or(message));
+    } else {
+        descriptionLabel_->setText(KXUtility::localizedStringForKey_bundleName(message, bundleName_));
+    }
     button_->setHidden(buttonTitle == nullptr);
     if (buttonTitle) {
         button_->setTitle_forState(KXUtility::localizedStringForKey_bundleName(buttonTitle, bundleName_),

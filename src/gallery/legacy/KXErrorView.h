@@ -2,7 +2,8 @@
 // that cannot be shown: an icon, a message chosen by the kind of error (network, expired, safe
 // filter, no data, any other) and, for the first and third kinds, a button (retry to the
 // delegate; show the data by opening the URL of the error's user info). A photo gone from the
-// library is "any other" (domain "KXErrorDomain", code -1). Main thread.
+// library is "any other" (domain "KXErrorDomain", code -1); a photo whose file cannot be decoded
+// (photoCannotBeOpenedError) says so in the gallery's words, as the newer viewer does. Main thread.
 // Tests: tests/gallery/legacy/KXScreensTest.cpp
 #pragma once
 
@@ -41,6 +42,8 @@ public:
     bool isExpiredError() const;
     bool isSafeFilterError() const;
     bool isNoDataError() const;
+    bool isCannotBeOpenedError() const;
+    static platform::foundation::Error photoCannotBeOpenedError();
 
     const std::shared_ptr<platform::ui::ImageView>& errorIconImageView() const { return errorIconImageView_; }
     const std::shared_ptr<platform::ui::Label>& descriptionLabel() const { return descriptionLabel_; }

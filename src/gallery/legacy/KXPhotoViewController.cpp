@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "gallery/SPXGalleryHelper.h"
 #include "gallery/SPXSkinManager+Gallery.h"
 #include "gallery/legacy/KXAsset.h"
 #include "gallery/legacy/KXAssetInfoView.h"
@@ -476,11 +477,17 @@ void KXPhotoViewController::loadFullScreenImageAtIndex(std::uint32_t index) {
                 // No image: the photo may have been removed while shown; a look-up tells (and
                 // leaves the record without an asset when it is gone).
                 if (asset->originalAsset() && library) library->updateGalleryAsset(*asset);
-                if (asset->originalAsset()) return;
-                platform::dispatch::DispatchQueue::main()->async([weakSelf, index] {
+                // Still in the library: its file is there but gives no picture. The page says
+                // the photo cannot be opened rather than turning its spinner for ever.
+                const bool unopenable = asset->originalAsset() && !SPXGalleryHelper::canOpenAsset(asset->originalAsset());
+                platform::dispatch::DispatchQueue::main()->async([weakSelf, index, unopenable] {
                     auto self = weakSelf.lock();
                     if (!self) return;
-                    if (auto page = self->pageForIndex(index)) self->showErrorOnPage(page);
+                    auto page = self->pageForIndex(index);
+                    if (!page) return;
+                    if (unopenable) page->showError_delegate(KXErrorView::photoCannotBeOpenedError(), {});
+                    else self->showErrorOnPage(page);
+                    self->stopLoadingIndicator(index);
                 });
                 return;
             }

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <tuple>
 
@@ -803,6 +804,35 @@ TEST_F(KXScreensTest, APhotoRemovedWhileShownGivesThePageItsErrorView) {
     EXPECT_EQ(error->descriptionLabel()->text(), "A temporary problem occurred. Please try again later.");
     EXPECT_TRUE(error->button()->isHidden());
     EXPECT_EQ(asset->originalAsset(), nullptr);
+}
+
+// A photo still in the library whose file gives no picture (cut short): its page says it cannot
+// be opened, in the newer viewer's words, instead of turning its spinner for ever.
+TEST_F(KXScreensTest, APhotoThatCannotBeDecodedSaysSoOnItsPage) {
+    // The newest photo cut to half its bytes before the library is read: listed, never decoded.
+    const auto file = platform::photos::PhotoStore::defaultRoot() / "r2.jpg";
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(bytes.size(), 200u);
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 2));
+    }
+    // The camera's recent-photo button: the viewer on the newest photo.
+    door->launchGalleryWithConfig_asset_atIndex_useAlbumState_shouldShowImageEnd(config(), nullptr, -1, false, true);
+    std::shared_ptr<KXPhotoViewController> viewer;
+    ASSERT_TRUE(legacytest::runUntil([&] {
+        run(0.1);
+        viewer = topViewer();
+        return viewer && viewer->currentGalleryAsset() && viewer->errorViewOfPage(viewer->currentIndex()) != nullptr;
+    })) << "the page never said anything";
+    auto asset = viewer->currentGalleryAsset();
+    ASSERT_TRUE(asset->originalAsset()) << "a photo still in the library was taken for one gone";
+    EXPECT_EQ(asset->originalAsset()->record().relativePath, "r2.jpg");
+    EXPECT_EQ(viewer->errorViewOfPage(viewer->currentIndex())->descriptionLabel()->text(), "This photo cannot be opened.");
 }
 
 // The alerts on screen (the platform shows them in its overlay window).
