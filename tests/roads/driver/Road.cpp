@@ -711,11 +711,31 @@ void Road::saveFailureArtifacts() {
     fs::create_directories(out, ignored);
     const std::string name = currentTestName();
     const bool saved = screen().savePNG(out / (name + ".png"));
-    const auto all = lines(log());
-    std::ofstream tail(out / (name + ".log.txt"));
-    for (std::size_t i = all.size() > 200 ? all.size() - 200 : 0; i < all.size(); ++i) tail << all[i] << '\n';
-    std::fprintf(stderr, "road failed: %s%s and %s\n", saved ? (out / (name + ".png")).c_str() : "no screenshot",
-                 saved ? "" : " (no window)", (out / (name + ".log.txt")).c_str());
+    // How the app ended, if it has: a window gone with nothing in the log is told apart from a
+    // crash, a kill or a quit by this line.
+    std::string end = "no app was started";
+    if (app_) {
+        const auto exit = app_->wait(0);
+        if (!exit) end = "the app still runs (pid " + std::to_string(app_->pid()) + ")";
+        else if (exit->exited) end = "the app exited with status " + std::to_string(exit->status);
+        else end = "the app was ended by signal " + std::to_string(exit->signal) + " (" + ::strsignal(exit->signal) + ")";
+    }
+    // Every launch's log whole (a sanitizer's report or the app's last lines may be anywhere).
+    std::ofstream logs(out / (name + ".log.txt"));
+    logs << "== " << end << '\n';
+    for (int i = 1; i <= launches_; ++i) {
+        const auto file = directory_ / ("log-" + std::to_string(i) + ".txt");
+        logs << "== launch " << i << " (" << file.string() << ")\n" << snapora::testing::readFile(file);
+    }
+    // The crash reports the app captured, which go with the road's folder.
+    const fs::path crashes = home() / "Library" / "Application Support" / "CrashCapture";
+    const fs::path keptCrashes = out / (name + ".crashes");
+    fs::remove_all(keptCrashes, ignored);
+    const bool anyCrash = fs::is_directory(crashes, ignored) && !fs::is_empty(crashes, ignored);
+    if (anyCrash) fs::copy(crashes, keptCrashes, fs::copy_options::recursive, ignored);
+    std::fprintf(stderr, "road failed: %s; %s%s, %s%s%s\n", end.c_str(), saved ? (out / (name + ".png")).c_str() : "no screenshot",
+                 saved ? "" : " (no window)", (out / (name + ".log.txt")).c_str(), anyCrash ? ", crash reports in " : "",
+                 anyCrash ? keptCrashes.c_str() : "");
 }
 
 }  // namespace snapora::roads
