@@ -22,6 +22,7 @@
 #include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/PngCodec.h"
 #include "platform/host/driver/XvfbServer.h"
+#include "support/FileLines.h"
 #include "support/TestSupport.h"
 #include "tools/child-process/ChildProcess.h"
 #include "tools/content-server/ContentServer.h"
@@ -544,7 +545,8 @@ bool Road::type(const std::string& text) {
 
 Road::Idle Road::lastIdle() const {
     Idle idle;
-    for (const auto& line : lines(snapora::testing::readFile(directory_ / "trace.jsonl"))) {
+    // Only whole lines: the app may be writing the last one as it is read.
+    for (const auto& line : snapora::testing::completeLines(directory_ / "trace.jsonl")) {
         if (traceField(line, "name") != "idle") continue;
         ++idle.lines;
         const std::string outcome = traceField(line, "outcome");  // "frame N buttons M"
@@ -676,7 +678,7 @@ void Road::expectNoLogLine(const std::string& pattern) {
 
 std::vector<std::string> Road::traceEvents() const {
     std::vector<std::string> names;
-    for (const auto& line : lines(snapora::testing::readFile(directory_ / "trace.jsonl"))) names.push_back(traceField(line, "name"));
+    for (const auto& line : snapora::testing::completeLines(directory_ / "trace.jsonl")) names.push_back(traceField(line, "name"));
     return names;
 }
 
