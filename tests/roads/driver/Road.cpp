@@ -458,16 +458,26 @@ void Road::whileAppHeld(const std::function<void()>& action) {
         return;
     }
     app_->sendSignal(SIGSTOP);
-    // The stop is delivered asynchronously: the action starts once the process stands still.
+    // The stop is delivered asynchronously: the action starts once the process stands still, each
+    // of its threads stopped. A busy machine may take seconds to stop them all; the limit only
+    // bounds a hang.
     const auto stopped = [&] {
-        std::ifstream stat("/proc/" + std::to_string(app_->pid()) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const auto close = line.rfind(')');
-        return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T';
+        const fs::path tasks = "/proc/" + std::to_string(app_->pid()) + "/task";
+        std::error_code error;
+        bool any = false;
+        for (fs::directory_iterator it(tasks, error), end; !error && it != end; it.increment(error)) {
+            std::ifstream stat(it->path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            const auto close = line.rfind(')');
+            // A thread that ended meanwhile has no line: it no longer runs either.
+            if (close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'T') return false;
+            any = true;
+        }
+        return any && !error;
     };
     const auto start = std::chrono::steady_clock::now();
-    while (!stopped() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) pause(0.001);
+    while (!stopped() && secondsSince(start) < kHangLimit) pause(0.001);
     if (!stopped()) ADD_FAILURE() << "whileAppHeld: the app did not stop";
     action();
     app_->sendSignal(SIGCONT);
