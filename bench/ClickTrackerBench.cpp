@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchFolder.h"
 #include "platform/foundation/FileManager.h"
 #include "stats/TapsyTracker.h"
 
@@ -15,8 +16,8 @@ namespace {
 
 std::shared_ptr<TapsyTracker> fullTracker() {
     static std::shared_ptr<TapsyTracker> tracker = [] {
-        auto home = std::filesystem::temp_directory_path() / "snapora-bench-clicks";
-        std::filesystem::remove_all(home);
+        static snapora::bench::BenchFolder folder("snapora-bench-clicks");
+        const auto& home = folder.path;
         setenv("SNAPORA_HOME", home.c_str(), 1);
         setenv("SNAPORA_KEYCHAIN", (home / "keychain.plist").c_str(), 1);
         setenv("SNAPORA_RESOURCES", SNAPORA_BENCH_RESOURCES, 0);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchFolder.h"
 #include "catalogue/SPXCamStampModels.h"
 #include "catalogue/SPXPostDecoList.h"
 #include "net/SPXClient.h"
@@ -51,8 +52,8 @@ Value overviewOf(int firstSlot, int lastSlot) {
 // Writes the two overview archives once into a home of the benchmark's own.
 void prepareArchives() {
     static bool prepared = [] {
-        auto home = std::filesystem::temp_directory_path() / "snapora-bench-deco";
-        std::filesystem::remove_all(home);
+        static snapora::bench::BenchFolder folder("snapora-bench-deco");
+        const auto& home = folder.path;
         setenv("SNAPORA_HOME", home.c_str(), 1);
         setenv("SNAPORA_KEYCHAIN", (home / "keychain.plist").c_str(), 1);
         SPXCamStampModels::registerClasses();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchFolder.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
 #include "platform/foundation/Bundle.h"
@@ -17,8 +18,8 @@ namespace {
 
 void prepareHome() {
     static bool done = [] {
-        auto home = std::filesystem::temp_directory_path() / "snapora-bench-home";
-        std::filesystem::remove_all(home);
+        static snapora::bench::BenchFolder folder("snapora-bench-home");
+        const auto& home = folder.path;
         setenv("SNAPORA_HOME", home.c_str(), 1);
         setenv("SNAPORA_KEYCHAIN", (home / "keychain.plist").c_str(), 1);
         setenv("SNAPORA_RESOURCES", SNAPORA_BENCH_RESOURCES, 0);

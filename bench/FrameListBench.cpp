@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include "BenchFolder.h"
 #include "catalogue/SPXCamFrameModels.h"
 #include "catalogue/SPXCamStampModels.h"
 #include "catalogue/SPXPostDecoList.h"
@@ -72,9 +73,8 @@ void prepare() {
     if (done) return;
     done = true;
     setenv("SNAPORA_RESOURCES", SNAPORA_BENCH_RESOURCES, 1);
-    const fs::path home = fs::temp_directory_path() / ("snapora-framelist-bench-" + std::to_string(::getpid()));
-    fs::create_directories(home);
-    setenv("SNAPORA_HOME", home.c_str(), 1);
+    static snapora::bench::BenchFolder home("snapora-framelist-bench");
+    setenv("SNAPORA_HOME", home.path.c_str(), 1);
     SPXSkinManager::changeSkin(0);
     auto store = SPXPostDecoList::sharedObject();
     auto frames = platform::foundation::JSONSerialization::JSONObjectWithData(

@@ -23,6 +23,7 @@
 
 #include <unistd.h>
 
+#include "BenchFolder.h"
 #include "foundation/SPXLocalizedString.h"
 #include "home/SPXHomeThemeModel.h"
 #include "home/SPXHomeViewController.h"
@@ -53,9 +54,8 @@ void prepare() {
     if (done) return;
     done = true;
     setenv("SNAPORA_RESOURCES", SNAPORA_BENCH_RESOURCES, 1);
-    const fs::path home = fs::temp_directory_path() / ("snapora-home-bench-" + std::to_string(::getpid()));
-    fs::create_directories(home);
-    setenv("SNAPORA_HOME", home.c_str(), 1);
+    static snapora::bench::BenchFolder home("snapora-home-bench");
+    setenv("SNAPORA_HOME", home.path.c_str(), 1);
     SPXSkinManager::changeSkin(0);
 }
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "tools/child-process/ChildProcess.h"
 
 namespace fs = std::filesystem;
@@ -35,17 +36,8 @@ std::map<std::string, double> gMeanMs;  // mean first-frame time from the exec o
 std::map<std::string, double> gMeanInProcessMs;  // the same on the process's own clock
 
 // The homes, traces and script of this run, removed when the program ends.
-struct WorkFolder {
-    fs::path path = fs::temp_directory_path() / ("snapora-launch-bench-" + std::to_string(::getpid()));
-    WorkFolder() { fs::create_directories(path); }
-    ~WorkFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
 const fs::path& workFolder() {
-    static WorkFolder folder;
+    static snapora::bench::BenchFolder folder("snapora-launch-bench");
     return folder.path;
 }
 

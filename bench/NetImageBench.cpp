@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "net/SPXReachability.h"
 #include "net/SPXRemoteDecoPreLoader.h"
 #include "net/TQDiskCache.h"
@@ -35,21 +36,11 @@ constexpr int kFiles = 200;
 constexpr const char* kBase = "http://cdn.bench.invalid/res";
 constexpr const char* kStampScope = "TQURLImage/Stamp";
 
-// A fresh sandbox for the process, so nothing of the user's is read or written; removed at exit.
-struct BenchHome {
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("snapora-netbench-" + std::to_string(::getpid()));
-    ~BenchHome() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
-
 void prepareSandbox() {
-    static BenchHome benchHome;
+    // A fresh sandbox for the process, so nothing of the user's is read or written.
+    static snapora::bench::BenchFolder benchHome("snapora-netbench");
     static bool done = [] {
         const auto& home = benchHome.path;
-        std::filesystem::create_directories(home);
         ::setenv("SNAPORA_HOME", home.c_str(), 1);
         ::setenv("SNAPORA_KEYCHAIN", (home / "keychain").c_str(), 1);
         platform::foundation::Sandbox::resetForTesting();

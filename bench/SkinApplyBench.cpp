@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 
+#include "BenchFolder.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
@@ -62,7 +63,8 @@ void prepareResources() {
     static bool done = false;
     if (done) return;
     done = true;
-    const fs::path root = fs::temp_directory_path() / ("snapora-skin-bench-" + std::to_string(::getpid()));
+    static snapora::bench::BenchFolder folder("snapora-skin-bench");
+    const fs::path& root = folder.path;
     fs::create_directories(root / "skin.bundle");
     const fs::path palettes = fs::path(SNAPORA_BENCH_RESOURCES) / "skin.bundle" / "skin_palettes.json";
     if (fs::exists(palettes)) fs::copy_file(palettes, root / "skin.bundle" / "skin_palettes.json", fs::copy_options::overwrite_existing);

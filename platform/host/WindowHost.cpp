@@ -90,6 +90,8 @@ int displayConnectionLost(::Display*) {
         const double deadline = dispatch::Clock::now() + 5;
         while (dispatch::Clock::now() < deadline) dispatch::RunLoop::main().runFor(0.05);
     }
+    foundation::log("window: the connection to the display is lost; the process ends with status 1");
+    std::fflush(nullptr);
     std::_Exit(1);
 }
 #endif

@@ -221,6 +221,11 @@ std::size_t CachingImageManager::pendingJobCount() {
     return jobs_.size();
 }
 
+std::size_t CachingImageManager::takenJobCount() {
+    std::lock_guard lock(jobsMutex_);
+    return taken_;
+}
+
 void CachingImageManager::waitUntilIdle() {
     std::unique_lock lock(jobsMutex_);
     jobsChanged_.wait(lock, [this] { return jobs_.empty() && running_ == 0; });
@@ -236,6 +241,7 @@ void CachingImageManager::work() {
             job = std::move(jobs_.front());
             jobs_.pop_front();
             ++running_;
+            ++taken_;
         }
         const ThumbnailKey key = keyFor(job.record, job.targetSize, job.contentMode);
         if (!cache_->bitmapForKey(key)) {

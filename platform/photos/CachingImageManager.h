@@ -55,6 +55,8 @@ public:
     const std::shared_ptr<ThumbnailCache>& cache() const { return cache_; }
     // Jobs queued and not yet started.
     std::size_t pendingJobCount();
+    // Jobs the workers have taken from the queue since creation (each is made, or found made).
+    std::size_t takenJobCount();
     // Waits until no job is queued or running (tests and benchmarks).
     void waitUntilIdle();
     // Made images found by requests (memory or disk) and made by decoding, since creation.
@@ -84,6 +86,7 @@ private:
     std::condition_variable jobsChanged_;
     std::deque<Job> jobs_;
     std::size_t running_ = 0;
+    std::size_t taken_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> workers_;
     struct Counts {

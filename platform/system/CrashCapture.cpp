@@ -20,6 +20,7 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/system/CrashReport.pb-c.h"
 
@@ -656,6 +658,18 @@ void restorePreviousHandlers(State& s) {
     for (std::size_t i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &s.previous[i], nullptr);
 }
 
+// One line on standard error, where the log goes, from inside the signal handler (write only):
+// a crash that the previous handler does not report (an abort, an illegal instruction under the
+// sanitizers, which leave those alone) still says how the process ended.
+void sayCrash(int signal) {
+    char line[96] = "CrashCapture: the process crashed on ";
+    std::size_t length = std::strlen(line);
+    for (const char* c = signalName(signal); *c && length + 1 < sizeof line; ++c) line[length++] = *c;
+    for (const char* c = "; a report is kept\n"; *c && length < sizeof line; ++c) line[length++] = *c;
+    const ssize_t written = ::write(STDERR_FILENO, line, length);
+    (void)written;
+}
+
 void handleSignal(int signal, siginfo_t* info, void* context) {
     State& s = state();
     if (s.reporting.exchange(true)) {
@@ -663,6 +677,7 @@ void handleSignal(int signal, siginfo_t* info, void* context) {
         for (;;) ::pause();
     }
     const int savedErrno = errno;
+    sayCrash(signal);
     if (s.storage) {
         if (const std::size_t size = buildReport(s, signal, info, static_cast<const ucontext_t*>(context))) {
             storeReport(s, size);
@@ -698,6 +713,9 @@ void handleSignal(int signal, siginfo_t* info, void* context) {
         }
         recorded.frameCount = ::backtrace(recorded.frames, static_cast<int>(kMaxFrames));
         recorded.present.store(true);
+        // The C++ library's own handler would have printed this; the log keeps it.
+        foundation::log(std::string("CrashCapture: an uncaught exception ends the process: ") + recorded.name +
+                        (recorded.reason[0] ? std::string(": ") + recorded.reason : std::string()));
     }
     std::abort();
 }

@@ -11,6 +11,7 @@
 
 #include "roads/driver/AppSteps.h"
 #include "roads/driver/Road.h"
+#include "support/FileLines.h"
 #include "support/TestSupport.h"
 
 using snapora::roads::Road;
@@ -50,13 +51,6 @@ Road::Options welcomeDesktop(const std::string& dataDirs, const std::filesystem:
     return options;
 }
 
-std::vector<std::string> welcomeLines(const std::filesystem::path& file) {
-    std::vector<std::string> read;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) read.push_back(line);
-    return read;
-}
-
 double welcomeBrightness(const snapora::roads::Picture& picture) {
     const auto m = picture.meanColour();
     return (m[0] + m[1] + m[2]) / 3;
@@ -87,9 +81,9 @@ TEST(FirstLaunchRoad, TermsAndPrivacyLinksGoToTheBrowser) {
         SCOPED_TRACE(link.path);
         steps::tap(road, link.link);
         ++expected;
-        EXPECT_TRUE(road.waitUntil([&] { return welcomeLines(inbox / "urls.log").size() >= expected; }))
+        EXPECT_TRUE(road.waitUntil([&] { return snapora::testing::completeLines(inbox / "urls.log").size() >= expected; }))
             << "the browser was handed nothing";
-        const auto handed = welcomeLines(inbox / "urls.log");
+        const auto handed = snapora::testing::completeLines(inbox / "urls.log");
         ASSERT_EQ(handed.size(), expected);
         EXPECT_EQ(handed.back().rfind("https://127.0.0.1:", 0), 0u) << handed.back();
         EXPECT_NE(handed.back().find(link.path), std::string::npos) << handed.back();

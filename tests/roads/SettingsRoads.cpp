@@ -19,6 +19,7 @@
 
 #include "roads/driver/AppSteps.h"
 #include "roads/driver/Road.h"
+#include "support/FileLines.h"
 #include "support/TestSupport.h"
 #include "tools/content-server/ContentServer.h"
 
@@ -70,13 +71,6 @@ constexpr steps::Place kMessageButton{160, 311};
 double settingsBrightness(const snapora::roads::Picture& picture) {
     const auto m = picture.meanColour();
     return (m[0] + m[1] + m[2]) / 3;
-}
-
-std::vector<std::string> settingsLines(const std::filesystem::path& file) {
-    std::vector<std::string> read;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) read.push_back(line);
-    return read;
 }
 
 // The desktop the app sees: its applications from `dataDirs` only, none of the user's or the
@@ -201,9 +195,9 @@ TEST(SettingsRoads, TheRatingAndOtherAppRowsOpenTheirPagesInTheBrowser) {
         SCOPED_TRACE(row.name);
         steps::tap(road, row.row);
         ++expected;
-        EXPECT_TRUE(road.waitUntil([&] { return settingsLines(inbox / "urls.log").size() >= expected; }))
+        EXPECT_TRUE(road.waitUntil([&] { return snapora::testing::completeLines(inbox / "urls.log").size() >= expected; }))
             << "the browser was handed nothing";
-        const auto handed = settingsLines(inbox / "urls.log");
+        const auto handed = snapora::testing::completeLines(inbox / "urls.log");
         ASSERT_EQ(handed.size(), expected);
         EXPECT_EQ(handed.back().rfind(row.start, 0), 0u) << handed.back();
         EXPECT_NE(handed.back().find(row.part), std::string::npos) << handed.back();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/graphics/PngCodec.h"
+#include "support/AppEndLog.h"
 #include "support/TestSupport.h"
 #include "tools/child-process/ChildProcess.h"
 
@@ -176,6 +177,8 @@ TEST_F(SnaporaProcessTest, TerminationSignalsCloseTheApplicationAndExitZero) {
         const Lines own = lifeCycle();
         ASSERT_FALSE(own.empty()) << "signal " << signal << ": nothing traced";
         EXPECT_EQ(own.back(), "applicationWillTerminate") << "signal " << signal;
+        EXPECT_TRUE(snapora::testing::logSaysHowTheAppEnded(readFile(dir / "stderr.txt"),
+                                                            signal == SIGTERM ? "SIGTERM received; quitting" : "SIGINT received; quitting", 0));
     }
 }
 

@@ -208,6 +208,7 @@ constexpr double kPhotoStallLimit = 30;
 // window goes off the screen at once, and the photos on their way are written or kept before
 // the app leaves the foreground; touches are not taken meanwhile.
 [[noreturn]] void quit(int status) {
+    platform::foundation::log("quitting with status " + std::to_string(status));
     Application& application = Application::sharedApplication();
     snapora::window::takeWindowInput();
     snapora::window::hideWindow();
@@ -232,6 +233,7 @@ constexpr double kPhotoStallLimit = 30;
     }
     if (application.applicationState() != ApplicationState::Background) application.simulateEnterBackground();
     application.simulateTerminate();
+    platform::foundation::log("ends with status " + std::to_string(status));
     LaunchTrace::setTraceFile("");
     std::fflush(nullptr);
     std::_Exit(status);
@@ -433,6 +435,10 @@ void startSignalThread() {
         for (;;) {
             int signal = 0;
             if (sigwait(&set, &signal) != 0) continue;
+            // Said first: a quit that never ends, or ends the process some other way, still shows
+            // what asked for it (the log's lines carry their time).
+            platform::foundation::log(std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                                      " received; quitting");
             platform::foundation::sqliteguard::endWaits();
             platform::dispatch::RunLoop::main().post([] {
                 quitTaken = true;

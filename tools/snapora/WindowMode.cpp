@@ -40,8 +40,12 @@ std::unique_ptr<WindowHost>& appWindow() {
 }
 
 // Closing the window, or losing the display, is a SIGTERM: the app's own signal handling saves
-// its states and ends the process.
-void endAsTerminated() { ::kill(::getpid(), SIGTERM); }
+// its states and ends the process. Which of them it was is said here: the signal's own line
+// cannot tell them from a SIGTERM sent from outside.
+void endAsTerminated(const char* why) {
+    platform::foundation::log(std::string(why) + "; quitting as on SIGTERM");
+    ::kill(::getpid(), SIGTERM);
+}
 
 // Set once the display is gone: its connection is not read again (a read would fail once more).
 bool& displayLost() {
@@ -53,10 +57,10 @@ std::optional<std::string> openWindow(const WindowOptions& options) {
     std::string error;
     auto host = WindowHost::open(options.zoom, &error);
     if (!host) return "cannot open the window: " + error;
-    host->setCloseHandler(endAsTerminated);
+    host->setCloseHandler([] { endAsTerminated("the window was closed"); });
     host->setDisplayLostHandler([] {
         displayLost() = true;
-        endAsTerminated();
+        endAsTerminated("the connection to the display was lost");
     });
     host->showDisplay();
     host->start();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/host/driver/XvfbServer.h"
+#include "support/AppEndLog.h"
 #include "support/TestSupport.h"
 #include "tools/child-process/ChildProcess.h"
 
@@ -100,7 +101,7 @@ TEST_F(SnaporaWindowTest, WindowShowsTheAppAndTakesTheHomeButton) {
 }
 
 // Closing the window, or the display going away, ends the app as SIGTERM does: states saved,
-// status 0.
+// status 0; its log says which of them it was.
 TEST_F(SnaporaWindowTest, ClosingTheWindowOrLosingTheDisplayEndsTheAppAsTerminated) {
     for (bool closeWindow : {true, false}) {
         SCOPED_TRACE(closeWindow ? "window closed" : "display lost");
@@ -117,6 +118,9 @@ TEST_F(SnaporaWindowTest, ClosingTheWindowOrLosingTheDisplayEndsTheAppAsTerminat
         EXPECT_TRUE(exit.exited);
         EXPECT_EQ(exit.status, 0);
         EXPECT_TRUE(traced("applicationWillTerminate"));
+        EXPECT_TRUE(snapora::testing::logSaysHowTheAppEnded(
+            snapora::testing::readFile(dir / "stderr.txt"),
+            closeWindow ? "the window was closed; quitting as on SIGTERM" : "the connection to the display was lost; quitting as on SIGTERM", 0));
     }
 }
 

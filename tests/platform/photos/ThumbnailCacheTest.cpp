@@ -197,17 +197,23 @@ TEST_F(CachingImageManagerTest, StartedCachingIsFoundByRequestsAndStoppingDropsQ
         EXPECT_EQ(manager.decodeCount(), 0u);
     }
     {
-        // Stopping drops what has not started; stopping all drops everything queued.
+        // Stopping drops what has not started; stopping all drops everything queued. How far the
+        // workers got before each stop depends on the machine's load: the stops are judged by
+        // what the workers were given, not by a guess of how many jobs they took meanwhile.
         cache_->removeAll();
         CachingImageManager manager(cache_);
         manager.startCachingImagesForAssets_targetSize_contentMode_options(assets, {300, 300}, ImageContentMode::AspectFit, {});
         manager.stopCachingImagesForAssets_targetSize_contentMode_options(assets, {300, 300}, ImageContentMode::AspectFit, {});
+        EXPECT_EQ(manager.pendingJobCount(), 0u);
         manager.startCachingImagesForAssets_targetSize_contentMode_options(assets, {80, 80}, ImageContentMode::AspectFit, {});
         manager.stopCachingImagesForAllAssets();
         EXPECT_EQ(manager.pendingJobCount(), 0u);
+        // Nothing is queued any more, so no worker takes another job from here on.
+        const std::size_t given = manager.takenJobCount();
         manager.waitUntilIdle();
-        // At most the jobs the two workers had already taken were made.
-        EXPECT_LE(manager.decodeCount(), 4u);
+        // Exactly the jobs the workers had taken were made; none of the dropped ones.
+        EXPECT_EQ(manager.decodeCount(), given);
+        EXPECT_EQ(manager.takenJobCount(), given);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "support/DesktopApplications.h"
+#include "support/FileLines.h"
 #include "support/Waits.h"
 
 using platform::system::URLHandlers;
@@ -105,14 +106,12 @@ TEST(URLHandlersTest, TheDesktopsSchemeHandlersTakeWhatNothingElseTakes) {
     EXPECT_TRUE(application.canOpenURL(*link));
     EXPECT_FALSE(application.canOpenURL(*unknown));
     ASSERT_TRUE(application.openURL(*link));
+    // The opener's shell makes the log before it writes the line: the wait is for the line (its
+    // newline written), not for the file.
     const auto log = inbox / "urls.log";
-    const auto end = std::chrono::steady_clock::now() + snapora::testing::kHangTime;
-    while (!std::filesystem::exists(log) && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::ifstream in(log);
-    std::string line;
-    std::getline(in, line);
-    EXPECT_EQ(line, "snaporatest://open/chat?id=7");
+    std::vector<std::string> lines;
+    snapora::testing::sleepUntil([&] { return !(lines = snapora::testing::completeLines(log)).empty(); });
+    EXPECT_EQ(lines, std::vector<std::string>{"snaporatest://open/chat?id=7"});
     URLHandlers::resetForTesting();
     application.resetForTesting();
 }
@@ -145,9 +144,7 @@ TEST(URLHandlersTest, AtADesktopWebAndStoreLinksGoToItsBrowser) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (lines.size() < expected.size() && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        lines.clear();
-        std::ifstream in(log);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        lines = snapora::testing::completeLines(log);
     }
     // Each link is its own launch: they may arrive in either order.
     std::sort(lines.begin(), lines.end());

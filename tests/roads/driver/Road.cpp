@@ -22,6 +22,7 @@
 #include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/PngCodec.h"
 #include "platform/host/driver/XvfbServer.h"
+#include "support/FileLines.h"
 #include "support/TestSupport.h"
 #include "tools/child-process/ChildProcess.h"
 #include "tools/content-server/ContentServer.h"
@@ -463,16 +464,26 @@ void Road::whileAppHeld(const std::function<void()>& action) {
         return;
     }
     app_->sendSignal(SIGSTOP);
-    // The stop is delivered asynchronously: the action starts once the process stands still.
+    // The stop is delivered asynchronously: the action starts once the process stands still, each
+    // of its threads stopped. A busy machine may take seconds to stop them all; the limit only
+    // bounds a hang.
     const auto stopped = [&] {
-        std::ifstream stat("/proc/" + std::to_string(app_->pid()) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const auto close = line.rfind(')');
-        return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T';
+        const fs::path tasks = "/proc/" + std::to_string(app_->pid()) + "/task";
+        std::error_code error;
+        bool any = false;
+        for (fs::directory_iterator it(tasks, error), end; !error && it != end; it.increment(error)) {
+            std::ifstream stat(it->path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            const auto close = line.rfind(')');
+            // A thread that ended meanwhile has no line: it no longer runs either.
+            if (close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'T') return false;
+            any = true;
+        }
+        return any && !error;
     };
     const auto start = std::chrono::steady_clock::now();
-    while (!stopped() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) pause(0.001);
+    while (!stopped() && secondsSince(start) < kHangLimit) pause(0.001);
     if (!stopped()) ADD_FAILURE() << "whileAppHeld: the app did not stop";
     action();
     app_->sendSignal(SIGCONT);
@@ -550,7 +561,8 @@ bool Road::type(const std::string& text) {
 
 Road::Idle Road::lastIdle() const {
     Idle idle;
-    for (const auto& line : lines(snapora::testing::readFile(directory_ / "trace.jsonl"))) {
+    // Only whole lines: the app may be writing the last one as it is read.
+    for (const auto& line : snapora::testing::completeLines(directory_ / "trace.jsonl")) {
         if (traceField(line, "name") != "idle") continue;
         ++idle.lines;
         const std::string outcome = traceField(line, "outcome");  // "frame N buttons M"
@@ -682,7 +694,7 @@ void Road::expectNoLogLine(const std::string& pattern) {
 
 std::vector<std::string> Road::traceEvents() const {
     std::vector<std::string> names;
-    for (const auto& line : lines(snapora::testing::readFile(directory_ / "trace.jsonl"))) names.push_back(traceField(line, "name"));
+    for (const auto& line : snapora::testing::completeLines(directory_ / "trace.jsonl")) names.push_back(traceField(line, "name"));
     return names;
 }
 
@@ -717,11 +729,31 @@ void Road::saveFailureArtifacts() {
     fs::create_directories(out, ignored);
     const std::string name = currentTestName();
     const bool saved = screen().savePNG(out / (name + ".png"));
-    const auto all = lines(log());
-    std::ofstream tail(out / (name + ".log.txt"));
-    for (std::size_t i = all.size() > 200 ? all.size() - 200 : 0; i < all.size(); ++i) tail << all[i] << '\n';
-    std::fprintf(stderr, "road failed: %s%s and %s\n", saved ? (out / (name + ".png")).c_str() : "no screenshot",
-                 saved ? "" : " (no window)", (out / (name + ".log.txt")).c_str());
+    // How the app ended, if it has: a window gone with nothing in the log is told apart from a
+    // crash, a kill or a quit by this line.
+    std::string end = "no app was started";
+    if (app_) {
+        const auto exit = app_->wait(0);
+        if (!exit) end = "the app still runs (pid " + std::to_string(app_->pid()) + ")";
+        else if (exit->exited) end = "the app exited with status " + std::to_string(exit->status);
+        else end = "the app was ended by signal " + std::to_string(exit->signal) + " (" + ::strsignal(exit->signal) + ")";
+    }
+    // Every launch's log whole (a sanitizer's report or the app's last lines may be anywhere).
+    std::ofstream logs(out / (name + ".log.txt"));
+    logs << "== " << end << '\n';
+    for (int i = 1; i <= launches_; ++i) {
+        const auto file = directory_ / ("log-" + std::to_string(i) + ".txt");
+        logs << "== launch " << i << " (" << file.string() << ")\n" << snapora::testing::readFile(file);
+    }
+    // The crash reports the app captured, which go with the road's folder.
+    const fs::path crashes = home() / "Library" / "Application Support" / "CrashCapture";
+    const fs::path keptCrashes = out / (name + ".crashes");
+    fs::remove_all(keptCrashes, ignored);
+    const bool anyCrash = fs::is_directory(crashes, ignored) && !fs::is_empty(crashes, ignored);
+    if (anyCrash) fs::copy(crashes, keptCrashes, fs::copy_options::recursive, ignored);
+    std::fprintf(stderr, "road failed: %s; %s%s, %s%s%s\n", end.c_str(), saved ? (out / (name + ".png")).c_str() : "no screenshot",
+                 saved ? "" : " (no window)", (out / (name + ".log.txt")).c_str(), anyCrash ? ", crash reports in " : "",
+                 anyCrash ? keptCrashes.c_str() : "");
 }
 
 }  // namespace snapora::roads
