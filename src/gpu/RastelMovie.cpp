@@ -134,10 +134,14 @@ void RastelMovie::startProcessing() {
         return;
     }
     if (url().empty()) {
+        loopingRun_ = false;
         processAsset();
         return;
     }
-    if (shouldRepeat_) keepLooping = true;
+    // Decided once for the run: whether its passes end it is not read from keepLooping, which an
+    // end from another thread may clear while a pass is finishing.
+    loopingRun_ = shouldRepeat_.load();
+    if (loopingRun_) keepLooping = true;
     openURL(run);
 }
 
@@ -207,8 +211,6 @@ bool RastelMovie::keepReading() const {
 
 void RastelMovie::processAsset() {
     const unsigned long run = run_;
-    // A looping pass whose looping is disarmed by its end was ended from outside: it ends no more.
-    const bool looping = keepLooping;
     auto newReader = createAssetReader();
     {
         std::lock_guard lock(mutex_);
@@ -270,7 +272,8 @@ void RastelMovie::processAsset() {
                 auto self = weakSelf.lock();
                 if (self && self->runIsCurrent(run) && self->keepLooping) self->openURL(run);
             });
-        } else if (!looping) {
+        } else if (!loopingRun_) {
+            // A looping run is ended only from outside, which has told the targets already.
             endProcessing();
         }
     }
@@ -315,7 +318,7 @@ bool RastelMovie::readNextVideoFrameFromOutput(const std::shared_ptr<AssetReader
             sampleBufferRef->invalidate();
             return true;
         }
-        if (!keepLooping) {
+        if (!loopingRun_) {
             videoEncodingIsFinished_ = true;
             if (audioEncodingIsFinished_) {
                 waitForFrameInFlight();
@@ -336,7 +339,7 @@ bool RastelMovie::readNextAudioSampleFromOutput(const std::shared_ptr<AssetReade
             if (auto target = audioEncodingTarget()) target->processAudioBuffer(audioSampleBufferRef);
             return true;
         }
-        if (!keepLooping) {
+        if (!loopingRun_) {
             audioEncodingIsFinished_ = true;
             if (videoEncodingIsFinished_) {
                 waitForFrameInFlight();

@@ -44,8 +44,9 @@ public:
 // writer or read one by one are handed over before the read returns. Frames use the matrix they
 // are tagged with (BT.709 or BT.601, full range).
 //
-// Looping (shouldRepeat) applies to the URL path only: at the end of a pass the file is opened
-// afresh from the main queue. An asset reader plays once.
+// Looping (shouldRepeat, read when the run starts) applies to the URL path only: at the end of a
+// pass the file is opened afresh from the main queue, and the run never ends itself: only an end
+// from outside ends it, once, even when it comes as a pass finishes. An asset reader plays once.
 //
 // A file that cannot be read (missing, truncated, not a movie, no video track) logs "Error
 // reading from file at URL: <url>" and nothing else: the targets are not ended.
@@ -139,6 +140,10 @@ private:
     MediaTime processingFrameTime;
     double previousActualFrameTime = 0;
     std::atomic<bool> keepLooping{false};
+    // Set by startProcessing for the whole run: a looping run's passes never end it themselves
+    // (only endProcessing or cancelProcessing from outside does, once); a run that plays once
+    // ends itself at the end of its pass.
+    std::atomic<bool> loopingRun_{false};
     // Set by the end, cleared by a start: the reading stops.
     std::atomic<bool> readingStopped_{false};
     // Each startProcessing begins a run; what an earlier run queued is ignored.
