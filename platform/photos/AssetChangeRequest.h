@@ -34,6 +34,10 @@ class ObjectPlaceholder {
 public:
     explicit ObjectPlaceholder(std::string localIdentifier) : localIdentifier_(std::move(localIdentifier)) {}
     const std::string& localIdentifier() const { return localIdentifier_; }
+    // A kept file the library held already stands for the created asset: the placeholder names
+    // that photo, so what the caller asks for after the change is the photo in the library. Set
+    // on the library's queue before the change's completion runs.
+    void standFor(std::string localIdentifier) { localIdentifier_ = std::move(localIdentifier); }
 
 private:
     std::string localIdentifier_;

@@ -216,7 +216,13 @@ void PhotoLibrary::performChanges_completionHandler(ChangeBlock changeBlock, Com
             std::vector<ImportItem> items;
             if (auto error = collectImports(*changes, items)) return finish(error);
             if (!items.empty()) {
-                if (auto error = store->importItems(items)) return finish(error);
+                std::vector<AssetRecord> added;
+                if (auto error = store->importItems(items, &added)) return finish(error);
+                // One record an item, in the requests' order.
+                for (std::size_t i = 0; i < added.size() && i < changes->creations.size(); ++i) {
+                    const auto& placeholder = changes->creations[i]->placeholderForCreatedAsset();
+                    if (placeholder->localIdentifier() != added[i].localIdentifier) placeholder->standFor(added[i].localIdentifier);
+                }
             }
             if (!changes->deletions.empty()) {
                 if (auto error = store->deleteAssets(changes->deletions)) return finish(error);

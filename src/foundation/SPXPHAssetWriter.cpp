@@ -503,16 +503,24 @@ void SPXPHAssetWriter::savePhotoData_metaData_photoKey_completion(const Data& ph
     // The change block finds the identifier; the completion handler, which the library runs
     // after it on the same queue, passes it on.
     auto identifier = std::make_shared<std::optional<std::string>>();
+    // The placeholder names the photo the library holds once the change is in: the new one, or
+    // the one an interrupted earlier import of this very file left there.
+    auto placeholder = std::make_shared<std::shared_ptr<platform::photos::ObjectPlaceholder>>();
     std::weak_ptr<platform::foundation::Object> weakSelf = weak_from_this();
     // The staged file as written: the library reads that file only.
     const KeptFile stagedFile = fileThroughAppFolders(*staged).value_or(KeptFile{*staged});
     library->performChanges_completionHandler(
-        [identifier, weakSelf, stagedFile] {
+        [identifier, placeholder, weakSelf, stagedFile] {
             auto request = requestKeptFile(stagedFile);
-            if (request) *identifier = request->placeholderForCreatedAsset()->localIdentifier();
+            if (request) {
+                *placeholder = request->placeholderForCreatedAsset();
+                *identifier = (*placeholder)->localIdentifier();
+            }
             tellDelegate(weakSelf, *identifier);
         },
-        [identifier, path = *staged, completion = std::move(completion)](bool success, const std::optional<Error>& error) {
+        [identifier, placeholder, path = *staged, completion = std::move(completion)](bool success,
+                                                                                       const std::optional<Error>& error) {
+            if (success && *placeholder) *identifier = (*placeholder)->localIdentifier();
             if (success) {
                 removeSettledFile(path, "the photo " + path + " is in the library now");
             } else {

@@ -180,13 +180,19 @@ TEST_F(PhotoLibraryTest, AKeptFileOfferedAgainIsNotAddedTwice) {
     URL file = stagedFile("velmo20141231130509.JPG", photo);
     struct stat checked{};
     ASSERT_EQ(::lstat(file.path().c_str(), &checked), 0);
+    std::shared_ptr<ObjectPlaceholder> placeholder;
     auto offer = [&] {
-        return perform([&] { AssetChangeRequest::creationRequestForAssetFromKeptFile(file, {checked.st_dev, checked.st_ino}); });
+        return perform([&] {
+            placeholder = AssetChangeRequest::creationRequestForAssetFromKeptFile(file, {checked.st_dev, checked.st_ino})
+                              ->placeholderForCreatedAsset();
+        });
     };
     ASSERT_TRUE(offer().success);
+    const std::string first = placeholder->localIdentifier();
     const fs::path root = PhotoLibrary::sharedPhotoLibrary()->store()->root();
     EXPECT_TRUE(offer().success);
     EXPECT_EQ(Asset::fetchAssetsWithOptions(nullptr)->count(), 1u) << "offered again, the row committed";
+    EXPECT_EQ(placeholder->localIdentifier(), first) << "the placeholder names the photo already in";
 
     // Only placed: the file is in the folder but the index was never written for it.
     PhotoLibrary::resetForTesting();
